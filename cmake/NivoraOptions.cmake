@@ -1,0 +1,25 @@
+# Compiler launcher, warnings and sanitizers shared by every target.
+
+find_program(NIVORA_CCACHE ccache)
+if(NIVORA_CCACHE)
+    # Relative paths below the checkout let a fresh clone hit the cache.
+    set(_launcher ${CMAKE_COMMAND} -E env
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${NIVORA_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+add_compile_options(-Wall -Wextra)
+
+if(NIVORA_SANITIZE)
+    set(_san -fsanitize=${NIVORA_SANITIZE} -fno-omit-frame-pointer)
+    if(NIVORA_SANITIZE MATCHES "undefined")
+        list(APPEND _san -fno-sanitize-recover=undefined)
+    endif()
+    add_compile_options(${_san})
+    add_link_options(${_san})
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

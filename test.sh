@@ -1,0 +1,26 @@
+#!/bin/sh
+# Sets up a fresh machine, builds everything and runs the whole test suite.
+#   ./test.sh                       normal build in ./build
+#   NIVORA_SANITIZE=address,undefined ./test.sh   sanitizer build in ./build-asan-ubsan
+set -eu
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+./tools/install-deps.sh
+
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+SAN=${NIVORA_SANITIZE:-}
+if [ -n "$SAN" ]; then
+    BUILD=${BUILD_DIR:-build-$(echo "$SAN" | tr ',' '-')}
+else
+    BUILD=${BUILD_DIR:-build}
+fi
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}
+cmake --build "$BUILD" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+# ctest prints its summary line last.
+exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Only missing packages are installed; apt-get update runs only when needed.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build ccache pkg-config git
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+libssl-dev zlib1g-dev nlohmann-json3-dev
+libusb-1.0-0-dev libftdi1-2 libpcap0.8
+qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5serialport5-dev
+qttools5-dev qttools5-dev-tools libqt5designer5
+qtwebengine5-dev
+libqwt-qt5-dev libqcustomplot-dev
+xvfb xauth
+socat tftpd-hpa tftp-hpa curl python3 procps iproute2
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg -s "$p" >/dev/null 2>&1; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "install-deps: installing$missing"
+SUDO=""
+if [ "$(id -u)" != "0" ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
