@@ -8,9 +8,11 @@ function(nivora_add_gtest target)
         set(T_TIMEOUT 120)
     endif()
     set(_env QT_QPA_PLATFORM=offscreen ${T_ENV})
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${_env}")
+    set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+    if(T_LABELS)
+        list(APPEND _props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 
 # nivora_add_benchmark(<target> SOURCES ... LIBS ...)

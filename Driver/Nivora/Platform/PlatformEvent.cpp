@@ -1,0 +1,184 @@
+#include "Platform/PlatformEvent.h"
+
+#include "Platform/PlatformError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+// One waiter may watch several events; each event keeps the waiters that
+// currently watch it and wakes them when it becomes signalled.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+};
+
+// A single process-wide lock keeps multi-object waits atomic (no lost
+// wake-ups, all-of waits take every event at once).
+std::mutex& EventsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+class Event {
+public:
+    Event(bool manual, bool initial) : manualReset(manual), signalled(initial) {}
+    bool manualReset;
+    bool signalled;
+    std::vector<Waiter*> waiters;
+};
+
+EventHandle CreateEvent(bool manualReset, bool initialState)
+{
+    Event* e = new (std::nothrow) Event(manualReset, initialState);
+    if (!e) {
+        SetLastError(kErrorNotEnoughMemory);
+    }
+    return e;
+}
+
+bool SetEvent(EventHandle event)
+{
+    if (!event) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    // Waiters are woken under the events lock: a waiter unregisters (and may
+    // leave its stack frame) only while holding that lock.
+    std::lock_guard<std::mutex> g(EventsLock());
+    event->signalled = true;
+    for (Waiter* w : event->waiters) {
+        std::lock_guard<std::mutex> wg(w->mutex);
+        w->woken = true;
+        w->cv.notify_all();
+    }
+    return true;
+}
+
+bool ResetEvent(EventHandle event)
+{
+    if (!event) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    std::lock_guard<std::mutex> g(EventsLock());
+    event->signalled = false;
+    return true;
+}
+
+bool CloseEvent(EventHandle event)
+{
+    if (!event) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    delete event;
+    return true;
+}
+
+bool IsEventSet(EventHandle event)
+{
+    if (!event) {
+        return false;
+    }
+    std::lock_guard<std::mutex> g(EventsLock());
+    return event->signalled;
+}
+
+uint32 WaitForSingleObject(EventHandle event, uint32 timeoutMs)
+{
+    return WaitForMultipleObjects(1, &event, false, timeoutMs);
+}
+
+uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool waitAll, uint32 timeoutMs)
+{
+    if (count == 0 || count > kMaximumWaitObjects || !events) {
+        SetLastError(kErrorInvalidParameter);
+        return kWaitFailed;
+    }
+    for (uint32 i = 0; i < count; ++i) {
+        if (!events[i]) {
+            SetLastError(kErrorInvalidHandle);
+            return kWaitFailed;
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const bool infinite = timeoutMs == kInfinite;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+
+    Waiter waiter;
+    bool registered = false;
+    auto unregister = [&]() {
+        if (!registered) {
+            return;
+        }
+        for (uint32 i = 0; i < count; ++i) {
+            auto& list = events[i]->waiters;
+            list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
+        }
+        registered = false;
+    };
+
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(EventsLock());
+            if (waitAll) {
+                bool all = true;
+                for (uint32 i = 0; i < count; ++i) {
+                    all = all && events[i]->signalled;
+                }
+                if (all) {
+                    for (uint32 i = 0; i < count; ++i) {
+                        if (!events[i]->manualReset) {
+                            events[i]->signalled = false;
+                        }
+                    }
+                    unregister();
+                    return kWaitObject0;
+                }
+            } else {
+                for (uint32 i = 0; i < count; ++i) {
+                    if (events[i]->signalled) {
+                        if (!events[i]->manualReset) {
+                            events[i]->signalled = false;
+                        }
+                        unregister();
+                        return kWaitObject0 + i;
+                    }
+                }
+            }
+            if (!infinite && Clock::now() >= deadline) {
+                unregister();
+                return kWaitTimeout;
+            }
+            if (!registered) {
+                for (uint32 i = 0; i < count; ++i) {
+                    events[i]->waiters.push_back(&waiter);
+                }
+                registered = true;
+            }
+            std::lock_guard<std::mutex> wg(waiter.mutex);
+            waiter.woken = false;
+        }
+        std::unique_lock<std::mutex> wl(waiter.mutex);
+        if (infinite) {
+            waiter.cv.wait(wl, [&] { return waiter.woken; });
+        } else {
+            waiter.cv.wait_until(wl, deadline, [&] { return waiter.woken; });
+        }
+    }
+}
+
+}  // namespace Platform

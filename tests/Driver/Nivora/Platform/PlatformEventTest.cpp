@@ -1,0 +1,147 @@
+#include "Platform/PlatformEvent.h"
+#include "Platform/PlatformError.h"
+#include "Platform/PlatformThread.h"
+#include "Platform/PlatformTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+using namespace Platform;
+
+TEST(PlatformEvent, ManualAndAutoReset)
+{
+    EventHandle manual = CreateEvent(true, false);
+    EventHandle autoReset = CreateEvent(false, true);
+    ASSERT_TRUE(manual && autoReset);
+
+    EXPECT_EQ(WaitForSingleObject(manual, 0), kWaitTimeout);
+    EXPECT_TRUE(SetEvent(manual));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), kWaitObject0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), kWaitObject0);  // stays set
+    EXPECT_TRUE(ResetEvent(manual));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), kWaitTimeout);
+
+    EXPECT_EQ(WaitForSingleObject(autoReset, 0), kWaitObject0);
+    EXPECT_EQ(WaitForSingleObject(autoReset, 0), kWaitTimeout);  // consumed
+
+    CloseEvent(manual);
+    CloseEvent(autoReset);
+}
+
+TEST(PlatformEvent, NullHandleFailsWithInvalidHandle)
+{
+    SetLastError(0);
+    EXPECT_FALSE(SetEvent(nullptr));
+    EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), kWaitFailed);
+}
+
+TEST(PlatformEvent, TimeoutWaitsAboutTheGivenTime)
+{
+    EventHandle e = CreateEvent(false, false);
+    const int64 t0 = MonotonicNs();
+    EXPECT_EQ(WaitForSingleObject(e, 50), kWaitTimeout);
+    const double ms = double(MonotonicNs() - t0) / 1e6;
+    EXPECT_GE(ms, 49.0);
+    EXPECT_LT(ms, 2000.0);
+    CloseEvent(e);
+}
+
+TEST(PlatformEvent, WaitAnyReturnsLowestSignalledIndexAndWakesFromOtherThread)
+{
+    EventHandle ev[3] = {CreateEvent(false, false), CreateEvent(false, false), CreateEvent(true, false)};
+    SetEvent(ev[2]);
+    SetEvent(ev[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev, false, 0), kWaitObject0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev, false, 0), kWaitObject0 + 2);
+    ResetEvent(ev[2]);
+
+    std::thread t([&] {
+        SleepMs(20);
+        SetEvent(ev[0]);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(3, ev, false, kInfinite), kWaitObject0);
+    t.join();
+
+    SetEvent(ev[0]);
+    SetEvent(ev[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev, true, 10), kWaitTimeout);
+    SetEvent(ev[2]);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev, true, 10), kWaitObject0);
+    EXPECT_FALSE(IsEventSet(ev[0]));
+    EXPECT_TRUE(IsEventSet(ev[2]));
+    for (EventHandle e : ev) {
+        CloseEvent(e);
+    }
+}
+
+TEST(PlatformEvent, AutoResetWakesExactlyOneWaiterPerSet)
+{
+    EventHandle e = CreateEvent(false, false);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            if (WaitForSingleObject(e, 500) == kWaitObject0) {
+                ++woken;
+            }
+        });
+    }
+    SleepMs(30);
+    SetEvent(e);
+    SetEvent(e);
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_GE(woken.load(), 1);
+    EXPECT_LE(woken.load(), 2);
+    CloseEvent(e);
+}
+
+TEST(PlatformError, ErrnoMapsToWindowsCodes)
+{
+    struct {
+        int err;
+        uint32 win32;
+        uint32 wsa;
+    } cases[] = {
+        {ENOENT, 2, 10107},
+        {EACCES, 5, 10013},
+        {ECONNREFUSED, 31, 10061},
+        {EADDRINUSE, 31, 10048},
+        {ENOTCONN, 31, 10057},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Win32ErrorFromErrno(c.err), c.win32) << c.err;
+        EXPECT_EQ(WsaErrorFromErrno(c.err), c.wsa) << c.err;
+    }
+    EXPECT_FALSE(SystemErrorText(10061).empty());
+    EXPECT_EQ(SystemErrorText(999999), "");
+}
+
+TEST(PlatformThread, NameIsVisibleAndCutTo15Bytes)
+{
+    std::string comm;
+    std::thread t([&] {
+        SetCurrentThreadName("NVLa-very-long-device-name");
+        std::ifstream f("/proc/self/task/" + std::to_string(CurrentThreadId()) + "/comm");
+        std::getline(f, comm);
+    });
+    t.join();
+    EXPECT_EQ(comm, "NVLa-very-long-");
+}
+
+TEST(PlatformTime, ClocksAdvance)
+{
+    const double wall = SystemTimeMs();
+    EXPECT_GT(wall, 1.6e12);  // after 2020
+    const int64 a = QueryPerformanceCounter();
+    SleepMs(5);
+    const int64 b = QueryPerformanceCounter();
+    EXPECT_GE(b - a, 5 * QueryPerformanceFrequency() / 1000);
+}
