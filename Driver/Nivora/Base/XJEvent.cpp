@@ -1,0 +1,89 @@
+#include "Base/XJEvent.h"
+
+#include "Platform/PlatformError.h"
+
+XJEvent::~XJEvent()
+{
+    Close();
+}
+
+XJEvent::XJEvent(XJEvent&& other) noexcept
+    : m_LastError(other.m_LastError), m_Handle(other.m_Handle)
+{
+    other.m_Handle = nullptr;
+    other.m_LastError = 0;
+}
+
+XJEvent& XJEvent::operator=(XJEvent&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_LastError = other.m_LastError;
+        m_Handle = other.m_Handle;
+        other.m_Handle = nullptr;
+        other.m_LastError = 0;
+    }
+    return *this;
+}
+
+void XJEvent::StoreLastError()
+{
+    m_LastError = int32(Platform::GetLastError());
+}
+
+bool XJEvent::Create(bool manualReset, bool initialState)
+{
+    Close();
+    m_Handle = Platform::CreateEvent(manualReset, initialState);
+    if (!m_Handle) {
+        StoreLastError();
+        return false;
+    }
+    return true;
+}
+
+bool XJEvent::Set()
+{
+    if (!Platform::SetEvent(m_Handle)) {
+        StoreLastError();
+        return false;
+    }
+    return true;
+}
+
+bool XJEvent::Reset()
+{
+    if (!Platform::ResetEvent(m_Handle)) {
+        StoreLastError();
+        return false;
+    }
+    return true;
+}
+
+bool XJEvent::Close()
+{
+    if (!m_Handle) {
+        return true;
+    }
+    Platform::EventHandle handle = m_Handle;
+    m_Handle = nullptr;
+    if (!Platform::CloseEvent(handle)) {
+        StoreLastError();
+        return false;
+    }
+    return true;
+}
+
+uint32 XJEvent::Wait(uint32 timeoutMs)
+{
+    const uint32 result = Platform::WaitForSingleObject(m_Handle, timeoutMs);
+    if (result == Platform::kWaitFailed) {
+        StoreLastError();
+    }
+    return result;
+}
+
+bool XJEvent::IsSignalled() const
+{
+    return Platform::IsEventSet(m_Handle);
+}
