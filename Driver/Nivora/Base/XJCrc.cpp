@@ -1,0 +1,152 @@
+#include "Base/XJCrc.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr uint32 kReflectedPolynomial = 0xEDB88320u;
+
+// Slicing tables: row 0 is the byte table; row k advances a byte k places
+// further, so 16 input bytes are folded per step with 16 lookups.
+constexpr int kSlices = 16;
+typedef std::array<std::array<uint32, kCrc32TableSize>, kSlices> SliceTables;
+
+constexpr SliceTables MakeSliceTables()
+{
+    SliceTables t{};
+    for (uint32 i = 0; i < 256; ++i) {
+        uint32 c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1u) ? (c >> 1) ^ kReflectedPolynomial : c >> 1;
+        }
+        t[0][i] = c;
+    }
+    for (uint32 i = 0; i < 256; ++i) {
+        for (int s = 1; s < kSlices; ++s) {
+            const uint32 prev = t[s - 1][i];
+            t[s][i] = (prev >> 8) ^ t[0][prev & 0xFFu];
+        }
+    }
+    return t;
+}
+
+constexpr SliceTables kSliceTables = MakeSliceTables();
+
+inline uint32 LoadLe32(const uint8* p)
+{
+    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+
+uint32 UpdateBytewise(const uint32* table, uint32 crc, const uint8* data, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
+    }
+    return crc;
+}
+
+uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
+{
+    const auto& t = kSliceTables;
+    while (length >= 16) {
+        const uint32 a = LoadLe32(data) ^ crc;
+        const uint32 b = LoadLe32(data + 4);
+        const uint32 c = LoadLe32(data + 8);
+        const uint32 d = LoadLe32(data + 12);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]
+            ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24]
+            ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24]
+            ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        data += 16;
+        length -= 16;
+    }
+    return UpdateBytewise(t[0].data(), crc, data, length);
+}
+
+// Below this the check of a caller's table costs more than slicing saves.
+constexpr size_t kSlicingThreshold = 64;
+
+bool IsStandardTable(const uint32* table)
+{
+    return table == kSliceTables[0].data()
+        || std::memcmp(table, kSliceTables[0].data(), sizeof(uint32) * kCrc32TableSize) == 0;
+}
+
+uint32 Crc32(const uint32* table, const uint8* data, size_t length)
+{
+    if (!table) {
+        table = kSliceTables[0].data();
+    }
+    uint32 crc = 0xFFFFFFFFu;
+    if (length >= kSlicingThreshold && IsStandardTable(table)) {
+        crc = UpdateSliced(crc, data, length);
+    } else {
+        crc = UpdateBytewise(table, crc, data, length);
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+uint32 ReflectBits(uint32 value, uint8 count)
+{
+    uint32 result = 0;
+    for (uint32 i = 0; i < count && i < 32; ++i) {
+        const uint32 target = uint32(count) - 1u - i;
+        if ((value >> i) & 1u && target < 32) {
+            result |= 1u << target;
+        }
+    }
+    return result;
+}
+
+void BuildCrc32Table(uint32* table)
+{
+    if (!table) {
+        return;
+    }
+    for (uint32 i = 0; i < uint32(kCrc32TableSize); ++i) {
+        uint32 c = ReflectBits(i, 8) << 24;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 0x80000000u) ? (c << 1) ^ kCrc32Polynomial : c << 1;
+        }
+        table[i] = ReflectBits(c, 32);
+    }
+}
+
+uint32* InitCrc32Table(uint32* table)
+{
+    if (table) {
+        std::memset(table, 0, sizeof(uint32) * kCrc32TableSize);
+        BuildCrc32Table(table);
+    }
+    return table;
+}
+
+uint32 CalcCrc32(const uint32* table, const uint8* data, uint32 length)
+{
+    if (!data) {
+        return 0;
+    }
+    return Crc32(table, data, length);
+}
+
+uint32 CalcCrc32String(const uint32* table, const char* text)
+{
+    if (!text) {
+        return 0;
+    }
+    return Crc32(table, reinterpret_cast<const uint8*>(text), std::strlen(text));
+}
+
+// The table these would build on the stack equals the built-in one.
+uint32 Crc32OfData(const uint8* data, uint32 length)
+{
+    return CalcCrc32(kSliceTables[0].data(), data, length);
+}
+
+uint32 Crc32OfString(const char* text)
+{
+    return CalcCrc32String(kSliceTables[0].data(), text);
+}
