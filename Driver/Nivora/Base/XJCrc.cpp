@@ -35,7 +35,13 @@ constexpr SliceTables kSliceTables = MakeSliceTables();
 
 inline uint32 LoadLe32(const uint8* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+#else
     return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+#endif
 }
 
 uint32 UpdateBytewise(const uint32* table, uint32 crc, const uint8* data, size_t length)
@@ -46,7 +52,16 @@ uint32 UpdateBytewise(const uint32* table, uint32 crc, const uint8* data, size_t
     return crc;
 }
 
-uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
+inline uint32 Slice8(uint32 crc, const uint8* p)
+{
+    const auto& t = kSliceTables;
+    const uint32 a = LoadLe32(p) ^ crc;
+    const uint32 b = LoadLe32(p + 4);
+    return t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24]
+        ^ t[3][b & 0xFF] ^ t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+}
+
+uint32 UpdateSliced16(uint32 crc, const uint8* data, size_t length)
 {
     const auto& t = kSliceTables;
     while (length >= 16) {
@@ -62,6 +77,61 @@ uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
         length -= 16;
     }
     return UpdateBytewise(t[0].data(), crc, data, length);
+}
+
+// Polynomial product a * b modulo the CRC polynomial, in the reflected
+// form (x^0 in the top bit).
+constexpr uint32 MultiplyModP(uint32 a, uint32 b)
+{
+    uint32 product = 0;
+    for (uint32 m = 0x80000000u; m != 0; m >>= 1) {
+        if (a & m) {
+            product ^= b;
+        }
+        b = (b & 1u) ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 n) modulo P: multiplying a register by it runs it over n zero bytes.
+constexpr uint32 ZeroBytesOperator(uint64 n)
+{
+    uint32 result = 0x80000000u;  // x^0
+    uint32 square = 0x40000000u;  // x^1, squared per bit of 8 n
+    for (uint64 bits = n * 8; bits != 0; bits >>= 1) {
+        if (bits & 1u) {
+            result = MultiplyModP(result, square);
+        }
+        square = MultiplyModP(square, square);
+    }
+    return result;
+}
+
+// Long inputs run as three interleaved streams, so that the table lookups of
+// one do not wait for the others; the streams' registers are joined by
+// moving each over the bytes that follow it.
+constexpr size_t kStreamBytes = 4096;
+constexpr uint32 kStreamShift = ZeroBytesOperator(kStreamBytes);
+
+uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
+{
+    while (length >= 3 * kStreamBytes) {
+        const uint8* a = data;
+        const uint8* b = data + kStreamBytes;
+        const uint8* c = data + 2 * kStreamBytes;
+        uint32 ca = crc;
+        uint32 cb = 0;
+        uint32 cc = 0;
+        for (size_t i = 0; i < kStreamBytes; i += 8) {
+            ca = Slice8(ca, a + i);
+            cb = Slice8(cb, b + i);
+            cc = Slice8(cc, c + i);
+        }
+        crc = MultiplyModP(kStreamShift, MultiplyModP(kStreamShift, ca) ^ cb) ^ cc;
+        data += 3 * kStreamBytes;
+        length -= 3 * kStreamBytes;
+    }
+    return UpdateSliced16(crc, data, length);
 }
 
 // Below this the check of a caller's table costs more than slicing saves.

@@ -11,13 +11,24 @@ inline uint32 RotateLeft(uint32 x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-inline uint32 F(uint32 x, uint32 y, uint32 z) { return (x & y) | (~x & z); }
-inline uint32 G(uint32 x, uint32 y, uint32 z) { return (x & z) | (y & ~z); }
+// F in its select form, one operation shorter than the RFC text.
+inline uint32 F(uint32 x, uint32 y, uint32 z) { return z ^ (x & (y ^ z)); }
 inline uint32 H(uint32 x, uint32 y, uint32 z) { return x ^ y ^ z; }
 inline uint32 I(uint32 x, uint32 y, uint32 z) { return y ^ (x | ~z); }
 
+// The sum of a, the word and the constant does not wait for b, the value
+// just computed, so it is formed first.
 #define MD5_STEP(f, a, b, c, d, x, s, ac) \
-    (a) += f((b), (c), (d)) + (x) + uint32(ac); \
+    (a) += (x) + uint32(ac); \
+    (a) += f((b), (c), (d)); \
+    (a) = RotateLeft((a), (s)) + (b)
+
+// G's two terms share no bits, so it can be added in two parts, the first
+// of which does not wait for b.
+#define MD5_STEP_G(a, b, c, d, x, s, ac) \
+    (a) += (x) + uint32(ac); \
+    (a) += (c) & ~(d); \
+    (a) += (b) & (d); \
     (a) = RotateLeft((a), (s)) + (b)
 
 void TransformState(uint32 state[4], const uint8* block)
@@ -43,22 +54,22 @@ void TransformState(uint32 state[4], const uint8* block)
     MD5_STEP(F, c, d, a, b, x[14], 17, 0xa679438e);
     MD5_STEP(F, b, c, d, a, x[15], 22, 0x49b40821);
 
-    MD5_STEP(G, a, b, c, d, x[1], 5, 0xf61e2562);
-    MD5_STEP(G, d, a, b, c, x[6], 9, 0xc040b340);
-    MD5_STEP(G, c, d, a, b, x[11], 14, 0x265e5a51);
-    MD5_STEP(G, b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    MD5_STEP(G, a, b, c, d, x[5], 5, 0xd62f105d);
-    MD5_STEP(G, d, a, b, c, x[10], 9, 0x02441453);
-    MD5_STEP(G, c, d, a, b, x[15], 14, 0xd8a1e681);
-    MD5_STEP(G, b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    MD5_STEP(G, a, b, c, d, x[9], 5, 0x21e1cde6);
-    MD5_STEP(G, d, a, b, c, x[14], 9, 0xc33707d6);
-    MD5_STEP(G, c, d, a, b, x[3], 14, 0xf4d50d87);
-    MD5_STEP(G, b, c, d, a, x[8], 20, 0x455a14ed);
-    MD5_STEP(G, a, b, c, d, x[13], 5, 0xa9e3e905);
-    MD5_STEP(G, d, a, b, c, x[2], 9, 0xfcefa3f8);
-    MD5_STEP(G, c, d, a, b, x[7], 14, 0x676f02d9);
-    MD5_STEP(G, b, c, d, a, x[12], 20, 0x8d2a4c8a);
+    MD5_STEP_G(a, b, c, d, x[1], 5, 0xf61e2562);
+    MD5_STEP_G(d, a, b, c, x[6], 9, 0xc040b340);
+    MD5_STEP_G(c, d, a, b, x[11], 14, 0x265e5a51);
+    MD5_STEP_G(b, c, d, a, x[0], 20, 0xe9b6c7aa);
+    MD5_STEP_G(a, b, c, d, x[5], 5, 0xd62f105d);
+    MD5_STEP_G(d, a, b, c, x[10], 9, 0x02441453);
+    MD5_STEP_G(c, d, a, b, x[15], 14, 0xd8a1e681);
+    MD5_STEP_G(b, c, d, a, x[4], 20, 0xe7d3fbc8);
+    MD5_STEP_G(a, b, c, d, x[9], 5, 0x21e1cde6);
+    MD5_STEP_G(d, a, b, c, x[14], 9, 0xc33707d6);
+    MD5_STEP_G(c, d, a, b, x[3], 14, 0xf4d50d87);
+    MD5_STEP_G(b, c, d, a, x[8], 20, 0x455a14ed);
+    MD5_STEP_G(a, b, c, d, x[13], 5, 0xa9e3e905);
+    MD5_STEP_G(d, a, b, c, x[2], 9, 0xfcefa3f8);
+    MD5_STEP_G(c, d, a, b, x[7], 14, 0x676f02d9);
+    MD5_STEP_G(b, c, d, a, x[12], 20, 0x8d2a4c8a);
 
     MD5_STEP(H, a, b, c, d, x[5], 4, 0xfffa3942);
     MD5_STEP(H, d, a, b, c, x[8], 11, 0x8771f681);
@@ -101,6 +112,7 @@ void TransformState(uint32 state[4], const uint8* block)
 }
 
 #undef MD5_STEP
+#undef MD5_STEP_G
 
 }  // namespace
 

@@ -103,7 +103,7 @@ TEST(XJCrc, AllLengthsAndAlignmentsMatchTheBitwiseCrc)
             ASSERT_EQ(Crc32OfData(&data[offset], length), expected) << offset << "/" << length;
         }
     }
-    for (uint32 length : {1000u, 4096u, 65537u, 69990u}) {
+    for (uint32 length : {1000u, 4096u, 12287u, 12288u, 12289u, 24576u, 65537u, 69990u}) {
         EXPECT_EQ(Crc32OfData(&data[3], length), ReferenceCrc32(&data[3], length)) << length;
     }
 }

@@ -1,0 +1,52 @@
+#include "Base/XJDigest.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint8> Input(size_t n)
+{
+    std::vector<uint8> data(n);
+    for (size_t i = 0; i < n; ++i) {
+        data[i] = uint8(i * 131u + 7u);
+    }
+    return data;
+}
+
+void BM_MD5_Nivora(benchmark::State& state)
+{
+    const auto data = Input(size_t(state.range(0)));
+    for (auto _ : state) {
+        MD5Context ctx;
+        MD5Init(&ctx);
+        MD5Update(&ctx, data.data(), uint32(data.size()));
+        MD5Final(&ctx);
+        benchmark::DoNotOptimize(ctx.digest);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_MD5_OpenSSL(benchmark::State& state)
+{
+    const auto data = Input(size_t(state.range(0)));
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const EVP_MD* md5 = EVP_md5();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    for (auto _ : state) {
+        EVP_DigestInit_ex(ctx, md5, nullptr);
+        EVP_DigestUpdate(ctx, data.data(), data.size());
+        EVP_DigestFinal_ex(ctx, digest, &len);
+        benchmark::DoNotOptimize(digest);
+    }
+    EVP_MD_CTX_free(ctx);
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MD5_Nivora)->Arg(64)->Arg(1024)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_MD5_OpenSSL)->Arg(64)->Arg(1024)->Arg(64 << 10)->Arg(1 << 20);
