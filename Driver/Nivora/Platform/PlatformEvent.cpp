@@ -36,8 +36,21 @@ public:
     Event(bool manual, bool initial) : manualReset(manual), signalled(initial) {}
     bool manualReset;
     bool signalled;
+    // Like a kernel handle, the object lives until its last waiter is done:
+    // CloseEvent during a wait frees it when that wait returns.
+    int users = 1;
     std::vector<Waiter*> waiters;
 };
+
+namespace {
+// Called with EventsLock held.
+void ReleaseUser(Event* e)
+{
+    if (--e->users == 0) {
+        delete e;
+    }
+}
+}  // namespace
 
 EventHandle CreateEvent(bool manualReset, bool initialState)
 {
@@ -83,7 +96,8 @@ bool CloseEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    delete event;
+    std::lock_guard<std::mutex> g(EventsLock());
+    ReleaseUser(event);
     return true;
 }
 
@@ -120,13 +134,20 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
 
     Waiter waiter;
     bool registered = false;
-    auto unregister = [&]() {
-        if (!registered) {
-            return;
-        }
+    {
+        std::lock_guard<std::mutex> g(EventsLock());
         for (uint32 i = 0; i < count; ++i) {
-            auto& list = events[i]->waiters;
-            list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
+            ++events[i]->users;
+        }
+    }
+    // Called with EventsLock held, on every return path after the users were taken.
+    auto unregister = [&]() {
+        for (uint32 i = 0; i < count; ++i) {
+            if (registered) {
+                auto& list = events[i]->waiters;
+                list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
+            }
+            ReleaseUser(events[i]);
         }
         registered = false;
     };

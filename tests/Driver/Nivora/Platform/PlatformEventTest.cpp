@@ -145,3 +145,21 @@ TEST(PlatformTime, ClocksAdvance)
     const int64 b = QueryPerformanceCounter();
     EXPECT_GE(b - a, 5 * QueryPerformanceFrequency() / 1000);
 }
+
+TEST(PlatformEvent, CloseDuringWaitKeepsTheEventUntilTheWaitEnds)
+{
+    EventHandle e = CreateEvent(false, false);
+    std::atomic<bool> waiting{false};
+    uint32 result = 0;
+    std::thread t([&] {
+        waiting = true;
+        result = WaitForSingleObject(e, 100);
+    });
+    while (!waiting) {
+        SleepMs(1);
+    }
+    SleepMs(10);
+    EXPECT_TRUE(CloseEvent(e));
+    t.join();
+    EXPECT_EQ(result, kWaitTimeout);
+}
