@@ -1,0 +1,277 @@
+#include "Base/XJRegex.h"
+
+#include <new>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace rc = std::regex_constants;
+
+rc::syntax_option_type ToSyntax(int flags)
+{
+    rc::syntax_option_type s{};
+    if (flags & XJRegex_ECMAScript)
+        s |= rc::ECMAScript;
+    if (flags & XJRegex_Basic)
+        s |= rc::basic;
+    if (flags & XJRegex_Extended)
+        s |= rc::extended;
+    if (flags & XJRegex_Awk)
+        s |= rc::awk;
+    if (flags & XJRegex_Grep)
+        s |= rc::grep;
+    if (flags & XJRegex_Egrep)
+        s |= rc::egrep;
+    if (!(flags & 0x3F))
+        s |= rc::ECMAScript;
+    if (flags & XJRegex_ICase)
+        s |= rc::icase;
+    if (flags & XJRegex_NoSubs)
+        s |= rc::nosubs;
+    if (flags & XJRegex_Optimize)
+        s |= rc::optimize;
+    if (flags & XJRegex_Collate)
+        s |= rc::collate;
+    return s;
+}
+
+rc::match_flag_type ToMatchFlags(int flags)
+{
+    static const struct {
+        int ours;
+        rc::match_flag_type std;
+    } kMap[] = {
+        {XJRegex_MatchNotBol, rc::match_not_bol},         {XJRegex_MatchNotEol, rc::match_not_eol},
+        {XJRegex_MatchNotBow, rc::match_not_bow},         {XJRegex_MatchNotEow, rc::match_not_eow},
+        {XJRegex_MatchAny, rc::match_any},                {XJRegex_MatchNotNull, rc::match_not_null},
+        {XJRegex_MatchContinuous, rc::match_continuous},  {XJRegex_MatchPrevAvail, rc::match_prev_avail},
+        {XJRegex_FormatSed, rc::format_sed},              {XJRegex_FormatNoCopy, rc::format_no_copy},
+        {XJRegex_FormatFirstOnly, rc::format_first_only},
+    };
+    rc::match_flag_type f = rc::match_default;
+    for (const auto& m : kMap) {
+        if (flags & m.ours)
+            f |= m.std;
+    }
+    return f;
+}
+
+int ErrorCode(rc::error_type e)
+{
+    static const rc::error_type kCodes[] = {
+        rc::error_collate, rc::error_ctype,  rc::error_escape,   rc::error_backref,    rc::error_brack,
+        rc::error_paren,   rc::error_brace,  rc::error_badbrace, rc::error_range,      rc::error_space,
+        rc::error_badrepeat, rc::error_complexity, rc::error_stack,
+    };
+    for (int i = 0; i < static_cast<int>(sizeof kCodes / sizeof kCodes[0]); ++i) {
+        if (kCodes[i] == e)
+            return i;
+    }
+    return XJRegexError_Complexity;
+}
+
+}  // namespace
+
+const XJStringA* XJRegexMatch::GetGroups(int* count) const
+{
+    if (count)
+        *count = static_cast<int>(m_Groups.size());
+    return m_Groups.empty() ? nullptr : m_Groups.data();
+}
+
+struct XJRegex::Impl {
+    bool collect = false;
+    bool wholeMatch = true;
+    bool groups = true;
+    bool prefix = true;
+    bool suffix = true;
+    int mode = 1;
+    std::vector<XJRegexMatch> results;
+    std::unique_ptr<std::regex> expression;
+    int lastError = XJRegexError_None;
+
+    XJRegexMatch Build(const std::cmatch& m, const char* prefixStart, const char* end) const
+    {
+        XJRegexMatch r;
+        if (wholeMatch)
+            r.m_Match.Assign(m[0].first, static_cast<int>(m[0].length()));
+        if (groups) {
+            for (size_t i = 1; i < m.size(); ++i) {
+                r.m_Groups.emplace_back();
+                if (m[i].matched)
+                    r.m_Groups.back().Assign(m[i].first, static_cast<int>(m[i].length()));
+            }
+        }
+        if (prefix)
+            r.m_Prefix.Assign(prefixStart, static_cast<int>(m[0].first - prefixStart));
+        if (suffix)
+            r.m_Suffix.Assign(m[0].second, static_cast<int>(end - m[0].second));
+        return r;
+    }
+
+    void Collect(const char* begin, const char* end, rc::match_flag_type flags)
+    {
+        const std::regex& re = *expression;
+        std::cmatch m;
+        const char* start = begin;  // where the next search begins
+        const char* prev = begin;   // end of the previous match: start of the next prefix
+        bool lastEmpty = false;
+        for (;;) {
+            const rc::match_flag_type f = flags | (start != begin ? rc::match_prev_avail : rc::match_default);
+            bool found;
+            if (mode == 0) {
+                found = std::regex_match(start, end, m, re, f);
+            } else if (lastEmpty) {
+                // After an empty match a non-empty one at the same place comes first,
+                // else the search goes on one character further.
+                found = std::regex_search(start, end, m, re, f | rc::match_not_null | rc::match_continuous);
+                if (!found) {
+                    if (start == end)
+                        break;
+                    ++start;
+                    lastEmpty = false;
+                    continue;
+                }
+            } else {
+                found = std::regex_search(start, end, m, re, f);
+            }
+            if (!found)
+                break;
+            results.push_back(Build(m, prev, end));
+            // A whole-text match leaves nothing behind it.
+            if (mode == 0)
+                break;
+            prev = start = m[0].second;
+            lastEmpty = m[0].first == m[0].second;
+            if (lastEmpty && start == end)
+                break;
+        }
+    }
+};
+
+XJRegex::XJRegex() : m_Impl(new Impl) {}
+
+XJRegex::XJRegex(const XJStringA& pattern, int syntaxFlags) : m_Impl(new Impl)
+{
+    SetExpression(pattern, syntaxFlags);
+}
+
+XJRegex::~XJRegex() = default;
+
+bool XJRegex::SetExpression(const XJStringA& pattern, int syntaxFlags)
+{
+    try {
+        std::unique_ptr<std::regex> re(
+            new std::regex(pattern.c_str(), static_cast<size_t>(pattern.GetLength()), ToSyntax(syntaxFlags)));
+        m_Impl->expression = std::move(re);
+        return true;
+    } catch (const std::regex_error& e) {
+        m_Impl->lastError = ErrorCode(e.code());
+    } catch (const std::bad_alloc&) {
+        m_Impl->lastError = XJRegexError_Space;
+    }
+    return false;
+}
+
+void XJRegex::SetSearchMode(int mode)
+{
+    m_Impl->mode = mode == 0 ? 0 : 1;
+}
+
+void XJRegex::SetResultParts(bool collect, bool wholeMatch, bool groups, bool prefix, bool suffix)
+{
+    m_Impl->collect = collect;
+    m_Impl->wholeMatch = wholeMatch;
+    m_Impl->groups = groups;
+    m_Impl->prefix = prefix;
+    m_Impl->suffix = suffix;
+}
+
+bool XJRegex::Execute(const XJStringA& text, int matchFlags)
+{
+    Impl& d = *m_Impl;
+    d.results.clear();
+    if (!d.expression)
+        return false;
+    const char* begin = text.c_str();
+    const char* end = begin + text.GetLength();
+    const rc::match_flag_type flags = ToMatchFlags(matchFlags);
+    try {
+        if (!d.collect) {
+            if (d.mode == 0)
+                return std::regex_match(begin, end, *d.expression, flags | rc::match_any);
+            return std::regex_search(begin, end, *d.expression, flags | rc::match_any);
+        }
+        d.Collect(begin, end, flags);
+    } catch (const std::regex_error& e) {
+        d.lastError = ErrorCode(e.code());
+        return !d.results.empty();
+    } catch (const std::bad_alloc&) {
+        d.lastError = XJRegexError_Space;
+        return !d.results.empty();
+    }
+    return !d.results.empty();
+}
+
+const XJRegexMatch* XJRegex::GetMatches(int* count) const
+{
+    if (count)
+        *count = static_cast<int>(m_Impl->results.size());
+    return m_Impl->results.empty() ? nullptr : m_Impl->results.data();
+}
+
+bool XJRegex::Replace(XJStringA& out, const XJStringA& text, const XJStringA& replacement, int matchFlags)
+{
+    if (!m_Impl->expression)
+        return false;
+    try {
+        const std::string result = std::regex_replace(
+            std::string(text.c_str(), static_cast<size_t>(text.GetLength())), *m_Impl->expression,
+            std::string(replacement.c_str(), static_cast<size_t>(replacement.GetLength())), ToMatchFlags(matchFlags));
+        out.Assign(result.data(), static_cast<int>(result.size()));
+        return true;
+    } catch (const std::regex_error& e) {
+        m_Impl->lastError = ErrorCode(e.code());
+    } catch (const std::bad_alloc&) {
+        m_Impl->lastError = XJRegexError_Space;
+    }
+    return false;
+}
+
+bool XJRegex::GetLastError(int* code)
+{
+    if (m_Impl->lastError == XJRegexError_None)
+        return false;
+    if (code)
+        *code = m_Impl->lastError;
+    m_Impl->lastError = XJRegexError_None;
+    return true;
+}
+
+bool RegexSearch(const XJStringA& text, const XJStringA& pattern, int matchFlags)
+{
+    XJRegex re;
+    if (!re.SetExpression(pattern, XJRegex_ECMAScript))
+        return false;
+    re.SetSearchMode(1);
+    return re.Execute(text, matchFlags);
+}
+
+bool RegexMatch(const XJStringA& text, const XJStringA& pattern, int matchFlags)
+{
+    XJRegex re;
+    if (!re.SetExpression(pattern, XJRegex_ECMAScript))
+        return false;
+    re.SetSearchMode(0);
+    return re.Execute(text, matchFlags);
+}
+
+bool RegexReplace(XJStringA& out, const XJStringA& text, const XJStringA& pattern, const XJStringA& replacement,
+                  int matchFlags)
+{
+    XJRegex re;
+    if (!re.SetExpression(pattern, XJRegex_ECMAScript))
+        return false;
+    return re.Replace(out, text, replacement, matchFlags);
+}
