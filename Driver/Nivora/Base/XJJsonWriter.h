@@ -1,0 +1,47 @@
+// Documents to JSON text, compact or indented with one tab per level.
+#pragma once
+
+#include "Base/XJJsonElements.h"
+
+#include <ostream>
+#include <string>
+
+namespace json {
+
+class Writer : private ConstVisitor {
+public:
+    // Indented: every member or element on its own line, "name" : value;
+    // compact: one line without blanks. The stream is flushed at the end (and
+    // after each line when indenting). The stream's settings are left as
+    // they were.
+    static void Write(const UnknownElement& element, std::ostream& ostr, bool bIndent = true);
+    static void Write(const Object& object, std::ostream& ostr, bool bIndent = true);
+    static void Write(const Array& array, std::ostream& ostr, bool bIndent = true);
+
+private:
+    Writer(std::ostream& ostr, bool bIndent) : m_ostr(ostr), m_bIndent(bIndent) {}
+
+    void Visit(const Null& null) override;
+    void Visit(const Boolean& boolean) override;
+    void Visit(const String& string) override;
+    void Visit(const Number& number) override;
+    void Visit(const Object& object) override;
+    void Visit(const Array& array) override;
+
+    void WriteString(const std::string& text);
+    void WriteNumber(double value);
+    void WriteObject(const Object& object);
+    void WriteArray(const Array& array);
+
+    void NewLine();
+    void Indent();
+    void Emit();
+    void Finish();
+
+    std::ostream& m_ostr;
+    bool m_bIndent;
+    int m_nDepth = 0;
+    std::string m_Buffer;  // text not yet handed to the stream
+};
+
+}  // namespace json
