@@ -1,5 +1,7 @@
 #include "Base/XJJsonElements.h"
 
+#include <type_traits>
+
 namespace json {
 
 class UnknownElement::Imp {
@@ -50,7 +52,9 @@ public:
 template <typename ElementTypeT>
 class UnknownElement::Imp_T : public UnknownElement::Imp {
 public:
-    explicit Imp_T(ElementTypeT element) : m_Element(std::move(element)) {}
+    Imp_T() = default;
+    explicit Imp_T(const ElementTypeT& element) : m_Element(element) {}
+    explicit Imp_T(ElementTypeT&& element) : m_Element(std::move(element)) {}
 
     Imp* Clone() const override { return new Imp_T<ElementTypeT>(m_Element); }
 
@@ -65,13 +69,13 @@ public:
     void Accept(ConstVisitor& visitor) const override { visitor.Visit(m_Element); }
 
 private:
-    ElementTypeT m_Element;
+    ElementTypeT m_Element{};
 };
 
 template <>
 class UnknownElement::Imp_T<Null> : public UnknownElement::Imp {
 public:
-    Imp* Clone() const override { return const_cast<Imp_T*>(this); }
+    Imp* Clone() const override { return SharedNullImp(); }
 
     bool Compare(const Imp& other) const override
     {
@@ -176,7 +180,14 @@ ElementTypeT& UnknownElement::ConvertTo()
     CastVisitor_T<ElementTypeT> castVisitor;
     m_pImp->Accept(castVisitor);
     if (castVisitor.m_pElement == nullptr) {
-        *this = UnknownElement(ElementTypeT());
+        Imp* imp;
+        if constexpr (std::is_same_v<ElementTypeT, Null>) {
+            imp = SharedNullImp();
+        } else {
+            imp = new Imp_T<ElementTypeT>();
+        }
+        Release();
+        m_pImp = imp;
         m_pImp->Accept(castVisitor);
     }
     return *castVisitor.m_pElement;

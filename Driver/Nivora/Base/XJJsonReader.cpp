@@ -1,6 +1,8 @@
 #include "Base/XJJsonReader.h"
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -31,7 +33,7 @@ struct CharTable {
             cls[c] = kNumberChar;
         }
         for (int c = 0; c < 256; ++c) {
-            plainInString[c] = c != '"' && c != '\\' && c != '\n';
+            plainInString[c] = c != '"' && c != '\\';
         }
     }
 };
@@ -77,58 +79,6 @@ void AppendUtf8(std::string& text, unsigned long v)
 
 }  // namespace
 
-// The whole input in memory, with the position of the next byte.
-class Reader::InputStream {
-public:
-    InputStream(const char* begin, size_t length)
-        : m_pBegin(begin), m_pNext(begin), m_pEnd(begin + length), m_pLineStart(begin)
-    {
-    }
-
-    bool EOS() const { return m_pNext == m_pEnd; }
-    unsigned char Peek() const { return static_cast<unsigned char>(*m_pNext); }
-
-    unsigned char Get()
-    {
-        unsigned char c = static_cast<unsigned char>(*m_pNext++);
-        if (c == '\n') {
-            ++m_nLine;
-            m_pLineStart = m_pNext;
-        }
-        return c;
-    }
-
-    // Takes bytes up to the first that is not plain (none of them a newline).
-    void TakePlain(const bool* plain, std::string& text)
-    {
-        const char* start = m_pNext;
-        while (m_pNext != m_pEnd && plain[static_cast<unsigned char>(*m_pNext)]) {
-            ++m_pNext;
-        }
-        text.append(start, m_pNext);
-    }
-
-    const char* Current() const { return m_pNext; }
-    const char* End() const { return m_pEnd; }
-    void Advance(const char* to) { m_pNext = to; }  // never across a newline
-
-    Position GetLocation() const
-    {
-        Position position;
-        position.m_nLine = static_cast<int>(m_nLine);
-        position.m_nColumn = static_cast<int>(m_pNext - m_pLineStart);
-        position.m_nOffset = static_cast<int>(m_pNext - m_pBegin);
-        return position;
-    }
-
-private:
-    const char* m_pBegin;
-    const char* m_pNext;
-    const char* m_pEnd;
-    const char* m_pLineStart;
-    unsigned long m_nLine = 0;
-};
-
 void Reader::Read(UnknownElement& element, std::istream& istr)
 {
     // The tokeniser runs over the whole input anyway: take it in one piece.
@@ -143,191 +93,255 @@ void Reader::Read(UnknownElement& element, std::istream& istr)
             text.append(chunk, static_cast<size_t>(n));
         }
     }
-    istr.setstate(std::ios_base::eofbit);
     Read(element, text.data(), text.size());
 }
 
 void Reader::Read(UnknownElement& element, const char* text, size_t length)
 {
-    Reader reader;
-    InputStream inputStream(text, length);
-    reader.Tokenize(inputStream);
+    // Positions are ints: a longer text could not be located in errors.
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        throw Exception("JSON text too long: " + std::to_string(length) + " bytes");
+    }
+    Reader reader(text, length);
+    reader.Tokenize();
     reader.ParseValue(element, 0);
     if (!reader.AtEnd()) {
         const Token& token = reader.m_Tokens[reader.m_nNextToken];
-        throw ParseException("Expected End of token stream; found " + token.text, token.begin, token.end);
+        reader.ThrowParse("Expected End of token stream; found " + std::string(reader.TextOf(token)), token);
     }
 }
 
-void Reader::Tokenize(InputStream& inputStream)
+Reader::Position Reader::Locate(size_t offset) const
+{
+    Position position;
+    size_t lineStart = 0;
+    for (size_t at = 0; at < offset;) {
+        const void* newline = std::memchr(m_pText + at, '\n', offset - at);
+        if (!newline) {
+            break;
+        }
+        at = static_cast<size_t>(static_cast<const char*>(newline) - m_pText) + 1;
+        lineStart = at;
+        ++position.m_nLine;
+    }
+    position.m_nColumn = static_cast<int>(offset - lineStart);
+    position.m_nOffset = static_cast<int>(offset);
+    return position;
+}
+
+std::string_view Reader::TextOf(const Token& token) const
+{
+    switch (token.kind) {
+    case kObjectBegin:
+        return "{";
+    case kObjectEnd:
+        return "}";
+    case kArrayBegin:
+        return "[";
+    case kArrayEnd:
+        return "]";
+    case kNextElement:
+        return ",";
+    case kMemberAssign:
+        return ":";
+    default:
+        break;
+    }
+    const char* base = token.decoded ? m_Decoded.data() : m_pText;
+    return std::string_view(base + token.textBegin, token.textLength);
+}
+
+void Reader::ThrowScan(const std::string& message, size_t at) const
+{
+    throw ScanException(message, Locate(at));
+}
+
+void Reader::ThrowParse(const std::string& message, const Token& token) const
+{
+    throw ParseException(message, Locate(token.begin), Locate(token.end));
+}
+
+void Reader::Tokenize()
 {
     const CharTable& table = Table();
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(m_pText);
+    // Typical texts hold a token per 4 to 8 bytes; reserving avoids copying
+    // the list while it grows (pages not reached are never touched).
+    m_Tokens.reserve(m_nLength / 4 + 16);
+    size_t at = 0;
     for (;;) {
-        while (!inputStream.EOS() && table.cls[inputStream.Peek()] == kSpace) {
-            inputStream.Get();
+        while (at < m_nLength && table.cls[text[at]] == kSpace) {
+            ++at;
         }
-        if (inputStream.EOS()) {
+        if (at == m_nLength) {
             break;
         }
 
-        m_Tokens.emplace_back();
-        Token& token = m_Tokens.back();
-        token.begin = inputStream.GetLocation();
-        const unsigned char c = inputStream.Peek();
+        Token token;
+        token.decoded = false;
+        token.begin = static_cast<uint32_t>(at);
+        token.textBegin = static_cast<uint32_t>(at);
+        token.textLength = 1;
+        const unsigned char c = text[at];
         switch (c) {
         case '"':
-            token.kind = Token::kString;
-            ReadQuotedString(inputStream, token.text);
+            token.kind = kString;
+            ReadQuotedString(at, token);
             break;
         case '{':
-            token.kind = Token::kObjectBegin;
-            token.text = "{";
-            inputStream.Get();
+            token.kind = kObjectBegin;
+            ++at;
             break;
         case '}':
-            token.kind = Token::kObjectEnd;
-            token.text = "}";
-            inputStream.Get();
+            token.kind = kObjectEnd;
+            ++at;
             break;
         case '[':
-            token.kind = Token::kArrayBegin;
-            token.text = "[";
-            inputStream.Get();
+            token.kind = kArrayBegin;
+            ++at;
             break;
         case ']':
-            token.kind = Token::kArrayEnd;
-            token.text = "]";
-            inputStream.Get();
+            token.kind = kArrayEnd;
+            ++at;
             break;
         case ',':
-            token.kind = Token::kNextElement;
-            token.text = ",";
-            inputStream.Get();
+            token.kind = kNextElement;
+            ++at;
             break;
         case ':':
-            token.kind = Token::kMemberAssign;
-            token.text = ":";
-            inputStream.Get();
+            token.kind = kMemberAssign;
+            ++at;
             break;
         case 't':
-            token.kind = Token::kBoolean;
-            ExpectText(inputStream, "true");
-            token.text = "true";
+            token.kind = kBoolean;
+            ExpectText(at, "true");
             break;
         case 'f':
-            token.kind = Token::kBoolean;
-            ExpectText(inputStream, "false");
-            token.text = "false";
+            token.kind = kBoolean;
+            ExpectText(at, "false");
             break;
         case 'n':
-            token.kind = Token::kNull;
-            ExpectText(inputStream, "null");
-            token.text = "null";
+            token.kind = kNull;
+            ExpectText(at, "null");
             break;
         default:
             if (c == '-' || (c >= '0' && c <= '9')) {
-                token.kind = Token::kNumber;
-                ReadNumberChars(inputStream, token.text);
+                // The longest run of number characters is one token.
+                token.kind = kNumber;
+                while (at < m_nLength && table.cls[text[at]] == kNumberChar) {
+                    ++at;
+                }
                 break;
             }
-            m_Tokens.pop_back();
-            throw ScanException(std::string("Unexpected character in stream: ") + static_cast<char>(c),
-                                inputStream.GetLocation());
+            ThrowScan(std::string("Unexpected character in stream: ") + static_cast<char>(c), at);
         }
-        token.end = inputStream.GetLocation();
+        token.end = static_cast<uint32_t>(at);
+        if (token.kind != kString) {
+            token.textLength = token.end - token.begin;
+        }
+        m_Tokens.push_back(token);
     }
-    m_EndOfInput = inputStream.GetLocation();
+    m_nNextToken = 0;
 }
 
-void Reader::ExpectText(InputStream& inputStream, const char* text)
+void Reader::ExpectText(size_t& at, const char* text) const
 {
     for (const char* p = text; *p; ++p) {
-        if (inputStream.EOS() || inputStream.Peek() != static_cast<unsigned char>(*p)) {
-            throw ScanException(std::string("Expected string: ") + text, inputStream.GetLocation());
+        if (at == m_nLength || m_pText[at] != *p) {
+            ThrowScan(std::string("Expected string: ") + text, at);
         }
-        inputStream.Get();
+        ++at;
     }
 }
 
-void Reader::ReadNumberChars(InputStream& inputStream, std::string& text)
+void Reader::ReadQuotedString(size_t& at, Token& token)
 {
-    const CharTable& table = Table();
-    const char* start = inputStream.Current();
-    const char* p = start;
-    while (p != inputStream.End() && table.cls[static_cast<unsigned char>(*p)] == kNumberChar) {
-        ++p;
-    }
-    text.assign(start, p);
-    inputStream.Advance(p);
-}
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(m_pText);
+    const size_t length = m_nLength;
+    ExpectText(at, "\"");
 
-void Reader::ReadQuotedString(InputStream& inputStream, std::string& text)
-{
-    ExpectText(inputStream, "\"");
-
+    // Up to the first backslash the content is the input itself.
     const bool* plain = Table().plainInString;
+    const size_t contentBegin = at;
+    while (at < length && plain[text[at]]) {
+        ++at;
+    }
+    if (at == length || text[at] != '\\') {
+        token.textBegin = static_cast<uint32_t>(contentBegin);
+        token.textLength = static_cast<uint32_t>(at - contentBegin);
+        ExpectText(at, "\"");
+        return;
+    }
+
+    std::string& out = m_Decoded;
+    token.decoded = true;
+    token.textBegin = static_cast<uint32_t>(out.size());
+    out.append(m_pText + contentBegin, at - contentBegin);
+
     unsigned long pendingHigh = 0;  // high surrogate waiting for its low half
-    auto missingLow = [&inputStream](unsigned char c) {
-        return ScanException(std::string("Missing unicode low surrogate in string: ") + static_cast<char>(c),
-                             inputStream.GetLocation());
+    auto missingLow = [this, &at](unsigned char c) {
+        ThrowScan(std::string("Missing unicode low surrogate in string: ") + static_cast<char>(c), at);
     };
 
-    while (!inputStream.EOS() && inputStream.Peek() != '"') {
+    while (at < length && text[at] != '"') {
         if (pendingHigh == 0) {
-            inputStream.TakePlain(plain, text);
-            if (inputStream.EOS() || inputStream.Peek() == '"') {
+            const size_t runBegin = at;
+            while (at < length && plain[text[at]]) {
+                ++at;
+            }
+            out.append(m_pText + runBegin, at - runBegin);
+            if (at == length || text[at] == '"') {
                 break;
             }
         }
 
-        const unsigned char c = inputStream.Get();
+        const unsigned char c = text[at++];
         if (c != '\\') {
             if (pendingHigh != 0) {
-                throw missingLow(c);
+                missingLow(c);
             }
-            text += static_cast<char>(c);
+            out += static_cast<char>(c);
             continue;
         }
-        if (inputStream.EOS()) {
+        if (at == length) {
             // A backslash as the last input byte is kept as it is; the
             // missing closing quote is reported next.
             if (pendingHigh != 0) {
-                throw missingLow(c);
+                missingLow(c);
             }
-            text += '\\';
+            out += '\\';
             break;
         }
 
-        const unsigned char escape = inputStream.Get();
+        const unsigned char escape = text[at++];
         if (escape != 'u') {
             if (pendingHigh != 0) {
-                throw missingLow(escape);
+                missingLow(escape);
             }
             switch (escape) {
             case '"':
             case '/':
             case '\\':
-                text += static_cast<char>(escape);
+                out += static_cast<char>(escape);
                 break;
             case 'b':
-                text += '\b';
+                out += '\b';
                 break;
             case 'f':
-                text += '\f';
+                out += '\f';
                 break;
             case 'n':
-                text += '\n';
+                out += '\n';
                 break;
             case 'r':
-                text += '\r';
+                out += '\r';
                 break;
             case 't':
-                text += '\t';
+                out += '\t';
                 break;
             default:
-                throw ScanException(std::string("Unrecognized escape sequence found in string: \\") +
-                                        static_cast<char>(escape),
-                                    inputStream.GetLocation());
+                ThrowScan(std::string("Unrecognized escape sequence found in string: \\") + static_cast<char>(escape),
+                          at);
             }
             continue;
         }
@@ -335,16 +349,16 @@ void Reader::ReadQuotedString(InputStream& inputStream, std::string& text)
         unsigned long v = 0;
         unsigned char digit = 0;
         for (int i = 0; i < 4; ++i) {
-            if (inputStream.EOS()) {
+            if (at == length) {
                 // Cut off inside the escape: reported as the unclosed string.
-                ExpectText(inputStream, "\"");
+                ExpectText(at, "\"");
             }
-            digit = inputStream.Get();
+            digit = text[at++];
             const int value = HexValue(digit);
             if (value < 0) {
-                throw ScanException(std::string("Unrecognized hexadecimal character found in string: ") +
-                                        static_cast<char>(digit),
-                                    inputStream.GetLocation());
+                ThrowScan(std::string("Unrecognized hexadecimal character found in string: ") +
+                              static_cast<char>(digit),
+                          at);
             }
             v = (v << 4) | static_cast<unsigned long>(value);
         }
@@ -353,26 +367,26 @@ void Reader::ReadQuotedString(InputStream& inputStream, std::string& text)
         const bool isLow = v >= 0xDC00 && v <= 0xDFFF;
         if (pendingHigh != 0) {
             if (!isLow) {
-                throw missingLow(digit);
+                missingLow(digit);
             }
-            AppendUtf8(text, 0x10000 + ((pendingHigh & 0x3FF) << 10) + (v & 0x3FF));
+            AppendUtf8(out, 0x10000 + ((pendingHigh & 0x3FF) << 10) + (v & 0x3FF));
             pendingHigh = 0;
         } else if (isHigh) {
             pendingHigh = v;
         } else if (isLow) {
-            throw ScanException(std::string("Unexpected unicode low surrogate found in string: ") +
-                                    static_cast<char>(digit),
-                                inputStream.GetLocation());
+            ThrowScan(std::string("Unexpected unicode low surrogate found in string: ") + static_cast<char>(digit),
+                      at);
         } else {
-            AppendUtf8(text, v);
+            AppendUtf8(out, v);
         }
     }
 
     // A high surrogate right before the closing quote would otherwise vanish.
-    if (pendingHigh != 0 && !inputStream.EOS()) {
-        throw missingLow(inputStream.Peek());
+    if (pendingHigh != 0 && at < length) {
+        missingLow(text[at]);
     }
-    ExpectText(inputStream, "\"");
+    token.textLength = static_cast<uint32_t>(out.size() - token.textBegin);
+    ExpectText(at, "\"");
 }
 
 Reader::NumberExtraction Reader::ExtractNumber(const char* text, size_t length)
@@ -437,23 +451,23 @@ Reader::NumberExtraction Reader::ExtractNumber(const char* text, size_t length)
     return result;
 }
 
-Reader::Token& Reader::NextToken()
+const Reader::Token& Reader::NextToken() const
 {
     if (AtEnd()) {
         if (m_Tokens.empty()) {
-            throw ParseException("Unexpected end of token stream", m_EndOfInput, m_EndOfInput);
+            const Position end = Locate(m_nLength);
+            throw ParseException("Unexpected end of token stream", end, end);
         }
-        const Token& last = m_Tokens.back();
-        throw ParseException("Unexpected end of token stream", last.begin, last.end);
+        ThrowParse("Unexpected end of token stream", m_Tokens.back());
     }
     return m_Tokens[m_nNextToken];
 }
 
-Reader::Token& Reader::ExpectToken(Token::Kind kind)
+const Reader::Token& Reader::ExpectToken(TokenKind kind)
 {
-    Token& token = NextToken();
+    const Token& token = NextToken();
     if (token.kind != kind) {
-        throw ParseException("Unexpected token: " + token.text, token.begin, token.end);
+        ThrowParse("Unexpected token: " + std::string(TextOf(token)), token);
     }
     ++m_nNextToken;
     return token;
@@ -463,34 +477,34 @@ void Reader::ParseValue(UnknownElement& element, int depth)
 {
     const Token& token = NextToken();
     switch (token.kind) {
-    case Token::kObjectBegin:
-    case Token::kArrayBegin:
+    case kObjectBegin:
+    case kArrayBegin:
         if (depth >= kMaxNestingDepth) {
-            throw ParseException("Maximum nesting depth exceeded: " + token.text, token.begin, token.end);
+            ThrowParse("Maximum nesting depth exceeded: " + std::string(TextOf(token)), token);
         }
-        if (token.kind == Token::kObjectBegin) {
+        if (token.kind == kObjectBegin) {
             ParseObject(element, depth + 1);
         } else {
             ParseArray(element, depth + 1);
         }
         break;
-    case Token::kString:
+    case kString:
         ParseString(element);
         break;
-    case Token::kNumber:
+    case kNumber:
         ParseNumber(element);
         break;
-    case Token::kBoolean:
+    case kBoolean:
         ParseBoolean(element);
         break;
-    case Token::kNull: {
+    case kNull: {
         Null& null = element;
         (void)null;
-        ExpectToken(Token::kNull);
+        ExpectToken(kNull);
         break;
     }
     default:
-        throw ParseException("Unexpected token: " + token.text, token.begin, token.end);
+        ThrowParse("Unexpected token: " + std::string(TextOf(token)), token);
     }
 }
 
@@ -501,22 +515,28 @@ void Reader::ParseObject(Object& object, int depth)
     constexpr size_t kIndexedFrom = 16;
     std::unordered_set<std::string_view> names;
 
-    ExpectToken(Token::kObjectBegin);
-    if (!AtEnd() && NextToken().kind != Token::kObjectEnd) {
+    ExpectToken(kObjectBegin);
+    if (!AtEnd() && NextToken().kind != kObjectEnd) {
         for (;;) {
-            Token& name = NextToken();
-            if (name.kind != Token::kString) {
-                throw ParseException("Unexpected token: " + name.text, name.begin, name.end);
+            const Token& nameToken = NextToken();
+            if (nameToken.kind != kString) {
+                ThrowParse("Unexpected token: " + std::string(TextOf(nameToken)), nameToken);
             }
             ++m_nNextToken;
-            ExpectToken(Token::kMemberAssign);
+            ExpectToken(kMemberAssign);
 
             UnknownElement element;
             ParseValue(element, depth);
 
-            bool duplicate;
+            const std::string_view nameText = TextOf(nameToken);
+            bool duplicate = false;
             if (object.m_Members.size() < kIndexedFrom) {
-                duplicate = object.FindMember(name.text) != object.End();
+                for (const Object::Member& member : object.m_Members) {
+                    if (member.name == nameText) {
+                        duplicate = true;
+                        break;
+                    }
+                }
             } else {
                 if (names.empty()) {
                     names.reserve(object.m_Members.size() * 2);
@@ -524,69 +544,69 @@ void Reader::ParseObject(Object& object, int depth)
                         names.insert(member.name);
                     }
                 }
-                duplicate = names.count(name.text) != 0;
+                duplicate = names.count(nameText) != 0;
             }
             if (duplicate) {
-                throw ParseException("Duplicate object member token: " + name.text, name.begin, name.end);
+                ThrowParse("Duplicate object member token: " + std::string(nameText), nameToken);
             }
-            object.m_Members.emplace_back(std::move(name.text), std::move(element));
+            object.m_Members.emplace_back(std::string(nameText), std::move(element));
             if (!names.empty()) {
                 names.insert(object.m_Members.back().name);
             }
 
-            if (!AtEnd() && NextToken().kind == Token::kNextElement) {
+            if (!AtEnd() && NextToken().kind == kNextElement) {
                 ++m_nNextToken;
                 continue;
             }
             break;
         }
     }
-    ExpectToken(Token::kObjectEnd);
+    ExpectToken(kObjectEnd);
 }
 
 void Reader::ParseArray(Array& array, int depth)
 {
-    ExpectToken(Token::kArrayBegin);
-    if (!AtEnd() && NextToken().kind != Token::kArrayEnd) {
+    ExpectToken(kArrayBegin);
+    if (!AtEnd() && NextToken().kind != kArrayEnd) {
         for (;;) {
             UnknownElement& element = *array.Insert(UnknownElement());
             ParseValue(element, depth);
-            if (!AtEnd() && NextToken().kind == Token::kNextElement) {
+            if (!AtEnd() && NextToken().kind == kNextElement) {
                 ++m_nNextToken;
                 continue;
             }
             break;
         }
     }
-    ExpectToken(Token::kArrayEnd);
+    ExpectToken(kArrayEnd);
 }
 
 void Reader::ParseString(String& string)
 {
-    string.Value() = std::move(ExpectToken(Token::kString).text);
+    string.Value() = TextOf(ExpectToken(kString));
 }
 
 void Reader::ParseNumber(Number& number)
 {
-    const Token& token = ExpectToken(Token::kNumber);
-    const NumberExtraction extraction = ExtractNumber(token.text.data(), token.text.size());
-    if (extraction.used < token.text.size() || (!extraction.valid && !extraction.overflow)) {
-        size_t at = extraction.used < token.text.size() ? extraction.used : extraction.validLength;
-        if (at >= token.text.size()) {
+    const Token& token = ExpectToken(kNumber);
+    const std::string_view text = TextOf(token);
+    const NumberExtraction extraction = ExtractNumber(text.data(), text.size());
+    if (extraction.used < text.size() || (!extraction.valid && !extraction.overflow)) {
+        size_t at = extraction.used < text.size() ? extraction.used : extraction.validLength;
+        if (at >= text.size()) {
             at = 0;
         }
-        throw ParseException(std::string("Unexpected character in NUMBER token: ") + token.text[at], token.begin,
-                             token.end);
+        ThrowParse(std::string("Unexpected character in NUMBER token: ") + text[at], token);
     }
     if (extraction.overflow) {
-        throw ParseException("Number out of range in NUMBER token: " + token.text, token.begin, token.end);
+        ThrowParse("Number out of range in NUMBER token: " + std::string(text), token);
     }
     number.Value() = extraction.value;
 }
 
 void Reader::ParseBoolean(Boolean& boolean)
 {
-    boolean.Value() = ExpectToken(Token::kBoolean).text == "true";
+    boolean.Value() = TextOf(ExpectToken(kBoolean)) == "true";
 }
 
 }  // namespace json

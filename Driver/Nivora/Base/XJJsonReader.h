@@ -9,8 +9,10 @@
 #include "Base/XJJsonElements.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace json {
@@ -44,23 +46,18 @@ public:
         Position m_TokenEnd;
     };
 
-    struct Token {
-        enum Kind {
-            kObjectBegin = 0,
-            kObjectEnd = 1,
-            kArrayBegin = 2,
-            kArrayEnd = 3,
-            kNextElement = 4,
-            kMemberAssign = 5,
-            kString = 6,   // decoded content without the quotes
-            kNumber = 7,   // the raw characters
-            kBoolean = 8,
-            kNull = 9,
-        };
-        Kind kind = kNull;
-        std::string text;
-        Position begin;
-        Position end;
+    // Token kinds, in the order of the token table.
+    enum TokenKind {
+        kObjectBegin = 0,   // {
+        kObjectEnd = 1,     // }
+        kArrayBegin = 2,    // [
+        kArrayEnd = 3,      // ]
+        kNextElement = 4,   // ,
+        kMemberAssign = 5,  // :
+        kString = 6,        // text: the decoded content without the quotes
+        kNumber = 7,        // text: the raw characters
+        kBoolean = 8,       // text: true or false
+        kNull = 9,
     };
 
     // Arrays and objects nested deeper than this are refused with a
@@ -87,19 +84,33 @@ public:
     static NumberExtraction ExtractNumber(const char* text, size_t length);
 
 private:
-    class InputStream;
+    // A token as byte offsets: its extent in the input and its text, which
+    // lies in the input or, for strings with escapes, in m_Decoded. Line and
+    // column are worked out from the input only when an error names them.
+    struct Token {
+        TokenKind kind;
+        bool decoded;
+        uint32_t begin;
+        uint32_t end;
+        uint32_t textBegin;
+        uint32_t textLength;
+    };
     typedef std::vector<Token> Tokens;
 
-    Reader() = default;
+    Reader(const char* text, size_t length) : m_pText(text), m_nLength(length) {}
 
-    void Tokenize(InputStream& inputStream);
-    static void ExpectText(InputStream& inputStream, const char* text);
-    static void ReadQuotedString(InputStream& inputStream, std::string& text);
-    static void ReadNumberChars(InputStream& inputStream, std::string& text);
+    Position Locate(size_t offset) const;
+    std::string_view TextOf(const Token& token) const;
+
+    void Tokenize();
+    void ExpectText(size_t& at, const char* text) const;
+    void ReadQuotedString(size_t& at, Token& token);
+    [[noreturn]] void ThrowScan(const std::string& message, size_t at) const;
+    [[noreturn]] void ThrowParse(const std::string& message, const Token& token) const;
 
     bool AtEnd() const { return m_nNextToken >= m_Tokens.size(); }
-    Token& NextToken();
-    Token& ExpectToken(Token::Kind kind);
+    const Token& NextToken() const;
+    const Token& ExpectToken(TokenKind kind);
 
     void ParseValue(UnknownElement& element, int depth);
     void ParseObject(Object& object, int depth);
@@ -108,9 +119,11 @@ private:
     void ParseNumber(Number& number);
     void ParseBoolean(Boolean& boolean);
 
+    const char* m_pText;
+    size_t m_nLength;
     Tokens m_Tokens;
+    std::string m_Decoded;  // decoded texts of strings with escapes
     size_t m_nNextToken = 0;
-    Position m_EndOfInput;
 };
 
 }  // namespace json

@@ -1,6 +1,8 @@
 #include "Base/XJJsonWriter.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -8,7 +10,6 @@ namespace json {
 
 namespace {
 
-constexpr size_t kEmitAbove = 16384;
 const char kHexDigits[] = "0123456789abcdef";
 
 // Bytes copied to the output unchanged in a string without looking closer:
@@ -35,12 +36,14 @@ bool IsContinuation(unsigned char c)
     return c >= 0x80 && c <= 0xBF;
 }
 
-void AppendEscape(std::string& out, unsigned long v)
-{
-    const char escape[6] = {'\\', 'u', kHexDigits[(v >> 12) & 0xF], kHexDigits[(v >> 8) & 0xF],
-                            kHexDigits[(v >> 4) & 0xF], kHexDigits[v & 0xF]};
-    out.append(escape, sizeof escape);
-}
+struct Escape {
+    explicit Escape(unsigned long v)
+        : text{'\\', 'u', kHexDigits[(v >> 12) & 0xF], kHexDigits[(v >> 8) & 0xF], kHexDigits[(v >> 4) & 0xF],
+               kHexDigits[v & 0xF]}
+    {
+    }
+    char text[6];
+};
 
 }  // namespace
 
@@ -67,12 +70,16 @@ void Writer::Write(const Array& array, std::ostream& ostr, bool bIndent)
 
 void Writer::Visit(const Null&)
 {
-    m_Buffer += "null";
+    Put("null", 4);
 }
 
 void Writer::Visit(const Boolean& boolean)
 {
-    m_Buffer += boolean.Value() ? "true" : "false";
+    if (boolean.Value()) {
+        Put("true", 4);
+    } else {
+        Put("false", 5);
+    }
 }
 
 void Writer::Visit(const String& string)
@@ -101,13 +108,13 @@ void Writer::WriteString(const std::string& text)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
 
-    m_Buffer += '"';
+    Put('"');
     while (p != end) {
         const unsigned char* start = p;
         while (p != end && plain[*p]) {
             ++p;
         }
-        m_Buffer.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        Put(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
         if (p == end) {
             break;
         }
@@ -115,31 +122,31 @@ void Writer::WriteString(const std::string& text)
         const unsigned char c = *p;
         switch (c) {
         case '"':
-            m_Buffer += "\\\"";
+            Put("\\\"", 2);
             ++p;
             continue;
         case '\\':
-            m_Buffer += "\\\\";
+            Put("\\\\", 2);
             ++p;
             continue;
         case '\b':
-            m_Buffer += "\\b";
+            Put("\\b", 2);
             ++p;
             continue;
         case '\t':
-            m_Buffer += "\\t";
+            Put("\\t", 2);
             ++p;
             continue;
         case '\n':
-            m_Buffer += "\\n";
+            Put("\\n", 2);
             ++p;
             continue;
         case '\f':
-            m_Buffer += "\\f";
+            Put("\\f", 2);
             ++p;
             continue;
         case '\r':
-            m_Buffer += "\\r";
+            Put("\\r", 2);
             ++p;
             continue;
         default:
@@ -148,21 +155,21 @@ void Writer::WriteString(const std::string& text)
 
         if (c < 0x20) {
             // Raw control bytes are not allowed inside a JSON string.
-            AppendEscape(m_Buffer, c);
+            Put(Escape(c).text, 6);
             ++p;
         } else if (c <= 0xDF && end - p >= 2 && IsContinuation(p[1])) {
-            AppendEscape(m_Buffer, ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+            Put(Escape(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu)).text, 6);
             p += 2;
         } else if (c >= 0xE0 && end - p >= 3 && IsContinuation(p[1]) && IsContinuation(p[2])) {
-            AppendEscape(m_Buffer, ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+            Put(Escape(((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)).text, 6);
             p += 3;
         } else {
             // A lead byte without its continuation bytes goes out as it is.
-            m_Buffer += static_cast<char>(c);
+            Put(static_cast<char>(c));
             ++p;
         }
     }
-    m_Buffer += '"';
+    Put('"');
 }
 
 void Writer::WriteNumber(double value)
@@ -174,9 +181,24 @@ void Writer::WriteNumber(double value)
         std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
     if ((m_ostr.flags() & kNumberFlags) == 0) {
         char digits[64];
+        // Whole numbers of up to 18 digits print exactly as %.20g does.
+        if (value == std::trunc(value) && std::fabs(value) < 1e18) {
+            if (value == 0.0) {
+                if (std::signbit(value)) {
+                    Put("-0", 2);
+                } else {
+                    Put('0');
+                }
+                return;
+            }
+            const std::to_chars_result r =
+                std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+            Put(digits, static_cast<size_t>(r.ptr - digits));
+            return;
+        }
         const std::to_chars_result r =
             std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 20);
-        m_Buffer.append(digits, r.ptr);
+        Put(digits, static_cast<size_t>(r.ptr - digits));
         return;
     }
     std::ostringstream stream;
@@ -184,41 +206,46 @@ void Writer::WriteNumber(double value)
     stream.flags(m_ostr.flags() & kNumberFlags);
     stream.precision(20);
     stream << value;
-    m_Buffer += stream.str();
+    const std::string text = stream.str();
+    Put(text.data(), text.size());
 }
 
 void Writer::WriteObject(const Object& object)
 {
     if (object.Empty()) {
-        m_Buffer += "{}";
+        Put("{}", 2);
         return;
     }
-    m_Buffer += '{';
+    Put('{');
     NewLine();
     ++m_nDepth;
     Object::const_iterator last = object.End() - 1;
     for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
         Indent();
         WriteString(it->name);
-        m_Buffer += m_bIndent ? " : " : ":";
+        if (m_bIndent) {
+            Put(" : ", 3);
+        } else {
+            Put(':');
+        }
         it->element.Accept(*this);
         if (it != last) {
-            m_Buffer += ',';
+            Put(',');
         }
         NewLine();
     }
     --m_nDepth;
     Indent();
-    m_Buffer += '}';
+    Put('}');
 }
 
 void Writer::WriteArray(const Array& array)
 {
     if (array.Empty()) {
-        m_Buffer += "[]";
+        Put("[]", 2);
         return;
     }
-    m_Buffer += '[';
+    Put('[');
     NewLine();
     ++m_nDepth;
     Array::const_iterator last = array.End() - 1;
@@ -226,37 +253,50 @@ void Writer::WriteArray(const Array& array)
         Indent();
         it->Accept(*this);
         if (it != last) {
-            m_Buffer += ',';
+            Put(',');
         }
         NewLine();
     }
     --m_nDepth;
     Indent();
-    m_Buffer += ']';
+    Put(']');
+}
+
+void Writer::Put(const char* text, size_t length)
+{
+    if (length > kChunkSize - m_nUsed) {
+        Emit();
+        if (length > kChunkSize) {
+            m_ostr.write(text, static_cast<std::streamsize>(length));
+            return;
+        }
+    }
+    std::memcpy(m_Chunk + m_nUsed, text, length);
+    m_nUsed += length;
 }
 
 void Writer::NewLine()
 {
     if (m_bIndent) {
-        m_Buffer += '\n';
+        Put('\n');
         Emit();
         m_ostr.flush();
-    } else if (m_Buffer.size() > kEmitAbove) {
-        Emit();
     }
 }
 
 void Writer::Indent()
 {
     if (m_bIndent) {
-        m_Buffer.append(static_cast<size_t>(m_nDepth), '\t');
+        for (int i = 0; i < m_nDepth; ++i) {
+            Put('\t');
+        }
     }
 }
 
 void Writer::Emit()
 {
-    m_ostr.write(m_Buffer.data(), static_cast<std::streamsize>(m_Buffer.size()));
-    m_Buffer.clear();
+    m_ostr.write(m_Chunk, static_cast<std::streamsize>(m_nUsed));
+    m_nUsed = 0;
 }
 
 void Writer::Finish()

@@ -3,6 +3,7 @@
 
 #include "Base/XJJsonElements.h"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -38,10 +39,23 @@ private:
     void Emit();
     void Finish();
 
+    void Put(char c)
+    {
+        if (m_nUsed == kChunkSize) {
+            Emit();
+        }
+        m_Chunk[m_nUsed++] = c;
+    }
+    void Put(const char* text, size_t length);
+
+    // Text goes out through a chunk of our own: far fewer stream calls.
+    static constexpr size_t kChunkSize = 8192;
+
     std::ostream& m_ostr;
     bool m_bIndent;
     int m_nDepth = 0;
-    std::string m_Buffer;  // text not yet handed to the stream
+    size_t m_nUsed = 0;
+    char m_Chunk[kChunkSize];
 };
 
 }  // namespace json

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +108,30 @@ TEST(XJJsonWriter, NumbersWithTwentySignificantDigits)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Written(c.value, false), c.text);
+    }
+}
+
+// Whole numbers take a shorter path; every number must still read as %.20g.
+TEST(XJJsonWriter, NumbersMatchPrintfWithTwentyDigits)
+{
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9007199254740993.0, 1e17, 99999999999999999.0,
+                                  999999999999999999.0, 1e18, -1e18, 1e19, 1e20, 123456789012345678.0,
+                                  0.5, 1e-5, 1e-300, 1.7976931348623157e308};
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+        values.push_back(static_cast<double>(static_cast<int64_t>(random()) >> (random() % 64)));
+        values.push_back(std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(random() % 30)));
+    }
+    for (double value : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.20g", value);
+        ASSERT_EQ(Written(value, false), expected);
     }
 }
 
