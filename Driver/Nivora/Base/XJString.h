@@ -96,6 +96,8 @@ protected:
     }
     void ZeroFrom(int index);
     void ReleaseBlock();
+    // SetCapacity to a different size, handing the old block to the caller.
+    T* SwapBlock(int n, bool copy);
     // Whole-length search of count elements at p from start; -1 when absent.
     int FindElements(const T* p, int count, int start) const;
 

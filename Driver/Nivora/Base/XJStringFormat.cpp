@@ -685,13 +685,29 @@ int Run(Sink& out, const Ch* fmt, VaList& va, bool wideOut)
     return static_cast<int>(out.Total());
 }
 
-// Pre-scan: false for an invalid format; *standard tells whether vsnprintf
-// can take the format as it is, *hasText whether it reads text pointers.
+// What one pass over a format learns, so that the arguments can be walked
+// and the format handed to vsnprintf without parsing it again.
+struct PlanItem {
+    Kind kind;
+    Len len;
+    bool widthStar;
+    bool precStar;
+};
+
+constexpr int kPlanItems = 32;
+
+struct Plan {
+    bool standard = true;      // vsnprintf reads it as it is
+    bool translatable = true;  // ... once the size prefixes are rewritten
+    int lastText = -1;         // index of the last text conversion
+    int count = 0;             // conversions, may exceed kPlanItems
+    PlanItem items[kPlanItems];
+};
+
+// False for an invalid format.
 template <typename Ch>
-bool Scan(const Ch* fmt, bool wideOut, bool* standard, bool* hasText)
+bool MakePlan(const Ch* fmt, bool wideOut, Plan& plan)
 {
-    *standard = true;
-    *hasText = false;
     for (const Ch* p = fmt; *p; ++p) {
         if (*p != '%')
             continue;
@@ -702,42 +718,168 @@ bool Scan(const Ch* fmt, bool wideOut, bool* standard, bool* hasText)
         Kind k = KindOf(s, wideOut);
         if (k == Kind::Invalid)
             return false;
-        if (!IsStandard(s, k))
-            *standard = false;
+        if (!IsStandard(s, k)) {
+            plan.standard = false;
+            bool prefixOnly = (k == Kind::Int || k == Kind::UInt) &&
+                              (s.len == Len::I || s.len == Len::I32 || s.len == Len::I64);
+            if (!prefixOnly)
+                plan.translatable = false;
+        }
         if (k == Kind::NStr || k == Kind::WStr)
-            *hasText = true;
+            plan.lastText = plan.count;
+        if (plan.count < kPlanItems)
+            plan.items[plan.count] = PlanItem{k, s.len, s.widthStar, s.precStar};
+        ++plan.count;
         p = q - 1;
     }
     return true;
 }
 
-template <typename Ch>
-bool ArgsReferToT(const Ch* fmt, va_list args, const void* begin, const void* end, bool wideOut)
+bool PointsInto(const void* p, const void* begin, const void* end)
 {
-    bool standard, hasText;
-    if (!fmt || !Scan(fmt, wideOut, &standard, &hasText) || !hasText)
+    const char* a = static_cast<const char*>(p);
+    return a && std::less_equal<const char*>()(static_cast<const char*>(begin), a) &&
+           std::less<const char*>()(a, static_cast<const char*>(end));
+}
+
+template <typename Ch>
+bool PlanArgsReferTo(const Plan& plan, const Ch* fmt, bool wideOut, va_list args, const void* begin,
+                     const void* end)
+{
+    if (plan.lastText < 0 || !begin)
         return false;
     VaList va;
     va_copy(va.ap, args);
     bool hit = false;
-    const char* b = static_cast<const char*>(begin);
-    const char* e = static_cast<const char*>(end);
-    for (const Ch* p = fmt; *p && !hit; ++p) {
-        if (*p != '%')
-            continue;
-        Spec s;
-        const Ch* q = ParseSpec(p + 1, s);
-        Kind k = KindOf(s, wideOut);
-        ResolveStars(s, va);
-        Arg a = ReadArg(k, s.len, va);
-        if ((k == Kind::NStr || k == Kind::WStr) && a.p) {
-            const char* ap = static_cast<const char*>(a.p);
-            hit = std::less_equal<const char*>()(b, ap) && std::less<const char*>()(ap, e);
+    if (plan.count <= kPlanItems) {
+        for (int i = 0; i <= plan.lastText && !hit; ++i) {
+            const PlanItem& it = plan.items[i];
+            if (it.widthStar)
+                (void)va_arg(va.ap, int);
+            if (it.precStar)
+                (void)va_arg(va.ap, int);
+            Arg a = ReadArg(it.kind, it.len, va);
+            if (it.kind == Kind::NStr || it.kind == Kind::WStr)
+                hit = PointsInto(a.p, begin, end);
         }
-        p = q - 1;
+    } else {
+        for (const Ch* p = fmt; *p && !hit; ++p) {
+            if (*p != '%')
+                continue;
+            Spec s;
+            const Ch* q = ParseSpec(p + 1, s);
+            Kind k = KindOf(s, wideOut);
+            ResolveStars(s, va);
+            Arg a = ReadArg(k, s.len, va);
+            if (k == Kind::NStr || k == Kind::WStr)
+                hit = PointsInto(a.p, begin, end);
+            p = q - 1;
+        }
     }
     va_end(va.ap);
     return hit;
+}
+
+// I64 -> ll, I32 -> (int), I -> z; out has room for fmt's length + 1, since
+// the rewritten form is never longer.
+void TranslatePrefixes(const char* fmt, char* out)
+{
+    const char* p = fmt;
+    while (*p) {
+        if (*p != '%') {
+            *out++ = *p++;
+            continue;
+        }
+        Spec s;
+        const char* q = ParseSpec(p + 1, s);
+        *out++ = *p++;
+        while (p < q) {
+            if (*p == 'I') {
+                if (p[1] == '6' && p[2] == '4') {
+                    *out++ = 'l';
+                    *out++ = 'l';
+                    p += 3;
+                } else if (p[1] == '3' && p[2] == '2') {
+                    p += 3;
+                } else {
+                    *out++ = 'z';
+                    ++p;
+                }
+            } else {
+                *out++ = *p++;
+            }
+        }
+    }
+    *out = 0;
+}
+
+template <typename Ch>
+bool ArgsReferToT(const Ch* fmt, va_list args, const void* begin, const void* end, bool wideOut)
+{
+    Plan plan;
+    if (!fmt || !MakePlan(fmt, wideOut, plan))
+        return false;
+    return PlanArgsReferTo(plan, fmt, wideOut, args, begin, end);
+}
+
+int VFormatNarrow(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin,
+                  const void* guardEnd)
+{
+    Plan plan;
+    if (!fmt || !MakePlan(fmt, false, plan)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (PlanArgsReferTo(plan, fmt, false, args, guardBegin, guardEnd))
+        return -2;
+    CLocaleScope cLocale;
+    if (plan.standard || plan.translatable) {
+        const char* use = fmt;
+        char local[512];
+        std::string heap;
+        if (!plan.standard) {
+            size_t n = std::strlen(fmt);
+            char* out = local;
+            if (n >= sizeof local) {
+                heap.resize(n + 1);
+                out = &heap[0];
+            }
+            TranslatePrefixes(fmt, out);
+            use = out;
+        }
+        va_list copy;
+        va_copy(copy, args);
+        int r = std::vsnprintf(buf, count, use, copy);
+        va_end(copy);
+        return r;
+    }
+    VaList va;
+    va_copy(va.ap, args);
+    BufSink<char> out(buf, count);
+    int r = Run(out, fmt, va, false);
+    va_end(va.ap);
+    out.Finish();
+    return r;
+}
+
+int VFormatWide(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args, const void* guardBegin,
+                const void* guardEnd)
+{
+    Plan plan;
+    if (!fmt || !MakePlan(fmt, true, plan)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (PlanArgsReferTo(plan, fmt, true, args, guardBegin, guardEnd))
+        return -2;
+    CLocaleScope cLocale;
+    VaList va;
+    va_copy(va.ap, args);
+    BufSink<XJWChar> out(buf, count);
+    int r = Run(out, fmt, va, true);
+    va_end(va.ap);
+    out.Finish();
+    return r;
 }
 
 // Parses "!spec!" of a message insert; returns the position behind the
@@ -871,51 +1013,24 @@ bool RunMessage(std::basic_string<Ch>& result, const Ch* msg, va_list args, bool
 
 int VFormat(char* buf, size_t count, const char* fmt, va_list args)
 {
-    if (!fmt) {
-        errno = EINVAL;
-        return -1;
-    }
-    bool standard, hasText;
-    if (!Scan(fmt, false, &standard, &hasText)) {
-        errno = EINVAL;
-        return -1;
-    }
-    CLocaleScope cLocale;
-    if (standard) {
-        va_list copy;
-        va_copy(copy, args);
-        int r = std::vsnprintf(buf, count, fmt, copy);
-        va_end(copy);
-        return r;
-    }
-    VaList va;
-    va_copy(va.ap, args);
-    BufSink<char> out(buf, count);
-    int r = Run(out, fmt, va, false);
-    va_end(va.ap);
-    out.Finish();
-    return r;
+    return VFormatNarrow(buf, count, fmt, args, nullptr, nullptr);
 }
 
 int VFormat(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args)
 {
-    if (!fmt) {
-        errno = EINVAL;
-        return -1;
-    }
-    bool standard, hasText;
-    if (!Scan(fmt, true, &standard, &hasText)) {
-        errno = EINVAL;
-        return -1;
-    }
-    CLocaleScope cLocale;
-    VaList va;
-    va_copy(va.ap, args);
-    BufSink<XJWChar> out(buf, count);
-    int r = Run(out, fmt, va, true);
-    va_end(va.ap);
-    out.Finish();
-    return r;
+    return VFormatWide(buf, count, fmt, args, nullptr, nullptr);
+}
+
+int VFormatGuarded(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin,
+                   const void* guardEnd)
+{
+    return VFormatNarrow(buf, count, fmt, args, guardBegin, guardEnd);
+}
+
+int VFormatGuarded(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args, const void* guardBegin,
+                   const void* guardEnd)
+{
+    return VFormatWide(buf, count, fmt, args, guardBegin, guardEnd);
 }
 
 bool ArgsReferTo(const char* fmt, va_list args, const void* begin, const void* end)

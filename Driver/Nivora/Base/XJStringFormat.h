@@ -21,6 +21,13 @@ namespace XJFormat {
 int VFormat(char* buf, size_t count, const char* fmt, va_list args);
 int VFormat(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args);
 
+// As VFormat, but when a text argument points into [guardBegin, guardEnd)
+// nothing is written and -2 is returned (errno unchanged).
+int VFormatGuarded(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin,
+                   const void* guardEnd);
+int VFormatGuarded(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args, const void* guardBegin,
+                   const void* guardEnd);
+
 // True when a text argument ("%s", "%S", ...) of the format points into
 // [begin, end); false also for an invalid format.
 bool ArgsReferTo(const char* fmt, va_list args, const void* begin, const void* end);

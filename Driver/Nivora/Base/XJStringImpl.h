@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -201,15 +202,8 @@ void XJStringT<T, D>::ZeroFrom(int index)
 }
 
 template <typename T, typename D>
-void XJStringT<T, D>::SetCapacity(int n, bool copy)
+T* XJStringT<T, D>::SwapBlock(int n, bool copy)
 {
-    if (n < 0)
-        n = 0;
-    if (n == m_Capacity) {
-        if (!copy)
-            ZeroFrom(0);
-        return;
-    }
     T* block = nullptr;
     if (n > 0) {
         block = new T[static_cast<size_t>(n)];
@@ -225,7 +219,20 @@ void XJStringT<T, D>::SetCapacity(int n, bool copy)
     m_Capacity = n;
     if (m_Length >= n)
         m_Length = n > 0 ? n - 1 : 0;
-    delete[] old;
+    return old;
+}
+
+template <typename T, typename D>
+void XJStringT<T, D>::SetCapacity(int n, bool copy)
+{
+    if (n < 0)
+        n = 0;
+    if (n == m_Capacity) {
+        if (!copy)
+            ZeroFrom(0);
+        return;
+    }
+    delete[] SwapBlock(n, copy);
 }
 
 template <typename T, typename D>
@@ -1009,30 +1016,36 @@ int XJTextT<T, D>::Replace(const T* text, const T* replacement)
 template <typename T, typename D>
 void XJTextT<T, D>::FormatInto(int offset, const T* format, va_list args)
 {
-    // An argument that points into this block would be overwritten (or
-    // freed) while it is read: format into a second object and take its block.
-    if (this->m_pBuf && format &&
-        XJFormat::ArgsReferTo(format, args, this->m_pBuf, this->m_pBuf + this->m_Capacity)) {
-        D other;
-        other.SetCapacity(this->m_Capacity, false);
-        other.Assign(this->m_pBuf, offset);
-        other.FormatInto(offset, format, args);
-        this->MoveFrom(other);
-        return;
-    }
-
     const int savedErrno = errno;
     errno = 0;
     const int L = offset;
     long long room = static_cast<long long>(this->m_Capacity) - L - 1;
     int n = room > 1024 ? static_cast<int>(room) : 1024;
-    this->Reserve(XJStringDetail::CheckedCount(static_cast<long long>(L) + n + 1));
+    int32 need = XJStringDetail::CheckedCount(static_cast<long long>(L) + n + 1);
+    const T* guardBegin = this->m_pBuf;
+    const T* guardEnd = this->m_pBuf + this->m_Capacity;
+    // Arguments may point into the old block: it is released after formatting.
+    std::unique_ptr<T[]> old(this->m_Capacity < need ? this->SwapBlock(need, true) : nullptr);
     int r = -1;
     if (format) {
         va_list a;
         va_copy(a, args);
-        r = XJFormat::VFormat(this->m_pBuf + L, static_cast<size_t>(n), format, a);
+        if (old)
+            r = XJFormat::VFormat(this->m_pBuf + L, static_cast<size_t>(n), format, a);
+        else
+            r = XJFormat::VFormatGuarded(this->m_pBuf + L, static_cast<size_t>(n), format, a, guardBegin, guardEnd);
         va_end(a);
+        if (r == -2) {
+            // An argument points into this block, which would be overwritten
+            // while it is read: format into a second object and take its block.
+            errno = savedErrno;
+            D other;
+            other.SetCapacity(this->m_Capacity, false);
+            other.Assign(this->m_pBuf, L);
+            other.FormatInto(L, format, args);
+            this->MoveFrom(other);
+            return;
+        }
         if (r >= n) {
             this->SetCapacity(XJStringDetail::CheckedCount(static_cast<long long>(L) + r + 2), true);
             va_copy(a, args);
