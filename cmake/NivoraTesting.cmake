@@ -24,11 +24,16 @@ function(nivora_add_benchmark target)
 endfunction()
 
 # Adds every folder below <root> that has its own CMakeLists.txt (leaf folders only).
+# Without NIVORA_BUILD_QT the Qt parts (Widgets/, lib/, src/) are skipped.
 function(nivora_add_leaf_dirs root)
     file(GLOB_RECURSE _lists CONFIGURE_DEPENDS "${root}/*/CMakeLists.txt")
     list(SORT _lists)
     foreach(_l ${_lists})
         get_filename_component(_d "${_l}" DIRECTORY)
+        file(RELATIVE_PATH _rel "${root}" "${_d}")
+        if(NOT NIVORA_BUILD_QT AND _rel MATCHES "^(Widgets|lib|src)/")
+            continue()
+        endif()
         add_subdirectory("${_d}")
     endforeach()
 endfunction()
