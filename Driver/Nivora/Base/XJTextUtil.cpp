@@ -535,3 +535,82 @@ uint32 GetXmlEncodingCodePage(const char* text)
     }
     return 65001;
 }
+
+const char* DecodeTextToUtf16(XJStringA& out, const char* text, int length)
+{
+    if (!text || length == 0) {
+        out.Empty(true);
+        return out.c_str();
+    }
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return out.StoreConverted(text + 3, static_cast<int>(n - 3), 65001);
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        const bool swap = b[0] == 0xFE;
+        // Without a byte count the text ends at its first zero unit.
+        size_t bytes;
+        if (length < 0) {
+            bytes = 0;
+            while (b[2 + bytes] != 0 || b[3 + bytes] != 0)
+                bytes += 2;
+        } else {
+            bytes = (n - 2) & ~static_cast<size_t>(1);
+        }
+        out.Assign(text + 2, static_cast<int>(bytes));
+        if (swap) {
+            for (size_t i = 0; i + 1 < bytes; i += 2) {
+                const char lo = out.GetAt(static_cast<int>(i));
+                out.SetAt(static_cast<int>(i), out.GetAt(static_cast<int>(i + 1)));
+                out.SetAt(static_cast<int>(i + 1), lo);
+            }
+        }
+        return out.c_str();
+    }
+    // The declaration search needs a terminated text.
+    const std::string bounded(text, n);
+    return out.StoreConverted(text, static_cast<int>(n), GetXmlEncodingCodePage(bounded.c_str()));
+}
+
+bool StringToGuid(const char* text, GUID& guid)
+{
+    if (!text) {
+        std::memset(&guid, 0, sizeof guid);
+        return true;
+    }
+    if (std::strlen(text) != 36)
+        return false;
+    uint8 bytes[16];
+    int k = 0;
+    for (int i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return false;
+            ++i;
+            continue;
+        }
+        const int hi = HexValue(text[i]);
+        const int lo = HexValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes[k++] = static_cast<uint8>(hi * 16 + lo);
+        i += 2;
+    }
+    GUID g;
+    g.Data1 = (uint32(bytes[0]) << 24) | (uint32(bytes[1]) << 16) | (uint32(bytes[2]) << 8) | bytes[3];
+    g.Data2 = static_cast<uint16>((bytes[4] << 8) | bytes[5]);
+    g.Data3 = static_cast<uint16>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(g.Data4, bytes + 8, 8);
+    guid = g;
+    return true;
+}
+
+bool GuidToString(const GUID& guid, XJStringA& text)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    text = buffer;
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Base/XJFormatGuid.h"
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
 
@@ -65,3 +66,18 @@ XJStringA& UrlDecode(XJStringA& out, const char* text);
 
 // 65001 when the text holds an XML declaration whose encoding is "UTF-8", else 0.
 uint32 GetXmlEncodingCodePage(const char* text);
+
+// Turns a text into UTF-16 little-endian bytes held in out, by its byte-order mark:
+// EF BB BF -> the rest read as UTF-8; FF FE -> the rest copied; FE FF -> the rest with
+// the bytes of each pair swapped; no mark -> read in the code page of its XML
+// declaration (GetXmlEncodingCodePage), else the ANSI code page. length is the byte
+// count of text; -1 means up to the terminator (for UTF-16 texts a zero unit, which
+// the text must then end in).
+// Returns out's data.
+const char* DecodeTextToUtf16(XJStringA& out, const char* text, int length = -1);
+
+// The form "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" (hex digits of either case, no
+// braces); a null text gives the nil GUID. False for any other text.
+bool StringToGuid(const char* text, GUID& guid);
+// The same form with lower-case digits.
+bool GuidToString(const GUID& guid, XJStringA& text);

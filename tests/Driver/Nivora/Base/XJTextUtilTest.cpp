@@ -356,4 +356,74 @@ TEST(XJTextUtil, XmlEncoding)
         EXPECT_EQ(GetXmlEncodingCodePage(c.text), c.codePage) << (c.text ? c.text : "(null)");
 }
 
+std::u16string Units(const XJStringA& bytes)
+{
+    std::u16string out;
+    for (int i = 0; i + 1 < bytes.GetLength(); i += 2)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes.GetAt(i)) |
+                                            static_cast<unsigned char>(bytes.GetAt(i + 1)) << 8));
+    return out;
+}
+
+TEST(XJTextUtil, DecodeTextToUtf16ByMark)
+{
+    XJStringA out;
+    DecodeTextToUtf16(out, "\xEF\xBB\xBFh\xC3\xA9");
+    EXPECT_EQ(out.GetLength(), 4);
+    EXPECT_EQ(Units(out), u"h\u00e9");
+
+    const char le[] = "\xFF\xFE" "A\0B\0\0";  // with the literal's zero: a zero unit
+    DecodeTextToUtf16(out, le, 6);
+    EXPECT_EQ(Units(out), u"AB");
+    DecodeTextToUtf16(out, le);  // up to the zero unit
+    EXPECT_EQ(Units(out), u"AB");
+
+    const char be[] = "\xFE\xFF" "\0A\0B\x20\xAC";
+    DecodeTextToUtf16(out, be, sizeof be - 1);
+    EXPECT_EQ(Units(out), u"AB\u20ac");
+    // An odd last byte forms no unit.
+    DecodeTextToUtf16(out, be, sizeof be - 2);
+    EXPECT_EQ(Units(out), u"AB");
+
+    // No mark: the ANSI code page, whose undecodable bytes read as Windows-1252...
+    DecodeTextToUtf16(out, "caf\xE9");
+    EXPECT_EQ(Units(out), u"caf\u00e9");
+    // ...unless the XML declaration names UTF-8, which is strict.
+    DecodeTextToUtf16(out, "<?xml encoding=\"UTF-8\"?>\xE9");
+    EXPECT_EQ(Units(out).back(), u'\ufffd');
+    // A given length bounds the declaration search too.
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    DecodeTextToUtf16(out, unterminated, 3);
+    EXPECT_EQ(Units(out), u"abc");
+
+    DecodeTextToUtf16(out, nullptr);
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_STREQ(DecodeTextToUtf16(out, ""), "");
+}
+
+TEST(XJTextUtil, GuidText)
+{
+    GUID g;
+    ASSERT_TRUE(StringToGuid("C1A543EE-0d7a-41e0-84e6-c2c1aef67479", g));
+    EXPECT_EQ(g.Data1, 0xc1a543eeu);
+    EXPECT_EQ(g.Data2, 0x0d7a);
+    EXPECT_EQ(g.Data3, 0x41e0);
+    const uint8 tail[8] = {0x84, 0xe6, 0xc2, 0xc1, 0xae, 0xf6, 0x74, 0x79};
+    EXPECT_EQ(std::memcmp(g.Data4, tail, 8), 0);
+    XJStringA text;
+    ASSERT_TRUE(GuidToString(g, text));
+    EXPECT_STREQ(text.c_str(), "c1a543ee-0d7a-41e0-84e6-c2c1aef67479");
+
+    const GUID before = g;
+    const char* bad[] = {"{c1a543ee-0d7a-41e0-84e6-c2c1aef67479}", "c1a543ee-0d7a-41e0-84e6-c2c1aef6747",
+                         "c1a543ee-0d7a-41e0-84e6-c2c1aef6747g", "c1a543ee0-d7a-41e0-84e6-c2c1aef67479", ""};
+    for (const char* t : bad) {
+        EXPECT_FALSE(StringToGuid(t, g)) << t;
+        EXPECT_TRUE(g == before) << t;
+    }
+    ASSERT_TRUE(StringToGuid(nullptr, g));
+    GuidToString(g, text);
+    EXPECT_STREQ(text.c_str(), "00000000-0000-0000-0000-000000000000");
+}
+
 }  // namespace
