@@ -1,0 +1,198 @@
+// Log files of the driver: one text file per XJLogFile with type and level
+// masks, a name pattern with date tokens and a rotating counter, splitting
+// after a size, and XJLogFileList, the set of files an object writes to.
+#pragma once
+
+#include "Base/XJString.h"
+#include "Platform/PlatformLock.h"
+#include "Platform/XJTypes.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+// Level values; the level column shows their names padded to 9 characters.
+constexpr unsigned XJLOG_EMERGENCY = 1;
+constexpr unsigned XJLOG_CRITICAL = 2;
+constexpr unsigned XJLOG_ERROR = 4;
+constexpr unsigned XJLOG_WARNING = 8;
+constexpr unsigned XJLOG_NOTICE = 16;
+constexpr unsigned XJLOG_TRACE = 32;
+constexpr unsigned XJLOG_DATA = 64;
+
+// Log type bits as the library's users register them.
+constexpr unsigned XJLOGTYPE_HIGH = 1;
+constexpr unsigned XJLOGTYPE_MIDDLE = 2;
+constexpr unsigned XJLOGTYPE_LOW = 4;
+constexpr unsigned XJLOGTYPE_ERROR = 8;
+constexpr unsigned XJLOGTYPE_DRIVER = 16;
+constexpr unsigned XJLOGTYPE_APPLICATION = 32;
+
+// Name used for a log file whose name is empty or ends in a path separator.
+constexpr const char* XJLOGFILE_DEFAULT_NAME = "XJLogFile_%yyyy-%MM-%dd_%hh-%mm-%ss.%Us.txt";
+
+class XJLogFile {
+public:
+    XJLogFile();
+    ~XJLogFile();
+    XJLogFile(const XJLogFile&) = delete;
+    XJLogFile& operator=(const XJLogFile&) = delete;
+
+    bool Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush,
+              bool logAppend, int splitSizeKB);
+    bool Close(bool deleteFile);
+    bool CloseFile(bool deleteFile);
+
+    // The format may use "%lpPtr" for a pointer (printed as 0x and 16 hex digits).
+    bool Log(unsigned type, unsigned level, const char* location, const char* format, ...);
+    bool Log(unsigned type, unsigned level, const char* location, const XJStringA& text);
+    bool LogV(unsigned type, unsigned level, const char* location, const char* format, va_list args);
+    // Header line with the byte count put into the tag ("<h>" -> "<h:16>"), the raw bytes, CR LF.
+    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
+                 const void* data);
+    bool LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
+                 const void* data);
+    // A line around a ready text, without escaping.
+    bool LogText(unsigned type, unsigned level, const char* location, const char* text);
+    bool WriteRaw(const void* bytes, int count);
+
+    bool IsLogging(unsigned type, unsigned level) const;
+    bool IsOpen() const;
+
+    bool SetLogTypeName(unsigned typeMask, const char* name);
+    void SetLogTypeNames(const char** names, unsigned count);
+    const char* GetLogTypeName(unsigned type);
+    static const char* GetLevelName(unsigned level);
+    XJStringA& GetTimestamp();
+    void GetSettings(int& logTypes, int& logLevels, XJStringA& pattern, XJStringA& fileName, bool& flush,
+                     bool& append, int& splitSizeKB);
+
+    bool CheckSplitLogFile();
+    void BuildFileName(XJStringA& out);
+    void FormatLine(XJStringA& out, unsigned type, unsigned level, const char* location, const char* text);
+    bool OpenFile(const char* name);
+    void PadLogTypeNames();
+
+private:
+    bool Accepts(unsigned type, unsigned level) const;
+    void AppendTimestamp(std::string& out);
+    void AppendLine(std::string& out, unsigned type, unsigned level, const char* location, const char* text,
+                    size_t length, bool escape);
+    bool AppendAndCommit(unsigned type, unsigned level, const char* location, const char* text, size_t length);
+    void EnterLock();
+    bool Commit();
+    bool WritePendingLocked();
+    bool WriteBytesLocked(const void* bytes, size_t count);
+    bool CloseHandleLocked();
+    bool LogInternal(unsigned type, unsigned level, const char* location, const char* format, ...);
+
+    // Lock order: m_IoLock before m_Lock. m_Lock guards the settings, names
+    // and the pending lines; m_IoLock guards the handle and every write, so a
+    // thread can write a batch of lines while others keep formatting theirs.
+    mutable XJCriticalSection m_IoLock;
+    mutable XJCriticalSection m_Lock;
+
+    int m_hFile;
+    std::atomic<unsigned> m_LogTypes;
+    std::atomic<unsigned> m_LogLevels;
+    std::atomic<bool> m_IsOpen;
+    bool m_Flush;
+    bool m_Append;
+    std::atomic<bool> m_Valid;
+
+    XJStringA m_Pattern;
+    XJStringA m_FileName;
+    XJStringA m_Timestamp;
+    XJStringA m_TypeNames[32];
+    XJStringA m_TypeName0;
+
+    int64 m_SplitSize;
+    int64 m_BytesWritten;
+    uint32 m_NameCounter;
+    uint32 m_RefCnt;
+
+    // Name the pattern gave for the current file, and how often a split has
+    // counted on because the pattern gave that same name again.
+    XJStringA m_BuiltName;
+    uint32 m_SameNameCount;
+
+    // Lines formatted but not yet written; m_Writing is set while a thread
+    // has taken on writing them.
+    std::string m_Pending;
+    std::string m_Out;
+    bool m_Writing;
+    bool m_LastWriteOk;
+
+    // Date and time up to the seconds, reused while the second is the same.
+    int64 m_StampSecond;
+    char m_StampPrefix[32];
+    int m_StampPrefixLength;
+};
+
+class XJLogFileList {
+public:
+    XJLogFileList();
+    explicit XJLogFileList(XJLogFile* file);
+    XJLogFileList(const XJLogFileList& other);
+    // Closes and deletes the files this list owns, then takes the other's files (not owned).
+    XJLogFileList& operator=(const XJLogFileList& other);
+    ~XJLogFileList();
+
+    int AddLogFile(XJLogFile* file);
+    void AddLogFiles(const XJLogFileList& other);
+    int FindOrAddLogFile(XJLogFile* file);
+    void RemoveLogFile(XJLogFile* file);
+    void RemoveLogFiles(const XJLogFileList& other);
+    void RemoveAll();
+    XJLogFile* CreateLogFile();
+    bool CloseAll(bool deleteFiles);
+    XJLogFile* GetLogFile(int index) const;
+    int GetCount() const;
+
+    bool IsLogging(unsigned type, unsigned level) const;
+    bool IsAnyOpen() const;
+
+    bool Log(unsigned type, unsigned level, const char* location, const char* format, ...);
+    bool Log(unsigned type, unsigned level, const char* location, const XJStringA& text);
+    bool LogV(unsigned type, unsigned level, const char* location, const char* format, va_list args);
+    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
+                 const void* data);
+    bool LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
+                 const void* data);
+
+    bool SetLogTypeName(unsigned typeMask, const char* name);
+    void SetLogTypeNames(const char** names, unsigned count);
+
+private:
+    struct Entry {
+        XJLogFile* file;
+        int32 refCount;
+        bool owned;
+    };
+
+    std::vector<XJLogFile*> Snapshot() const;
+    int AddLogFileLocked(XJLogFile* file);
+    void RemoveLogFileLocked(XJLogFile* file);
+    bool CloseAllLocked(bool deleteFiles);
+
+    // Taken before any file's locks: shared while lines are written through
+    // the list, exclusive while its entries change.
+    mutable std::shared_mutex m_Lock;
+    std::vector<Entry> m_Entries;
+    bool m_Valid;
+};
+
+// "true" or "false", for flags in log texts.
+const char* BoolToText(bool value);
+
+// Changed-parameter line: prefix + name + suffix is the format of the line
+// (type 2, level 32); the arguments fill its conversions.
+void LogParamAppliedV(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                      const char* suffix, va_list args);
+void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                     const char* suffix, ...);
+// One form for C strings and character arrays, one for XJStringA; both alike.
+void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const XJStringA& name,
+                     const char* suffix, ...);
