@@ -1161,35 +1161,36 @@ const char* BoolToText(bool value)
     return value ? "true" : "false";
 }
 
-void LogParamAppliedV(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
-                      const char* suffix, va_list args)
+void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                     const char* suffix)
 {
     if (!list.IsLogging(XJLOGTYPE_MIDDLE, XJLOG_TRACE)) {
         return;
     }
-    // The name is data: a '%' in it must not act as a conversion.
-    XJStringA format = prefix;
-    XJStringA safeName = name ? name : "";
-    safeName.Replace("%", "%%");
-    format += safeName;
-    format += suffix ? suffix : "";
-    list.LogV(XJLOGTYPE_MIDDLE, XJLOG_TRACE, location.c_str(), format.c_str(), args);
-}
-
-void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
-                     const char* suffix, ...)
-{
-    va_list args;
-    va_start(args, suffix);
-    LogParamAppliedV(list, location, prefix, name, suffix, args);
-    va_end(args);
+    XJStringA text = prefix;
+    text += name;  // null appends nothing
+    text += suffix;
+    list.Log(XJLOGTYPE_MIDDLE, XJLOG_TRACE, location.c_str(), text);
 }
 
 void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const XJStringA& name,
-                     const char* suffix, ...)
+                     const char* suffix)
 {
-    va_list args;
-    va_start(args, suffix);
-    LogParamAppliedV(list, location, prefix, name.c_str(), suffix, args);
-    va_end(args);
+    LogParamApplied(list, location, prefix, name.c_str(), suffix);
+}
+
+void LogParamApplied(XJLogFileList* list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                     const char* suffix)
+{
+    if (list) {
+        LogParamApplied(*list, location, prefix, name, suffix);
+    }
+}
+
+void LogParamApplied(XJLogFileList* list, const XJStringA& location, const XJStringA& prefix, const XJStringA& name,
+                     const char* suffix)
+{
+    if (list) {
+        LogParamApplied(*list, location, prefix, name.c_str(), suffix);
+    }
 }

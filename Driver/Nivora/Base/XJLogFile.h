@@ -187,12 +187,16 @@ private:
 // "true" or "false", for flags in log texts.
 const char* BoolToText(bool value);
 
-// Changed-parameter line: prefix + name + suffix is the format of the line
-// (type 2, level 32); the arguments fill its conversions.
-void LogParamAppliedV(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
-                      const char* suffix, va_list args);
-void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
-                     const char* suffix, ...);
+// Changed-parameter line: prefix + name + suffix, written unchanged (a '%'
+// in it is no conversion) with type 2, level 32. The caller has filled the
+// prefix with the new value already; a null name or suffix adds nothing.
 // One form for C strings and character arrays, one for XJStringA; both alike.
+void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                     const char* suffix);
 void LogParamApplied(XJLogFileList& list, const XJStringA& location, const XJStringA& prefix, const XJStringA& name,
-                     const char* suffix, ...);
+                     const char* suffix);
+// The same through a pointer; a null list writes nothing.
+void LogParamApplied(XJLogFileList* list, const XJStringA& location, const XJStringA& prefix, const char* name,
+                     const char* suffix);
+void LogParamApplied(XJLogFileList* list, const XJStringA& location, const XJStringA& prefix, const XJStringA& name,
+                     const char* suffix);

@@ -657,14 +657,18 @@ TEST(XJLogFileListTest, ParamAppliedLineAndBoolText)
     XJLogFileList list;
     XJLogFile* file = list.CreateLogFile();
     ASSERT_TRUE(file->Open(kAll, kAll, dir.File("param.txt").c_str(), false, false, 0));
+    NameTypes(*file);
     const char* name = "SP_Master";
     char array[] = "SP_Array";
-    LogParamApplied(list, "Sensor::ApplyParams", "m_IsMastered= %s (from ", name, "), set m_OutputChanged to %s",
-                    BoolToText(true), BoolToText(true));
-    LogParamApplied(list, "Sensor::ApplyParams", "m_Value= %d (from ", XJStringA("SP_Value"), ")", 5);
-    LogParamApplied(list, "Sensor::ApplyParams", "m_X= %d (from ", array, ")", 6);
-    // A '%' in the name is data, not a conversion.
-    LogParamApplied(list, "Sensor::ApplyParams", "m_Y= %d (from ", "SP_%s%n", ")", 7);
+    // The caller fills the prefix and the suffix with the values first.
+    LogParamApplied(list, "Sensor::ApplyParams", XJStringA::FormatS("m_IsMastered= %s (from ", BoolToText(true)), name,
+                    "), set m_OutputChanged to true");
+    LogParamApplied(list, "Sensor::ApplyParams", "m_Value= 5 (from ", XJStringA("SP_Value"), ")");
+    LogParamApplied(&list, "Sensor::ApplyParams", "m_X= 6 (from ", array, ")");
+    // Written unchanged: a percent sign is no conversion.
+    LogParamApplied(list, "Sensor::ApplyParams", "m_Y= 100% (from ", "SP_%s%n", ")");
+    LogParamApplied(list, "Sensor::ApplyParams", "m_Output.oEdgeB= 0", nullptr, nullptr);
+    LogParamApplied(static_cast<XJLogFileList*>(nullptr), "Sensor::ApplyParams", "lost", name, ")");
     list.CloseAll(false);
 
     const std::string content = ReadFile(dir.File("param.txt"));
@@ -672,5 +676,7 @@ TEST(XJLogFileListTest, ParamAppliedLineAndBoolText)
               std::string::npos);
     EXPECT_NE(content.find("Sensor::ApplyParams, m_Value= 5 (from SP_Value)\r\n"), std::string::npos);
     EXPECT_NE(content.find("Sensor::ApplyParams, m_X= 6 (from SP_Array)\r\n"), std::string::npos);
-    EXPECT_NE(content.find("Sensor::ApplyParams, m_Y= 7 (from SP_%s%n)\r\n"), std::string::npos);
+    EXPECT_NE(content.find("Sensor::ApplyParams, m_Y= 100% (from SP_%s%n)\r\n"), std::string::npos);
+    EXPECT_NE(content.find("Middle type, Trace    , Sensor::ApplyParams, m_Output.oEdgeB= 0\r\n"), std::string::npos);
+    EXPECT_EQ(content.find("lost"), std::string::npos);
 }
