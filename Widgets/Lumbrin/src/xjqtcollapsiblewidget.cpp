@@ -191,6 +191,8 @@ void XJQtCollapsibleWidgetPrivate::giveSizesToContainer()
 void XJQtCollapsibleWidgetPrivate::updateButtonSize()
 {
     const QSize s = QIcon(visibleStateImage).actualSize(QSize(2147483647, 2147483647), QIcon::Normal, QIcon::Off);
+    // Measure the title in the font it will be painted with, also while it is hidden.
+    titleLabel->ensurePolished();
     const QSize title = titleLabel->minimumSizeHint();
     if (animationDirection == XJQtCollapsibleWidget::VERTICAL) {
         const int n = std::max(title.height(), s.height());

@@ -124,10 +124,15 @@ void XJQtDropList::paintEvent(QPaintEvent*)
     }
 
     // The text sits centred in the edit field like a push-button label; item
-    // icons appear only in the popup.
+    // icons beside a text appear only in the popup.
     QStyleOptionButton buttonOption;
     buttonOption.initFrom(this);
     buttonOption.rect = style()->subControlRect(QStyle::CC_ComboBox, &comboOption, QStyle::SC_ComboBoxEditField, this);
     buttonOption.text = comboOption.currentText;
+    // An entry that is only a picture (a flag) would leave the closed box blank.
+    if (buttonOption.text.isEmpty() && !comboOption.currentIcon.isNull()) {
+        buttonOption.icon = comboOption.currentIcon;
+        buttonOption.iconSize = iconSize();
+    }
     painter.drawControl(QStyle::CE_PushButtonLabel, buttonOption);
 }

@@ -38,6 +38,9 @@ inline QImage saveGrab(QWidget* widget, const QString& name)
 {
     const QString dir = QStringLiteral(LUMBRIN_ARTIFACT_DIR);
     QDir().mkpath(dir);
+    // Let pending layout requests settle so the picture shows the final geometry.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     const QImage image = widget->grab().toImage();
     image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
