@@ -1,5 +1,9 @@
 #include "Base/XJRegex.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <exception>
 #include <new>
 #include <regex>
 #include <string>
@@ -69,6 +73,57 @@ int ErrorCode(rc::error_type e)
             return i;
     }
     return XJRegexError_Complexity;
+}
+
+// The standard engine recurses once per character a repetition consumes, so a long
+// line can overflow the caller's stack. Long texts therefore run on a helper thread
+// whose stack grows with the text.
+const size_t kInlineTextLimit = 2048;
+const size_t kStackBase = 8u << 20;
+const size_t kStackPerChar = 2048;
+const size_t kStackMax = 1024u << 20;
+
+struct StackOverflowRisk {
+};
+
+// Runs f (which may throw) where its recursion fits; throws StackOverflowRisk when no
+// such thread can be had.
+template <class F>
+void RunEngine(size_t textLength, F& f)
+{
+    if (textLength <= kInlineTextLimit) {
+        f();
+        return;
+    }
+    struct Call {
+        F* f;
+        std::exception_ptr error;
+    } call{&f, nullptr};
+    const size_t stack = std::min(kStackMax, kStackBase + textLength * kStackPerChar);
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        throw StackOverflowRisk();
+    pthread_t thread;
+    const bool started =
+        pthread_attr_setstacksize(&attr, stack) == 0 &&
+        pthread_create(
+            &thread, &attr,
+            [](void* p) -> void* {
+                Call* c = static_cast<Call*>(p);
+                try {
+                    (*c->f)();
+                } catch (...) {
+                    c->error = std::current_exception();
+                }
+                return nullptr;
+            },
+            &call) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started)
+        throw StackOverflowRisk();
+    pthread_join(thread, nullptr);
+    if (call.error)
+        std::rethrow_exception(call.error);
 }
 
 }  // namespace
@@ -197,21 +252,27 @@ bool XJRegex::Execute(const XJStringA& text, int matchFlags)
     const char* begin = text.c_str();
     const char* end = begin + text.GetLength();
     const rc::match_flag_type flags = ToMatchFlags(matchFlags);
-    try {
+    bool found = false;
+    auto run = [&] {
         if (!d.collect) {
             if (d.mode == 0)
-                return std::regex_match(begin, end, *d.expression, flags | rc::match_any);
-            return std::regex_search(begin, end, *d.expression, flags | rc::match_any);
+                found = std::regex_match(begin, end, *d.expression, flags | rc::match_any);
+            else
+                found = std::regex_search(begin, end, *d.expression, flags | rc::match_any);
+            return;
         }
         d.Collect(begin, end, flags);
+    };
+    try {
+        RunEngine(static_cast<size_t>(text.GetLength()), run);
     } catch (const std::regex_error& e) {
         d.lastError = ErrorCode(e.code());
-        return !d.results.empty();
     } catch (const std::bad_alloc&) {
         d.lastError = XJRegexError_Space;
-        return !d.results.empty();
+    } catch (const StackOverflowRisk&) {
+        d.lastError = XJRegexError_Stack;
     }
-    return !d.results.empty();
+    return d.collect ? !d.results.empty() : found;
 }
 
 const XJRegexMatch* XJRegex::GetMatches(int* count) const
@@ -225,16 +286,23 @@ bool XJRegex::Replace(XJStringA& out, const XJStringA& text, const XJStringA& re
 {
     if (!m_Impl->expression)
         return false;
+    std::string result;
+    auto run = [&] {
+        result = std::regex_replace(std::string(text.c_str(), static_cast<size_t>(text.GetLength())),
+                                    *m_Impl->expression,
+                                    std::string(replacement.c_str(), static_cast<size_t>(replacement.GetLength())),
+                                    ToMatchFlags(matchFlags));
+    };
     try {
-        const std::string result = std::regex_replace(
-            std::string(text.c_str(), static_cast<size_t>(text.GetLength())), *m_Impl->expression,
-            std::string(replacement.c_str(), static_cast<size_t>(replacement.GetLength())), ToMatchFlags(matchFlags));
+        RunEngine(static_cast<size_t>(text.GetLength()), run);
         out.Assign(result.data(), static_cast<int>(result.size()));
         return true;
     } catch (const std::regex_error& e) {
         m_Impl->lastError = ErrorCode(e.code());
     } catch (const std::bad_alloc&) {
         m_Impl->lastError = XJRegexError_Space;
+    } catch (const StackOverflowRisk&) {
+        m_Impl->lastError = XJRegexError_Stack;
     }
     return false;
 }

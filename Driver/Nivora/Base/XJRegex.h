@@ -79,26 +79,28 @@ class XJRegex
 {
 public:
     XJRegex();
-    XJRegex(const XJStringA& pattern, int syntaxFlags);
+    XJRegex(const XJStringA& pattern, int syntaxFlags = XJRegex_ECMAScript);
     ~XJRegex();
     XJRegex(const XJRegex&) = delete;
     XJRegex& operator=(const XJRegex&) = delete;
 
     // On failure the previous expression stays and the engine's code becomes the last error.
-    bool SetExpression(const XJStringA& pattern, int syntaxFlags);
+    bool SetExpression(const XJStringA& pattern, int syntaxFlags = XJRegex_ECMAScript);
     // 0: the whole text must match; 1: search for occurrences (default).
     void SetSearchMode(int mode);
     void SetResultParts(bool collect, bool wholeMatch, bool groups, bool prefix, bool suffix);
 
+    // Long texts run on a helper thread with a stack sized to them, since the engine
+    // recurses per character; when none can be started the call fails with XJRegexError_Stack.
     // Without collecting: whether the text matches. With collecting: every occurrence,
     // each search starting behind the previous match; true when at least one was found.
-    bool Execute(const XJStringA& text, int matchFlags);
+    bool Execute(const XJStringA& text, int matchFlags = 0);
     // The first result of the last Execute (null when none); count receives their number.
     const XJRegexMatch* GetMatches(int* count) const;
 
     // Every match replaced ("$&", "$1" ... in replacement); out may be text. On an engine
     // error out is left as it was and the result is false.
-    bool Replace(XJStringA& out, const XJStringA& text, const XJStringA& replacement, int matchFlags);
+    bool Replace(XJStringA& out, const XJStringA& text, const XJStringA& replacement, int matchFlags = 0);
 
     // True when an error is pending; stores its code and clears it.
     bool GetLastError(int* code);
@@ -109,7 +111,7 @@ private:
 };
 
 // One-shot forms with an ECMAScript expression; a pattern that does not compile gives false.
-bool RegexSearch(const XJStringA& text, const XJStringA& pattern, int matchFlags);
-bool RegexMatch(const XJStringA& text, const XJStringA& pattern, int matchFlags);
+bool RegexSearch(const XJStringA& text, const XJStringA& pattern, int matchFlags = 0);
+bool RegexMatch(const XJStringA& text, const XJStringA& pattern, int matchFlags = 0);
 bool RegexReplace(XJStringA& out, const XJStringA& text, const XJStringA& pattern, const XJStringA& replacement,
-                  int matchFlags);
+                  int matchFlags = 0);

@@ -203,4 +203,27 @@ TEST(XJRegex, OneShotFunctions)
     EXPECT_FALSE(RegexMatch(XJStringA("abc"), XJStringA("*"), 0));
 }
 
+// A line far longer than the engine's recursion fits on an ordinary stack.
+TEST(XJRegex, LongLinesDoNotExhaustTheStack)
+{
+    std::string setup = "Version=3\r\n";
+    setup += "Table=" + std::string(100000, '7') + " __REMOVE_AFTER_RESTORESETUP__\r\n";
+    for (int i = 0; i < 2000; ++i)
+        setup += "P" + std::to_string(i) + "=1\r\n";
+    const XJStringA text(setup.c_str(), static_cast<int>(setup.size()));
+    XJStringA out;
+    ASSERT_TRUE(RegexReplace(out, text, XJStringA(".*__REMOVE_AFTER_RESTORESETUP__.*\r\n"), XJStringA("")));
+    EXPECT_EQ(S(out).substr(0, 17), "Version=3\r\nP0=1\r\n");
+    EXPECT_EQ(out.GetLength(), static_cast<int>(setup.size()) - 100000 - 38);
+
+    XJRegex re(XJStringA("Table=(7+) "));
+    re.SetResultParts(true, false, true, false, false);
+    ASSERT_TRUE(re.Execute(text));
+    int groups = 0;
+    const XJStringA* g = re.GetMatches(nullptr)->GetGroups(&groups);
+    ASSERT_EQ(groups, 1);
+    EXPECT_EQ(g[0].GetLength(), 100000);
+    EXPECT_TRUE(RegexSearch(text, XJStringA("P1999=1\r\n$")));
+}
+
 }  // namespace
