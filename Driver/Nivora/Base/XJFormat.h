@@ -62,7 +62,13 @@ const char* IntToTextStatic(int value);
 // zero-terminated; returns the length (0 for a null buffer).
 int AppendPaddedInt(char* buffer, int value, int width, char fill);
 
-// Renders value in one of the XJDoubleTextMode notations; see the .cpp for the rules.
+// Renders value in one of the XJDoubleTextMode notations. Fixed: precision decimals;
+// exponent: precision digits behind the point and "e+05"/"e-308"; general: precision
+// significant digits, exponent form when the exponent is >= precision or < -4;
+// automatic: 9 - min(e, 9) decimals for 1e-5 <= |value| < 1e11, else 5 exponent
+// digits. General and automatic drop trailing zeros. At most 17 significant digits
+// come from the value (further digits are zeros); rounding is half away from zero,
+// and a negative value that rounds to zero keeps its sign ("-0.00").
 // comma selects "," as decimal separator; suffix (may be null) follows the number;
 // width is a minimum field width filled with blanks on the left. Returns the length,
 // 0 for a null buffer, a mode above 3 or a negative width or precision.
