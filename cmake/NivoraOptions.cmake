@@ -11,6 +11,8 @@ endif()
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra)
+# A string object handed to a printf-style "..." is read as garbage.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror=conditionally-supported>)
 
 if(NIVORA_SANITIZE)
     set(_san -fsanitize=${NIVORA_SANITIZE} -fno-omit-frame-pointer)

@@ -139,8 +139,8 @@ const char* XJStringA::StoreConverted(const char* src, int count, unsigned int c
     }
     int srcLen = n > INT_MAX ? INT_MAX : static_cast<int>(n);
     int units = n ? XJCodePage::ToUtf16(codePage, src, srcLen, nullptr, 0) : 0;
-    // The byte length must fit the length field.
-    if (units <= 0 || units >= 1073741824) {
+    // The byte length and its two terminating bytes must fit the 32-bit fields.
+    if (units <= 0 || units > 1073741822) {
         ReleaseBlock();
         return c_str();
     }

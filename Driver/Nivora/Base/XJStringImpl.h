@@ -968,6 +968,8 @@ int XJTextT<T, D>::Replace(const T* text, const T* replacement)
         const T* p = Tr::Str(b + i, s.c_str());
         if (p) {
             int at = static_cast<int>(p - b);
+            if (at + slen > this->m_Length)
+                break;  // behind the length (terminator overwritten by a direct write)
             found.push_back(at);
             i = at + slen;
         } else {
