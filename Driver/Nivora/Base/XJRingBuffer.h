@@ -1,0 +1,188 @@
+// Byte ring between an interface's reader (the one writer) and the sensor
+// core (the one reader), with receive-time marks for the written blocks.
+//
+// Lock order: write lock, then read lock, then the internal mark lock. The
+// write lock serialises writers and the read lock readers; whoever needs both
+// enters the write lock first. A write that may overwrite unread bytes must
+// hold both, because it moves the read index. Read and Peek take the read
+// lock themselves; Find, Compare, GetTimestamps, GetReadPointer and
+// CommitRead expect the caller to hold it. Indexes and the lost count are
+// atomic, so BufferFilled, ReadIndex and WriteIndex may be read without a lock.
+#pragma once
+
+#include "Base/XJEvent.h"
+
+#include "Platform/PlatformLock.h"
+#include "Platform/XJTypes.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+// A run of bytes with the time (ms since 1970) they were received. In the
+// ring buffer the position is a storage index; in XJReadTimestamps it counts
+// from the read index at the time of filling.
+class TimeMark {
+public:
+    TimeMark() = default;
+    TimeMark(int32 position, int32 length, double time) : m_Position(position), m_Length(length), m_Time(time) {}
+
+    int32 GetPosition() const { return m_Position; }
+    int32 GetLength() const { return m_Length; }
+    double GetTime() const { return m_Time; }
+    int32 GetEnd() const { return m_Position + m_Length; }
+    bool IsEmpty() const { return m_Length == 0; }
+    bool StartsAt(int32 p) const { return m_Position == p; }
+    // offset (may be null) = p - position.
+    bool Contains(int32 p, int32* offset) const;
+    // next is not earlier and, unless it starts at 0, does not begin inside
+    // this mark. An empty mark (its bytes were read) fixes no position.
+    bool CanBeFollowedBy(const TimeMark& next) const;
+    // The mark becomes [p, old end) cut to remaining bytes; p advances and
+    // remaining shrinks by the new length, which is returned.
+    int32 ClipFrom(int32& p, int32& remaining);
+    // When the mark starts at p: takes min(n, length) bytes off its front;
+    // p and n follow. True when the mark is empty then.
+    bool Consume(int32& p, int32& n);
+    void ShiftPosition(int32 n) { m_Position -= n; }
+    double ShiftTime(double ms) { return m_Time -= ms; }
+
+private:
+    int32 m_Position = 0;
+    int32 m_Length = 0;
+    double m_Time = 0.0;
+};
+
+// The time segments of one transfer, and times derived for the values in it.
+class XJReadTimestamps {
+public:
+    explicit XJReadTimestamps(double referenceTime = 0.0) : m_ReferenceTime(referenceTime) {}
+
+    // Segments and cursor go; the reference time stays.
+    void Clear();
+    void AddSegment(const TimeMark& segment) { m_Segments.push_back(segment); }
+    // Every segment's time -= its length x msPerByte: the receive time of a
+    // block's last byte becomes an estimate for its first.
+    void ShiftToSegmentStart(double msPerByte);
+
+    // From the cursor on, the segment that holds position; the cursor moves
+    // to it. 0 when none does: the cursor then moves to the first segment
+    // after position (past the last when there is none).
+    double GetTime(int32 position, int32* offsetInSegment = nullptr);
+    // Interpolates between the reference time and the segment's time by the
+    // value's place among the whole values of the segment. segmentTime (may
+    // be null) gets the segment's time (0 when none). The reference stays.
+    double GetInterpolatedTime(int32 position, int32 valueSize, double* segmentTime = nullptr);
+    // Steps of 1000 / valuesPerSecond ms from the reference; a segment's
+    // first value that arrives more than 3 periods late gets its own time.
+    // The result becomes the new reference.
+    double GetSmoothedTime(int32 position, double valuesPerSecond, int32 valueSize);
+
+    double GetReferenceTime() const { return m_ReferenceTime; }
+    void SetReferenceTime(double ms) { m_ReferenceTime = ms; }
+    int32 GetSegmentCount() const { return int32(m_Segments.size()); }
+    const TimeMark& GetSegment(int32 index) const { return m_Segments[size_t(index)]; }
+    const std::vector<TimeMark>& Segments() const { return m_Segments; }
+    int32 GetCursor() const { return m_Cursor; }
+
+private:
+    const TimeMark* FindSegment(int32 position, int32* offsetInSegment);
+
+    std::vector<TimeMark> m_Segments;
+    int32 m_Cursor = 0;
+    double m_ReferenceTime = 0.0;
+};
+
+class XJRingBuffer {
+public:
+    static constexpr int32 kOk = 0;
+    static constexpr int32 kErrorCapacity = -1;
+    static constexpr int32 kErrorNoStorage = -2;
+    static constexpr int32 kErrorWrite = -3;
+    static constexpr int32 kErrorRead = -4;
+
+    static constexpr int kLockWrite = 1;
+    static constexpr int kLockRead = 2;
+    static constexpr int kLockBoth = 3;
+
+    XJRingBuffer();
+    ~XJRingBuffer();
+    XJRingBuffer(const XJRingBuffer&) = delete;
+    XJRingBuffer& operator=(const XJRingBuffer&) = delete;
+
+    // New storage, a new data event, empty; -1 for a capacity of 0 or less,
+    // -2 when the storage cannot be had.
+    int32 Create(int32 capacity);
+    void Destroy();
+    // Under both locks: empties the buffer; keeps storage and event when the
+    // capacity stays, else Create.
+    int32 Resize(int32 capacity);
+    // Under both locks: empty, lost count 0.
+    void Clear();
+
+    void Lock(int which);
+    void Unlock(int which);
+
+    int32 BufferFilled() const;
+    int32 ReadIndex() const { return m_ReadIndex.load(); }
+    int32 WriteIndex() const { return m_WriteIndex.load(); }
+    int32 Capacity() const;
+    int32 FreeBytes() const;
+    bool HasStorage() const { return m_Storage.load(std::memory_order_acquire) != nullptr; }
+
+    // Bytes dropped by overwriting writes since the count was last taken.
+    int32 GetLostBytes() const { return m_LostBytes.load(); }
+    // Returns the count and sets it to value (0: the owner has reported it).
+    int32 ExchangeLostBytes(int32 value = 0) { return m_LostBytes.exchange(value); }
+    XJEvent& GetDataEvent() { return m_DataEvent; }
+
+    // Writer side (write lock held; both when overwriting).
+    uint8* GetWritePointer(int32& count, bool overwrite);
+    // receiveTime null: the bytes get no time mark.
+    int32 CommitWrite(int32 n, const double* receiveTime);
+    int32 Write(const void* data, int32 n, bool overwrite);
+
+    // Reader side.
+    uint8* GetReadPointer(int32& count);
+    int32 CommitRead(int32 n);
+    int32 Read(void* dest, int32 n, int32* count);
+    int32 Peek(void* dest, int32 offset, int32 n, int32* count);
+    int32 Find(const void* pattern, int32 len, int32 offset) const;
+    int32 Compare(int32 offset, const void* bytes, int32 len) const;
+    void GetTimestamps(XJReadTimestamps& out, int32 offset, int32 count);
+
+    // Time marks.
+    void AddTimeMark(int32 position, int32 length, double time);
+    void ClearTimeMarks();
+    bool SeekCurrentTimeMark();
+    void ConsumeTimeMarks(int32 position, int32 n);
+    // Copy of the whole mark list (marks already read included), for logging and tests.
+    std::vector<TimeMark> GetTimeMarks();
+
+private:
+    int32 UsedBytes() const;
+    // Distance of a storage position from the read index, in ring order.
+    int32 RelativeToRead(int32 position) const;
+    uint8* StorageAt(int32 index) const { return m_Storage.load(std::memory_order_relaxed) + index; }
+    // Mark lock held.
+    void AppendMarkLocked(const TimeMark& mark);
+    void ClearTimeMarksLocked();
+    bool SeekCurrentTimeMarkLocked();
+    void ConsumeTimeMarksLocked(int32 position, int32 n);
+    void ResetLocked();
+
+    std::atomic<int32> m_Size{0};
+    std::atomic<int32> m_ReadIndex{0};
+    std::atomic<int32> m_WriteIndex{0};
+    std::atomic<int32> m_LostBytes{0};
+    std::atomic<uint8*> m_Storage{nullptr};
+    XJCriticalSection m_WriteLock;
+    XJCriticalSection m_ReadLock;
+    XJEvent m_DataEvent;
+    // The writer appends while the reader consumes, each under its own lock,
+    // so the list has a lock of its own (innermost, held only briefly).
+    std::mutex m_MarkLock;
+    std::deque<TimeMark> m_TimeMarks;
+    size_t m_CurrentMark = 0;
+};
