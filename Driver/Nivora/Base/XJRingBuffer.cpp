@@ -1,6 +1,7 @@
 #include "Base/XJRingBuffer.h"
 
 #include "Base/XJAutoLock.h"
+#include "Base/XJString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,11 @@ bool TimeMark::Consume(int32& p, int32& n)
         n -= taken;
     }
     return m_Length == 0;
+}
+
+XJStringA TimeMark::ToString() const
+{
+    return XJStringA::FormatS("%d[%d], %.3f", m_Position, m_Length, m_Time);
 }
 
 // ---------------------------------------------------------------------------

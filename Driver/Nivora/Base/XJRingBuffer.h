@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+class XJStringA;
+
 // A run of bytes with the time (ms since 1970) they were received. In the
 // ring buffer the position is a storage index; in XJReadTimestamps it counts
 // from the read index at the time of filling.
@@ -47,6 +49,8 @@ public:
     bool Consume(int32& p, int32& n);
     void ShiftPosition(int32 n) { m_Position -= n; }
     double ShiftTime(double ms) { return m_Time -= ms; }
+    // "position[length], time" with the time to 3 decimals: "12[34], 56.789".
+    XJStringA ToString() const;
 
 private:
     int32 m_Position = 0;

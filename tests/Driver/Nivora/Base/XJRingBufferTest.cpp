@@ -1,4 +1,5 @@
 #include "Base/XJRingBuffer.h"
+#include "Base/XJString.h"
 
 #include "XJRingBufferStress.h"
 
@@ -471,6 +472,9 @@ TEST(TimeMark, Operations)
     c.ShiftPosition(4);
     EXPECT_EQ(c.GetPosition(), 0);
     EXPECT_EQ(c.ShiftTime(0.25), 0.75);
+
+    EXPECT_STREQ(TimeMark(12, 34, 56.789).ToString().c_str(), "12[34], 56.789");
+    EXPECT_STREQ(TimeMark(-3, 0, 1.6e12 + 0.25).ToString().c_str(), "-3[0], 1600000000000.250");
 }
 
 TEST(XJReadTimestamps, GetTimeMovesTheCursorForward)
