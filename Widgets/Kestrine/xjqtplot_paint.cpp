@@ -1,0 +1,418 @@
+// What the plot draws itself: background, border, grid, legend, cached channel picture, tooltip.
+#include "xjqtplot.h"
+#include "xjqtplot_p.h"
+
+#include "xjqtaxis.h"
+#include "xjqtbasechannel.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+
+bool fuzzyEqual(const QRectF& a, const QRectF& b)
+{
+    return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y()) && qFuzzyCompare(a.width(), b.width())
+        && qFuzzyCompare(a.height(), b.height());
+}
+
+QPen borderPen(const QColor& color, int width)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width);
+}
+
+} // namespace
+
+void XJQtPlot::paintEvent(QPaintEvent*)
+{
+    Q_D(XJQtPlot);
+    QPainter painter(this);
+    paint(&painter);
+    if (d->m_selectionVisible) {
+        painter.save();
+        QPen pen = painter.pen();
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        if (d->m_interaction == SelectLine)
+            painter.drawLine(d->m_selectionLine);
+        else
+            painter.drawRect(d->m_selectionRect);
+        painter.restore();
+    }
+    if (d->m_generateLegend)
+        d->paintLegend(painter);
+}
+
+void XJQtPlot::paint(QPainter* painter)
+{
+    Q_D(XJQtPlot);
+    if (!d->m_controlChannelUpdatesViaPlot) {
+        painter->fillRect(d->m_plotRect, d->m_backgroundColor);
+        const QPen previous = painter->pen();
+        painter->setPen(borderPen(d->m_borderColor, d->m_borderWidth));
+        painter->drawRect(d->m_plotRect);
+        painter->setPen(previous);
+        painter->save();
+        d->drawGrid(*painter);
+        painter->restore();
+        return;
+    }
+
+    bool boundsChanged = false;
+    bool canvasChanged = false;
+    for (CoordinateSystem cosy : d->usedCoordinateSystems()) {
+        const CosyState s = d->m_cosys.value(cosy);
+        if (s.canvas.width() == 0 || s.canvas.height() == 0)
+            continue;
+        auto painted = d->m_paintedCosys.constFind(cosy);
+        if (painted == d->m_paintedCosys.constEnd()) {
+            boundsChanged = canvasChanged = true;
+            continue;
+        }
+        boundsChanged = boundsChanged || !fuzzyEqual(s.bounds, painted->bounds);
+        canvasChanged = canvasChanged || !fuzzyEqual(s.canvas, painted->canvas);
+    }
+    const bool areaChanged = d->m_plotRect != d->m_lastPaintedPlotRect;
+    if (areaChanged)
+        d->m_lastPaintedPlotRect = d->m_plotRect;
+    const PlotUpdateRestrictions r = d->m_plotUpdateRestrictions;
+    const bool redraw = r == PlotUpdateRestrictions() || ((r & UpdateOnDataChange) && d->m_dataChanged)
+        || ((r & UpdateOnBoundingRectChange) && boundsChanged) || ((r & UpdateOnCanvasChange) && canvasChanged)
+        || ((r & UpdateOnMouseOver) && underMouse()) || d->m_forceRepaint || areaChanged || d->m_image.isNull();
+    if (redraw) {
+        d->m_forceRepaint = false;
+        d->m_dataChanged = false;
+        if (areaChanged || d->m_image.isNull())
+            d->m_image = QImage(std::max(1, int(d->m_plotRect.width())), std::max(1, int(d->m_plotRect.height())),
+                                QImage::Format_ARGB32_Premultiplied);
+        d->m_image.fill(d->m_backgroundColor);
+        QPainter p(&d->m_image);
+        const QPen previous = p.pen();
+        p.setPen(borderPen(d->m_borderColor, d->m_borderWidth));
+        p.drawRect(d->m_plotRect.translated(-d->m_plotRect.topLeft()));
+        p.setPen(previous);
+        for (XJQtBaseChannel* c : d->m_channels) {
+            if (!c->isHidden())
+                c->paint(p);
+        }
+        p.save();
+        p.translate(-d->m_plotRect.topLeft());
+        d->drawGrid(p);
+        p.restore();
+        d->m_paintedCosys = d->m_cosys;
+    }
+    painter->drawImage(QPoint(int(d->m_plotRect.left()), int(d->m_plotRect.top())), d->m_image);
+}
+
+QVector<double> XJQtPlotPrivate::gridSteps(double a, double b, double s)
+{
+    if (s <= 0)
+        s = 1;
+    QVector<double> out;
+    for (int k = 1;; ++k) {
+        const double v = a + k * s;
+        if (!(b - v > 2))
+            break;
+        out.append(v);
+    }
+    return out;
+}
+
+void XJQtPlotPrivate::drawGrid(QPainter& painter)
+{
+    for (PlotAxis dir : {XJQtPlot::Axis_X, XJQtPlot::Axis_Y}) {
+        const bool isX = dir == XJQtPlot::Axis_X;
+        const XJQtPlot::GridMode mode = isX ? m_gridModeX : m_gridModeY;
+        double lo = isX ? m_plotRect.left() : m_plotRect.top();
+        double hi = isX ? m_plotRect.right() : m_plotRect.bottom();
+        if (hi < lo)
+            std::swap(lo, hi);
+        const double spacing = isX ? m_gridSpacing.width() : m_gridSpacing.height();
+        const double subSpacing = isX ? m_gridSubSpacing.width() : m_gridSubSpacing.height();
+
+        QVector<double> major, minor;
+        QVector<CoordinateSystem> majorCosys, minorCosys;
+        switch (mode) {
+        case XJQtPlot::TickGrid:
+        case XJQtPlot::SubTickGrid:
+        case XJQtPlot::TickPolarGrid:
+        case XJQtPlot::SubTickPolarGrid: {
+            const bool withSub = mode == XJQtPlot::SubTickGrid || mode == XJQtPlot::SubTickPolarGrid;
+            for (XJQtAxis* axis : m_axes) {
+                if (!axis->useForGrid())
+                    continue;
+                const bool vertical = axis->position() == Qt::LeftEdge || axis->position() == Qt::RightEdge;
+                if (vertical == isX)
+                    continue;
+                for (double v : axis->tickPositions()) {
+                    major.append(v);
+                    majorCosys.append(axis->cosy());
+                }
+                if (withSub) {
+                    for (double v : axis->subTickPositions()) {
+                        minor.append(v);
+                        minorCosys.append(axis->cosy());
+                    }
+                }
+            }
+            break;
+        }
+        case XJQtPlot::PercentStepGrid: {
+            const double f = std::clamp(spacing, 0.0, 1.0);
+            const double sf = std::clamp(subSpacing, 0.0, 1.0);
+            major = gridSteps(lo, hi, f * (hi - lo));
+            if (sf > 0) {
+                QVector<double> list;
+                list.append(lo);
+                list += major;
+                const double step = list.size() >= 2 ? list[1] - list[0] : hi - lo;
+                for (double v : list)
+                    minor += gridSteps(v, v + step, sf * step);
+            }
+            break;
+        }
+        case XJQtPlot::PixelStepGrid:
+            major = gridSteps(lo, hi, std::max(spacing, 1.0));
+            minor = gridSteps(lo, hi, subSpacing > 1 ? subSpacing : 1);
+            break;
+        case XJQtPlot::NoGrid:
+            break;
+        }
+        QPen pen;
+        pen.setStyle(m_gridStyle);
+        pen.setColor(Qt::lightGray);
+        painter.setPen(pen);
+        drawGridLines(painter, dir, minor, minorCosys);
+        pen.setColor(Qt::darkGray);
+        painter.setPen(pen);
+        drawGridLines(painter, dir, major, majorCosys);
+    }
+}
+
+void XJQtPlotPrivate::drawGridLines(QPainter& painter, PlotAxis direction, const QVector<double>& positions,
+                                    const QVector<CoordinateSystem>& systems)
+{
+    const bool polar = m_gridModeX == XJQtPlot::TickPolarGrid || m_gridModeX == XJQtPlot::SubTickPolarGrid;
+    const QRectF& a = m_plotRect;
+    for (int i = 0; i < positions.size(); ++i) {
+        const double v = positions.at(i);
+        if (polar) {
+            if (i < systems.size())
+                drawPolarCircle(painter, direction, v, systems.at(i));
+            continue;
+        }
+        if (direction == XJQtPlot::Axis_X) {
+            if ((std::fabs(v - a.left()) >= 3 && std::fabs(v - a.right()) >= 3) || m_drawBorderGridLines)
+                painter.drawLine(QPointF(v, a.top()), QPointF(v, a.bottom()));
+        } else {
+            if ((std::fabs(v - a.top()) >= 3 && std::fabs(v - a.bottom()) >= 3) || m_drawBorderGridLines)
+                painter.drawLine(QPointF(a.left(), v), QPointF(a.right(), v));
+        }
+    }
+}
+
+void XJQtPlotPrivate::drawPolarCircle(QPainter& painter, PlotAxis direction, double v, CoordinateSystem cosy)
+{
+    const QRectF c = m_cosys.value(cosy).canvas;
+    const QRectF& a = m_plotRect;
+    if (c.width() == 0 || c.height() == 0 || a.width() == 0 || a.height() == 0)
+        return;
+    painter.setClipRect(a.toRect());
+    const double sx = c.width() / a.width();
+    const double sy = c.height() / a.height();
+    double cx, cy, rx, ry;
+    if (direction == XJQtPlot::Axis_X) {
+        const double value = c.left() + c.width() * (v - a.left()) / a.width();
+        rx = std::fabs(value / sx);
+        ry = std::fabs(value / sy);
+        cx = value > 0 ? v - rx : v + rx;
+        cy = a.top() + c.bottom() / sy;
+    } else {
+        const double value = c.top() + c.height() * (a.bottom() - v) / a.height();
+        rx = std::fabs(value / sx);
+        ry = std::fabs(value / sy);
+        cx = a.left() - c.left() / sx;
+        cy = value > 0 ? v + ry : v - ry;
+    }
+    painter.drawEllipse(QPointF(cx, cy), rx, ry);
+    painter.setClipping(false);
+}
+
+int XJQtPlotPrivate::legendEntryWidth(const QString& name) const
+{
+    Q_Q(const XJQtPlot);
+    if (name.isEmpty())
+        return 0;
+    const QFontMetrics fm(q->font());
+    const int fontHeight = fm.height();
+    const int half = roundHalfUp(fontHeight / 2.0);
+    return roundHalfUp(fm.horizontalAdvance(name) + fontHeight + half / 2.0);
+}
+
+static QString legendName(const XJQtBaseChannel* c)
+{
+    return c->name().isEmpty() ? c->objectName() : c->name();
+}
+
+QVector<int> XJQtPlotPrivate::legendLineWidths() const
+{
+    Q_Q(const XJQtPlot);
+    const QFontMetrics fm(q->font());
+    const int half = roundHalfUp(fm.height() / 2.0);
+    const int avail = roundHalfUp(m_plotRect.width());
+    QVector<int> lines;
+    int lineW = 0;
+    for (int i = 0; i < m_channels.size(); ++i) {
+        const XJQtBaseChannel* c = m_channels.at(i);
+        const int w = (!c->isHidden() && c->showInLegend()) ? legendEntryWidth(legendName(c)) : 0;
+        const int sep = lineW > 0 ? half : 0;
+        const bool last = i == m_channels.size() - 1;
+        if (sep + w + lineW <= avail) {
+            if (!last) {
+                if (lineW > 0 && w > 0)
+                    lineW += half;
+                lineW += w;
+            } else {
+                int total = lineW + w;
+                if (lineW > 0 && w > 0)
+                    total += half;
+                if (total > 0)
+                    lines.append(total);
+            }
+        } else if (lineW == 0) {
+            lines.append(w);
+        } else if (!last) {
+            lines.append(lineW);
+            lineW = w;
+        } else {
+            lines.append(lineW);
+            if (w > 0)
+                lines.append(w);
+        }
+    }
+    return lines;
+}
+
+void XJQtPlotPrivate::paintLegend(QPainter& painter)
+{
+    Q_Q(XJQtPlot);
+    painter.save();
+    const QFontMetrics fm(q->font());
+    const int fontHeight = fm.height();
+    const int half = roundHalfUp(fontHeight / 2.0);
+    int bottomAxes = 0;
+    for (XJQtAxis* axis : m_axes) {
+        if (axis->position() == Qt::BottomEdge)
+            bottomAxes += axis->height();
+    }
+    const QVector<int> lines = legendLineWidths();
+    int channel = 0;
+    for (int k = 0; k < lines.size(); ++k) {
+        const int lw = lines.at(k);
+        double x = std::trunc(m_plotRect.left());
+        if (m_legendAlignment & Qt::AlignRight)
+            x = roundHalfUp(m_plotRect.right() - lw);
+        else if (m_legendAlignment & Qt::AlignLeft)
+            x = m_plotRect.left();
+        else if (m_legendAlignment & (Qt::AlignHCenter | Qt::AlignVCenter))
+            x = roundHalfUp(m_plotRect.center().x() - lw / 2.0);
+        const int y = roundHalfUp(m_plotRect.bottom() + bottomAxes + (k + 1) * (fontHeight + half) - half);
+        int used = 0;
+        for (; channel < m_channels.size(); ++channel) {
+            const XJQtBaseChannel* c = m_channels.at(channel);
+            const QString name = legendName(c);
+            if (c->isHidden() || !c->showInLegend() || name.isEmpty())
+                continue;
+            const int w = legendEntryWidth(name);
+            if (used + w > lw && used > 0)
+                break;
+            used += w + half;
+            painter.fillRect(QRectF(x, y - int(0.75 * fontHeight), fontHeight, fontHeight), c->lineColor());
+            const double tx = x + roundHalfUp(half / 2.0) + fontHeight;
+            painter.drawText(QPointF(tx, y), name);
+            x = tx + fm.horizontalAdvance(name) + half;
+        }
+    }
+    painter.restore();
+}
+
+QPointF XJQtPlotPrivate::mapToData(const QPointF& widgetPos) const
+{
+    const CosyState sx = m_cosys.value(m_selectionCosyX);
+    const CosyState sy = m_cosys.value(m_selectionCosyY);
+    const QRectF cx = m_keepAspectRatio ? sx.effectiveCanvas : sx.canvas;
+    const QRectF cy = m_keepAspectRatio ? sy.effectiveCanvas : sy.canvas;
+    const QPointF rel = widgetPos - m_plotRect.topLeft();
+    return QPointF(cx.left() + cx.width() * rel.x() / m_plotRect.width(),
+                   cy.bottom() - cy.height() * rel.y() / m_plotRect.height());
+}
+
+void XJQtPlotPrivate::updateTooltip()
+{
+    Q_Q(XJQtPlot);
+    const QPoint global = QCursor::pos();
+    const QPointF p = q->mapFromGlobal(global);
+    if (!m_plotRect.contains(p) || !q->underMouse())
+        return;
+    const CosyState sx = m_cosys.value(m_selectionCosyX);
+    const CosyState sy = m_cosys.value(m_selectionCosyY);
+    const QRectF cx = m_keepAspectRatio ? sx.effectiveCanvas : sx.canvas;
+    const QRectF cy = m_keepAspectRatio ? sy.effectiveCanvas : sy.canvas;
+    const QPointF rel = p - m_plotRect.topLeft();
+    const double dx = cx.width() * rel.x() / m_plotRect.width();
+    const double dy = cy.height() * rel.y() / m_plotRect.height();
+    const double x = sx.xInverted ? cx.right() - dx : cx.left() + dx;
+    const double y = sy.yInverted ? cy.top() + dy : cy.bottom() - dy;
+    const QString text = m_hoverCallback
+        ? m_hoverCallback(x, y)
+        : QStringLiteral("[%1, %2]").arg(QString::number(x, 'g', 6), QString::number(y, 'g', 6));
+    m_tooltip->move(global + m_cursorShift);
+    m_tooltip->setText(text);
+    m_tooltip->setVisible(!m_tooltip->text().isEmpty());
+    if (m_tooltipMode == XJQtPlot::SHOW_ON_CLICK && !m_tooltipVisible)
+        m_tooltipHideTimer.start();
+    m_tooltipVisible = true;
+}
+
+void XJQtPlotPrivate::hideTooltip()
+{
+    Q_Q(XJQtPlot);
+    m_tooltipVisible = false;
+    emit q->tooltipHidden();
+    if (m_tooltip)
+        m_tooltip->hide();
+    q->update();
+}
+
+QPointF XJQtPlot::getTooltipPosition()
+{
+    Q_D(XJQtPlot);
+    const QPointF p = mapFromGlobal(QCursor::pos());
+    if (d->m_plotRect.contains(p) && underMouse())
+        return d->mapToData(p);
+    return QPointF(0, 0);
+}
+
+bool XJQtPlot::isToolTipShown()
+{
+    Q_D(XJQtPlot);
+    return d->m_plotRect.contains(mapFromGlobal(QCursor::pos())) && underMouse();
+}
+
+const QFont& XJQtPlot::getToolTipFont()
+{
+    return d_func()->m_tooltip->label()->font();
+}
+
+QSize XJQtPlot::getToolTipSize()
+{
+    return d_func()->m_tooltip->size();
+}

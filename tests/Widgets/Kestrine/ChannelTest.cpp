@@ -1,0 +1,440 @@
+// Channel base and buffered channel: mapping, signals, data loading and drawing.
+#include "xjqtbasechannel_p.h"
+#include "xjqtbufferedchannel.h"
+#include "xjqtbufferedchannel_p.h"
+
+#include "KestrineTestSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A channel with a fixed bounding rectangle that draws its points as markers only.
+class MarkerChannel : public XJQtBaseChannel
+{
+public:
+    explicit MarkerChannel(QWidget* parent = nullptr)
+        : XJQtBaseChannel(parent)
+    {
+    }
+    QRectF boundingRect() const override { return m_rect; }
+    void paint(QPainter& painter) override
+    {
+        ++paints;
+        drawPoints(painter, points);
+    }
+    void clear() override {}
+    XJQtBaseChannelPrivate* priv() { return d_func(); }
+
+    QRectF m_rect = QRectF(0, 0, 1, 1);
+    QVector<QPointF> points;
+    int paints = 0;
+};
+
+int countColour(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
+}
+
+bool columnHas(const QImage& image, int x, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == colour)
+            return true;
+    return false;
+}
+
+QImage whiteImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+TEST(BaseChannel, CanvasChangesAreSignalledOnlyWhenTheRectangleDiffers)
+{
+    MarkerChannel c;
+    QSignalSpy spy(&c, &XJQtBaseChannel::canvasChanged);
+    c.setCanvas(QRectF(0, 0, 10, 10));
+    EXPECT_EQ(spy.count(), 1);
+    c.setCanvas(QRectF(0, 0, 10, 10));
+    EXPECT_EQ(spy.count(), 1);
+
+    // Canvas from the plot: a foreign system changes nothing, the own one both ranges at once.
+    c.onCanvasChanged(QRectF(5, 5, 1, 1), XJQtPlot::COSY_3);
+    EXPECT_EQ(spy.count(), 1);
+    c.onCanvasChanged(QRectF(1, 2, 3, 4), XJQtPlot::COSY_0);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(c.canvas(), QRectF(1, 2, 3, 4));
+
+    // Different systems per direction take one range each.
+    c.setCosyY(XJQtPlot::COSY_1);
+    c.onCanvasChanged(QRectF(100, 200, 10, 20), XJQtPlot::COSY_1);
+    EXPECT_EQ(c.canvas(), QRectF(1, 200, 3, 20));
+}
+
+TEST(BaseChannel, TransformMapsCanvasCornersAndFollowsInversion)
+{
+    MarkerChannel c;
+    c.resize(100, 50);
+    c.setCanvas(QRectF(0, 0, 10, 10));
+    EXPECT_EQ(c.mapToPixel(QPointF(0, 10)), QPoint(0, 0));
+    EXPECT_EQ(c.mapToPixel(QPointF(10, 0)), QPoint(100, 50));
+    EXPECT_NEAR(c.mapToData(QPoint(50, 25)).x(), 5.0, 1e-12);
+    EXPECT_NEAR(c.mapToData(QPoint(50, 25)).y(), 5.0, 1e-12);
+
+    c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, true);
+    EXPECT_EQ(c.mapToPixel(QPointF(10, 0)), QPoint(0, 50));
+    c.onAxisInverted(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, true);
+    EXPECT_EQ(c.mapToPixel(QPointF(10, 0)), QPoint(0, 0));
+    // An inversion of another system's axis leaves the flags alone.
+    c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_5, false);
+    EXPECT_EQ(c.mapToPixel(QPointF(10, 0)), QPoint(0, 0));
+}
+
+TEST(BaseChannel, MapToPixelTruncatesTowardsZero)
+{
+    MarkerChannel c;
+    c.resize(100, 50);
+    c.setCanvas(QRectF(0, 0, 100, 50));
+    // Maps to (3.9, -2.7).
+    EXPECT_EQ(c.mapToPixel(QPointF(3.9, 52.7)), QPoint(3, -2));
+    // Far outside: clamped instead of an undefined conversion.
+    EXPECT_EQ(c.mapToPixel(QPointF(1e300, 0)).x(), std::numeric_limits<int>::max());
+}
+
+TEST(BaseChannel, CanvasWithoutExtentKeepsThePreviousTransform)
+{
+    MarkerChannel c;
+    c.resize(100, 50);
+    c.setCanvas(QRectF(0, 0, 10, 10));
+    const QPoint before = c.mapToPixel(QPointF(5, 5));
+    c.setCanvas(QRectF(3, 0, 0, 10));
+    EXPECT_EQ(c.mapToPixel(QPointF(5, 5)), before);
+    c.setCanvas(QRectF(0, 4, 10, 0));
+    EXPECT_EQ(c.mapToPixel(QPointF(5, 5)), before);
+    EXPECT_EQ(c.mapToData(QPoint(50, 25)), QPointF(5, 5));
+}
+
+TEST(BaseChannel, MarkersOfFilledStylesStayInsideTheCanvasCrossesDoNot)
+{
+    struct Case
+    {
+        XJQtBaseChannel::PointStyle style;
+        bool outsideDrawn;
+    };
+    const Case cases[] = {{XJQtBaseChannel::PointStyle_Rectangle, false},
+                          {XJQtBaseChannel::PointStyle_Circle, false},
+                          {XJQtBaseChannel::PointStyle_Cross, true},
+                          {XJQtBaseChannel::PointStyle_X, true}};
+    for (const Case& k : cases) {
+        MarkerChannel c;
+        c.resize(100, 100);
+        c.setCanvas(QRectF(0, 0, 10, 10));
+        c.setPointStyle(k.style);
+        c.setPointSize(6);
+        c.setPointColor(Qt::red);
+        // One point inside, one just outside the canvas on the right (still in the image).
+        c.points = {QPointF(5, 5), QPointF(10.5, 5)};
+        QImage image = whiteImage(120, 100);
+        QPainter p(&image);
+        c.paint(p);
+        p.end();
+        const QRgb red = qRgb(255, 0, 0);
+        EXPECT_TRUE(columnHas(image, 50, red)) << int(k.style);
+        EXPECT_EQ(columnHas(image, 105, red), k.outsideDrawn) << int(k.style);
+    }
+}
+
+TEST(BaseChannel, FlagSettersSignalAsThePlotNeeds)
+{
+    MarkerChannel c;
+    QSignalSpy rect(&c, &XJQtBaseChannel::boundingRectChanged);
+    QSignalSpy visibility(&c, &XJQtBaseChannel::visibilityChanged);
+    c.setUseForScaling(true); // unchanged, still signalled
+    EXPECT_EQ(rect.count(), 1);
+    c.setVisible(false);
+    EXPECT_EQ(visibility.count(), 1);
+    EXPECT_FALSE(visibility.at(0).at(0).toBool());
+    EXPECT_EQ(rect.count(), 2);
+    EXPECT_FALSE(c.isSelectedForDisplay());
+
+    QSignalSpy cosy(&c, &XJQtBaseChannel::cosyXChanged);
+    c.setCosyX(XJQtPlot::COSY_0);
+    c.setCosyX(XJQtPlot::COSY_2);
+    ASSERT_EQ(cosy.count(), 1);
+    EXPECT_EQ(cosy.at(0).at(0).value<XJQtPlot::CoordinateSystem>(), XJQtPlot::COSY_2);
+    EXPECT_EQ(c.cosy(XJQtPlot::Axis_X), XJQtPlot::COSY_2);
+    EXPECT_EQ(c.cosy(XJQtPlot::Axis_Y), XJQtPlot::COSY_0);
+}
+
+TEST(BaseChannel, ClipsCoordinatesToTheSupportedRange)
+{
+    using P = XJQtBaseChannelPrivate;
+    EXPECT_EQ(P::clipCoordinateValueToSupportedRange(1e301), 1e300);
+    EXPECT_EQ(P::clipCoordinateValueToSupportedRange(-1e305), -1e300);
+    EXPECT_EQ(P::clipCoordinateValueToSupportedRange(42.0), 42.0);
+    EXPECT_TRUE(std::isnan(P::clipCoordinateValueToSupportedRange(std::nan(""))));
+}
+
+TEST(BaseChannel, PaintEventDrawsNothingWhileThePlotPaints)
+{
+    MarkerChannel c;
+    c.resize(50, 50);
+    c.priv()->updatesViaPlot = true;
+    QImage image = whiteImage(50, 50);
+    c.render(&image);
+    EXPECT_EQ(c.paints, 0);
+    c.priv()->updatesViaPlot = false;
+    c.render(&image);
+    EXPECT_EQ(c.paints, 1);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(BufferedChannel, ImplicitXRunsFromStartInSteps)
+{
+    XJQtBufferedChannel c;
+    c.setData(QVector<double>{4, 5, 6});
+    EXPECT_EQ(c.data(), (QVector<QPointF>{{0, 4}, {1, 5}, {2, 6}}));
+    EXPECT_EQ(c.boundingRect(), QRectF(0, 4, 2, 2));
+    c.setData(QVector<double>{4, 5, 6}, 10.0, 0.5);
+    EXPECT_EQ(c.data(), (QVector<QPointF>{{10, 4}, {10.5, 5}, {11, 6}}));
+}
+
+namespace {
+QStringList g_messages;
+void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_messages.append(text);
+}
+} // namespace
+
+TEST(BufferedChannel, MismatchedXAndYAreRefusedAndTheOldDataKept)
+{
+    XJQtBufferedChannel c;
+    c.setData(QVector<double>{1, 2}, QVector<double>{3, 4});
+    const QVector<QPointF> before = c.data();
+    QSignalSpy data(&c, &XJQtBaseChannel::dataChanged);
+
+    g_messages.clear();
+    QtMessageHandler old = qInstallMessageHandler(collectMessages);
+    c.setData(QVector<double>{1, 2, 3}, QVector<double>{1, 2, 3, 4});
+    c.setData(QVector<double>{1, 2, 3}, QVector<double>{1, 2, 3, 4}, QRectF(0, 0, 1, 1));
+    qInstallMessageHandler(old);
+
+    EXPECT_EQ(g_messages, QStringList{QStringLiteral("dataX and dataY have different sizes")});
+    EXPECT_EQ(c.data(), before);
+    EXPECT_EQ(data.count(), 0);
+}
+
+TEST(BufferedChannel, EqualPointsOnlyUpdateTheRectangleAndTinyRectChangesAreIgnored)
+{
+    XJQtBufferedChannel c;
+    const QVector<QPointF> points{{0, 0}, {1, 1}};
+    c.setData(points, QRectF(0, 0, 1, 1));
+    QSignalSpy data(&c, &XJQtBaseChannel::dataChanged);
+    QSignalSpy rect(&c, &XJQtBaseChannel::boundingRectChanged);
+
+    c.setData(points, QRectF(0, 0, 2, 2));
+    EXPECT_EQ(data.count(), 0);
+    EXPECT_EQ(rect.count(), 1);
+
+    c.setData(QVector<QPointF>{{0, 0}, {1, 2}}, QRectF(0, 0, 2 * (1 + 1e-13), 2));
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(rect.count(), 1);
+}
+
+TEST(BufferedChannel, StoredValuesAreClamped)
+{
+    XJQtBufferedChannel c;
+    c.setData(QVector<QPointF>{{2e300, 5}}, QRectF(QPointF(-1e308, 0), QPointF(1, 1)));
+    EXPECT_EQ(c.data().at(0), QPointF(1e300, 5));
+    EXPECT_EQ(c.boundingRect().left(), -1e300);
+}
+
+TEST(BufferedChannel, ClearSignalsOnlyWhenThereWasSomething)
+{
+    XJQtBufferedChannel c;
+    c.setData(QVector<double>{1, 2, 3});
+    QSignalSpy data(&c, &XJQtBaseChannel::dataChanged);
+    QSignalSpy rect(&c, &XJQtBaseChannel::boundingRectChanged);
+    c.clear();
+    EXPECT_EQ(data.count(), 1);
+    ASSERT_EQ(rect.count(), 1);
+    EXPECT_TRUE(rect.at(0).at(0).toRectF().isNull());
+    c.clear();
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(rect.count(), 1);
+}
+
+TEST(BufferedChannel, ReduceToIsTheWidthInPixels)
+{
+    XJQtBufferedChannel c;
+    c.resize(640, 10);
+    EXPECT_EQ(c.reduceTo(), 640);
+    c.resize(0, 10);
+    EXPECT_EQ(c.reduceTo(), 0);
+}
+
+namespace {
+
+QImage paintChannel(XJQtBufferedChannel& c, int w, int h)
+{
+    QImage image = whiteImage(w, h);
+    QPainter p(&image);
+    c.paint(p);
+    return image;
+}
+
+} // namespace
+
+TEST(BufferedChannel, LineAndMarkersFollowWidthStyleAndSize)
+{
+    struct Case
+    {
+        int lineWidth;
+        Qt::PenStyle lineStyle;
+        int pointSize;
+        bool line;
+        bool markers;
+    };
+    const Case cases[] = {{1, Qt::SolidLine, 5, true, true},
+                          {0, Qt::SolidLine, 5, false, true},
+                          {1, Qt::NoPen, 5, false, true},
+                          {1, Qt::SolidLine, 0, true, false}};
+    for (const Case& k : cases) {
+        XJQtBufferedChannel c;
+        c.resize(100, 100);
+        c.setCanvas(QRectF(0, 0, 10, 10));
+        c.setData(QVector<QPointF>{{2, 5}, {8, 5}});
+        c.setLineColor(Qt::blue);
+        c.setLineWidth(k.lineWidth);
+        c.setLineStyle(k.lineStyle);
+        c.setPointStyle(XJQtBaseChannel::PointStyle_Rectangle);
+        c.setPointColor(Qt::red);
+        c.setPointSize(k.pointSize);
+        const QImage image = paintChannel(c, 100, 100);
+        EXPECT_EQ(columnHas(image, 50, qRgb(0, 0, 255)), k.line) << k.lineWidth << k.pointSize;
+        EXPECT_EQ(columnHas(image, 20, qRgb(255, 0, 0)), k.markers) << k.lineWidth << k.pointSize;
+    }
+}
+
+TEST(BufferedChannel, CurveIsSnappedToWholePixelsAlsoWithInvertedX)
+{
+    // Canvas 0.25 ... 10.25 on 100 pixels: one pixel is 0.1, the left edge 0.05 beyond one.
+    auto lit = [](bool inverted) {
+        XJQtBufferedChannel c;
+        c.resize(100, 20);
+        c.setCanvas(QRectF(0.25, 0, 10, 1));
+        c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, inverted);
+        c.setLineColor(Qt::black);
+        c.setData(QVector<QPointF>{{1, 0.1}, {1, 0.9}});
+        const QImage image = paintChannel(c, 100, 20);
+        QVector<int> columns;
+        for (int x = 0; x < 100; ++x)
+            if (columnHas(image, x, qRgb(0, 0, 0)))
+                columns.append(x);
+        return columns;
+    };
+    // Drawn as if the canvas started at 0.2: x = 1 lands on pixel 8.
+    EXPECT_EQ(lit(false), QVector<int>{8});
+    // Inverted, unsnapped x = 1 lies at 92.5; the snapped curve stays within one pixel of it.
+    const QVector<int> inverted = lit(true);
+    ASSERT_EQ(inverted.size(), 1);
+    EXPECT_GE(inverted.at(0), 92);
+    EXPECT_LE(inverted.at(0), 93);
+}
+
+TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
+{
+    // 200 000 points of a random walk on 400 pixels: drawn thinned per pixel column.
+    QVector<QPointF> points;
+    points.reserve(200000);
+    double y = 0;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        y += rng.generateDouble() - 0.5;
+        points.append(QPointF(i * 0.001, y));
+    }
+    XJQtBufferedChannel c;
+    c.resize(400, 300);
+    c.setData(points);
+    const QRectF b = c.boundingRect();
+    c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
+    c.setLineColor(Qt::black);
+    const QImage reduced = paintChannel(c, 400, 300);
+    reduced.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_reduced.png")));
+
+    // Reference: every point through the same snapped mapping.
+    QImage reference = whiteImage(400, 300);
+    {
+        QPainter p(&reference);
+        QPen pen(Qt::black, 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        const QRectF cv = c.canvas();
+        const double sx = 400 / cv.width();
+        const double sy = -300 / cv.height();
+        const double dx = (std::fmod(cv.left(), cv.width() / 400) - cv.left()) * sx;
+        const double dy = -cv.bottom() * sy;
+        QPolygonF all;
+        for (const QPointF& pt : points)
+            all.append(QPointF(sx * pt.x() + dx, sy * pt.y() + dy));
+        p.drawPolyline(all);
+    }
+    reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_reference.png")));
+    int differing = 0;
+    QImage diff = whiteImage(400, 300);
+    for (int yy = 0; yy < 300; ++yy)
+        for (int xx = 0; xx < 400; ++xx) {
+            const bool d = reduced.pixel(xx, yy) != reference.pixel(xx, yy);
+            differing += d;
+            if (d)
+                diff.setPixel(xx, yy, reduced.pixel(xx, yy) == qRgb(255, 255, 255) ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        }
+    diff.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_diff.png")));
+    const int inked = 400 * 300 - countColour(reference, qRgb(255, 255, 255));
+    EXPECT_GT(inked, 1000);
+    // Only single pixels at the ends of vertical runs may differ ...
+    EXPECT_LE(differing, inked * 3 / 100) << "differing " << differing << " of " << inked;
+    // ... and each has an inked pixel of the other picture right beside it.
+    auto inkedNear = [](const QImage& image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < image.width() && yy < image.height()
+                    && image.pixel(xx, yy) != qRgb(255, 255, 255))
+                    return true;
+            }
+        return false;
+    };
+    // The border columns are left out: there the reference also holds what the painter makes
+    // of the thousands of segments it clips away outside the image.
+    int far = 0;
+    for (int yy = 0; yy < 300; ++yy)
+        for (int xx = 1; xx < 399; ++xx) {
+            if (reduced.pixel(xx, yy) == reference.pixel(xx, yy))
+                continue;
+            const QImage& other = reduced.pixel(xx, yy) == qRgb(255, 255, 255) ? reduced : reference;
+            if (!inkedNear(other, xx, yy)) {
+                ++far;
+                ADD_FAILURE() << "isolated difference at " << xx << "," << yy << " inked in reduced " << (reduced.pixel(xx, yy) != qRgb(255, 255, 255));
+            }
+        }
+    EXPECT_EQ(far, 0);
+}
