@@ -1,67 +1,66 @@
-// The foundation routines that the tick engine builds on, behind one seam: the plot library
-// compiles the driver foundation's own files into its copy, and only this seam knows their names.
+// The foundation routines that the tick engine builds on, behind one small seam. The plot
+// library compiles the driver foundation's own files into its copy; only this header
+// knows their names.
 #pragma once
 
+#include "Base/XJFormat.h"
+#include "Base/XJString.h"
+#include "Base/XJTextUtil.h"
+#include "Base/XJTimePattern.h"
+
+#include <cmath>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace XJAxisFoundation {
 
 // Narrow text of the engine (names and labels).
-class Text
-{
-public:
-    Text();
-    Text(const char* text);
-    Text(const Text& other);
-    Text& operator=(const Text& other);
-    Text& operator=(const char* text);
-    ~Text();
-
-    const char* c_str() const;
-    bool IsEmpty() const;
-    int GetLength() const;
-    void Empty();
-    void Append(const char* text);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
+using Text = XJStringA;
 
 // Lines of a text cut at "\r\n"; a separator at the very end gives no empty last line.
-int SplitLines(const char* text, std::vector<Text>& lines);
+inline int SplitLines(const char* text, std::vector<Text>& lines)
+{
+    return SplitString(text, lines, "\r\n", false);
+}
 
-// floor(|value| x 10^decimals + 0.5) x sign / 10^decimals.
-double RoundDecimals(double value, int decimals);
+// floor(|value| x 10^decimals + 0.5) x sign / 10^decimals. Whole tens, hundreds, ... (negative
+// decimals) are rounded through the exact power 10^-decimals: dividing by the inexact 10^-5
+// would put a time tick on 22:14:59.9999 instead of 22:15.
+inline double RoundDecimals(double value, int decimals)
+{
+    if (decimals >= 0 || decimals < -22)
+        return ::RoundDecimals(value, decimals);
+    const double p = ::ScaleUp10(1.0, -decimals); // exact up to 10^22
+    const double magnitude = std::floor(std::fabs(value) / p + 0.5) * p;
+    return value < 0 ? -magnitude : magnitude;
+}
 // value / 10^exponent and value x 10^exponent, in factors that neither over- nor underflow.
-double ScaleDown10(double value, int exponent);
-double ScaleUp10(double value, int exponent);
-// Fixed notation, "." as decimal point, no suffix, no minimum width.
-void FormatFixed(double value, int decimals, Text& out);
+inline double ScaleDown10(double value, int exponent) { return ::ScaleDown10(value, exponent); }
+inline double ScaleUp10(double value, int exponent) { return ::ScaleUp10(value, exponent); }
 
-// A parsed date/time pattern of %-tokens.
+// Fixed notation, "." as decimal point, no suffix, no minimum width.
+inline void FormatFixed(double value, int decimals, Text& out)
+{
+    // Fixed notation needs at most 311 + decimals characters; decimals stay below 20 here.
+    char buffer[400];
+    const int length = ::FormatDouble(value, buffer, 0, false, nullptr, 0, decimals < 0 ? 0 : decimals);
+    buffer[length > 0 && length < int(sizeof buffer) ? length : 0] = 0;
+    out = buffer;
+}
+
+// A parsed date/time pattern of %-tokens; times are ms since 1970 UTC, shown in local time.
 class TimePattern
 {
 public:
-    TimePattern();
-    TimePattern(const TimePattern& other);
-    TimePattern& operator=(const TimePattern& other);
-    ~TimePattern();
-
-    void SetPattern(const char* text);
-    // The time (ms since 1970 UTC) in local time; empty when it cannot be broken down.
-    void Format(double time, Text& out) const;
+    void SetPattern(const char* text) { m_pattern.SetPattern(text); }
+    // Empty when the time cannot be broken down.
+    void Format(double time, Text& out) const { m_pattern.Format(time, 0.0, out); }
     // Step-table rows of the pattern's tokens, finest unit first; -1 for a token without row.
-    int Units(std::vector<int32_t>& rows) const;
-    // Milliseconds since the start of the pattern's finest unit.
-    double TimeSinceUnitStart(double time) const;
+    int Units(std::vector<int32_t>& rows) const { return m_pattern.Units(rows); }
+    double TimeSinceUnitStart(double time) const { return m_pattern.TimeSinceUnitStart(time, 0.0); }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    XJTimePattern m_pattern;
 };
 
 } // namespace XJAxisFoundation

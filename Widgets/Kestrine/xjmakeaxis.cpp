@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 using XJAxisFoundation::Text;
 
@@ -615,7 +616,7 @@ void XJMakeAxis::FormatLabels(bool checkEnds)
                                           m_labels[i]);
             char exponent[16];
             std::snprintf(exponent, sizeof exponent, "e%+03d", e);
-            m_labels[i].Append(exponent);
+            m_labels[i] += exponent;
         }
     }
     if (markLast)
@@ -712,7 +713,8 @@ bool XJMakeAxis::Calculate(const double& min, const double& max)
 
     // A label right beside a range end would overlap the end's label.
     if (m_axisLength > 0 && m_minTickDistance > 0 && !m_equalSpaced && m_tickCount >= 3) {
-        const double d = m_minTickDistance / m_axisLength;
+        // Ticks exactly one distance apart are far enough: rounding noise must not hide them.
+        const double d = m_minTickDistance / m_axisLength * (1 - 1e-9);
         auto suppress = [this](int k) {
             m_tickValues[k] = -HUGE_VAL;
             if (k < int(m_labels.size()))
