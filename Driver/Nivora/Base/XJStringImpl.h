@@ -207,11 +207,13 @@ T* XJStringT<T, D>::SwapBlock(int n, bool copy)
     T* block = nullptr;
     if (n > 0) {
         block = new T[static_cast<size_t>(n)];
-        std::memset(block, 0, static_cast<size_t>(n) * sizeof(T));
+        // Zero-filled apart from what is copied in.
+        int keep = 0;
         if (copy && m_pBuf) {
-            int keep = m_Length + 1 < n ? m_Length + 1 : n;
+            keep = m_Length + 1 < n ? m_Length + 1 : n;
             std::memcpy(block, m_pBuf, static_cast<size_t>(keep) * sizeof(T));
         }
+        std::memset(block + keep, 0, static_cast<size_t>(n - keep) * sizeof(T));
         block[n - 1] = 0;
     }
     T* old = m_pBuf;
@@ -261,8 +263,8 @@ D& XJStringT<T, D>::Assign(const T* p, int count)
         if (m_Capacity < need) {
             // The source may be part of the old block: copy before releasing it.
             T* block = new T[static_cast<size_t>(need)];
-            std::memset(block, 0, static_cast<size_t>(need) * sizeof(T));
             std::memcpy(block, p, static_cast<size_t>(count) * sizeof(T));
+            std::memset(block + count, 0, static_cast<size_t>(need - count) * sizeof(T));
             T* old = m_pBuf;
             m_pBuf = block;
             m_Capacity = need;
@@ -290,11 +292,12 @@ D& XJStringT<T, D>::Append(const T* p, int count)
     if (m_Capacity < need) {
         // Built beside the old block, so that s += s reads the old content.
         T* block = new T[static_cast<size_t>(need)];
-        std::memset(block, 0, static_cast<size_t>(need) * sizeof(T));
         if (m_pBuf)
             std::memcpy(block, m_pBuf, static_cast<size_t>(m_Length) * sizeof(T));
         if (p)
             std::memcpy(block + m_Length, p, static_cast<size_t>(count) * sizeof(T));
+        int filled = p ? newLength : m_Length;
+        std::memset(block + filled, 0, static_cast<size_t>(need - filled) * sizeof(T));
         T* old = m_pBuf;
         m_pBuf = block;
         m_Capacity = need;
