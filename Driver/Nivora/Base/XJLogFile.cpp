@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,11 @@
 namespace {
 
 const char* const kUnknownLocation = "Unknown location";
+
+// Without the flush flag, lines wait at most this long in a file's buffer,
+// and the buffer is written out once it holds this many bytes.
+constexpr std::chrono::milliseconds kLogFlushDelay(20);
+constexpr size_t kLogBufferLimit = 32 * 1024;
 
 // Thread ids do not change for the life of a thread; asking the kernel per line costs a system call.
 uint32 CachedThreadId()
@@ -151,6 +161,112 @@ XJStringA CountedName(const XJStringA& name, uint32 n)
     return XJStringA(counted.c_str());
 }
 
+
+// Writes out the buffers of log files whose lines have waited kLogFlushDelay.
+// Process-wide, started on first use and never destroyed, so that files may
+// cancel at any time, also during static destruction; at exit it stops and
+// writes what is still waiting, after which files write every line at once.
+class LogFlusher {
+public:
+    static LogFlusher& Instance()
+    {
+        static LogFlusher* s_Instance = new LogFlusher();
+        return *s_Instance;
+    }
+
+    // False when the flusher has stopped: the caller then writes itself.
+    bool Schedule(XJLogFile* file)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Stopping) {
+            return false;
+        }
+        if (!m_Thread.joinable()) {
+            try {
+                m_Thread = std::thread([this] { Run(); });
+            } catch (...) {
+                return false;  // no thread: every line is written by its caller
+            }
+            std::atexit([] { Instance().Stop(); });
+        }
+        const bool wasEmpty = m_Queue.empty();
+        m_Queue.push_back(Entry{file, std::chrono::steady_clock::now() + kLogFlushDelay});
+        if (wasEmpty) {
+            m_Wake.notify_one();
+        }
+        return true;
+    }
+
+    // Takes the file out; returns once the flusher is not writing it.
+    void Cancel(XJLogFile* file)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (auto it = m_Queue.begin(); it != m_Queue.end();) {
+            it = (it->file == file) ? m_Queue.erase(it) : it + 1;
+        }
+        m_Done.wait(lock, [&] { return m_Busy != file; });
+    }
+
+private:
+    struct Entry {
+        XJLogFile* file;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    void Run()
+    {
+        Platform::SetCurrentThreadName("NVLLogFlush");
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!m_Stopping) {
+            if (m_Queue.empty()) {
+                m_Wake.wait(lock);
+                continue;
+            }
+            // Every entry waits the same delay, so the queue is in due order.
+            if (std::chrono::steady_clock::now() < m_Queue.front().due) {
+                m_Wake.wait_until(lock, m_Queue.front().due);
+                continue;
+            }
+            FlushFront(lock);
+        }
+    }
+
+    void FlushFront(std::unique_lock<std::mutex>& lock)
+    {
+        XJLogFile* file = m_Queue.front().file;
+        m_Queue.pop_front();
+        m_Busy = file;
+        lock.unlock();
+        file->Flush();
+        lock.lock();
+        m_Busy = nullptr;
+        m_Done.notify_all();
+    }
+
+    void Stop()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Stopping = true;
+        m_Wake.notify_one();
+        if (m_Thread.joinable()) {
+            lock.unlock();
+            m_Thread.join();
+            lock.lock();
+        }
+        while (!m_Queue.empty()) {
+            FlushFront(lock);
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Done;
+    std::deque<Entry> m_Queue;
+    XJLogFile* m_Busy = nullptr;
+    bool m_Stopping = false;
+    std::thread m_Thread;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,6 +287,7 @@ XJLogFile::XJLogFile()
       m_RefCnt(0),
       m_SameNameCount(0),
       m_Writing(false),
+      m_Scheduled(false),
       m_LastWriteOk(true),
       m_StampSecond(-1),
       m_StampPrefixLength(0)
@@ -181,6 +298,9 @@ XJLogFile::XJLogFile()
 XJLogFile::~XJLogFile()
 {
     Close(false);
+    // Last, as closing logs a line too: after this the flusher thread no
+    // longer touches the object.
+    LogFlusher::Instance().Cancel(this);
     m_Valid = false;
 }
 
@@ -391,7 +511,7 @@ bool XJLogFile::AppendAndCommit(unsigned type, unsigned level, const char* locat
         return false;
     }
     AppendLine(m_Pending, type, level, location, text, length, false);
-    return Commit();
+    return Commit(level);
 }
 
 // Spins briefly before blocking, as a critical section with a spin count
@@ -399,7 +519,7 @@ bool XJLogFile::AppendAndCommit(unsigned type, unsigned level, const char* locat
 // on it costs far more than that.
 void XJLogFile::EnterLock()
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         if (m_Lock.TryEnter()) {
             return;
         }
@@ -420,7 +540,7 @@ bool XJLogFile::LogText(unsigned type, unsigned level, const char* location, con
     }
     const char* p = text ? text : "";
     AppendLine(m_Pending, type, level, location, p, std::strlen(p), false);
-    return Commit();
+    return Commit(level);
 }
 
 bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
@@ -450,7 +570,7 @@ bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, con
         m_Pending.append(static_cast<const char*>(data), size_t(count));
     }
     m_Pending.append("\r\n", 2);
-    return Commit();
+    return Commit(level);
 }
 
 bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
@@ -502,16 +622,37 @@ bool XJLogFile::WriteBytesLocked(const void* bytes, size_t count)
     return true;
 }
 
-// Called with m_Lock entered once by the caller's LogV; leaves it. The first
-// thread that finds no writer at work writes every pending line, its own and
-// those others add meanwhile; the others return at once, their lines being in
-// the writer's hands. A lone thread therefore writes each line itself.
-bool XJLogFile::Commit()
+// Called with m_Lock entered once by the caller; leaves it. Without the
+// flush flag a line waits in the buffer, which the flusher thread writes
+// out soon after; it goes out at once when the buffer is full, when a split
+// is due, and for the levels Emergency, Critical and Error, so that the lines
+// that matter most are on disk before anything else can go wrong.
+// Whoever writes takes all pending lines, its own and those other threads
+// add meanwhile; a thread that finds a writer at work leaves its line to it.
+bool XJLogFile::Commit(unsigned level)
 {
-    if (m_Writing) {
+    const bool urgent = m_Flush || (level & (XJLOG_EMERGENCY | XJLOG_CRITICAL | XJLOG_ERROR)) != 0 ||
+                        m_Pending.size() >= kLogBufferLimit ||
+                        (m_SplitSize > 0 && m_BytesWritten + int64(m_Pending.size()) >= m_SplitSize);
+    if (m_Writing || (!urgent && m_Scheduled)) {
         const bool ok = m_LastWriteOk;
         m_Lock.Leave();
         return ok;
+    }
+    if (!urgent) {
+        m_Scheduled = true;
+        const bool ok = m_LastWriteOk;
+        m_Lock.Leave();
+        if (LogFlusher::Instance().Schedule(this)) {
+            return ok;
+        }
+        // The flusher has stopped (process exit): write at once.
+        m_Lock.Enter();
+        m_Scheduled = false;
+        if (m_Writing) {
+            m_Lock.Leave();
+            return ok;
+        }
     }
     m_Writing = true;
     m_Lock.Leave();
@@ -523,6 +664,17 @@ bool XJLogFile::Commit()
     m_Lock.Leave();
     m_IoLock.Leave();
     return ok;
+}
+
+bool XJLogFile::Flush()
+{
+    if (!m_Valid) {
+        return false;
+    }
+    XJAutoLock io(m_IoLock);
+    XJAutoLock lock(m_Lock);
+    m_Scheduled = false;
+    return WritePendingLocked() && m_hFile >= 0;
 }
 
 // Both locks held. Writes the pending lines in batches; m_Lock is let go
@@ -1137,6 +1289,21 @@ bool XJLogFileList::SetLogTypeName(unsigned typeMask, const char* name)
     bool ok = true;
     for (const Entry& entry : m_Entries) {
         if (!entry.file->SetLogTypeName(typeMask, name)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool XJLogFileList::Flush()
+{
+    std::shared_lock<std::shared_mutex> lock(m_Lock);
+    if (!m_Valid) {
+        return false;
+    }
+    bool ok = true;
+    for (const Entry& entry : m_Entries) {
+        if (!entry.file->Flush()) {
             ok = false;
         }
     }

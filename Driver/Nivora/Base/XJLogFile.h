@@ -40,6 +40,9 @@ public:
     XJLogFile(const XJLogFile&) = delete;
     XJLogFile& operator=(const XJLogFile&) = delete;
 
+    // With logFlush every line is on disk when the call returns; without it
+    // lines are buffered and written within a few milliseconds, at once for
+    // the levels Emergency, Critical and Error, and on Flush, Close and split.
     bool Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush,
               bool logAppend, int splitSizeKB);
     bool Close(bool deleteFile);
@@ -57,6 +60,8 @@ public:
     // A line around a ready text, without escaping.
     bool LogText(unsigned type, unsigned level, const char* location, const char* text);
     bool WriteRaw(const void* bytes, int count);
+    // Writes the lines that wait in the buffer now (see Open's logFlush).
+    bool Flush();
 
     bool IsLogging(unsigned type, unsigned level) const;
     bool IsOpen() const;
@@ -82,7 +87,7 @@ private:
                     size_t length, bool escape);
     bool AppendAndCommit(unsigned type, unsigned level, const char* location, const char* text, size_t length);
     void EnterLock();
-    bool Commit();
+    bool Commit(unsigned level);
     bool WritePendingLocked();
     bool WriteBytesLocked(const void* bytes, size_t count);
     bool CloseHandleLocked();
@@ -119,10 +124,11 @@ private:
     uint32 m_SameNameCount;
 
     // Lines formatted but not yet written; m_Writing is set while a thread
-    // has taken on writing them.
+    // has taken on writing them, m_Scheduled while the flusher thread will.
     std::string m_Pending;
     std::string m_Out;
     bool m_Writing;
+    bool m_Scheduled;
     bool m_LastWriteOk;
 
     // Date and time up to the seconds, reused while the second is the same.
@@ -164,6 +170,8 @@ public:
 
     bool SetLogTypeName(unsigned typeMask, const char* name);
     void SetLogTypeNames(const char** names, unsigned count);
+    // Flush of every file; true when every file succeeded.
+    bool Flush();
 
 private:
     struct Entry {

@@ -30,6 +30,7 @@ protected:
     // Lines written by the error object, in order.
     std::vector<std::string> ErrorLines()
     {
+        m_Owner.Flush();
         std::vector<std::string> result;
         for (const std::string& line : SplitLines(ReadFile(m_Path))) {
             if (line.find(", Error type, ") != std::string::npos) {

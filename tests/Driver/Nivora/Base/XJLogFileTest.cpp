@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -441,6 +442,7 @@ TEST(XJLogFileTest, CloseDeleteReopenAndSettings)
     EXPECT_TRUE(append);
     EXPECT_EQ(split, 8);
     EXPECT_EQ(std::string(name.c_str()), path);
+    EXPECT_TRUE(file.Flush());
     EXPECT_EQ(SplitLines(ReadFile(path)).size(), 2u);  // two opening lines in one file
 
     struct stat st;
@@ -457,6 +459,73 @@ TEST(XJLogFileTest, CloseDeleteReopenAndSettings)
     EXPECT_TRUE(file.WriteRaw("raw\r\n", 5));
     EXPECT_TRUE(file.Close(false));
     EXPECT_TRUE(EndsWith(SplitLines(ReadFile(path))[1], "raw"));
+}
+
+namespace {
+
+// Waits until the file holds the text, at most 5 s.
+bool WaitForText(const std::string& path, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(XJLogFileTest, BufferedLinesReachTheFileSoonErrorsAtOnce)
+{
+    TempDir dir;
+    const std::string path = dir.File("buffered.txt");
+    XJLogFile file;
+    ASSERT_TRUE(file.Open(kAll, kAll, path.c_str(), false, false, 0));
+    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "waits a moment"));
+    // The flusher writes it without any further call.
+    EXPECT_TRUE(WaitForText(path, "waits a moment\r\n"));
+
+    // Error levels go out with everything before them when the call returns.
+    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "before the error"));
+    EXPECT_TRUE(file.Log(1, 4, "T::Error", "failed"));
+    std::string content = ReadFile(path);
+    EXPECT_LT(content.find("before the error"), content.find("T::Error, failed\r\n"));
+    EXPECT_NE(content.find("T::Error, failed\r\n"), std::string::npos);
+
+    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "flushed"));
+    EXPECT_TRUE(file.Flush());
+    EXPECT_NE(ReadFile(path).find("T::Trace, flushed\r\n"), std::string::npos);
+
+    // With the flush flag every line is in the file when the call returns.
+    XJLogFile flushing;
+    const std::string path2 = dir.File("flushing.txt");
+    ASSERT_TRUE(flushing.Open(kAll, kAll, path2.c_str(), true, false, 0));
+    EXPECT_TRUE(flushing.Log(1, 32, "T::Trace", "on disk"));
+    EXPECT_NE(ReadFile(path2).find("T::Trace, on disk\r\n"), std::string::npos);
+}
+
+TEST(XJLogFileTest, DeletedFilesAreNotTouchedByTheFlusher)
+{
+    TempDir dir;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = dir.File("gone" + std::to_string(i) + ".txt");
+        XJLogFile* file = new XJLogFile();
+        ASSERT_TRUE(file->Open(kAll, kAll, path.c_str(), false, false, 0));
+        file->Log(1, 32, "T::Gone", "served");
+        ASSERT_TRUE(WaitForText(path, "served"));
+        file->Log(1, 32, "T::Gone", "buffered when deleted");
+        delete file;  // writes the buffer and its closing line; nothing may stay queued for it
+        EXPECT_NE(ReadFile(path).find("buffered when deleted"), std::string::npos);
+        EXPECT_NE(ReadFile(path).find("m_RefCnt= 0"), std::string::npos);
+    }
+    // The queue is served in order: once this line is out, the deleted files' turns have passed.
+    XJLogFile last;
+    ASSERT_TRUE(last.Open(kAll, kAll, dir.File("last.txt").c_str(), false, false, 0));
+    last.Log(1, 32, "T::Last", "after them");
+    EXPECT_TRUE(WaitForText(dir.File("last.txt"), "after them"));
 }
 
 TEST(XJLogFileTest, OpenFailsForAFolderThatDoesNotExist)
