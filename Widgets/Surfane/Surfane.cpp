@@ -47,9 +47,13 @@ bool platformRunsEngine()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// Also names each document, so that the status probe can tell whether a
+// navigation left the previous document in place.
 QString domContentLoadedScript()
 {
-    return QStringLiteral("if (location.protocol !== 'chrome-error:') console.log('%1dom');")
+    return QStringLiteral(
+               "if (!window.surfaneDocument) window.surfaneDocument = Math.random().toString(36).slice(2);"
+               "if (location.protocol !== 'chrome-error:') console.log('%1dom');")
         .arg(SurfanePage::messageToken());
 }
 
@@ -60,7 +64,8 @@ QString statusProbeScript(quint64 serial, bool cacheable)
 {
     return QStringLiteral(
                "(function () {"
-               "  var report = function (v) { console.log('%1status:%2:' + v); };"
+               "  var doc = window.surfaneDocument || '';"
+               "  var report = function (v) { console.log('%1status:%2:' + doc + ':' + v); };"
                "  if (location.protocol === 'chrome-error:') {"
                "    var el = document.querySelector('.error-code');"
                "    var m = /\\b([1-5][0-9][0-9])\\b/.exec(el ? el.textContent : '');"
@@ -88,7 +93,7 @@ SurfanePrivate::SurfanePrivate(Surfane* owner)
 {
     statusDeadline.setSingleShot(true);
     statusDeadline.setInterval(kStatusProbeTimeoutMs);
-    connect(&statusDeadline, &QTimer::timeout, this, [this] { finishPendingNavigation(); });
+    connect(&statusDeadline, &QTimer::timeout, this, [this] { abandonProbe(); });
 }
 
 SurfanePrivate::~SurfanePrivate() = default;
@@ -302,17 +307,25 @@ void SurfanePrivate::onScriptMessage(const QString& message)
         return;
     }
     const QStringList parts = message.split(QLatin1Char(':'));
-    if (parts.size() != 3 || parts[0] != QLatin1String("status"))
+    if (parts.size() != 4 || parts[0] != QLatin1String("status"))
         return;
     bool serialOk = false;
     const quint64 serial = parts[1].toULongLong(&serialOk);
     if (!serialOk || !pending.active || serial != pending.serial)
         return;
+
+    const QString document = parts[2];
+    const bool sameDocument = !document.isEmpty() && document == shownDocument;
+    shownDocument = document;
+    if (sameDocument && !pending.success) {
+        keepDocument();
+        return;
+    }
     bool statusOk = false;
-    const int status = parts[2].toInt(&statusOk);
+    const int status = parts[3].toInt(&statusOk);
     if (statusOk && status >= 100 && status <= 599)
         finishNavigation(status);
-    else if (parts[2] == QLatin1String("none"))
+    else if (parts[3] == QLatin1String("none"))
         finishNavigation(-1);
     else
         finishPendingNavigation();
@@ -322,7 +335,7 @@ void SurfanePrivate::onNavigationStarting()
 {
     Q_Q(Surfane);
     // A load that finished before this one started is reported first.
-    finishPendingNavigation();
+    abandonProbe();
     navigating = true;
     emit q->notifyNavigationStarted();
 }
@@ -331,7 +344,7 @@ void SurfanePrivate::onNavigationCompleted(bool success)
 {
     if (!navigating)
         return; // stopped
-    finishPendingNavigation();
+    abandonProbe();
 
     pending.active = true;
     pending.serial = ++navigationSerial;
@@ -357,8 +370,29 @@ void SurfanePrivate::finishPendingNavigation()
     if (!pending.active)
         return;
     // Without a readable status the navigation result tells the class: the
-    // engine reports success only for documents below 400.
-    finishNavigation(pending.success ? 200 : -1);
+    // engine reports success only for documents below 400. A site that asked
+    // for a login the user refused answered 401.
+    if (!pending.success && webView->refusedLogin() == QUrl(pending.source))
+        finishNavigation(401);
+    else
+        finishNavigation(pending.success ? 200 : -1);
+}
+
+void SurfanePrivate::abandonProbe()
+{
+    if (!pending.active)
+        return;
+    shownDocument.clear(); // the probe did not say
+    finishPendingNavigation();
+}
+
+void SurfanePrivate::keepDocument()
+{
+    // Ended without an error document (a download, "204 No Content", a stop
+    // by the page): the previous page and its status stand, nothing failed.
+    statusDeadline.stop();
+    pending = PendingNavigation();
+    navigating = false;
 }
 
 void SurfanePrivate::finishNavigation(int status)
@@ -614,7 +648,7 @@ void Surfane::stop()
         return;
     }
     // A load that has already finished is reported, not dropped.
-    d->finishPendingNavigation();
+    d->abandonProbe();
     d->webView->triggerAction(QWebEnginePage::Stop);
     d->lastResult = SurfaneResult::Ok;
     d->navigating = false;

@@ -3,6 +3,13 @@
 #include "Surfane_p.h"
 #include "SurfaneProfile.h"
 
+#include <QAuthenticator>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QUuid>
 #include <QWebEngineProfile>
 
@@ -16,6 +23,49 @@ SurfanePopupPage::SurfanePopupPage(const QSharedPointer<SurfaneProfile>& profile
     : QWebEnginePage(profile->profile(), parent)
     , m_profile(profile)
 {
+    connect(this, &QWebEnginePage::authenticationRequired, this, &SurfanePopupPage::askForCredentials);
+}
+
+void SurfanePopupPage::askForCredentials(const QUrl& requestUrl, QAuthenticator* authenticator)
+{
+    // On the heap: the view, its parent, may go while the dialog is open.
+    const QPointer<QDialog> dialog = new QDialog(view());
+    dialog->setObjectName(QStringLiteral("SurfaneCredentialsDialog"));
+    dialog->setWindowTitle(tr("Sign in"));
+    auto* form = new QFormLayout(dialog);
+    QString prompt = tr("%1 asks for a user name and password.").arg(requestUrl.host().toHtmlEscaped());
+    if (!authenticator->realm().isEmpty())
+        prompt += QStringLiteral("<br>") + tr("Realm: %1").arg(authenticator->realm().toHtmlEscaped());
+    auto* text = new QLabel(prompt, dialog);
+    text->setTextFormat(Qt::RichText);
+    form->addRow(text);
+    auto* user = new QLineEdit(dialog);
+    user->setObjectName(QStringLiteral("user"));
+    form->addRow(tr("User name:"), user);
+    auto* password = new QLineEdit(dialog);
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(tr("Password:"), password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    form->addRow(buttons);
+
+    const QPointer<SurfanePopupPage> self(this);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!self || !dialog) {
+        // The page is gone and with it the request that waited.
+        delete dialog.data();
+        return;
+    }
+    if (accepted) {
+        authenticator->setUser(user->text());
+        authenticator->setPassword(password->text());
+    } else {
+        m_refusedLogin = requestUrl;
+        *authenticator = QAuthenticator(); // cancels the request
+    }
+    delete dialog.data();
 }
 
 QWebEnginePage* SurfanePopupPage::createWindow(WebWindowType)

@@ -20,17 +20,26 @@ public:
     QByteArray mainFrameMethod;
 };
 
-// Page of a pop-up window; pop-ups open further pop-ups the same way.
+// Page of a pop-up window; pop-ups open further pop-ups the same way. Sites
+// that ask for HTTP authentication get the user's answer from a dialog.
 class SurfanePopupPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     SurfanePopupPage(const QSharedPointer<SurfaneProfile>& profile, QObject* parent);
 
+    // The last address whose login the user refused.
+    const QUrl& refusedLogin() const { return m_refusedLogin; }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
     QSharedPointer<SurfaneProfile> m_profile;
+
+private:
+    void askForCredentials(const QUrl& requestUrl, QAuthenticator* authenticator);
+
+    QUrl m_refusedLogin;
 };
 
 // New windows requested by a page open as top-level windows, as a browser does.

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLibraryInfo>
 #include <QWeakPointer>
+#include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 
 #include <unistd.h>
@@ -90,6 +91,11 @@ QSharedPointer<SurfaneProfile> SurfaneProfile::acquire(const QString& userDataFo
     } else {
         profile = new QWebEngineProfile();
     }
+
+    // As a browser does: a download goes to the download folder under the
+    // name the engine made safe and unique.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadItem* download) { download->accept(); });
 
     QSharedPointer<SurfaneProfile> shared(new SurfaneProfile(key, folder, profile));
     registry().insert(key, shared);

@@ -84,6 +84,8 @@ public:
     void onNavigationCompleted(bool success);
     void finishNavigation(int status);
     void finishPendingNavigation();
+    void keepDocument();
+    void abandonProbe();
     bool handleKeyPress(QKeyEvent* event);
     bool handleZoomKey(QKeyEvent* event);
     void showStatusText(const QString& text);
@@ -99,6 +101,8 @@ public:
         QString source;
     };
     PendingNavigation pending;
+    // Name of the document the last status probe ran in.
+    QString shownDocument;
     quint64 navigationSerial = 0;
     QTimer statusDeadline;
 };

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,6 +79,10 @@ protected:
         server.page("/dir/page.html", kHelloPage);
         server.page("/dir", "<html><head><title>Dir</title></head><body>dir</body></html>");
         server.page("/second.html", "<html><head><title>Second</title></head><body>second</body></html>");
+        TestHttpServer::Route nonAuthoritative;
+        nonAuthoritative.status = 203;
+        nonAuthoritative.body = "<html><head><title>Copy</title></head><body>copy</body></html>";
+        server.route("/copy.html", nonAuthoritative);
         ASSERT_NE(server.port(), 0);
     }
 
@@ -227,10 +234,6 @@ TEST_F(SurfaneWebEngineTest, StatusIsThatOfTheMainDocument)
     noStore.body = "<html><head><title>No store</title></head><body>fresh</body></html>";
     noStore.headers = {{"Cache-Control", "no-store"}};
     server.route("/nostore.html", noStore);
-    TestHttpServer::Route nonAuthoritative;
-    nonAuthoritative.status = 203;
-    nonAuthoritative.body = "<html><head><title>Copy</title></head><body>copy</body></html>";
-    server.route("/copy.html", nonAuthoritative);
     TestHttpServer::Route redirect;
     redirect.status = 302;
     redirect.headers = {{"Location", "/dir/page.html"}};
@@ -464,6 +467,96 @@ TEST_F(SurfaneWebEngineTest, PageCanOpenAWindow)
     popup->close(); // deletes itself
 }
 
+TEST_F(SurfaneWebEngineTest, HttpAuthenticationAsksTheUser)
+{
+    TestHttpServer::Route secured;
+    secured.body = "<html><head><title>Secured</title></head><body>settings</body></html>";
+    secured.authorization = "Basic " + QByteArray("user:secret").toBase64();
+    server.route("/secured.html", secured);
+    // Other credentials, so the ones the engine keeps for the site do not fit.
+    TestHttpServer::Route locked = secured;
+    locked.authorization = "Basic " + QByteArray("admin:other").toBase64();
+    server.route("/locked.html", locked);
+
+    // Answers the sign-in dialog from inside its loop.
+    bool accept = true;
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("SurfaneCredentialsDialog"))
+            return;
+        ++asked;
+        dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("user"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    answer.start(20);
+
+    Surfane* s = makeBrowser();
+    ASSERT_TRUE(load(s, server.url("/secured.html")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s->webSiteName(), QStringLiteral("Secured"));
+    EXPECT_EQ(s->websiteStatusCode(), 200);
+
+    accept = false;
+    Recorder rec(s);
+    s->navigate(server.url("/locked.html"));
+    ASSERT_TRUE(waitFor([&] { return !rec.errors.isEmpty(); }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(rec.errors, QStringList{"Surfane:: An error occurred (Errorcode: 0x80190191)."});
+    EXPECT_EQ(s->websiteStatusCode(), 401);
+    EXPECT_EQ(s->webSiteName(), QStringLiteral("Secured"));
+}
+
+TEST_F(SurfaneWebEngineTest, NavigationWithoutNewDocumentKeepsThePage)
+{
+    TestHttpServer::Route file;
+    file.body = "sensor settings";
+    file.contentType = "application/octet-stream";
+    file.headers = {{"Content-Disposition", "attachment; filename=\"settings.cfg\""}};
+    server.route("/export", file);
+    TestHttpServer::Route noContent;
+    noContent.status = 204;
+    server.route("/nocontent", noContent);
+    const QString target =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QStringLiteral("/settings.cfg");
+    QFile::remove(target);
+
+    Surfane* s = makeBrowser();
+    ASSERT_TRUE(load(s, server.url("/copy.html")));
+    for (const char* path : {"/export", "/nocontent"}) {
+        Recorder rec(s);
+        s->navigate(server.url(path));
+        ASSERT_TRUE(waitFor([&] { return server.requests(path) == 1 && !s->isNavigating(); })) << path;
+        // Ends without a report; the page and its status stand.
+        EXPECT_EQ(rec.events, QStringList{"started"}) << path;
+        EXPECT_EQ(s->webSiteURL(), server.url("/copy.html")) << path;
+        EXPECT_EQ(s->websiteStatusCode(), 203) << path;
+    }
+    // The download went where a browser puts it.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(target).size() == file.body.size(); })) << target.toStdString();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), file.body);
+}
+
+TEST_F(SurfaneWebEngineTest, FirstNavigationToAMissingPageFails)
+{
+    Surfane* s = makeBrowser();
+    Recorder rec(s);
+    s->navigate(server.url("/missing.html"));
+    ASSERT_TRUE(waitFor([&] { return !rec.errors.isEmpty(); }));
+    EXPECT_EQ(rec.errors, QStringList{"Surfane:: An error occurred (Errorcode: 0x80190194)."});
+    EXPECT_EQ(rec.count("completed"), 0);
+    EXPECT_EQ(s->websiteStatusCode(), 404);
+    EXPECT_TRUE(s->webSiteURL().isEmpty());
+    EXPECT_FALSE(s->isWebSiteAvailable());
+}
+
 TEST_F(SurfaneWebEngineTest, UserDataFolderIsRemovedWhenItsLastUserCloses)
 {
     const QString folder =
@@ -481,7 +574,8 @@ TEST_F(SurfaneWebEngineTest, UserDataFolderIsRemovedWhenItsLastUserCloses)
 
     // Kept data: the folder holds the engine's files and stays.
     Surfane* keeper = initialized(false);
-    ASSERT_TRUE(load(keeper, server.url("/dir/page.html")));
+    ASSERT_TRUE(load(keeper, server.url("/copy.html")));
+    EXPECT_EQ(keeper->websiteStatusCode(), 203); // read from the disk cache
     EXPECT_TRUE(QFileInfo(folder).isDir());
     delete keeper;
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -550,6 +644,7 @@ int main(int argc, char** argv)
 {
     // Own folders for the engine's data, so runs beside each other do not meet.
     QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -48,25 +48,36 @@ void TestHttpServer::onReadyRead(QTcpSocket* socket)
     const int end = buffer.indexOf("\r\n\r\n");
     if (end < 0)
         return;
-    const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
     buffer.clear();
+    const QByteArray requestLine = lines.value(0).trimmed();
+    QByteArray authorization;
+    for (const QByteArray& line : lines) {
+        if (line.toLower().startsWith("authorization:"))
+            authorization = line.mid(line.indexOf(':') + 1).trimmed();
+    }
     const QList<QByteArray> parts = requestLine.split(' ');
     QByteArray path = parts.value(1);
     path = path.left(path.indexOf('?') >= 0 ? path.indexOf('?') : path.size());
     m_requests[path] += 1;
     emit requestReceived(path);
     if (m_routes.value(path).held) {
-        m_held.append({QPointer<QTcpSocket>(socket), path});
+        m_held.append({QPointer<QTcpSocket>(socket), path, authorization});
         return;
     }
-    answer(socket, path);
+    answer(socket, path, authorization);
 }
 
-void TestHttpServer::answer(QTcpSocket* socket, const QByteArray& path)
+void TestHttpServer::answer(QTcpSocket* socket, const QByteArray& path, const QByteArray& authorization)
 {
     Route r;
     if (m_routes.contains(path)) {
         r = m_routes.value(path);
+        if (!r.authorization.isEmpty() && r.authorization != authorization) {
+            r.status = 401;
+            r.body = "<html><head><title>Unauthorized</title></head><body>Unauthorized</body></html>";
+            r.headers = {{"WWW-Authenticate", "Basic realm=\"Sensor\""}};
+        }
     } else {
         r.status = 404;
         r.body = "<html><head><title>Not found</title></head><body>Not found</body></html>";
@@ -87,7 +98,7 @@ void TestHttpServer::release()
     const auto held = m_held;
     m_held.clear();
     for (const auto& entry : held) {
-        if (entry.first)
-            answer(entry.first, entry.second);
+        if (entry.socket)
+            answer(entry.socket, entry.path, entry.authorization);
     }
 }

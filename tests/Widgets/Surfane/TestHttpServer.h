@@ -22,6 +22,8 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";
         QList<QPair<QByteArray, QByteArray>> headers;
         bool held = false;
+        // Value of the Authorization header the route demands; 401 otherwise.
+        QByteArray authorization;
     };
 
     TestHttpServer();
@@ -42,11 +44,17 @@ Q_SIGNALS:
 
 private:
     void onReadyRead(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const QByteArray& path);
+    void answer(QTcpSocket* socket, const QByteArray& path, const QByteArray& authorization = QByteArray());
 
     QTcpServer m_server;
     QMap<QByteArray, Route> m_routes;
     QHash<QByteArray, int> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray path;
+        QByteArray authorization;
+    };
+    QList<Held> m_held;
 };
