@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -113,6 +114,9 @@ TEST(SurfaneTest, FreshWidgetIsInitializingButNotInitialized)
     EXPECT_FALSE(surfane.isStatusBarEnabled());
     EXPECT_TRUE(surfane.isUserDataFolderCleanedUpEnabled());
     EXPECT_TRUE(surfane.keysMonitored().isEmpty());
+
+    // The form designer shows the library's own icon.
+    EXPECT_FALSE(QIcon(QStringLiteral(":/Surfane_logo.png")).isNull());
 }
 
 TEST(SurfaneTest, NavigationBeforeInitializationIsKeptAsHome)
