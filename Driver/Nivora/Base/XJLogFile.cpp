@@ -161,7 +161,6 @@ XJStringA CountedName(const XJStringA& name, uint32 n)
     return XJStringA(counted.c_str());
 }
 
-
 // Writes out the buffers of log files whose lines have waited kLogFlushDelay.
 // Process-wide, started on first use and never destroyed, so that files may
 // cancel at any time, also during static destruction; at exit it stops and
