@@ -388,12 +388,13 @@ XJQtAxis::XJQtAxis(QWidget* parent)
     Q_D(XJQtAxis);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
     d->makeAxis->setTimeFormat(d->timeFormat);
-    setParent(parent);
     setMouseTracking(true);
     d->measureTitle();
     d->updateParameters();
     d->updatePositions(true, false);
     setFocusPolicy(Qt::ClickFocus);
+    // The parent comes last: a plot adopting the axis lays it out with its final size.
+    setParent(parent);
 }
 
 XJQtAxis::~XJQtAxis()

@@ -25,6 +25,8 @@ void XJQtAxisPrivate::initMinMaxEditFields()
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
         box->setLocale(QLocale::c());
         box->setDecimals(precision);
+        // The box is only as wide as the label it lies on: no frame, so the text fits.
+        box->setFrame(false);
         return box;
     };
     auto makeTime = [] {
@@ -32,6 +34,7 @@ void XJQtAxisPrivate::initMinMaxEditFields()
         edit->setDisplayFormat(QStringLiteral("hh:mm:ss.zzz"));
         edit->setTimeSpec(Qt::LocalTime);
         edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        edit->setFrame(false);
         return edit;
     };
     minSpinBox = makeSpin();
@@ -70,14 +73,19 @@ void XJQtAxisPrivate::updateSpinBoxDimensions()
     for (QWidget* editor : {static_cast<QWidget*>(minSpinBox), static_cast<QWidget*>(maxSpinBox),
                             static_cast<QWidget*>(minTimeEdit), static_cast<QWidget*>(maxTimeEdit)})
         editor->setFixedSize(w, h);
+    // The proxies take the editors' size at once, so that the scenes' extent is right now.
+    for (QGraphicsProxyWidget* proxy : {minSpinProxy, maxSpinProxy, minTimeProxy, maxTimeProxy})
+        proxy->resize(w, h);
+    const bool turned = !isVertical() && verticalXTickTexts;
     if (minMaxEditable) {
-        const bool turned = !isVertical() && verticalXTickTexts;
         const QSize size = turned ? QSize(h, w) : QSize(w, h);
         minView->setFixedSize(size);
         maxView->setFixedSize(size);
     }
-    minView->setSceneRect(minScene->itemsBoundingRect());
-    maxView->setSceneRect(maxScene->itemsBoundingRect());
+    // What the turned or upright boxes cover in their scenes.
+    const QRectF sceneRect = turned && minMaxEditable ? QRectF(0, -w, h, w) : QRectF(0, 0, w, h);
+    minView->setSceneRect(sceneRect);
+    maxView->setSceneRect(sceneRect);
 }
 
 void XJQtAxisPrivate::updateSpinBoxAlignment()

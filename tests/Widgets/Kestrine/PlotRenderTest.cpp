@@ -1,0 +1,126 @@
+// What a person sees: a plot with two channels, axes on all sides and a tick grid.
+#include "xjqtaxis.h"
+#include "xjqtbufferedchannel.h"
+#include "xjqtplot.h"
+
+#include "KestrineTestSupport.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+int countNear(const QImage& image, const QColor& colour, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(PlotRender, TwoChannelsWithAxesAndGrid)
+{
+    XJQtPlot plot;
+    plot.resize(640, 420);
+    plot.setGridModeX(XJQtPlot::SubTickGrid);
+    plot.setGridModeY(XJQtPlot::TickGrid);
+    plot.setBorderColor(Qt::black);
+
+    auto* left = new XJQtAxis(&plot);
+    left->setAxisLabel(QStringLiteral("Distance [mm]"));
+    left->setVerticalYLabel(true);
+    left->setUseForGrid(true);
+    auto* bottom = new XJQtAxis(&plot);
+    bottom->setPosition(Qt::BottomEdge);
+    bottom->setAxisLabel(QStringLiteral("Time [s]"));
+    bottom->setUseForGrid(true);
+    auto* right = new XJQtAxis(&plot);
+    right->setPosition(Qt::RightEdge);
+    right->setCosy(XJQtPlot::COSY_1);
+    right->setAxisLabel(QStringLiteral("Intensity"));
+    right->setLabelFormat(XJQtAxis::FloatingPoint);
+
+    auto* sine = new XJQtBufferedChannel(&plot);
+    sine->setName(QStringLiteral("sine"));
+    sine->setLineColor(QColor(0, 90, 200));
+    sine->setLineWidth(2);
+    sine->setAntialiasing(true);
+    QVector<double> y1, y2;
+    for (int i = 0; i <= 400; ++i) {
+        y1.append(3 * std::sin(i * 0.05));
+        y2.append(50 + 40 * std::cos(i * 0.02) * std::exp(-i * 0.004));
+    }
+    sine->setData(y1, 0.0, 0.025);
+    auto* decay = new XJQtBufferedChannel(&plot);
+    decay->setName(QStringLiteral("decay"));
+    decay->setCosyY(XJQtPlot::COSY_1);
+    decay->setLineColor(QColor(210, 60, 30));
+    decay->setPointStyle(XJQtBaseChannel::PointStyle_Circle);
+    decay->setPointColor(QColor(210, 60, 30));
+    decay->setPointSize(4);
+    QVector<QPointF> sparse;
+    for (int i = 0; i <= 400; i += 20)
+        sparse.append(QPointF(i * 0.025, y2.at(i)));
+    decay->setData(sparse);
+
+    plot.show();
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return bottom->tickPositions().size() >= 3; }));
+    KestrineTest::waitFor([] { return false; }, 100);
+    const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("plot_two_channels.png"));
+
+    // Both axes follow the fitted canvases.
+    // X 0 ... 10 and Y -3 ... 3 fill 96 % of the canvas.
+    EXPECT_NEAR(bottom->min(), -10 / 0.96 * 0.02, 1e-9);
+    EXPECT_NEAR(bottom->max(), 10 + 10 / 0.96 * 0.02, 1e-9);
+    EXPECT_NEAR(left->min(), -3 - 6 / 0.96 * 0.02, 1e-2);
+    EXPECT_GT(right->max(), 85);
+
+    const QRect area = plot.plotRect().toRect().adjusted(2, 2, -2, -2);
+    EXPECT_GT(countNear(image, QColor(0, 90, 200), area), 500);
+    EXPECT_GT(countNear(image, QColor(210, 60, 30), area), 150);
+    // Grid lines in the plot area, tick labels beside it.
+    EXPECT_GT(countNear(image, QColor(Qt::darkGray), area), 300);
+    EXPECT_GT(countNear(image, QColor(Qt::black), left->geometry()), 100);
+    EXPECT_GT(countNear(image, QColor(Qt::black), bottom->geometry()), 100);
+    EXPECT_FALSE(bottom->tickLabels().isEmpty());
+}
+
+TEST(PlotRender, TimeAxisAndEditBoxes)
+{
+    XJQtPlot plot;
+    plot.resize(900, 300);
+    auto* bottom = new XJQtAxis(&plot);
+    bottom->setPosition(Qt::BottomEdge);
+    bottom->setLabelFormat(XJQtAxis::TimePlusMs);
+    bottom->setAxisLabel(QStringLiteral("Local time"));
+    bottom->setTickDistance(130); // room for labels with milliseconds
+    bottom->setMinMaxEditable(true);
+    auto* left = new XJQtAxis(&plot);
+    left->setLabelFormat(XJQtAxis::FloatingPoint);
+    left->setMinMaxEditable(true);
+    left->setAxisLabel(QStringLiteral("Value"));
+    auto* c = new XJQtBufferedChannel(&plot);
+    const double t0 = double(QDateTime(QDate(2024, 5, 1), QTime(10, 0)).toMSecsSinceEpoch());
+    QVector<QPointF> points;
+    for (int i = 0; i <= 100; ++i)
+        points.append(QPointF(t0 + i * 200.0, std::sin(i * 0.1)));
+    c->setData(points);
+    plot.show();
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return bottom->tickPositions().size() >= 3; }));
+    KestrineTest::waitFor([] { return false; }, 100);
+    KestrineTest::grabToFile(&plot, QStringLiteral("plot_time_axis_edit_boxes.png"));
+    // Whole-second ticks between the range ends, written with milliseconds.
+    const QStringList labels = bottom->tickLabels().filter(QRegularExpression(QStringLiteral("^10:00:\\d\\d\\.000$")));
+    EXPECT_GE(labels.size(), 1) << bottom->tickLabels().join(QLatin1Char(' ')).toStdString();
+}
