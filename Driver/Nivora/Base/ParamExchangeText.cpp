@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,10 +51,11 @@ XJStringA QuotedValueText(const XJStringA& value)
     const int n = escaped.GetLength();
     const bool lastIsBackslash = value.GetLength() > 0 && value[value.GetLength() - 1] == '\\';
     const int body = lastIsBackslash ? n - 2 : n;
-    XJStringA out;
+    std::string out;
+    out.reserve(static_cast<size_t>(n) + 8);
     out += '"';
     for (int i = 0; i < body; ++i) {
-        const char c = escaped[i];
+        const char c = escaped.c_str()[i];
         if (c == '"')
             out += "\\\"";
         else
@@ -62,7 +64,7 @@ XJStringA QuotedValueText(const XJStringA& value)
     if (lastIsBackslash)
         out += "\\x5c";
     out += '"';
-    return out;
+    return XJStringA(out.data(), static_cast<int>(out.size()));
 }
 
 // The text GetParametersAsText writes for a pointer: "0x" and 16 hex digits.
@@ -183,27 +185,29 @@ void ParamExchange::GetParametersAsText(XJStringA& out, bool others, bool comman
 {
     out.Empty(true);
     const bool wanted[] = {others, command, cmdStr, completeAnswer, cp, ip, sp, ca, ia, sa, false};
+    std::string text;
     for (const Entry& e : m_Entries) {
         if (!wanted[GroupOf(e.m_Name)])
             continue;
-        out += e.ToText(false);
-        out += " ";
+        const XJStringA one = e.ToText(false);
+        text.append(one.c_str(), static_cast<size_t>(one.GetLength()));
+        text += ' ';
     }
-    out.TrimRight(' ');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    out.Assign(text.data(), static_cast<int>(text.size()));
 }
 
 void ParamExchange::FormatParametersForLog(XJStringA& out) const
 {
+    std::string text(out.c_str(), static_cast<size_t>(out.GetLength()));
     for (const Entry& e : m_Entries) {
-        if (!out.IsEmpty())
-            out += ", ";
-        if (IsHiddenInLog(e.m_Name.c_str())) {
-            out += e.m_Name;
-            out += " (hidden)";
-        } else {
-            out += e.ToText(true);
-        }
+        if (!text.empty())
+            text += ", ";
+        const XJStringA one = IsHiddenInLog(e.m_Name.c_str()) ? e.m_Name + " (hidden)" : e.ToText(true);
+        text.append(one.c_str(), static_cast<size_t>(one.GetLength()));
     }
+    out.Assign(text.data(), static_cast<int>(text.size()));
 }
 
 void ParamExchange::LogParameters(XJLogFileList* logFiles)

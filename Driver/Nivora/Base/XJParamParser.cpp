@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,11 +30,7 @@ int32 StrToL32(const char* text, char** end)
     return static_cast<int32>(v);
 }
 
-void AppendByte(XJStringA& out, unsigned char c)
-{
-    const char b = static_cast<char>(c);
-    out.Append(&b, 1);
-}
+void AppendByte(std::string& out, unsigned char c) { out += static_cast<char>(c); }
 
 bool IsHexDigit(unsigned char c, int& v)
 {
@@ -72,9 +69,10 @@ struct XJParamParser::Impl {
             return NoMatch;
         if (p == len)
             return -1;
+        const char* at = text.c_str() + p;
         for (const XJStringA& e : list) {
             const int n = e.GetLength();
-            if (n <= len - p && std::memcmp(text.c_str() + p, e.c_str(), static_cast<size_t>(n)) == 0)
+            if (n <= len - p && *at == *e.c_str() && std::memcmp(at, e.c_str(), static_cast<size_t>(n)) == 0)
                 return p + n;
         }
         return NoMatch;
@@ -778,27 +776,31 @@ bool XJParamParser::RemoveSection(const char* name)
 XJStringA& EscapeText(XJStringA& out, const XJStringA& in)
 {
     static const char* const controls[] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r"};
-    XJStringA r;
+    static const char hex[] = "0123456789abcdef";
+    std::string r;
     const int n = in.GetLength();
+    r.reserve(static_cast<size_t>(n) + 8);
     for (int i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
+        const unsigned char c = static_cast<unsigned char>(in.c_str()[i]);
         if (c >= 7 && c <= 13) {
             r += controls[c - 7];
         } else if (c < 32) {
-            r.FormatAppend("\\x%02x", c);
+            r += "\\x";
+            r += hex[c >> 4];
+            r += hex[c & 15];
         } else if (c == '\\') {
             r += "\\\\";
         } else {
-            AppendByte(r, c);
+            r += static_cast<char>(c);
         }
     }
-    out = std::move(r);
+    out.Assign(r.data(), static_cast<int>(r.size()));
     return out;
 }
 
 bool UnescapeText(XJStringA& out, const XJStringA& in)
 {
-    XJStringA r;
+    std::string r;
     bool ok = true;
     const int n = in.GetLength();
     for (int i = 0; i < n; ++i) {
@@ -859,6 +861,6 @@ bool UnescapeText(XJStringA& out, const XJStringA& in)
             break;
         }
     }
-    out = std::move(r);
+    out.Assign(r.data(), static_cast<int>(r.size()));
     return ok;
 }
