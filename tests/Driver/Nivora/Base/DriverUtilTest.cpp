@@ -168,8 +168,9 @@ TEST(DriverUtilParse, Numbers)
         case Dbl: ok = ParseDouble(cursor, dv); break;
         }
         EXPECT_EQ(ok, c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(dv, c.value) << c.text;
+        }
         EXPECT_EQ(cursor - c.text, c.used) << c.text;
     }
 
