@@ -8,6 +8,17 @@
 #include <limits>
 #include <new>
 
+namespace {
+
+// Brings a value in [-size, 2 * size) into [0, size); every index sum here
+// stays in that range, so no division is needed.
+inline int32 WrapIndex(int32 v, int32 size)
+{
+    return v >= size ? v - size : (v < 0 ? v + size : v);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TimeMark
 
@@ -140,7 +151,7 @@ double XJReadTimestamps::GetSmoothedTime(int32 position, double valuesPerSecond,
 // ---------------------------------------------------------------------------
 // XJRingBuffer
 
-XJRingBuffer::XJRingBuffer()
+XJRingBuffer::XJRingBuffer() : m_MarkQueue(new TimeMark[kMarkQueueSize])
 {
     m_TimeMarks.emplace_back(0, 0, 0.0);
 }
@@ -188,8 +199,8 @@ void XJRingBuffer::Destroy()
 void XJRingBuffer::ResetLocked()
 {
     m_LostBytes.exchange(0);
-    m_ReadIndex.exchange(0);
-    m_WriteIndex.exchange(0);
+    m_ReadIndex.store(0, std::memory_order_release);
+    m_WriteIndex.store(0, std::memory_order_release);
     ClearTimeMarks();
 }
 
@@ -237,8 +248,7 @@ int32 XJRingBuffer::UsedBytes() const
     if (size <= 0) {
         return 0;
     }
-    const int32 used = (m_WriteIndex.load() - m_ReadIndex.load()) % size;
-    return used < 0 ? used + size : used;
+    return WrapIndex(m_WriteIndex.load(std::memory_order_acquire) - m_ReadIndex.load(std::memory_order_acquire), size);
 }
 
 int32 XJRingBuffer::BufferFilled() const
@@ -259,8 +269,7 @@ int32 XJRingBuffer::FreeBytes() const
 int32 XJRingBuffer::RelativeToRead(int32 position) const
 {
     const int32 size = m_Size.load(std::memory_order_relaxed);
-    const int32 rel = (position - m_ReadIndex.load()) % size;
-    return rel < 0 ? rel + size : rel;
+    return WrapIndex(position - m_ReadIndex.load(std::memory_order_acquire), size);
 }
 
 uint8* XJRingBuffer::GetWritePointer(int32& count, bool overwrite)
@@ -269,7 +278,7 @@ uint8* XJRingBuffer::GetWritePointer(int32& count, bool overwrite)
         return nullptr;
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
-    const int32 wi = m_WriteIndex.load();
+    const int32 wi = m_WriteIndex.load(std::memory_order_acquire);
     const int32 room = overwrite ? size - 1 : size - 1 - UsedBytes();
     count = std::min(size - wi, room);
     return StorageAt(wi);
@@ -282,7 +291,7 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
     const int32 capacity = size - 1;
-    const int32 wi = m_WriteIndex.load();
+    const int32 wi = m_WriteIndex.load(std::memory_order_acquire);
     if (n < 0 || n > std::min(size - wi, capacity)) {
         return kErrorWrite;
     }
@@ -296,31 +305,20 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
     }
     const int32 overflow = std::max(0, used + n - capacity);
 
-    if (receiveTime && n > 0) {
-        std::lock_guard<std::mutex> guard(m_MarkLock);
-        const TimeMark mark(wi, n, *receiveTime);
-        const TimeMark& last = m_TimeMarks.back();
-        bool follows = *receiveTime >= last.GetTime();
-        if (follows && !last.IsEmpty() && wi != 0) {
-            // In ring order from the read index the last mark has to end
-            // where the new bytes begin or before; plain storage positions
-            // would refuse every mark after a wrap.
-            follows = RelativeToRead(last.GetPosition()) + last.GetLength() <= used;
-        }
-        if (follows) {
-            AppendMarkLocked(mark);
-        }
+    // A mark that cannot follow (a time going backwards) is not added and
+    // those bytes have no receive time. Positions need no test: in ring order
+    // from the read index new bytes always begin where the last mark's
+    // unread bytes end or after.
+    if (receiveTime && n > 0 && *receiveTime >= m_LastMarkTime) {
+        PublishMark(TimeMark(wi, n, *receiveTime));
     }
 
-    m_WriteIndex.exchange((wi + n) % size);
+    m_WriteIndex.store(WrapIndex(wi + n, size), std::memory_order_release);
 
     if (overflow > 0) {
-        const int32 ri = m_ReadIndex.load();
-        {
-            std::lock_guard<std::mutex> guard(m_MarkLock);
-            ConsumeTimeMarksLocked(ri, overflow);
-        }
-        m_ReadIndex.exchange((ri + overflow) % size);
+        const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
+        ConsumeTimeMarksLocked(ri, overflow);
+        m_ReadIndex.store(WrapIndex(ri + overflow, size), std::memory_order_release);
         m_LostBytes.fetch_add(overflow);
     }
     if (overflows) {
@@ -370,7 +368,7 @@ uint8* XJRingBuffer::GetReadPointer(int32& count)
         return nullptr;
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
-    const int32 ri = m_ReadIndex.load();
+    const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
     count = std::min(size - ri, UsedBytes());
     return StorageAt(ri);
 }
@@ -381,12 +379,12 @@ int32 XJRingBuffer::CommitRead(int32 n)
         return kErrorRead;
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
-    const int32 ri = m_ReadIndex.load();
+    const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
     if (n < 0 || n > std::min(size - ri, UsedBytes())) {
         return kErrorRead;
     }
     ConsumeTimeMarks(ri, n);
-    m_ReadIndex.exchange((ri + n) % size);
+    m_ReadIndex.store(WrapIndex(ri + n, size), std::memory_order_release);
     return kOk;
 }
 
@@ -405,14 +403,14 @@ int32 XJRingBuffer::Read(void* dest, int32 n, int32* count)
     uint8* out = static_cast<uint8*>(dest);
     int32 taken = 0;
     while (remaining > 0) {
-        const int32 ri = m_ReadIndex.load();
+        const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
         const int32 piece = std::min({size - ri, used - taken, remaining});
         if (out) {
             std::memcpy(out, StorageAt(ri), size_t(piece));
             out += piece;
         }
         ConsumeTimeMarks(ri, piece);
-        m_ReadIndex.exchange((ri + piece) % size);
+        m_ReadIndex.store(WrapIndex(ri + piece, size), std::memory_order_release);
         taken += piece;
         remaining -= piece;
     }
@@ -445,14 +443,14 @@ int32 XJRingBuffer::Peek(void* dest, int32 offset, int32 n, int32* count)
         return kOk;
     }
     uint8* out = static_cast<uint8*>(dest);
-    int32 pos = (m_ReadIndex.load() + offset) % size;
+    int32 pos = WrapIndex(m_ReadIndex.load(std::memory_order_acquire) + offset, size);
     int32 left = copied;
     while (left > 0) {
         const int32 piece = std::min(size - pos, left);
         std::memcpy(out, StorageAt(pos), size_t(piece));
         out += piece;
         left -= piece;
-        pos = (pos + piece) % size;
+        pos = WrapIndex(pos + piece, size);
     }
     return kOk;
 }
@@ -464,14 +462,14 @@ int32 XJRingBuffer::Find(const void* pattern, int32 len, int32 offset) const
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
     const int32 used = UsedBytes();
-    const int32 ri = m_ReadIndex.load();
+    const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
     const uint8* pat = static_cast<const uint8*>(pattern);
     const uint8* storage = StorageAt(0);
     const int32 last = used - len;  // largest start that still fits
     int32 i = std::max(offset, 0);
     while (i <= last) {
         // Look for the first byte within the contiguous piece that holds i.
-        const int32 pos = (ri + i) % size;
+        const int32 pos = WrapIndex(ri + i, size);
         const int32 pieceEnd = std::min(size - pos, last - i + 1);
         const void* hit = std::memchr(storage + pos, pat[0], size_t(pieceEnd));
         if (!hit) {
@@ -503,7 +501,7 @@ int32 XJRingBuffer::Compare(int32 offset, const void* bytes, int32 len) const
     const uint8* given = static_cast<const uint8*>(bytes);
     // Bytes past the unread data are missing, and a missing byte is below any.
     const int32 available = std::max(0, std::min(len, used - offset));
-    int32 pos = (m_ReadIndex.load() + offset) % size;
+    int32 pos = available > 0 ? WrapIndex(m_ReadIndex.load(std::memory_order_acquire) + offset, size) : 0;
     for (int32 k = 0; k < available; ++k) {
         const uint8 b = *StorageAt(pos);
         if (b != given[k]) {
@@ -524,24 +522,34 @@ void XJRingBuffer::GetTimestamps(XJReadTimestamps& out, int32 offset, int32 coun
     }
     offset = std::max(offset, 0);
     const int64 end = int64(offset) + std::max(count, 0);
-    std::lock_guard<std::mutex> guard(m_MarkLock);
     if (!SeekCurrentTimeMarkLocked()) {
         return;
     }
     // Positions count from the read index, continuing past the end of the storage.
-    for (size_t i = m_CurrentMark; i < m_TimeMarks.size(); ++i) {
-        const TimeMark& m = m_TimeMarks[i];
+    size_t i = m_CurrentMark;
+    for (;;) {
+        if (i == m_TimeMarks.size()) {
+            // More bytes asked for than the list covers: fetch the writer's marks.
+            i -= DrainMarksLocked();
+            if (i == m_TimeMarks.size()) {
+                return;
+            }
+        }
+        const TimeMark& m = m_TimeMarks[i++];
         if (m.IsEmpty()) {
             continue;
         }
         const int32 rel = RelativeToRead(m.GetPosition());
         if (rel >= end) {
-            break;
+            return;
         }
         const int64 from = std::max<int64>(rel, offset);
         const int64 to = std::min<int64>(int64(rel) + m.GetLength(), end);
         if (to > from) {
             out.AddSegment(TimeMark(int32(from), int32(to - from), m.GetTime()));
+        }
+        if (to >= end) {
+            return;
         }
     }
 }
@@ -553,24 +561,52 @@ void XJRingBuffer::AddTimeMark(int32 position, int32 length, double time)
     if (!HasStorage() || position < 0 || length <= 0 || position >= size || length > size - position) {
         return;
     }
-    std::lock_guard<std::mutex> guard(m_MarkLock);
+    XJAutoLock readLock(m_ReadLock);
+    DrainMarksLocked();
     const TimeMark mark(position, length, time);
     if (m_TimeMarks.back().CanBeFollowedBy(mark)) {
-        AppendMarkLocked(mark);
+        m_TimeMarks.push_back(mark);
+        m_LastMarkTime = time;
     }
 }
 
-void XJRingBuffer::AppendMarkLocked(const TimeMark& mark)
+void XJRingBuffer::PublishMark(const TimeMark& mark)
 {
-    m_TimeMarks.push_back(mark);
+    const uint32 tail = m_MarkTail.load(std::memory_order_relaxed);
+    if (tail - m_MarkHeadSeen >= kMarkQueueSize) {
+        m_MarkHeadSeen = m_MarkHead.load(std::memory_order_acquire);
+        if (tail - m_MarkHeadSeen >= kMarkQueueSize) {
+            // The reader is far behind: empty the queue into the list here.
+            XJAutoLock readLock(m_ReadLock);
+            DrainMarksLocked();
+            m_MarkHeadSeen = m_MarkHead.load(std::memory_order_relaxed);
+        }
+    }
+    m_MarkQueue[tail & (kMarkQueueSize - 1)] = mark;
+    m_MarkTail.store(tail + 1, std::memory_order_release);
+    m_LastMarkTime = mark.GetTime();
+}
+
+size_t XJRingBuffer::DrainMarksLocked()
+{
+    uint32 head = m_MarkHead.load(std::memory_order_relaxed);
+    const uint32 tail = m_MarkTail.load(std::memory_order_acquire);
+    if (head == tail) {
+        return 0;
+    }
+    for (; head != tail; ++head) {
+        m_TimeMarks.push_back(m_MarkQueue[head & (kMarkQueueSize - 1)]);
+    }
+    m_MarkHead.store(head, std::memory_order_release);
     // Marks before the current one describe bytes already read.
-    m_TimeMarks.erase(m_TimeMarks.begin(), m_TimeMarks.begin() + std::ptrdiff_t(m_CurrentMark));
+    const size_t dropped = m_CurrentMark;
+    m_TimeMarks.erase(m_TimeMarks.begin(), m_TimeMarks.begin() + std::ptrdiff_t(dropped));
     m_CurrentMark = 0;
+    return dropped;
 }
 
 void XJRingBuffer::ClearTimeMarks()
 {
-    std::lock_guard<std::mutex> guard(m_MarkLock);
     ClearTimeMarksLocked();
 }
 
@@ -579,20 +615,32 @@ void XJRingBuffer::ClearTimeMarksLocked()
     m_TimeMarks.clear();
     m_TimeMarks.emplace_back(0, 0, 0.0);
     m_CurrentMark = 0;
+    // Marks still on their way are dropped with the rest.
+    const uint32 tail = m_MarkTail.load();
+    m_MarkHead.store(tail);
+    m_MarkHeadSeen = tail;
+    m_LastMarkTime = 0.0;
 }
 
 bool XJRingBuffer::SeekCurrentTimeMark()
 {
-    std::lock_guard<std::mutex> guard(m_MarkLock);
     return SeekCurrentTimeMarkLocked();
 }
 
 bool XJRingBuffer::SeekCurrentTimeMarkLocked()
 {
-    for (size_t i = m_CurrentMark; i < m_TimeMarks.size(); ++i) {
-        if (!m_TimeMarks[i].IsEmpty()) {
-            m_CurrentMark = i;
-            return true;
+    // The writer's queue is looked at only when the list has run out: its
+    // marks all come after the ones already here.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = m_CurrentMark; i < m_TimeMarks.size(); ++i) {
+            if (!m_TimeMarks[i].IsEmpty()) {
+                m_CurrentMark = i;
+                return true;
+            }
+        }
+        if (pass == 0) {
+            m_CurrentMark = m_TimeMarks.size() - 1;  // all before it were read
+            DrainMarksLocked();
         }
     }
     return false;
@@ -600,7 +648,6 @@ bool XJRingBuffer::SeekCurrentTimeMarkLocked()
 
 void XJRingBuffer::ConsumeTimeMarks(int32 position, int32 n)
 {
-    std::lock_guard<std::mutex> guard(m_MarkLock);
     ConsumeTimeMarksLocked(position, n);
 }
 
@@ -610,6 +657,10 @@ void XJRingBuffer::ConsumeTimeMarksLocked(int32 p, int32 n)
     if (size <= 0) {
         return;
     }
+    p %= size;
+    if (p < 0) {
+        p += size;
+    }
     while (n > 0) {
         if (!SeekCurrentTimeMarkLocked()) {
             return;
@@ -617,10 +668,7 @@ void XJRingBuffer::ConsumeTimeMarksLocked(int32 p, int32 n)
         TimeMark& m = m_TimeMarks[m_CurrentMark];
         // Bytes without a mark before the current one are skipped; the range
         // may run past the end of the storage (an overwrite drops it whole).
-        int32 gap = (m.GetPosition() - p) % size;
-        if (gap < 0) {
-            gap += size;
-        }
+        const int32 gap = WrapIndex(m.GetPosition() - p, size);
         if (gap >= n) {
             return;
         }
@@ -635,6 +683,7 @@ void XJRingBuffer::ConsumeTimeMarksLocked(int32 p, int32 n)
 
 std::vector<TimeMark> XJRingBuffer::GetTimeMarks()
 {
-    std::lock_guard<std::mutex> guard(m_MarkLock);
+    XJAutoLock readLock(m_ReadLock);
+    DrainMarksLocked();
     return std::vector<TimeMark>(m_TimeMarks.begin(), m_TimeMarks.end());
 }

@@ -1,13 +1,16 @@
 // Byte ring between an interface's reader (the one writer) and the sensor
 // core (the one reader), with receive-time marks for the written blocks.
 //
-// Lock order: write lock, then read lock, then the internal mark lock. The
+// Lock order: write lock, then read lock. The
 // write lock serialises writers and the read lock readers; whoever needs both
 // enters the write lock first. A write that may overwrite unread bytes must
 // hold both, because it moves the read index. Read and Peek take the read
 // lock themselves; Find, Compare, GetTimestamps, GetReadPointer and
 // CommitRead expect the caller to hold it. Indexes and the lost count are
 // atomic, so BufferFilled, ReadIndex and WriteIndex may be read without a lock.
+// Each index has one writer at a time (its lock serialises them), so it is
+// published with a release store: a locked exchange would first have to wait
+// for every byte just copied to leave the store buffer.
 #pragma once
 
 #include "Base/XJEvent.h"
@@ -17,7 +20,7 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 class XJStringA;
@@ -129,8 +132,8 @@ public:
     void Unlock(int which);
 
     int32 BufferFilled() const;
-    int32 ReadIndex() const { return m_ReadIndex.load(); }
-    int32 WriteIndex() const { return m_WriteIndex.load(); }
+    int32 ReadIndex() const { return m_ReadIndex.load(std::memory_order_acquire); }
+    int32 WriteIndex() const { return m_WriteIndex.load(std::memory_order_acquire); }
     int32 Capacity() const;
     int32 FreeBytes() const;
     bool HasStorage() const { return m_Storage.load(std::memory_order_acquire) != nullptr; }
@@ -156,12 +159,15 @@ public:
     int32 Compare(int32 offset, const void* bytes, int32 len) const;
     void GetTimestamps(XJReadTimestamps& out, int32 offset, int32 count);
 
-    // Time marks.
+    // Time marks. AddTimeMark is a writer operation (it takes the read lock
+    // itself to see the last mark); ClearTimeMarks runs with both locks held
+    // or no other thread at work; Seek and Consume expect the read lock.
     void AddTimeMark(int32 position, int32 length, double time);
     void ClearTimeMarks();
     bool SeekCurrentTimeMark();
     void ConsumeTimeMarks(int32 position, int32 n);
-    // Copy of the whole mark list (marks already read included), for logging and tests.
+    // Copy of the whole mark list (marks already read included), for logging
+    // and tests; takes the read lock.
     std::vector<TimeMark> GetTimeMarks();
 
 private:
@@ -169,24 +175,45 @@ private:
     // Distance of a storage position from the read index, in ring order.
     int32 RelativeToRead(int32 position) const;
     uint8* StorageAt(int32 index) const { return m_Storage.load(std::memory_order_relaxed) + index; }
-    // Mark lock held.
-    void AppendMarkLocked(const TimeMark& mark);
+    // Writer side: hands a mark to the reader side.
+    void PublishMark(const TimeMark& mark);
+    // Read lock held: takes the marks the writer has published into the list
+    // and drops those before the current one; returns how many were dropped.
+    size_t DrainMarksLocked();
     void ClearTimeMarksLocked();
     bool SeekCurrentTimeMarkLocked();
     void ConsumeTimeMarksLocked(int32 position, int32 n);
     void ResetLocked();
 
-    std::atomic<int32> m_Size{0};
-    std::atomic<int32> m_ReadIndex{0};
-    std::atomic<int32> m_WriteIndex{0};
-    std::atomic<int32> m_LostBytes{0};
+    // Writer and reader run on different cores: what each side writes lives
+    // on a cache line of its own, apart from what both only read.
+    static constexpr size_t kLine = 64;
+    // Marks travel from writer to reader through a single-producer,
+    // single-consumer queue; the list of marks itself belongs to the reader
+    // side (read lock). A writer that finds the queue full takes the read
+    // lock and moves the queue into the list itself.
+    static constexpr uint32 kMarkQueueSize = 1024;  // a power of two
+
+    alignas(kLine) std::atomic<int32> m_Size{0};
     std::atomic<uint8*> m_Storage{nullptr};
-    XJCriticalSection m_WriteLock;
-    XJCriticalSection m_ReadLock;
-    XJEvent m_DataEvent;
-    // The writer appends while the reader consumes, each under its own lock,
-    // so the list has a lock of its own (innermost, held only briefly).
-    std::mutex m_MarkLock;
+    const std::unique_ptr<TimeMark[]> m_MarkQueue;
+
+    alignas(kLine) std::atomic<int32> m_WriteIndex{0};
+    std::atomic<uint32> m_MarkTail{0};
+
+    alignas(kLine) std::atomic<int32> m_ReadIndex{0};
+    std::atomic<uint32> m_MarkHead{0};
+    std::atomic<int32> m_LostBytes{0};
+
+    // Writer side, under the write lock.
+    alignas(kLine) XJCriticalSection m_WriteLock;
+    uint32 m_MarkHeadSeen = 0;
+    double m_LastMarkTime = 0.0;
+
+    // Reader side, under the read lock.
+    alignas(kLine) XJCriticalSection m_ReadLock;
     std::deque<TimeMark> m_TimeMarks;
     size_t m_CurrentMark = 0;
+
+    alignas(kLine) XJEvent m_DataEvent;
 };

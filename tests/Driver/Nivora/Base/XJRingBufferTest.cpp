@@ -401,6 +401,42 @@ TEST(XJRingBuffer, OverwriteAcrossTheEndDropsTheMarksOfTheLostBytes)
     EXPECT_EQ(ReadAll(rb), "defg");
 }
 
+TEST(XJRingBuffer, ManyMarksWaitingForTheReaderKeepTheirTimes)
+{
+    // More commits than the writer-to-reader mark queue holds, none read yet.
+    XJRingBuffer rb;
+    ASSERT_EQ(rb.Create(8000), 0);
+    for (int i = 0; i < 3000; ++i) {
+        WriteTimed(rb, std::string(2, char('a' + i % 26)), 1000.0 + i);
+    }
+    XJReadTimestamps ts;
+    rb.Lock(XJRingBuffer::kLockRead);
+    rb.GetTimestamps(ts, 0, 6000);
+    rb.Unlock(XJRingBuffer::kLockRead);
+    ASSERT_EQ(ts.GetSegmentCount(), 3000);
+    for (int i = 0; i < 3000; i += 499) {
+        EXPECT_EQ(ts.GetTime(2 * i + 1), 1000.0 + i);
+    }
+    ASSERT_EQ(rb.Read(nullptr, 4001, nullptr), 0);
+    ExpectSegments(Timestamps(rb, 0, 3), {TimeMark(0, 1, 3000.0), TimeMark(1, 2, 3001.0)});
+
+    // Overwriting with many marks on their way drops the right ones.
+    for (int i = 0; i < 4000; ++i) {
+        WriteTimed(rb, "xyz", 5000.0 + i);
+    }
+    EXPECT_EQ(rb.BufferFilled(), 8000);
+    const std::vector<TimeMark> segs = Timestamps(rb, 0, 8000);
+    ASSERT_FALSE(segs.empty());
+    EXPECT_EQ(segs.front().GetPosition(), 0);
+    EXPECT_EQ(segs.back().GetEnd(), 8000);
+    EXPECT_EQ(segs.back().GetTime(), 8999.0);
+    int32 covered = 0;
+    for (const TimeMark& m : segs) {
+        covered += m.GetLength();
+    }
+    EXPECT_EQ(covered, 8000);
+}
+
 TEST(XJRingBuffer, ClearEmptiesAndResetsTheMarks)
 {
     XJRingBuffer rb;
