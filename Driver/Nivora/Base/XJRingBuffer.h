@@ -1,11 +1,12 @@
 // Byte ring between an interface's reader (the one writer) and the sensor
 // core (the one reader), with receive-time marks for the written blocks.
 //
-// Lock order: write lock, then read lock. The
-// write lock serialises writers and the read lock readers; whoever needs both
-// enters the write lock first. A write that may overwrite unread bytes must
-// hold both, because it moves the read index. Read and Peek take the read
-// lock themselves; Find, Compare, GetTimestamps, GetReadPointer and
+// Lock order: write lock, then read lock. The write lock serialises writers
+// and the read lock readers; whoever needs both enters the write lock first.
+// A writer that copies over unread bytes must hold both from GetWritePointer
+// on, because its commit moves the read index (a commit that has to drop
+// unread bytes takes the read lock itself as well). Read and Peek take the
+// read lock themselves; Find, Compare, GetTimestamps, GetReadPointer and
 // CommitRead expect the caller to hold it. Indexes and the lost count are
 // atomic, so BufferFilled, ReadIndex and WriteIndex may be read without a lock.
 // Each index has one writer at a time (its lock serialises them), so it is
