@@ -233,6 +233,10 @@ XJQtTitlebar::XJQtTitlebar(QWidget* parent)
     , d_ptr(new XJQtTitlebarPrivate(this))
 {
     Q_D(XJQtTitlebar);
+    // The map properties are read by name (form designer, property()); their types
+    // are known to the meta-type system only once registered.
+    qRegisterMetaType<QMap<QString, QString>>();
+    qRegisterMetaType<QMap<QString, bool>>();
     d->gridLayout->addWidget(d->sensorImageLabel, 0, 0, 1, 1, Qt::AlignLeft);
     d->gridLayout->addWidget(d->imageLabel, 0, 2, 1, 2, Qt::AlignRight | Qt::AlignBottom);
     d->gridLayout->addWidget(d->tabBar, 1, 0, 1, 3, Qt::AlignBottom);

@@ -100,8 +100,9 @@ TEST(XJQtDropList, PopupClosingWithTheMouseOutsideRestoresTheNormalStyle)
     QCursor::setPos(list.mapToGlobal(QPoint(5, 5)));
     QFocusEvent inside(QEvent::FocusIn, Qt::PopupFocusReason);
     QApplication::sendEvent(&list, &inside);
-    if (list.rect().contains(list.mapFromGlobal(QCursor::pos())))
+    if (list.rect().contains(list.mapFromGlobal(QCursor::pos()))) {
         EXPECT_EQ(list.styleSheet(), kHoverStyle) << "mouse still over the box";
+    }
 
     QCursor::setPos(list.mapToGlobal(QPoint(4000, 4000)));
     QFocusEvent outside(QEvent::FocusIn, Qt::PopupFocusReason);

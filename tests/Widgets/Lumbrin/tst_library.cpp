@@ -56,8 +56,9 @@ TEST(LumbrinResources, EveryFileExistsUnderItsExactNameAndDecodes)
         const QString path = QStringLiteral(":/images/") + QLatin1String(name);
         EXPECT_TRUE(QFile::exists(path)) << name;
         EXPECT_FALSE(readAll(path).isEmpty()) << name;
-        if (!path.endsWith(QLatin1String(".svg")))
+        if (!path.endsWith(QLatin1String(".svg"))) {
             EXPECT_FALSE(QImage(path).isNull()) << name << " does not decode";
+        }
         ++count;
     }
     EXPECT_EQ(count, 37);
@@ -97,7 +98,8 @@ TEST(LumbrinExports, WidgetAndSwipeClassesAreExportedAndNothingPrivate)
     };
 
     const char* const widgets[] = {"XJQtStatusLed", "XJQtNumberLabel", "XJQtColorButton", "XJQtGroupBoxCombo",
-                                   "XJQtDropList", "XJQtTitlebar", "XJQtCollapsibleWidget"};
+                                   "XJQtDropList", "XJQtTitlebar", "XJQtCollapsibleWidget", "XJQtRadialChart",
+                                   "XJQtLinearizationPlot", "XJQtTargetGraph", "XJQtCompass", "XJQtSwitch"};
     for (const char* w : widgets) {
         const QString cls = QLatin1String(w);
         EXPECT_TRUE(has(cls + "::staticMetaObject")) << w;
@@ -111,9 +113,14 @@ TEST(LumbrinExports, WidgetAndSwipeClassesAreExportedAndNothingPrivate)
     EXPECT_TRUE(has("ZkQtSwipeRecognizer::setDelta(double)"));
     EXPECT_TRUE(has("ZkQtSwipeRecognizer::recognize(QGesture*, QObject*, QEvent*)"));
 
+    // The designer reaches the plug-ins only through these two entry points.
+    EXPECT_TRUE(symbols.filter(QRegularExpression("\\bqt_plugin_instance$")).size() == 1);
+    EXPECT_TRUE(symbols.filter(QRegularExpression("\\bqt_plugin_query_metadata$")).size() == 1);
+
     const QRegularExpression forbidden(
         QStringLiteral("XJQt\\w*Private|OrientationLabel|BaseAnimation|HideWidget|C2x2Widget|VSplitter|"
-                       "ScrollAreaCtrl|imageButtonStyleSheet|Plugin\\b|XJQtNumberLabelForm"));
+                       "ScrollAreaCtrl|imageButtonStyleSheet|Plugin\\b|XJQtNumberLabelForm|\\bLumbrin::|"
+                       "for Lumbrin\\b|widgetBoxXml"));
     for (const QString& s : symbols)
         EXPECT_FALSE(forbidden.match(s).hasMatch()) << s.toStdString();
 }
