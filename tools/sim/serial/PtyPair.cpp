@@ -1,0 +1,128 @@
+#include "PtyPair.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace NivoraSim {
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtyPair::~PtyPair() { Close(); }
+
+bool PtyPair::Open()
+{
+    Close();
+    char name[256] = {};
+    struct termios raw;
+    cfmakeraw(&raw);
+    if (openpty(&m_Master, &m_Slave, name, &raw, nullptr) != 0) {
+        m_Master = m_Slave = -1;
+        return false;
+    }
+    fcntl(m_Master, F_SETFL, fcntl(m_Master, F_GETFL) | O_NONBLOCK);
+    fcntl(m_Master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_Slave, F_SETFD, FD_CLOEXEC);
+    m_SlavePath = name;
+    return true;
+}
+
+void PtyPair::Close()
+{
+    CloseMaster();
+    CloseSlave();
+    m_SlavePath.clear();
+}
+
+void PtyPair::CloseMaster()
+{
+    if (m_Master >= 0) {
+        close(m_Master);
+        m_Master = -1;
+    }
+}
+
+void PtyPair::CloseSlave()
+{
+    if (m_Slave >= 0) {
+        close(m_Slave);
+        m_Slave = -1;
+    }
+}
+
+bool PtyPair::WriteAll(const void* data, size_t count, int timeoutMs)
+{
+    const char* p = static_cast<const char*>(data);
+    const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    while (count > 0) {
+        ssize_t n = write(m_Master, p, count);
+        if (n > 0) {
+            p += n;
+            count -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            return false;
+        }
+        int wait = 100;
+        if (deadline >= 0) {
+            int64_t left = deadline - NowMs();
+            if (left <= 0) {
+                return false;
+            }
+            wait = int(left < 100 ? left : 100);
+        }
+        struct pollfd pfd = {m_Master, POLLOUT, 0};
+        poll(&pfd, 1, wait);
+    }
+    return true;
+}
+
+std::string PtyPair::ReadSome(int timeoutMs, size_t maxBytes)
+{
+    std::string out;
+    struct pollfd pfd = {m_Master, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0 || !(pfd.revents & POLLIN)) {
+        return out;
+    }
+    char buf[4096];
+    while (out.size() < maxBytes) {
+        ssize_t n = read(m_Master, buf, sizeof(buf) < maxBytes - out.size() ? sizeof(buf) : maxBytes - out.size());
+        if (n <= 0) {
+            break;
+        }
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+std::string PtyPair::ReadUntil(const std::string& until, int timeoutMs)
+{
+    std::string out;
+    const int64_t deadline = NowMs() + timeoutMs;
+    while (out.find(until) == std::string::npos) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            break;
+        }
+        out += ReadSome(int(left));
+    }
+    return out;
+}
+
+}  // namespace NivoraSim

@@ -1,0 +1,49 @@
+// A pseudo-terminal pair for serial tests and simulators: the slave is the
+// "port" a driver opens by its path, the master is the device's side.
+#pragma once
+
+#include "Platform/PlatformSerial.h"
+
+#include <cstddef>
+#include <string>
+
+namespace NivoraSim {
+
+class PtyPair {
+public:
+    PtyPair() = default;
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    // Opens both ends; the slave in raw mode, the master non-blocking. The
+    // slave fd stays open so the master never sees a hang-up while the
+    // driver reopens the port.
+    bool Open();
+    void Close();
+    void CloseMaster();
+    void CloseSlave();
+
+    int Master() const { return m_Master; }
+    int Slave() const { return m_Slave; }
+    const std::string& SlavePath() const { return m_SlavePath; }
+
+    // Writes everything, waiting while the pty is full; false on error or
+    // when timeoutMs (< 0: for ever) passes.
+    bool WriteAll(const void* data, size_t count, int timeoutMs = 5000);
+    bool WriteAll(const std::string& bytes, int timeoutMs = 5000) { return WriteAll(bytes.data(), bytes.size(), timeoutMs); }
+    // Whatever arrives within timeoutMs (returns early once anything came).
+    std::string ReadSome(int timeoutMs, size_t maxBytes = 65536);
+    // Reads until the text holds `until` or timeoutMs passed.
+    std::string ReadUntil(const std::string& until, int timeoutMs);
+
+    // The slave's line settings as the master sees them.
+    bool SlaveLine(Platform::SerialDcb& dcb) const { return Platform::QuerySerialLine(m_Master, dcb); }
+
+private:
+    int m_Master = -1;
+    int m_Slave = -1;
+    std::string m_SlavePath;
+};
+
+}  // namespace NivoraSim
