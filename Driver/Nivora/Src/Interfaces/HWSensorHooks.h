@@ -1,0 +1,54 @@
+// What a hardware interface and a device driver need of the sensor object
+// that owns them. The sensor base class implements these operations; the
+// interfaces and drivers hold their owner only through this class, so they
+// build and test without the sensor core.
+#pragma once
+
+#include "Platform/XJTypes.h"
+
+#include <cstddef>
+
+class ErrorMsg;
+class HWInterface;
+class ParamExchange;
+class XJStringA;
+
+class HWSensorHooks {
+public:
+    virtual ~HWSensorHooks() = default;
+
+    // The sensor's type code (ZK_SENSOR); some interfaces test it.
+    virtual int32 SensorType() = 0;
+
+    // The only writer of an interface's ring buffer. Enters source's
+    // m_BufferWriteLock itself (callers that hold it may call). Null data or
+    // length 0: true without effect. False: the bytes were refused and the
+    // caller logs and discards them. receiveTime is ms since 1970 UTC.
+    virtual bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                             double receiveTime) = 0;
+
+    // The other side closed the connection of source.
+    virtual void InterfaceClosed(HWInterface* source) = 0;
+
+    // A device driver's read thread hands over data for this sensor; a
+    // message in err is moved into the sensor's asynchronous error.
+    virtual void DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err) = 0;
+
+    // Whether the sensor still waits for answer bytes after these.
+    virtual bool ExpectsMoreAnswerData(const void* data, size_t length) = 0;
+
+    // True when the sensor reads its USB device itself; the interface's read
+    // thread cycle (mode as the thread state) then does nothing.
+    virtual bool SensorThreadFunction(int32 mode) = 0;
+
+    // Fills the default interface parameters before hwInterface is opened.
+    virtual void SetHWParam(ParamExchange& params, HWInterface* hwInterface) = 0;
+
+    // The pending error code and its text (which begins with the code), then
+    // cleared; 0 and an empty text when there is none.
+    virtual int32 GetError(XJStringA& text) = 0;
+
+    // Drops the transfer time stamp and its history; called when an
+    // interface clears its buffers together with the time stamps.
+    virtual void ResetTimestamps() = 0;
+};
