@@ -1,5 +1,6 @@
 #include "Src/Interfaces/HWInterface.h"
 
+#include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformTimer.h"
@@ -18,12 +19,6 @@ bool TimerPeriodInRange(uint32 period)
 {
     Platform::TimerCaps caps{};
     return Platform::TimeGetDevCaps(&caps) && period >= caps.periodMin && period <= caps.periodMax;
-}
-
-int MinTimerPeriod()
-{
-    Platform::TimerCaps caps{};
-    return Platform::TimeGetDevCaps(&caps) ? int(caps.periodMin) : -1;
 }
 
 // A process asks Windows for a finer timer tick and gives it back later.
@@ -477,7 +472,7 @@ void HWInterface::SetNewTimerResolution(int ms)
 {
     static const char* const kLocation = "HWInterface::SetNewTimerResolution";
     m_TimerResolution = ms;
-    const int period = ms == 0 ? MinTimerPeriod() : ms;
+    const int period = ms == 0 ? GetMinTimerPeriod() : ms;
     if (period <= 0) {
         return;
     }
@@ -492,7 +487,7 @@ void HWInterface::SetNewTimerResolution(int ms)
 
 void HWInterface::ResetTimerResolution()
 {
-    const int period = m_TimerResolution == 0 ? MinTimerPeriod() : m_TimerResolution;
+    const int period = m_TimerResolution == 0 ? GetMinTimerPeriod() : m_TimerResolution;
     if (period > 0) {
         const uint32 result = EndTimerPeriod(uint32(period));
         LogHW(HWLOG_LOW, XJLOG_TRACE, "HWInterface::ResetTimerResolution", "timeEndPeriod (%d) returned %u", period,
