@@ -15,44 +15,153 @@ double clip(double v)
     return XJQtBaseChannelPrivate::clipCoordinateValueToSupportedRange(v);
 }
 
-// Appends the points of data[first..last] in pixels, keeping of every pixel column only the
-// first, lowest, highest and last point in their original order. For a polyline whose X
-// grows along the data this lights the same pixels as drawing every point.
-void appendColumnReduced(const QPointF* data, int first, int last, double sx, double dx, double sy, double dy,
-                         QPolygonF& out)
+// One pixel column of a thinned polyline: its first and last point and its extremes, in
+// pixels. For a polyline whose X grows along the data, drawing first -> extremes -> last per
+// column and joining the columns as the data are lights the same pixels as every point.
+struct PixelColumn
 {
+    int column;
+    QPointF first;
+    QPointF last;
+    double top;     // smallest pixel y of the extremes
+    double bottom;  // largest pixel y of the extremes
+    QPointF early;  // the extreme met first in the data
+    QPointF late;   // the other one
+};
+
+// The pixel columns of data[first..last].
+void reduceToColumns(const QVector<QPointF>& points, int first, int last, double sx, double dx, double sy, double dy,
+                     const QVector<XJQtBufferedChannelPrivate::Block>& blockList, QVector<PixelColumn>& out)
+{
+    constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
+    const QPointF* data = points.constData();
+    const XJQtBufferedChannelPrivate::Block* blocks = blockList.constData();
+    const int blockCount = blockList.size();
+    const bool ascending = sx > 0;
     int i = first;
     while (i <= last) {
-        const double px0 = sx * data[i].x() + dx;
-        const double col = std::floor(px0);
-        int iFirst = i, iMin = i, iMax = i, iLast = i;
-        double yMin = data[i].y(), yMax = data[i].y();
-        ++i;
-        while (i <= last) {
-            const double px = sx * data[i].x() + dx;
-            if (std::floor(px) != col)
-                break;
-            const double y = data[i].y();
+        // The column of the first point, and the data X at which the next column starts.
+        const double column = std::floor(sx * data[i].x() + dx);
+        const double bound = ((ascending ? column + 1 : column) - dx) / sx;
+        auto inColumn = [bound, ascending](double x) { return ascending ? x < bound : x <= bound; };
+
+        // One past the column's last point: first the block in which the column ends, found
+        // on the block starts, then the point within that block.
+        int b = i / B + 1;
+        if (b < blockCount && inColumn(blocks[b].firstX)) {
+            int step = 1;
+            int lo = b;
+            int hi = blockCount;
+            for (;;) {
+                const int probe = lo + step;
+                if (probe >= blockCount)
+                    break;
+                if (!inColumn(blocks[probe].firstX)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+                step *= 2;
+            }
+            // blocks[lo] starts inside the column, blocks[hi] (if any) beyond it.
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                if (inColumn(blocks[mid].firstX))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            b = lo;
+        } else {
+            b = i / B;
+        }
+        int end = std::min((b + 1) * B, last + 1);
+        int k = std::max(b * B, i + 1);
+        while (k < end && inColumn(data[k].x()))
+            ++k;
+        end = k;
+
+        int iMin = i, iMax = i;
+        double yMin = data[i].y(), yMax = yMin;
+        auto take = [&](int j) {
+            const double y = data[j].y();
             if (y < yMin) {
                 yMin = y;
-                iMin = i;
-            }
-            if (y > yMax) {
+                iMin = j;
+            } else if (y > yMax) {
                 yMax = y;
-                iMax = i;
+                iMax = j;
             }
-            iLast = i;
-            ++i;
+        };
+        int j = i + 1;
+        const int firstFull = (j + B - 1) / B;
+        const int endFull = end / B;
+        if (firstFull < endFull) {
+            for (; j < firstFull * B; ++j)
+                take(j);
+            for (int blk = firstFull; blk < endFull; ++blk) {
+                const XJQtBufferedChannelPrivate::Block& s = blocks[blk];
+                if (s.minY < yMin) {
+                    yMin = s.minY;
+                    iMin = s.minIndex;
+                }
+                if (s.maxY > yMax) {
+                    yMax = s.maxY;
+                    iMax = s.maxIndex;
+                }
+            }
+            j = endFull * B;
         }
-        int order[4] = {iFirst, std::min(iMin, iMax), std::max(iMin, iMax), iLast};
-        int previous = -1;
-        for (int k : order) {
-            if (k == previous)
-                continue;
-            previous = k;
-            out.append(QPointF(sx * data[k].x() + dx, sy * data[k].y() + dy));
-        }
+        for (; j < end; ++j)
+            take(j);
+
+        auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, sy * data[o].y() + dy); };
+        const double y1 = sy * yMin + dy;
+        const double y2 = sy * yMax + dy;
+        out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
+                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax))});
+        i = end;
     }
+}
+
+// Draws thinned columns of a plain one-pixel line as one filled run of pixels per column:
+// the span between the extremes and the parts of the joins to the neighbouring columns that
+// lie in this column. Joins that skip columns are drawn as lines.
+void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour)
+{
+    QVector<QLineF> longJoins;
+    const int n = columns.size();
+    for (int k = 0; k < n; ++k) {
+        const PixelColumn& c = columns.at(k);
+        double lo = c.top;
+        double hi = c.bottom;
+        auto joinPart = [&](const QPointF& own, const QPointF& other, int otherColumn) {
+            // The join leaves this column at the border shared with the neighbour.
+            const double border = std::max(c.column, otherColumn);
+            const double t = (border - own.x()) / (other.x() - own.x());
+            const double y = own.y() + std::clamp(t, 0.0, 1.0) * (other.y() - own.y());
+            lo = std::min({lo, own.y(), y});
+            hi = std::max({hi, own.y(), y});
+        };
+        if (k > 0) {
+            const PixelColumn& p = columns.at(k - 1);
+            if (std::abs(p.column - c.column) == 1)
+                joinPart(c.first, p.last, p.column);
+        }
+        if (k + 1 < n) {
+            const PixelColumn& q = columns.at(k + 1);
+            if (std::abs(q.column - c.column) == 1)
+                joinPart(c.last, q.first, q.column);
+            else
+                longJoins.append(QLineF(c.last, q.first));
+        }
+        // Rows by their nearest pixel edge, as close as runs come to the lines' own pixels.
+        const int top = int(std::floor(lo + 0.5));
+        const int bottom = std::max(top, int(std::floor(hi + 0.5)));
+        painter.fillRect(QRect(c.column, top, 1, bottom - top + 1), colour);
+    }
+    if (!longJoins.isEmpty())
+        painter.drawLines(longJoins);
 }
 
 } // namespace
@@ -64,19 +173,73 @@ XJQtBufferedChannelPrivate::XJQtBufferedChannelPrivate(XJQtBufferedChannel* q)
 
 XJQtBufferedChannelPrivate::~XJQtBufferedChannelPrivate() = default;
 
-void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
+bool XJQtBufferedChannelPrivate::buildBlocks()
 {
-    data = points;
+    // One pass over the points: whether a coordinate needs clamping, whether X ascends
+    // through finite points, the extent (as QPolygonF::boundingRect finds it) and the
+    // extremes of each block.
+    const int n = data.size();
+    const int blockCount = n / kBlockSize;
+    blocks.resize(blockCount);
+    const QPointF* p = data.constData();
     bool sorted = true;
+    bool clamp = false;
     double previousX = -HUGE_VAL;
-    for (QPointF& p : data) {
-        p.setX(clip(p.x()));
-        p.setY(clip(p.y()));
-        if (sorted && (!std::isfinite(p.x()) || !std::isfinite(p.y()) || p.x() < previousX))
-            sorted = false;
-        previousX = p.x();
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    if (n > 0) {
+        minX = maxX = p[0].x();
+        minY = maxY = p[0].y();
+    }
+    for (int b = 0; b <= blockCount; ++b) {
+        const int begin = b * kBlockSize;
+        const int end = std::min(begin + kBlockSize, n);
+        int lo = begin, hi = begin;
+        double loY = begin < n ? p[begin].y() : 0;
+        double hiY = loY;
+        for (int k = begin; k < end; ++k) {
+            const double x = p[k].x();
+            const double y = p[k].y();
+            // NaN fails every comparison and so ends the ascending order.
+            if (!(x >= previousX) || std::isnan(y))
+                sorted = false;
+            previousX = x;
+            if (std::fabs(x) > 1e300 || std::fabs(y) > 1e300)
+                clamp = true;
+            if (x < minX)
+                minX = x;
+            else if (x > maxX)
+                maxX = x;
+            if (y < minY)
+                minY = y;
+            else if (y > maxY)
+                maxY = y;
+            if (y < loY) {
+                loY = y;
+                lo = k;
+            } else if (y > hiY) {
+                hiY = y;
+                hi = k;
+            }
+        }
+        if (b < blockCount)
+            blocks[b] = Block{p[begin].x(), loY, hiY, lo, hi};
     }
     sortedFinite = sorted;
+    extent = n > 0 ? QRectF(minX, minY, maxX - minX, maxY - minY) : QRectF();
+    return !clamp;
+}
+
+void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
+{
+    // Shared with the caller's vector unless a coordinate needs clamping.
+    data = points;
+    if (buildBlocks())
+        return;
+    for (QPointF& q : data) {
+        q.setX(clip(q.x()));
+        q.setY(clip(q.y()));
+    }
+    buildBlocks();
 }
 
 XJQtBufferedChannel::XJQtBufferedChannel(QWidget* parent)
@@ -124,7 +287,17 @@ void XJQtBufferedChannel::setData(const QVector<QPointF>& points, const QRectF& 
 
 void XJQtBufferedChannel::setData(const QVector<QPointF>& points)
 {
-    setData(points, QPolygonF(points).boundingRect());
+    Q_D(XJQtBufferedChannel);
+    // As the central loader with the points' extent; new points bring their extent along,
+    // found in the same pass that stores them.
+    if (d->data != points) {
+        d->storeData(points);
+        emit dataChanged(d->cosyX, d->cosyY);
+        update();
+        setBoundingRect(d->extent);
+    } else {
+        setBoundingRect(QPolygonF(points).boundingRect());
+    }
 }
 
 void XJQtBufferedChannel::setData(const QVector<double>& dataX, const QVector<double>& dataY)
@@ -136,7 +309,7 @@ void XJQtBufferedChannel::setData(const QVector<double>& dataX, const QVector<do
     QVector<QPointF> points(dataX.size());
     for (int i = 0; i < dataX.size(); ++i)
         points[i] = QPointF(dataX[i], dataY[i]);
-    setData(points, QPolygonF(points).boundingRect());
+    setData(points);
 }
 
 void XJQtBufferedChannel::setData(const QVector<double>& dataX, const QVector<double>& dataY,
@@ -162,7 +335,7 @@ void XJQtBufferedChannel::setData(QVector<double> dataY, double startIdx, double
         points[i] = QPointF(x, dataY[i]);
         x += step;
     }
-    setData(points, QPolygonF(points).boundingRect());
+    setData(points);
 }
 
 void XJQtBufferedChannel::setBoundingRect(const QRectF& boundingRect)
@@ -226,9 +399,17 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         const QVector<QPointF>& data = d->data;
         const int n = data.size();
         QPolygonF polyline;
-        if (d->sortedFinite && d->lineStyle == Qt::SolidLine && n > 2 * ww && sx != 0) {
-            // Only the points between the widget's edges can be seen; the polyline starts and
-            // ends two pixels outside, so that its end caps stay out of sight.
+        bool thinned = false;
+        // A plain one-pixel line over more points than pixel columns is drawn thinned, as runs
+        // of pixels per column; that needs a painter that moves by whole device pixels. Wide and
+        // antialiased lines, whose look depends on every segment, are drawn point by point.
+        const QTransform& w = painter.worldTransform();
+        const bool plainLine = d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing
+            && w.type() <= QTransform::TxTranslate && w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy())
+            && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
+        if (plainLine && d->sortedFinite && n > 2 * ww && sx != 0) {
+            // Only the points between the widget's edges can be seen; the runs start and end
+            // two pixels outside.
             const double xa = (-2 - dx) / sx;
             const double xb = (ww + 2 - dx) / sx;
             const double xlo = std::min(xa, xb);
@@ -240,16 +421,19 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             first = std::max(first, 0);
             last = std::min(last, n - 1);
             if (last - first + 1 > 2 * ww) {
-                polyline.reserve(4 * ww + 16);
-                appendColumnReduced(data.constData(), first, last, sx, dx, sy, dy, polyline);
+                QVector<PixelColumn> columns;
+                columns.reserve(ww + 8);
+                reduceToColumns(data, first, last, sx, dx, sy, dy, d->blocks, columns);
+                drawColumnRuns(painter, columns, d->lineColor);
+                thinned = true;
             }
         }
-        if (polyline.isEmpty()) {
+        if (!thinned) {
             polyline.resize(n);
             for (int i = 0; i < n; ++i)
                 polyline[i] = QPointF(sx * data[i].x() + dx, sy * data[i].y() + dy);
+            painter.drawPolyline(polyline);
         }
-        painter.drawPolyline(polyline);
     }
 
     if (d->pointSize > 0 && d->pointStyle != PointStyle_None) {

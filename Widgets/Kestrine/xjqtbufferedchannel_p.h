@@ -29,4 +29,21 @@ public:
     QRectF boundingRect;
     // X ascending and every coordinate finite: the polyline may be reduced to min/max per pixel column.
     bool sortedFinite = true;
+    // Summary of each block of kBlockSize points: where it starts in X and its lowest and
+    // highest point (first occurrence). Pixel columns that span whole blocks take their
+    // extremes from here instead of from every point.
+    static constexpr int kBlockSize = 64;
+    struct Block
+    {
+        double firstX;
+        double minY;
+        double maxY;
+        int minIndex;
+        int maxIndex;
+    };
+    QVector<Block> blocks;
+    // Extent of the stored points.
+    QRectF extent;
+    // False when a coordinate lies beyond the supported range and the data must be clamped.
+    bool buildBlocks();
 };

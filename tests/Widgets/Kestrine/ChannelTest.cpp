@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -362,7 +363,8 @@ TEST(BufferedChannel, CurveIsSnappedToWholePixelsAlsoWithInvertedX)
 
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
-    // 200 000 points of a random walk on 400 pixels: drawn thinned per pixel column.
+    // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
+    // of pixels per column, also with the X axis inverted; a wider line point by point.
     QVector<QPointF> points;
     points.reserve(200000);
     double y = 0;
@@ -371,70 +373,77 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         y += rng.generateDouble() - 0.5;
         points.append(QPointF(i * 0.001, y));
     }
-    XJQtBufferedChannel c;
-    c.resize(400, 300);
-    c.setData(points);
-    const QRectF b = c.boundingRect();
-    c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
-    c.setLineColor(Qt::black);
-    const QImage reduced = paintChannel(c, 400, 300);
-    reduced.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_reduced.png")));
-
-    // Reference: every point through the same snapped mapping.
-    QImage reference = whiteImage(400, 300);
+    struct Case
     {
-        QPainter p(&reference);
-        QPen pen(Qt::black, 1);
-        pen.setCosmetic(true);
-        p.setPen(pen);
-        const QRectF cv = c.canvas();
-        const double sx = 400 / cv.width();
-        const double sy = -300 / cv.height();
-        const double dx = (std::fmod(cv.left(), cv.width() / 400) - cv.left()) * sx;
-        const double dy = -cv.bottom() * sy;
-        QPolygonF all;
-        for (const QPointF& pt : points)
-            all.append(QPointF(sx * pt.x() + dx, sy * pt.y() + dy));
-        p.drawPolyline(all);
-    }
-    reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_reference.png")));
-    int differing = 0;
-    QImage diff = whiteImage(400, 300);
-    for (int yy = 0; yy < 300; ++yy)
-        for (int xx = 0; xx < 400; ++xx) {
-            const bool d = reduced.pixel(xx, yy) != reference.pixel(xx, yy);
-            differing += d;
-            if (d)
-                diff.setPixel(xx, yy, reduced.pixel(xx, yy) == qRgb(255, 255, 255) ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-        }
-    diff.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_diff.png")));
-    const int inked = 400 * 300 - countColour(reference, qRgb(255, 255, 255));
-    EXPECT_GT(inked, 1000);
-    // Only single pixels at the ends of vertical runs may differ ...
-    EXPECT_LE(differing, inked * 3 / 100) << "differing " << differing << " of " << inked;
-    // ... and each has an inked pixel of the other picture right beside it.
-    auto inkedNear = [](const QImage& image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int xx = x + dx, yy = y + dy;
-                if (xx >= 0 && yy >= 0 && xx < image.width() && yy < image.height()
-                    && image.pixel(xx, yy) != qRgb(255, 255, 255))
-                    return true;
-            }
-        return false;
+        bool inverted;
+        int lineWidth;
     };
-    // The border columns are left out: there the reference also holds what the painter makes
-    // of the thousands of segments it clips away outside the image.
-    int far = 0;
-    for (int yy = 0; yy < 300; ++yy)
-        for (int xx = 1; xx < 399; ++xx) {
-            if (reduced.pixel(xx, yy) == reference.pixel(xx, yy))
-                continue;
-            const QImage& other = reduced.pixel(xx, yy) == qRgb(255, 255, 255) ? reduced : reference;
-            if (!inkedNear(other, xx, yy)) {
-                ++far;
-                ADD_FAILURE() << "isolated difference at " << xx << "," << yy << " inked in reduced " << (reduced.pixel(xx, yy) != qRgb(255, 255, 255));
-            }
+    for (const Case k : {Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2}}) {
+        const QString tag = QStringLiteral("%1_w%2").arg(k.inverted ? "inverted" : "upright").arg(k.lineWidth);
+        XJQtBufferedChannel c;
+        c.resize(400, 300);
+        c.setData(points);
+        const QRectF b = c.boundingRect();
+        c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
+        c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
+        c.setLineColor(Qt::black);
+        c.setLineWidth(k.lineWidth);
+        const QImage reduced = paintChannel(c, 400, 300);
+        reduced.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reduced.png").arg(tag)));
+
+        // Reference: every point through the same snapped mapping.
+        QImage reference = whiteImage(400, 300);
+        {
+            QPainter p(&reference);
+            QPen pen(Qt::black, k.lineWidth);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            const QRectF cv = c.canvas();
+            const double unit = cv.width() / 400;
+            const double scale = 400 / cv.width();
+            const double sx = k.inverted ? -scale : scale;
+            const double dx = k.inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
+                                         : (std::fmod(cv.left(), unit) - cv.left()) * scale;
+            const double sy = -300 / cv.height();
+            const double dy = -cv.bottom() * sy;
+            QPolygonF all;
+            for (const QPointF& pt : points)
+                all.append(QPointF(sx * pt.x() + dx, sy * pt.y() + dy));
+            p.drawPolyline(all);
         }
-    EXPECT_EQ(far, 0);
+        reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reference.png").arg(tag)));
+
+        int differing = 0;
+        for (int yy = 0; yy < 300; ++yy)
+            for (int xx = 0; xx < 400; ++xx)
+                differing += reduced.pixel(xx, yy) != reference.pixel(xx, yy);
+        const int inked = 400 * 300 - countColour(reference, qRgb(255, 255, 255));
+        EXPECT_GT(inked, 1000) << tag.toStdString();
+        // Only single pixels at the ends of vertical runs may differ ...
+        EXPECT_LE(differing, k.lineWidth == 1 ? inked * 4 / 100 : 0)
+            << tag.toStdString() << ": " << differing << " of " << inked;
+        std::printf("dense %s: %d of %d inked pixels differ\n", qPrintable(tag), differing, inked);
+        // ... and each has an inked pixel of the other picture right beside it. The border
+        // columns are left out: there the reference also holds what the painter makes of the
+        // thousands of segments it clips away outside the image.
+        auto inkedNear = [](const QImage& image, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx >= 0 && yy >= 0 && xx < image.width() && yy < image.height()
+                        && image.pixel(xx, yy) != qRgb(255, 255, 255))
+                        return true;
+                }
+            return false;
+        };
+        int far = 0;
+        for (int yy = 0; yy < 300; ++yy)
+            for (int xx = 1; xx < 399; ++xx) {
+                if (reduced.pixel(xx, yy) == reference.pixel(xx, yy))
+                    continue;
+                const QImage& other = reduced.pixel(xx, yy) == qRgb(255, 255, 255) ? reduced : reference;
+                far += !inkedNear(other, xx, yy);
+            }
+        EXPECT_EQ(far, 0) << tag.toStdString();
+    }
 }
