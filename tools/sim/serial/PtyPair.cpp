@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +28,11 @@ bool PtyPair::Open()
     Close();
     char name[256] = {};
     struct termios raw;
+    std::memset(&raw, 0, sizeof(raw));
     cfmakeraw(&raw);
+    raw.c_cflag |= CREAD | CLOCAL;
+    cfsetispeed(&raw, B38400);
+    cfsetospeed(&raw, B38400);
     if (openpty(&m_Master, &m_Slave, name, &raw, nullptr) != 0) {
         m_Master = m_Slave = -1;
         return false;

@@ -1,0 +1,58 @@
+// The hardware interface of a sensor on a serial port. It shares the port's
+// driver with every other sensor on that port (RS-485 sensors told apart by
+// their address) and never reads the port itself: the driver's read thread
+// hands received bytes to the owner sensor, which stores them in this
+// interface's ring buffer.
+#pragma once
+
+#include "Src/Drivers/RS232Drv.h"
+#include "Src/Drivers/XJDrvManager.h"
+#include "Src/Interfaces/HWInterface.h"
+
+class HWRS232 : public HWInterface {
+public:
+    // Address of a sensor that has none.
+    static constexpr int32 kNoSensorAddress = 2147483647;
+
+    // The process's serial drivers, one per port.
+    class RS232DrvManager : public XJDrvManager {
+    public:
+        XJDrv* NewDriver(ParamExchange& params, XJLogFileList& logList) override;
+        static RS232DrvManager& Instance();
+    };
+
+    HWRS232(HWSensorHooks* owner, XJLogFileList& ownerLogs);
+    ~HWRS232() override;
+
+    const char* GetInterfaceName() const override { return "RS232"; }
+    void AddHWLogFile(XJLogFileList& logList) override;
+    void RemoveHWLogFile(XJLogFileList& logList) override;
+    bool IsOpen() const override;
+    void LockCommandChannel(bool lock) override;
+    int PrepareSending(ParamExchange& params) override;
+    // The driver's thread always reads: threadActive is kept true.
+    bool CtrlDAQ(bool timerActive, bool threadActive) override;
+    int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
+    int OpenInterface(ParamExchange& paramIn) override;
+    bool ParametersChanged(ParamExchange& params) override;
+    int ApplyHWParams(ParamExchange& params) override;
+    int Close() override;
+    int SendCmdToSensor(ParamExchange& params) override;
+    void AnswerReceived() override;
+    int GetBaudrate() const override;
+    int GetBitsPerCharacter() const override;
+    bool UsesSameDevice(const HWInterface* other) const override;
+
+    RS232Drv* GetDriver() const { return m_Driver; }
+    int32 GetSensorAddress() const { return m_SensorAddress; }
+
+private:
+    // The current event character as text ("" for none).
+    XJStringA CurrentEventChar() const;
+    void ReleaseCommandLocks();
+
+    RS232Drv* m_Driver = nullptr;
+    int32 m_SensorAddress = kNoSensorAddress;
+    // Command-lock entries this interface holds, given back at Close.
+    int m_CommandLockDepth = 0;
+};
