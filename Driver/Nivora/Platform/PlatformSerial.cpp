@@ -546,9 +546,12 @@ ModemLineResult SerialPort::SetModemBit(int bit, bool on)
     if (m_NoModemLines) {
         return ModemLineResult::NoModemLines;
     }
-    int bits = bit;
-    if (ioctl(m_Fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0) {
-        return ModemLineResult::Ok;
+    int bits = 0;
+    if (ioctl(m_Fd, TIOCMGET, &bits) == 0) {
+        bits = on ? (bits | bit) : (bits & ~bit);
+        if (ioctl(m_Fd, TIOCMSET, &bits) == 0) {
+            return ModemLineResult::Ok;
+        }
     }
     if (IsNoModemLineError(errno)) {
         m_NoModemLines = true;
