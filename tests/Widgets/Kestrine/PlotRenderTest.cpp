@@ -36,6 +36,7 @@ TEST(PlotRender, TwoChannelsWithAxesAndGrid)
     plot.setGridModeX(XJQtPlot::SubTickGrid);
     plot.setGridModeY(XJQtPlot::TickGrid);
     plot.setBorderColor(Qt::black);
+    plot.setGenerateLegend(true);
 
     auto* left = new XJQtAxis(&plot);
     left->setAxisLabel(QStringLiteral("Distance [mm]"));

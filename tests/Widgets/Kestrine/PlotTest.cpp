@@ -233,3 +233,25 @@ TEST(Plot, SetCanvasIsAnnouncedAlsoWithoutChannels)
     EXPECT_EQ(axis->min(), 100);
     EXPECT_EQ(axis->max(), 150);
 }
+
+TEST(PlotGrid, StepPositionsStayTwoPixelsAwayFromTheFarEdge)
+{
+    struct Case
+    {
+        double a, b, step;
+        QVector<double> expected;
+    };
+    const Case cases[] = {
+        {50, 250, 10, {}},   // filled below
+        {50, 250, 25, {75, 100, 125, 150, 175, 200, 225}},
+        {0, 400, 100, {100, 200, 300}},
+        {0, 10, 0, {1, 2, 3, 4, 5, 6, 7}}, // a step of 0 is taken as 1
+    };
+    for (const Case& k : cases) {
+        QVector<double> expected = k.expected;
+        if (expected.isEmpty())
+            for (double v = 60; v <= 240; v += 10)
+                expected.append(v);
+        EXPECT_EQ(XJQtPlotPrivate::gridSteps(k.a, k.b, k.step), expected) << k.a << " " << k.b << " " << k.step;
+    }
+}
