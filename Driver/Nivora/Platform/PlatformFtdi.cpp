@@ -1,6 +1,7 @@
 #include "Platform/PlatformFtdi.h"
 
 #include "Platform/PlatformDevices.h"
+#include "Platform/PlatformError.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -209,7 +210,21 @@ public:
         return kFtOk;
     }
 
+    // The thread's last error tells the caller why an open failed.
     FtStatus Open(uint32 deviceNumber, FtdiHandle* handle) override
+    {
+        FtStatus st = OpenChecked(deviceNumber, handle);
+        if (st == kFtDeviceNotFound)
+            SetLastError(kErrorFileNotFound);
+        else if (st == kFtDeviceNotOpened)
+            SetLastError(kErrorAccessDenied);
+        else if (st == kFtInsufficientResources)
+            SetLastError(kErrorNotEnoughMemory);
+        return st;
+    }
+
+private:
+    FtStatus OpenChecked(uint32 deviceNumber, FtdiHandle* handle)
     {
         if (!handle)
             return kFtInvalidParameter;
@@ -241,6 +256,8 @@ public:
         *handle = static_cast<FtdiHandle>(d.release());
         return kFtOk;
     }
+
+public:
 
     FtStatus Close(FtdiHandle handle) override
     {

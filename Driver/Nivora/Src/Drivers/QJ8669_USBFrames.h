@@ -74,18 +74,19 @@ bool DecodeRegisterGroup(const uint16 words[4], RegisterAnswer& answer);
 
 // Result of sorting the bytes of one read into words.
 struct WordParse {
-    size_t words = 0;        // words consumed
-    bool carry = false;      // a byte is left for the next read
-    uint8 carryByte = 0;
-    size_t realignIndex = 0; // word index of the unassignable word that caused it
+    size_t words = 0;         // words handed to onWord
+    bool realigned = false;   // an unassignable word moved the parse by one byte
+    size_t realignIndex = 0;  // word index of that word
+    bool carry = false;       // a byte is left over for the next read
+    uint8 carryByte = 0;      // the byte after the last word consumed
 };
 
-// Sorts count bytes (count even) into words and hands each to
+// Sorts count bytes into words and hands each to
 // onWord (size_t wordIndex, uint16 word, int target), target as ClassifyWord.
 // On the first unassignable word the parse moves on by one byte instead of
-// two (the stream was one byte off): the rest is read one byte later and the
-// last byte is carried into the next read. Later unassignable words are
-// reported and skipped whole.
+// two (the stream was one byte off), so the rest is read one byte later.
+// Later unassignable words are reported and skipped whole. A byte that
+// completes no word is carried into the next read.
 template <typename OnWord>
 WordParse ParseWords(const uint8* bytes, size_t count, OnWord&& onWord)
 {
@@ -97,8 +98,8 @@ WordParse ParseWords(const uint8* bytes, size_t count, OnWord&& onWord)
         const int target = ClassifyWord(word);
         onWord(wordIndex, word, target);
         ++wordIndex;
-        if (target == kUnassignable && !result.carry) {
-            result.carry = true;
+        if (target == kUnassignable && !result.realigned) {
+            result.realigned = true;
             result.realignIndex = wordIndex - 1;
             pos += 1;
         } else {
@@ -106,13 +107,9 @@ WordParse ParseWords(const uint8* bytes, size_t count, OnWord&& onWord)
         }
     }
     result.words = wordIndex;
-    if (result.carry) {
-        // The byte after the last word consumed.
-        if (pos < count) {
-            result.carryByte = bytes[pos];
-        } else {
-            result.carry = false;
-        }
+    if (pos < count) {
+        result.carry = true;
+        result.carryByte = bytes[pos];
     }
     return result;
 }

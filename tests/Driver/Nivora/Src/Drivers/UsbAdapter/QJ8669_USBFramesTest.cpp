@@ -125,6 +125,7 @@ TEST(QJ8669_USBFrames, ParseWithoutErrorsTakesWholeWords)
     std::vector<std::pair<uint16, int>> seen;
     WordParse p = ParseWords(in.data(), in.size(), [&](size_t, uint16 w, int t) { seen.push_back({w, t}); });
     EXPECT_EQ(p.words, 4u);
+    EXPECT_FALSE(p.realigned);
     EXPECT_FALSE(p.carry);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], std::make_pair(uint16(0x6100), 0));
@@ -147,6 +148,7 @@ TEST(QJ8669_USBFrames, StreamOneByteOffIsRealignedOnce)
     EXPECT_EQ(targets, (std::vector<int>{kUnassignable, 0, 0}));
     EXPECT_EQ(indexes, (std::vector<size_t>{0, 1, 2}));
     EXPECT_EQ(p.words, 2u + 1u);
+    EXPECT_TRUE(p.realigned);
     EXPECT_TRUE(p.carry);
     EXPECT_EQ(p.carryByte, 0x02);
     EXPECT_EQ(p.realignIndex, 0u);
@@ -165,13 +167,32 @@ TEST(QJ8669_USBFrames, LaterUnassignableWordsAreSkippedWhole)
     EXPECT_EQ(p.words, 5u);
 }
 
-TEST(QJ8669_USBFrames, UnassignableLastWordCarriesItsHighByte)
+TEST(QJ8669_USBFrames, LeftoverBytesAreCarried)
 {
-    Bytes in = {0x00, 'a', 0x40, 0x09};
-    WordParse p = ParseWords(in.data(), in.size(), [](size_t, uint16, int) {});
-    EXPECT_EQ(p.words, 2u);
-    EXPECT_TRUE(p.carry);
-    EXPECT_EQ(p.carryByte, 0x09);
+    struct Case {
+        const char* name;
+        Bytes in;
+        size_t words;
+        bool realigned;
+        bool carry;
+        uint8 carryByte;
+    };
+    const Case cases[] = {
+        {"unassignable last word keeps its high byte", {0x00, 'a', 0x40, 0x09}, 2, true, true, 0x09},
+        {"odd count without errors", {0x00, 'a', 0x01}, 1, false, true, 0x01},
+        {"odd count realigned uses every byte", {0xC5, 0x00, 'a', 0x01, 'b'}, 3, true, false, 0},
+        {"one byte", {0x07}, 0, false, true, 0x07},
+        {"nothing", {}, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        WordParse p = ParseWords(c.in.data(), c.in.size(), [](size_t, uint16, int) {});
+        EXPECT_EQ(p.words, c.words) << c.name;
+        EXPECT_EQ(p.realigned, c.realigned) << c.name;
+        EXPECT_EQ(p.carry, c.carry) << c.name;
+        if (c.carry) {
+            EXPECT_EQ(p.carryByte, c.carryByte) << c.name;
+        }
+    }
 }
 
 TEST(QJ8669_USBFrames, BaudDividers)

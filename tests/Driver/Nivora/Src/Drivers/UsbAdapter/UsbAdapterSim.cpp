@@ -179,6 +179,10 @@ void UsbAdapterSim::HandleRegisterMessageLocked()
             }
         }
         if (m_AnswerReads) {
+            for (const auto& extra : m_InjectBeforeRead) {
+                QueueRegisterAnswerLocked(1, extra.first, extra.second);
+            }
+            m_InjectBeforeRead.clear();
             QueueRegisterAnswerLocked(1, op.address, v);
         }
         return;
@@ -265,6 +269,12 @@ void UsbAdapterSim::QueueReadAnswer(uint16 address, uint16 value)
 {
     std::lock_guard<std::recursive_mutex> g(m_Lock);
     QueueRegisterAnswerLocked(1, address, value);
+}
+
+void UsbAdapterSim::InjectAnswerBeforeNextRead(uint16 address, uint16 value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_Lock);
+    m_InjectBeforeRead.push_back({address, value});
 }
 
 size_t UsbAdapterSim::OutputSize() const

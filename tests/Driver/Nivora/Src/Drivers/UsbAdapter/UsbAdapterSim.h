@@ -53,6 +53,8 @@ public:
     void QueueRawBytes(const std::vector<uint8>& bytes);
     void QueueStatus(uint16 value, uint16 address = 26);
     void QueueReadAnswer(uint16 address, uint16 value);
+    // Sends this read answer just before the answer to the next read request.
+    void InjectAnswerBeforeNextRead(uint16 address, uint16 value);
 
     size_t OutputSize() const;
     std::vector<uint8> TakeOutput(size_t max);
@@ -81,6 +83,7 @@ private:
     int m_FlashBusyLeft = 0;
     bool m_HoldUntilRequest = false;
     std::function<void(UsbAdapterSim&, int, const std::vector<uint8>&)> m_Responder;
+    std::vector<std::pair<uint16, uint16>> m_InjectBeforeRead;
 
     bool m_HaveLowByte = false;
     uint8 m_LowByte = 0;
