@@ -37,6 +37,7 @@ void QJ8669_USBDrv::Channel::Reset()
 {
     XJDrv::SyncChannel<uint16>::Reset();
     m_SyncErrors = 0;
+    m_RepeatedFrames = 0;
     m_Overflow = false;
     m_ParityError = false;
     m_OutputData.clear();
@@ -407,6 +408,7 @@ void QJ8669_USBDrv::SetupChannel(int ch, bool use)
     channel->m_ParityError = false;
     channel->m_OutputData.clear();
     channel->m_SyncErrors = 0;
+    channel->m_RepeatedFrames = 0;
 }
 
 bool QJ8669_USBDrv::SetSyncMasterChannel(int ch, int masterCh)

@@ -83,8 +83,6 @@ public:
         uint32 m_RealBaudrate = 0;
         int32 m_Parity = 0;
         int32 m_SyncErrors = 0;
-        // Frames repeated since the last query to keep a group in step.
-        int32 m_RepeatedFrames = 0;
         std::vector<uint16> m_OutputData;
     };
 

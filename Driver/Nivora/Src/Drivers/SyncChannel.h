@@ -202,6 +202,7 @@ public:
                 slave->IsFrameStart(slave->m_LastFrame.front())) {
                 slave->m_SyncBuffer.insert(slave->m_SyncBuffer.begin(), slave->m_LastFrame.begin(),
                                            slave->m_LastFrame.end());
+                ++slave->m_RepeatedFrames;
             }
         }
     }
@@ -216,6 +217,9 @@ public:
     std::vector<T> m_LastFrame;
     double m_Datarate = -1.0;
     bool m_Valid = true;
+    // Frames Resync repeated on this channel; the driver reads and clears
+    // the count, so that repeated values never pass unmarked.
+    int32 m_RepeatedFrames = 0;
 
 private:
     // End of the first complete frame (the next frame start from the second

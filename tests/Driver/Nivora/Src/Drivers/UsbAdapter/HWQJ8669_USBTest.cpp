@@ -386,6 +386,44 @@ TEST_F(HWQJ8669_USBTest, CommandOnASynchronisedChannelBreaksTheGroup)
     EXPECT_TRUE(WaitUntil([&] { return master.sensor.StoredBytes() == "m1" && slave.sensor.StoredBytes() == "s1"; }));
 }
 
+TEST_F(HWQJ8669_USBTest, RepeatedFramesAreAWarning)
+{
+    Station master;
+    Station slave;
+    ASSERT_EQ(master.Open(ChannelParams(0)), 0);
+    ParamExchange p = ChannelParams(1);
+    p.SetParameter("IP_SyncMasterChannel", int32_t(0), true);
+    ASSERT_EQ(slave.Open(p), 0);
+    master.hw.CtrlDAQ(false, false);
+    slave.hw.CtrlDAQ(false, false);
+    master.hw.WaitWhileReading();
+    slave.hw.WaitWhileReading();
+    QJ8669_USBDrv* drv = slave.hw.GetDriver();
+    for (const char* frame : {"s1", "m1", "m2", "s2", "m3", "m"}) {
+        sim->QueueFrame(frame[0] == 'm' ? 0 : 1, std::string(frame));
+    }
+    drv->ReadFTDIDriver();
+    ErrorMsg out;
+    EXPECT_EQ(slave.hw.CheckHWErrorAsync(out), ERR_WARNING);
+    EXPECT_NE(out.GetText().Find("QJ8669_USB repeated 1 frames of this channel to keep the driver synchronization!"),
+              -1)
+        << out.GetText().c_str();
+    ErrorMsg none;
+    EXPECT_EQ(master.hw.CheckHWErrorAsync(none), 0);
+
+    // An error found at the same time keeps its own code.
+    for (const char* frame : {"m4", "m"}) {
+        sim->QueueFrame(0, std::string(frame));
+    }
+    sim->QueueStatus(0x0200);
+    drv->ReadFTDIDriver();
+    drv->ProcessRegisterAnswer(nullptr, 65535);
+    ErrorMsg both;
+    EXPECT_EQ(slave.hw.CheckHWErrorAsync(both), ERR_HW_COMMUNICATION);
+    EXPECT_NE(both.GetText().Find("QJ8669_USB detected a parity error!\r\nQJ8669_USB repeated"), -1)
+        << both.GetText().c_str();
+}
+
 TEST_F(HWQJ8669_USBTest, StatusNotificationBecomesAnAsynchronousError)
 {
     Station s;

@@ -418,6 +418,37 @@ TEST_F(UsbDrvTest, SynchronisedChannelsAreHandedOverTogether)
     EXPECT_EQ(t0, t1);
 }
 
+TEST_F(UsbDrvTest, RepeatedFramesOfASlaveAreCounted)
+{
+    OpenClean();
+    ASSERT_TRUE(drv->SetSyncMasterChannel(1, 0));
+    // One frame of each, handed over together.
+    sim->QueueFrame(1, std::string("s1"));
+    sim->QueueFrame(0, std::string("m1"));
+    sim->QueueFrame(0, std::string("m2"));
+    sim->QueueFrame(1, std::string("s2"));
+    drv->ReadFTDIDriver();
+    EXPECT_EQ(Payloads(TakeChannel(0)), "m1");
+    EXPECT_EQ(Payloads(TakeChannel(1)), "s1");
+    // The slave misses a frame while the master runs two ahead: the slave's
+    // last frame goes out once more, and that is counted.
+    sim->QueueFrame(0, std::string("m3"));
+    sim->QueueFrame(0, std::string("m"));
+    drv->ReadFTDIDriver();
+    EXPECT_EQ(Payloads(TakeChannel(0)), "m2");
+    EXPECT_EQ(Payloads(TakeChannel(1)), "s1");
+    bool fifo = false;
+    bool parity = false;
+    int32 errors = 0;
+    int32 repeated = 0;
+    drv->GetOverflow(1, fifo, errors, parity, &repeated);
+    EXPECT_EQ(repeated, 1);
+    drv->GetOverflow(1, fifo, errors, parity, &repeated);
+    EXPECT_EQ(repeated, 0);
+    drv->GetOverflow(0, fifo, errors, parity, &repeated);
+    EXPECT_EQ(repeated, 0);
+}
+
 TEST_F(UsbDrvTest, ChannelOutputIsBounded)
 {
     QJ8669_USBDrv::Channel c;
