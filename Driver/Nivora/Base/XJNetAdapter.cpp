@@ -13,7 +13,6 @@ const int kAfInet6 = Platform::NativeAddressFamily(23);
 
 constexpr uint32 kErrorBadNetName = 67;
 constexpr uint32 kErrorInvalidParameter = 87;
-constexpr uint32 kErrorNotFound = 1168;
 
 // Lifetime of an address that does not expire.
 constexpr uint32 kInfiniteLifetime = 0xFFFFFFFFu;

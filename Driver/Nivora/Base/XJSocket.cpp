@@ -1691,9 +1691,7 @@ XJCriticalSection& XJSocket::GetGlobalLock()
 
 int32 XJSocket::StartupWinSock()
 {
-    // Nothing to start on this platform; kept so callers need not know.
-    static std::atomic<bool> started{false};
-    started.store(true);
+    // BSD sockets need no start-up; kept so that callers need not know.
     return 0;
 }
 

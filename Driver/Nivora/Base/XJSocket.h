@@ -103,7 +103,9 @@ public:
 
     XJSocket();
     explicit XJSocket(XJLogFileList& ownerLogFiles);
-    // A handler must not delete the socket it was called for.
+    // Waits for a handler of this socket running on its socket thread, so
+    // the deleting thread must not hold a lock that handler takes. A handler
+    // must not delete the socket it was called for.
     ~XJSocket();
     XJSocket(const XJSocket&) = delete;
     XJSocket& operator=(const XJSocket&) = delete;

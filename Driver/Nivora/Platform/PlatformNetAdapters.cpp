@@ -1,7 +1,6 @@
 #include "Platform/PlatformNetAdapters.h"
 
 #include "Platform/PlatformError.h"
-#include "Platform/PlatformTime.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -27,9 +26,6 @@
 namespace Platform {
 
 namespace {
-
-constexpr uint32 kErrorNotFound = 1168;
-constexpr uint32 kErrorGenFailure = 31;
 
 std::string ReadSysfs(const std::string& name, const char* item)
 {

@@ -637,3 +637,16 @@ TEST(XJSocketLogging, StepsAndDataGoToTheSocketsLogFiles)
         rmdir(dir);
     }
 }
+
+TEST(XJSocketErrors, BindToAPortInUseNamesWSAEADDRINUSE)
+{
+    Peer holder = Peer::Listener();
+    XJSocket socket;
+    ASSERT_TRUE(socket.CreateSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    EXPECT_FALSE(socket.Bind(uint32(holder.Port()), "127.0.0.1"));
+    EXPECT_TRUE(StartsWith(Text(socket.GetErrorText()), "10048 (WSAEADDRINUSE): XJSocket::Bind, bind ("));
+    // After the text was taken the object works again.
+    EXPECT_TRUE(socket.Bind(0, "127.0.0.1"));
+    EXPECT_TRUE(socket.Listen());
+    EXPECT_EQ(socket.GetState(), XJSocket::State::Listening);
+}
