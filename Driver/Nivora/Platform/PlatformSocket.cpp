@@ -289,8 +289,10 @@ void Translate(SocketCore& c, short re)
             c.Post(FD_READ_BIT, 0);
         }
         // Closed once nothing is left to read; a connection that is gone
-        // altogether (POLLHUP) is reported behind the last read event.
-        if ((re & POLLHUP) || c.shutdownLocal || avail == 0) {
+        // altogether (POLLHUP) is reported behind the last read event. No
+        // bytes behind a POLLIN without POLLRDHUP only mean that another
+        // thread read them meanwhile, not that the peer closed.
+        if ((re & POLLHUP) || c.shutdownLocal || ((re & POLLRDHUP) && avail == 0)) {
             c.closeReported = true;
             c.Post(FD_CLOSE_BIT, 0);
         }
