@@ -1,0 +1,142 @@
+// Interface of a sensor reached over a network: one event-driven socket that
+// connects to the sensor (TCP client), waits for its connection (TCP
+// server), receives its datagrams (UDP receiver) or sends datagrams to it
+// (UDP sender). There is no read thread of its own: the socket thread's read
+// event hands the received bytes to the owner, which stores them in this
+// interface's ring buffer.
+//
+// In the server and receiver roles only the configured sensor address may
+// talk to the interface (unless IP_RemoteAddr is a wildcard address):
+// connections from other hosts are shut down at once, datagrams from them
+// are dropped, and neither ever becomes the address commands go to.
+//
+// Lock order: the global socket lock, then m_BufferWriteLock (the read path
+// and ClearBuffers take them so); m_PeerLock comes after the global lock and
+// is held only briefly.
+#pragma once
+
+#include "Base/XJSocket.h"
+#include "Base/XJString.h"
+#include "Src/Interfaces/HWInterface.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class HWTCPIP : public HWInterface {
+public:
+    // Role of the sensor (IP_RemoteProtocol); this side takes the opposite one.
+    enum PROTOCOL : int32 {
+        TCP_SERVER = 0,
+        TCP_CLIENT = 1,
+        UDP_SENDER = 2,
+        UDP_RECEIVER = 3,
+    };
+    // Roles of this side (m_LocalProtocol).
+    static constexpr int32 kLocalTcpServer = 0;
+    static constexpr int32 kLocalTcpClient = 1;
+    static constexpr int32 kLocalUdpSender = 2;
+    static constexpr int32 kLocalUdpReceiver = 3;
+
+    // IP_AddressFamily values: the Windows numbers of AF_INET and AF_INET6.
+    static constexpr int32 kFamilyIPv4 = 2;
+    static constexpr int32 kFamilyIPv6 = 23;
+
+    // One read event drains the socket for at most this long.
+    static constexpr double kMaxReadMs = 50.0;
+
+    HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs);
+    ~HWTCPIP() override;
+
+    const char* GetInterfaceName() const override;
+    void AddHWLogFile(XJLogFileList& logList) override;
+    void RemoveHWLogFile(XJLogFileList& logList) override;
+    int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
+    int OpenInterface(ParamExchange& paramIn) override;
+    int Close() override;
+    int SendCmdToSensor(ParamExchange& params) override;
+    bool IsDataChannelOpen() const override;
+
+    // Runs in the socket thread on each read event of socket (this
+    // interface's socket or, as TCP server, an accepted connection).
+    static void ReadTCPIP(HWTCPIP* hwInterface, XJSocket* socket);
+
+    // The local role for a sensor role; -1 for a value outside PROTOCOL.
+    static int32 LocalProtocolFor(int32 remoteProtocol);
+
+    const XJStringA& GetRemoteAddr() const { return m_RemoteAddr; }
+    int32 GetRemotePort() const { return m_RemotePort; }
+    int32 GetAddressFamily() const { return m_AddressFamily; }
+    int32 GetLocalProtocol() const { return m_LocalProtocol; }
+    double GetConnectTimeout() const { return m_ConnectTimeout; }
+    XJSocket& GetSocket() { return m_Socket; }
+    // Connections shut down and datagrams dropped because they came from
+    // another host than the sensor.
+    int32 GetRefusedPeerCount() const { return m_RefusedPeers.load(); }
+
+private:
+    static int32 OnSocketRead(XJSocket* socket, int32 errorCode, XJSocketEventParams* params);
+    static int32 OnSocketClose(XJSocket* socket, int32 errorCode, XJSocketEventParams* params);
+    static int32 OnSocketAccept(XJSocket* socket, int32 errorCode, XJSocketEventParams* params);
+    static int32 OnSocketConnect(XJSocket* socket, int32 errorCode, XJSocketEventParams* params);
+
+    void LogOpenState(const char* location);
+    // Creates the socket for the role, with its event handlers; false after
+    // a socket failure, whose text is then taken by the caller.
+    bool CreateRoleSocket(int32 type, int32 protocol, bool tcp);
+    int FailOpen(const char* location);
+    // Returns once no event of the closed socket is being dispatched.
+    void AwaitDispatchEnd();
+    // Resolves the sensor address the server and receiver roles accept;
+    // a wildcard address accepts every peer.
+    int PreparePeerFilter(const char* location);
+    enum class PeerCheck { AnyPeer, Sensor, Refused };
+    PeerCheck CheckPeer(const XJSockAddr& peer);
+    std::string AllowedPeer();
+    bool IsRefusedClient(XJSocket* client);
+    void ForgetRefusedClients();
+    // Deletes the accepted connections that have ended (caller's thread only).
+    void DeleteEndedClients();
+    // As TCP server: the accepted connections of the sensor, in arrival order.
+    std::vector<XJSocket*> SensorClients();
+    bool SendPiece(const void* data, int32 length, const char* location);
+    // Reads and drops what socket holds, for at most kMaxReadMs; global lock held.
+    void DiscardSocketData(XJSocket* socket, const char* location, bool logReads);
+    // The drain loop of ReadTCPIP; global lock held. Returns the bytes stored.
+    int32 ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch);
+    // Whether a datagram of a new sender is taken; the sensor's becomes the
+    // reply address.
+    bool TakeSender(XJSocket* socket, const XJSockAddr& sender, int32 count);
+    uint8* ReadBufferOf(int32 size);
+
+    // Written by OpenInterface before its socket exists; the socket thread
+    // only reads them.
+    XJStringA m_RemoteAddr;
+    int32 m_RemotePort = 50;
+    int32 m_AddressFamily = kFamilyIPv4;
+    int32 m_LocalProtocol = kLocalTcpClient;
+    double m_ConnectTimeout = -1.0;
+    bool m_HaveRecentParameters = false;
+    // The socket's own connect time-out, for IP_ConnectTimeout -1.
+    int32 m_SocketConnectTimeout;
+
+    // Set while this side closes its own socket, so that the close event
+    // that follows is not taken for the sensor leaving.
+    std::atomic<bool> m_ClosingSocket{false};
+    std::atomic<int32> m_RefusedPeers{0};
+
+    std::mutex m_PeerLock;
+    bool m_FilterPeers = false;
+    std::string m_AllowedPeer;
+    std::vector<XJSocket*> m_RefusedClients;
+    // Sender of the last datagram taken; used under the global socket lock.
+    XJSockAddr m_LastSender;
+
+    // Receive buffer of the read path; used under the global socket lock.
+    std::vector<uint8> m_ReadBuffer;
+
+    // Declared last, so that it is destroyed first: its destruction waits
+    // for a running dispatch, whose handlers use the members above.
+    XJSocket m_Socket;
+};

@@ -1,0 +1,352 @@
+// 100 MB over loopback into the TCP/IP interface's ring buffer, beside the
+// same transfer into a plain recv loop; and the time from a paced sender's
+// send to the bytes standing in the ring buffer.
+#include "Src/Interfaces/HWTCPIP.h"
+
+#include "Base/XJAutoLock.h"
+#include "Base/XJExactTime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int64 kTotalBytes = 100LL * 1024 * 1024;
+constexpr int kSendChunk = 64 * 1024;
+constexpr int32 kRingSize = 16 * 1024 * 1024;
+
+// The sensor side: stores into the ring buffer as the sensor core does and
+// notes, per store, the time from the receive time stamp to the stored bytes.
+class RingSink : public HWSensorHooks {
+public:
+    RingSink() { m_RingLatencyMs.reserve(1 << 20); }
+
+    int32 SensorType() override { return 1; }
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                     double receiveTime) override
+    {
+        if (!data || length <= 0) {
+            return true;
+        }
+        XJAutoLock writeLock(source->m_BufferWriteLock);
+        XJRingBuffer& ring = source->m_RingBuffer;
+        const int which = length > ring.FreeBytes() ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite;
+        ring.Lock(which);
+        const uint8* bytes = static_cast<const uint8*>(data);
+        int32 remaining = length;
+        while (remaining > 0) {
+            int32 count = 0;
+            uint8* dest = ring.GetWritePointer(count, true);
+            if (!dest || count <= 0) {
+                break;
+            }
+            const int32 piece = std::min(count, remaining);
+            std::memcpy(dest, bytes, size_t(piece));
+            ring.CommitWrite(piece, &receiveTime);
+            bytes += piece;
+            remaining -= piece;
+        }
+        ring.Unlock(which);
+        const double now = GetSystemTimeMs(true);
+        m_RingLatencyMs.push_back(now - receiveTime);
+        if (m_Stamped) {
+            NoteStamps(static_cast<const uint8*>(data), length, now);
+        }
+        m_Stored.fetch_add(length, std::memory_order_release);
+        return true;
+    }
+    void InterfaceClosed(HWInterface*) override {}
+    void DataReceived(const void*, size_t, double, ErrorMsg&) override {}
+    bool ExpectsMoreAnswerData(const void*, size_t) override { return true; }
+    bool SensorThreadFunction(int32) override { return false; }
+    void SetHWParam(ParamExchange&, HWInterface*) override {}
+    int32 GetError(XJStringA& text) override
+    {
+        text.Empty();
+        return 0;
+    }
+    void ResetTimestamps() override {}
+
+    // Frames of 16 bytes that begin with the sender's send time (double, ms).
+    void ExpectStampedFrames() { m_Stamped = true; }
+    int64 Stored() const { return m_Stored.load(std::memory_order_acquire); }
+    std::vector<double>& RingLatencyMs() { return m_RingLatencyMs; }
+    std::vector<double>& SendLatencyMs() { return m_SendLatencyMs; }
+
+private:
+    void NoteStamps(const uint8* data, int32 length, double now)
+    {
+        for (int32 i = 0; i < length; ++i) {
+            m_Frame[m_FrameFill++] = data[i];
+            if (m_FrameFill == sizeof m_Frame) {
+                double sent;
+                std::memcpy(&sent, m_Frame, sizeof sent);
+                m_SendLatencyMs.push_back(now - sent);
+                m_FrameFill = 0;
+            }
+        }
+    }
+
+    std::atomic<int64> m_Stored{0};
+    std::vector<double> m_RingLatencyMs;
+    std::vector<double> m_SendLatencyMs;
+    bool m_Stamped = false;
+    uint8 m_Frame[16] = {};
+    size_t m_FrameFill = 0;
+};
+
+int ListenLoopback(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 4) != 0) {
+        return -1;
+    }
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+int AcceptWithin(int listener, int timeoutMs)
+{
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) {
+        return -1;
+    }
+    return ::accept(listener, nullptr, nullptr);
+}
+
+void SendAll(int fd, int64 total)
+{
+    std::vector<char> chunk(kSendChunk, 'x');
+    int64 sent = 0;
+    while (sent < total) {
+        const ssize_t n = ::send(fd, chunk.data(), size_t(std::min<int64>(kSendChunk, total - sent)), MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        sent += n;
+    }
+}
+
+double Percentile(std::vector<double>& v, double p)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    const size_t k = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
+}
+
+// The interface connected as TCP client to a loopback listener of the bench.
+struct Connected {
+    RingSink sink;
+    XJLogFileList logs;
+    HWTCPIP hw{&sink, logs};
+    int listener = -1;
+    int peer = -1;
+
+    bool Open()
+    {
+        int port = 0;
+        listener = ListenLoopback(port);
+        if (listener < 0) {
+            return false;
+        }
+        ParamExchange p;
+        p.SetParameter("IP_RingBufferSize", kRingSize, true);
+        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+        p.SetParameter("IP_RemoteProtocol", int32_t(0), true);
+        p.SetParameter("IP_RemotePort", int32_t(port), true);
+        if (hw.InitBuffer(p) != 0 || hw.OpenInterface(p) != 0) {
+            return false;
+        }
+        // A sensor's ring buffer is allocated once and stays: touch every
+        // page before timing, so that first-touch faults are not counted.
+        std::vector<uint8> zeros(1 << 20);
+        for (int32 done = 0; done < kRingSize; done += int32(zeros.size())) {
+            hw.m_RingBuffer.Write(zeros.data(), int32(zeros.size()), true);
+        }
+        hw.m_RingBuffer.Clear();
+        peer = AcceptWithin(listener, 5000);
+        return peer >= 0;
+    }
+    ~Connected()
+    {
+        hw.Close();
+        if (peer >= 0) {
+            ::close(peer);
+        }
+        if (listener >= 0) {
+            ::close(listener);
+        }
+    }
+};
+
+// Reads the ring buffer as the sensor core would, so that it never overflows.
+class RingReader {
+public:
+    explicit RingReader(XJRingBuffer& ring) : m_Ring(ring), m_Thread([this] { Run(); }) {}
+    ~RingReader()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+    }
+    int64 Read() const { return m_Read.load(); }
+
+private:
+    // Consumes in place, as the plain loop drops what it received: the
+    // measure is the interface and the ring store, not a reader's copy.
+    void Run()
+    {
+        while (!m_Stop.load()) {
+            int32 got = 0;
+            m_Ring.Lock(XJRingBuffer::kLockRead);
+            if (m_Ring.GetReadPointer(got) && got > 0) {
+                m_Ring.CommitRead(got);
+            }
+            m_Ring.Unlock(XJRingBuffer::kLockRead);
+            if (got > 0) {
+                m_Read.fetch_add(got);
+            } else {
+                m_Ring.GetDataEvent().Wait(1);
+            }
+        }
+    }
+
+    XJRingBuffer& m_Ring;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int64> m_Read{0};
+    std::thread m_Thread;
+};
+
+double g_PlainBytesPerSecond = 0.0;
+
+void BM_PlainRecvLoop(benchmark::State& state)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        int port = 0;
+        const int listener = ListenLoopback(port);
+        const int rx = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (listener < 0 || rx < 0 || ::connect(rx, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            state.SkipWithError("loopback connection failed");
+            break;
+        }
+        const int tx = AcceptWithin(listener, 5000);
+        const double start = GetSystemTimeMs(true);
+        std::thread sender([tx] { SendAll(tx, kTotalBytes); });
+        std::vector<char> buffer(1 << 20);
+        int64 received = 0;
+        while (received < kTotalBytes) {
+            const ssize_t n = ::recv(rx, buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                break;
+            }
+            received += n;
+        }
+        const double elapsed = GetSystemTimeMs(true) - start;
+        sender.join();
+        ::close(tx);
+        ::close(rx);
+        ::close(listener);
+        state.SetIterationTime(elapsed / 1000.0);
+        seconds += elapsed / 1000.0;
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
+    g_PlainBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
+}
+BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HWTCPIPReceive(benchmark::State& state)
+{
+    double seconds = 0.0;
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        Connected rig;
+        if (!rig.Open()) {
+            state.SkipWithError("interface did not open");
+            break;
+        }
+        RingReader reader(rig.hw.m_RingBuffer);
+        const double start = GetSystemTimeMs(true);
+        std::thread sender([&rig] { SendAll(rig.peer, kTotalBytes); });
+        const double deadline = start + 60000.0;
+        while (rig.sink.Stored() < kTotalBytes && GetSystemTimeMs(true) < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const double elapsed = GetSystemTimeMs(true) - start;
+        sender.join();
+        if (rig.sink.Stored() < kTotalBytes) {
+            state.SkipWithError("not all bytes arrived within 60 s");
+            break;
+        }
+        state.SetIterationTime(elapsed / 1000.0);
+        seconds += elapsed / 1000.0;
+        latencies.insert(latencies.end(), rig.sink.RingLatencyMs().begin(), rig.sink.RingLatencyMs().end());
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
+    const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
+    if (g_PlainBytesPerSecond > 0.0) {
+        state.counters["vs_plain_recv"] = bytesPerSecond / g_PlainBytesPerSecond;
+    }
+    state.counters["stores"] = double(latencies.size());
+    state.counters["recv_to_ring_p50_us"] = Percentile(latencies, 0.50) * 1000.0;
+    state.counters["recv_to_ring_p99_us"] = Percentile(latencies, 0.99) * 1000.0;
+}
+BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 16-byte frames at about 2 kHz: what a sensor's data stream looks like.
+void BM_HWTCPIPPacedLatency(benchmark::State& state)
+{
+    constexpr int kFrames = 2000;
+    std::vector<double> sendToRing;
+    std::vector<double> recvToRing;
+    for (auto _ : state) {
+        Connected rig;
+        rig.sink.ExpectStampedFrames();
+        if (!rig.Open()) {
+            state.SkipWithError("interface did not open");
+            break;
+        }
+        RingReader reader(rig.hw.m_RingBuffer);
+        for (int i = 0; i < kFrames; ++i) {
+            uint8 frame[16] = {};
+            const double now = GetSystemTimeMs(true);
+            std::memcpy(frame, &now, sizeof now);
+            ::send(rig.peer, frame, sizeof frame, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const double deadline = GetSystemTimeMs(true) + 5000.0;
+        while (rig.sink.Stored() < kFrames * 16 && GetSystemTimeMs(true) < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sendToRing.insert(sendToRing.end(), rig.sink.SendLatencyMs().begin(), rig.sink.SendLatencyMs().end());
+        recvToRing.insert(recvToRing.end(), rig.sink.RingLatencyMs().begin(), rig.sink.RingLatencyMs().end());
+    }
+    state.counters["frames"] = double(sendToRing.size());
+    state.counters["send_to_ring_p50_us"] = Percentile(sendToRing, 0.50) * 1000.0;
+    state.counters["send_to_ring_p99_us"] = Percentile(sendToRing, 0.99) * 1000.0;
+    state.counters["recv_to_ring_p99_us"] = Percentile(recvToRing, 0.99) * 1000.0;
+}
+BENCHMARK(BM_HWTCPIPPacedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
