@@ -1,0 +1,56 @@
+// Frame-start searches and raw value decoders shared by the sensor classes'
+// CheckFrameStart and ExtractRawValue. Pure functions: each reads the bytes
+// from position on and advances position.
+//
+// Searches answer true with position at the frame start found, or false
+// with position where the search stopped. Decoders advance position by the
+// bytes they consume; a null data pointer gives 0 and leaves position.
+#pragma once
+
+#include "Platform/XJTypes.h"
+
+namespace FrameDecoders {
+
+// Little-endian word A5580000h..A55BFFFFh: the preamble the QJ8669 card
+// puts before every frame.
+bool FindFrameStartPreamble(const uint8* data, int32 length, int32& position);
+
+// 4-byte channel group (bit 7 set in byte 0 only) of the given channel;
+// type codes 15, 16, 18 keep it in bits 4-6, 17 and 27 in bits 3-6.
+bool FindFrameStart4ByteChannel(const uint8* data, int32 length, int32& position, int32 typeCode, int32 channel);
+
+// A first-value 3-byte group (markers 00, 01, 10) followed by
+// valuesPerFrame - 1 further-value groups (00, 01, 11). False with the
+// position at the candidate when the bytes end inside it.
+bool FindFrameStart3Byte(const uint8* data, int32 length, int32& position, int32 typeCode, int32 valuesPerFrame);
+
+// A text frame of frameLength bytes whose last byte is a carriage return.
+bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength);
+
+// 16-bit words whose 3-bit sequence field counts 0..6, 0.. from the frame's
+// first word; the field sits in the word's high byte / low byte.
+bool FindFrameStartWordSeqHigh(const uint8* data, int32 length, int32& position, int32 frameLength);
+bool FindFrameStartWordSeqLow(const uint8* data, int32 length, int32& position, int32 frameLength);
+
+// 24-bit value of a 4-byte channel group; signed (bit 3 of byte 0) for
+// type codes 15, 16 and 18. +4.
+int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode);
+// 18-bit value of a 3-byte group, lowest 6 bits first. +3.
+int32 Decode3ByteValue(const uint8* data, int32& position);
+// The low (high) bytes of fieldLength / 2 little-endian words, lowest
+// first, in 32 bits. + fieldLength.
+int32 AssembleLowBytes(const uint8* data, int32& position, int32 fieldLength);
+int32 AssembleHighBytes(const uint8* data, int32& position, int32 fieldLength);
+// Unsigned 16-bit little-endian value in a 32-bit slot. +4.
+int32 ReadUInt16In32(const uint8* data, int32& position);
+// 32-bit little-endian float. +4.
+float ReadFloatValue(const uint8* data, int32& position);
+
+// Signed decimal (leading white space allowed, as strtol); position moves
+// past the number and one following "," or tab. The text must end in a
+// character that is not a digit (a text frame's carriage return).
+int32 ParseAsciiInt(const uint8* text, int32& position);
+// The next width characters read as by atoi (0 when no digits). + width.
+int32 ParseFixedWidthInt(const uint8* text, int32& position, int32 width);
+
+}  // namespace FrameDecoders
