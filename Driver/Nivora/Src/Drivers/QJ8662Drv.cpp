@@ -37,7 +37,11 @@ bool QJ8662Drv::Channel::AddValues(const uint16* values, size_t count)
     if (!m_Valid || m_Output.size() + count > kMaxOutputWords) {
         return false;
     }
-    m_Output.insert(m_Output.end(), values, values + count);
+    if (count == 1) {
+        m_Output.push_back(*values);  // the common case: one value from the device
+    } else {
+        m_Output.insert(m_Output.end(), values, values + count);
+    }
     return true;
 }
 

@@ -40,7 +40,11 @@ bool QJ8669Drv::Channel::AddValues(const uint32* values, size_t count)
     if (!m_Valid || m_Output.size() + count > kMaxOutputValues) {
         return false;
     }
-    m_Output.insert(m_Output.end(), values, values + count);
+    if (count == 1) {
+        m_Output.push_back(*values);  // the common case: one value from the device
+    } else {
+        m_Output.insert(m_Output.end(), values, values + count);
+    }
     return true;
 }
 
