@@ -1,0 +1,52 @@
+// The sensor type codes as data: the class each code selects, the type name
+// it answers, the texts a device of that class reports to the finder, and
+// the interface kinds the class accepts. Also the name table that turns a
+// free text (type name, model, brand name with model number) into a code.
+#pragma once
+
+#include "Platform/XJTypes.h"
+
+// Highest assigned type code; 0 is no sensor, 11 is not assigned.
+constexpr int32 SENSOR_TYPE_CODE_MAX = 75;
+
+struct SensorTypeInfo {
+    int32 code;
+    const char* className;
+    const char* typeName;
+    const char* baseClassName;
+    // Identification lines separated by "\r\n"; a line beginning with '!'
+    // excludes. Null: the class identifies itself by its type name.
+    const char* browserNames;
+    // Bit n set: "IP_Interface" index n is accepted.
+    uint32 interfaces;
+};
+
+// The row of an assigned code; null for 0, 11, negative codes and codes
+// above SENSOR_TYPE_CODE_MAX.
+const SensorTypeInfo* FindSensorTypeInfo(int32 code);
+
+// The type name of an assigned code, null otherwise.
+const char* SensorTypeNameOf(int32 code);
+
+// The identification texts of a row (its type name when it has none of its own).
+const char* SensorBrowserNamesOf(const SensorTypeInfo& info);
+
+// Whether the class of code accepts interface index interfaceIndex (1..12).
+bool SensorTypeSupportsInterface(int32 code, int32 interfaceIndex);
+
+struct SensorNameEntry {
+    // One or more words separated by single blanks.
+    const char* text;
+    int32 code;
+};
+
+// The name table in lookup order.
+const SensorNameEntry* SensorNameTable(int& count);
+
+// Whether every word of entryText occurs in text, letters compared without
+// regard to case (substring search, not whole words).
+bool SensorNameEntryMatches(const char* entryText, const char* text);
+
+// The code of the first name-table entry that matches text; 0 when none
+// does (also for an empty or null text).
+int32 SensorTypeCodeFromName(const char* text);
