@@ -118,6 +118,8 @@ protected:
     Q_DECLARE_PRIVATE(XJQtBaseChannel)
 
 private:
+    // The plot hands overlay mouse events to the channels' handlers (topmost first).
+    friend class XJQtPlotPrivate;
     void onGeometryChanged();
     Q_DISABLE_COPY(XJQtBaseChannel)
 };

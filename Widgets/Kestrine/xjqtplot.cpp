@@ -607,6 +607,9 @@ void XJQtPlot::addChannel(XJQtBaseChannel* channel)
     if (wasSelected && !channel->isSelectedForDisplay())
         channel->show();
     XJQtBaseChannelPrivate::get(channel)->updatesViaPlot = d->m_controlChannelUpdatesViaPlot;
+    // Channels cover the plot area; Qt drops hover moves at a child without tracking, and
+    // the plot's tooltip and cursor need them.
+    channel->setMouseTracking(true);
 
     if (channel->inherits("XJQtPlotChannel")) {
         d->m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -1072,27 +1075,3 @@ void XJQtPlot::registerHoverCallback(std::function<QString(double, double)> call
 {
     d_func()->m_hoverCallback = std::move(callback);
 }
-
-// ---------------------------------------------------------------------------
-// Events that the interaction builds on
-
-bool XJQtPlot::eventFilter(QObject* watched, QEvent* event)
-{
-    return QWidget::eventFilter(watched, event);
-}
-
-void XJQtPlot::timerEvent(QTimerEvent* event)
-{
-    Q_D(XJQtPlot);
-    if (d->m_tooltipMode == SHOW_ALWAYS || d->m_tooltipVisible)
-        d->updateTooltip();
-    QWidget::timerEvent(event);
-}
-
-void XJQtPlot::mousePressEvent(QMouseEvent* event) { QWidget::mousePressEvent(event); }
-void XJQtPlot::mouseReleaseEvent(QMouseEvent* event) { QWidget::mouseReleaseEvent(event); }
-void XJQtPlot::mouseMoveEvent(QMouseEvent* event) { QWidget::mouseMoveEvent(event); }
-void XJQtPlot::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
-void XJQtPlot::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
-void XJQtPlot::enterEvent(QEvent* event) { QWidget::enterEvent(event); }
-void XJQtPlot::leaveEvent(QEvent* event) { QWidget::leaveEvent(event); }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLineF>
+#include <QTransform>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -20,6 +21,8 @@
 #include <functional>
 
 class QLabel;
+class QMouseEvent;
+class QWheelEvent;
 class XJQtAxis;
 class XJQtBaseChannel;
 class XJQtPlotSlider;
@@ -116,6 +119,19 @@ public:
     void updateTooltip();
     void hideTooltip();
     QPointF mapToData(const QPointF& widgetPos) const;
+    void tooltipOnMouseMove(QWidget* source, const QMouseEvent* event);
+
+    // Mouse, wheel and keys
+    bool inLegend(const QPointF& pos) const;
+    void updateCursorForY(double y);
+    void panCanvas(CoordinateSystem cosy, double dx, double dy);
+    void zoomCanvas(CoordinateSystem cosy, double ax, double ay, double fx, double fy);
+    bool filterAxisEvent(XJQtAxis* axis, QEvent* event);
+    bool dispatchOverlayMouseEvent(QMouseEvent* event);
+    void updateRubberBand(const QPoint& pos);
+    void updateRubberLine(const QPoint& pos);
+    QTransform areaToDataTransform() const;
+    static double wheelFactor(const QWheelEvent* event);
 
     XJQtPlot* q_ptr;
     QList<XJQtBaseChannel*> m_zOrderChannels;

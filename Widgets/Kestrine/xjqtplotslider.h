@@ -48,6 +48,13 @@ Q_SIGNALS:
     void slaveCosyChanged(XJQtPlot::CoordinateSystem cosy);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
     XJQtPlotSliderPrivate* d_ptr;
     Q_DECLARE_PRIVATE(XJQtPlotSlider)
 

@@ -17,6 +17,18 @@ public:
     explicit XJQtPlotSliderPrivate(XJQtPlotSlider* q);
     virtual ~XJQtPlotSliderPrivate();
 
+    static XJQtPlotSliderPrivate* get(XJQtPlotSlider* slider) { return slider->d_func(); }
+
+    // The widget's width stands for the master canvas's width; without either there is no mapping.
+    bool canMap() const;
+    double valueAt(int pixel) const;
+    int pixelOf(double value) const;
+    QRectF selectionFromHandles() const;
+    void moveLeftHandle(int x);
+    void moveRightHandle(int x);
+    void applySelection(const QRectF& rect, bool fromOutside);
+    void placeHandles();
+
     XJQtPlotSlider* q_ptr;
     QRectF selection;
     bool leftDragging = false;
