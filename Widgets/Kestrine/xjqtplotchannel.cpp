@@ -206,9 +206,12 @@ QLineF XJQtPlotChannelPrivate::extendToBorder(const QLineF& line) const
 void XJQtPlotChannelPrivate::updateBoundingRect()
 {
     Q_Q(XJQtPlotChannel);
+    // Kinds without extent (a single point) leave the union as it is.
     QRectF r;
-    for (auto it = featureBounds.cbegin(); it != featureBounds.cend(); ++it)
-        r = r.united(it.value());
+    for (auto it = featureBounds.cbegin(); it != featureBounds.cend(); ++it) {
+        if (!it.value().isNull())
+            r = r.united(it.value());
+    }
     if (qFuzzyCompare(r.x(), boundingRect.x()) && qFuzzyCompare(r.y(), boundingRect.y())
         && qFuzzyCompare(r.width(), boundingRect.width()) && qFuzzyCompare(r.height(), boundingRect.height()))
         return;
@@ -879,11 +882,11 @@ void XJQtPlotChannel::setCustomFeature(XJQtPlotFeature* feature)
     d->customFeature = feature;
     if (feature) {
         feature->setParentChannel(this);
-        QRectF b = feature->boundingRectangle();
-        b.setBottom(clip(b.bottom()));
-        b.setTop(clip(b.top()));
-        b.setLeft(clip(b.left()));
-        b.setRight(clip(b.right()));
+        // Built from the clamped edges: moving one edge of a rectangle wider than the largest
+        // double would cost the other edge its precision.
+        const QRectF given = feature->boundingRectangle();
+        const QRectF b(QPointF(clip(given.left()), clip(given.top())),
+                       QPointF(clip(given.right()), clip(given.bottom())));
         d->contentChanged(Custom, b);
         return;
     }
@@ -1076,12 +1079,16 @@ void XJQtPlotChannel::mouseReleaseEvent(QMouseEvent* event)
     if (!d->draggingFeature)
         return;
     event->accept();
+    // The kind's bounds follow the normalised shapes, or a resize past the opposite edge
+    // would leave the channel's rectangle with a negative extent.
     if (d->selectedContent == Rectangles) {
         for (QRectF& r : d->rectangles)
             r = r.normalized();
+        d->featureBounds[Rectangles] = XJQtPlotChannelPrivate::boundingRectangle(d->rectangles);
     } else if (d->selectedContent == Circles) {
         for (QRectF& r : d->circles)
             r = r.normalized();
+        d->featureBounds[Circles] = XJQtPlotChannelPrivate::boundingRectangle(d->circles);
     }
     d->updateBoundingRect();
     d->draggingFeature = false;

@@ -120,8 +120,15 @@ void XJQtPlotSliderPrivate::applySelection(const QRectF& rect, bool fromOutside)
     const int r = truncatedPixel(w * (1 - (masterCanvas.right() - rect.right()) / mW));
     if (r > w)
         l -= r - w;
-    moveLeftHandle(l);
-    moveRightHandle(r);
+    // A window that moves right makes room with its right handle first; otherwise the left
+    // handle would stop at the old right one and take a wrong value into the selection.
+    if (r > rightPos) {
+        moveRightHandle(r);
+        moveLeftHandle(l);
+    } else {
+        moveLeftHandle(l);
+        moveRightHandle(r);
+    }
     q->update();
 }
 

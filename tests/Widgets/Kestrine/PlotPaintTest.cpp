@@ -1,0 +1,220 @@
+// What the plot draws itself: grid lines where they belong, legend lines, the cached picture;
+// and a picture of an interactive plot with editable features.
+#include "xjqtaxis.h"
+#include "xjqtbasechannel.h"
+#include "xjqtbufferedchannel.h"
+#include "xjqtplot.h"
+#include "xjqtplot_p.h"
+#include "xjqtplotchannel.h"
+
+#include "KestrineTestSupport.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using KestrineTest::Mouse;
+
+namespace {
+
+class PlotProbe : public XJQtPlot
+{
+public:
+    using XJQtPlot::XJQtPlot;
+    XJQtPlotPrivate* priv() { return d_func(); }
+};
+
+class CountingChannel : public XJQtBaseChannel
+{
+public:
+    explicit CountingChannel(QWidget* parent = nullptr)
+        : XJQtBaseChannel(parent)
+    {
+        setVisible(true);
+    }
+    QRectF boundingRect() const override { return QRectF(0, 0, 1, 1); }
+    void paint(QPainter&) override { ++paints; }
+    void clear() override {}
+    void touch() { emit dataChanged(cosyX(), cosyY()); }
+    int paints = 0;
+};
+
+QVector<int> columnsOf(const QImage& image, int row, QRgb colour, int from, int to)
+{
+    QVector<int> columns;
+    for (int x = from; x <= to; ++x)
+        if (image.pixel(x, row) == colour)
+            columns.append(x);
+    return columns;
+}
+
+QVector<int> range(int from, int to, int step, const QVector<int>& without = {})
+{
+    QVector<int> v;
+    for (int x = from; x <= to; x += step)
+        if (!without.contains(x))
+            v.append(x);
+    return v;
+}
+
+} // namespace
+
+TEST(PlotPaint, GridLinesStandWhereTheModeSaysAndNotOnTheBorders)
+{
+    const struct
+    {
+        const char* what;
+        XJQtPlot::GridMode mode;
+        QSizeF spacing;
+        QSizeF subSpacing;
+        int left, right; // plot area in pixels
+        QVector<int> major, minor;
+    } cases[] = {
+        // Every 10 pixels from the left edge, none at the edges; minor lines every 25,
+        // hidden where a major line lies on them.
+        {"pixel steps", XJQtPlot::PixelStepGrid, QSizeF(10, 10), QSizeF(25, 25), 50, 250, range(60, 240, 10),
+         {75, 125, 175, 225}},
+        // A quarter of the area, minor lines half way between, from the left edge on.
+        {"percent steps", XJQtPlot::PercentStepGrid, QSizeF(0.25, 0.25), QSizeF(0.5, 0.5), 0, 400,
+         {100, 200, 300}, {50, 150, 250, 350}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        XJQtPlot plot;
+        plot.resize(k.right + 50, 200);
+        plot.setMinMarginLeft(k.left);
+        plot.setMinMarginRight(50);
+        plot.setGridModeX(k.mode);
+        plot.setGridSpacing(k.spacing);
+        plot.setGridSubSpacing(k.subSpacing);
+        plot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+        ASSERT_EQ(plot.plotRect(), QRectF(k.left, 0, k.right - k.left, 200));
+        const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("grid_%1.png").arg(k.mode));
+        EXPECT_EQ(columnsOf(image, 100, QColor(Qt::darkGray).rgb(), k.left, k.right), k.major);
+        EXPECT_EQ(columnsOf(image, 100, QColor(Qt::lightGray).rgb(), k.left, k.right), k.minor);
+    }
+}
+
+TEST(PlotPaint, LegendBreaksIntoLinesAndReservesItsHeight)
+{
+    PlotProbe plot;
+    plot.resize(400, 300);
+    for (const char* name : {"A", "B", "C"}) {
+        auto* c = new XJQtBufferedChannel(&plot);
+        c->setName(QString::fromLatin1(name));
+    }
+    plot.setGenerateLegend(true);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const QFontMetrics fm(plot.font());
+    const int half = int(std::floor(fm.height() / 2.0 + 0.5));
+    EXPECT_EQ(plot.priv()->legendLineWidths().size(), 1);
+    EXPECT_EQ(plot.priv()->m_legendHeight, fm.height() + half);
+    EXPECT_EQ(plot.plotRect().bottom(), 300 - fm.height() - half);
+
+    // Names too long for one line each take a line of their own.
+    for (XJQtBaseChannel* c : plot.findChildren<XJQtBaseChannel*>())
+        c->setName(QString(60, QLatin1Char('w')));
+    plot.resize(401, 300);
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return plot.priv()->m_legendHeight == 3 * (fm.height() + half); }));
+    EXPECT_EQ(plot.priv()->legendLineWidths().size(), 3);
+}
+
+TEST(PlotPaint, CachedPictureIsRedrawnOnlyWhenARestrictionAllows)
+{
+    XJQtPlot plot;
+    plot.resize(300, 200);
+    auto* channel = new CountingChannel(&plot);
+    plot.setControlChannelUpdatesViaPlot(true);
+    plot.setPlotUpdateRestrictions(XJQtPlot::UpdateOnDataChange);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    plot.repaint();
+    const int first = channel->paints;
+    EXPECT_GE(first, 1);
+
+    // Exposed again (another window moved over it): the picture is copied.
+    plot.repaint();
+    plot.repaint();
+    EXPECT_EQ(channel->paints, first);
+
+    channel->touch();
+    plot.repaint();
+    EXPECT_EQ(channel->paints, first + 1);
+}
+
+TEST(PlotPaint, InteractivePlotWithFeatures)
+{
+    XJQtPlot plot;
+    plot.resize(640, 420);
+    plot.setBorderColor(Qt::black);
+    plot.setGridModeX(XJQtPlot::SubTickGrid);
+    plot.setGridModeY(XJQtPlot::TickGrid);
+    plot.setGridStyle(Qt::DotLine);
+    plot.setInteraction(XJQtPlot::RectangleZoom);
+    plot.setGenerateLegend(true);
+    auto* left = new XJQtAxis(&plot);
+    left->setAxisLabel(QStringLiteral("Height [mm]"));
+    left->setVerticalYLabel(true);
+    left->setUseForGrid(true);
+    left->setLabelFormat(XJQtAxis::FloatingPoint);
+    auto* bottom = new XJQtAxis(&plot);
+    bottom->setPosition(Qt::BottomEdge);
+    bottom->setAxisLabel(QStringLiteral("Position [mm]"));
+    bottom->setUseForGrid(true);
+    bottom->setLabelFormat(XJQtAxis::FloatingPoint);
+
+    auto* profile = new XJQtBufferedChannel(&plot);
+    profile->setName(QStringLiteral("profile"));
+    profile->setLineColor(QColor(0, 90, 200));
+    profile->setAntialiasing(true);
+    QVector<double> y;
+    for (int i = 0; i <= 200; ++i)
+        y.append(2 + 1.5 * std::sin(i * 0.06) + 0.3 * std::cos(i * 0.31));
+    profile->setData(y, 0.0, 0.05);
+
+    auto* features = new XJQtPlotChannel(&plot);
+    features->setName(QStringLiteral("features"));
+    features->setEditable(true);
+    features->setLineColor(QColor(200, 50, 30));
+    features->setFillColor(QColor(200, 50, 30, 40));
+    features->setAntialiasing(true);
+    features->setRectangle(QRectF(1.5, 0.8, 2.5, 1.6));
+    features->setCircle(QRectF(6.0, 2.2, 2.0, 1.2));
+    features->setLine(QLineF(0, 3.6, 10, 4.2));
+    features->setLineSegment(QLineF(5.0, 0.6, 9.0, 1.0));
+    features->setPoints({QPointF(4.6, 3.0), QPointF(5.2, 2.6)});
+    features->setPointStyle(XJQtBaseChannel::PointStyle_Circle);
+    features->setPointColor(QColor(200, 50, 30));
+    features->setPointSize(6);
+    features->setUseForScaling(false);
+
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return bottom->tickPositions().size() >= 3; }));
+    plot.setCanvas(QRectF(-0.2, 0, 10.4, 4.6));
+
+    // Grab the rectangle's top-right corner (smallest Y, so lower right on screen) and pull it.
+    Mouse mouse(&plot);
+    const QPoint corner = features->mapTo(&plot, features->mapToPixel(QPointF(4.0, 0.8)));
+    mouse.move(corner);
+    EXPECT_EQ(features->cursor().shape(), Qt::SizeFDiagCursor);
+    mouse.press(corner);
+    mouse.move(corner + QPoint(40, 20));
+    mouse.release(corner + QPoint(40, 20));
+    const QRectF r = features->rectangles().first();
+    EXPECT_NEAR(r.right(), 4.0 + 40 * 10.4 / plot.plotRect().width(), 1e-9);
+    EXPECT_LT(r.top(), 0.8);
+
+    // A rubber band in progress over empty space.
+    const QPoint from = features->mapTo(&plot, features->mapToPixel(QPointF(6.5, 0.4)));
+    mouse.press(from);
+    mouse.move(from + QPoint(90, -40));
+    KestrineTest::waitFor([] { return false; }, 50);
+    const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("plot_interactive_features.png"));
+    mouse.release(from + QPoint(90, -40));
+    EXPECT_FALSE(image.isNull());
+}
