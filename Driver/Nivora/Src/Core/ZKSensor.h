@@ -1,0 +1,572 @@
+// ZKSensor: the base of every object the driver talks to a device through
+// (sensors, controllers, interface cards and adapters, sensor groups). It
+// holds the log-file list, the synchronous and asynchronous error records,
+// up to two hardware interfaces, the copies of the open parameters, the
+// command table, the data-path state and the finder and firmware-updater
+// objects; the families override the virtual operations.
+//
+// Threads: the caller's thread runs every operation with the API's instance
+// lock held. The interfaces' reader threads and timer callbacks call
+// ProcessReadDataToRingBuffer, DataReceived, DataRead and InterfaceClosed;
+// every member those touch is atomic or guarded by the lock named beside it.
+//
+// Lock order: the live-sensor list's lock, then m_IfLock (taken by the two
+// error records themselves, and only briefly), then an interface's own
+// error lock. The data path keeps the interface's data lock, then its ring
+// buffer's write lock, then its read lock.
+#pragma once
+
+#include "Base/ErrorMsg.h"
+#include "Base/ParamExchange.h"
+#include "Base/XJEvent.h"
+#include "Base/XJExactTime.h"
+#include "Base/XJLogFile.h"
+#include "Base/XJString.h"
+#include "Platform/PlatformLock.h"
+#include "Platform/XJTypes.h"
+#include "Src/Core/NonCopyable.h"
+#include "Src/Core/SensorTypes.h"
+#include "Src/Interfaces/HWSensorHooks.h"
+
+#include <atomic>
+#include <cfloat>
+#include <vector>
+
+class HWInterface;
+class InterfaceScanner;
+class UDPSensorBrowser;
+class UpdateFirmware;
+class XJReadTimestamps;
+class ZKSensor;
+
+// Index of a command in its class's command table; 0 = not in the table.
+typedef int32 SCmd_t;
+
+// One row of a command table.
+struct SensorCmdEntry {
+    static constexpr int kTypeSlots = 34;
+    // The lookups scan this many slots of sensorTypes.
+    static constexpr int kTypesScanned = 33;
+
+    const char* name;     // driver command name, compared with S_Command
+    const char* keyword;  // text that opens the wire command; "___": run by the driver
+    SCmd_t index;
+    int32 pairNumber;     // +n on the Get_ row, -n on the Set_ row, else 0
+    int32 sensorTypes[kTypeSlots];  // type codes supporting the row; 0 = empty
+};
+
+// Indexes into m_SerialDefaults and m_SerialDefaultsCount.
+enum SerialDefaultList : int32 {
+    SERIAL_BAUDRATES = 0,
+    SERIAL_BYTESIZES = 1,
+    SERIAL_PARITIES = 2,
+    SERIAL_STOPBITS = 3,
+    SERIAL_SENSORADDRESSES = 4,
+    SERIAL_LIST_COUNT = 5,
+};
+
+// Automatic set-up bits of IP_AutomaticMode and CP_AutomaticMode.
+constexpr int32 AUTO_SETUP_NIVORA = 1;
+constexpr int32 AUTO_SETUP_SENSOR = 2;
+constexpr int32 AUTO_SETUP_VIDEO = 256;
+constexpr int32 AUTO_SETUP_WEBSITE = 512;
+
+// Sensor log types (log levels: XJLOG_EMERGENCY .. XJLOG_DATA).
+constexpr unsigned SENSORLOG_HIGH = 1;
+constexpr unsigned SENSORLOG_MIDDLE = 2;
+constexpr unsigned SENSORLOG_LOW = 4;
+constexpr unsigned SENSORLOG_ERROR = 8;
+constexpr unsigned SENSORLOG_APPLICATION = 32;
+
+// After a step that may have left an error in m_SensorErrorMsg: logs where
+// it happened and returns the held code. For member functions of ZKSensor
+// and its subclasses.
+#define SHOW_SENSOR_ERROR(statement)                                                        \
+    do {                                                                                    \
+        statement;                                                                          \
+        if (m_SensorErrorMsg.HasError()) {                                                  \
+            return ShowSensorError(__FILE__, __LINE__, #statement);                         \
+        }                                                                                   \
+    } while (0)
+
+// The same check with a text for the step instead of its statement.
+#define SHOW_SENSOR_ERROR_TEXT(statementText)                                               \
+    do {                                                                                    \
+        if (m_SensorErrorMsg.HasError()) {                                                  \
+            return ShowSensorError(__FILE__, __LINE__, statementText);                      \
+        }                                                                                   \
+    } while (0)
+
+// The live sensor objects of the process.
+class SensorList {
+public:
+    SensorList() = default;
+    SensorList(const SensorList&) = delete;
+    SensorList& operator=(const SensorList&) = delete;
+
+    // Appends a pointer not yet listed; its index.
+    int32 Add(ZKSensor* sensor);
+    // Index of the pointer, -1 when not listed.
+    int32 IndexOf(const ZKSensor* sensor) const;
+    // True when it was listed.
+    bool Remove(const ZKSensor* sensor);
+    int32 Count() const;
+    ZKSensor* At(int32 index) const;
+
+    // Re-entrant; taken before any sensor's m_IfLock.
+    XJCriticalSection& Lock() const { return m_Lock; }
+
+private:
+    mutable XJCriticalSection m_Lock;
+    std::vector<ZKSensor*> m_Sensors;
+};
+
+// The one list of the process.
+extern SensorList g_SensorList;
+
+class ZKSensor : public NonCopyable, public HWSensorHooks {
+public:
+    // How raw error values of the sensor are scaled.
+    enum ScaleErrorValues : int32 { LastValid = 1, Fixed = 2, NegativeError = 3 };
+    // Transfer every value of a frame or only the selected outputs.
+    enum TransferMode : int32 { Any = 0, Selected = 1 };
+
+    // Time stamps, data-arriving mode and expected data rate.
+    class TimestampHelper {
+    public:
+        enum DataArrivingMode : int32 {
+            StartTriggered = 0,
+            Continuous = 1,
+            Stopped = 2,
+            SingleTriggered = 3,
+            StopTriggered = 4,
+        };
+        enum ReferenceTimetamp : int32 {
+            KeepUnchanged = -1,
+            NoTimestamp = 0,
+            Automatic = 1,
+            SensorTimestamps = 2,
+            ConstantRate = 3,
+            SmoothedReceiveTime = 4,
+            InterpolatedReceiveTime = 5,
+            ArrivingTime = 6,
+        };
+
+        explicit TimestampHelper(ZKSensor& owner);
+
+        // The start state; the back-reference stays.
+        void Reset();
+        void IncTimestamp(int32 frames);
+        // 0 resets the whole time-stamp state.
+        void SetTransferDataTS(double time);
+        void SetTransferDataTSIfNewer(double time);
+        // ExpectedDatarate while the sensor sends continuously, else 0.
+        double ConstantDatarate() const;
+        double ExpectedDatarate() const { return m_ExpectedDatarate.load(); }
+        int32 GetDataArrivingMode() const { return m_DataArrivingMode.load(); }
+        void SetDataArrivingMode(int32 mode) { m_DataArrivingMode.store(mode); }
+        static const char* DataArrivingModeText(int32 mode);
+
+        ZKSensor& m_Sensor;
+        // The reader thread writes the receive times and the first
+        // m_TransferDataTS under the data lock; transfers read them.
+        std::atomic<double> m_LastReceiveTime{0.0};
+        std::atomic<double> m_TransferDataTS{0.0};
+        std::atomic<double> m_ExpectedDatarate{0.0};
+        std::atomic<double> m_FirstReceiveTime{0.0};
+        double m_NewestReceiveTime = 0.0;
+        double m_FirstFrameTime = 0.0;
+        int64 m_FramesTransferred = 0;
+        double m_DriftFactor = 0.0;
+        std::atomic<int32> m_DataArrivingMode{StartTriggered};
+        int32 m_DesiredReferenceTimestamp = 0;
+        std::atomic<int32> m_ReferenceTimestamp{0};
+        // Lowest double = unset.
+        double m_SensorTimeOffset = -DBL_MAX;
+        double m_ReferenceTime = 0.0;
+        double m_PrevSensorTimestamp = DBL_MAX;
+        uint32 m_SensorTimeWraps = 0;
+    };
+
+    // Only the factory and the subclasses' constructors call it.
+    explicit ZKSensor(XJLogFileList& parentLogs);
+    ~ZKSensor() override;
+
+    // ---------------------------------------------------------------------
+    // Virtual operations, in slot order.
+
+    // The link the sensor itself sees: the local type, 3, 5 and 6 as 1.
+    virtual int32 RemoteInterfaceType();
+    // A piece of bytes was stored from the data interface (reader thread).
+    virtual void DataRead(int32 bytes);
+    // interfaceType 0: the interface selected at open.
+    virtual bool IsInterfaceSupported(int32 interfaceType) = 0;
+    virtual bool SpecialClassFlag();
+    virtual int32 HWInterfaceType(int32 interfaceNumber);
+    int32 SensorType() override = 0;
+    virtual const char* SensorTypeName() = 0;
+    virtual int32 NumHWDev();
+    virtual HWInterface* DataHWDev();
+    virtual HWInterface* DataHWDevForParams();
+    void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
+    virtual double RealSensorBaudrate(int32 nominalBaudrate);
+    virtual ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE LogSensorInformation(XJStringA& text);
+    virtual ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE InitBeforeSensorCommand(ParamExchange& params, SCmd_t cmdIdx);
+    virtual ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                            double* completeTimeout);
+    virtual ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) = 0;
+    // The number of browse steps; 0 when browsing could not start.
+    virtual int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser);
+    virtual ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step);
+    virtual ERR_CODE SetIPConfig(ParamExchange& params);
+    // Data are expected: continuous mode, values in the frames, data interface open.
+    virtual bool CheckDataOn();
+    virtual double CalcSamplerate();
+    virtual double CalcDatarate();
+    // ms one data frame needs on the wire; added to every answer time-out.
+    virtual double FrameTransferTime();
+    virtual bool AcceptReceivedData(const void* data, size_t length);
+    void DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                     double receiveTime) override;
+    bool SensorThreadFunction(int32 mode) override;
+    // mode is m_ScaleErrorValues - 2.
+    virtual double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode);
+    virtual ERR_CODE ErrorValueText(ParamExchange& params);
+    virtual ERR_CODE GetSensorStateDescription(ParamExchange& params);
+    virtual double LastValidValue(int32 outputIndex);
+    virtual int32 MaxValuesPerFrame();
+    virtual int32 MaxOutputIndex();
+    virtual bool IsValidValue(int32 rawValue, int32 valueIndex, double companion);
+    virtual bool IsRawErrorValue(int32 rawValue, int32 valueIndex);
+    virtual int32 ValueOutputIndex(int32 valueIndex);
+    virtual double RawToScaled(int32 rawValue, int32 outputIndex);
+    virtual double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion);
+    // Moves position to the next frame start (true) or as far as a start
+    // could be ruled out (false).
+    virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);
+    // Advances position past the value; companion is a second value of it.
+    virtual int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion);
+    virtual int32 BytesPerFrameFromSensor() = 0;
+    virtual int32 BytesPerFrameInRingBuffer();
+    virtual int32 ValsPerFrameFromSensor();
+    virtual int32 ValsPerFrameInRingBuffer();
+    virtual int32 ValsPerFrameForTransferData();
+    virtual XJStringA DataConvHint();
+    virtual int32 FramesInBytes(int32 bytes, int32 bytesPerFrame);
+    virtual int32 ValuesAvailForTransferData();
+    virtual int32 FrameHeaderBytes();
+    virtual int32 FrameTrailerBytes();
+    virtual ERR_CODE PrepareUpdateFirmware(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE StartUpdateFirmware();
+    virtual ERR_CODE GetUpdateFirmwareProgress(ParamExchange& params);
+    // -5 for a command that is not its own; any other result ends the command.
+    virtual ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout);
+    virtual ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout);
+    virtual bool CanSwitchDataOutInterface();
+    virtual ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout);
+    virtual ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout);
+    virtual ERR_CODE GetTransmittedDataInfo(ParamExchange& params);
+    // 0: the frames carry no time stamp of the sensor; 1 or 2: they do.
+    virtual int32 SensorTimestampKind();
+    virtual void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue);
+    // ms: the wrap-around period of the sensor's time stamp counter.
+    virtual double SensorTimestampPeriod();
+    virtual SCmd_t FindSensorCmd(ParamExchange& params, XJStringA* cmdStr);
+    virtual bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout);
+    virtual bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    virtual bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    virtual bool AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout);
+    virtual ERR_CODE RestoreSetup(ParamExchange& params, const XJStringA& record, int32 activeIndex,
+                                  const XJStringA& currentSetup, double* specialTimeout);
+    virtual int32 GetActParamSetIndex(XJStringA& text, double* specialTimeout);
+    virtual int32 GetStoredSetupCount(XJStringA& text, double* specialTimeout);
+    virtual bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
+                           double* specialTimeout);
+    virtual bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    virtual int32 FirstOutputOfKind0();
+    virtual int32 FirstOutputNotOfKind0();
+    virtual int32 FirstOutputOfKind1();
+    virtual int32 FirstOutputOfKind2();
+    virtual ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE DisableSyncMode(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE GetSensorProperties(ParamExchange& params);
+    virtual ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command);
+    virtual ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx);
+    virtual ERR_CODE SendDone(ParamExchange& params, int32 sendResult);
+    // Forwards to the form below with the text.
+    virtual ERR_CODE OnReadAnswerError(ParamExchange& params, ERR_CODE error, const XJStringA& errMsg,
+                                       const XJBinaryBuffer* answer);
+    virtual ERR_CODE OnReadAnswerError(ParamExchange& params, ERR_CODE error, const char* errMsg,
+                                       const XJBinaryBuffer* answer);
+    virtual double DefaultSensorAnswerTimeout();
+    virtual ERR_CODE ReadAnswer(ParamExchange& params);
+    virtual ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx);
+    virtual ERR_CODE InterpretAnswer(ParamExchange& params);
+    virtual ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIdx);
+    virtual ERR_CODE ApplySensorParams(ParamExchange& params);
+    virtual ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice);
+    virtual ERR_CODE CheckDataConvPossible();
+    void InterfaceClosed(HWInterface* source) override;
+    // (The virtual destructor stands here.)
+    // leaveOwnList: the sensor's own list is not changed.
+    virtual void AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList);
+    virtual void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList);
+    bool ExpectsMoreAnswerData(const void* data, size_t length) override;
+    // One identification text per line; a line beginning "!" excludes.
+    virtual const char* SensorBrowserName();
+    virtual ERR_CODE Open(ParamExchange& params);
+    virtual ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted);
+    virtual ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
+                                  double* timestamp);
+    virtual ERR_CODE Close();
+
+    // Hooks of the hardware interfaces that are not slots of their own.
+    int32 GetError(XJStringA& text) override;
+    void ResetTimestamps() override;
+
+    // ---------------------------------------------------------------------
+    // Object model.
+
+    // Resets the data-path state; called by the constructor and every Open.
+    void ResetDataState();
+    bool CommandNameFromIndex(SCmd_t index, XJStringA& name) const;
+    void LogSensorMessage(unsigned type, unsigned level, const char* location, const char* format, ...);
+    void LogSensorData(unsigned type, const char* location, const char* tag, int count, const void* data);
+    XJLogFileList& GetSensorLogs() { return *m_SensorLogs; }
+
+    // ---------------------------------------------------------------------
+    // Interfaces.
+
+    // The index of the IP_Interface text in the interface-name table, 0 when absent.
+    static int32 InterfaceIndexFromName(const char* name);
+    // The table's text for an index; null outside 0 to 12.
+    static const char* InterfaceNameFromIndex(int32 index);
+    ERR_CODE SelectHWInterface(const XJStringA& interfaceName);
+    // A new interface owned by the caller, or null (with err set when given).
+    HWInterface* AllocHWInterface(int32 interfaceType, ErrorMsg* err = nullptr, const char* errText = nullptr);
+    int32 LocalInterfaceType();
+    HWInterface* CmdHWDev() const { return m_hwIf[0].load(); }
+    // Bytes per second of the data link; 0.0 without bits per character.
+    double DataLinkByteRate(double* baudrate = nullptr, int32* bitsPerCharacter = nullptr);
+    // The supported serial settings; first value = default.
+    const int32* GetSupportedBaudrates(int32& count) const;
+    const int32* GetSupportedByteSizes(int32& count) const;
+    const int32* GetSupportedParities(int32& count) const;
+    const int32* GetSupportedStopbits(int32& count) const;
+    const int32* GetSupportedSensorAddresses(int32& count) const;
+
+    // Replaces the process's constructor for an interface kind (tests put
+    // their own interfaces in); null restores the built-in one. Returns the
+    // previous replacement.
+    typedef HWInterface* (*HWInterfaceMaker)(HWSensorHooks* owner, XJLogFileList& ownerLogs);
+    static HWInterfaceMaker SetHWInterfaceMaker(int32 interfaceType, HWInterfaceMaker maker);
+
+    // ---------------------------------------------------------------------
+    // Opening and closing.
+
+    ERR_CODE OpenHWInterface(ParamExchange& params, HWInterface* hwInterface);
+    ERR_CODE ReleaseHWInterface(HWInterface* hwInterface, ErrorMsg& err);
+    // which: 0 command, 1 data, 2 both; other values are ignored.
+    void SetInterfaceCloseExpected(int32 which, bool expected);
+    // which: 0 command, 1 data, 2 both set, 3 either set.
+    bool IsInterfaceCloseExpected(int32 which) const;
+    ERR_CODE CheckHWParameter(ParamExchange& params, bool clearBuffers);
+    ERR_CODE GetOpenState(ParamExchange& answer);
+    bool IsSensorOpen() const { return m_SensorOpen.load(); }
+
+    // ---------------------------------------------------------------------
+    // Errors.
+
+    ERR_CODE VerifyNoSensorError();
+    void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
+    ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
+    ERR_CODE SetError(const char* text);
+    ERR_CODE SetError(int32 code, const char* location, const char* text);
+    // The SHOW_SENSOR_ERROR line; returns the held code.
+    ERR_CODE ShowSensorError(const char* file, int line, const char* statement);
+
+    // ---------------------------------------------------------------------
+    // Logging.
+
+    ERR_CODE EnableLogging(ParamExchange& params);
+    void GetLoggingInfo(ParamExchange& answer);
+    void LogTransmittedData(int32 count, const int32* selectedData);
+    ERR_CODE LogTimeoutAndLeave(ParamExchange& params, const char* location, const char* text,
+                                double completeTimeout, double restTime);
+
+    // ---------------------------------------------------------------------
+    // Finder support.
+
+    bool CheckSensorName(const char* deviceName);
+    ERR_CODE HandleDetectedDevice(ParamExchange& params, const XJStringA& deviceName, bool findSimilarSensors,
+                                  bool found);
+    void CheckSensorTypeExists(ParamExchange& params);
+
+    // ---------------------------------------------------------------------
+    // Command dispatch and cycle.
+
+    ERR_CODE SensorCommand(ParamExchange& params);
+    ERR_CODE ExchangeSensorCommand(bool increase);
+    double ExtractTimeout(ParamExchange& params, bool noDefault);
+    void SetInternalAnswerTimeout(ParamExchange& params, double value, int32 mode);
+    bool CalcTimeoutForSubCommand(ParamExchange& outer, ParamExchange& local, double* specialTimeout);
+    ERR_CODE CallSensorCmd(const char* location, ParamExchange& outer, ParamExchange& local,
+                           double* specialTimeout);
+    ERR_CODE CallSensorCmdByName(const char* location, const char* command, double* specialTimeout);
+    ERR_CODE CallSensorCmdGetAnswerText(const char* location, ParamExchange& outer, const char* command,
+                                        XJStringA& text, double* specialTimeout);
+    ERR_CODE CallSensorCmdWithParams(const char* location, ParamExchange& outer, const char* command,
+                                     double* specialTimeout);
+    ERR_CODE CallSensorCmdToText(const char* location, ParamExchange& outer, ParamExchange& local, XJStringA& text,
+                                 double* specialTimeout);
+    ERR_CODE CallSensorCmdInPlace(const char* location, ParamExchange& outer, double* specialTimeout);
+    bool TryCallSensorCmdByName(const char* location, const char* command, XJStringA& text, double* specialTimeout);
+    bool TryCallSensorCmd(const char* location, ParamExchange& outer, XJStringA& text, double* specialTimeout);
+
+    // ---------------------------------------------------------------------
+    // Answer parameters and output tracking.
+
+    SCmd_t FormatApplyParams(XJStringA& classFuncParam, ParamExchange& params, const char* className);
+    void OutputChanged(const char* message);
+    static void SetSensorDataChanged(ParamExchange& params);
+    int32 ParameterToString(ParamExchange& params, XJStringA& command, const char* name, const char* const table[],
+                            int32 count);
+    int32 InterpretNormalAnswer(ParamExchange& params, const char** cursor, const char* const values[], int32 count,
+                                const char* name, bool reportUnknown);
+
+    // ---------------------------------------------------------------------
+    // Command parameter text builders.
+
+    void AddIntParameter(ParamExchange& params, XJStringA& command, const char* name);
+    void AddDoubleParameter(ParamExchange& params, XJStringA& command, const char* name, const char* format,
+                            bool dropTrailingZeros);
+    void AddStringParameter(ParamExchange& params, XJStringA& command, const char* name, bool quote);
+
+    // ---------------------------------------------------------------------
+    // Data path.
+
+    bool IsDataSource(HWInterface* source);
+    void ProcessDataAvailEvent();
+    ERR_CODE RegisterDataAvailEvent(ParamExchange* params);
+    ERR_CODE DataAvail(int32& values);
+    ERR_CODE CheckTimeout();
+    ERR_CODE ClearData(bool allDevices);
+    bool ClearAllSensorsDataBuffers(bool clearHWDevice);
+    void ProcessSensorDataChanged(bool dataChanged);
+    int32 CalcFrames(bool overread, int32* startOffset);
+    int32 ConvertData(const uint8* data, int32 count, XJReadTimestamps& timestamps, int32* rawValues,
+                      double* scaledValues, int32 capacity, int32* written);
+    double ErrorValueReplacement(int32 rawValue, int32 valueIndex);
+    double SetDatarate(double datarate, bool force);
+    ERR_CODE EnableReferenceTimestamp(ParamExchange& params);
+    ERR_CODE GetHighResolutionTime(ParamExchange& params);
+
+    // ---------------------------------------------------------------------
+    // Transmitted data and selection.
+
+    ERR_CODE RemoveUnselectedSignals(ParamExchange& params, int32& count);
+    ERR_CODE GetTransferredData(ParamExchange& params);
+    ERR_CODE SetTransferredData(ParamExchange& params, bool requireEveryIndex, bool keepUnspecified);
+
+protected:
+    // Sets the list of supported values for one serial setting; the values
+    // must outlive the object (static tables).
+    void SetSerialDefaults(SerialDefaultList list, const int32* values, int32 count);
+
+private:
+    // Helpers of Open.
+    ERR_CODE FailOpen(const char* step);
+    ERR_CODE ReleaseInterfaces();
+    ERR_CODE OpenSteps(ParamExchange& params);
+    // The finder and the firmware updater (owned helper objects).
+    void AbortScanner();
+    void DeleteHelperObjects();
+    void AttachHelperLogs(XJLogFileList& logList);
+    void DetachHelperLogs(XJLogFileList& logList);
+    // Closes and forgets the log files EnableLogging created.
+    bool CloseOwnLogFiles(bool deleteFiles);
+
+public:
+    // ---------------------------------------------------------------------
+    // Members, in this order.
+
+    int32 m_InterfaceType = 0;
+    XJLogFileList* m_SensorLogs;
+    // Entry 0 the command interface, entry 1 the second interface; owned.
+    // Read by the reader threads, written by Open and Close.
+    std::atomic<HWInterface*> m_hwIf[2];
+    ErrorMsg m_SensorErrorMsg;
+    ErrorMsg m_SensorErrorMsgAsync;
+    ParamExchange m_IfParams;
+    // Bytes the frame search skipped (caller's thread only).
+    int32 m_SyncLost = 0;
+    // Frame synchronisation: -1 start state, > 0 bytes still to skip, 0 in step.
+    std::atomic<int32> m_FirstData{0};
+    std::atomic<int32> m_EventOnAvailableValues{-1};
+    double m_FixedErrorValue = -DBL_MAX;
+    int32 m_ScaleErrorValues = Fixed;
+    UpdateFirmware* m_FirmwareUpdater = nullptr;
+    InterfaceScanner* m_Scanner = nullptr;
+    int32 m_CmdTableSize = 0;
+    const SensorCmdEntry* m_CmdTable = nullptr;
+    // The highest pair number the setup writer asks for.
+    int32 m_CmdPairLimit = 0;
+    std::atomic<double> m_Range{0.0};
+    // Read by the data-rate check on the reader thread.
+    std::atomic<double> m_Samplerate{0.0};
+    TimestampHelper m_TimestampHelper;
+    std::atomic<double> m_EventOnBufferFillsize{1.0};
+    bool m_Ascii = false;
+    std::atomic<bool> m_SettingsChanged{false};
+    // Read by InterfaceClosed on the reader threads.
+    std::atomic<bool> m_CmdCloseExpected{false};
+    std::atomic<bool> m_DataCloseExpected{false};
+    std::atomic<bool> m_SensorOpen{false};
+    bool m_ShowSensorAnswerTimeouts = false;
+    std::atomic<bool> m_OutputChanged{false};
+    int32 m_AutomaticMode = 0;
+    double m_BaseLevelTimeout = 0.0;
+    // Read by the reader threads to tell answers from data.
+    std::atomic<int32> m_SensorCommandDepth{0};
+    // Time since the last data block; guarded by m_DataStateLock.
+    XJExactTimeDiff m_DataTimer;
+    // Guarded by m_DataStateLock: the reader sets it, commands replace it.
+    XJEvent m_DataAvailEvent;
+    XJCriticalSection m_IfLock;
+    const int32* m_SerialDefaults[SERIAL_LIST_COUNT];
+    // The output changed since the data description was last logged.
+    std::atomic<bool> m_DescriptionLogPending{true};
+    int32 m_SerialDefaultsCount[SERIAL_LIST_COUNT];
+    std::atomic<int32> m_TransferMode{Any};
+    std::vector<bool> m_TransferredSignal;
+    // Values of a frame that survive the selection; -1 = not counted yet.
+    std::atomic<int32> m_ValsPerFrameForTransfer{-1};
+    XJStringA m_MultiSensorSlavePostfix;
+    std::atomic<bool> m_FirstDataPacket{true};
+
+    // Guards m_DataTimer and m_DataAvailEvent between the reader threads
+    // and the caller; taken after an interface's data lock.
+    XJCriticalSection m_DataStateLock;
+
+private:
+    // Log files created by EnableLogging (owned by m_SensorLogs).
+    std::vector<XJLogFile*> m_OwnLogFiles;
+};
+
+// Closes and deletes the object and clears the pointer.
+void CloseAndDeleteSensor(ZKSensor*& sensor);
+
+// "5.5.0.400 (64 Bit)", built once.
+const char* GetDriverVersionText();
+// The full path of the driver library file; empty when it cannot be found.
+XJStringA& GetDriverModulePath(XJStringA& path);
+// The address the driver library is loaded at (null when unknown).
+const void* GetDriverModuleAddress();
+// A description of the running operating system.
+XJStringA& GetOSVersionText(XJStringA& text);

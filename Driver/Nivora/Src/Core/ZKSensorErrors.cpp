@@ -1,0 +1,178 @@
+// Keeping, gathering, clearing and reporting the errors of a sensor object,
+// its hardware interfaces and its reader threads.
+#include "Src/Core/ZKSensor.h"
+
+#include "Base/XJAutoLock.h"
+#include "Src/Interfaces/HWInterface.h"
+
+#include <atomic>
+
+ERR_CODE ZKSensor::VerifyNoSensorError()
+{
+    XJAutoLock lock(m_IfLock);
+    if (!m_SensorErrorMsg.HasError()) {
+        return ERR_NOERROR;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_CRITICAL, "ZKSensor::VerifyNoSensorError", "Unexpected error occured: %s",
+                     m_SensorErrorMsg.m_ErrorText.c_str());
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE ZKSensor::ShowSensorError(const char* file, int line, const char* statement)
+{
+    XJAutoLock lock(m_IfLock);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, "SHOW_SENSOR_ERROR macro",
+                     "Error in file '%s' line %d at '%s', error text: %s", file ? file : "", line,
+                     statement ? statement : "", m_SensorErrorMsg.m_ErrorText.c_str());
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool includeAsync)
+{
+    XJStringA where;
+    if (text && *text) {
+        where.Format("%s, %s", location ? location : "", text);
+    } else {
+        where = location ? location : "";
+    }
+    // Logs the message the sensor record holds now and drops it.
+    auto dropHeld = [this, &where](const char* format) {
+        XJStringA held = m_SensorErrorMsg.GetText();
+        if (!held.IsEmpty()) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, where.c_str(), format, held.c_str());
+            m_SensorErrorMsg.Clear();
+        }
+    };
+
+    dropHeld("Clearing unread error at sensor class: %s");
+    HWInterface* cmd = CmdHWDev();
+    HWInterface* data = DataHWDev();
+    if (cmd && cmd->m_HWErrorMsgMain.HasError()) {
+        cmd->TakeHWError(m_SensorErrorMsg);
+        dropHeld("Clearing unread error at command hardware interface: %s");
+    }
+    if (data && data->m_HWErrorMsgMain.HasError()) {
+        data->TakeHWError(m_SensorErrorMsg);
+        dropHeld("Clearing unread error at data hardware interface: %s");
+    }
+    if (!includeAsync) {
+        return;
+    }
+    m_SensorErrorMsg.Move(m_SensorErrorMsgAsync);
+    dropHeld("Clearing unread asynchronous sensor error: %s");
+    if (cmd) {
+        cmd->CheckHWErrorAsync(m_SensorErrorMsg);
+        dropHeld("Clearing unread asynchronous error at command hardware interface: %s");
+    }
+    if (data) {
+        data->CheckHWErrorAsync(m_SensorErrorMsg);
+        dropHeld("Clearing unread asynchronous error at data hardware interface: %s");
+    }
+}
+
+ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
+{
+    static const char* const kLocation = "ZKSensor::CollectErrors";
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__, "m_SensorErrorMsg");
+    }
+    HWInterface* cmd = CmdHWDev();
+    HWInterface* data = DataHWDev();
+    if (cmd && cmd->m_HWErrorMsgMain.HasError()) {
+        return cmd->TakeHWError(m_SensorErrorMsg);
+    }
+    if (data && data->m_HWErrorMsgMain.HasError()) {
+        return data->TakeHWError(m_SensorErrorMsg);
+    }
+    if (checkAsync) {
+        SHOW_SENSOR_ERROR(m_SensorErrorMsg.Move(m_SensorErrorMsgAsync));
+        if (cmd) {
+            SHOW_SENSOR_ERROR(cmd->CheckHWErrorAsync(m_SensorErrorMsg));
+        }
+        if (data) {
+            SHOW_SENSOR_ERROR(data->CheckHWErrorAsync(m_SensorErrorMsg));
+        }
+    }
+
+    const int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    if (overflow != 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflow));
+    }
+    const int32 syncLost = m_SyncLost;
+    if (overflow == 0 && syncLost == 0) {
+        return VerifyNoSensorError();
+    }
+
+    const int32 bytesPerFrame = BytesPerFrameInRingBuffer();
+    const int32 valsPerFrame = ValsPerFrameInRingBuffer();
+    // A part of a frame counts as a lost value.
+    auto lostValues = [bytesPerFrame, valsPerFrame](int32 bytes) {
+        return int32(double(bytes) * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
+    };
+    XJStringA text;
+    if (bytesPerFrame == 0) {
+        if (syncLost == 0) {
+            text.Format("Ringbuffer overflow: %d bytes.", int(overflow));
+        } else if (overflow == 0) {
+            text.Format("Synchronization lost: %d bytes.", int(syncLost));
+        } else {
+            text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes.", int(overflow),
+                        int(syncLost));
+        }
+    } else if (syncLost == 0) {
+        text.Format("Ringbuffer overflow: %d bytes, complete: %d values.", int(overflow), int(lostValues(overflow)));
+    } else if (overflow == 0) {
+        text.Format("Synchronization lost: %d bytes, complete: at least %d values.", int(syncLost),
+                    int(lostValues(syncLost)));
+    } else {
+        text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes, complete: at least %d values.",
+                    int(overflow), int(syncLost), int(lostValues(overflow + syncLost)));
+    }
+    if (reportOverflow) {
+        m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
+    } else {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Clearing overflow warning: %s", text.c_str());
+    }
+    m_SyncLost = 0;
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__, "m_SensorErrorMsg.SetError (ERR_WARNING, ...)");
+    }
+    return VerifyNoSensorError();
+}
+
+int32 ZKSensor::GetError(XJStringA& text)
+{
+    text.Empty();
+    const ERR_CODE code = CollectErrors(false, true);
+    if (code == 0) {
+        return 0;
+    }
+    // Held across the copy and the clearing, so that a message another
+    // thread sets meanwhile is either copied or left for the next call.
+    XJAutoLock lock(m_IfLock);
+    text = m_SensorErrorMsg.m_ErrorText;
+    m_SensorErrorMsg.Clear();
+    ClearUnreadErrors("ZKSensor::GetError", "", true);
+    return code;
+}
+
+ERR_CODE ZKSensor::SetError(const char* text)
+{
+    ClearUnreadErrors("ZKSensor::SetError", "Enter", false);
+    return m_SensorErrorMsg.Error_SetText(text ? text : "");
+}
+
+ERR_CODE ZKSensor::SetError(int32 code, const char* location, const char* text)
+{
+    ClearUnreadErrors("ZKSensor::SetError", "Enter", false);
+    return m_SensorErrorMsg.SetError(code, location, text);
+}
+
+ERR_CODE ZKSensor::ErrorValueText(ParamExchange& params)
+{
+    XJStringA lines;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", lines, m_SensorErrorMsg, false));
+    lines.Insert(0, "0: Unknown sensor error value\r\n");
+    params.SetParameter("SA_SensorErrorValueText", lines, true);
+    return VerifyNoSensorError();
+}
