@@ -11,10 +11,11 @@
 // and ReadDataDone.
 //
 // Locks: m_PortLock is the register lock (every command to the adapter
-// object and the take of its data), m_CommandLock the data lock (the
-// channels and their synchronisation wiring). ReadData takes the data lock
-// inside the register lock; no other path holds both, and none takes them
-// the other way round.
+// object, the take of its data and of its errors), m_CommandLock the data
+// lock (the channels and their synchronisation wiring). Where both are held
+// (ReadData, and interfaces that keep the register lock across a driver
+// call) the register lock is taken first; the driver never calls the
+// adapter object while it holds the data lock.
 #pragma once
 
 #include "Src/Drivers/EthAdapterDevice.h"
