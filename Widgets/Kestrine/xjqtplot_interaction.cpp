@@ -190,6 +190,8 @@ void XJQtPlotPrivate::updateRubberLine(const QPoint& pos)
 void XJQtPlotPrivate::tooltipOnMouseMove(QWidget* source, const QMouseEvent* event)
 {
     Q_Q(XJQtPlot);
+    if (!m_tooltip)
+        return;
     const QPoint pos = source == q ? event->pos() : source->mapTo(q, event->pos());
     if (!m_plotRect.contains(pos)) {
         // Hidden once; further moves outside have nothing to hide.
@@ -422,7 +424,11 @@ void XJQtPlot::mouseMoveEvent(QMouseEvent* event)
         }
     }
     d->m_lastMousePos = event->localPos();
-    QWidget::mouseMoveEvent(event);
+    // A drag belongs to the plot; hover moves may go on to the parent.
+    if (d->m_leftButtonPressed)
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
 }
 
 void XJQtPlot::mouseReleaseEvent(QMouseEvent* event)
@@ -484,7 +490,7 @@ void XJQtPlot::mouseReleaseEvent(QMouseEvent* event)
     d->m_selectionCancelled = false;
     d->m_selectionRect = QRectF(0, 0, 0, 0);
     update();
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void XJQtPlot::wheelEvent(QWheelEvent* event)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using KestrineTest::Mouse;
 
@@ -217,4 +218,42 @@ TEST(PlotPaint, InteractivePlotWithFeatures)
     const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("plot_interactive_features.png"));
     mouse.release(from + QPoint(90, -40));
     EXPECT_FALSE(image.isNull());
+}
+
+TEST(PlotPaint, PolarCirclesAndLinesNearTheBorder)
+{
+    PlotProbe plot;
+    plot.resize(200, 200);
+    auto* c = new XJQtBufferedChannel(&plot);
+    c->setData(QVector<QPointF>{QPointF(-10, -10), QPointF(10, 10)});
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    plot.setCanvas(QRectF(-10, -10, 20, 20));
+    ASSERT_EQ(plot.plotRect(), QRectF(0, 0, 200, 200));
+    XJQtPlotPrivate* d = plot.priv();
+    const QRgb black = qRgb(0, 0, 0);
+    auto draw = [&](const std::function<void(QPainter&)>& what) {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        what(painter);
+        return image;
+    };
+
+    // An X tick at the value 5 (pixel 150): a circle of 5 units (50 pixels) round the origin.
+    const QImage circle = draw([&](QPainter& p) { d->drawPolarCircle(p, XJQtPlot::Axis_X, 150, XJQtPlot::COSY_0); });
+    EXPECT_EQ(circle.pixel(150, 100), black);
+    EXPECT_EQ(circle.pixel(100, 50), black);
+    EXPECT_EQ(circle.pixel(50, 100), black);
+    EXPECT_EQ(circle.pixel(100, 100), qRgb(255, 255, 255));
+
+    // A tick 2 pixels from the left edge gets a line only with border lines switched on.
+    d->m_gridModeX = XJQtPlot::TickGrid;
+    const QVector<double> ticks{2, 100};
+    const QVector<XJQtPlot::CoordinateSystem> systems{XJQtPlot::COSY_0, XJQtPlot::COSY_0};
+    QImage lines = draw([&](QPainter& p) { d->drawGridLines(p, XJQtPlot::Axis_X, ticks, systems); });
+    EXPECT_EQ(columnsOf(lines, 100, black, 0, 199), (QVector<int>{100}));
+    plot.setDrawBorderGridLines(true);
+    lines = draw([&](QPainter& p) { d->drawGridLines(p, XJQtPlot::Axis_X, ticks, systems); });
+    EXPECT_EQ(columnsOf(lines, 100, black, 0, 199), (QVector<int>{2, 100}));
 }
