@@ -222,8 +222,10 @@ private:
                 continue;
             }
             // Every entry waits the same delay, so the queue is in due order.
-            if (std::chrono::steady_clock::now() < m_Queue.front().due) {
-                m_Wake.wait_until(lock, m_Queue.front().due);
+            // A copy: Cancel may erase the entry while the wait has the lock released.
+            const std::chrono::steady_clock::time_point due = m_Queue.front().due;
+            if (std::chrono::steady_clock::now() < due) {
+                m_Wake.wait_until(lock, due);
                 continue;
             }
             FlushFront(lock);
