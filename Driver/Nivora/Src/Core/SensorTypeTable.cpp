@@ -106,7 +106,7 @@ const SensorTypeInfo g_SensorTypes[] = {
 };
 
 constexpr int SENSOR_TYPE_COUNT = static_cast<int>(sizeof(g_SensorTypes) / sizeof(g_SensorTypes[0]));
-static_assert(SENSOR_TYPE_COUNT == SENSOR_TYPE_CODE_MAX - 1, "every code but 11 has a row");
+static_assert(SENSOR_TYPE_COUNT == NUMBER_OF_SENSORS - 1, "every code but 11 has a row");
 
 // First match wins, so a name stands before the shorter names it contains
 // ("QJ8662 Eth" before "QJ8662", "KH0310" before "KH03").
@@ -283,9 +283,9 @@ constexpr int SENSOR_NAME_COUNT = static_cast<int>(sizeof(g_SensorNames) / sizeo
 
 const SensorTypeInfo* FindSensorTypeInfo(int32 code)
 {
-    if (code <= 0 || code > SENSOR_TYPE_CODE_MAX || code == 11)
+    if (!IsAssignedSensorType(code))
         return nullptr;
-    const SensorTypeInfo& info = g_SensorTypes[code < 11 ? code - 1 : code - 2];
+    const SensorTypeInfo& info = g_SensorTypes[code < SensorTypeCode::kUnassigned ? code - 1 : code - 2];
     return info.code == code ? &info : nullptr;
 }
 

@@ -5,9 +5,7 @@
 #pragma once
 
 #include "Platform/XJTypes.h"
-
-// Highest assigned type code; 0 is no sensor, 11 is not assigned.
-constexpr int32 SENSOR_TYPE_CODE_MAX = 75;
+#include "Src/Core/SensorTypes.h"
 
 struct SensorTypeInfo {
     int32 code;
@@ -22,7 +20,7 @@ struct SensorTypeInfo {
 };
 
 // The row of an assigned code; null for 0, 11, negative codes and codes
-// above SENSOR_TYPE_CODE_MAX.
+// above NUMBER_OF_SENSORS.
 const SensorTypeInfo* FindSensorTypeInfo(int32 code);
 
 // The type name of an assigned code, null otherwise.

@@ -192,6 +192,13 @@ public:
     explicit ZKSensor(XJLogFileList& parentLogs);
     ~ZKSensor() override;
 
+    // A new, unopened object of the class of a type code, writing to the
+    // parent's log files (none without a parent); null for 0, 11 and codes
+    // outside 1 to NUMBER_OF_SENSORS. The caller deletes it.
+    static ZKSensor* CreateSensor(int32 type, XJLogFileList* parentLogs = nullptr);
+    // The type code for a type, model or brand name; 0 when none matches.
+    static int32 SensorTypeFromName(const char* name);
+
     // ---------------------------------------------------------------------
     // Virtual operations, in slot order.
 

@@ -1,0 +1,51 @@
+// Which class each sensor type code creates. A family registers its
+// classes from its own source file; a code whose class is not registered
+// creates a SensorPlaceholder. ZKSensor::CreateSensor is the one entrance.
+#pragma once
+
+#include "Platform/XJTypes.h"
+
+class XJLogFileList;
+class ZKSensor;
+
+// Builds the object of one type code on the given log files; the caller
+// owns the result. Constructing must stay cheap and touch no device: the
+// finder builds one object of every code just to read its names.
+typedef ZKSensor* (*SensorCreateFunction)(XJLogFileList& logs);
+
+// Makes code create through create; null gives the placeholder back.
+// False (nothing changed) for a code that is not in the type table.
+// previous, when given, receives the function registered before.
+bool RegisterSensorClass(int32 code, SensorCreateFunction create, SensorCreateFunction* previous = nullptr);
+
+// The registered function of code; null while the placeholder stands in.
+SensorCreateFunction RegisteredSensorClass(int32 code);
+
+// The create function of a class constructed with the log list alone.
+template <class SensorClass>
+ZKSensor* CreateSensorObject(XJLogFileList& logs)
+{
+    return new SensorClass(logs);
+}
+
+// Registers during static initialisation (see the macros below).
+struct SensorClassRegistration {
+    SensorClassRegistration(int32 code, SensorCreateFunction create);
+};
+
+#define NIVORA_SENSOR_REGISTRATION_NAME2(a, b) a##b
+#define NIVORA_SENSOR_REGISTRATION_NAME(a, b) NIVORA_SENSOR_REGISTRATION_NAME2(a, b)
+
+// In the class's source file, at namespace scope:
+//   NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
+#define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                             \
+    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
+                                                                         __LINE__)(               \
+        code, &CreateSensorObject<SensorClass>)
+
+// For a class built by a function of its own (a leaf built on its base's
+// constructor that then sets its own start values):
+//   NIVORA_REGISTER_SENSOR_FUNCTION(28, CreateSensorKH1466);
+#define NIVORA_REGISTER_SENSOR_FUNCTION(code, createFunction)                                       \
+    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
+                                                                         __LINE__)(code, createFunction)

@@ -1,0 +1,277 @@
+// Creating every sensor type, registering classes, the placeholder that
+// stands in for a class not built, and creation from several threads.
+#include "FactoryTestSensor.h"
+
+#include "Support/LogCapture.h"
+
+#include "Src/Core/SensorFactory.h"
+#include "Src/Core/SensorPlaceholder.h"
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Core/ZKSensor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(SensorFactory, EveryTypeCodeCreatesAnObjectOfThatTypeAndNoOtherCodeDoes)
+{
+    const int32 before = LiveSensorCount();
+    std::vector<int32> codes = {INT_MIN, -1000, INT_MAX, 1000};
+    for (int32 code = -3; code <= 80; ++code)
+        codes.push_back(code);
+    for (int32 code : codes) {
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        ASSERT_EQ(sensor != nullptr, info != nullptr) << code;
+        if (!sensor)
+            continue;
+        EXPECT_EQ(sensor->SensorType(), code);
+        EXPECT_STREQ(sensor->SensorTypeName(), info->typeName) << code;
+        EXPECT_STREQ(sensor->SensorBrowserName(), SensorBrowserNamesOf(*info)) << code;
+        // constructed, not opened
+        EXPECT_FALSE(sensor->IsSensorOpen()) << code;
+        EXPECT_EQ(sensor->CmdHWDev(), nullptr) << code;
+        EXPECT_GE(g_SensorList.IndexOf(sensor), 0) << code;
+        EXPECT_EQ(sensor->GetSensorLogs().GetCount(), 0) << code;
+        ZKSensor* deleted = sensor;
+        CloseAndDeleteSensor(sensor);
+        EXPECT_EQ(sensor, nullptr);
+        EXPECT_EQ(g_SensorList.IndexOf(deleted), -1) << code;
+    }
+    EXPECT_EQ(LiveSensorCount(), before);
+}
+
+TEST(SensorFactory, ObjectWritesToTheParentsLogFilesWhichOutliveIt)
+{
+    XJLogFileList parent;
+    LogCapture capture(parent);
+    for (int32 code : {1, 15, 53, 57, 75}) {
+        ZKSensor* sensor = ZKSensor::CreateSensor(code, &parent);
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_EQ(sensor->GetSensorLogs().GetCount(), 1);
+        EXPECT_EQ(sensor->GetSensorLogs().GetLogFile(0), &capture.File());
+        std::string marker = "factory test line " + std::to_string(code);
+        sensor->LogSensorMessage(SENSORLOG_HIGH, XJLOG_NOTICE, "Test::Log", "%s", marker.c_str());
+        CloseAndDeleteSensor(sensor);
+        EXPECT_TRUE(capture.Contains(marker)) << code;
+    }
+    // the file is still the parent's and still writes
+    ASSERT_EQ(parent.GetCount(), 1);
+    parent.Log(SENSORLOG_HIGH, XJLOG_NOTICE, "Test::Log", "after the sensors");
+    EXPECT_TRUE(capture.Contains("after the sensors"));
+}
+
+TEST(SensorFactory, CreationByName)
+{
+    struct Case {
+        const char* name;
+        int32 code;
+    };
+    static const Case cases[] = {
+        {"KH0310", 54}, {"KH0366", 15}, {"QJ8662 Eth", 52}, {"QJ8662", 22}, {"", 0},
+        {"PRX4964", 1}, {"prx4964-controller", 14}, {"lumiTRAK 4886", 56}, {"no sensor at all", 0},
+    };
+    for (const Case& c : cases) {
+        int32 code = ZKSensor::SensorTypeFromName(c.name);
+        EXPECT_EQ(code, c.code) << c.name;
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        EXPECT_EQ(sensor != nullptr, c.code != 0) << c.name;
+        if (sensor) {
+            EXPECT_EQ(sensor->SensorType(), c.code);
+        }
+        CloseAndDeleteSensor(sensor);
+    }
+    EXPECT_EQ(ZKSensor::SensorTypeFromName(nullptr), 0);
+}
+
+// --- registration -------------------------------------------------------
+
+std::atomic<int> g_TestClassCreations{0};
+
+class RegisteredPRX4266 : public FactoryTestSensor {
+public:
+    explicit RegisteredPRX4266(XJLogFileList& logs) : FactoryTestSensor(logs, 3, "PRX4266", "PRX4266")
+    {
+        ++g_TestClassCreations;
+    }
+};
+
+// Puts back whatever was registered for a code when the test ends.
+class RegistrationGuard {
+public:
+    RegistrationGuard(int32 code, SensorCreateFunction create) : m_Code(code)
+    {
+        m_Registered = RegisterSensorClass(code, create, &m_Previous);
+    }
+    ~RegistrationGuard()
+    {
+        if (m_Registered)
+            RegisterSensorClass(m_Code, m_Previous);
+    }
+    bool Registered() const { return m_Registered; }
+    SensorCreateFunction Previous() const { return m_Previous; }
+
+private:
+    int32 m_Code;
+    bool m_Registered = false;
+    SensorCreateFunction m_Previous = nullptr;
+};
+
+TEST(SensorFactory, RegisteredClassIsCreatedInPlaceOfWhatStoodThere)
+{
+    SensorCreateFunction before = RegisteredSensorClass(3);
+    {
+        RegistrationGuard guard(3, &CreateSensorObject<RegisteredPRX4266>);
+        ASSERT_TRUE(guard.Registered());
+        EXPECT_EQ(guard.Previous(), before);
+        EXPECT_EQ(RegisteredSensorClass(3), &CreateSensorObject<RegisteredPRX4266>);
+
+        XJLogFileList parent;
+        LogCapture capture(parent);
+        int created = g_TestClassCreations.load();
+        ZKSensor* sensor = ZKSensor::CreateSensor(3, &parent);
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_NE(dynamic_cast<RegisteredPRX4266*>(sensor), nullptr);
+        EXPECT_EQ(g_TestClassCreations.load(), created + 1);
+        EXPECT_EQ(sensor->GetSensorLogs().GetCount(), 1);
+        CloseAndDeleteSensor(sensor);
+
+        // the other codes are untouched
+        ZKSensor* other = ZKSensor::CreateSensor(4);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(dynamic_cast<RegisteredPRX4266*>(other), nullptr);
+        CloseAndDeleteSensor(other);
+    }
+    EXPECT_EQ(RegisteredSensorClass(3), before);
+    ZKSensor* sensor = ZKSensor::CreateSensor(3);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(dynamic_cast<RegisteredPRX4266*>(sensor), nullptr);
+    EXPECT_EQ(sensor->SensorType(), 3);
+    CloseAndDeleteSensor(sensor);
+}
+
+TEST(SensorFactory, RegistrationObjectRegistersAndNullGivesThePlaceholderBack)
+{
+    SensorCreateFunction before = RegisteredSensorClass(3);
+    {
+        SensorClassRegistration registration(3, &CreateSensorObject<RegisteredPRX4266>);
+        EXPECT_EQ(RegisteredSensorClass(3), &CreateSensorObject<RegisteredPRX4266>);
+        EXPECT_TRUE(RegisterSensorClass(3, nullptr));
+        EXPECT_EQ(RegisteredSensorClass(3), nullptr);
+        ZKSensor* sensor = ZKSensor::CreateSensor(3);
+        EXPECT_NE(dynamic_cast<SensorPlaceholder*>(sensor), nullptr);
+        CloseAndDeleteSensor(sensor);
+    }
+    RegisterSensorClass(3, before);
+}
+
+TEST(SensorFactory, UnassignedCodesTakeNoRegistration)
+{
+    for (int32 code : {INT_MIN, -1, 0, 11, 76, INT_MAX}) {
+        SensorCreateFunction previous = &CreateSensorObject<RegisteredPRX4266>;
+        EXPECT_FALSE(RegisterSensorClass(code, &CreateSensorObject<RegisteredPRX4266>, &previous)) << code;
+        EXPECT_EQ(previous, &CreateSensorObject<RegisteredPRX4266>) << "left alone for " << code;
+        EXPECT_EQ(RegisteredSensorClass(code), nullptr) << code;
+        EXPECT_EQ(ZKSensor::CreateSensor(code), nullptr) << code;
+    }
+}
+
+// --- placeholder --------------------------------------------------------
+
+TEST(SensorPlaceholder, RefusesToOpenAndStaysClosed)
+{
+    int placeholders = 0;
+    for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        auto* placeholder = dynamic_cast<SensorPlaceholder*>(sensor);
+        if (!placeholder) {
+            CloseAndDeleteSensor(sensor);
+            continue;
+        }
+        ++placeholders;
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(placeholder->SensorClassName(), info->className);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ParamExchange params;
+            params.SetParameter("IP_Interface", XJStringA("RS232"), true);
+            EXPECT_EQ(sensor->Open(params), ERR_CANNOT_OPEN) << code;
+            XJStringA text;
+            EXPECT_EQ(sensor->GetError(text), ERR_CANNOT_OPEN) << code;
+            EXPECT_NE(std::string(text.c_str()).find(std::string("Sensor type '") + info->typeName +
+                                                     "' (" + std::to_string(code) + ") cannot be opened"),
+                      std::string::npos)
+                << text.c_str();
+            EXPECT_NE(std::string(text.c_str()).find(info->className), std::string::npos) << text.c_str();
+            EXPECT_FALSE(sensor->IsSensorOpen());
+            EXPECT_EQ(sensor->CmdHWDev(), nullptr);
+        }
+        CloseAndDeleteSensor(sensor);
+    }
+    if (placeholders == 0)
+        GTEST_SKIP() << "every sensor class is built";
+}
+
+TEST(SensorPlaceholder, AcceptsTheInterfacesOfItsClass)
+{
+    XJLogFileList logs;
+    const SensorTypeInfo* qnv = FindSensorTypeInfo(7);
+    ASSERT_NE(qnv, nullptr);
+    SensorPlaceholder sensor(logs, *qnv);
+    EXPECT_TRUE(sensor.IsInterfaceSupported(1));   // RS232
+    EXPECT_TRUE(sensor.IsInterfaceSupported(3));   // TCP/IP
+    EXPECT_FALSE(sensor.IsInterfaceSupported(2));  // QJ8669
+    EXPECT_FALSE(sensor.IsInterfaceSupported(0));  // nothing selected yet
+    EXPECT_EQ(CreateSensorPlaceholder(11, logs), nullptr);
+}
+
+// --- threads ------------------------------------------------------------
+
+TEST(SensorFactory, CreateAndDeleteFromSeveralThreads)
+{
+    const int32 before = LiveSensorCount();
+    SensorCreateFunction previous = RegisteredSensorClass(3);
+    std::atomic<bool> failed{false};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&failed, t] {
+            XJLogFileList logs;
+            for (int round = 0; round < 20; ++round) {
+                std::vector<ZKSensor*> made;
+                for (int32 code = 0; code <= NUMBER_OF_SENSORS + 1; ++code) {
+                    ZKSensor* sensor = ZKSensor::CreateSensor(code, (round + t) % 2 ? &logs : nullptr);
+                    if (sensor && sensor->SensorType() != code)
+                        failed = true;
+                    if (sensor)
+                        made.push_back(sensor);
+                }
+                // delete in another order than made
+                for (size_t i = made.size(); i-- > 0;)
+                    CloseAndDeleteSensor(made[i]);
+            }
+        });
+    }
+    // registration changes while the others create
+    threads.emplace_back([&stop, previous] {
+        while (!stop.load()) {
+            RegisterSensorClass(3, &CreateSensorObject<RegisteredPRX4266>);
+            RegisterSensorClass(3, previous);
+        }
+    });
+    for (size_t i = 0; i + 1 < threads.size(); ++i)
+        threads[i].join();
+    stop = true;
+    threads.back().join();
+    RegisterSensorClass(3, previous);
+    EXPECT_FALSE(failed.load());
+    EXPECT_EQ(LiveSensorCount(), before);
+}
+
+}  // namespace
