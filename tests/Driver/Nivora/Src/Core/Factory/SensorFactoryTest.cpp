@@ -45,6 +45,7 @@ TEST(SensorFactory, EveryTypeCodeCreatesAnObjectOfThatTypeAndNoOtherCodeDoes)
         EXPECT_EQ(g_SensorList.IndexOf(deleted), -1) << code;
     }
     EXPECT_EQ(LiveSensorCount(), before);
+    EXPECT_EQ(LiveSensorCount(), 0);
 }
 
 TEST(SensorFactory, ObjectWritesToTheParentsLogFilesWhichOutliveIt)
@@ -272,6 +273,7 @@ TEST(SensorFactory, CreateAndDeleteFromSeveralThreads)
     RegisterSensorClass(3, previous);
     EXPECT_FALSE(failed.load());
     EXPECT_EQ(LiveSensorCount(), before);
+    EXPECT_EQ(LiveSensorCount(), 0);
 }
 
 }  // namespace
