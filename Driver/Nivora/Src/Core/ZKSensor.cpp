@@ -878,11 +878,6 @@ ERR_CODE ZKSensor::CheckInternalCommand(ParamExchange&, const XJStringA&, double
     return ERR_SEND_CMD_TO_SENSOR;
 }
 
-ERR_CODE ZKSensor::GetTransmittedDataInfo(ParamExchange&)
-{
-    return VerifyNoSensorError();
-}
-
 ERR_CODE ZKSensor::RestoreSetup(ParamExchange&, const XJStringA&, int32, const XJStringA&, double*)
 {
     return VerifyNoSensorError();

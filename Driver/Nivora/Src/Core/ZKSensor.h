@@ -186,6 +186,12 @@ public:
         double m_ReferenceTime = 0.0;
         double m_PrevSensorTimestamp = DBL_MAX;
         uint32 m_SensorTimeWraps = 0;
+        // The sensor's own time stamp (ms) of the frame being converted;
+        // ExtractSensorTimestamp stores it, the conversion clears it per frame.
+        double m_FrameSensorTimestamp = 0.0;
+        // Counts the resets, so that a conversion that ran across one drops
+        // its state; guarded by the owner's m_DataStateLock.
+        uint32 m_ResetCount = 0;
     };
 
     // Only the factory and the subclasses' constructors call it.
@@ -477,6 +483,20 @@ public:
     // ---------------------------------------------------------------------
     // Transmitted data and selection.
 
+    // GetTransmittedDataInfo as the internal command runs it: under the data
+    // interface's data lock, after m_FirstDataPacket = false.
+    ERR_CODE RunTransmittedDataInfo(ParamExchange& params);
+    // One value description n (from 1). secondName: the scaled value's name
+    // (empty: " (raw)" and " (scaled)" appended to name); nameNumber instead:
+    // 65535 uses name for both, another number fills the name's "%d".
+    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal,
+                                 const char* name, const char* secondName, const char* rawUnit,
+                                 const char* scaledUnit, const char* info, double rawMin, double rawMax,
+                                 double viewRange, double scaledMin, double scaledMax);
+    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal,
+                                 const char* name, int32 nameNumber, const char* rawUnit, const char* scaledUnit,
+                                 const char* info, double rawMin, double rawMax, double viewRange, double scaledMin,
+                                 double scaledMax);
     ERR_CODE RemoveUnselectedSignals(ParamExchange& params, int32& count);
     ERR_CODE GetTransferredData(ParamExchange& params);
     ERR_CODE SetTransferredData(ParamExchange& params, bool requireEveryIndex, bool keepUnspecified);
@@ -551,6 +571,8 @@ public:
     std::atomic<bool> m_DescriptionLogPending{true};
     int32 m_SerialDefaultsCount[SERIAL_LIST_COUNT];
     std::atomic<int32> m_TransferMode{Any};
+    // Written under the data interface's data lock on the caller's thread;
+    // read by conversions and by descriptions made on the reader thread.
     std::vector<bool> m_TransferredSignal;
     // Values of a frame that survive the selection; -1 = not counted yet.
     std::atomic<int32> m_ValsPerFrameForTransfer{-1};
@@ -560,6 +582,8 @@ public:
     // Guards m_DataTimer and m_DataAvailEvent between the reader threads
     // and the caller; taken after an interface's data lock.
     XJCriticalSection m_DataStateLock;
+    // Frames taken out of the ring buffer by a transfer (caller's thread).
+    std::vector<uint8> m_TransferBuffer;
 
 private:
     // Log files created by EnableLogging (owned by m_SensorLogs).

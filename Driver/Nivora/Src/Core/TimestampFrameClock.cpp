@@ -1,0 +1,75 @@
+#include "Src/Core/TimestampFrameClock.h"
+
+#include "Base/XJRingBuffer.h"
+
+double TimestampFrameClock::FrameTime(XJReadTimestamps& stamps, int32 position, int32 k, int32 bytesPerFrame,
+                                      double sensorTimestamp)
+{
+    double received = 0.0;
+    switch (kind) {
+    case 2:
+    case 3:
+    case 6:
+        received = stamps.GetTime(position);
+        break;
+    case 4:
+        received = stamps.GetSmoothedTime(position, rate, bytesPerFrame);
+        referenceTime = received;
+        break;
+    case 5: {
+        // Frames of a block lie between the previous block's receive time
+        // and their own; a transfer that spans several blocks moves that
+        // reference on at every new block.
+        const double segment = stamps.GetTime(position);
+        if (segment != 0.0 && segment != m_Segment) {
+            if (m_Segment != 0.0) {
+                stamps.SetReferenceTime(m_Segment);
+            }
+            m_Segment = segment;
+        }
+        double segmentTime = 0.0;
+        received = stamps.GetInterpolatedTime(position, bytesPerFrame, &segmentTime);
+        referenceTime = segmentTime;
+        break;
+    }
+    default:
+        break;
+    }
+
+    double t;
+    if (kind == 2 && sensorKind != 0) {
+        const double s = sensorTimestamp;
+        if (sensorTimeOffset == -DBL_MAX) {
+            sensorTimeOffset = transferTS - s;
+            sensorTimeWraps = 0;
+        } else if (prevSensorTimestamp > s) {
+            ++sensorTimeWraps;
+            if (sensorTimeWraps == 0) {
+                sensorTimeOffset += sensorPeriod * 4294967296.0;
+            }
+        }
+        t = sensorPeriod * double(sensorTimeWraps) + sensorTimeOffset + s;
+        prevSensorTimestamp = s;
+    } else if (kind == 3 && continuous && rate > 0.0) {
+        t = transferTS + double(k) * 1000.0 / rate;
+    } else {
+        t = received;
+    }
+
+    if (kind >= 1 && kind <= 3) {
+        // Pulls the computed clock towards the receive clock: a moving
+        // average of their relative deviation since the reset.
+        if (firstFrameTime == 0.0) {
+            firstFrameTime = t;
+        }
+        if (received > newestReceiveTime) {
+            newestReceiveTime = received;
+            const double d = received - firstReceiveTime;
+            if (d > 0.0) {
+                driftFactor = ((t - firstFrameTime - d) / d + driftFactor * 99.0) / 100.0;
+            }
+        }
+        t -= (t - firstFrameTime) * driftFactor;
+    }
+    return t;
+}

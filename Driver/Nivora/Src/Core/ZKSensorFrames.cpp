@@ -1,0 +1,481 @@
+// Cutting the data ring buffer into frames, keeping the frame
+// synchronisation, converting frames into raw and scaled values with time
+// stamps, and handing them to the caller (consuming or polling).
+#include "Src/Core/ZKSensor.h"
+
+#include "Base/XJAutoLock.h"
+#include "Src/Core/TimestampFrameClock.h"
+#include "Src/Interfaces/HWInterface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Spare zero bytes behind the frames handed to a conversion, so that a
+// class that peeks a little past its frame reads no foreign memory.
+constexpr size_t kConvertPadding = 16;
+
+// Takes a copy of the time-stamp state for one conversion (kind 0 needs
+// none) and the reset count it belongs to.
+uint32 LoadClock(ZKSensor& sensor, TimestampFrameClock& clock)
+{
+    ZKSensor::TimestampHelper& h = sensor.m_TimestampHelper;
+    clock.kind = h.m_ReferenceTimestamp.load();
+    if (clock.kind == 2) {
+        clock.sensorKind = sensor.SensorTimestampKind();
+        clock.sensorPeriod = sensor.SensorTimestampPeriod();
+    }
+    XJAutoLock lock(sensor.m_DataStateLock);
+    clock.rate = h.ExpectedDatarate();
+    clock.continuous = h.GetDataArrivingMode() == ZKSensor::TimestampHelper::Continuous;
+    clock.transferTS = h.m_TransferDataTS.load();
+    clock.firstReceiveTime = h.m_FirstReceiveTime.load();
+    clock.newestReceiveTime = h.m_NewestReceiveTime;
+    clock.firstFrameTime = h.m_FirstFrameTime;
+    clock.driftFactor = h.m_DriftFactor;
+    clock.sensorTimeOffset = h.m_SensorTimeOffset;
+    clock.referenceTime = h.m_ReferenceTime;
+    clock.prevSensorTimestamp = h.m_PrevSensorTimestamp;
+    clock.sensorTimeWraps = h.m_SensorTimeWraps;
+    return h.m_ResetCount;
+}
+
+// m_DataStateLock held. A reset since LoadClock started a new time base:
+// the state of the old one is dropped.
+bool StoreClockLocked(ZKSensor& sensor, const TimestampFrameClock& clock, uint32 resetCount)
+{
+    ZKSensor::TimestampHelper& h = sensor.m_TimestampHelper;
+    if (h.m_ResetCount != resetCount) {
+        return false;
+    }
+    h.m_NewestReceiveTime = clock.newestReceiveTime;
+    h.m_FirstFrameTime = clock.firstFrameTime;
+    h.m_DriftFactor = clock.driftFactor;
+    h.m_SensorTimeOffset = clock.sensorTimeOffset;
+    h.m_ReferenceTime = clock.referenceTime;
+    h.m_PrevSensorTimestamp = clock.prevSensorTimestamp;
+    h.m_SensorTimeWraps = clock.sensorTimeWraps;
+    return true;
+}
+
+// Read lock of the ring buffer held. The receive-time segments of len bytes
+// from offset after the read position, with positions counted from offset.
+// Pieces of one block (a write that wrapped around the storage) become one
+// segment again. Kind 4 moves each block's time to its first byte.
+void CollectTimestamps(HWInterface& dev, XJReadTimestamps& stamps, int32 offset, int32 len, int32 kind, double rate,
+                       int32 bytesPerFrame)
+{
+    XJReadTimestamps marks;
+    dev.GetRingBufferTimestamps(marks, offset, len);
+    std::vector<TimeMark> merged;
+    merged.reserve(marks.Segments().size());
+    for (const TimeMark& m : marks.Segments()) {
+        const int32 position = m.GetPosition() - offset;
+        if (!merged.empty() && merged.back().GetEnd() == position && merged.back().GetTime() == m.GetTime()) {
+            const TimeMark& last = merged.back();
+            merged.back() = TimeMark(last.GetPosition(), last.GetLength() + m.GetLength(), last.GetTime());
+        } else {
+            merged.emplace_back(position, m.GetLength(), m.GetTime());
+        }
+    }
+    stamps.Clear();
+    for (const TimeMark& m : merged) {
+        stamps.AddSegment(m);
+    }
+    // Without a rate there is no duration per byte to go back by.
+    if (kind == 4 && rate > 0.0 && bytesPerFrame > 0) {
+        stamps.ShiftToSegmentStart(1000.0 / (double(bytesPerFrame) * rate));
+    }
+}
+
+// The conversion of ConvertData on a given clock (null: no time stamps).
+int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
+                    double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
+{
+    static const char* const kLocation = "ZKSensor::ConvertData";
+    if (written) {
+        *written = 0;
+    }
+    if (!data || count < 1 || capacity < 1) {
+        return 0;
+    }
+    const int32 bpf = sensor.BytesPerFrameInRingBuffer();
+    const int32 vpf = sensor.ValsPerFrameInRingBuffer();
+    if (bpf <= 0 || count < bpf) {
+        return 0;
+    }
+    const int32 header = sensor.FrameHeaderBytes();
+    const int32 trailer = sensor.FrameTrailerBytes();
+    ZKSensor::TimestampHelper& helper = sensor.m_TimestampHelper;
+    const bool withTimestamp = clock && clock->kind != 0;
+    const bool ownTimestamps = withTimestamp && clock->kind == 2 && clock->sensorKind != 0;
+
+    // Which values of a frame survive the selection; the output index of a
+    // value index does not change during a conversion.
+    thread_local std::vector<char> keep;
+    const bool selected = sensor.m_TransferMode.load() == ZKSensor::Selected;
+    if (selected) {
+        keep.assign(size_t(std::max(vpf, 0)), 1);
+        const std::vector<bool>& bits = sensor.m_TransferredSignal;
+        for (int32 j = 0; j < vpf; ++j) {
+            const int32 index = sensor.ValueOutputIndex(j);
+            // Bits not grown yet count as set.
+            keep[size_t(j)] = index < 0 || size_t(index) >= bits.size() || bits[size_t(index)];
+        }
+    }
+
+    int32 position = 0;
+    int32 i = 0;
+    int32 k = 0;
+    int32 skipped = 0;
+    while (i < capacity) {
+        const int32 expected = position;
+        const bool found = sensor.CheckFrameStart(data, count, position);
+        if (position > expected) {
+            skipped += position - expected;
+            sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "Sync lost (%d to %d= %d bytes)",
+                                    int(expected), int(position), int(position - expected));
+        }
+        if (!found) {
+            break;
+        }
+        // A start too close to the end has no whole frame behind it.
+        if (position < 0 || position > count - bpf) {
+            break;
+        }
+        position += header;
+        const int32 framePosition = position;
+        if (ownTimestamps) {
+            helper.m_FrameSensorTimestamp = 0.0;
+        }
+        for (int32 j = 0; j < vpf && i < capacity; ++j) {
+            double companion = 0.0;
+            const int32 raw = sensor.ExtractRawValue(data, position, j, companion);
+            if (ownTimestamps) {
+                sensor.ExtractSensorTimestamp(j, raw);
+            }
+            if (selected && !keep[size_t(j)]) {
+                continue;
+            }
+            if (rawValues) {
+                rawValues[i] = raw;
+            }
+            if (scaledValues) {
+                scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
+            }
+            ++i;
+        }
+        position += trailer;
+        if (withTimestamp) {
+            const double t = clock->FrameTime(stamps, framePosition, k, bpf,
+                                              ownTimestamps ? helper.m_FrameSensorTimestamp : 0.0);
+            if (i < capacity) {
+                if (rawValues) {
+                    rawValues[i] = 0;
+                }
+                if (scaledValues) {
+                    scaledValues[i] = t;
+                }
+                ++i;
+            }
+        }
+        ++k;
+        if (position > count - bpf) {
+            break;
+        }
+    }
+    if (written) {
+        *written = i;
+    }
+    return skipped;
+}
+
+}  // namespace
+
+int32 ZKSensor::CalcFrames(bool overread, int32* startOffset)
+{
+    static const char* const kLocation = "ZKSensor::CalcFrames";
+    if (startOffset) {
+        *startOffset = 0;
+    }
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    HWInterface* dev = DataHWDev();
+    if (bpf <= 0 || !dev) {
+        return 0;
+    }
+    XJRingBuffer& ring = dev->m_RingBuffer;
+    // Called for every block and every transfer: the work buffer stays.
+    thread_local std::vector<uint8> work;
+    if (work.size() < size_t(bpf) * 2) {
+        work.resize(size_t(bpf) * 2);
+    }
+    ring.Lock(XJRingBuffer::kLockRead);
+    const int32 firstData = m_FirstData.load();
+    // Before the first synchronisation a lost sync is no news.
+    const bool tellSyncLoss = firstData == 0;
+    if (firstData > 0 && overread) {
+        int32 dropped = 0;
+        ring.Read(nullptr, firstData, &dropped);
+        m_FirstData.store(firstData - dropped);
+    } else if (firstData < 0) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "m_FirstData<0, do not tell sync errors");
+    }
+    int32 frames = 0;
+    int32 offset = 0;
+    bool found = false;
+    const int32 filled = ring.BufferFilled();
+    while (filled - offset >= bpf) {
+        const int32 copy = filled - offset >= 2 * bpf ? 2 * bpf : bpf;
+        int32 copied = 0;
+        if (ring.Peek(work.data(), offset, copy, &copied) != XJRingBuffer::kOk || copied != copy) {
+            break;
+        }
+        int32 position = 0;
+        found = CheckFrameStart(work.data(), copy, position);
+        offset += std::max(position, 0);
+        if (startOffset) {
+            *startOffset = offset;
+        }
+        if (found) {
+            frames = FramesInBytes(filled - offset, bpf);
+            break;
+        }
+        if (position <= 0) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_CRITICAL, kLocation,
+                             "CheckFrameStart failed and index was not increased, can occur if "
+                             "bytesPerFrameInRingBuffer (%d) is not set correct, read= %d",
+                             int(bpf), int(filled));
+            break;
+        }
+    }
+    if (found && offset > 0) {
+        if (tellSyncLoss) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "Sync lost (first %d bytes)", int(offset));
+        } else if (overread) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Sync lost (discard first %d bytes)",
+                             int(offset));
+            int32 dropped = 0;
+            ring.Read(nullptr, offset, &dropped);
+            if (startOffset) {
+                *startOffset -= dropped;
+            }
+        }
+    }
+    if (found && overread && m_FirstData.load() < 0) {
+        m_FirstData.store(0);
+    }
+    ring.Unlock(XJRingBuffer::kLockRead);
+    return frames;
+}
+
+int32 ZKSensor::ConvertData(const uint8* data, int32 count, XJReadTimestamps& timestamps, int32* rawValues,
+                            double* scaledValues, int32 capacity, int32* written)
+{
+    TimestampFrameClock clock;
+    const uint32 resets = LoadClock(*this, clock);
+    const int32 skipped =
+        ConvertFrames(*this, data, count, timestamps, rawValues, scaledValues, capacity, written, &clock);
+    if (clock.kind != 0) {
+        XJAutoLock lock(m_DataStateLock);
+        StoreClockLocked(*this, clock, resets);
+    }
+    return skipped;
+}
+
+ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
+                                double* timestamp)
+{
+    static const char* const kLocation = "ZKSensor::TransferData";
+    ClearUnreadErrors(kLocation, "", false);
+    int32 localRead = 0;
+    int32& valuesRead = read ? *read : localRead;
+    valuesRead = 0;
+    if (timestamp) {
+        *timestamp = 0.0;
+    }
+    HWInterface* dev = DataHWDev();
+    if (!dev) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    SHOW_SENSOR_ERROR(CheckDataConvPossible());
+
+    const int32 vpf = ValsPerFrameForTransferData();
+    const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    dev->ReadFromHW(false);
+
+    XJRingBuffer& ring = dev->m_RingBuffer;
+    TimestampFrameClock clock;
+    XJReadTimestamps stamps;
+    int32 bytes = 0;
+    uint32 resets = 0;
+    ring.Lock(XJRingBuffer::kLockRead);
+    int32 startOffset = 0;
+    int32 frames = CalcFrames(true, &startOffset);
+    if (startOffset > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "m_SyncLost (%d)+= %d from CalcFrames",
+                         int(m_SyncLost), int(startOffset));
+        m_SyncLost += startOffset;
+        int32 dropped = 0;
+        ring.Read(nullptr, startOffset, &dropped);
+    }
+    frames = std::min(frames, maxFrames);
+    if (m_TimestampHelper.m_TransferDataTS.load() == 0.0 && m_TimestampHelper.m_LastReceiveTime.load() != 0.0) {
+        XJAutoLock lock(m_DataStateLock);
+        m_TimestampHelper.SetTransferDataTS(m_TimestampHelper.m_LastReceiveTime.load());
+        m_TimestampHelper.IncTimestamp(-frames);
+    }
+    resets = LoadClock(*this, clock);
+    stamps.SetReferenceTime(clock.referenceTime);
+    if (frames > 0) {
+        bytes = frames * bpf;
+        if (clock.kind != 0) {
+            CollectTimestamps(*dev, stamps, 0, bytes, clock.kind, clock.rate, bpf);
+        }
+        if (m_TransferBuffer.size() < size_t(bytes) + kConvertPadding) {
+            m_TransferBuffer.resize(size_t(bytes) + kConvertPadding);
+        }
+        int32 got = 0;
+        ring.Read(m_TransferBuffer.data(), bytes, &got);
+        bytes = got;
+    }
+    ring.Unlock(XJRingBuffer::kLockRead);
+
+    int32 written = 0;
+    if (bytes > 0) {
+        const int32 skipped = ConvertFrames(*this, m_TransferBuffer.data(), bytes, stamps, rawValues, scaledValues,
+                                            capacity, &written, &clock);
+        if (skipped > 0) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "m_SyncLost (%d)+= %d from ConvertData",
+                             int(m_SyncLost), int(skipped));
+            m_SyncLost += skipped;
+        }
+    }
+    valuesRead = written;
+
+    double firstTimestamp = 0.0;
+    {
+        XJAutoLock lock(m_DataStateLock);
+        firstTimestamp = m_TimestampHelper.m_TransferDataTS.load();
+        // After a reset the stamp belongs to data that came later.
+        if (StoreClockLocked(*this, clock, resets) && vpf > 0 && written / vpf > 0) {
+            m_TimestampHelper.IncTimestamp(written / vpf);
+        }
+    }
+    if (timestamp) {
+        *timestamp = m_TimestampHelper.GetDataArrivingMode() == TimestampHelper::Continuous &&
+                             m_TimestampHelper.ExpectedDatarate() != 0.0
+                         ? firstTimestamp
+                         : 0.0;
+    }
+    ProcessDataAvailEvent();
+    return CollectErrors(true, true);
+}
+
+ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
+{
+    static const char* const kLocation = "ZKSensor::Poll";
+    ClearUnreadErrors(kLocation, "", false);
+    HWInterface* dev = DataHWDev();
+    if (!dev) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    SHOW_SENSOR_ERROR(CheckDataConvPossible());
+
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    const int32 vpf = ValsPerFrameForTransferData();
+    int32 framesWanted = vpf > 0 && wanted > 0 ? int32((int64(wanted) + vpf - 1) / vpf) : 0;
+    if (framesWanted <= 0) {
+        framesWanted = -1;
+    }
+    dev->ReadFromHW(false);
+
+    XJRingBuffer& ring = dev->m_RingBuffer;
+    ring.Lock(XJRingBuffer::kLockRead);
+    int32 frames = 0;
+    int32 startOffset = 0;
+    if (framesWanted >= 0) {
+        frames = CalcFrames(true, &startOffset);
+    }
+    if (framesWanted < 0 || frames < framesWanted) {
+        ring.Unlock(XJRingBuffer::kLockRead);
+        XJStringA text;
+        text.Format("requested: %d, available: %d", int(wanted), int(frames * vpf));
+        return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
+    }
+    // The newest frames; the time base stands for the oldest buffered one.
+    const int32 framesBefore = frames - framesWanted;
+    const int32 offset = startOffset + framesBefore * bpf;
+    const int32 len = framesWanted * bpf;
+    TimestampFrameClock clock;
+    LoadClock(*this, clock);
+    if (clock.continuous && clock.rate > 0.0 && clock.transferTS > 0.0) {
+        clock.transferTS += double(framesBefore) * 1000.0 / clock.rate;
+    }
+    XJReadTimestamps stamps(clock.referenceTime);
+    if (clock.kind >= 4 && clock.kind <= 6) {
+        CollectTimestamps(*dev, stamps, offset, len, clock.kind, clock.rate, bpf);
+    }
+    if (m_TransferBuffer.size() < size_t(len) + kConvertPadding) {
+        m_TransferBuffer.resize(size_t(len) + kConvertPadding);
+    }
+    int32 copied = 0;
+    ring.Peek(m_TransferBuffer.data(), offset, len, &copied);
+    ring.Unlock(XJRingBuffer::kLockRead);
+
+    // The conversion works on a copy of the time-stamp state that is then
+    // dropped: polling does not move the time base of the transfers.
+    int32 written = 0;
+    ConvertFrames(*this, m_TransferBuffer.data(), copied, stamps, rawValues, scaledValues, wanted, &written, &clock);
+    if (written < wanted) {
+        XJStringA text;
+        text.Format("requested: %d, converted: %d", int(wanted), int(written));
+        return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
+    }
+    return CollectErrors(false, true);
+}
+
+ERR_CODE ZKSensor::CheckDataConvPossible()
+{
+    static const char* const kLocation = "ZKSensor::CheckDataConvPossible";
+    if (m_DescriptionLogPending.exchange(false) && m_SensorLogs &&
+        m_SensorLogs->IsLogging(SENSORLOG_HIGH, XJLOG_DATA)) {
+        // Writes the data description to the log once per output change.
+        ParamExchange description(XJStringA("Get_TransmittedDataInfo"));
+        SHOW_SENSOR_ERROR(RunTransmittedDataInfo(description));
+    }
+    HWInterface* dev = DataHWDev();
+    if (!dev) {
+        return 0;
+    }
+    const int32 filled = dev->m_RingBuffer.BufferFilled();
+    const int32 values = ValsPerFrameInRingBuffer();
+    if (filled > 0 && values <= 0) {
+        int32 dropped = 0;
+        dev->m_RingBuffer.Read(nullptr, filled, &dropped);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                         "DataHWDev()->GetRingBuffer().BufferFilled()= %d, ValsPerFrameInRingBuffer()= %d", int(filled),
+                         int(values));
+        XJStringA text;
+        text.Format("Sensor data at ring buffer cannot be converted to values (discard %d bytes). Propably Nivora "
+                    "needs some more information from sensor. %s",
+                    int(dropped), DataConvHint().c_str());
+        text.TrimRight();
+        return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
+    }
+    return 0;
+}
+
+double ZKSensor::ErrorValueReplacement(int32 rawValue, int32 valueIndex)
+{
+    switch (m_ScaleErrorValues) {
+    case LastValid:
+        return LastValidValue(ValueOutputIndex(valueIndex));
+    case Fixed:
+        return m_FixedErrorValue;
+    default:
+        return ErrorValue(rawValue, valueIndex, m_ScaleErrorValues - 2);
+    }
+}

@@ -1,0 +1,300 @@
+#include "DataTestSensor.h"
+
+#include "Base/XJEvent.h"
+#include "Base/XJExactTime.h"
+#include "Platform/PlatformEvent.h"
+#include "Support/LogCapture.h"
+#include "Support/TestWait.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::string ErrorText(ZKSensor& sensor)
+{
+    XJStringA text;
+    sensor.GetError(text);
+    return text.c_str();
+}
+
+}  // namespace
+
+TEST(AcquisitionTest, EmptyBlocksChangeNothing)
+{
+    DataPath path;
+    EXPECT_TRUE(path.sensor->ProcessReadDataToRingBuffer(nullptr, 10, path.dev, 1.0));
+    EXPECT_TRUE(path.sensor->ProcessReadDataToRingBuffer("abc", 0, path.dev, 1.0));
+    EXPECT_EQ(0, path.Filled());
+    EXPECT_TRUE(path.sensor->m_FirstDataPacket.load());
+    EXPECT_EQ(0.0, path.sensor->m_TimestampHelper.m_LastReceiveTime.load());
+}
+
+TEST(AcquisitionTest, UninitialisedRingBufferRefusesBlocks)
+{
+    XJLogFileList logs;
+    DataTestSensor sensor(logs);
+    FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+    sensor.m_hwIf[0].store(dev);
+    LogCapture log(sensor.GetSensorLogs());
+    EXPECT_FALSE(dev->Inject(Frames(1, 3), 5.0));
+    EXPECT_TRUE(log.Contains("RingBuffer is not initialized)"));
+}
+
+TEST(AcquisitionTest, OverwritingKeepsTheNewestBytesAndReportsTheLoss)
+{
+    DataPath path(1, 600);  // 200 frames of 3 bytes fit
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(150, 1, 0), 1000.0));
+    ASSERT_TRUE(path.Inject(Frames(100, 1, 150), 1010.0));  // 50 frames too many
+    EXPECT_EQ(600, path.Filled());
+    EXPECT_EQ(150, path.dev->m_RingBuffer.GetLostBytes());
+
+    std::vector<int32> raw(400);
+    int32 read = 0;
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    ASSERT_EQ(200, read);
+    EXPECT_EQ(50, raw[0]);
+    EXPECT_EQ(249, raw[199]);
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Ringbuffer overflow: 150 bytes, complete: 50 values."));
+
+    // A block longer than the whole buffer leaves its last bytes.
+    ASSERT_TRUE(path.Inject(Frames(300, 1, 1000), 1020.0));
+    EXPECT_EQ(600, path.Filled());
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    ASSERT_EQ(200, read);
+    EXPECT_EQ(1100, raw[0]);
+    EXPECT_EQ(1299, raw[199]);
+}
+
+TEST(AcquisitionTest, AnswersDuringACommandAreStoredButNoData)
+{
+    DataPath path;
+    path.sensor->m_Samplerate.store(50.0);  // would be applied by the data-rate check
+    ASSERT_TRUE(path.sensor->RegisterDataAvailEvent(nullptr) == 0);
+    ParamExchange event;
+    event.SetParameter("IP_EventOnAvailableValues", int32_t(1), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&event));
+
+    path.sensor->m_SensorCommandDepth.store(1);
+    ASSERT_TRUE(path.Inject(Frames(2, 3), 100.0));
+    EXPECT_EQ(18, path.Filled());
+    EXPECT_EQ(0.0, path.sensor->m_TimestampHelper.ExpectedDatarate());
+    EXPECT_FALSE(path.sensor->m_DataAvailEvent.IsSignalled());
+    // No data: no time base either, and the triggered mode stays.
+    EXPECT_EQ(0.0, path.sensor->m_TimestampHelper.m_TransferDataTS.load());
+    EXPECT_EQ(ZKSensor::TimestampHelper::StartTriggered, path.sensor->m_TimestampHelper.GetDataArrivingMode());
+    EXPECT_FALSE(path.sensor->m_FirstDataPacket.load());
+
+    path.sensor->m_SensorCommandDepth.store(0);
+    ASSERT_TRUE(path.Inject(Frames(1, 3), 110.0));
+    EXPECT_EQ(50.0, path.sensor->m_TimestampHelper.ExpectedDatarate());
+    EXPECT_TRUE(path.sensor->m_DataAvailEvent.IsSignalled());
+    EXPECT_EQ(ZKSensor::TimestampHelper::Continuous, path.sensor->m_TimestampHelper.GetDataArrivingMode());
+    EXPECT_TRUE(path.sensor->m_SettingsChanged.load());
+}
+
+TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
+{
+    DataPath path;
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(4, 3), 100.0));
+    EXPECT_EQ(36, path.Filled());
+
+    path.sensor->m_Samplerate.store(200.0);
+    ASSERT_TRUE(path.Inject(Frames(1, 3, 500), 110.0));
+    EXPECT_EQ(9, path.Filled());
+    EXPECT_EQ(200.0, path.sensor->m_TimestampHelper.ExpectedDatarate());
+
+    int32 values = 0;
+    EXPECT_EQ(ERR_WARNING, path.sensor->DataAvail(values));
+    EXPECT_EQ(3, values);
+    EXPECT_NE(std::string::npos,
+              ErrorText(*path.sensor).find("Datarate has changed from 100.0 to 200.0. Clearing complete data ringbuffer"));
+
+    // A command that changed the sensor's data takes that warning back.
+    path.sensor->m_Samplerate.store(300.0);
+    ASSERT_TRUE(path.Inject(Frames(1, 3, 600), 120.0));
+    path.sensor->ProcessSensorDataChanged(true);
+    EXPECT_EQ(0, path.Filled());
+    EXPECT_EQ(0, path.sensor->DataAvail(values));
+}
+
+TEST(AcquisitionTest, ChangedSensorDataKeepsOtherAsynchronousErrors)
+{
+    DataPath path;
+    path.sensor->m_SensorErrorMsgAsync.SetError(ERR_WARNING, "ZKSensor::OutputChanged",
+                                                "x. Clearing complete data ringbuffer (9 bytes, 3 values)");
+    path.sensor->m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, "Test", "line error");
+    path.sensor->ProcessSensorDataChanged(true);
+    const std::string left = path.sensor->m_SensorErrorMsgAsync.GetText().c_str();
+    EXPECT_EQ(std::string::npos, left.find("Clearing complete"));
+    EXPECT_NE(std::string::npos, left.find("line error"));
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->m_SensorErrorMsgAsync.GetErrorCode());
+
+    // Nothing happens without changed data.
+    path.Inject(Frames(1, 3), 1.0);
+    path.sensor->ProcessSensorDataChanged(false);
+    EXPECT_EQ(9, path.Filled());
+}
+
+TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(6), true);
+    params.SetParameter("CP_GetXJEventPtr", int32_t(1), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    ParamExchange::Entry* answer = params.FindParameter("IA_DataAvailEvent", ParamExchange::PTR);
+    ASSERT_NE(nullptr, answer);
+    XJEvent* event = reinterpret_cast<XJEvent*>(answer->GetPtr());
+    EXPECT_EQ(&path.sensor->m_DataAvailEvent, event);
+    EXPECT_FALSE(event->IsSignalled());
+
+    path.Inject(Frames(1, 3), 1.0);
+    EXPECT_FALSE(event->IsSignalled());
+    path.Inject(Frames(1, 3, 3), 2.0);
+    EXPECT_EQ(Platform::kWaitObject0, event->Wait(1000));
+
+    // Taking the values resets it; the transfer re-evaluates the condition.
+    std::vector<int32> raw(6);
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 6, &read, nullptr));
+    EXPECT_EQ(6, read);
+    EXPECT_FALSE(event->IsSignalled());
+
+    // Half the capacity, independent of frames.
+    ParamExchange fill;
+    fill.SetParameter("IP_EventOnBufferFillsize", 0.5, true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&fill));
+    ParamExchange::Entry* handle = fill.FindParameter("IA_DataAvailEvent", ParamExchange::PTR);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(reinterpret_cast<ptr_t>(path.sensor->m_DataAvailEvent.GetHandle()), handle->GetPtr());
+    path.Inject(std::string(499, char(0xFF)), 3.0);
+    EXPECT_FALSE(event->IsSignalled());
+    path.Inject(std::string(1, char(0xFF)), 4.0);
+    EXPECT_TRUE(event->IsSignalled());
+
+    // Both conditions off: the event goes and the handle answer is null.
+    ParamExchange off;
+    off.SetParameter("IP_EventOnAvailableValues", int32_t(-1), true);
+    off.SetParameter("IP_EventOnBufferFillsize", 1.0, true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&off));
+    EXPECT_FALSE(path.sensor->m_DataAvailEvent.IsCreated());
+    ASSERT_NE(nullptr, off.FindParameter("IA_DataAvailEvent", ParamExchange::PTR));
+    EXPECT_EQ(ptr_t(0), off.FindParameter("IA_DataAvailEvent", ParamExchange::PTR)->GetPtr());
+
+    ParamExchange bad;
+    bad.SetParameter("IP_EventOnBufferFillsize", 1.5, true);
+    EXPECT_EQ(ERR_WRONG_PARAMETER, path.sensor->RegisterDataAvailEvent(&bad));
+}
+
+TEST(AcquisitionTest, DataAvailWithoutInterfaceOrFrameLayout)
+{
+    XJLogFileList logs;
+    DataTestSensor alone(logs);
+    int32 values = 5;
+    EXPECT_EQ(ERR_NOT_OPEN, alone.DataAvail(values));
+    EXPECT_EQ(0, values);
+    std::vector<int32> raw(4);
+    EXPECT_EQ(ERR_NOT_OPEN, alone.TransferData(raw.data(), nullptr, 4, nullptr, nullptr));
+    EXPECT_EQ(ERR_NOT_OPEN, alone.Poll(raw.data(), nullptr, 4));
+
+    // Bytes before the layout is known cannot be converted and are dropped.
+    DataPath path(0);
+    path.Inject(Frames(2, 3), 1.0);
+    EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->DataAvail(values));
+    EXPECT_EQ(0, path.Filled());
+    EXPECT_NE(std::string::npos,
+              ErrorText(*path.sensor).find("Sensor data at ring buffer cannot be converted to values (discard 18 "
+                                           "bytes). Propably Nivora needs some more information from sensor."));
+}
+
+TEST(AcquisitionTest, SilenceAfterAStreamIsReportedOncePerSilentPeriod)
+{
+    DataPath path(1);
+    path.Continuous(100.0);
+    int32 values = 0;
+    XJExactTimeDiff silent;  // started before the last data arrive
+    path.Inject(Frames(10, 1), GetSystemTimeMs(true));
+    ASSERT_EQ(0, path.sensor->DataAvail(values));
+    EXPECT_EQ(10, values);
+
+    // Three frame periods are 30 ms, but the limit is never below a second.
+    SleepMs(100);
+    EXPECT_EQ(0, path.sensor->DataAvail(values));
+
+    std::vector<double> timeouts;
+    while (silent.GetTimeDiff() < 3600.0 && timeouts.size() < 2) {
+        const ERR_CODE code = path.sensor->DataAvail(values);
+        if (code == ERR_TIMEOUT_READING_FROM_SENSOR) {
+            timeouts.push_back(silent.GetTimeDiff());
+            EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Not enough data frames received from sensor"));
+        } else {
+            EXPECT_EQ(0, code);
+        }
+        SleepMs(10);
+    }
+    ASSERT_EQ(2u, timeouts.size());
+    EXPECT_GT(timeouts[0], 1000.0);
+    EXPECT_GE(timeouts[1] - timeouts[0], 1000.0);
+
+    // Data again: no time-out.
+    path.Inject(Frames(1, 1), GetSystemTimeMs(true));
+    EXPECT_EQ(0, path.sensor->DataAvail(values));
+}
+
+TEST(AcquisitionTest, SlowStreamsWaitThreeFramePeriods)
+{
+    DataPath path(1);
+    path.Continuous(2.0);  // 1500 ms
+    int32 values = 0;
+    XJExactTimeDiff silent;
+    path.Inject(Frames(1, 1), GetSystemTimeMs(true));
+    double timedOutAt = -1.0;
+    while (silent.GetTimeDiff() < 4000.0) {
+        if (path.sensor->DataAvail(values) == ERR_TIMEOUT_READING_FROM_SENSOR) {
+            timedOutAt = silent.GetTimeDiff();
+            break;
+        }
+        SleepMs(10);
+    }
+    EXPECT_GT(timedOutAt, 1500.0);
+
+    // Triggered sensors send when they are told: never a time-out.
+    DataPath triggered(1);
+    triggered.sensor->m_Samplerate.store(100.0);
+    triggered.sensor->SetDatarate(100.0, false);
+    triggered.Inject(Frames(1, 1), 1.0);
+    triggered.sensor->m_TimestampHelper.SetDataArrivingMode(ZKSensor::TimestampHelper::SingleTriggered);
+    SleepMs(1100);
+    EXPECT_EQ(0, triggered.sensor->DataAvail(values));
+}
+
+TEST(AcquisitionTest, ClearBuffersOfOneAndOfAllSensors)
+{
+    DataPath a;
+    DataPath b;
+    a.Inject(Frames(2, 3), 1.0);
+    b.Inject(Frames(3, 3), 1.0);
+    a.sensor->m_FirstData.store(0);
+    EXPECT_EQ(0, a.sensor->ClearData(false));
+    EXPECT_EQ(0, a.Filled());
+    EXPECT_EQ(27, b.Filled());
+    EXPECT_EQ(-1, a.sensor->m_FirstData.load());
+    EXPECT_TRUE(a.dev->IsThreadActive());
+
+    // Another sensor in a command exchange: refused, readers running again.
+    a.Inject(Frames(2, 3), 2.0);
+    b.sensor->m_SensorCommandDepth.store(1);
+    EXPECT_EQ(ERR_CLEARING_BUFFER, a.sensor->ClearData(true));
+    EXPECT_NE(std::string::npos, ErrorText(*a.sensor).find("A sensor command was active at any device"));
+    EXPECT_TRUE(a.dev->IsThreadActive() && a.dev->IsTimerActive());
+    EXPECT_TRUE(b.dev->IsThreadActive() && b.dev->IsTimerActive());
+
+    b.sensor->m_SensorCommandDepth.store(0);
+    EXPECT_EQ(0, a.sensor->ClearData(true));
+    EXPECT_EQ(0, a.Filled());
+    EXPECT_EQ(0, b.Filled());
+}

@@ -1,0 +1,268 @@
+#include "DataTestSensor.h"
+
+#include "Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfloat>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ErrorText(ZKSensor& sensor)
+{
+    XJStringA text;
+    sensor.GetError(text);
+    return text.c_str();
+}
+
+ERR_CODE EnableTimestamps(ZKSensor& sensor, int32 kind)
+{
+    ParamExchange params;
+    params.SetParameter("IP_ReferenceTimestamp", int32_t(kind), true);
+    sensor.ClearUnreadErrors("test", "", true);  // as every command begins
+    return sensor.EnableReferenceTimestamp(params);
+}
+
+}  // namespace
+
+TEST(TransferTest, WholeFramesWithRisingTimestamps)
+{
+    DataPath path(2);
+    path.Continuous(1000.0);
+    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 3));
+    // Blocks of 5 frames, 5 ms apart, as a reader would hand them over.
+    double receive = 1.7e12;
+    for (int block = 0; block < 4; ++block) {
+        ASSERT_TRUE(path.Inject(Frames(5, 2, block * 10), receive));
+        receive += 5.0;
+    }
+    std::vector<int32> raw(30);
+    std::vector<double> scaled(30);
+    int32 read = 0;
+    double first = 0.0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 30, &read, &first));
+    ASSERT_EQ(30, read);  // 10 whole frames of 2 values and a time stamp
+    // The time base: the first block's receive time moved back by its frames.
+    EXPECT_DOUBLE_EQ(1.7e12 - 5.0, first);
+    for (int f = 0; f < 10; ++f) {
+        EXPECT_EQ(2 * f, raw[size_t(3 * f)]);
+        EXPECT_EQ(2 * f + 1, raw[size_t(3 * f + 1)]);
+        EXPECT_DOUBLE_EQ((2 * f + 1) / 2.0, scaled[size_t(3 * f + 1)]);
+        EXPECT_EQ(0, raw[size_t(3 * f + 2)]);
+        EXPECT_DOUBLE_EQ(first + f, scaled[size_t(3 * f + 2)]) << f;
+    }
+    // The next transfer goes on where this one stopped.
+    double next = 0.0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 30, &read, &next));
+    ASSERT_EQ(30, read);
+    EXPECT_DOUBLE_EQ(first + 10.0, next);
+    EXPECT_EQ(20, raw[0]);
+    EXPECT_GT(scaled[2], first + 9.0);
+
+    // Triggered data carry no transfer time stamp.
+    path.sensor->m_TimestampHelper.SetDataArrivingMode(ZKSensor::TimestampHelper::SingleTriggered);
+    path.Inject(Frames(1, 2, 99), receive);
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 30, &read, &next));
+    EXPECT_EQ(0.0, next);
+}
+
+TEST(TransferTest, CapacityLimitsTransferAndCutsPolledFrames)
+{
+    DataPath path(3);
+    path.Continuous(100.0);
+    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    path.Inject(Frames(4, 3), 1000.0);
+    EXPECT_EQ(4, path.sensor->ValsPerFrameForTransferData());
+
+    std::vector<int32> raw(10, -1);
+    std::vector<double> scaled(10, -1.0);
+    // Poll: 10 values need 3 whole frames; the third is cut after 2 values.
+    ASSERT_EQ(0, path.sensor->Poll(raw.data(), scaled.data(), 10));
+    EXPECT_EQ(3, raw[0]);  // the newest 3 of 4 frames
+    EXPECT_EQ(1000.0, scaled[3]);
+    EXPECT_EQ(9, raw[8]);
+    EXPECT_EQ(10, raw[9]);
+    EXPECT_EQ(36, path.Filled());  // nothing consumed
+
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 10, &read, nullptr));
+    EXPECT_EQ(8, read);  // 2 frames of 3 values and a time stamp
+    EXPECT_EQ(0, raw[0]);
+    EXPECT_EQ(5, raw[6]);
+    EXPECT_EQ(1000.0, scaled[7]);
+    EXPECT_EQ(18, path.Filled());
+
+    // Less room than one frame: nothing, and no error.
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 3, &read, nullptr));
+    EXPECT_EQ(0, read);
+    EXPECT_EQ(18, path.Filled());
+
+    // Poll for more than there is.
+    EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->Poll(raw.data(), scaled.data(), 10));
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("requested: 10, available: 8"));
+    EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->Poll(raw.data(), scaled.data(), 0));
+}
+
+TEST(TransferTest, LostSynchronisation)
+{
+    DataPath path(2);
+    path.Inject(Frames(1, 2), 1.0);
+    std::vector<int32> raw(20);
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 20, &read, nullptr));  // synchronised now
+    ASSERT_EQ(0, path.sensor->m_FirstData.load());
+
+    // Five stray bytes in front of two frames.
+    path.Inject(std::string(5, char(0xFF)) + Frames(2, 2, 10), 2.0);
+    // Poll looks past them and leaves them.
+    ASSERT_EQ(0, path.sensor->Poll(raw.data(), nullptr, 4));
+    EXPECT_EQ(10, raw[0]);
+    EXPECT_EQ(17, path.Filled());
+    EXPECT_EQ(0, path.sensor->m_SyncLost);
+
+    LogCapture log(path.sensor->GetSensorLogs());
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 20, &read, nullptr));
+    EXPECT_EQ(4, read);
+    EXPECT_EQ(10, raw[0]);
+    EXPECT_EQ(0, path.Filled());
+    EXPECT_TRUE(log.Contains("m_SyncLost (0)+= 5 from CalcFrames"));
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Synchronization lost: 5 bytes"));
+
+    // Stray bytes between the frames of one transfer: the conversion skips
+    // them; the frame cut off at the end of the taken bytes is lost.
+    std::string broken = Frames(1, 2, 20);
+    broken += std::string(3, char(0xFF));
+    broken += Frames(2, 2, 22);
+    path.Inject(broken, 3.0);
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 20, &read, nullptr));
+    EXPECT_EQ(4, read);
+    EXPECT_EQ(21, raw[1]);
+    EXPECT_EQ(22, raw[2]);
+    EXPECT_TRUE(log.Contains("Sync lost (6 to 9= 3 bytes)"));
+    EXPECT_TRUE(log.Contains("m_SyncLost (0)+= 3 from ConvertData"));
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Synchronization lost: 3 bytes"));
+
+    // After clearing, leading bytes go without a warning.
+    ASSERT_EQ(0, path.sensor->ClearData(false));
+    path.Inject(std::string(7, char(0xFF)) + Frames(1, 2, 30), 4.0);
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 20, &read, nullptr));
+    EXPECT_EQ(2, read);
+    EXPECT_EQ(30, raw[0]);
+    EXPECT_EQ(0, path.sensor->m_FirstData.load());
+}
+
+TEST(TransferTest, FrameSearchThatNeverMovesEnds)
+{
+    DataPath path(2);
+    path.sensor->m_NeverMoves.store(true);
+    path.Inject(Frames(3, 2), 1.0);
+    LogCapture log(path.sensor->GetSensorLogs());
+    std::vector<int32> raw(10);
+    int32 read = 7;
+    EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 10, &read, nullptr));
+    EXPECT_EQ(0, read);
+    EXPECT_TRUE(log.Contains("CheckFrameStart failed and index was not increased"));
+    EXPECT_EQ(0, path.sensor->CalcFrames(true, nullptr));
+}
+
+TEST(TransferTest, ErrorValuesFollowTheScalingRule)
+{
+    struct Case {
+        int32 rule;
+        double fixed;
+        double expected;
+    };
+    const Case cases[] = {
+        {ZKSensor::Fixed, 0.0, 0.0},
+        {ZKSensor::Fixed, -7.5, -7.5},
+        {ZKSensor::LastValid, 0.0, 21.0},      // the value before it, 42 / 2
+        {ZKSensor::NegativeError, 0.0, -101.0},  // mode 1
+    };
+    for (const Case& c : cases) {
+        DataPath path(1);
+        path.sensor->m_ScaleErrorValues = c.rule;
+        path.sensor->m_FixedErrorValue = c.fixed;
+        path.Inject(Frame({42}) + Frame({DataTestSensor::kErrorRaw}), 1.0);
+        std::vector<int32> raw(2);
+        std::vector<double> scaled(2);
+        int32 read = 0;
+        ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 2, &read, nullptr));
+        ASSERT_EQ(2, read);
+        EXPECT_EQ(DataTestSensor::kErrorRaw, raw[1]);
+        EXPECT_DOUBLE_EQ(c.expected, scaled[1]) << c.rule;
+    }
+}
+
+TEST(TransferTest, OnlySelectedOutputsAreTransferred)
+{
+    DataPath path(3);
+    path.Continuous(100.0);
+    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    ParamExchange select;
+    select.SetParameter("IP_TransferMode", int32_t(1), true);
+    select.SetParameter("IP_UniqueIndex0", int32_t(0), true);
+    select.SetParameter("IP_UniqueIndex1", int32_t(1), true);
+    select.SetParameter("IP_UniqueIndex2", int32_t(0), true);
+    ASSERT_EQ(0, path.sensor->SetTransferredData(select, true, false));
+    EXPECT_EQ(2, path.sensor->ValsPerFrameForTransferData());
+
+    path.Inject(Frames(3, 3), 500.0);
+    std::vector<int32> raw(6);
+    std::vector<double> scaled(6);
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), scaled.data(), 6, &read, nullptr));
+    ASSERT_EQ(6, read);
+    const int32 expected[] = {1, 0, 4, 0, 7, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(expected[i], raw[size_t(i)]) << i;
+    }
+    EXPECT_EQ(500.0, scaled[1]);
+}
+
+TEST(TransferTest, ConcurrentReaderAndTransfersLoseNoFrame)
+{
+    // A reader thread writes frames while the caller drains them; with room
+    // enough in the buffer every value arrives once and in order.
+    DataPath path(4, 1 << 20);
+    path.Continuous(10000.0);
+    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 4));
+    const int32 blocks = 400;
+    const int32 framesPerBlock = 50;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int32 b = 0; b < blocks; ++b) {
+            path.Inject(Frames(framesPerBlock, 4, b * framesPerBlock * 4), GetSystemTimeMs(true));
+            if (b % 20 == 0) {
+                SleepMs(1);
+            }
+        }
+        done.store(true);
+    });
+    std::vector<int32> raw(5 * 100);
+    std::vector<double> scaled(5 * 100);
+    int32 expected = 0;
+    double lastStamp = 0.0;
+    bool ordered = true;
+    while (!done.load() || path.Filled() > 0) {
+        int32 read = 0;
+        const ERR_CODE code = path.sensor->TransferData(raw.data(), scaled.data(), 500, &read, nullptr);
+        if (code != 0) {
+            ADD_FAILURE() << ErrorText(*path.sensor);
+            break;
+        }
+        for (int32 i = 0; i < read; i += 5) {
+            for (int32 j = 0; j < 4; ++j) {
+                ordered = ordered && raw[size_t(i + j)] == expected % DataTestSensor::kErrorRaw;
+                ++expected;
+            }
+            ordered = ordered && scaled[size_t(i + 4)] >= lastStamp;
+            lastStamp = scaled[size_t(i + 4)];
+        }
+    }
+    reader.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(blocks * framesPerBlock * 4, expected);
+}
