@@ -19,7 +19,7 @@
 class FakeHWInterface : public HWInterface {
 public:
     // Steps a test can make fail.
-    enum Step { kInitBuffer, kOpen, kStartDAQ, kApplyParams, kClose, kStepCount };
+    enum Step { kOpen, kApplyParams, kClose, kStepCount };
 
     FakeHWInterface(HWSensorHooks* owner, XJLogFileList& ownerLogs);
     ~FakeHWInterface() override;

@@ -85,12 +85,15 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         return data->TakeHWError(m_SensorErrorMsg);
     }
     if (checkAsync) {
-        SHOW_SENSOR_ERROR(m_SensorErrorMsg.Move(m_SensorErrorMsgAsync));
+        m_SensorErrorMsg.Move(m_SensorErrorMsgAsync);
+        SHOW_SENSOR_ERROR_TEXT("m_SensorErrorMsg.Move (m_SensorErrorMsgAsync)");
         if (cmd) {
-            SHOW_SENSOR_ERROR(cmd->CheckHWErrorAsync(m_SensorErrorMsg));
+            cmd->CheckHWErrorAsync(m_SensorErrorMsg);
+            SHOW_SENSOR_ERROR_TEXT("CmdHWDev()->CheckHWErrorAsync (m_SensorErrorMsg)");
         }
         if (data) {
-            SHOW_SENSOR_ERROR(data->CheckHWErrorAsync(m_SensorErrorMsg));
+            data->CheckHWErrorAsync(m_SensorErrorMsg);
+            SHOW_SENSOR_ERROR_TEXT("DataHWDev()->CheckHWErrorAsync (m_SensorErrorMsg)");
         }
     }
 

@@ -158,6 +158,8 @@ ERR_CODE ZKSensor::SelectHWInterface(const XJStringA& interfaceName)
     }
     m_InterfaceType = index;
     if (!IsInterfaceSupported(0)) {
+        // A refused kind stays unselected.
+        m_InterfaceType = 0;
         XJStringA text;
         text.Format("Interface '%s' is not supported for this sensor!", interfaceName.c_str());
         return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation, text);

@@ -3,10 +3,12 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAssert.h"
+#include "Platform/PlatformError.h"
 #include "Platform/PlatformSystemInfo.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <clocale>
 #include <cstring>
@@ -69,7 +71,12 @@ bool ZKSensor::CloseOwnLogFiles(bool deleteFiles)
             others.push_back(file);
         }
     }
-    const bool closed = m_SensorLogs->CloseAll(deleteFiles);
+    bool anyOpen = false;
+    for (XJLogFile* file : m_OwnLogFiles) {
+        anyOpen = anyOpen || file->IsOpen();
+    }
+    // A file whose open failed cannot be closed, but is no failure to close.
+    const bool closed = m_SensorLogs->CloseAll(deleteFiles) || !anyOpen;
     m_OwnLogFiles.clear();
     for (XJLogFile* file : others) {
         m_SensorLogs->AddLogFile(file);
@@ -93,14 +100,16 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
 
     if (m_SensorLogs->GetCount() > 0) {
         RemoveSensorLogFile(*m_SensorLogs, true);
+        errno = 0;
         const bool closed = CloseOwnLogFiles(deletePrevious);
+        const uint32 closeError = Platform::Win32ErrorFromErrno(errno);
         if (!enable && m_SensorLogs->GetCount() > 0) {
             // The parent's files stay attached to the parts.
             AddSensorLogFile(*m_SensorLogs, true);
         }
         if (!closed) {
-            return m_SensorErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kLocation,
-                                                    "Previously opened log file could not be closed");
+            return m_SensorErrorMsg.SetWinError(ERR_CANNOT_OPEN, closeError, kLocation,
+                                                "Previously opened log file could not be closed");
         }
     }
     if (!enable) {
@@ -138,7 +147,10 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
         fileName += kSensorLogDefaultName;
     }
 
+    errno = 0;
     if (!file->Open(unsigned(logType), unsigned(logLevel), fileName, flush, append, int(splitSize))) {
+        // Taken at once, before anything else can change it.
+        const uint32 openError = Platform::Win32ErrorFromErrno(errno);
         int types = 0;
         int levels = 0;
         XJStringA pattern;
@@ -149,7 +161,7 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
         file->GetSettings(types, levels, pattern, current, f, a, split);
         XJStringA text;
         text.Format("Log file '%s' could not be opened", current.IsEmpty() ? fileName.c_str() : current.c_str());
-        const ERR_CODE code = m_SensorErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kLocation, text);
+        const ERR_CODE code = m_SensorErrorMsg.SetWinError(ERR_CANNOT_OPEN, openError, kLocation, text);
         XJDebugOutput(m_SensorErrorMsg.GetText().c_str());
         return code;
     }

@@ -17,7 +17,10 @@ TestSensor::TestSensor(XJLogFileList& parentLogs, int32 type) : ZKSensor(parentL
 
 TestSensor::~TestSensor()
 {
-    TestSensor::Close();
+    // Closed here, so that no reader thread calls into a half-destroyed object.
+    if (m_CloseInDestructor) {
+        TestSensor::Close();
+    }
 }
 
 void TestSensor::SetSerialLists(const std::vector<int32>& baudrates)

@@ -28,6 +28,8 @@ public:
     void SetRealBaudrateFactor(double factor) { m_RealBaudFactor = factor; }
     // A step that fails with -1 and a text of its own.
     void FailStep(const std::string& step) { m_FailStep = step; }
+    // Off: only the base destructor closes (what a class without a Close of its own gets).
+    void SetCloseInDestructor(bool close) { m_CloseInDestructor = close; }
 
     int32 SensorType() override { return m_Type; }
     const char* SensorTypeName() override { return kDefaultName; }
@@ -60,6 +62,7 @@ private:
     int32 m_ValsPerFrame = 1;
     double m_RealBaudFactor = 1.0;
     std::string m_FailStep;
+    bool m_CloseInDestructor = true;
     std::vector<int32> m_Lists[SERIAL_LIST_COUNT];
     std::atomic<int> m_InitAtOpenCalls{0};
     std::atomic<int> m_CloseCalls{0};
