@@ -75,7 +75,7 @@ ERR_CODE TestSensor::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA
     return base != 0 ? base : FailIfAsked("AutomaticSetup");
 }
 
-ERR_CODE TestSensor::DetectSensor(ParamExchange& params, bool, double* timeout)
+ERR_CODE TestSensor::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* timeout)
 {
     static const char* const kLocation = "TestSensor::DetectSensor";
     HWInterface* cmd = CmdHWDev();
@@ -117,14 +117,7 @@ ERR_CODE TestSensor::DetectSensor(ParamExchange& params, bool, double* timeout)
         return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "No answer to 'ID?'");
     }
     m_DetectedName = name;
-    if (name == kDefaultName) {
-        return VerifyNoSensorError();
-    }
-    // What the common end of a detection answers for another device.
-    params.SetParameter("CA_AbortSerialSearch", int32_t(1), true);
-    XJStringA text;
-    text.Format("Error detecting '%s': Wrong sensor answer '%s'", SensorTypeName(), name.c_str());
-    return m_SensorErrorMsg.SetError(ERR_NOT_FOUND, "ZKSensor::HandleDetectedDevice", text);
+    return HandleDetectedDevice(params, XJStringA(name.c_str()), findSimilarSensors, name == kDefaultName);
 }
 
 ERR_CODE TestSensor::Close()
