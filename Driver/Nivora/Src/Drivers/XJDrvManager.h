@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Base/ErrorMsg.h"
+#include "Base/XJAutoLock.h"
 #include "Base/XJString.h"
 #include "Base/XJThread.h"
 #include "Platform/PlatformLock.h"
@@ -16,6 +17,7 @@
 #include "Src/Drivers/XJDrv.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 class HWSensorHooks;
@@ -74,6 +76,31 @@ public:
     // Allocates the class's driver with logList and opens the device from
     // params; on failure the reason is in m_ErrorMsg and the result is null.
     virtual XJDrv* NewDriver(ParamExchange& params, XJLogFileList& logList) = 0;
+
+    // NewDriver for driver class Drv: allocText is the error of a failed
+    // allocation. With lockDriverErrors the driver's error is taken under its
+    // error lock (drivers whose open path reports through that lock).
+    template <typename Drv>
+    XJDrv* NewDriverOf(ParamExchange& params, XJLogFileList& logList, const char* location, const char* allocText,
+                       bool lockDriverErrors = false)
+    {
+        Drv* driver = new (std::nothrow) Drv(logList);
+        if (!driver) {
+            m_ErrorMsg.SetError(ERR_CANNOT_OPEN, location, allocText);
+            return nullptr;
+        }
+        if (!driver->OpenDevice(params)) {
+            if (lockDriverErrors) {
+                XJAutoLock errorLock(driver->m_ErrorLock);
+                m_ErrorMsg.Move(driver->m_ErrorMsg);
+            } else {
+                m_ErrorMsg.Move(driver->m_ErrorMsg);
+            }
+            delete driver;
+            return nullptr;
+        }
+        return driver;
+    }
 
     // Shares or creates the driver for CP_DeviceName and registers owner
     // with CP_ChannelNumber. Null on failure, the reason in m_ErrorMsg; the

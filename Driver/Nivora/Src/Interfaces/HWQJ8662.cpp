@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -381,24 +380,14 @@ HWQJ8662::QJ8662DrvManager& HWQJ8662::QJ8662DrvManager::Instance()
 
 XJDrv* HWQJ8662::QJ8662DrvManager::NewDriver(ParamExchange& params, XJLogFileList& logList)
 {
-    QJ8662Drv* driver = new (std::nothrow) QJ8662Drv(logList);
-    if (!driver) {
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, "HWQJ8662::QJ8662DrvManager::NewDriver",
-                            "Cannot create instance of QJ8662 driver class!");
-        return nullptr;
-    }
-    if (!driver->OpenDevice(params)) {
-        m_ErrorMsg.Move(driver->m_ErrorMsg);
-        delete driver;
-        return nullptr;
-    }
-    return driver;
+    return NewDriverOf<QJ8662Drv>(params, logList, "HWQJ8662::QJ8662DrvManager::NewDriver",
+                                  "Cannot create instance of QJ8662 driver class!");
 }
 
 // ---------------------------------------------------------------------------
 // Interface
 
-HWQJ8662::HWQJ8662(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs)
+HWQJ8662::HWQJ8662(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
     (void)g_LoadTimeManager;
     (void)g_LoadTimeCardClass;
@@ -416,33 +405,12 @@ bool HWQJ8662::IsCard() const
     return m_Owner && m_Owner->SensorType() == kCardSensorType;
 }
 
-void HWQJ8662::AddHWLogFile(XJLogFileList& logList)
-{
-    HWInterface::AddHWLogFile(logList);
-    if (m_Driver) {
-        m_Driver->AddDrvLogFile(logList, false);
-    }
-}
-
-void HWQJ8662::RemoveHWLogFile(XJLogFileList& logList)
-{
-    if (m_Driver) {
-        m_Driver->RemoveDrvLogFile(logList);
-    }
-    HWInterface::RemoveHWLogFile(logList);
-}
-
 void HWQJ8662::LogDeviceInformation()
 {
     if (m_Driver) {
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8662::LogDeviceInformation", "GetFPGAVersion= %u, GetHWRevision= %u",
               uint32(m_Driver->GetFPGAVersion()), uint32(m_Driver->GetHWRevision()));
     }
-}
-
-bool HWQJ8662::IsOpen() const
-{
-    return m_Driver != nullptr && HWInterface::IsOpen();
 }
 
 int HWQJ8662::OpenInterface(ParamExchange& paramIn)
@@ -489,16 +457,10 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
     QJ8662DrvManager& manager = QJ8662DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        XJDrv* driver = manager.UseDriver(driverParams, *m_HWLogs, m_Owner, XJDrvManager::kNoReadThread);
-        QJ8662Drv* cardDriver = dynamic_cast<QJ8662Drv*>(driver);
-        if (!XJDrv::IsValid(cardDriver) || !cardDriver->IsDeviceOpen()) {
-            if (driver) {
-                manager.ReleaseDriver(driver, m_ChannelNumber, *m_HWLogs, m_Owner);
-            }
-            if (!manager.m_ErrorMsg.HasError()) {
-                manager.m_ErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "No QJ8662 driver for the card");
-            }
-            m_HWErrorMsgMain.Move(manager.m_ErrorMsg);
+        QJ8662Drv* cardDriver =
+            UseOpenDriver(manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
+                          [](QJ8662Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8662 driver for the card");
+        if (!cardDriver) {
             CHECK_HARDWARE_ERROR_TEXT("XJDrvManager::UseDriver (...)");
         }
         m_Driver = cardDriver;
@@ -582,10 +544,8 @@ int HWQJ8662::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
     if (!m_Driver || m_Driver->GetFPGAVersion() <= 3) {
         m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
                                   "Synchronization is only possible on QJ8662 card with FPGA version 4 or higher!");
-    } else if (sensorChannel == syncMasterChannel) {
-        m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "This channel cannot be synchronized with itself!");
-    } else if (sensorChannel > 5) {
-        m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Synchronization only for sensor channels allowed!");
+    } else {
+        CheckSyncPair(kLocation, sensorChannel, syncMasterChannel, sensorChannel <= 5);
     }
     return VerifyNoHWError();
 }
@@ -597,17 +557,7 @@ int HWQJ8662::SetupSyncMaster(int sensorChannel, int syncMasterChannel)
     if (possible != 0) {
         return possible;
     }
-    if (sensorChannel != -1 && m_Driver) {
-        LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "sensorChannel= %d, syncMasterChannel= %d", sensorChannel,
-              syncMasterChannel);
-        if (!m_Driver->SetSyncMasterChannel(sensorChannel, syncMasterChannel)) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "This channel is already a synchronization master channel for another channel "
-                                      "or the specified master channel has already another synchronization master "
-                                      "channel!");
-        }
-    }
-    return VerifyNoHWError();
+    return ApplySyncMaster(kLocation, sensorChannel, syncMasterChannel);
 }
 
 const ParamExchange::Entry* HWQJ8662::FindBaudrate(const ParamExchange& params)
@@ -1072,8 +1022,3 @@ void HWQJ8662::SetDatarate(double datarate)
     }
 }
 
-bool HWQJ8662::UsesSameDevice(const HWInterface* other) const
-{
-    const HWQJ8662* card = dynamic_cast<const HWQJ8662*>(other);
-    return card && m_Driver && card->m_Driver == m_Driver;
-}

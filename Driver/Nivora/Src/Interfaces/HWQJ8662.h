@@ -8,12 +8,11 @@
 #pragma once
 
 #include "Src/Drivers/QJ8662Drv.h"
-#include "Src/Drivers/XJDrvManager.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWSharedDriver.h"
 
 #include <vector>
 
-class HWQJ8662 : public HWInterface {
+class HWQJ8662 : public HWSharedDriver<HWQJ8662, QJ8662Drv> {
 public:
     // Type code of the card's own device object.
     static constexpr int32 kCardSensorType = 22;
@@ -29,10 +28,7 @@ public:
     ~HWQJ8662() override;
 
     const char* GetInterfaceName() const override { return "QJ8662"; }
-    void AddHWLogFile(XJLogFileList& logList) override;
-    void RemoveHWLogFile(XJLogFileList& logList) override;
     void LogDeviceInformation() override;
-    bool IsOpen() const override;
     int PrepareSending(ParamExchange& params) override;
     void SendDone(ParamExchange& params, int sendResult) override;
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
@@ -48,7 +44,6 @@ public:
     int GetBitsPerCharacter() const override;
     double GetSynchronizedDatarate() const override;
     void SetDatarate(double datarate) override;
-    bool UsesSameDevice(const HWInterface* other) const override;
 
     void ReadQJ8662();
     int QJ8662Cmd(ParamExchange& params);

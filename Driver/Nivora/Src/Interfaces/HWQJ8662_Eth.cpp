@@ -3,8 +3,6 @@
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
 
-#include <new>
-
 namespace {
 
 // Created when the library loads, so it outlives every interface.
@@ -27,23 +25,13 @@ HWQJ8662_Eth::QJ8662_EthDrvManager& HWQJ8662_Eth::QJ8662_EthDrvManager::Instance
 
 XJDrv* HWQJ8662_Eth::QJ8662_EthDrvManager::NewDriver(ParamExchange& params, XJLogFileList& logList)
 {
-    QJ8662_EthDrv* driver = new (std::nothrow) QJ8662_EthDrv(logList);
-    if (!driver) {
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, "HWQJ8662_Eth::QJ8662_EthDrvManager::NewDriver",
-                            "Cannot create instance of QJ8662_Eth driver class!");
-        return nullptr;
-    }
-    if (!driver->OpenDevice(params)) {
-        m_ErrorMsg.Move(driver->m_ErrorMsg);
-        delete driver;
-        return nullptr;
-    }
-    return driver;
+    return NewDriverOf<QJ8662_EthDrv>(params, logList, "HWQJ8662_Eth::QJ8662_EthDrvManager::NewDriver",
+                                      "Cannot create instance of QJ8662_Eth driver class!");
 }
 
 // ---------------------------------------------------------------------------
 
-HWQJ8662_Eth::HWQJ8662_Eth(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs)
+HWQJ8662_Eth::HWQJ8662_Eth(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
     (void)g_LoadTimeManager;
     QJ8662_EthDrvManager::Instance();
@@ -54,33 +42,12 @@ HWQJ8662_Eth::~HWQJ8662_Eth()
     HWQJ8662_Eth::Close();
 }
 
-void HWQJ8662_Eth::AddHWLogFile(XJLogFileList& logList)
-{
-    HWInterface::AddHWLogFile(logList);
-    if (QJ8662_EthDrv* driver = GetDriver()) {
-        driver->AddDrvLogFile(logList, false);
-    }
-}
-
-void HWQJ8662_Eth::RemoveHWLogFile(XJLogFileList& logList)
-{
-    if (QJ8662_EthDrv* driver = GetDriver()) {
-        driver->RemoveDrvLogFile(logList);
-    }
-    HWInterface::RemoveHWLogFile(logList);
-}
-
 void HWQJ8662_Eth::LogDeviceInformation()
 {
     if (QJ8662_EthDrv* driver = GetDriver()) {
         const XJStringA info = driver->GetInfo();
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8662_Eth::LogDeviceInformation", "GetInfo= %s", info.c_str());
     }
-}
-
-bool HWQJ8662_Eth::IsOpen() const
-{
-    return GetDriver() != nullptr && HWInterface::IsOpen();
 }
 
 int HWQJ8662_Eth::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
@@ -477,22 +444,11 @@ void HWQJ8662_Eth::SetDatarate(double datarate)
     }
 }
 
-bool HWQJ8662_Eth::UsesSameDevice(const HWInterface* other) const
-{
-    const HWQJ8662_Eth* eth = dynamic_cast<const HWQJ8662_Eth*>(other);
-    return eth && GetDriver() && eth->GetDriver() == GetDriver();
-}
-
 int HWQJ8662_Eth::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
 {
     static const char* const kLocation = "HWQJ8662_Eth::DriverSyncPossible";
     if (syncMasterChannel != -1) {
-        if (sensorChannel == syncMasterChannel) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "This channel cannot be synchronized with itself!");
-        } else if (sensorChannel > 7) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "Synchronization only for sensor channels allowed!");
-        }
+        CheckSyncPair(kLocation, sensorChannel, syncMasterChannel, sensorChannel <= 7);
     }
     return VerifyNoHWError();
 }
@@ -501,16 +457,5 @@ int HWQJ8662_Eth::SetupSyncMaster(int sensorChannel, int syncMasterChannel)
 {
     static const char* const kLocation = "HWQJ8662_Eth::SetupSyncMaster";
     CHECK_HARDWARE_ERROR(DriverSyncPossible(sensorChannel, syncMasterChannel));
-    QJ8662_EthDrv* driver = GetDriver();
-    if (sensorChannel != -1 && driver) {
-        LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "sensorChannel= %d, syncMasterChannel= %d", sensorChannel,
-              syncMasterChannel);
-        if (!driver->SetSyncMasterChannel(sensorChannel, syncMasterChannel)) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "This channel is already a synchronization master channel for another channel "
-                                      "or the specified master channel has already another synchronization master "
-                                      "channel!");
-        }
-    }
-    return VerifyNoHWError();
+    return ApplySyncMaster(kLocation, sensorChannel, syncMasterChannel);
 }

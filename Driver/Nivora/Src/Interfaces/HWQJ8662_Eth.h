@@ -9,12 +9,11 @@
 #pragma once
 
 #include "Src/Drivers/QJ8662_EthDrv.h"
-#include "Src/Drivers/XJDrvManager.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWSharedDriver.h"
 
 #include <atomic>
 
-class HWQJ8662_Eth : public HWInterface {
+class HWQJ8662_Eth : public HWSharedDriver<HWQJ8662_Eth, QJ8662_EthDrv> {
 public:
     static constexpr int32 kNoChannel = -1;
     static constexpr int32 kAdapterSensorType = EthAdapterDevice::kSensorType;
@@ -32,10 +31,7 @@ public:
     ~HWQJ8662_Eth() override;
 
     const char* GetInterfaceName() const override { return "QJ8662_ETH"; }
-    void AddHWLogFile(XJLogFileList& logList) override;
-    void RemoveHWLogFile(XJLogFileList& logList) override;
     void LogDeviceInformation() override;
-    bool IsOpen() const override;
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
     int CheckHWErrorAsync(ErrorMsg& out) override;
     int OpenInterface(ParamExchange& paramIn) override;
@@ -47,7 +43,6 @@ public:
     int GetBaudrate() const override;
     double GetSynchronizedDatarate() const override;
     void SetDatarate(double datarate) override;
-    bool UsesSameDevice(const HWInterface* other) const override;
 
     int SetupSyncMaster(int sensorChannel, int syncMasterChannel);
     int DriverSyncPossible(int sensorChannel, int syncMasterChannel);

@@ -6,7 +6,6 @@
 #include "Base/XJExactTime.h"
 
 #include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -188,24 +187,14 @@ HWQJ8669::QJ8669DrvManager& HWQJ8669::QJ8669DrvManager::Instance()
 
 XJDrv* HWQJ8669::QJ8669DrvManager::NewDriver(ParamExchange& params, XJLogFileList& logList)
 {
-    QJ8669Drv* driver = new (std::nothrow) QJ8669Drv(logList);
-    if (!driver) {
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, "HWQJ8669::QJ8669DrvManager::NewDriver",
-                            "Cannot create instance of QJ8669 driver class!");
-        return nullptr;
-    }
-    if (!driver->OpenDevice(params)) {
-        m_ErrorMsg.Move(driver->m_ErrorMsg);
-        delete driver;
-        return nullptr;
-    }
-    return driver;
+    return NewDriverOf<QJ8669Drv>(params, logList, "HWQJ8669::QJ8669DrvManager::NewDriver",
+                                  "Cannot create instance of QJ8669 driver class!");
 }
 
 // ---------------------------------------------------------------------------
 // Interface
 
-HWQJ8669::HWQJ8669(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs)
+HWQJ8669::HWQJ8669(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
     (void)g_LoadTimeManager;
     (void)g_LoadTimeCardClass;
@@ -224,33 +213,12 @@ bool HWQJ8669::IsCard() const
     return m_Owner && m_Owner->SensorType() == kCardSensorType;
 }
 
-void HWQJ8669::AddHWLogFile(XJLogFileList& logList)
-{
-    HWInterface::AddHWLogFile(logList);
-    if (m_Driver) {
-        m_Driver->AddDrvLogFile(logList, false);
-    }
-}
-
-void HWQJ8669::RemoveHWLogFile(XJLogFileList& logList)
-{
-    if (m_Driver) {
-        m_Driver->RemoveDrvLogFile(logList);
-    }
-    HWInterface::RemoveHWLogFile(logList);
-}
-
 void HWQJ8669::LogDeviceInformation()
 {
     if (m_Driver) {
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8669::LogDeviceInformation", "GetFPGAVersion= %u",
               uint32(m_Driver->GetFPGAVersion()));
     }
-}
-
-bool HWQJ8669::IsOpen() const
-{
-    return m_Driver != nullptr && HWInterface::IsOpen();
 }
 
 int HWQJ8669::OpenInterface(ParamExchange& paramIn)
@@ -300,16 +268,10 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     QJ8669DrvManager& manager = QJ8669DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        XJDrv* driver = manager.UseDriver(driverParams, *m_HWLogs, m_Owner, XJDrvManager::kNoReadThread);
-        QJ8669Drv* cardDriver = dynamic_cast<QJ8669Drv*>(driver);
-        if (!XJDrv::IsValid(cardDriver) || !cardDriver->IsDeviceOpen()) {
-            if (driver) {
-                manager.ReleaseDriver(driver, m_ChannelNumber, *m_HWLogs, m_Owner);
-            }
-            if (!manager.m_ErrorMsg.HasError()) {
-                manager.m_ErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "No QJ8669 driver for the card");
-            }
-            m_HWErrorMsgMain.Move(manager.m_ErrorMsg);
+        QJ8669Drv* cardDriver =
+            UseOpenDriver(manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
+                          [](QJ8669Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8669 driver for the card");
+        if (!cardDriver) {
             CHECK_HARDWARE_ERROR_TEXT("XJDrvManager::UseDriver (...)");
         }
         m_Driver = cardDriver;
@@ -393,17 +355,7 @@ int HWQJ8669::SetupSyncMaster(int sensorChannel, int syncMasterChannel)
     if (possible != 0) {
         return possible;
     }
-    if (sensorChannel != QJ8669Drv::Ch_None && m_Driver) {
-        LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8669::SetupSyncMaster", "sensorChannel= %d, syncMasterChannel= %d",
-              sensorChannel, syncMasterChannel);
-        if (!m_Driver->SetSyncMasterChannel(sensorChannel, syncMasterChannel)) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, "HWQJ8669::SetupSyncMaster",
-                                      "This channel is already a synchronization master channel for another channel "
-                                      "or the specified master channel has already another synchronization master "
-                                      "channel!");
-        }
-    }
-    return VerifyNoHWError();
+    return ApplySyncMaster("HWQJ8669::SetupSyncMaster", sensorChannel, syncMasterChannel);
 }
 
 int HWQJ8669::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
@@ -412,11 +364,7 @@ int HWQJ8669::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
     if (syncMasterChannel == -1) {
         return VerifyNoHWError();
     }
-    if (sensorChannel == syncMasterChannel) {
-        m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "This channel cannot be synchronized with itself!");
-    } else if (sensorChannel > 3) {
-        m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Synchronization only for sensor channels allowed!");
-    }
+    CheckSyncPair(kLocation, sensorChannel, syncMasterChannel, sensorChannel <= 3);
     return VerifyNoHWError();
 }
 
@@ -791,8 +739,3 @@ void HWQJ8669::SetDatarate(double datarate)
     }
 }
 
-bool HWQJ8669::UsesSameDevice(const HWInterface* other) const
-{
-    const HWQJ8669* card = dynamic_cast<const HWQJ8669*>(other);
-    return card && m_Driver && card->m_Driver == m_Driver;
-}

@@ -10,12 +10,11 @@
 #pragma once
 
 #include "Src/Drivers/QJ8669Drv.h"
-#include "Src/Drivers/XJDrvManager.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWSharedDriver.h"
 
 #include <vector>
 
-class HWQJ8669 : public HWInterface {
+class HWQJ8669 : public HWSharedDriver<HWQJ8669, QJ8669Drv> {
 public:
     // Type code of the card's own device object.
     static constexpr int32 kCardSensorType = 10;
@@ -31,10 +30,7 @@ public:
     ~HWQJ8669() override;
 
     const char* GetInterfaceName() const override { return "QJ8669"; }
-    void AddHWLogFile(XJLogFileList& logList) override;
-    void RemoveHWLogFile(XJLogFileList& logList) override;
     void LogDeviceInformation() override;
-    bool IsOpen() const override;
     int PrepareSending(ParamExchange& params) override;
     void SendDone(ParamExchange& params, int sendResult) override;
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
@@ -50,7 +46,6 @@ public:
     int GetBitsPerCharacter() const override;
     double GetSynchronizedDatarate() const override;
     void SetDatarate(double datarate) override;
-    bool UsesSameDevice(const HWInterface* other) const override;
 
     void ReadQJ8669();
     int EncoderCmd(ParamExchange& params);

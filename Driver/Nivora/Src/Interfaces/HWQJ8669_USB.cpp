@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -37,21 +36,8 @@ const LineError kLineErrors[] = {
 
 XJDrv* HWQJ8669_USB::QJ8669_USBDrvManager::NewDriver(ParamExchange& params, XJLogFileList& logList)
 {
-    QJ8669_USBDrv* driver = new (std::nothrow) QJ8669_USBDrv(logList);
-    if (!driver) {
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, "HWQJ8669_USB::QJ8669_USBDrvManager::NewDriver",
-                            "Cannot create instance of QJ8669_USB driver class!");
-        return nullptr;
-    }
-    if (!driver->OpenDevice(params)) {
-        {
-            XJAutoLock errorLock(driver->m_ErrorLock);
-            m_ErrorMsg.Move(driver->m_ErrorMsg);
-        }
-        delete driver;
-        return nullptr;
-    }
-    return driver;
+    return NewDriverOf<QJ8669_USBDrv>(params, logList, "HWQJ8669_USB::QJ8669_USBDrvManager::NewDriver",
+                                      "Cannot create instance of QJ8669_USB driver class!", true);
 }
 
 HWQJ8669_USB::QJ8669_USBDrvManager& HWQJ8669_USB::DriverManager()
@@ -62,7 +48,7 @@ HWQJ8669_USB::QJ8669_USBDrvManager& HWQJ8669_USB::DriverManager()
 
 // ---------------------------------------------------------------------------
 
-HWQJ8669_USB::HWQJ8669_USB(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs)
+HWQJ8669_USB::HWQJ8669_USB(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
     // Both must outlive every interface object.
     DriverManager();
@@ -79,22 +65,6 @@ const char* HWQJ8669_USB::GetInterfaceName() const
     return "QJ8669_USB";
 }
 
-void HWQJ8669_USB::AddHWLogFile(XJLogFileList& logList)
-{
-    HWInterface::AddHWLogFile(logList);
-    if (QJ8669_USBDrv* driver = GetDriver()) {
-        driver->AddDrvLogFile(logList, false);
-    }
-}
-
-void HWQJ8669_USB::RemoveHWLogFile(XJLogFileList& logList)
-{
-    if (QJ8669_USBDrv* driver = GetDriver()) {
-        driver->RemoveDrvLogFile(logList);
-    }
-    HWInterface::RemoveHWLogFile(logList);
-}
-
 void HWQJ8669_USB::LogDeviceInformation()
 {
     QJ8669_USBDrv* driver = GetDriver();
@@ -106,11 +76,6 @@ void HWQJ8669_USB::LogDeviceInformation()
     const uint32 fpga = driver->GetFPGAVersion();
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8669_USB::LogDeviceInformation",
           "GetFPGAVersion= %u, GetHWRevision= %u, GetOption= %u", fpga, revision, uint32(option));
-}
-
-bool HWQJ8669_USB::IsOpen() const
-{
-    return GetDriver() != nullptr && HWInterface::IsOpen();
 }
 
 int HWQJ8669_USB::SelectDevice(ParamExchange& paramIn)
@@ -641,23 +606,11 @@ void HWQJ8669_USB::SetDatarate(double datarate)
     }
 }
 
-bool HWQJ8669_USB::UsesSameDevice(const HWInterface* other) const
-{
-    const HWQJ8669_USB* usb = dynamic_cast<const HWQJ8669_USB*>(other);
-    QJ8669_USBDrv* driver = GetDriver();
-    return usb && driver && usb->GetDriver() == driver;
-}
-
 int HWQJ8669_USB::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
 {
     static const char* const kLocation = "HWQJ8669_USB::DriverSyncPossible";
     if (syncMasterChannel != -1) {
-        if (sensorChannel == syncMasterChannel) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "This channel cannot be synchronized with itself!");
-        } else if (uint32(sensorChannel) > 3u) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "Synchronization only for sensor channels allowed!");
-        }
+        CheckSyncPair(kLocation, sensorChannel, syncMasterChannel, uint32(sensorChannel) <= 3u);
     }
     return VerifyNoHWError();
 }
@@ -666,18 +619,7 @@ int HWQJ8669_USB::SetupSyncMaster(int sensorChannel, int syncMasterChannel)
 {
     static const char* const kLocation = "HWQJ8669_USB::SetupSyncMaster";
     CHECK_HARDWARE_ERROR(DriverSyncPossible(sensorChannel, syncMasterChannel));
-    QJ8669_USBDrv* driver = GetDriver();
-    if (sensorChannel != -1 && driver) {
-        LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "sensorChannel= %d, syncMasterChannel= %d", sensorChannel,
-              syncMasterChannel);
-        if (!driver->SetSyncMasterChannel(sensorChannel, syncMasterChannel)) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "This channel is already a synchronization master channel for another channel "
-                                      "or the specified master channel has already another synchronization master "
-                                      "channel!");
-        }
-    }
-    return VerifyNoHWError();
+    return ApplySyncMaster(kLocation, sensorChannel, syncMasterChannel);
 }
 
 // ---------------------------------------------------------------------------

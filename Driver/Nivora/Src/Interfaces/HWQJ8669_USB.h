@@ -10,13 +10,12 @@
 #pragma once
 
 #include "Src/Drivers/QJ8669_USBDrv.h"
-#include "Src/Drivers/XJDrvManager.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWSharedDriver.h"
 
 #include <atomic>
 #include <vector>
 
-class HWQJ8669_USB : public HWInterface {
+class HWQJ8669_USB : public HWSharedDriver<HWQJ8669_USB, QJ8669_USBDrv> {
 public:
     enum CHANNEL { Ch_None = -1, Ch_Sensor1 = 0, Ch_Sensor2 = 1, Ch_Sensor3 = 2, Ch_Sensor4 = 3, Ch_Max = 4 };
 
@@ -38,10 +37,7 @@ public:
     ~HWQJ8669_USB() override;
 
     const char* GetInterfaceName() const override;
-    void AddHWLogFile(XJLogFileList& logList) override;
-    void RemoveHWLogFile(XJLogFileList& logList) override;
     void LogDeviceInformation() override;
-    bool IsOpen() const override;
     int PrepareSending(ParamExchange& params) override;
     void SendDone(ParamExchange& params, int sendResult) override;
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
@@ -57,7 +53,6 @@ public:
     int GetBitsPerCharacter() const override;
     double GetSynchronizedDatarate() const override;
     void SetDatarate(double datarate) override;
-    bool UsesSameDevice(const HWInterface* other) const override;
 
     // The channel's words from the driver into the ring buffer.
     void ReadQJ8669_USB();

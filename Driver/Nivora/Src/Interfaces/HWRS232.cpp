@@ -4,8 +4,6 @@
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 
-#include <new>
-
 namespace {
 
 // Created when the library loads, so it outlives every interface.
@@ -30,45 +28,17 @@ HWRS232::RS232DrvManager& HWRS232::RS232DrvManager::Instance()
 
 XJDrv* HWRS232::RS232DrvManager::NewDriver(ParamExchange& params, XJLogFileList& logList)
 {
-    RS232Drv* driver = new (std::nothrow) RS232Drv(logList);
-    if (!driver) {
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, "HWRS232::RS232DrvManager::NewDriver",
-                            "Cannot create instance of RS232 driver class!");
-        return nullptr;
-    }
-    if (!driver->OpenDevice(params)) {
-        m_ErrorMsg.Move(driver->m_ErrorMsg);
-        delete driver;
-        return nullptr;
-    }
-    return driver;
+    return NewDriverOf<RS232Drv>(params, logList, "HWRS232::RS232DrvManager::NewDriver",
+                                 "Cannot create instance of RS232 driver class!");
 }
 
-HWRS232::HWRS232(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs)
+HWRS232::HWRS232(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
     (void)g_LoadTimeManager;
     RS232DrvManager::Instance();
 }
 
 HWRS232::~HWRS232() { HWRS232::Close(); }
-
-void HWRS232::AddHWLogFile(XJLogFileList& logList)
-{
-    HWInterface::AddHWLogFile(logList);
-    if (m_Driver) {
-        m_Driver->AddDrvLogFile(logList, false);
-    }
-}
-
-void HWRS232::RemoveHWLogFile(XJLogFileList& logList)
-{
-    if (m_Driver) {
-        m_Driver->RemoveDrvLogFile(logList);
-    }
-    HWInterface::RemoveHWLogFile(logList);
-}
-
-bool HWRS232::IsOpen() const { return m_Driver != nullptr && HWInterface::IsOpen(); }
 
 void HWRS232::LockCommandChannel(bool lock)
 {
@@ -126,16 +96,10 @@ int HWRS232::OpenInterface(ParamExchange& paramIn)
     RS232DrvManager& manager = RS232DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        XJDrv* driver = manager.UseDriver(driverParams, *m_HWLogs, m_Owner, priority);
-        RS232Drv* serial = dynamic_cast<RS232Drv*>(driver);
-        if (!XJDrv::IsValid(serial) || !serial->IsPortOpen()) {
-            if (driver) {
-                manager.ReleaseDriver(driver, address, *m_HWLogs, m_Owner);
-            }
-            if (!manager.m_ErrorMsg.HasError()) {
-                manager.m_ErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "No serial driver for the port");
-            }
-            m_HWErrorMsgMain.Move(manager.m_ErrorMsg);
+        RS232Drv* serial = UseOpenDriver(manager, driverParams, priority, address,
+                                         [](RS232Drv& d) { return d.IsPortOpen(); }, kLocation,
+                                         "No serial driver for the port");
+        if (!serial) {
             return VerifyNoHWError();
         }
         m_Driver = serial;
@@ -407,8 +371,3 @@ int HWRS232::GetBitsPerCharacter() const
     return 1 + stopBits + m_Driver->GetByteSize() + (m_Driver->GetParity() != Platform::kNoParity ? 1 : 0);
 }
 
-bool HWRS232::UsesSameDevice(const HWInterface* other) const
-{
-    const HWRS232* serial = dynamic_cast<const HWRS232*>(other);
-    return serial && m_Driver && serial->m_Driver == m_Driver;
-}

@@ -6,10 +6,9 @@
 #pragma once
 
 #include "Src/Drivers/RS232Drv.h"
-#include "Src/Drivers/XJDrvManager.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWSharedDriver.h"
 
-class HWRS232 : public HWInterface {
+class HWRS232 : public HWSharedDriver<HWRS232, RS232Drv> {
 public:
     // Address of a sensor that has none.
     static constexpr int32 kNoSensorAddress = 2147483647;
@@ -25,9 +24,6 @@ public:
     ~HWRS232() override;
 
     const char* GetInterfaceName() const override { return "RS232"; }
-    void AddHWLogFile(XJLogFileList& logList) override;
-    void RemoveHWLogFile(XJLogFileList& logList) override;
-    bool IsOpen() const override;
     void LockCommandChannel(bool lock) override;
     int PrepareSending(ParamExchange& params) override;
     // The driver's thread always reads: threadActive is kept true.
@@ -41,7 +37,6 @@ public:
     void AnswerReceived() override;
     int GetBaudrate() const override;
     int GetBitsPerCharacter() const override;
-    bool UsesSameDevice(const HWInterface* other) const override;
 
     RS232Drv* GetDriver() const { return m_Driver; }
     int32 GetSensorAddress() const { return m_SensorAddress; }
