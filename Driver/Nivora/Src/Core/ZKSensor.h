@@ -579,8 +579,10 @@ public:
     XJStringA m_MultiSensorSlavePostfix;
     std::atomic<bool> m_FirstDataPacket{true};
 
-    // Guards m_DataTimer and m_DataAvailEvent between the reader threads
-    // and the caller; taken after an interface's data lock.
+    // Guards m_DataTimer, m_DataAvailEvent and the time-stamp state that
+    // conversions copy and write back, between the reader threads and the
+    // caller. Innermost: taken after an interface's data lock and its ring
+    // buffer's locks, never while waiting for them.
     XJCriticalSection m_DataStateLock;
     // Frames taken out of the ring buffer by a transfer (caller's thread).
     std::vector<uint8> m_TransferBuffer;

@@ -1,5 +1,7 @@
 #include "DataTestSensor.h"
 
+#include "Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -208,4 +210,25 @@ TEST(DataInfoTest, SelectionCommands)
     EXPECT_EQ(4, path.sensor->ValsPerFrameForTransferData());
     ASSERT_EQ(0, Select(*path.sensor, {}, false, true, 1));
     EXPECT_EQ(2, path.sensor->ValsPerFrameForTransferData());
+}
+
+TEST(DataInfoTest, DescriptionIsLoggedOncePerOutputChange)
+{
+    DataPath path(2);
+    path.Inject(Frames(2, 2), 1.0);
+    LogCapture log(path.sensor->GetSensorLogs());
+    std::vector<int32> raw(8);
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 8, &read, nullptr));
+    EXPECT_EQ(4, read);
+    EXPECT_EQ(1, log.Count("IA_ValuesPerFrame= 2, IA_MaxValuesPerFrame= 2, IA_MaxOutputIndex= 1"));
+    EXPECT_TRUE(log.Contains(" 2 Raw: Value 2 (raw)[0.0..262143.0 digits], Scaled: Value 2 (scaled)[0.000..131071.500 mm]"));
+    path.Inject(Frames(1, 2), 2.0);
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 8, &read, nullptr));
+    EXPECT_EQ(1, log.Count("IA_ValuesPerFrame= 2,"));
+
+    path.sensor->OutputChanged("Output changed");
+    path.Inject(Frames(1, 2), 3.0);
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 8, &read, nullptr));
+    EXPECT_EQ(2, log.Count("IA_ValuesPerFrame= 2,"));
 }
