@@ -168,6 +168,10 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             ++i;
         }
         position += trailer;
+        // A frame whose values consumed nothing would be found again.
+        if (position <= framePosition - header) {
+            position = framePosition - header + bpf;
+        }
         if (withTimestamp) {
             const double t = clock->FrameTime(stamps, framePosition, k, bpf,
                                               ownTimestamps ? helper.m_FrameSensorTimestamp : 0.0);
