@@ -38,6 +38,7 @@ class UDPSensorBrowser;
 class UpdateFirmware;
 class XJReadTimestamps;
 class ZKSensor;
+struct MultiParamKeyword;
 
 // Index of a command in its class's command table; 0 = not in the table.
 typedef int32 SCmd_t;
@@ -452,6 +453,41 @@ public:
                             int32 count);
     int32 InterpretNormalAnswer(ParamExchange& params, const char** cursor, const char* const values[], int32 count,
                                 const char* name, bool reportUnknown);
+    int32 InterpretMultiParamAnswer(ParamExchange& params, const char** cursor, const MultiParamKeyword table[],
+                                    int32 count, std::vector<XJStringA>* unknown);
+
+    // ---------------------------------------------------------------------
+    // Meta commands and reverse commands.
+
+    ERR_CODE UpdateMetaCmd(ParamExchange& params, const XJStringA& command, double* specialTimeout);
+    ERR_CODE ResetMetaCmd(ParamExchange& params, const XJStringA& command, double* specialTimeout);
+    ERR_CODE Get2SetMetaCmd(ParamExchange& outer, const char* getCommand, XJStringA& setCommand,
+                            double* specialTimeout);
+    ERR_CODE Reverse_Command(ParamExchange& params);
+    bool HandleSpecialCommands(ParamExchange& params, SCmd_t index, XJStringA& command, XJStringA& paramText);
+    // The row whose keyword opens the text at cursor; the cursor moves past it and its blanks.
+    SCmd_t FindSensorCmdByKeyword(const char** cursor);
+
+    // ---------------------------------------------------------------------
+    // Driver-level commands.
+
+    ERR_CODE IsUpdateFirmwareProcessActive(ParamExchange& params);
+    ERR_CODE SleepTime(ParamExchange& params);
+
+    // ---------------------------------------------------------------------
+    // Setup records.
+
+    ERR_CODE GetSensorSetup(ParamExchange& params, double* specialTimeout);
+    ERR_CODE SetSensorSetup(ParamExchange& params, bool ignoreHeader, double* specialTimeout);
+    ERR_CODE VerifySensorSetupHeader(const XJStringA& firstLine);
+    bool AddCurrentSetup(XJStringA& text, double* specialTimeout);
+    bool GenSetupLine(XJStringA& text, const char* getCommand, double* specialTimeout,
+                      const ParamExchange* extraParams = nullptr);
+    bool AppendSetupCommandLine(XJStringA& text, const char* command, ParamExchange* params, bool withSetParams);
+    bool AddSensorSetupError(XJStringA& text, const char* command);
+    bool AddInterfaceSetup(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    bool GetSetupCommandName(int32 setupNumber, XJStringA& name);
+    void MakeSetupHeader(XJStringA& header);
 
     // ---------------------------------------------------------------------
     // Command parameter text builders.
@@ -586,6 +622,9 @@ public:
     XJCriticalSection m_DataStateLock;
     // Frames taken out of the ring buffer by a transfer (caller's thread).
     std::vector<uint8> m_TransferBuffer;
+
+    // Settings a setup record could not read, for the warning of Get_Setup.
+    XJStringA m_SetupReadFailures;
 
 private:
     // Log files created by EnableLogging (owned by m_SensorLogs).
