@@ -213,8 +213,9 @@ ERR_CODE ScriptSensor::InterpretGenericAnswer(ParamExchange& params, const char*
         break;
     }
     case ScriptCmd::GetInfo:
+    case ScriptCmd::GetAllParameters:
     case ScriptCmd::UpdateSpecial:
-        params.SetParameter(cmdIdx == ScriptCmd::GetInfo ? "SA_Info" : "SA_Special", XJStringA(c), true);
+        params.SetParameter(cmdIdx == ScriptCmd::UpdateSpecial ? "SA_Special" : "SA_Info", XJStringA(c), true);
         c += std::strlen(c);
         break;
     default:
