@@ -4,6 +4,7 @@
 #include "Platform/PlatformCardDevice.h"
 #include "Platform/PlatformError.h"
 #include "Platform/PlatformLock.h"
+#include "Src/Drivers/XJDrv.h"
 
 #include <mutex>
 
@@ -122,3 +123,42 @@ CardDeviceClass* Install(const GUID& interfaceClass, CardDeviceClass* deviceClas
 }
 
 }  // namespace CardDevices
+
+namespace CardDrv {
+
+bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in,
+               uint32 inLength, void* out, uint32 outLength)
+{
+    uint32 returned = 0;
+    if (!device.IoControl(code, in, inLength, out, outLength, &returned)) {
+        driver.DrvLog(XJLOG_CRITICAL, location, "Leave, DeviceIoControl failed, GetLastError= %d",
+                      int(Platform::GetLastError()));
+        return false;
+    }
+    if (returned != outLength) {
+        driver.DrvLog(XJLOG_CRITICAL, location, "Leave, DeviceIoControl returned %u bytes, but %u expected", returned,
+                      outLength);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CardDevice> OpenByIndex(XJDrv& driver, const char* location, CardDeviceClass& cards, int32 devIndex,
+                                        bool writeAccess, const char* notFound)
+{
+    const std::vector<XJStringA> paths = cards.EnumDevices();
+    driver.DrvLog(XJLOG_TRACE, location, "EnumDevices found %zu devices", paths.size());
+    if (size_t(devIndex) >= paths.size()) {
+        XJStringA text;
+        text.Format("%s %u, just %zu devices found", notFound, uint32(devIndex), paths.size());
+        driver.m_ErrorMsg.SetError(ERR_CANNOT_OPEN, location, text);
+        return nullptr;
+    }
+    std::unique_ptr<CardDevice> device = cards.Open(uint32(devIndex), writeAccess);
+    if (!device) {
+        driver.m_ErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, location, "::CreateFile");
+    }
+    return device;
+}
+
+}  // namespace CardDrv

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class XJDrv;
+
 class CardDevice {
 public:
     virtual ~CardDevice() = default;
@@ -34,6 +36,21 @@ public:
     // index without a device).
     virtual std::unique_ptr<CardDevice> Open(uint32 index, bool writeAccess) = 0;
 };
+
+// The steps the card drivers share, with their failures reported through
+// the calling driver's log and error.
+namespace CardDrv {
+
+// A control call that must give back exactly outLength bytes; a failure is
+// logged at location ("Leave, DeviceIoControl ...") and returns false.
+bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in,
+               uint32 inLength, void* out, uint32 outLength);
+// Card devIndex of the class, opened; null with the reason in the driver's
+// error. notFound begins the text for an index beyond the cards found.
+std::unique_ptr<CardDevice> OpenByIndex(XJDrv& driver, const char* location, CardDeviceClass& cards, int32 devIndex,
+                                        bool writeAccess, const char* notFound);
+
+}  // namespace CardDrv
 
 // Windows I/O control codes: device type, function, buffered transfer, any access.
 constexpr uint32 CardControlCode(uint32 deviceType, uint32 function)

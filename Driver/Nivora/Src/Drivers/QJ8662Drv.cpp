@@ -118,18 +118,9 @@ bool QJ8662Drv::OpenDevice(ParamExchange& params)
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, devIndex= %u", static_cast<void*>(this), uint32(devIndex));
     CardDeviceClass& cards = CardDevices::ForClass(QJ8662::kDeviceClass, QJ8662::kDevicePrefix);
-    const std::vector<XJStringA> paths = cards.EnumDevices();
-    DrvLog(XJLOG_TRACE, kLocation, "EnumDevices found %zu devices", paths.size());
-    if (size_t(devIndex) >= paths.size()) {
-        XJStringA text;
-        text.Format("QJ8662Drv::EnumDevices did not find device %u, just %zu devices found", uint32(devIndex),
-                    paths.size());
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, text);
-        return false;
-    }
-    std::unique_ptr<CardDevice> device = cards.Open(uint32(devIndex), true);
+    std::unique_ptr<CardDevice> device = CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, true,
+                                                              "QJ8662Drv::EnumDevices did not find device");
     if (!device) {
-        m_ErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kLocation, "::CreateFile");
         return false;
     }
     m_Device = std::move(device);
@@ -159,15 +150,8 @@ uint32 QJ8662Drv::ReadRegister(int offset)
     uint8 in[QJ8662::kRegisterRecordSize];
     uint8 out[QJ8662::kRegisterRecordSize] = {};
     QJ8662::EncodeRegisterRecord({uint32(offset), QJ8662::kRegisterWidth, 0}, in);
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8662::kIoctlReadRegister, in, sizeof(in), out, sizeof(out), &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return 0;
-    }
-    if (returned != sizeof(out)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but %u expected", returned,
-               uint32(sizeof(out)));
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlReadRegister, in, sizeof(in),
+                            out, sizeof(out))) {
         return 0;
     }
     const uint32 value = QJ8662::DecodeRegisterRecord(out).value & 0xFFFFu;
@@ -192,15 +176,7 @@ void QJ8662Drv::WriteRegister(int offset, uint16 value)
     m_WriteShadow[offset / 2].store(value);
     uint8 in[QJ8662::kRegisterRecordSize];
     QJ8662::EncodeRegisterRecord({uint32(offset), QJ8662::kRegisterWidth, value}, in);
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8662::kIoctlWriteRegister, in, sizeof(in), nullptr, 0, &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return;
-    }
-    if (returned != 0) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but 0 expected", returned);
-    }
+    CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlWriteRegister, in, sizeof(in), nullptr, 0);
 }
 
 uint16 QJ8662Drv::GetWriteShadow(int offset) const
@@ -231,15 +207,7 @@ uint32 QJ8662Drv::KernelDataAvail(bool& fifoOverflow, int& ringBufferOverflow)
         return 0;
     }
     uint8 out[QJ8662::kDataAvailSize] = {};
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8662::kIoctlDataAvail, nullptr, 0, out, sizeof(out), &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return 0;
-    }
-    if (returned != sizeof(out)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but %u expected", returned,
-               uint32(sizeof(out)));
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlDataAvail, nullptr, 0, out, sizeof(out))) {
         return 0;
     }
     const QJ8662::DataAvail avail = QJ8662::DecodeDataAvail(out);
@@ -267,15 +235,8 @@ bool QJ8662Drv::GetTemporySettings(bool& interruptEnabled, int& fifoTimerInterva
     }
     uint8 in[QJ8662::kTempSettingsSize] = {};
     uint8 out[QJ8662::kTempSettingsSize] = {};
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8662::kIoctlGetTempSettings, in, sizeof(in), out, sizeof(out), &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return false;
-    }
-    if (returned != sizeof(out)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but %u expected", returned,
-               uint32(sizeof(out)));
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlGetTempSettings, in, sizeof(in),
+                            out, sizeof(out))) {
         return false;
     }
     const QJ8662::TempSettings s = QJ8662::DecodeTempSettings(out);
@@ -298,14 +259,7 @@ bool QJ8662Drv::SetTemporySettings(bool interruptEnabled, int fifoTimerInterval,
            static_cast<void*>(this), BoolToText(interruptEnabled), uint32(fifoTimerInterval), uint32(readWidth));
     uint8 in[QJ8662::kTempSettingsSize];
     QJ8662::EncodeTempSettings({interruptEnabled, fifoTimerInterval, readWidth}, in);
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8662::kIoctlSetTempSettings, in, sizeof(in), nullptr, 0, &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return false;
-    }
-    if (returned != 0) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but 0 expected", returned);
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlSetTempSettings, in, sizeof(in), nullptr, 0)) {
         return false;
     }
     return true;

@@ -123,19 +123,10 @@ bool QJ8669Drv::OpenDevice(ParamExchange& params)
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, devIndex= %u", static_cast<void*>(this), uint32(devIndex));
     CardDeviceClass& cards = CardDevices::ForClass(QJ8669::kDeviceClass, QJ8669::kDevicePrefix);
-    const std::vector<XJStringA> paths = cards.EnumDevices();
-    DrvLog(XJLOG_TRACE, kLocation, "EnumDevices found %zu devices", paths.size());
-    if (size_t(devIndex) >= paths.size()) {
-        XJStringA text;
-        text.Format("QJ8669Drv::EnumDevices does not found device %u, just %zu devices found", uint32(devIndex),
-                    paths.size());
-        m_ErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, text);
-        return false;
-    }
     // Read access only: command bytes go out through a control code.
-    std::unique_ptr<CardDevice> device = cards.Open(uint32(devIndex), false);
+    std::unique_ptr<CardDevice> device = CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, false,
+                                                              "QJ8669Drv::EnumDevices does not found device");
     if (!device) {
-        m_ErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kLocation, "::CreateFile");
         return false;
     }
     m_Device = std::move(device);
@@ -158,15 +149,8 @@ uint32 QJ8669Drv::ReadRegister(uint32 offset)
     uint8 in[QJ8669::kRegisterRecordSize];
     uint8 out[QJ8669::kRegisterRecordSize] = {};
     QJ8669::EncodeRegisterRecord({offset, QJ8669::kRegisterWidth, 0}, in);
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8669::kIoctlReadRegister, in, sizeof(in), out, sizeof(out), &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return 0;
-    }
-    if (returned != sizeof(out)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but %u expected", returned,
-               uint32(sizeof(out)));
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8669::kIoctlReadRegister, in, sizeof(in),
+                            out, sizeof(out))) {
         return 0;
     }
     const uint32 value = QJ8669::DecodeRegisterRecord(out).value;
@@ -185,15 +169,7 @@ void QJ8669Drv::WriteRegister(uint32 offset, uint32 value)
     }
     uint8 in[QJ8669::kRegisterRecordSize];
     QJ8669::EncodeRegisterRecord({offset, QJ8669::kRegisterWidth, value}, in);
-    uint32 returned = 0;
-    if (!m_Device->IoControl(QJ8669::kIoctlWriteRegister, in, sizeof(in), nullptr, 0, &returned)) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl failed, GetLastError= %d",
-               int(Platform::GetLastError()));
-        return;
-    }
-    if (returned != 0) {
-        DrvLog(XJLOG_CRITICAL, kLocation, "Leave, DeviceIoControl returned %u bytes, but 0 expected", returned);
-    }
+    CardDrv::IoControl(*this, kLocation, *m_Device, QJ8669::kIoctlWriteRegister, in, sizeof(in), nullptr, 0);
 }
 
 int QJ8669Drv::WriteCmd(int channel, const uint8* bytes, int length, bool hide)
