@@ -194,16 +194,23 @@ public:
     int32 GetStoredHWRevision() const { return m_HWRevision; }
     int32 GetStoredOption() const { return m_SpecialOption; }
 
-private:
+    // A bit field of a register.
     struct Field {
         int shift;
         int width;
     };
 
+private:
     bool SendBytes(const char* location, const std::vector<uint8>& bytes, bool hideAtLogging);
     // Masked update of up to four fields; -1 leaves a field unchanged.
     void SetFields(uint16 address, const Field* fields, const int* values, int count);
     void GetFields(uint16 address, const Field* fields, int* values, int count, bool* ok);
+    void SetField(uint16 address, Field field, int value);
+    int GetField(uint16 address, Field field, bool* ok);
+    void GetFourFields(uint16 address, const Field* fields, int& v1, int& v2, int& v3, int& v4, bool* ok);
+    // A timer's clock or PWM register; address gives it for the timer.
+    void SetTimerWord(const char* location, const char* name, int timer, uint16 (*address)(int), uint16 value);
+    uint16 GetTimerWord(const char* location, int timer, uint16 (*address)(int), bool* ok);
     uint16 ReadLocked(uint16 address, bool* ok);
     bool ReadBaudRegisters();
     // Sleeps and reads register 26 until the flash is idle.

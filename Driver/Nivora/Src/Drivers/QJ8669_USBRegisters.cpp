@@ -25,6 +25,30 @@ bool IsTimer(int timer)
     return timer == 1 || timer == 2;
 }
 
+using Field = QJ8669_USBDrv::Field;
+
+// Register bit fields: {shift, width}.
+const Field kTrgSourceFields[4] = {{0, 3}, {3, 3}, {6, 3}, {9, 3}};
+const Field kLEDModeFields[4] = {{0, 2}, {2, 2}, {4, 2}, {6, 2}};
+const Field kTxDSourceFields[4] = {{8, 2}, {10, 2}, {12, 2}, {14, 2}};
+const Field kExtTriggerOutSourceFields[2] = {{0, 3}, {4, 3}};
+const Field kExtTriggerInSourceField = {8, 2};
+const Field kExtTriggerInDirectionFields[4] = {{12, 1}, {13, 1}, {14, 1}, {15, 1}};
+const Field kExtTriggerInValueFields[4] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+const Field kDigitalInValueFields[4] = {{4, 1}, {5, 1}, {6, 1}, {7, 1}};
+const Field kSelectedSensorsFields[4] = {{4, 1}, {5, 1}, {6, 1}, {7, 1}};
+const Field kDataModeField = {0, 2};
+const Field kAlgorithmField = {3, 1};
+const Field kRS422OutSrcField = {8, 3};
+const Field kOptionField = {12, 4};
+const Field kFPGAVersionField = {0, 8};
+const Field kHWRevisionField = {8, 8};
+
+Field TimerClockDivField(int timer)
+{
+    return {timer == 1 ? 0 : 4, 4};
+}
+
 void SetOk(bool* ok, bool value)
 {
     if (ok) {
@@ -71,6 +95,28 @@ void QJ8669_USBDrv::GetFields(uint16 address, const Field* fields, int* values, 
         values[i] = int((reg >> fields[i].shift) & ((1u << fields[i].width) - 1u));
     }
     SetOk(ok, readOk);
+}
+
+void QJ8669_USBDrv::SetField(uint16 address, Field field, int value)
+{
+    SetFields(address, &field, &value, 1);
+}
+
+int QJ8669_USBDrv::GetField(uint16 address, Field field, bool* ok)
+{
+    int value = 0;
+    GetFields(address, &field, &value, 1, ok);
+    return value;
+}
+
+void QJ8669_USBDrv::GetFourFields(uint16 address, const Field* fields, int& v1, int& v2, int& v3, int& v4, bool* ok)
+{
+    int values[4];
+    GetFields(address, fields, values, 4, ok);
+    v1 = values[0];
+    v2 = values[1];
+    v3 = values[2];
+    v4 = values[3];
 }
 
 bool QJ8669_USBDrv::ReadBaudRegisters()
@@ -213,31 +259,40 @@ uint32 QJ8669_USBDrv::GetRS422Baudrate(uint32* real)
     return m_RS422Channel.m_DesiredBaudrate;
 }
 
-void QJ8669_USBDrv::SetTimerClock(int timer, uint16 clock)
+void QJ8669_USBDrv::SetTimerWord(const char* location, const char* name, int timer, uint16 (*address)(int),
+                                 uint16 value)
 {
-    static const char* const kLocation = "QJ8669_USBDrv::SetTimerClock";
     if (!IsDeviceOpen() || !IsTimer(timer)) {
         return;
     }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d, clock= %d", this, timer, int(clock));
+    DrvLog(XJLOG_TRACE, location, "Enter, this= %lpPtr, timer= %d, %s= %d", this, timer, name, int(value));
     XJAutoLock registerLock(m_PortLock);
-    const uint16 address = TimerClockRegister(timer);
-    m_WriteMirror[address / 2] = clock;
-    WriteRegister(address, clock);
-    DrvLog(XJLOG_TRACE, kLocation, "Leave");
+    const uint16 reg = address(timer);
+    m_WriteMirror[reg / 2] = value;
+    WriteRegister(reg, value);
+    DrvLog(XJLOG_TRACE, location, "Leave");
 }
 
-uint16 QJ8669_USBDrv::GetTimerClock(int timer, bool* ok)
+uint16 QJ8669_USBDrv::GetTimerWord(const char* location, int timer, uint16 (*address)(int), bool* ok)
 {
-    static const char* const kLocation = "QJ8669_USBDrv::GetTimerClock";
     SetOk(ok, false);
     if (!IsDeviceOpen() || !IsTimer(timer)) {
         return 0;
     }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d", this, timer);
-    const uint16 value = ReadLocked(TimerClockRegister(timer), ok);
-    DrvLog(XJLOG_TRACE, kLocation, "Leave, returned %d", int(value));
+    DrvLog(XJLOG_TRACE, location, "Enter, this= %lpPtr, timer= %d", this, timer);
+    const uint16 value = ReadLocked(address(timer), ok);
+    DrvLog(XJLOG_TRACE, location, "Leave, returned %d", int(value));
     return value;
+}
+
+void QJ8669_USBDrv::SetTimerClock(int timer, uint16 clock)
+{
+    SetTimerWord("QJ8669_USBDrv::SetTimerClock", "clock", timer, TimerClockRegister, clock);
+}
+
+uint16 QJ8669_USBDrv::GetTimerClock(int timer, bool* ok)
+{
+    return GetTimerWord("QJ8669_USBDrv::GetTimerClock", timer, TimerClockRegister, ok);
 }
 
 void QJ8669_USBDrv::SetTimerClockDiv(int timer, int exponent)
@@ -247,8 +302,7 @@ void QJ8669_USBDrv::SetTimerClockDiv(int timer, int exponent)
         return;
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d, clockDiv= %d", this, timer, exponent);
-    const Field field = {timer == 1 ? 0 : 4, 4};
-    SetFields(REG_CONTROL, &field, &exponent, 1);
+    SetField(REG_CONTROL, TimerClockDivField(timer), exponent);
     DrvLog(XJLOG_TRACE, kLocation, "Leave");
 }
 
@@ -260,38 +314,19 @@ int QJ8669_USBDrv::GetTimerClockDiv(int timer, bool* ok)
         return 0;
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d", this, timer);
-    const Field field = {timer == 1 ? 0 : 4, 4};
-    int value = 0;
-    GetFields(REG_CONTROL, &field, &value, 1, ok);
+    const int value = GetField(REG_CONTROL, TimerClockDivField(timer), ok);
     DrvLog(XJLOG_TRACE, kLocation, "Leave, returned %d", value);
     return value;
 }
 
 void QJ8669_USBDrv::SetTimerPWM(int timer, uint16 pwm)
 {
-    static const char* const kLocation = "QJ8669_USBDrv::SetTimerPWM";
-    if (!IsDeviceOpen() || !IsTimer(timer)) {
-        return;
-    }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d, pwm= %d", this, timer, int(pwm));
-    XJAutoLock registerLock(m_PortLock);
-    const uint16 address = TimerPwmRegister(timer);
-    m_WriteMirror[address / 2] = pwm;
-    WriteRegister(address, pwm);
-    DrvLog(XJLOG_TRACE, kLocation, "Leave");
+    SetTimerWord("QJ8669_USBDrv::SetTimerPWM", "pwm", timer, TimerPwmRegister, pwm);
 }
 
 uint16 QJ8669_USBDrv::GetTimerPWM(int timer, bool* ok)
 {
-    static const char* const kLocation = "QJ8669_USBDrv::GetTimerPWM";
-    SetOk(ok, false);
-    if (!IsDeviceOpen() || !IsTimer(timer)) {
-        return 0;
-    }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, timer= %d", this, timer);
-    const uint16 value = ReadLocked(TimerPwmRegister(timer), ok);
-    DrvLog(XJLOG_TRACE, kLocation, "Leave, returned %d", int(value));
-    return value;
+    return GetTimerWord("QJ8669_USBDrv::GetTimerPWM", timer, TimerPwmRegister, ok);
 }
 
 int QJ8669_USBDrv::SetTimerFrequency(int timer, double& frequency, double& ratio)
@@ -370,79 +405,54 @@ void QJ8669_USBDrv::UseGate(int ch, bool enable)
         shift = 15;
     }
     if (shift >= 0) {
-        const Field field = {shift, 1};
-        const int value = enable ? 1 : 0;
-        SetFields(REG_CONTROL, &field, &value, 1);
+        SetField(REG_CONTROL, {shift, 1}, enable ? 1 : 0);
     }
     DrvLog(XJLOG_TRACE, kLocation, "Leave");
 }
 
 void QJ8669_USBDrv::SetTrgSource(int src1, int src2, int src3, int src4)
 {
-    static const Field fields[4] = {{0, 3}, {3, 3}, {6, 3}, {9, 3}};
     const int values[4] = {src1, src2, src3, src4};
-    SetFields(REG_TRIGGER, fields, values, 4);
+    SetFields(REG_TRIGGER, kTrgSourceFields, values, 4);
 }
 
 void QJ8669_USBDrv::GetTrgSource(int& src1, int& src2, int& src3, int& src4, bool* ok)
 {
-    static const Field fields[4] = {{0, 3}, {3, 3}, {6, 3}, {9, 3}};
-    int values[4];
-    GetFields(REG_TRIGGER, fields, values, 4, ok);
-    src1 = values[0];
-    src2 = values[1];
-    src3 = values[2];
-    src4 = values[3];
+    GetFourFields(REG_TRIGGER, kTrgSourceFields, src1, src2, src3, src4, ok);
 }
 
 void QJ8669_USBDrv::SetLEDMode(int mode1, int mode2, int mode3, int mode4)
 {
-    static const Field fields[4] = {{0, 2}, {2, 2}, {4, 2}, {6, 2}};
     const int values[4] = {mode1, mode2, mode3, mode4};
-    SetFields(REG_OUTPUTS, fields, values, 4);
+    SetFields(REG_OUTPUTS, kLEDModeFields, values, 4);
 }
 
 void QJ8669_USBDrv::GetLEDMode(int& mode1, int& mode2, int& mode3, int& mode4, bool* ok)
 {
-    static const Field fields[4] = {{0, 2}, {2, 2}, {4, 2}, {6, 2}};
-    int values[4];
-    GetFields(REG_OUTPUTS, fields, values, 4, ok);
-    mode1 = values[0];
-    mode2 = values[1];
-    mode3 = values[2];
-    mode4 = values[3];
+    GetFourFields(REG_OUTPUTS, kLEDModeFields, mode1, mode2, mode3, mode4, ok);
 }
 
 void QJ8669_USBDrv::SetTxDSource(int src1, int src2, int src3, int src4)
 {
-    static const Field fields[4] = {{8, 2}, {10, 2}, {12, 2}, {14, 2}};
     const int values[4] = {src1, src2, src3, src4};
-    SetFields(REG_OUTPUTS, fields, values, 4);
+    SetFields(REG_OUTPUTS, kTxDSourceFields, values, 4);
 }
 
 void QJ8669_USBDrv::GetTxDSource(int& src1, int& src2, int& src3, int& src4, bool* ok)
 {
-    static const Field fields[4] = {{8, 2}, {10, 2}, {12, 2}, {14, 2}};
-    int values[4];
-    GetFields(REG_OUTPUTS, fields, values, 4, ok);
-    src1 = values[0];
-    src2 = values[1];
-    src3 = values[2];
-    src4 = values[3];
+    GetFourFields(REG_OUTPUTS, kTxDSourceFields, src1, src2, src3, src4, ok);
 }
 
 void QJ8669_USBDrv::SetExtTriggerOutSource(int src1, int src2)
 {
-    static const Field fields[2] = {{0, 3}, {4, 3}};
     const int values[2] = {src1, src2};
-    SetFields(REG_EXT_TRIGGER, fields, values, 2);
+    SetFields(REG_EXT_TRIGGER, kExtTriggerOutSourceFields, values, 2);
 }
 
 void QJ8669_USBDrv::GetExtTriggerOutSource(int& src1, int& src2, bool* ok)
 {
-    static const Field fields[2] = {{0, 3}, {4, 3}};
     int values[2];
-    GetFields(REG_EXT_TRIGGER, fields, values, 2, ok);
+    GetFields(REG_EXT_TRIGGER, kExtTriggerOutSourceFields, values, 2, ok);
     src1 = values[0];
     src2 = values[1];
 }
@@ -452,8 +462,7 @@ void QJ8669_USBDrv::SetExtTriggerInSource(int src)
     if (!IsDeviceOpen()) {
         return;
     }
-    static const Field field = {8, 2};
-    SetFields(REG_EXT_TRIGGER, &field, &src, 1);
+    SetFields(REG_EXT_TRIGGER, &kExtTriggerInSourceField, &src, 1);
     XJAutoLock registerLock(m_PortLock);
     m_TriggerSource = src == -1 ? m_TriggerSource : (src & 3);
 }
@@ -464,10 +473,8 @@ int QJ8669_USBDrv::GetExtTriggerInSource(bool* ok)
     if (!IsDeviceOpen()) {
         return -1;
     }
-    static const Field field = {8, 2};
-    int value = 0;
     bool readOk = false;
-    GetFields(REG_EXT_TRIGGER, &field, &value, 1, &readOk);
+    const int value = GetField(REG_EXT_TRIGGER, kExtTriggerInSourceField, &readOk);
     if (readOk) {
         XJAutoLock registerLock(m_PortLock);
         m_TriggerSource = value;
@@ -478,42 +485,23 @@ int QJ8669_USBDrv::GetExtTriggerInSource(bool* ok)
 
 void QJ8669_USBDrv::SetExtTriggerInDirection(int dir1, int dir2, int dir3, int dir4)
 {
-    static const Field fields[4] = {{12, 1}, {13, 1}, {14, 1}, {15, 1}};
     const int values[4] = {dir1, dir2, dir3, dir4};
-    SetFields(REG_EXT_TRIGGER, fields, values, 4);
+    SetFields(REG_EXT_TRIGGER, kExtTriggerInDirectionFields, values, 4);
 }
 
 void QJ8669_USBDrv::GetExtTriggerInDirection(int& dir1, int& dir2, int& dir3, int& dir4, bool* ok)
 {
-    static const Field fields[4] = {{12, 1}, {13, 1}, {14, 1}, {15, 1}};
-    int values[4];
-    GetFields(REG_EXT_TRIGGER, fields, values, 4, ok);
-    dir1 = values[0];
-    dir2 = values[1];
-    dir3 = values[2];
-    dir4 = values[3];
+    GetFourFields(REG_EXT_TRIGGER, kExtTriggerInDirectionFields, dir1, dir2, dir3, dir4, ok);
 }
 
 void QJ8669_USBDrv::GetExtTriggerInValue(int& in1, int& in2, int& in3, int& in4, bool* ok)
 {
-    static const Field fields[4] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
-    int values[4];
-    GetFields(REG_STATUS, fields, values, 4, ok);
-    in1 = values[0];
-    in2 = values[1];
-    in3 = values[2];
-    in4 = values[3];
+    GetFourFields(REG_STATUS, kExtTriggerInValueFields, in1, in2, in3, in4, ok);
 }
 
 void QJ8669_USBDrv::GetDigitalInValue(int& rxd1, int& rxd2, int& rxd3, int& rxd4, bool* ok)
 {
-    static const Field fields[4] = {{4, 1}, {5, 1}, {6, 1}, {7, 1}};
-    int values[4];
-    GetFields(REG_STATUS, fields, values, 4, ok);
-    rxd1 = values[0];
-    rxd2 = values[1];
-    rxd3 = values[2];
-    rxd4 = values[3];
+    GetFourFields(REG_STATUS, kDigitalInValueFields, rxd1, rxd2, rxd3, rxd4, ok);
 }
 
 void QJ8669_USBDrv::SetDataMode(uint32 mode)
@@ -523,9 +511,7 @@ void QJ8669_USBDrv::SetDataMode(uint32 mode)
         return;
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, dataMode= %u", this, mode);
-    static const Field field = {0, 2};
-    const int value = int(mode & 3u);
-    SetFields(REG_MODE, &field, &value, 1);
+    SetField(REG_MODE, kDataModeField, int(mode & 3u));
     DrvLog(XJLOG_TRACE, kLocation, "Leave");
 }
 
@@ -535,9 +521,7 @@ uint32 QJ8669_USBDrv::GetDataMode(bool* ok)
     if (!IsDeviceOpen()) {
         return 2;
     }
-    static const Field field = {0, 2};
-    int value = 0;
-    GetFields(REG_MODE, &field, &value, 1, ok);
+    const int value = GetField(REG_MODE, kDataModeField, ok);
     return uint32(value);
 }
 
@@ -548,9 +532,7 @@ void QJ8669_USBDrv::SetAlgorithm(uint32 algorithm)
         return;
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, algorithm= %u", this, algorithm);
-    static const Field field = {3, 1};
-    const int value = int(algorithm & 1u);
-    SetFields(REG_MODE, &field, &value, 1);
+    SetField(REG_MODE, kAlgorithmField, int(algorithm & 1u));
     DrvLog(XJLOG_TRACE, kLocation, "Leave");
 }
 
@@ -560,9 +542,7 @@ uint32 QJ8669_USBDrv::GetAlgorithm(bool* ok)
     if (!IsDeviceOpen()) {
         return 0;
     }
-    static const Field field = {3, 1};
-    int value = 0;
-    GetFields(REG_MODE, &field, &value, 1, ok);
+    const int value = GetField(REG_MODE, kAlgorithmField, ok);
     return uint32(value);
 }
 
@@ -574,22 +554,15 @@ void QJ8669_USBDrv::SetSelectedSensors(int sensor1, int sensor2, int sensor3, in
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, sensors= %d/%d/%d/%d", this, sensor1, sensor2, sensor3,
            sensor4);
-    static const Field fields[4] = {{4, 1}, {5, 1}, {6, 1}, {7, 1}};
     const int values[4] = {sensor1, sensor2, sensor3, sensor4};
-    SetFields(REG_MODE, fields, values, 4);
+    SetFields(REG_MODE, kSelectedSensorsFields, values, 4);
     DrvLog(XJLOG_TRACE, kLocation, "Leave, sensors= %d/%d/%d/%d", sensor1, sensor2, sensor3, sensor4);
 }
 
 void QJ8669_USBDrv::GetSelectedSensors(int& sensor1, int& sensor2, int& sensor3, int& sensor4, bool* ok)
 {
     static const char* const kLocation = "QJ8669_USBDrv::GetSelectedSensors";
-    static const Field fields[4] = {{4, 1}, {5, 1}, {6, 1}, {7, 1}};
-    int values[4];
-    GetFields(REG_MODE, fields, values, 4, ok);
-    sensor1 = values[0];
-    sensor2 = values[1];
-    sensor3 = values[2];
-    sensor4 = values[3];
+    GetFourFields(REG_MODE, kSelectedSensorsFields, sensor1, sensor2, sensor3, sensor4, ok);
     DrvLog(XJLOG_TRACE, kLocation, "Leave, sensors= %d/%d/%d/%d", sensor1, sensor2, sensor3, sensor4);
 }
 
@@ -600,9 +573,7 @@ void QJ8669_USBDrv::SetRS422OutSrc(uint32 src)
         return;
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, src= %u", this, src);
-    static const Field field = {8, 3};
-    const int value = int(src & 7u);
-    SetFields(REG_MODE, &field, &value, 1);
+    SetField(REG_MODE, kRS422OutSrcField, int(src & 7u));
     DrvLog(XJLOG_TRACE, kLocation, "Leave");
 }
 
@@ -612,9 +583,7 @@ uint32 QJ8669_USBDrv::GetRS422OutSrc(bool* ok)
     if (!IsDeviceOpen()) {
         return 0;
     }
-    static const Field field = {8, 3};
-    int value = 0;
-    GetFields(REG_MODE, &field, &value, 1, ok);
+    const int value = GetField(REG_MODE, kRS422OutSrcField, ok);
     return uint32(value);
 }
 
@@ -623,9 +592,7 @@ void QJ8669_USBDrv::SetOption(uint32 option)
     if (!IsDeviceOpen()) {
         return;
     }
-    static const Field field = {12, 4};
-    const int value = int(option & 15u);
-    SetFields(REG_MODE, &field, &value, 1);
+    SetField(REG_MODE, kOptionField, int(option & 15u));
 }
 
 int32 QJ8669_USBDrv::GetOption(bool* ok)
@@ -640,9 +607,7 @@ int32 QJ8669_USBDrv::GetOption(bool* ok)
         SetOk(ok, true);
         return 0;
     }
-    static const Field field = {12, 4};
-    int value = 0;
-    GetFields(REG_MODE, &field, &value, 1, ok);
+    const int value = GetField(REG_MODE, kOptionField, ok);
     return int32(value);
 }
 
@@ -652,9 +617,7 @@ uint32 QJ8669_USBDrv::GetFPGAVersion(bool* ok)
     if (!IsDeviceOpen()) {
         return 0;
     }
-    static const Field field = {0, 8};
-    int value = 0;
-    GetFields(REG_VERSION, &field, &value, 1, ok);
+    const int value = GetField(REG_VERSION, kFPGAVersionField, ok);
     return uint32(value);
 }
 
@@ -665,9 +628,7 @@ uint32 QJ8669_USBDrv::GetHWRevision(bool* ok)
     if (!IsDeviceOpen()) {
         return 0;
     }
-    static const Field field = {8, 8};
-    int value = 0;
-    GetFields(REG_VERSION, &field, &value, 1, ok);
+    const int value = GetField(REG_VERSION, kHWRevisionField, ok);
     DrvLog(XJLOG_TRACE, kLocation, "Leave, returned %d", value);
     return uint32(value);
 }
