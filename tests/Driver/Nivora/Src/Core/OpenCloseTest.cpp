@@ -3,11 +3,14 @@
 #include "Src/Core/ZKSensor.h"
 #include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -504,4 +507,37 @@ TEST_F(OpenCloseTest, CloseAndDeleteSensorClearsThePointer)
     EXPECT_EQ(sensor, nullptr);
     EXPECT_EQ(FakeHWInterface::LiveCount(), 0);
     CloseAndDeleteSensor(sensor);
+}
+
+// A reader thread stores data and reports lost connections while the
+// caller's thread gathers errors, clears and re-applies parameters.
+TEST_F(OpenCloseTest, ReaderThreadAndCallerShareTheObject)
+{
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    FakeHWInterface* hw = Fake();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread reader([&]() {
+        while (!stop.load()) {
+            hw->Inject("abcdef", GetSystemTimeMs(true));
+            if (blocks.fetch_add(1) % 25 == 0) {
+                hw->SimulateClose();
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        XJStringA text;
+        m_Sensor->GetError(text);
+        m_Sensor->SetInterfaceCloseExpected(2, (i % 2) != 0);
+        m_Sensor->CollectErrors(true, true);
+        m_Sensor->m_SensorErrorMsg.Clear();
+        ParamExchange none;
+        m_Sensor->CheckHWParameter(none, i % 60 == 0);
+        m_Sensor->ClearUnreadErrors("Test", "loop", true);
+    }
+    EXPECT_TRUE(WaitUntil([&]() { return blocks.load() > 50; }));
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(m_Sensor->Close(), 0);
 }
