@@ -96,6 +96,42 @@ ERR_CODE ZKSensor::ApplySensorParams(ParamExchange& parameters)
     }
 
     if (cmdIndex == SensorCmdIndex::UseDefaults) {
+        // A refused call changes nothing: every value is checked before the first is applied.
+        struct Check {
+            const char* name;
+            ParamExchange::ParamDT type;
+            double min;
+            double max;
+        };
+        static const Check kChecks[] = {
+            {"IP_ScaleErrorValues", ParamExchange::INT32, 1, 3},
+            {"IP_FixedErrorValue", ParamExchange::DOUBLE, -DBL_MAX, DBL_MAX},
+            {"IP_Range", ParamExchange::DOUBLE, -DBL_MAX, DBL_MAX},
+            {"IP_AutomaticMode", ParamExchange::INT32, 0, INT_MAX},
+            {"CP_BaseLevelTimeout", ParamExchange::DOUBLE, 0.0, 2147483647.0},
+            {"CP_ShowTimeouts", ParamExchange::INT32, 0, 1},
+            {"IP_Samplerate", ParamExchange::DOUBLE, 0.0, DBL_MAX},
+            {"IP_Datarate", ParamExchange::DOUBLE, 0.0, DBL_MAX},
+            {"IP_RingBufferSize", ParamExchange::INT32, 0, INT_MAX},
+        };
+        for (const Check& check : kChecks) {
+            if (!parameters.FindParameter(check.name)) {
+                continue;
+            }
+            if (check.type == ParamExchange::INT32) {
+                int32 v = 0;
+                parameters.ExtractParameter(check.name, v, int32(check.min), int32(check.max), m_SensorErrorMsg, false);
+            } else {
+                double v = 0.0;
+                parameters.ExtractParameter(check.name, v, check.min, check.max, m_SensorErrorMsg, false);
+            }
+            if (m_SensorErrorMsg.HasError()) {
+                return ApplyParam::ShowError(*this, __FILE__, __LINE__,
+                                             check.type == ParamExchange::INT32 ? "APPLY_INT_PARAM macro"
+                                                                                : "APPLY_DBL_PARAM macro",
+                                             check.name);
+            }
+        }
         bool samplerateGiven = false;
         bool datarateGiven = false;
         APPLY_INT_PARAM(parameters, "IP_ScaleErrorValues", m_ScaleErrorValues, 1, 3, "m_ScaleErrorValues= %d (from ",

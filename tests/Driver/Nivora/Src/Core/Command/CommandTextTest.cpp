@@ -234,6 +234,11 @@ TEST_F(CommandTextTest, UseDefaultsAppliesInOrderAndStopsAtABadValue)
     EXPECT_EQ(S().m_ScaleErrorValues, ZKSensor::Fixed);
     EXPECT_DOUBLE_EQ(S().m_Range.load(), 0.0);
     TakeError();
+    // A bad value late in the order refuses the whole call as well.
+    EXPECT_EQ(f.Run("S_Command=\"Use_Defaults\" IP_Range=5.0 IP_AutomaticMode=-1"), ERR_WRONG_PARAMETER);
+    EXPECT_DOUBLE_EQ(S().m_Range.load(), 0.0);
+    EXPECT_FALSE(S().m_SettingsChanged.load());
+    TakeError();
 
     ASSERT_EQ(f.Run("S_Command=\"Use_Defaults\" IP_ScaleErrorValues=3 IP_FixedErrorValue=-7.0 IP_Range=2.5 "
                     "IP_AutomaticMode=2 IP_Samplerate=1000.0 IP_Datarate=500.0"),

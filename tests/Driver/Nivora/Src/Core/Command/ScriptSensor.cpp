@@ -260,7 +260,9 @@ ScriptSensorFixture::ScriptSensorFixture()
 
 ScriptSensorFixture::~ScriptSensorFixture()
 {
-    // The capture leaves the sensor's list before the list goes.
+    // The interfaces hold the captured file too: they go first, then the
+    // capture leaves the sensor's list, then the sensor.
+    m_Sensor->Close();
     m_Log.reset();
     m_Sensor.reset();
     ZKSensor::SetHWInterfaceMaker(HWInterface::kTypeGeneric, m_PreviousMaker);
