@@ -1,0 +1,198 @@
+#include "Api/InstanceRegistry.h"
+
+#include "Base/XJAutoLock.h"
+#include "Src/Core/ZKSensor.h"
+
+namespace {
+
+// Deeper nesting of children than any group or box builds.
+constexpr int kMaxChildDepth = 16;
+
+const char* const kReleaseLocation = "ReleaseSensorInstance";
+
+}  // namespace
+
+InstanceRegistry& InstanceRegistry::Instance()
+{
+    // Built on first use: after the library's load-time objects, so that it
+    // goes before them and its sensors can still use them while closing.
+    static InstanceRegistry registry;
+    return registry;
+}
+
+InstanceRegistry::~InstanceRegistry()
+{
+    XJAutoLock registryLock(m_Lock);
+    for (int32 i = int32(m_Slots.size()); i >= 1; --i)
+        ReleaseSlot(i, true);
+    m_Slots.clear();
+}
+
+int32 InstanceRegistry::AddSensor(ZKSensor* sensor, int32 parentHandle)
+{
+    XJAutoLock registryLock(m_Lock);
+    return AddSlot(sensor, parentHandle);
+}
+
+int32 InstanceRegistry::AddSlot(ZKSensor* sensor, int32 parentHandle)
+{
+    std::lock_guard<std::mutex> slots(m_SlotLock);
+    const size_t count = m_Slots.size();
+    for (size_t i = 0; i < count; ++i) {
+        SENSOR* record = m_Slots[i];
+        if (!record) {
+            m_Slots[i] = new SENSOR(sensor, parentHandle);
+            return int32(i + 1);
+        }
+        if (!record->sensor.load()) {
+            // The container was emptied when the slot was released.
+            record->parentHandle.store(parentHandle);
+            record->sensor.store(sensor);
+            return int32(i + 1);
+        }
+    }
+    m_Slots.reserve(count + 1);
+    m_Slots.push_back(new SENSOR(sensor, parentHandle));
+    return int32(count + 1);
+}
+
+SENSOR* InstanceRegistry::RecordAt(int32 handle) const
+{
+    std::lock_guard<std::mutex> slots(m_SlotLock);
+    if (handle < 1 || size_t(handle) > m_Slots.size())
+        return nullptr;
+    return m_Slots[size_t(handle) - 1];
+}
+
+int32 InstanceRegistry::SlotCount() const
+{
+    std::lock_guard<std::mutex> slots(m_SlotLock);
+    return int32(m_Slots.size());
+}
+
+SENSOR* InstanceRegistry::LockInstance(int32 handle)
+{
+    if (handle < 1)
+        return nullptr;
+    XJAutoLock registryLock(m_Lock);
+    SENSOR* record = RecordAt(handle);
+    if (!record)
+        return nullptr;
+    record->lock.Enter();
+    if (!record->sensor.load()) {
+        record->lock.Leave();
+        return nullptr;
+    }
+    return record;
+}
+
+void InstanceRegistry::UpdateChildInstances(int32 handle, SENSOR* record)
+{
+    if (!record) {
+        // Close or release of a real instance: m_Lock is held already.
+        XJAutoLock registryLock(m_Lock);
+        for (int32 child = 1; child <= SlotCount(); ++child) {
+            SENSOR* r = RecordAt(child);
+            if (r && r->sensor.load() && r->parentHandle.load() == handle && child != handle)
+                ReleaseInstance(child);
+        }
+        return;
+    }
+
+    // After a command, with the instance lock held: no m_Lock from here on.
+    ParamExchange& params = record->parameters;
+    ErrorMsgNoError ignored;
+    ptr_t added = 0;
+    if (params.ExtractParameter("CA_AddSensorPtr", added, ignored, false) && added) {
+        params.RemoveParameter("CA_AddSensorPtr", ParamExchange::PTR);
+        const int32 child = AddSlot(reinterpret_cast<ZKSensor*>(added), handle);
+        params.SetParameter("SA_InstanceHandle", int32_t(child), true);
+    }
+    ptr_t removed = 0;
+    if (params.ExtractParameter("CA_RemoveSensorPtr", removed, ignored, false) && removed) {
+        params.RemoveParameter("CA_RemoveSensorPtr", ParamExchange::PTR);
+        // The owner has deleted the object: the pointer is only compared.
+        const ZKSensor* gone = reinterpret_cast<const ZKSensor*>(removed);
+        for (int32 other = 1; other <= SlotCount(); ++other) {
+            SENSOR* r = RecordAt(other);
+            if (!r || r->sensor.load() != gone)
+                continue;
+            // The parent's lock before the child's, as everywhere.
+            XJAutoLock instanceLock(r->lock);
+            if (r->sensor.load() == gone)
+                DropInstance(other, r, 0);
+        }
+    }
+}
+
+void InstanceRegistry::DropInstance(int32 handle, SENSOR* record, int depth)
+{
+    // Children of a virtual child belong to its object, which goes with it.
+    DropChildrenOf(handle, depth + 1);
+    record->parameters.RemoveAll();
+    std::lock_guard<std::mutex> slots(m_SlotLock);
+    record->sensor.store(nullptr);
+}
+
+void InstanceRegistry::DropChildrenOf(int32 handle, int depth)
+{
+    if (depth > kMaxChildDepth)
+        return;
+    for (int32 child = 1; child <= SlotCount(); ++child) {
+        SENSOR* r = RecordAt(child);
+        if (!r || child == handle || r->parentHandle.load() != handle || !r->sensor.load())
+            continue;
+        XJAutoLock instanceLock(r->lock);
+        if (r->sensor.load() && r->parentHandle.load() == handle)
+            DropInstance(child, r, depth);
+    }
+}
+
+ERR_CODE InstanceRegistry::ReleaseInstance(int32 handle)
+{
+    XJAutoLock registryLock(m_Lock);
+    SENSOR* record = LockInstance(handle);
+    if (!record)
+        return ERR_INSTANCE_NOT_EXIST;
+    NivoraApi::InstanceGuard instanceLock(record);
+    record->Log(1, XJLOG_TRACE, kReleaseLocation, "Enter, instanceHandle= %u", unsigned(handle));
+
+    ERR_CODE result = ERR_NOERROR;
+    if (!record->IsVirtual()) {
+        UpdateChildInstances(handle, nullptr);
+        ZKSensor* sensor = record->sensor.load();
+        result = sensor->Close();
+        ParamExchange loggingOff;
+        loggingOff.SetParameter("IP_EnableLogging", int32_t(0), true);
+        const ERR_CODE logging = sensor->EnableLogging(loggingOff);
+        if (result == ERR_NOERROR)
+            result = logging;
+    } else {
+        DropChildrenOf(handle, 1);
+    }
+    // Emptied first, so that a record taken over at once starts empty.
+    record->parameters.RemoveAll();
+    ReleaseSlot(handle, false);
+    return result;
+}
+
+void InstanceRegistry::ReleaseSlot(int32 handle, bool deleteRecord)
+{
+    XJAutoLock registryLock(m_Lock);
+    SENSOR* record = RecordAt(handle);
+    if (!record)
+        return;
+    ZKSensor* sensor = nullptr;
+    bool owned = false;
+    {
+        std::lock_guard<std::mutex> slots(m_SlotLock);
+        sensor = record->sensor.exchange(nullptr);
+        owned = record->parentHandle.load() == 0;
+        if (deleteRecord)
+            m_Slots[size_t(handle) - 1] = nullptr;
+    }
+    if (sensor && owned)
+        CloseAndDeleteSensor(sensor);
+    if (deleteRecord)
+        delete record;
+}
