@@ -2,6 +2,8 @@
 // time-outs and the sub-command family.
 #include "ScriptSensor.h"
 
+#include "Api/SensorRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -358,4 +360,24 @@ TEST_F(CommandCycleTest, LoginPasswordNeverReachesTheLog)
     ASSERT_EQ(f.Sent(), std::vector<std::string>{"LOGIN Secr3t\r\n"});
     EXPECT_TRUE(f.Log().Contains("SP_CmdStr"));
     EXPECT_FALSE(f.Log().Contains("Secr3t"));
+}
+
+TEST_F(CommandCycleTest, OnlyTheCallersUnreadParameterIsReportedByTheRegistry)
+{
+    // A record that does not own the sensor: the fixture deletes it.
+    SENSOR record(&S(), 1);
+    FakeHWInterface::AddAnswer("UNIT\r\n", "UNIT 2\r\n");
+    ErrorMsg e;
+    ASSERT_TRUE(record.parameters.SetParameters("S_Command=\"Get_Unit\" SP_Unit=4 CP_SensorAnswerTimeout=500.0", e, true));
+    ASSERT_EQ(S().SensorCommand(record.parameters), 0);
+    record.ClearSendParameters(true);
+    EXPECT_EQ(f.Log().Count("Never used parameter SP_Unit deleted"), 1);
+    EXPECT_EQ(f.Log().Count("Never used parameter"), 1);
+
+    ASSERT_TRUE(record.parameters.SetParameters("S_Command=\"Get_OpenState\" SP_Other=1", e, true));
+    ASSERT_EQ(S().SensorCommand(record.parameters), 0);
+    record.ClearSendParameters(true);
+    EXPECT_EQ(f.Log().Count("Never used parameter SP_Other deleted"), 1);
+    EXPECT_EQ(f.Log().Count("Never used parameter"), 2);
+    record.sensor.store(nullptr);
 }
