@@ -4,8 +4,8 @@
 #include "Src/Interfaces/HWQJ8662.h"
 
 #include "Base/ParamExchange.h"
+#include "CardTestSensor.h"
 #include "QJ8662Sim.h"
-#include "Support/FakeSensor.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,9 @@
 
 namespace {
 
-constexpr int32 kSensorType = 5;
-
-std::string Text(const ErrorMsg& err)
-{
-    return err.m_ErrorText.c_str();
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using CardTest::EndsWith;
+using CardTest::kSensorType;
+using CardTest::Text;
 
 // A register command buffer: number, integer arguments, room for answers.
 struct RegCmd {
@@ -68,46 +60,12 @@ double DoubleAt(const XJStringA& answer, int byteOffset)
     return v;
 }
 
-struct CardSensor {
-    explicit CardSensor(int32 type = kSensorType) : sensor(type), hw(&sensor, sensor.Logs())
-    {
-        sensor.SetCommandInterface(&hw);
-    }
+struct CardSensor : CardTest::Sensor<HWQJ8662> {
+    using Sensor::Sensor;
 
-    int Open(ParamExchange& params)
-    {
-        if (!params.FindParameter("IP_RingBufferSize")) {
-            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-        }
-        return sensor.OpenHWInterface(params, &hw);
-    }
     int OpenChannel(int32 channel, int32 baud = 0, int32 syncMaster = -1)
     {
-        ParamExchange params;
-        params.SetParameter("IP_ChannelNumber", channel, true);
-        if (baud) {
-            params.SetParameter("IP_Baudrate", baud, true);
-        }
-        if (syncMaster != -1) {
-            params.SetParameter("IP_SyncMasterChannel", syncMaster, true);
-        }
-        return Open(params);
-    }
-    std::string Error() { return Text(sensor.SensorError()); }
-
-    int Command(const std::string& bytes, int* answerDone)
-    {
-        ParamExchange params;
-        XJBinaryBuffer cmd;
-        cmd.Assign(bytes.data(), int(bytes.size()));
-        params.SetParameter("SP_CmdStr", cmd, true);
-        int result = hw.PrepareSending(params);
-        if (result == 0) {
-            result = hw.SendCmdToSensor(params);
-            hw.SendDone(params, result);
-        }
-        *answerDone = hw.ReadAnswerDone();
-        return result;
+        return OpenChannelWith(channel, baud, syncMaster);
     }
 
     // A register command of the card object; the answer buffer comes back.
@@ -122,9 +80,6 @@ struct CardSensor {
         }
         return result;
     }
-
-    FakeSensor sensor;
-    HWQJ8662 hw;
 };
 
 class HWQJ8662Test : public ::testing::Test {

@@ -3,8 +3,8 @@
 #include "Src/Interfaces/HWQJ8669.h"
 
 #include "Base/ParamExchange.h"
+#include "CardTestSensor.h"
 #include "QJ8669Sim.h"
-#include "Support/FakeSensor.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -14,70 +14,15 @@
 
 namespace {
 
-constexpr int32 kSensorType = 5;
-
-std::string Text(const ErrorMsg& err)
-{
-    return err.m_ErrorText.c_str();
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using CardTest::EndsWith;
+using CardTest::kSensorType;
+using CardTest::Text;
 
 // A sensor object with its card interface.
-struct CardSensor {
-    explicit CardSensor(int32 type = kSensorType) : sensor(type), hw(&sensor, sensor.Logs())
-    {
-        sensor.SetCommandInterface(&hw);
-    }
+struct CardSensor : CardTest::Sensor<HWQJ8669> {
+    using Sensor::Sensor;
 
-    int Open(ParamExchange& params)
-    {
-        if (!params.FindParameter("IP_RingBufferSize")) {
-            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-        }
-        return sensor.OpenHWInterface(params, &hw);
-    }
-    int OpenChannel(int32 channel, int32 syncMaster = -1)
-    {
-        ParamExchange params;
-        params.SetParameter("IP_ChannelNumber", channel, true);
-        if (syncMaster != -1) {
-            params.SetParameter("IP_SyncMasterChannel", syncMaster, true);
-        }
-        return Open(params);
-    }
-    std::string Error() { return Text(sensor.SensorError()); }
-
-    // The sensor core's command cycle, up to the end of the answer.
-    int Command(const std::string& bytes, int* answerDone = nullptr, ParamExchange* extra = nullptr)
-    {
-        ParamExchange params;
-        if (extra) {
-            params = *extra;
-        }
-        XJBinaryBuffer cmd;
-        cmd.Assign(bytes.data(), int(bytes.size()));
-        params.SetParameter("SP_CmdStr", cmd, true);
-        int result = hw.PrepareSending(params);
-        if (result == 0) {
-            result = hw.SendCmdToSensor(params);
-            hw.SendDone(params, result);
-        }
-        const int done = hw.ReadAnswerDone();
-        if (answerDone) {
-            *answerDone = done;
-        }
-        if (extra) {
-            *extra = params;
-        }
-        return result;
-    }
-
-    FakeSensor sensor;
-    HWQJ8669 hw;
+    int OpenChannel(int32 channel, int32 syncMaster = -1) { return OpenChannelWith(channel, 0, syncMaster); }
 };
 
 class HWQJ8669Test : public ::testing::Test {
