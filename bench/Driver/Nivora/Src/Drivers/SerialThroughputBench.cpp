@@ -5,6 +5,7 @@
 // lost, ring overflow, reader CPU time per MB and write-to-ring latency.
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
+#include "BenchSupport/BenchSensorHooks.h"
 #include "PtyPair.h"
 #include "Src/Interfaces/HWRS232.h"
 
@@ -126,36 +127,18 @@ void WritePattern(NivoraSim::PtyPair& pty, size_t total, bool paced, LatencyLog&
 }
 
 // The owner of the interface: stores what the driver delivers in the ring.
-class BenchSensor : public HWSensorHooks {
+class BenchSensor : public BenchSensorHooks {
 public:
-    int32 SensorType() override { return 1; }
+    BenchSensor() : BenchSensorHooks(1) {}
+
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double time) override
     {
         if (!data || length <= 0 || !source) {
             return true;
         }
-        XJAutoLock writeLock(source->m_BufferWriteLock);
-        XJRingBuffer& ring = source->m_RingBuffer;
-        const int which = length > ring.FreeBytes() ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite;
-        ring.Lock(which);
-        const uint8* bytes = static_cast<const uint8*>(data);
-        int32 remaining = length;
-        while (remaining > 0) {
-            int32 count = 0;
-            uint8* dest = ring.GetWritePointer(count, true);
-            if (!dest || count <= 0) {
-                break;
-            }
-            const int32 piece = std::min(count, remaining);
-            std::memcpy(dest, bytes, size_t(piece));
-            ring.CommitWrite(piece, &time);
-            bytes += piece;
-            remaining -= piece;
-        }
-        ring.Unlock(which);
+        StoreInRing(*source, data, length, time);
         return true;
     }
-    void InterfaceClosed(HWInterface*) override {}
     void DataReceived(const void* data, size_t length, double time, ErrorMsg& err) override
     {
         if (data && length > 0) {
@@ -168,15 +151,6 @@ public:
             err.Clear();
         }
     }
-    bool ExpectsMoreAnswerData(const void*, size_t) override { return true; }
-    bool SensorThreadFunction(int32) override { return false; }
-    void SetHWParam(ParamExchange&, HWInterface*) override {}
-    int32 GetError(XJStringA& text) override
-    {
-        text.Empty();
-        return 0;
-    }
-    void ResetTimestamps() override {}
 
     HWInterface* m_Interface = nullptr;
     LatencyLog* m_Log = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
+#include "BenchSupport/BenchSensorHooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,36 +28,17 @@ constexpr int32 kRingSize = 16 * 1024 * 1024;
 
 // The sensor side: stores into the ring buffer as the sensor core does and
 // notes, per store, the time from the receive time stamp to the stored bytes.
-class RingSink : public HWSensorHooks {
+class RingSink : public BenchSensorHooks {
 public:
-    RingSink() { m_RingLatencyMs.reserve(1 << 20); }
+    RingSink() : BenchSensorHooks(1) { m_RingLatencyMs.reserve(1 << 20); }
 
-    int32 SensorType() override { return 1; }
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
                                      double receiveTime) override
     {
         if (!data || length <= 0) {
             return true;
         }
-        XJAutoLock writeLock(source->m_BufferWriteLock);
-        XJRingBuffer& ring = source->m_RingBuffer;
-        const int which = length > ring.FreeBytes() ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite;
-        ring.Lock(which);
-        const uint8* bytes = static_cast<const uint8*>(data);
-        int32 remaining = length;
-        while (remaining > 0) {
-            int32 count = 0;
-            uint8* dest = ring.GetWritePointer(count, true);
-            if (!dest || count <= 0) {
-                break;
-            }
-            const int32 piece = std::min(count, remaining);
-            std::memcpy(dest, bytes, size_t(piece));
-            ring.CommitWrite(piece, &receiveTime);
-            bytes += piece;
-            remaining -= piece;
-        }
-        ring.Unlock(which);
+        StoreInRing(*source, data, length, receiveTime);
         const double now = GetSystemTimeMs(true);
         m_RingLatencyMs.push_back(now - receiveTime);
         if (m_Stamped) {
@@ -65,17 +47,6 @@ public:
         m_Stored.fetch_add(length, std::memory_order_release);
         return true;
     }
-    void InterfaceClosed(HWInterface*) override {}
-    void DataReceived(const void*, size_t, double, ErrorMsg&) override {}
-    bool ExpectsMoreAnswerData(const void*, size_t) override { return true; }
-    bool SensorThreadFunction(int32) override { return false; }
-    void SetHWParam(ParamExchange&, HWInterface*) override {}
-    int32 GetError(XJStringA& text) override
-    {
-        text.Empty();
-        return 0;
-    }
-    void ResetTimestamps() override {}
 
     // Frames of 16 bytes that begin with the sender's send time (double, ms).
     void ExpectStampedFrames() { m_Stamped = true; }

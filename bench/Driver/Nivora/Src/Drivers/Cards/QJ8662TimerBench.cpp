@@ -11,8 +11,8 @@
 #include "Base/NVLTimer.h"
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
+#include "BenchSupport/BenchSensorHooks.h"
 #include "Src/Interfaces/HWQJ8662.h"
-#include "Src/Interfaces/HWSensorHooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,47 +47,19 @@ int64 ThreadCpuNs()
 
 // Stores what the interface delivers the way the sensor core does; a drain
 // thread plays the acquisition worker.
-class BenchSensor : public HWSensorHooks {
+class BenchSensor : public BenchSensorHooks {
 public:
-    int32 SensorType() override { return 5; }
+    BenchSensor() : BenchSensorHooks(5) {}
+
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double time) override
     {
         if (!data || length <= 0) {
             return true;
         }
-        XJAutoLock writeLock(source->m_BufferWriteLock);
-        XJRingBuffer& ring = source->m_RingBuffer;
-        const int which = length > ring.FreeBytes() ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite;
-        ring.Lock(which);
-        const uint8* bytes = static_cast<const uint8*>(data);
-        int32 remaining = length;
-        while (remaining > 0) {
-            int32 count = 0;
-            uint8* dest = ring.GetWritePointer(count, true);
-            if (!dest || count <= 0) {
-                break;
-            }
-            const int32 piece = std::min(count, remaining);
-            std::memcpy(dest, bytes, size_t(piece));
-            ring.CommitWrite(piece, &time);
-            bytes += piece;
-            remaining -= piece;
-        }
-        ring.Unlock(which);
+        StoreInRing(*source, data, length, time);
         m_Bytes.fetch_add(uint64(length));
         return true;
     }
-    void InterfaceClosed(HWInterface*) override {}
-    void DataReceived(const void*, size_t, double, ErrorMsg&) override {}
-    bool ExpectsMoreAnswerData(const void*, size_t) override { return true; }
-    bool SensorThreadFunction(int32) override { return false; }
-    void SetHWParam(ParamExchange&, HWInterface*) override {}
-    int32 GetError(XJStringA& text) override
-    {
-        text.Empty();
-        return 0;
-    }
-    void ResetTimestamps() override {}
 
     XJLogFileList m_Logs;
     std::atomic<uint64> m_Bytes{0};
