@@ -20,13 +20,4 @@ int32 RecordException(int32 instanceHandle, const char* function, int32 code, co
     return code;
 }
 
-int32 NotSupportedYet(int32 instanceHandle, const char* function)
-{
-    SENSOR* record = Registry().LockInstance(instanceHandle);
-    if (!record)
-        return ERR_INSTANCE_NOT_EXIST;
-    InstanceGuard instanceLock(record);
-    return record->SetError(ERR_FUNCTION_NOT_SUPPORTED, function, "This function is not supported yet");
-}
-
 }  // namespace NivoraApi

@@ -31,10 +31,6 @@ int32 Guarded(int32 instanceHandle, const char* function, Body&& body) noexcept;
 // The error an escaped exception leaves on the instance; its code.
 int32 RecordException(int32 instanceHandle, const char* function, int32 code, const char* what) noexcept;
 
-// The command, open and data exports that are not built yet: -24 for an
-// unknown handle, else -1 recorded on the instance.
-int32 NotSupportedYet(int32 instanceHandle, const char* function);
-
 // The internal entry through which the HTTP proxy runs a command on an
 // instance with a container of its own; not exported.
 int32 ExecSCmdWithParam(int32 instanceHandle, ParamExchange& params);

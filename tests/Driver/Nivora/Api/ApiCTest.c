@@ -1,5 +1,6 @@
-/* libNivora.so as a C program sees it: handles, errors, version and the
- * parameter buffers, through the public header alone. */
+/* libNivora.so as a C program sees it: handles, errors, version, the
+ * parameter buffers, and opening, commands and data on a sensor that is not
+ * connected, through the public header alone. */
 #include "Nivora.h"
 
 #include <stdio.h>
@@ -173,6 +174,48 @@ static void TestParameterStrings(int32_t h)
     CHECK(strstr(text, "Parameter maxLen must not be nullptr") != NULL);
 }
 
+static void TestOpenCommandsAndData(int32_t h)
+{
+    char text[256];
+    int32_t avail = 7;
+    int32_t value = 5;
+    int32_t raw[4];
+    double scaled[4];
+    int32_t read = 9;
+    double stamp = 1.0;
+    uint32_t maxLen = 0;
+
+    /* An interface name the driver does not know: the sensor stays closed. */
+    CHECK_EQ(0, SetParameterString(h, "IP_Interface", "NoSuchInterface"));
+    CHECK_EQ(-10, OpenSensor(h));
+    CHECK_EQ(-10, GetError(h, text, (int32_t)sizeof text));
+    CHECK(strcmp(text, "-10 (ERR_INTERFACE_NOT_SUPPORTED): ZKSensor::SelectHWInterface, Interface "
+                       "'NoSuchInterface' does not exist!") == 0);
+    CHECK_EQ(-25, GetParameterString(h, "IP_Interface", NULL, &maxLen));
+    CHECK_EQ(-25, GetError(h, NULL, 0));
+
+    CHECK_EQ(-3, DataAvail(h, &avail));
+    CHECK_EQ(0, avail);
+    CHECK_EQ(-3, GetError(h, text, (int32_t)sizeof text));
+    CHECK(strcmp(text, "-3 (ERR_NOT_OPEN): ZKSensor::DataAvail") == 0);
+    CHECK_EQ(-18, DataAvail(h, NULL));
+    CHECK_EQ(-18, GetError(h, text, (int32_t)sizeof text));
+    CHECK(strcmp(text, "-18 (ERR_WRONG_PARAMETER): DataAvail, Parameter avail must not be nullptr") == 0);
+    CHECK_EQ(-3, TransferDataTS(h, raw, scaled, 4, &read, &stamp));
+    CHECK_EQ(0, read);
+    CHECK(stamp == 0.0);
+    CHECK_EQ(-3, Poll(h, raw, scaled, 4));
+    CHECK_EQ(-3, GetError(h, NULL, 0));
+
+    /* A command on the closed sensor fails, the value stays. */
+    value = 5;
+    CHECK_EQ(-3, ExecSCmdGetInt(h, "Get_Nothing", "SA_Value", &value));
+    CHECK_EQ(5, value);
+    CHECK_EQ(-3, GetError(h, text, (int32_t)sizeof text));
+    CHECK(strcmp(text, "-3 (ERR_NOT_OPEN): ZKSensor::SensorCommand, Get_Nothing") == 0);
+    CHECK_EQ(0, CloseSensor(h));
+}
+
 static void TestValuesAndErrors(int32_t h)
 {
     int32_t value = 0;
@@ -214,10 +257,6 @@ static void TestValuesAndErrors(int32_t h)
     CHECK_EQ(-25, GetParameterInt(h, "SP_Count", &value));
     CHECK_EQ(-25, GetError(h, NULL, 0));
 
-    /* Not built yet: a clear refusal. */
-    CHECK_EQ(-1, OpenSensor(h));
-    CHECK_EQ(-1, GetError(h, text, (int32_t)sizeof text));
-    CHECK(strstr(text, "not supported yet") != NULL);
     CHECK_EQ(0, LogToFile(h, 8, "ApiCTest", "a line with %d and %s", 5, "text"));
 }
 
@@ -233,6 +272,7 @@ int main(void)
     if (h > 0) {
         TestParameterStrings(h);
         TestValuesAndErrors(h);
+        TestOpenCommandsAndData(h);
         CHECK_EQ(0, ReleaseSensorInstance(h));
     }
 

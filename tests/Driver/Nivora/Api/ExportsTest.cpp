@@ -332,12 +332,35 @@ TEST_F(Exports, ReleaseClosesRealInstancesAndOnlyForgetsVirtualOnes)
     EXPECT_EQ(0, child.m_Closes.load());
 }
 
-TEST_F(Exports, NotYetBuiltFunctionsRefuseClearly)
+TEST_F(Exports, CommandOpenAndDataExportsNeedAnInstance)
 {
-    EXPECT_EQ(-1, OpenSensor(handle));
-    EXPECT_EQ("-1 (ERR_FUNCTION_NOT_SUPPORTED): OpenSensor, This function is not supported yet", Error());
-    EXPECT_EQ(-1, ExecSCmdU(handle, u"Get_Info"));
-    EXPECT_EQ(-24, TransferDataTS(0, nullptr, nullptr, 0, nullptr, nullptr));
+    const int32 released = InstanceRegistry::Instance().AddSensor(new ApiTestSensor(), 0);
+    ASSERT_EQ(0, ReleaseSensorInstance(released));
+    int32 i = 0;
+    double d = 0.0;
+    char text[8];
+    uint32 length = sizeof text;
+    for (const int32 none : {0, -5, released}) {
+        SCOPED_TRACE(none);
+        for (const int32 result : {
+                 OpenSensor(none), OpenSensorRS232(none, "p"), OpenSensorRS232U(none, u"p"),
+                 OpenSensorTCPIP(none, "a"), OpenSensorTCPIPU(none, u"a"), OpenSensorWinUSB(none, 0),
+                 OpenSensorQJ8669(none, 0, 0), OpenSensorQJ8662(none, 0, 0),
+                 OpenSensorQJ8669_USB(none, 0, "s", "p", 0), OpenSensorQJ8669_USBU(none, 0, u"s", u"p", 0),
+                 OpenSensorQJ8662_ETH(none, "a", 0), OpenSensorQJ8662_ETHU(none, u"a", 0), CloseSensor(none),
+                 SensorCommand(none), ExecSCmd(none, "c"), ExecSCmdU(none, u"c"),
+                 SetIntExecSCmd(none, "c", "n", 1), SetIntExecSCmdU(none, u"c", u"n", 1),
+                 SetDoubleExecSCmd(none, "c", "n", 1.0), SetDoubleExecSCmdU(none, u"c", u"n", 1.0),
+                 SetStringExecSCmd(none, "c", "n", "v"), SetStringExecSCmdU(none, u"c", u"n", u"v"),
+                 ExecSCmdGetInt(none, "c", "n", &i), ExecSCmdGetIntU(none, u"c", u"n", &i),
+                 ExecSCmdGetDouble(none, "c", "n", &d), ExecSCmdGetDoubleU(none, u"c", u"n", &d),
+                 ExecSCmdGetString(none, "c", "n", text, &length),
+                 ExecSCmdGetStringU(none, u"c", u"n", nullptr, &length), DataAvail(none, &i),
+                 TransferData(none, &i, &d, 1, &i), TransferDataTS(none, &i, &d, 1, &i, &d), Poll(none, &i, &d, 1)})
+            EXPECT_EQ(-24, result);
+    }
+    EXPECT_EQ(sizeof text, length) << "nothing is touched";
+    EXPECT_EQ(0, log->Count("Enter")) << "no log line without an instance";
 }
 
 }  // namespace

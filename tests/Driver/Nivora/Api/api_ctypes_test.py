@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """libNivora.so through ctypes, as a script would call it: handles, error
-texts, version, parameters in narrow and UTF-16 forms."""
+texts, version, parameters in narrow and UTF-16 forms, and opening, commands
+and data on a sensor that is not connected."""
 import ctypes
 import sys
 import unittest
@@ -46,6 +47,14 @@ def declare(lib):
         "GetParameters": [i32, ctypes.c_char_p, p(ctypes.c_uint32)],
         "GetParametersU": [i32, p(u16), p(ctypes.c_uint32)],
         "ClearAllParameters": [i32],
+        "OpenSensor": [i32],
+        "OpenSensorTCPIPU": [i32, p(u16)],
+        "CloseSensor": [i32],
+        "ExecSCmd": [i32, ctypes.c_char_p],
+        "ExecSCmdGetString": [i32, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, p(ctypes.c_uint32)],
+        "DataAvail": [i32, p(i32)],
+        "TransferDataTS": [i32, p(i32), p(ctypes.c_double), i32, p(i32), p(ctypes.c_double)],
+        "Poll": [i32, p(i32), p(ctypes.c_double), i32],
     }
     for name, args in sigs.items():
         fn = getattr(lib, name)
@@ -161,6 +170,54 @@ class Parameters(unittest.TestCase):
         value = ctypes.c_int32(0)
         self.assertEqual(0, LIB.GetParameterInt(self.h, b"SP_B", ctypes.byref(value)))
         self.assertEqual(2, value.value)
+
+
+class UnconnectedSensor(unittest.TestCase):
+    def setUp(self):
+        self.h = LIB.CreateSensorInstance(SENSOR_TYPE)
+        self.assertGreater(self.h, 0)
+
+    def tearDown(self):
+        self.assertEqual(0, LIB.ReleaseSensorInstance(self.h))
+
+    def test_open_with_an_unknown_interface(self):
+        LIB.SetParameterString(self.h, b"IP_Interface", b"NoSuchInterface")
+        self.assertEqual(-10, LIB.OpenSensor(self.h))
+        self.assertEqual((-10, b"-10 (ERR_INTERFACE_NOT_SUPPORTED): ZKSensor::SelectHWInterface, "
+                               b"Interface 'NoSuchInterface' does not exist!"), error_text(self.h))
+        # The interface parameters went with the open.
+        self.assertEqual((-25, 0, None), get_string(self.h, b"IP_Interface", None))
+        error_text(self.h)
+        self.assertEqual(0, LIB.CloseSensor(self.h))
+
+    def test_commands_and_data_on_a_closed_sensor(self):
+        self.assertEqual(-3, LIB.ExecSCmd(self.h, b"Get_Info"))
+        self.assertEqual((-3, b"-3 (ERR_NOT_OPEN): ZKSensor::SensorCommand, Get_Info"), error_text(self.h))
+        buffer = ctypes.create_string_buffer(b"x" * 8, 8)
+        length = ctypes.c_uint32(8)
+        self.assertEqual(-3, LIB.ExecSCmdGetString(self.h, b"Get_Info", b"SA_Info", buffer, ctypes.byref(length)))
+        self.assertEqual((0, b"\0" * 8), (length.value, buffer.raw))
+        error_text(self.h)
+
+        avail = ctypes.c_int32(5)
+        self.assertEqual(-3, LIB.DataAvail(self.h, ctypes.byref(avail)))
+        self.assertEqual(0, avail.value)
+        self.assertEqual((-3, b"-3 (ERR_NOT_OPEN): ZKSensor::DataAvail"), error_text(self.h))
+        self.assertEqual(-18, LIB.DataAvail(self.h, None))
+        self.assertEqual((-18, b"-18 (ERR_WRONG_PARAMETER): DataAvail, Parameter avail must not be nullptr"),
+                         error_text(self.h))
+        raw = (ctypes.c_int32 * 4)()
+        read = ctypes.c_int32(9)
+        stamp = ctypes.c_double(1.0)
+        self.assertEqual(-3, LIB.TransferDataTS(self.h, raw, None, 4, ctypes.byref(read), ctypes.byref(stamp)))
+        self.assertEqual((0, 0.0), (read.value, stamp.value))
+        self.assertEqual(-3, LIB.Poll(self.h, raw, None, 4))
+        error_text(self.h)
+
+    def test_unknown_handles(self):
+        self.assertEqual(-24, LIB.OpenSensorTCPIPU(0, wide("127.0.0.1")))
+        self.assertEqual(-24, LIB.CloseSensor(4711))
+        self.assertEqual(-24, LIB.DataAvail(-1, None))
 
 
 class Version(unittest.TestCase):
