@@ -1,0 +1,181 @@
+// UDPSensorBrowser: finds network sensors by their discovery protocols and
+// changes their IP settings. A scan thread creates one per local adapter,
+// attaches the sensor object searched for, calls Init with the adapter's
+// IP_ parameters and lets the sensor's StartBrowseSensor / BrowseSensor send
+// the requests and collect the answers (ProcessAnswer); a sensor's
+// SetIPConfig creates one on the stack for a single IP change.
+//
+// Speaks GigE Vision control (GVCP, UDP 3956) for discovery and IP
+// configuration. The other discovery protocols (SSDP, EtherNet/IP, XPort,
+// PROFINET DCP) join through their own expected flag, a row of the answer
+// dispatch table and their parser; until then an answer on their ports is
+// ignored as unexpected.
+//
+// Threads: used by one thread at a time; it takes no lock of its own except
+// the one its error record borrows. The discovery socket is served by the
+// shared socket threads, which queue datagrams until ReadSensorAnswer takes
+// them.
+#pragma once
+
+#include "Base/ErrorMsg.h"
+#include "Base/ParamExchange.h"
+#include "Base/XJLogFile.h"
+#include "Base/XJSocket.h"
+#include "Base/XJString.h"
+#include "Platform/PlatformLock.h"
+#include "Platform/XJTypes.h"
+#include "Src/Finder/GVCPFrames.h"
+
+#include <memory>
+#include <vector>
+
+class ZKSensor;
+
+// After a step that may have left an error in m_BrowserErrorMsg: logs where
+// it happened and returns the held code. For members of UDPSensorBrowser.
+#define CHECK_BROWSER_ERROR(statement)                                                      \
+    do {                                                                                    \
+        statement;                                                                          \
+        if (m_BrowserErrorMsg.HasError()) {                                                 \
+            return ShowBrowserError(__FILE__, __LINE__, #statement);                        \
+        }                                                                                   \
+    } while (0)
+
+// The same for members whose result is not an error code: returns failValue.
+#define CHECK_BROWSER_ERROR_RETURN(statement, failValue)                                    \
+    do {                                                                                    \
+        statement;                                                                          \
+        if (m_BrowserErrorMsg.HasError()) {                                                 \
+            ShowBrowserError(__FILE__, __LINE__, #statement);                               \
+            return failValue;                                                               \
+        }                                                                                   \
+    } while (0)
+
+class UDPSensorBrowser {
+public:
+    explicit UDPSensorBrowser(XJLogFileList& creatorLogFiles);
+    ~UDPSensorBrowser();
+    UDPSensorBrowser(const UDPSensorBrowser&) = delete;
+    UDPSensorBrowser& operator=(const UDPSensorBrowser&) = delete;
+
+    void AddBrowserLogFile(XJLogFileList& logList);
+    void RemoveBrowserLogFile(XJLogFileList& logList);
+    void SetSensor(ZKSensor* sensor);
+
+    // IP_FindSimilarSensors, the local adapter's IP_ parameters and the
+    // discovery socket bound to IP_LocalIPAddress.
+    ERR_CODE Init(ParamExchange& paramIn);
+    // A UDP socket of the family bound to any free port of bindAddress, with
+    // broadcast allowed.
+    ERR_CODE InitSocket(XJSocket& socket, int32 addressFamily, const char* bindAddress);
+
+    // The GVCP discovery command to 255.255.255.255:3956.
+    ERR_CODE SendGVCPRequest();
+
+    // Takes at most one answer per 10 ms until timeout (ms) has passed and
+    // appends one parameter set per accepted device to results.
+    ERR_CODE ProcessAnswer(std::vector<ParamExchange>& results, double timeout);
+    // One datagram of the socket's receive queue, if one waits: its bytes
+    // (followed by a zero byte, not counted in length), its sender's
+    // address text and port. False when none was taken or its sender
+    // cannot be read.
+    bool ReadSensorAnswer(XJSocket& socket, std::vector<uint8>& data, int32& length, XJStringA& from,
+                          int32& port);
+
+    // SA_SensorAccessible: whether the device is reached from this adapter
+    // without changing its IP settings.
+    ERR_CODE CheckSensorAccessibleOnTCPIP(ParamExchange& result);
+    // Whether the device stays in the results (its name belongs to the
+    // sensor's class, or similar sensors are searched). An error is left in
+    // m_BrowserErrorMsg.
+    bool CheckSimilarSensor(ParamExchange& result);
+    // An ARP request for ipAddress from each local address; true when any answered.
+    bool RetrieveMACAddress(const char* ipAddress, const std::vector<XJStringA>& localIPAddresses);
+
+    // GVCP answer handler: true when packet is a discovery acknowledge of the
+    // latest request; its fields go into result.
+    bool ProcessGVCPAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    // Logs why an acknowledge does not answer the latest GVCP command.
+    bool CheckGVCPHeader(const uint8* packet, int32 length, uint16 status, uint16 answerCode, uint16 payloadLength);
+
+    // IP configuration over GVCP. params: IP_OldIPAddress, IP_NewIPAddress,
+    // IP_SubnetMask, IP_Gateway, IP_MACAddress, IP_StaticIP, IP_DHCPEnabled,
+    // optional IP_AllowReserved; answers IA_Success.
+    ERR_CODE SendGVCPIPConfig(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params);
+    ERR_CODE WriteStaticIPConfig(const char* deviceAddress, ParamExchange& params, bool& written);
+    ERR_CODE WriteRegister(XJSocket& socket, const char* deviceAddress, uint32 registerAddress, uint32 registerValue,
+                           bool& timedOut);
+    ERR_CODE CheckWriteAnswer(XJSocket& socket, const char* deviceAddress, bool& timedOut);
+    // The WRITEREG command with the current request counter.
+    void BuildWriteRegisterPacket(uint8 (&packet)[GVCP::kWriteRegCmdSize], uint32 registerAddress,
+                                  uint32 registerValue) const;
+    ERR_CODE BuildForceIPPacket(uint8 (&packet)[GVCP::kForceIPCmdSize], ParamExchange& params, bool& renew);
+    ERR_CODE ForceIP(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params, bool& success);
+    bool CheckForceIPAnswer(std::vector<std::unique_ptr<XJSocket>>& sockets);
+    ERR_CODE IPConfig_Renew(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params);
+
+    ERR_CODE VerifyNoBrowserError();
+
+    // The computer's local IPv4 addresses an IP change is sent from: the
+    // first address of every adapter when it is a usable host address, with
+    // its subnet mask in the parallel list (masks may be null).
+    static void CollectLocalIPv4Addresses(std::vector<XJStringA>& addresses, std::vector<XJStringA>* masks);
+
+    uint16 GVCPRequestCounter() const { return m_GVCPRequestCounter; }
+    bool IsGVCPExpected() const { return m_GVCPExpected; }
+    const ParamExchange& LocalAdapterParams() const { return m_LocalAdapterParams; }
+    XJSocket& DiscoverySocket() { return m_Socket; }
+
+private:
+    // A discovery protocol's row of the answer dispatch.
+    struct AnswerHandler {
+        int32 remotePort;
+        bool UDPSensorBrowser::*expected;
+        bool (UDPSensorBrowser::*process)(ParamExchange& result, const uint8* packet, int32 length);
+        const char* rejectedText;
+    };
+    static const AnswerHandler kAnswerHandlers[];
+
+    void CopyLocalAdapterInfo(ParamExchange& paramIn);
+    int32 AddressFamily();
+    XJStringA LocalIPAddress();
+    // The next request id; 0 is skipped when the 16-bit counter wraps, as
+    // devices drop commands with id 0.
+    uint16 NextGVCPRequestId();
+    // Builds the result of one answer, dispatches it by sender port and
+    // keeps an accepted device; an error ends ProcessAnswer.
+    ERR_CODE HandleAnswer(std::vector<ParamExchange>& results, const uint8* packet, int32 length,
+                          const XJStringA& from, int32 port);
+    ERR_CODE AcceptAnswer(std::vector<ParamExchange>& results, ParamExchange& result, int32 port);
+    // The socket's error text, which also clears it.
+    static XJStringA SocketErrorText(XJSocket& socket);
+
+    bool Logs(unsigned level) const;
+    void Log(unsigned level, const char* location, const char* format, ...);
+    void LogData(const char* location, const char* tag, int32 count, const void* data);
+    // The CHECK_BROWSER_ERROR line; returns the held code.
+    ERR_CODE ShowBrowserError(const char* file, int line, const char* statement);
+
+    ZKSensor* m_Sensor = nullptr;
+    // SA_ copies of the local adapter's IP_ parameters, copied into every result.
+    ParamExchange m_LocalAdapterParams;
+    std::unique_ptr<XJLogFileList> m_LogFiles;
+    // Borrowed by m_BrowserErrorMsg; taken alone.
+    XJCriticalSection m_ErrorLock;
+
+public:
+    // The first error of the current call; a sensor moves it into its own.
+    ErrorMsg m_BrowserErrorMsg;
+
+private:
+    XJSocket m_Socket;
+    // Set by a protocol's request after a successful send and never cleared,
+    // so later ProcessAnswer calls accept that protocol's answers.
+    bool m_DCPExpected = false;
+    bool m_SSDPExpected = false;
+    bool m_ENETIPExpected = false;
+    bool m_XPortExpected = false;
+    bool m_GVCPExpected = false;
+    bool m_FindSimilarSensors = false;
+    uint16 m_GVCPRequestCounter = 0;
+};
