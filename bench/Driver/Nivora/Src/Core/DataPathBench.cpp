@@ -8,6 +8,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include "Base/XJExactTime.h"
+#include "BenchSupport/BenchMeasure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,11 @@
 #include <vector>
 
 namespace {
+
+using BenchMeasure::RunPlainCopy;
+using BenchMeasure::CpuMs;
+using BenchMeasure::ReportLatency;
+using BenchMeasure::ReportThroughput;
 
 constexpr int32 kRingSize = 1 << 20;
 constexpr int64 kValuesPerRun = 20000000;
@@ -74,22 +80,6 @@ std::string MakeFrames(int32 frames, int32 vals)
     return out;
 }
 
-double CpuMs(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 // A sensor with its data interface, free-running at a nominal rate.
 struct Setup {
     Setup(int32 vals, int32 timestampKind) : sensor(logs, vals)
@@ -121,31 +111,9 @@ double g_MemcpyValuesPerSecond[9] = {};
 void BM_PlainMemcpy(benchmark::State& state)
 {
     const int32 vals = int32(state.range(0));
-    const std::string block = MakeFrames(kBlockFrames, vals);
-    std::vector<char> ring(kRingSize);
-    std::vector<char> out(size_t(kTransferCapacity) * 3);
     const int64 blocks = kValuesPerRun / (int64(kBlockFrames) * vals);
-    double seconds = 0.0;
-    for (auto _ : state) {
-        XJExactTimeDiff timer;
-        size_t at = 0;
-        for (int64 b = 0; b < blocks; ++b) {
-            if (at + block.size() > ring.size()) {
-                at = 0;
-            }
-            std::memcpy(ring.data() + at, block.data(), block.size());
-            std::memcpy(out.data(), ring.data() + at, std::min(block.size(), out.size()));
-            at += block.size();
-            benchmark::DoNotOptimize(out.data());
-        }
-        const double elapsed = timer.GetTimeDiff();
-        seconds += elapsed / 1000.0;
-        state.SetIterationTime(elapsed / 1000.0);
-    }
-    const double values = double(blocks) * kBlockFrames * vals * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
-    g_MemcpyValuesPerSecond[std::min(vals, 8)] = perSecond;
-    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    g_MemcpyValuesPerSecond[std::min(vals, 8)] =
+        RunPlainCopy(state, MakeFrames(kBlockFrames, vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
 }
 
 // Reader thread stores blocks (waiting only while the buffer has no room,
@@ -208,16 +176,8 @@ void BM_FeedAndTransfer(benchmark::State& state)
         state.SkipWithError("transfer failed or values out of order");
         return;
     }
-    const double total = double(expected) * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? total / seconds : 0.0;
-    state.counters["Mvalues_per_s"] = perSecond / 1e6;
-    state.counters["caller_cpu_ms_per_Mvalue"] = callerCpuMs / (total / 1e6);
-    state.counters["process_cpu_ms_per_Mvalue"] = processCpuMs / (total / 1e6);
-    state.counters["lost_bytes"] = double(lost);
-    const double plain = g_MemcpyValuesPerSecond[std::min(vals, 8)];
-    if (plain > 0.0) {
-        state.counters["vs_memcpy"] = perSecond / plain;
-    }
+    ReportThroughput(state, double(expected) * double(state.iterations()), seconds, callerCpuMs, processCpuMs, double(lost),
+                     g_MemcpyValuesPerSecond[std::min(vals, 8)]);
 }
 
 // One TransferData call of kTransferCapacity values while the reader keeps
@@ -267,10 +227,7 @@ void BM_TransferLatencyFullBuffer(benchmark::State& state)
         reader.join();
         state.SetIterationTime(run.GetTimeDiff() / 1000.0);
     }
-    state.counters["calls"] = double(latencies.size());
-    state.counters["values_per_call"] = latencies.empty() ? 0.0 : transferred / double(latencies.size());
-    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1000.0;
-    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1000.0;
+    ReportLatency(state, latencies, transferred);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// Measuring helpers the driver benchmarks share: CPU clocks, percentiles and
+// the plain copy that data-path figures are set beside.
+#pragma once
+
+#include "Base/XJExactTime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace BenchMeasure {
+
+// ms of the given CPU clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID).
+inline double CpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// The p-quantile (0..1) of the samples; 0 without samples.
+inline double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// ms that copying blocks times block into a ring of ringBytes and out again
+// (at most outBytes of each) takes: what a data path costs at the least.
+inline double CopyThroughRing(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes)
+{
+    std::vector<char> ring(ringBytes);
+    std::vector<char> out(outBytes);
+    XJExactTimeDiff timer;
+    size_t at = 0;
+    for (long long b = 0; b < blocks; ++b) {
+        if (at + block.size() > ring.size()) {
+            at = 0;
+        }
+        std::memcpy(ring.data() + at, block.data(), block.size());
+        std::memcpy(out.data(), ring.data() + at, std::min(block.size(), out.size()));
+        at += block.size();
+        asm volatile("" : : "r"(out.data()) : "memory");
+    }
+    return timer.GetTimeDiff();
+}
+
+// The plain-copy benchmark body: blocks copies of block, valuesPerBlock
+// values each, per iteration; sets "Mvalues_per_s" and returns values/s.
+inline double RunPlainCopy(benchmark::State& state, const std::string& block, long long blocks,
+                           long long valuesPerBlock, size_t ringBytes, size_t outBytes)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double elapsed = CopyThroughRing(block, blocks, ringBytes, outBytes);
+        seconds += elapsed / 1000.0;
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    const double values = double(blocks) * double(valuesPerBlock) * double(state.iterations());
+    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
+    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    return perSecond;
+}
+
+// The counters of a feed-and-transfer run: values per second, CPU per
+// million values, lost bytes and the ratio to the plain copy (when known).
+inline void ReportThroughput(benchmark::State& state, double values, double seconds, double callerCpuMs,
+                             double processCpuMs, double lostBytes, double plainValuesPerSecond)
+{
+    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
+    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    state.counters["caller_cpu_ms_per_Mvalue"] = callerCpuMs / (values / 1e6);
+    state.counters["process_cpu_ms_per_Mvalue"] = processCpuMs / (values / 1e6);
+    state.counters["lost_bytes"] = lostBytes;
+    if (plainValuesPerSecond > 0.0) {
+        state.counters["vs_memcpy"] = perSecond / plainValuesPerSecond;
+    }
+}
+
+// The counters of a latency run: calls, values per call, p50 and p99 in µs.
+inline void ReportLatency(benchmark::State& state, const std::vector<double>& latenciesMs, double values)
+{
+    state.counters["calls"] = double(latenciesMs.size());
+    state.counters["values_per_call"] = latenciesMs.empty() ? 0.0 : values / double(latenciesMs.size());
+    state.counters["p50_us"] = Percentile(latenciesMs, 0.50) * 1000.0;
+    state.counters["p99_us"] = Percentile(latenciesMs, 0.99) * 1000.0;
+}
+
+}  // namespace BenchMeasure

@@ -1,0 +1,301 @@
+// libNivora.so from outside, against a simulated generic sensor on a
+// pseudo-terminal: create, open, stream, command, lose the device, reopen.
+// Only the public header is used; the simulator stands for the device.
+#include "Nivora.h"
+
+#include "GenericSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using NivoraSim::GenericSensorSim;
+
+constexpr int32_t kGeneric = 49;
+constexpr int32_t kValuesPerFrame = 4;
+constexpr int32_t kTimeout = -8;
+constexpr int32_t kClosed = -7;
+
+std::string ErrorText(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Seconds of the streaming run; the soak entry of the suite sets it longer.
+double StreamSeconds()
+{
+    const char* text = std::getenv("NIVORA_STREAM_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 3.0;
+}
+
+// One generic-sensor instance, released at the end.
+class GenericInstance {
+public:
+    GenericInstance() : m_Handle(CreateSensorInstance(kGeneric)) {}
+    ~GenericInstance()
+    {
+        if (m_Handle > 0) {
+            ReleaseSensorInstance(m_Handle);
+        }
+    }
+    GenericInstance(const GenericInstance&) = delete;
+    GenericInstance& operator=(const GenericInstance&) = delete;
+
+    int32_t Handle() const { return m_Handle; }
+
+    // Opens on the port with frames of kValuesPerFrame values and, so that
+    // time stamps can advance between transfers, the frame rate.
+    int32_t Open(const std::string& port, double frameRate)
+    {
+        SetParameterInt(m_Handle, "IP_ValuesPerFrame", kValuesPerFrame);
+        SetParameterInt(m_Handle, "IP_Baudrate", 115200);
+        const int32_t opened = OpenSensorRS232(m_Handle, port.c_str());
+        if (opened != 0) {
+            return opened;
+        }
+        SetParameterDouble(m_Handle, "IP_Samplerate", frameRate);
+        return ExecSCmd(m_Handle, "Use_Defaults");
+    }
+
+private:
+    int32_t m_Handle;
+};
+
+// Checks a run of whole frames against the simulator's value function;
+// frame numbers (value 0) must follow each other without a gap.
+struct FrameChecker {
+    bool started = false;
+    uint32_t next = 0;
+    int64_t frames = 0;
+    int64_t gaps = 0;
+    int64_t wrong = 0;
+
+    void Check(const int32_t* raw, int32_t count)
+    {
+        for (int32_t at = 0; at + kValuesPerFrame <= count; at += kValuesPerFrame) {
+            const uint32_t frame = uint32_t(raw[at]);
+            if (started && frame != next) {
+                ++gaps;
+            }
+            started = true;
+            next = (frame + 1) & GenericSensorSim::kValueMask;
+            for (int32_t i = 0; i < kValuesPerFrame; ++i) {
+                // Frame numbers beyond 2^18 repeat their values, so frame
+                // (mod 2^18) gives the same values.
+                if (uint32_t(raw[at + i]) != GenericSensorSim::ValueAt(frame, i)) {
+                    ++wrong;
+                }
+            }
+            ++frames;
+        }
+    }
+};
+
+// Drains the instance for a while; false on the first error (code in *error).
+bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>* stamps, int32_t* error)
+{
+    std::vector<int32_t> raw(4000);
+    std::vector<double> scaled(raw.size());
+    const Clock::time_point start = Clock::now();
+    while (MsSince(start) < ms) {
+        int32_t avail = 0;
+        int32_t code = DataAvail(handle, &avail);
+        if (code == 0 && avail > 0) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            code = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+            if (code == 0 && read > 0) {
+                EXPECT_EQ(0, read % kValuesPerFrame) << "only whole frames are transferred";
+                for (int32_t i = 0; i < read; ++i) {
+                    EXPECT_EQ(double(raw[size_t(i)]), scaled[size_t(i)]) << "generic values are not scaled";
+                }
+                checker.Check(raw.data(), read);
+                if (stamps) {
+                    stamps->push_back(stamp);
+                }
+            }
+        }
+        if (code != 0) {
+            *error = code;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
+{
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(1000.0);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    ASSERT_GT(sensor.Handle(), 0);
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(sensor.Handle());
+
+    device.StartStreaming();
+    FrameChecker checker;
+    std::vector<double> stamps;
+    int32_t error = 0;
+    const double seconds = StreamSeconds();
+    const bool clean = Drain(sensor.Handle(), seconds * 1000.0, checker, &stamps, &error);
+    EXPECT_TRUE(clean) << error << ": " << ErrorText(sensor.Handle());
+    device.StopStreaming();
+
+    // Every frame the device sent while we listened, none lost, none wrong.
+    EXPECT_GT(checker.frames, int64_t(seconds * 1000.0 * 0.8));
+    EXPECT_EQ(0, checker.gaps);
+    EXPECT_EQ(0, checker.wrong);
+    ASSERT_GE(stamps.size(), 2u);
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        ASSERT_GT(stamps[i], stamps[i - 1]) << "transfer " << i;
+    }
+    // Milliseconds since 1970, near the wall clock.
+    const double now = double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+    EXPECT_NEAR(now, stamps.back(), 5000.0);
+    EXPECT_EQ(0, CloseSensor(sensor.Handle()));
+}
+
+TEST(GenericOverTheApi, GenericCommandsEndOnTheEndCharactersOrAfterTheTimeout)
+{
+    GenericSensorSim device;
+    device.SetAnswer("PONG\r\n");
+    device.SetAnswerDelay(50);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(sensor.Handle());
+    const int32_t h = sensor.Handle();
+
+    // End characters: back as soon as the answer is in, long before the budget.
+    SetParameterInt(h, "CP_SensorAnswerMode", 1);
+    SetParameterString(h, "CP_SensorAnswerEndChar", "\r\n");
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 5000.0);
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(0, SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n")) << ErrorText(h);
+    EXPECT_LT(MsSince(start), 2500.0);
+    char answer[64] = {};
+    uint32_t length = sizeof answer;
+    ASSERT_EQ(0, GetParameterBinary(h, "SA_CompleteAnswer", answer, &length));
+    EXPECT_EQ("PONG\r\n", std::string(answer, length));
+
+    // Time-out mode: the whole time-out, with every byte that came by then.
+    SetParameterInt(h, "CP_SensorAnswerMode", 0);
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 300.0);
+    start = Clock::now();
+    ASSERT_EQ(0, SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n")) << ErrorText(h);
+    EXPECT_GE(MsSince(start), 290.0);
+    length = sizeof answer;
+    ASSERT_EQ(0, GetParameterBinary(h, "SA_CompleteAnswer", answer, &length));
+    EXPECT_EQ("PONG\r\n", std::string(answer, length));
+    EXPECT_EQ(0, CloseSensor(h));
+}
+
+TEST(GenericOverTheApi, AStreamThatStopsTimesOutOncePerSilentSecond)
+{
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(100.0);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 100.0)) << ErrorText(sensor.Handle());
+    const int32_t h = sensor.Handle();
+
+    device.StartStreaming();
+    FrameChecker checker;
+    int32_t error = 0;
+    ASSERT_TRUE(Drain(h, 500.0, checker, nullptr, &error)) << ErrorText(h);
+    ASSERT_GT(checker.frames, 10);
+    device.StopStreaming();
+    const Clock::time_point silent = Clock::now();
+
+    std::vector<double> timeouts;
+    while (MsSince(silent) < 4000.0 && timeouts.size() < 2) {
+        int32_t avail = 0;
+        const int32_t code = DataAvail(h, &avail);
+        if (code == kTimeout) {
+            timeouts.push_back(MsSince(silent));
+            EXPECT_NE(std::string::npos, ErrorText(h).find("Not enough data frames received from sensor"));
+        } else {
+            ASSERT_EQ(0, code) << ErrorText(h);
+            if (avail > 0) {
+                std::vector<int32_t> raw(static_cast<size_t>(avail));
+                int32_t read = 0;
+                TransferData(h, raw.data(), nullptr, avail, &read);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(2u, timeouts.size());
+    EXPECT_GT(timeouts[0], 900.0);
+    EXPECT_GE(timeouts[1] - timeouts[0], 900.0) << "one report per silent period";
+    EXPECT_EQ(0, CloseSensor(h));
+}
+
+TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
+{
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(1000.0);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    const int32_t h = sensor.Handle();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(h);
+    device.StartStreaming();
+    FrameChecker checker;
+    int32_t error = 0;
+    ASSERT_TRUE(Drain(h, 200.0, checker, nullptr, &error)) << ErrorText(h);
+
+    device.Kill();
+    // The next data calls find the link gone.
+    FrameChecker after;
+    EXPECT_FALSE(Drain(h, 5000.0, after, nullptr, &error));
+    EXPECT_EQ(kClosed, error);
+    // A serial line has no close event: the port's failing reads report it.
+    const std::string text = ErrorText(h);
+    EXPECT_EQ(0u, text.find("-7 (ERR_HW_COMMUNICATION): RS232Drv::")) << text;
+    EXPECT_EQ(0, after.gaps);
+    EXPECT_EQ(0, after.wrong);
+
+    EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
+    ASSERT_TRUE(device.Start());
+    device.StartStreaming();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(h);
+    FrameChecker again;
+    EXPECT_TRUE(Drain(h, 300.0, again, nullptr, &error)) << error << ": " << ErrorText(h);
+    EXPECT_GT(again.frames, 50);
+    EXPECT_EQ(0, again.gaps);
+    EXPECT_EQ(0, again.wrong);
+    EXPECT_EQ(0, CloseSensor(h));
+}
+
+TEST(GenericOverTheApi, TheFinderOnlyClassNeverOpens)
+{
+    const int32_t h = CreateSensorInstance(31);
+    ASSERT_GT(h, 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(-2, OpenSensorTCPIP(h, "127.0.0.1"));
+        EXPECT_NE(std::string::npos,
+                  ErrorText(h).find("SENSOR_SUW85xx cannot be opened, only SensorFinder functionality is supported."));
+    }
+    EXPECT_EQ(0, ReleaseSensorInstance(h));
+}
+
+}  // namespace
