@@ -12,6 +12,9 @@
 
 namespace NivoraApi {
 
+// The error text of a length buffer too short for its value (ERR_NOMEMORY).
+inline const char* const kMaxLenTooShort = "Parameter 'maxLen' is less than length of parameter!";
+
 // Copies byteCount bytes into a caller buffer whose length *maxLen counts
 // units of unitSize bytes (1, or 2 for UTF-16). With a buffer: the buffer is
 // zero-filled, the value copied and *maxLen set to its length in units; a

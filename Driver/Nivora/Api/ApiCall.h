@@ -19,6 +19,11 @@ inline InstanceRegistry& Registry() { return InstanceRegistry::Instance(); }
 
 inline const char* CodeName(ERR_CODE code) { return GetErrorCodeName(code); }
 
+// Refusals of null arguments (ERR_WRONG_PARAMETER).
+inline const char* const kNullName = "Parameter paramName must not be nullptr";
+inline const char* const kNullValue = "Parameter paramValue must not be nullptr";
+inline const char* const kNullMaxLen = "Parameter maxLen must not be nullptr";
+
 // For '%s' in log lines: a null text prints as "(null)".
 inline const char* Safe(const char* text) { return text ? text : "(null)"; }
 

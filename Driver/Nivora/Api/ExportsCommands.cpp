@@ -18,11 +18,7 @@ namespace {
 
 const char* const kVirtual = "This function is not allowed for virtual instances";
 const char* const kNullCommand = "Parameter sensorCommand must not be nullptr";
-const char* const kNullName = "Parameter paramName must not be nullptr";
-const char* const kNullValue = "Parameter paramValue must not be nullptr";
-const char* const kNullMaxLen = "Parameter maxLen must not be nullptr";
 const char* const kNullAvail = "Parameter avail must not be nullptr";
-const char* const kTooShort = "Parameter 'maxLen' is less than length of parameter!";
 
 ZKSensor& SensorOf(SENSOR& record) { return *record.sensor.load(); }
 
@@ -199,7 +195,7 @@ int32 GetStringExec(int32 handle, const char* command, const char* name, void* b
                 size_t copied = 0;
                 if (CopyToLengthBuffer(bytes, byteCount, buffer, maxLen, unit, &copied) != ERR_NOERROR &&
                     result == ERR_NOERROR)
-                    result = record->SetError(ERR_NOMEMORY, function, kTooShort);
+                    result = record->SetError(ERR_NOMEMORY, function, kMaxLenTooShort);
                 if (buffer) {
                     if (HidesAnswerValue(name))
                         record->Log(kApiLogType, kApiLogLevel, function, "paramValue (hidden)");

@@ -12,11 +12,6 @@ using namespace NivoraApi;
 
 namespace {
 
-const char* const kNullName = "Parameter paramName must not be nullptr";
-const char* const kNullValue = "Parameter paramValue must not be nullptr";
-const char* const kNullMaxLen = "Parameter maxLen must not be nullptr";
-const char* const kTooShort = "Parameter 'maxLen' is less than length of parameter!";
-
 // The lines every set function writes around its work; work returns the result.
 template <typename Work, typename Enter>
 int32 SetCall(int32 handle, const char* function, const char* name, Enter&& enter, Work&& work)
@@ -135,7 +130,7 @@ int32 GetText(int32 handle, const char* function, const char* name, void* buffer
             size_t copied = 0;
             if (CopyToLengthBuffer(bytes, byteCount, buffer, maxLen, unit, &copied) != ERR_NOERROR &&
                 result == ERR_NOERROR)
-                result = record->SetError(ERR_NOMEMORY, function, kTooShort);
+                result = record->SetError(ERR_NOMEMORY, function, kMaxLenTooShort);
             if (buffer) {
                 if (all ? HidesParameterList(value.c_str()) : HidesAnswerValue(name))
                     record->Log(kApiLogType, kApiLogLevel, location, "paramValue (hidden)");

@@ -81,7 +81,7 @@ bool IsDigit(Ch c)
 }
 
 // Parses the part of a conversion after '%'. Returns the position behind
-// the conversion character, or null for an invalid specification.
+// the conversion character, or null for a malformed conversion.
 template <typename Ch>
 const Ch* ParseSpec(const Ch* p, Spec& s)
 {

@@ -157,14 +157,14 @@ ERR_CODE UDPSensorBrowser::InitSocket(XJSocket& socket, int32 addressFamily, con
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, addressFamily= %d, bindAddress= %s", static_cast<void*>(this),
         int(addressFamily), bindAddress ? bindAddress : "");
     if (!socket.CreateSocket(addressFamily, Platform::kSockDgram, Platform::kIpProtoUdp)) {
-        return m_BrowserErrorMsg.SetError(ERR_CANNOT_CREATE_INTERFACE, kLocation, SocketErrorText(socket));
+        return m_BrowserErrorMsg.SetError(ERR_CANNOT_CREATE_INTERFACE, kLocation, socket.GetErrorText());
     }
     if (!socket.AllowBroadcast(true) || !socket.Bind(0, bindAddress)) {
-        return m_BrowserErrorMsg.SetError(ERR_APPLYING_PARAMS, kLocation, SocketErrorText(socket));
+        return m_BrowserErrorMsg.SetError(ERR_APPLYING_PARAMS, kLocation, socket.GetErrorText());
     }
     if (!socket.SetErrorOnICMPPortUnreachable(false)) {
         // A kept socket error would refuse every later send and read.
-        Log(XJLOG_WARNING, kLocation, "SetErrorOnICMPPortUnreachable failed: %s", Text(SocketErrorText(socket)));
+        Log(XJLOG_WARNING, kLocation, "SetErrorOnICMPPortUnreachable failed: %s", socket.GetErrorText().c_str());
     }
     Log(XJLOG_TRACE, kLocation, "Leave, returned VerifyNoBrowserError()");
     return VerifyNoBrowserError();
@@ -190,10 +190,10 @@ ERR_CODE UDPSensorBrowser::SendGVCPRequest()
     GVCP::BuildDiscoveryCommand(command, NextGVCPRequestId());
     const XJStringA destination = GetIPv4BroadcastAddress();
     if (!m_Socket.SetRemoteAddress(destination.c_str(), GVCP::kPort)) {
-        return m_BrowserErrorMsg.SetError(ERR_APPLYING_PARAMS, kLocation, SocketErrorText(m_Socket));
+        return m_BrowserErrorMsg.SetError(ERR_APPLYING_PARAMS, kLocation, m_Socket.GetErrorText());
     }
     if (!m_Socket.SendDataTo(command, GVCP::kDiscoveryCmdSize, nullptr, 0)) {
-        return m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, SocketErrorText(m_Socket));
+        return m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, m_Socket.GetErrorText());
     }
     m_GVCPExpected = true;
     Log(XJLOG_TRACE, kLocation, "Leave, discovery request %u sent to %s:%u, returned VerifyNoBrowserError()",
@@ -247,7 +247,7 @@ bool UDPSensorBrowser::ReadSensorAnswer(XJSocket& socket, std::vector<uint8>& da
     if (!senderRead) {
         Log(XJLOG_TRACE, kLocation, "XJSocket::GetInternalDataInfo failed");
         // Cleared here, else the kept error would refuse every later answer.
-        Log(XJLOG_TRACE, kLocation, "Socket error: %s", Text(SocketErrorText(socket)));
+        Log(XJLOG_TRACE, kLocation, "Socket error: %s", socket.GetErrorText().c_str());
         return false;
     }
     from = senderIP;
@@ -593,7 +593,7 @@ ERR_CODE UDPSensorBrowser::WriteStaticIPConfig(const char* deviceAddress, ParamE
 
     XJSocket socket(*m_LogFiles);
     if (!socket.CreateSocket(Platform::kAfInet, Platform::kSockDgram, Platform::kIpProtoUdp)) {
-        return m_BrowserErrorMsg.SetError(ERR_CANNOT_CREATE_INTERFACE, kLocation, SocketErrorText(socket));
+        return m_BrowserErrorMsg.SetError(ERR_CANNOT_CREATE_INTERFACE, kLocation, socket.GetErrorText());
     }
     struct RegisterWrite {
         uint32 registerAddress;
@@ -647,7 +647,7 @@ ERR_CODE UDPSensorBrowser::WriteRegister(XJSocket& socket, const char* deviceAdd
     Log(XJLOG_TRACE, kLocation, "Send WriteRegister packet to %s:%d", deviceAddress ? deviceAddress : "",
         int(GVCP::kPort));
     if (!socket.SendDataTo(packet, GVCP::kWriteRegCmdSize, deviceAddress, GVCP::kPort)) {
-        return m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, SocketErrorText(socket));
+        return m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, socket.GetErrorText());
     }
     return CheckWriteAnswer(socket, deviceAddress, timedOut);
 }
@@ -747,7 +747,7 @@ ERR_CODE UDPSensorBrowser::ForceIP(const std::vector<XJStringA>& localIPAddresse
         Log(XJLOG_TRACE, kLocation, "Send ForceIP broadcast to %s:%d over %s", Text(destination), int(GVCP::kPort),
             Text(local));
         if (!socket.SendDataTo(packet, GVCP::kForceIPCmdSize, destination.c_str(), GVCP::kPort)) {
-            m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, SocketErrorText(socket));
+            m_BrowserErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, socket.GetErrorText());
             break;
         }
     }
@@ -871,11 +871,6 @@ void UDPSensorBrowser::CollectLocalIPv4Addresses(std::vector<XJStringA>& address
             masks->push_back(first.mask);
         }
     }
-}
-
-XJStringA UDPSensorBrowser::SocketErrorText(XJSocket& socket)
-{
-    return socket.GetErrorText();
 }
 
 bool UDPSensorBrowser::Logs(unsigned level) const

@@ -147,8 +147,6 @@ private:
     ERR_CODE HandleAnswer(std::vector<ParamExchange>& results, const uint8* packet, int32 length,
                           const XJStringA& from, int32 port);
     ERR_CODE AcceptAnswer(std::vector<ParamExchange>& results, ParamExchange& result, int32 port);
-    // The socket's error text, which also clears it.
-    static XJStringA SocketErrorText(XJSocket& socket);
 
     bool Logs(unsigned level) const;
     void Log(unsigned level, const char* location, const char* format, ...);

@@ -221,11 +221,13 @@ TEST_F(CommandExports, GetStringCopiesTheAnswerByTheBufferRules)
             EXPECT_EQ('x', buffer[bytes]);
         }
         const std::string text = Error();
-        if (c.result == -19)
+        if (c.result == -19) {
             EXPECT_EQ("-19 (ERR_NOMEMORY): ExecSCmdGetString, Parameter 'maxLen' is less than length of parameter!",
                       text);
-        if (c.result == -16)
+        }
+        if (c.result == -16) {
             EXPECT_NE(std::string::npos, text.find("Sensor answered with an error")) << text;
+        }
     }
 
     char buffer[8];

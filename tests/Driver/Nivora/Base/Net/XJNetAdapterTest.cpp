@@ -1,5 +1,6 @@
 #include "Base/XJNetAdapter.h"
 #include "Base/XJNetAdapterAddress.h"
+#include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,24 +20,7 @@ namespace {
 
 std::string Shell(const std::string& command, int* status = nullptr)
 {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        if (status) {
-            *status = -1;
-        }
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
-        out.append(buf, n);
-    }
-    const int rc = pclose(pipe);
-    if (status) {
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
+    return RunShell(command, status);
 }
 
 struct ToolAddress {

@@ -1,8 +1,9 @@
 #include "FinderTestUtil.h"
 
+#include "Support/TestShell.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,24 +54,7 @@ ParamExchange IPChangeParams(const std::string& oldAddress, const std::string& n
 
 std::string Shell(const std::string& command, int* status)
 {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        if (status) {
-            *status = -1;
-        }
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
-        out.append(buf, n);
-    }
-    const int rc = pclose(pipe);
-    if (status) {
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
+    return RunShell(command, status, true);
 }
 
 NetnsPair::NetnsPair()
