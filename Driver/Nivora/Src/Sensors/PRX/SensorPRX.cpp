@@ -14,7 +14,7 @@ namespace {
         name, "", code, 0, { __VA_ARGS__ }                                                                             \
     }
 
-const char* const kErrorValueLines = "-4: No peak detected\r\n"
+const char* const kPRXErrorValueLines = "-4: No peak detected\r\n"
                                      "-5: Peak is located in front of the measuring range\r\n"
                                      "-6: Peak is located after the measuring range\r\n"
                                      "-8: Measurement cannot be evaluated, global error\r\n"
@@ -191,7 +191,7 @@ double SensorPRX::ErrorValue(int32 rawValue, int32, int32)
 
 ERR_CODE SensorPRX::ErrorValueText(ParamExchange& params)
 {
-    params.SetParameter("SA_SensorErrorValueText", XJStringA(kErrorValueLines), true);
+    params.SetParameter("SA_SensorErrorValueText", XJStringA(kPRXErrorValueLines), true);
     return ZKSensor::ErrorValueText(params);
 }
 
