@@ -2,7 +2,7 @@
 // makes it, commands, and readable answers.
 #pragma once
 
-#include "Src/Core/SensorGeneric.h"
+#include "Src/Sensors/Generic/SensorGeneric.h"
 #include "Src/Core/ZKSensor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Src/Core/SensorGeneric.h"
+#include "Src/Sensors/Generic/SensorGeneric.h"
 
 #include "Base/XJExactTime.h"
 #include "Src/Core/FrameDecoders.h"

@@ -5,7 +5,7 @@
 
 #include "Support/LogCapture.h"
 
-#include "Src/Core/SensorSUW85xx.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 

@@ -1,4 +1,4 @@
-#include "Src/Core/SensorSUW85xx.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
