@@ -588,7 +588,8 @@ public:
     std::atomic<double> m_Samplerate{0.0};
     TimestampHelper m_TimestampHelper;
     std::atomic<double> m_EventOnBufferFillsize{1.0};
-    bool m_Ascii = false;
+    // The sensor sends its values as text; read by the reader thread.
+    std::atomic<bool> m_Ascii{false};
     std::atomic<bool> m_SettingsChanged{false};
     // Read by InterfaceClosed on the reader threads.
     std::atomic<bool> m_CmdCloseExpected{false};
