@@ -3,7 +3,7 @@
 // core's side of opening an interface and of a command exchange.
 #pragma once
 
-#include "Src/Interfaces/HWSensorHooks.h"
+#include "Src/Drivers/HWSensorHooks.h"
 
 #include "Base/ErrorMsg.h"
 #include "Base/ParamExchange.h"

@@ -37,6 +37,18 @@ size_t LoginKeywordEnd(const char* text, size_t length)
     }
     if (i < length && text[i] == '$') {
         ++i;
+        // The dollar set's login and password lines: the secret follows the
+        // keyword directly.
+        static const char* const kDollarKeywords[] = {"lgi", "pwd"};
+        for (const char* keyword : kDollarKeywords) {
+            size_t k = 0;
+            while (k < 3 && i + k < length && std::tolower(static_cast<unsigned char>(text[i + k])) == keyword[k]) {
+                ++k;
+            }
+            if (k == 3) {
+                return i + 3;
+            }
+        }
     }
     static const char kKeyword[] = "login";
     const size_t n = sizeof(kKeyword) - 1;

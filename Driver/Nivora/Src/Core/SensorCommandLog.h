@@ -10,7 +10,7 @@
 constexpr const char* kMaskedPassword = "***";
 
 // A raw command line that logs in: "LOGIN" (or "$LOGIN"), any case, as its
-// first word.
+// first word, or a dollar line "$LGI" or "$PWD" followed by its secret.
 bool IsLoginLine(const char* text, int length);
 // The line with everything after the login keyword replaced by the mask
 // (line ends kept); other lines unchanged.

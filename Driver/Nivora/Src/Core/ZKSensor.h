@@ -26,7 +26,8 @@
 #include "Platform/XJTypes.h"
 #include "Src/Core/NonCopyable.h"
 #include "Src/Core/SensorTypes.h"
-#include "Src/Interfaces/HWSensorHooks.h"
+#include "Src/Drivers/HWSensorHooks.h"
+#include "Src/Finder/SensorBrowserClient.h"
 
 #include <atomic>
 #include <cfloat>
@@ -125,7 +126,7 @@ private:
 // The one list of the process.
 extern SensorList g_SensorList;
 
-class ZKSensor : public NonCopyable, public HWSensorHooks {
+class ZKSensor : public NonCopyable, public HWSensorHooks, public SensorBrowserClient {
 public:
     // How raw error values of the sensor are scaled.
     enum ScaleErrorValues : int32 { LastValid = 1, Fixed = 2, NegativeError = 3 };
@@ -333,7 +334,7 @@ public:
     virtual void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList);
     bool ExpectsMoreAnswerData(const void* data, size_t length) override;
     // One identification text per line; a line beginning "!" excludes.
-    virtual const char* SensorBrowserName();
+    const char* SensorBrowserName() override;
     virtual ERR_CODE Open(ParamExchange& params);
     virtual ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted);
     virtual ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
@@ -417,9 +418,11 @@ public:
     // ---------------------------------------------------------------------
     // Finder support.
 
-    bool CheckSensorName(const char* deviceName);
+    bool CheckSensorName(const char* deviceName) override;
     ERR_CODE HandleDetectedDevice(ParamExchange& params, const XJStringA& deviceName, bool findSimilarSensors,
                                   bool found);
+    ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
+                                bool found) override;
     void CheckSensorTypeExists(ParamExchange& params);
 
     // ---------------------------------------------------------------------
@@ -585,7 +588,8 @@ public:
     std::atomic<double> m_Samplerate{0.0};
     TimestampHelper m_TimestampHelper;
     std::atomic<double> m_EventOnBufferFillsize{1.0};
-    bool m_Ascii = false;
+    // The sensor sends its values as text; read by the reader thread.
+    std::atomic<bool> m_Ascii{false};
     std::atomic<bool> m_SettingsChanged{false};
     // Read by InterfaceClosed on the reader threads.
     std::atomic<bool> m_CmdCloseExpected{false};

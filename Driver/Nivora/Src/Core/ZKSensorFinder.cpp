@@ -105,6 +105,17 @@ ERR_CODE ZKSensor::HandleDetectedDevice(ParamExchange& params, const XJStringA& 
     return ERR_NOERROR;
 }
 
+ERR_CODE ZKSensor::CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
+                                      bool found)
+{
+    const ERR_CODE detected = HandleDetectedDevice(result, deviceName, findSimilarSensors, found);
+    if (detected != ERR_NOERROR) {
+        // The other model's refusal is the answer here, not the sensor's error.
+        m_SensorErrorMsg.Clear();
+    }
+    return detected;
+}
+
 void ZKSensor::CheckSensorTypeExists(ParamExchange& params)
 {
     if (params.FindParameter("IP_SensorType")) {

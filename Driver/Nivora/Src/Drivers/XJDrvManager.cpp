@@ -3,7 +3,7 @@
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJLogFile.h"
-#include "Src/Interfaces/HWSensorHooks.h"
+#include "Src/Drivers/HWSensorHooks.h"
 
 #include <cstring>
 

@@ -5,7 +5,6 @@
 #include "Base/XJNetAdapter.h"
 #include "Base/XJNetAdapterAddress.h"
 #include "Platform/PlatformSocket.h"
-#include "Src/Core/ZKSensor.h"
 
 #include <cstdarg>
 
@@ -82,7 +81,7 @@ void UDPSensorBrowser::RemoveBrowserLogFile(XJLogFileList& logList)
     m_LogFiles->RemoveLogFiles(logList);
 }
 
-void UDPSensorBrowser::SetSensor(ZKSensor* sensor)
+void UDPSensorBrowser::SetSensor(SensorBrowserClient* sensor)
 {
     Log(XJLOG_TRACE, "UDPSensorBrowser::SetSensor", "Enter, this= %lpPtr, sensor= %lpPtr", static_cast<void*>(this),
         static_cast<void*>(sensor));
@@ -378,11 +377,7 @@ bool UDPSensorBrowser::CheckSimilarSensor(ParamExchange& result)
         CHECK_BROWSER_ERROR_RETURN(name = result.ExtractParameter("SA_Sensor", m_BrowserErrorMsg), false);
     }
     const bool found = m_Sensor->CheckSensorName(name.c_str());
-    const ERR_CODE detected = m_Sensor->HandleDetectedDevice(result, name, m_FindSimilarSensors, found);
-    if (detected != ERR_NOERROR) {
-        // The other model's refusal is the answer here, not the sensor's error.
-        m_Sensor->m_SensorErrorMsg.Clear();
-    }
+    const ERR_CODE detected = m_Sensor->CheckBrowsedDevice(result, name, m_FindSimilarSensors, found);
     Log(XJLOG_TRACE, kLocation, "Leave, sensorName= %s, found= %s, returned %s", Text(name), BoolToText(found),
         BoolToText(detected == ERR_NOERROR));
     return detected == ERR_NOERROR;

@@ -25,11 +25,11 @@
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
 #include "Src/Finder/GVCPFrames.h"
+#include "Src/Finder/SensorBrowserClient.h"
 
 #include <memory>
 #include <vector>
 
-class ZKSensor;
 
 // After a step that may have left an error in m_BrowserErrorMsg: logs where
 // it happened and returns the held code. For members of UDPSensorBrowser.
@@ -60,7 +60,7 @@ public:
 
     void AddBrowserLogFile(XJLogFileList& logList);
     void RemoveBrowserLogFile(XJLogFileList& logList);
-    void SetSensor(ZKSensor* sensor);
+    void SetSensor(SensorBrowserClient* sensor);
 
     // IP_FindSimilarSensors, the local adapter's IP_ parameters and the
     // discovery socket bound to IP_LocalIPAddress.
@@ -154,7 +154,7 @@ private:
     // The CHECK_BROWSER_ERROR line; returns the held code.
     ERR_CODE ShowBrowserError(const char* file, int line, const char* statement);
 
-    ZKSensor* m_Sensor = nullptr;
+    SensorBrowserClient* m_Sensor = nullptr;
     // SA_ copies of the local adapter's IP_ parameters, copied into every result.
     ParamExchange m_LocalAdapterParams;
     std::unique_ptr<XJLogFileList> m_LogFiles;

@@ -20,7 +20,7 @@
 #include "Base/XJThread.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
-#include "Src/Interfaces/HWSensorHooks.h"
+#include "Src/Drivers/HWSensorHooks.h"
 
 #include <atomic>
 

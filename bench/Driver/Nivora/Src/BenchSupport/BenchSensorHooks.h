@@ -5,7 +5,7 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Interfaces/HWSensorHooks.h"
+#include "Src/Drivers/HWSensorHooks.h"
 
 #include <algorithm>
 #include <cstring>

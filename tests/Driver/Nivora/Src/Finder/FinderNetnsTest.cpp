@@ -9,7 +9,7 @@
 #include "Support/LogCapture.h"
 
 #include "Base/XJNetAdapter.h"
-#include "Src/Core/SensorSUW85xx.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
 #include <gtest/gtest.h>

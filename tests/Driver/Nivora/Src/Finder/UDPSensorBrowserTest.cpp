@@ -10,7 +10,7 @@
 
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformSocket.h"
-#include "Src/Core/SensorSUW85xx.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,227 @@
+#include "AsciiSensorSim.h"
+
+#include "SerialDeviceSim.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace NivoraSim {
+
+namespace {
+
+// Directives every dialect reads; dialects add their own.
+const char* const kCommonDirectives[] = {"answer", "error", "block", "set", "silent", "noise", "raw"};
+
+bool IsCommonDirective(const std::string& directive)
+{
+    for (const char* d : kCommonDirectives) {
+        if (directive == d) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TrimLineEnd(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Splits "word rest" at the first blank; rest keeps its inner blanks.
+void SplitWord(const std::string& text, std::string& word, std::string& rest)
+{
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos) {
+        word = text;
+        rest.clear();
+        return;
+    }
+    word = text.substr(0, blank);
+    rest = text.substr(blank + 1);
+}
+
+}  // namespace
+
+const std::string* AsciiScript::Find(const std::string& directive, const std::string& key) const
+{
+    const auto d = entries.find(directive);
+    if (d == entries.end()) {
+        return nullptr;
+    }
+    const auto k = d->second.find(key);
+    return k == d->second.end() ? nullptr : &k->second;
+}
+
+std::vector<std::string> AsciiScript::Keys(const std::vector<std::string>& directives) const
+{
+    std::vector<std::string> keys;
+    for (const std::string& directive : directives) {
+        const auto d = entries.find(directive);
+        if (d == entries.end()) {
+            continue;
+        }
+        for (const auto& entry : d->second) {
+            keys.push_back(entry.first);
+        }
+    }
+    return keys;
+}
+
+bool AsciiDialect::KnowsDirective(const std::string&) const
+{
+    return false;
+}
+
+std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
+{
+    if (name == "dollar") {
+        return MakeDollarDialect();
+    }
+    return nullptr;
+}
+
+AsciiSensorSim::AsciiSensorSim()
+{
+    m_Device.SetHandler([this](const std::string& line, std::string& answer) { return Handle(line, answer); });
+}
+
+AsciiSensorSim::~AsciiSensorSim()
+{
+    m_Device.Stop();
+}
+
+std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)
+{
+    return std::string(NIVORA_ASCII_SIM_MODELS) + "/" + typeName + ".txt";
+}
+
+bool AsciiSensorSim::LoadScriptFile(const std::string& path, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) {
+            *error = path + ": cannot be read";
+        }
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string reason;
+    if (!LoadScriptText(text.str(), &reason)) {
+        if (error) {
+            *error = path + ":" + reason;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
+{
+    AsciiScript script;
+    std::unique_ptr<AsciiDialect> dialect;
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = std::to_string(number) + ": " + why;
+        }
+        return false;
+    };
+    while (std::getline(lines, raw)) {
+        ++number;
+        const std::string line = TrimLineEnd(raw);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::string directive;
+        std::string rest;
+        SplitWord(line, directive, rest);
+        if (directive == "dialect") {
+            dialect = MakeAsciiDialect(rest);
+            if (!dialect) {
+                return fail("unknown dialect '" + rest + "'");
+            }
+            script.dialect = rest;
+            continue;
+        }
+        if (directive == "name") {
+            script.name = SerialDeviceSim::Unescape(rest);
+            continue;
+        }
+        if (directive == "terminator") {
+            script.terminator = SerialDeviceSim::Unescape(rest);
+            if (script.terminator.empty()) {
+                return fail("empty terminator");
+            }
+            continue;
+        }
+        if (!dialect) {
+            return fail("'dialect' must come first");
+        }
+        if (!IsCommonDirective(directive) && !dialect->KnowsDirective(directive)) {
+            return fail("directive '" + directive + "' unknown to dialect " + script.dialect);
+        }
+        std::string key;
+        std::string value;
+        SplitWord(rest, key, value);
+        if (key.empty()) {
+            return fail("directive '" + directive + "' without a key");
+        }
+        script.entries[directive][key] = SerialDeviceSim::Unescape(value);
+    }
+    if (!dialect) {
+        return fail("no dialect");
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Script = std::move(script);
+        m_Dialect = std::move(dialect);
+        m_Device.SetTerminator(m_Script.terminator);
+        m_Device.SetName(m_Script.name);
+    }
+    return true;
+}
+
+void AsciiSensorSim::SetEntry(const std::string& directive, const std::string& key, const std::string& rest)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Script.entries[directive][key] = rest;
+}
+
+void AsciiSensorSim::RemoveEntry(const std::string& directive, const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto d = m_Script.entries.find(directive);
+    if (d != m_Script.entries.end()) {
+        d->second.erase(key);
+    }
+}
+
+std::string AsciiSensorSim::Body(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* body = m_Script.Find("answer", key);
+    return body ? *body : std::string();
+}
+
+std::string AsciiSensorSim::Name() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Script.name;
+}
+
+bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Dialect) {
+        return false;
+    }
+    return m_Dialect->Answer(m_Script, line, answer);
+}
+
+}  // namespace NivoraSim

@@ -1,0 +1,536 @@
+#include "PRXSensorSim.h"
+
+#include "SerialDeviceSim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace NivoraSim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers queued while the rates differ wait this long after they agree
+// again: the driver clears its buffers right after it changed its rate.
+constexpr int kTuneHoldMs = 80;
+// An answer the driver never comes to the rate for is dropped.
+constexpr int kPendingLimitMs = 1000;
+
+bool ParseNumber(const std::string& text, long& value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+void AppendWord(std::string& out, uint32_t w)
+{
+    out += char(uint8_t(w >> 24));
+    out += char(uint8_t(w >> 16));
+    out += char(uint8_t(w >> 8));
+    out += char(uint8_t(w));
+}
+
+double MsSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+}  // namespace
+
+PRXSensorSim::PRXSensorSim() = default;
+
+PRXSensorSim::~PRXSensorSim()
+{
+    Stop();
+}
+
+std::string PRXSensorSim::ModelScriptPath(const std::string& typeName)
+{
+    return std::string(NIVORA_PRX_SIM_MODELS) + "/" + typeName + ".txt";
+}
+
+std::string PRXSensorSim::Encode2Byte(uint32_t raw)
+{
+    std::string out;
+    out += char(0x80 | ((raw >> 7) & 0x7F));
+    out += char(raw & 0x7F);
+    return out;
+}
+
+std::string PRXSensorSim::Encode3Byte(uint32_t raw)
+{
+    std::string out;
+    out += char(raw & 0x3F);
+    out += char(0x40 | ((raw >> 6) & 0x3F));
+    out += char(0x80 | ((raw >> 12) & 0x3F));
+    return out;
+}
+
+std::string PRXSensorSim::EncodeAscii(uint32_t raw)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%05u\r", unsigned(raw % 100000u));
+    return text;
+}
+
+bool PRXSensorSim::LoadScriptFile(const std::string& path, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) {
+            *error = path + ": cannot be read";
+        }
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string reason;
+    if (!LoadScriptText(text.str(), &reason)) {
+        if (error) {
+            *error = path + ":" + reason;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
+{
+    Script script;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string why;
+        if (!ParseLine(script, line, why)) {
+            if (error) {
+                *error = std::to_string(number) + ": " + why;
+            }
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Script = script;
+    m_Rate.store(script.baud);
+    m_CIMode.store(script.cimode);
+    m_Value.store(script.value);
+    m_Ascii.store(script.streamKind == 0);
+    m_Streaming.store(script.valuesPerSecond > 0.0);
+    return true;
+}
+
+bool PRXSensorSim::AddDirective(const std::string& line, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::string why;
+    if (!ParseLine(m_Script, line, why)) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& error)
+{
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    if (line.empty() || line[0] == '#') {
+        return true;
+    }
+    const std::vector<std::string> w = Words(line);
+    const std::string& d = w[0];
+    long code = 0;
+    long n = 0;
+    auto needCode = [&](size_t count) {
+        if (w.size() < count || !ParseNumber(w[1], code)) {
+            error = "'" + d + "' needs a code";
+            return false;
+        }
+        return true;
+    };
+    if (d == "frame" && w.size() == 2 && (w[1] == "long" || w[1] == "short")) {
+        s.longFrame = w[1] == "long";
+    } else if (d == "baud" && w.size() == 2 && ParseNumber(w[1], n)) {
+        s.baud = int(n);
+    } else if (d == "baudrates") {
+        s.baudrates.clear();
+        for (size_t i = 1; i < w.size(); ++i) {
+            if (!ParseNumber(w[i], n)) {
+                error = "bad rate";
+                return false;
+            }
+            s.baudrates.push_back(int(n));
+        }
+    } else if (d == "text") {
+        if (!needCode(2)) {
+            return false;
+        }
+        const size_t codeEnd = line.find(w[1], 4) + w[1].size();
+        std::string t = codeEnd < line.size() ? SerialDeviceSim::Unescape(line.substr(codeEnd + 1)) : std::string();
+        // Long answers carry whole words.
+        while ((code & 0x200) == 0 && t.size() % 4 != 0) {
+            t += ' ';
+        }
+        s.data[int(code)] = t;
+    } else if (d == "words" || d == "bytes") {
+        if (!needCode(2)) {
+            return false;
+        }
+        std::string data;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (!ParseNumber(w[i], n)) {
+                error = "bad number '" + w[i] + "'";
+                return false;
+            }
+            if (d == "words") {
+                AppendWord(data, uint32_t(n));
+            } else {
+                data += char(uint8_t(n));
+            }
+        }
+        s.data[int(code)] = data;
+    } else if (d == "error" && needCode(3) && ParseNumber(w[2], n)) {
+        s.errors[int(code)] = int(n);
+    } else if (d == "silent" && needCode(2)) {
+        s.silent[int(code)] = true;
+    } else if (d == "setbaud" && needCode(2)) {
+        s.setbaud[int(code)] = true;
+    } else if (d == "default" && needCode(4) && ParseNumber(w[2], n) && (w[3] == "before" || w[3] == "after")) {
+        s.defaults[int(code)] = std::make_pair(int(n), w[3] == "before");
+    } else if (d == "video" && needCode(3) && ParseNumber(w[2], n)) {
+        s.video[int(code)] = int(n);
+    } else if (d == "cimode" && w.size() == 2 && ParseNumber(w[1], n)) {
+        s.cimode = int(n);
+    } else if (d == "cirate" && w.size() == 3 && ParseNumber(w[1], code) && ParseNumber(w[2], n)) {
+        s.cirates[int(code)] = int(n);
+    } else if (d == "cimodeset" && needCode(3) && ParseNumber(w[2], n)) {
+        s.cimodeset[int(code)] = int(n);
+    } else if (d == "datout" && needCode(3) && (w[2] == "on" || w[2] == "off")) {
+        s.datout[int(code)] = w[2] == "on";
+    } else if (d == "ascii" && needCode(2)) {
+        s.ascii[int(code)] = true;
+    } else if (d == "stream" && w.size() == 3 && (w[1] == "2" || w[1] == "3" || w[1] == "ascii")) {
+        s.streamKind = w[1] == "ascii" ? 0 : std::atoi(w[1].c_str());
+        s.valuesPerSecond = std::atof(w[2].c_str());
+    } else if (d == "value" && w.size() == 2 && ParseNumber(w[1], n)) {
+        s.value = uint32_t(n);
+    } else {
+        if (error.empty()) {
+            error = "cannot read '" + line + "'";
+        }
+        return false;
+    }
+    return true;
+}
+
+bool PRXSensorSim::Start()
+{
+    Stop();
+    if (!m_Pty.Open()) {
+        return false;
+    }
+    m_Running.store(true);
+    m_Thread = std::thread(&PRXSensorSim::Run, this);
+    return true;
+}
+
+void PRXSensorSim::Stop()
+{
+    m_Running.store(false);
+    if (m_Thread.joinable()) {
+        m_Thread.join();
+    }
+    m_Pty.Close();
+}
+
+int PRXSensorSim::PortRate() const
+{
+    Platform::SerialDcb dcb;
+    if (m_Pty.Master() < 0 || !m_Pty.SlaveLine(dcb)) {
+        return 0;
+    }
+    return int(dcb.BaudRate);
+}
+
+std::vector<PRXSensorSim::Command> PRXSensorSim::Commands() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Commands;
+}
+
+void PRXSensorSim::SetRate(int rate)
+{
+    if (rate > 0) {
+        m_Rate.store(rate);
+    }
+}
+
+void PRXSensorSim::Queue(const std::string& bytes)
+{
+    if (m_InTune && PortRate() == m_Rate.load()) {
+        m_Pty.WriteAll(bytes);
+        return;
+    }
+    m_Pending.push_back(Pending{bytes, Clock::now()});
+}
+
+std::string PRXSensorSim::LongAnswer(int code, const std::string& data, bool error) const
+{
+    std::string out = (code & 0x100) ? "PRX2" : "PRX1";
+    out += char(0x80 | (error ? 0x40 : 0));
+    out += char(code & 0xFF);
+    out += char(0);
+    out += char(uint8_t(data.size() / 4 + 2));
+    out += data;
+    out += "\x20\x20\r\n";
+    return out;
+}
+
+std::string PRXSensorSim::ShortAnswer(int code, const std::string& data, bool error) const
+{
+    std::string out = "QX";
+    out += char(0x80 | (error ? 0x40 : 0) | (code & 0x3F));
+    out += char(uint8_t(data.size()));
+    out += data;
+    return out;
+}
+
+void PRXSensorSim::Handle(const Command& c)
+{
+    m_Commands.push_back(c);
+    const Script& s = m_Script;
+    if (c.code < 0) {
+        if (m_CIMode.load() >= 0) {
+            Queue(std::string("---49CI") + char('1' + m_CIMode.load()));
+        }
+        return;
+    }
+    if (s.silent.count(c.code)) {
+        return;
+    }
+    const bool shortFrame = (c.code & 0x200) != 0;
+    const long first = shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
+    const auto video = s.video.find(c.code);
+    if (video != s.video.end()) {
+        if (first == 3 && !m_Video.load()) {
+            // The sensor changes its rate in the middle of the answer.
+            Queue(std::string("PRX2\x90\x02\x00\x07\x55", 9));
+            m_SavedRate = m_Rate.load();
+            SetRate(video->second);
+            m_Video.store(true);
+            return;
+        }
+        if (first == 0 && m_Video.load()) {
+            m_Video.store(false);
+            SetRate(m_SavedRate);
+            return;
+        }
+    }
+    const auto reset = s.defaults.find(c.code);
+    if (reset != s.defaults.end() && reset->second.second) {
+        SetRate(reset->second.first);
+    }
+    std::string answer;
+    const auto error = s.errors.find(c.code);
+    if (error != s.errors.end()) {
+        std::string data;
+        if (shortFrame) {
+            data += char(uint8_t(error->second));
+        } else {
+            AppendWord(data, uint32_t(error->second));
+        }
+        answer = shortFrame ? ShortAnswer(c.code, data, true) : LongAnswer(c.code, data, true);
+    } else {
+        const auto data = s.data.find(c.code);
+        const std::string body = data == s.data.end() ? std::string() : data->second;
+        answer = shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
+    }
+    Queue(answer);
+    if (error != s.errors.end()) {
+        return;
+    }
+    if (reset != s.defaults.end() && !reset->second.second) {
+        SetRate(reset->second.first);
+    }
+    if (s.setbaud.count(c.code) && first >= 0 && size_t(first) < s.baudrates.size()) {
+        SetRate(s.baudrates[size_t(first)]);
+    }
+    const auto mode = s.cimodeset.find(c.code);
+    if (mode != s.cimodeset.end()) {
+        m_CIMode.store(mode->second);
+        const auto rate = s.cirates.find(mode->second);
+        if (rate != s.cirates.end()) {
+            SetRate(rate->second);
+        }
+    }
+    const auto datout = s.datout.find(c.code);
+    if (datout != s.datout.end()) {
+        m_Streaming.store(datout->second);
+    }
+    if (s.ascii.count(c.code)) {
+        m_Ascii.store(first == 1);
+    }
+}
+
+void PRXSensorSim::TakeCommands()
+{
+    for (;;) {
+        const size_t esc = m_Input.find("+++\r");
+        const size_t cim = m_Input.find("---R");
+        if (esc == std::string::npos && cim == std::string::npos) {
+            if (m_Input.size() > 3) {
+                m_Input.erase(0, m_Input.size() - 3);
+            }
+            return;
+        }
+        if (cim != std::string::npos && (esc == std::string::npos || cim < esc)) {
+            Command c;
+            c.bytes = "---R";
+            m_Input.erase(0, cim + 4);
+            Handle(c);
+            continue;
+        }
+        const std::string& in = m_Input;
+        const size_t p = esc + 4;
+        if (in.size() < p + 2) {
+            return;
+        }
+        Command c;
+        size_t end = 0;
+        if (in.compare(p, 2, "QX") == 0) {
+            if (in.size() < p + 4 || in.size() < p + 4 + uint8_t(in[p + 3])) {
+                return;
+            }
+            const size_t n = uint8_t(in[p + 3]);
+            c.code = 0x200 | uint8_t(in[p + 2]);
+            c.data = in.substr(p + 4, n);
+            end = p + 4 + n;
+        } else if (in.compare(p, 3, "PRX") == 0) {
+            if (in.size() < p + 8) {
+                return;
+            }
+            const int count = uint8_t(in[p + 7]);
+            const size_t words = count >= 2 ? size_t(count - 2) : 0;
+            if (in.size() < p + 8 + 4 * words) {
+                return;
+            }
+            c.code = (in[p + 3] == '2' ? 0x100 : 0) | uint8_t(in[p + 5]);
+            for (size_t i = 0; i < words; ++i) {
+                const uint8_t* b = reinterpret_cast<const uint8_t*>(in.data() + p + 8 + 4 * i);
+                c.words.push_back((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+            }
+            end = p + 8 + 4 * words;
+        } else if (in.size() >= p + 4) {
+            m_Input.erase(0, p);
+            continue;
+        } else {
+            return;
+        }
+        c.bytes = in.substr(esc, end - esc);
+        m_Input.erase(0, end);
+        Handle(c);
+    }
+}
+
+void PRXSensorSim::Run()
+{
+    char buf[4096];
+    Clock::time_point streamStart = Clock::now();
+    uint64_t streamed = 0;
+    bool wasStreaming = false;
+    int streamRate = 0;
+    while (m_Running.load()) {
+        pollfd pfd = {m_Pty.Master(), POLLIN, 0};
+        const bool readable = poll(&pfd, 1, 1) > 0 && (pfd.revents & POLLIN);
+        const int portRate = PortRate();
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const bool tune = portRate == m_Rate.load();
+        if (tune && !m_InTune) {
+            m_InTuneSince = Clock::now();
+        }
+        m_InTune = tune;
+        if (readable) {
+            const ssize_t n = read(m_Pty.Master(), buf, sizeof(buf));
+            if (n > 0) {
+                if (!tune || m_Silent.load()) {
+                    m_Garbled.fetch_add(size_t(n));
+                } else {
+                    m_Input.append(buf, size_t(n));
+                    TakeCommands();
+                }
+            }
+        }
+        while (!m_Pending.empty() && MsSince(m_Pending.front().since) > kPendingLimitMs) {
+            m_Pending.pop_front();
+        }
+        if (tune && !m_Pending.empty() && MsSince(m_InTuneSince) >= kTuneHoldMs && !m_Silent.load()) {
+            while (!m_Pending.empty()) {
+                m_Pty.WriteAll(m_Pending.front().bytes);
+                m_Pending.pop_front();
+            }
+        }
+        const bool streaming = (m_Streaming.load() || m_Video.load()) && !m_Silent.load() &&
+                               m_Script.valuesPerSecond > 0.0;
+        if (!streaming || !wasStreaming || streamRate != m_Rate.load()) {
+            streamStart = Clock::now();
+            streamed = 0;
+            streamRate = m_Rate.load();
+        }
+        wasStreaming = streaming;
+        if (!streaming) {
+            continue;
+        }
+        const uint64_t due = uint64_t(MsSince(streamStart) * m_Script.valuesPerSecond / 1000.0);
+        if (due <= streamed) {
+            continue;
+        }
+        std::string out;
+        const uint64_t count = due - streamed;
+        const uint32_t raw = m_Value.load();
+        for (; streamed < due; ++streamed) {
+            if (m_Video.load()) {
+                out += std::string("\x01\x02", 2);
+            } else if (m_Ascii.load()) {
+                out += EncodeAscii(raw);
+            } else if (m_Script.streamKind == 3) {
+                out += Encode3Byte(raw);
+            } else {
+                out += Encode2Byte(raw);
+            }
+        }
+        if (!tune) {
+            // A wrong rate turns every byte into garbage.
+            out.assign(out.size(), char(0xFF));
+        } else if (!m_Video.load()) {
+            m_ValuesSent.fetch_add(count);
+        }
+        m_Pty.WriteAll(out, 100);
+    }
+}
+
+}  // namespace NivoraSim

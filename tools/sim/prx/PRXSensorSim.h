@@ -1,0 +1,173 @@
+// A simulated laser-triangulation sensor of the byte-frame family on the
+// device side of a pseudo-terminal. It takes the driver's frames behind the
+// escape "+++\r" (short "QX" and long "PRX1"/"PRX2" frames) and the text
+// "---R", answers them from the model's script, follows the script's rate
+// changes, and streams measurement values as 2-byte or 3-byte groups or as
+// ASCII text.
+//
+// The line: the simulator reads the rate the driver set on its side of the
+// pty. Bytes the driver sends while that rate differs from the model's
+// current rate are garbled and ignored; answers wait (at most a second)
+// until the rates agree again; stream bytes sent at a wrong rate arrive as
+// garbage (FFh). So a driver that does not follow the sensor's rate loses
+// its answers, as on a real line.
+//
+// Script format (models/<type name>.txt): one directive per line, "#"
+// comments. Codes are the command byte, + 0x100 on page 2 ("PRX2") and
+// + 0x200 for short frames ("QX"); numbers are decimal or 0x hex; text uses
+// the escapes \r \n \t \\ \xNN.
+//
+//   frame long|short           the frame of the sensor's own command set
+//   baud <rate>                the rate at start
+//   baudrates <r0> <r1> ...    the rates of the Set_Baudrate indexes
+//   text <code> <text>         answer data: the text, padded with blanks to whole words
+//   words <code> <w> ...       answer data: 32-bit words
+//   bytes <code> <b> ...       answer data: bytes (short frames)
+//   error <code> <number>      the command fails with this error number
+//   silent <code>              the command is never answered
+//   setbaud <code>             after the answer the rate is baudrates[first parameter]
+//   default <code> <rate> before|after
+//                              the command resets the rate, before or after its answer
+//   video <code> <rate>        parameter 3: the sensor moves to rate while it answers
+//                              (a garbled answer) and sends video bytes; 0: back,
+//                              without an answer
+//   cimode <mode>              command-interface mode at start (answers "---R" with
+//                              "---49CI" + the digit mode + 1); mode 0 speaks short frames
+//   cirate <mode> <rate>       the rate a switch to the mode brings
+//   cimodeset <code> <mode>    after its answer the command switches to the mode
+//   datout <code> on|off       the command starts or stops the stream
+//   ascii <code>               first parameter 1: ASCII values, 0: binary
+//   stream 2|3|ascii <values per second>
+//   value <raw>                the raw value streamed
+//
+// Every command the script does not list is answered without data.
+//
+// Threads: one device thread reads, answers and streams; the setters and
+// queries may be called from any thread.
+#pragma once
+
+#include "PtyPair.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace NivoraSim {
+
+class PRXSensorSim {
+public:
+    // One command as the sensor took it.
+    struct Command {
+        std::string bytes;  // as sent, escape included
+        int code = -1;      // -1 for "---R"
+        std::vector<uint32_t> words;
+        std::string data;   // data bytes of a short frame
+    };
+
+    PRXSensorSim();
+    ~PRXSensorSim();
+    PRXSensorSim(const PRXSensorSim&) = delete;
+    PRXSensorSim& operator=(const PRXSensorSim&) = delete;
+
+    static std::string ModelScriptPath(const std::string& typeName);
+    bool LoadScriptFile(const std::string& path, std::string* error = nullptr);
+    bool LoadScriptText(const std::string& text, std::string* error = nullptr);
+    bool LoadModel(const std::string& typeName, std::string* error = nullptr)
+    {
+        return LoadScriptFile(ModelScriptPath(typeName), error);
+    }
+    // One more directive, as a script line.
+    bool AddDirective(const std::string& line, std::string* error = nullptr);
+
+    // Encodings of the stream.
+    static std::string Encode2Byte(uint32_t raw);
+    static std::string Encode3Byte(uint32_t raw);
+    static std::string EncodeAscii(uint32_t raw);
+
+    bool Start();
+    void Stop();
+    bool IsRunning() const { return m_Running.load(); }
+    const std::string& PortPath() const { return m_Pty.SlavePath(); }
+
+    // A silent spell: nothing is answered or streamed while on.
+    void SetSilent(bool silent) { m_Silent.store(silent); }
+    void SetStreaming(bool on) { m_Streaming.store(on); }
+    bool IsStreaming() const { return m_Streaming.load(); }
+    void SetValue(uint32_t raw) { m_Value.store(raw); }
+    // The model's rate now, and the rate the driver's side of the pty runs at.
+    int Rate() const { return m_Rate.load(); }
+    int PortRate() const;
+    int CIMode() const { return m_CIMode.load(); }
+    bool InVideoMode() const { return m_Video.load(); }
+
+    std::vector<Command> Commands() const;
+    // Bytes the sensor ignored because the rates differed.
+    size_t GarbledBytes() const { return m_Garbled.load(); }
+    uint64_t ValuesSent() const { return m_ValuesSent.load(); }
+
+private:
+    struct Script {
+        bool longFrame = true;
+        int baud = 115200;
+        std::vector<int> baudrates;
+        std::map<int, std::string> data;      // answer data per code
+        std::map<int, int> errors;
+        std::map<int, bool> silent;
+        std::map<int, bool> setbaud;
+        std::map<int, std::pair<int, bool>> defaults;  // rate, before the answer
+        std::map<int, int> video;
+        int cimode = -1;
+        std::map<int, int> cirates;
+        std::map<int, int> cimodeset;
+        std::map<int, bool> datout;
+        std::map<int, bool> ascii;
+        int streamKind = 2;  // 2, 3 or 0 (ASCII)
+        double valuesPerSecond = 0.0;
+        uint32_t value = 0;
+    };
+    struct Pending {
+        std::string bytes;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    bool ParseLine(Script& script, const std::string& line, std::string& error);
+    void Run();
+    // Takes whole commands out of m_Input.
+    void TakeCommands();
+    void Handle(const Command& command);
+    std::string LongAnswer(int code, const std::string& data, bool error) const;
+    std::string ShortAnswer(int code, const std::string& data, bool error) const;
+    void Queue(const std::string& bytes);
+    void SetRate(int rate);
+
+    PtyPair m_Pty;
+    std::thread m_Thread;
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_Silent{false};
+    std::atomic<bool> m_Streaming{false};
+    std::atomic<bool> m_Ascii{false};
+    std::atomic<bool> m_Video{false};
+    std::atomic<uint32_t> m_Value{0};
+    std::atomic<int> m_Rate{115200};
+    std::atomic<int> m_CIMode{-1};
+    std::atomic<size_t> m_Garbled{0};
+    std::atomic<uint64_t> m_ValuesSent{0};
+    int m_SavedRate = 0;
+    // When the two rates last came to agree.
+    std::chrono::steady_clock::time_point m_InTuneSince;
+    bool m_InTune = false;
+
+    mutable std::mutex m_Lock;
+    Script m_Script;
+    std::string m_Input;
+    std::deque<Pending> m_Pending;
+    std::vector<Command> m_Commands;
+};
+
+}  // namespace NivoraSim
