@@ -249,6 +249,12 @@ void ZKbusSensorSim::SetAddress(uint8_t address)
     m_Address = address;
 }
 
+void ZKbusSensorSim::SetStatusSource(int address)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_StatusSource = address;
+}
+
 uint8_t ZKbusSensorSim::Address() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -395,6 +401,17 @@ void ZKbusSensorSim::Wake()
         ssize_t ignored = write(m_WakeFd, &one, sizeof(one));
         (void)ignored;
     }
+}
+
+int ZKbusSensorSim::DriverLineRate() const
+{
+    Platform::SerialDcb dcb;
+    return m_Pty.SlaveLine(dcb) ? int(dcb.BaudRate) : 0;
+}
+
+uint8_t ZKbusSensorSim::CodeByte(uint32_t address)
+{
+    return uint8_t((address * 7u) ^ (address >> 8));
 }
 
 bool ZKbusSensorSim::DriverRateMatches()
@@ -578,7 +595,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             return;
         }
         const uint8_t own = m_Address;
-        const bool addressed = r.service == Service::DaisyChain ? true : r.destination == own;
+        const bool addressed = r.service == Service::DaisyChain ||
+                               (r.service == Service::FdlStatus && m_StatusSource >= 0) || r.destination == own;
         if (!addressed) {
             return;
         }
@@ -593,7 +611,7 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
         const bool paged = page != 1 || r.service == Service::ReadPage || r.service == Service::WritePage;
         switch (r.service) {
         case Service::FdlStatus:
-            answer = MakeSd1(master, own, 0x00);
+            answer = MakeSd1(master, m_StatusSource >= 0 ? uint8_t(m_StatusSource) : own, 0x00);
             break;
         case Service::FdlIdent:
             answer = MakeSd2(master, own, 0x00, m_Ident);
@@ -623,7 +641,15 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 answer = MakeSd1(master, own, 0x10);
                 break;
             }
-            const std::vector<uint8_t>& image = it->second;
+            std::vector<uint8_t> image = it->second;
+            if (block == 0xF0 && image.size() >= 4) {
+                // The address, then code memory from it on.
+                const uint32_t start = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24));
+                image.resize(4);
+                for (uint32_t a = 0; a < 251; ++a) {
+                    image.push_back(CodeByte(start + a));
+                }
+            }
             if (size_t(r.index) > image.size()) {
                 answer = MakeSd1(master, own, 0x12);
                 break;
