@@ -327,6 +327,30 @@ void ZKbusSensorSim::SetState(uint32_t state)
     m_State = state;
 }
 
+void ZKbusSensorSim::StartStreaming(uint8_t master)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_StreamMaster = master;
+        m_AwaitingAck = false;
+        m_NextStreamMs = NowMs();
+    }
+    m_Streaming.store(true);
+    Wake();
+}
+
+void ZKbusSensorSim::SetStreamLimit(uint64_t telegrams)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_StreamLimit = telegrams;
+}
+
+std::vector<double> ZKbusSensorSim::AcknowledgeLatencies() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_AckLatencies;
+}
+
 std::string ZKbusSensorSim::PortPath() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -371,6 +395,7 @@ bool ZKbusSensorSim::Start()
         m_Requests.clear();
         m_AwaitingAck = false;
         m_BlocksMade = 0;
+        m_AckLatencies.clear();
     }
     m_Streaming.store(false);
     m_Streamed.store(0);
@@ -473,6 +498,9 @@ size_t ZKbusSensorSim::HandleInput(const std::vector<uint8_t>& in)
         if (p[0] == kAck) {
             m_Acks.fetch_add(1);
             std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_AwaitingAck) {
+                m_AckLatencies.push_back(NowMs() - m_LastStreamedMs);
+            }
             m_AwaitingAck = false;
             ++at;
             continue;
@@ -884,8 +912,13 @@ void ZKbusSensorSim::StreamDue()
         }
         m_NextStreamMs = period > 0.0 ? std::max(m_NextStreamMs + period, now) : now;
     }
-    m_Streamed.fetch_add(1);
     Send(out);
+    const uint64_t streamed = m_Streamed.fetch_add(1) + 1;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_LastStreamedMs = NowMs();
+    if (m_StreamLimit > 0 && streamed >= m_StreamLimit) {
+        m_Streaming.store(false);
+    }
 }
 
 void ZKbusSensorSim::Send(std::vector<uint8_t> telegram)

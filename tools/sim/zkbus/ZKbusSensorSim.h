@@ -148,6 +148,12 @@ public:
     void SetMeasureValue(int entry, uint64_t rawBits);
     void SetState(uint32_t state);
     bool IsStreaming() const { return m_Streaming.load(); }
+    // Continuous sending without the enabling write, to master.
+    void StartStreaming(uint8_t master);
+    // Streaming stops by itself after this many telegrams (0: never).
+    void SetStreamLimit(uint64_t telegrams);
+    // ms from the end of each acknowledged telegram's write to its E5h.
+    std::vector<double> AcknowledgeLatencies() const;
     uint64_t TelegramsStreamed() const { return m_Streamed.load(); }
     uint64_t AcknowledgementsReceived() const { return m_Acks.load(); }
 
@@ -228,6 +234,9 @@ private:
     bool m_AwaitingAck = false;
     uint64_t m_BlocksMade = 0;
     double m_NextStreamMs = 0.0;
+    uint64_t m_StreamLimit = 0;
+    double m_LastStreamedMs = 0.0;
+    std::vector<double> m_AckLatencies;
 };
 
 }  // namespace NivoraSim

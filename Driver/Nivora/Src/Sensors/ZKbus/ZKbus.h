@@ -424,6 +424,31 @@ private:
 
     // Frames of one measure block (caller's thread only).
     std::vector<uint8> m_FrameBuffer;
+
+    // How each frame value is decoded and scaled, made from the value
+    // configuration and the sensor blocks before every data transfer, so that
+    // the conversion looks nothing up per value (caller's thread only).
+    struct ValueDecode {
+        uint8 format;
+        uint8 size;
+        // 0 the raw integer, 1 fixed point, 2 linear over the sensor range,
+        // 3 the decoded value itself, 4 no sensor block: 0.0.
+        uint8 kind;
+        double factor;
+        double span;
+        double offset;
+        int32 min;
+    };
+    struct ValueDecodeTable {
+        const ValueConfBlock* config = nullptr;
+        int32 entries = 0;
+        int32 inRing = 0;
+        std::vector<ValueDecode> values;
+    };
+    ValueDecodeTable m_Decode;
+    void RebuildValueDecode();
+    // The table when it describes the active configuration, else null.
+    const ValueDecodeTable* CurrentDecode() const;
     // Guarded by m_StreamLock: bytes looked at in the stream, and the stray
     // bytes dropped there since the last report.
     std::vector<uint8> m_StreamScratch;

@@ -7,11 +7,13 @@
 
 #include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/ZKbus/Blocks/SensorBlock.h"
 #include "Src/Sensors/ZKbus/Blocks/ValueConfBlock.h"
 #include "Src/Sensors/ZKbus/ZKbusSteps.h"
 #include "Src/Sensors/ZKbus/ZKbusTelegrams.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -110,23 +112,88 @@ bool ZKbus::CheckFrameStart(const uint8* data, int32 count, int32& position)
     return false;
 }
 
+void ZKbus::RebuildValueDecode()
+{
+    ValueDecodeTable& table = m_Decode;
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    table.config = vc;
+    table.values.clear();
+    if (!vc) {
+        table.entries = 0;
+        table.inRing = 0;
+        return;
+    }
+    table.entries = vc->EntryCount();
+    table.inRing = ValsPerFrameInRingBuffer();
+    for (int32 i = 0; i < table.entries; ++i) {
+        ValueDecode d{vc->DataFormat(i), uint8(Block::MeasValueSize(vc->DataFormat(i))), 0, 1.0, 1.0, 0.0, 0};
+        switch (d.format) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+            if (vc->IsFixedPoint(i)) {
+                d.kind = 1;
+                d.factor = std::pow(10.0, -double(vc->FixedPointFactor(i)));
+            } else if (vc->RawMin(i) != vc->RawMax(i)) {
+                const uint8 page = vc->BlockVersion() >= 3 ? vc->SensorPage(i) : 1;
+                const SensorBlock* sensor = FindBlockOf<SensorBlock>(vc->SensorBlockNumber(i), page);
+                if (!sensor) {
+                    d.kind = 4;
+                } else {
+                    d.kind = 2;
+                    d.min = vc->RawMin(i);
+                    d.factor = double(sensor->RealRange());
+                    d.span = double(vc->RawMax(i)) - double(vc->RawMin(i));
+                    d.offset = double(sensor->RealOffset());
+                }
+            }
+            break;
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            d.kind = 3;
+            break;
+        default:
+            break;
+        }
+        table.values.push_back(d);
+    }
+}
+
+const ZKbus::ValueDecodeTable* ZKbus::CurrentDecode() const
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!vc || m_Decode.config != vc || m_Decode.entries != vc->EntryCount()) {
+        return nullptr;
+    }
+    return &m_Decode;
+}
+
 int32 ZKbus::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion)
 {
     companion = 0.0;
     const ValueConfBlock* vc = m_ValueConfBlock;
-    if (!data || !m_ValueReadSupported || !vc || valueIndex < 0 || valueIndex >= ValsPerFrameInRingBuffer()) {
+    if (!data || !m_ValueReadSupported || !vc || valueIndex < 0) {
+        return 0;
+    }
+    const ValueDecodeTable* table = CurrentDecode();
+    if (valueIndex >= (table ? table->inRing : ValsPerFrameInRingBuffer())) {
         return 0;
     }
     const uint8* p = data + position;
-    if (valueIndex >= vc->EntryCount()) {
+    if (valueIndex >= (table ? table->entries : vc->EntryCount())) {
         // State and counter: 4 bytes, unsigned.
         const uint32 v = uint32(ZKbusGet(p, 4));
         position += 4;
         companion = double(v);
         return int32(v);
     }
-    const uint8 format = vc->DataFormat(valueIndex);
-    const int32 size = Block::MeasValueSize(format);
+    const uint8 format = table ? table->values[size_t(valueIndex)].format : vc->DataFormat(valueIndex);
+    const int32 size = table ? table->values[size_t(valueIndex)].size : Block::MeasValueSize(format);
     int32 raw = 0;
     switch (format) {
     case 0:
@@ -399,10 +466,21 @@ int32 ZKbus::TakeStreamTelegram(std::vector<uint8>& block, double& timestamp)
 
 ERR_CODE ZKbus::CheckDataConvPossible()
 {
-    if (CmdHWDev() && m_Continuous.state.load() == ContinuousRunning) {
+    RebuildValueDecode();
+    HWInterface* cmd = CmdHWDev();
+    if (cmd && m_Continuous.state.load() == ContinuousRunning) {
         std::vector<uint8> block;
         double timestamp = 0.0;
+        HWInterface* data = DataHWDev();
+        const ValueConfBlock* vc = m_ValueConfBlock;
+        // The frames of one block at most; telegrams stay where they are
+        // while the data ring has no room for them (nothing is overwritten).
+        const int32 blockFrames =
+            vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
         for (;;) {
+            if (data && data->m_RingBuffer.HasStorage() && data->m_RingBuffer.FreeBytes() < blockFrames) {
+                break;
+            }
             const int32 taken = TakeStreamTelegram(block, timestamp);
             if (taken == 0) {
                 break;
@@ -417,6 +495,12 @@ ERR_CODE ZKbus::CheckDataConvPossible()
         {
             std::lock_guard<std::mutex> lock(m_StreamLock);
             std::swap(stray, m_StrayBytes);
+        }
+        const int32 overflow = cmd->m_RingBuffer.ExchangeLostBytes(0);
+        if (overflow > 0) {
+            m_SensorErrorMsgAsync.SetError(
+                ERR_WARNING, "ZKbus::CheckDataConvPossible",
+                XJStringA::FormatS("Ringbuffer overflow of the streamed telegrams: %d bytes", int(overflow)));
         }
         if (stray > 0) {
             // Reported with the next data call; acknowledging and taking go on.

@@ -748,7 +748,31 @@ int32 ZKbus::ValueOutputIndex(int32 valueIndex)
 double ZKbus::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
 {
     const ValueConfBlock* vc = m_ValueConfBlock;
-    if (!vc || valueIndex < 0 || valueIndex >= ValsPerFrameInRingBuffer()) {
+    if (!vc || valueIndex < 0) {
+        return 0.0;
+    }
+    if (const ValueDecodeTable* table = CurrentDecode()) {
+        if (valueIndex >= table->inRing) {
+            return 0.0;
+        }
+        if (valueIndex >= table->entries) {
+            return companion;
+        }
+        const ValueDecode& d = table->values[size_t(valueIndex)];
+        switch (d.kind) {
+        case 1:
+            return double(rawValue) * d.factor;
+        case 2:
+            return d.factor * (double(rawValue) - double(d.min)) / d.span + d.offset;
+        case 3:
+            return companion;
+        case 4:
+            return 0.0;
+        default:
+            return double(rawValue);
+        }
+    }
+    if (valueIndex >= ValsPerFrameInRingBuffer()) {
         return 0.0;
     }
     if (valueIndex >= vc->EntryCount()) {
