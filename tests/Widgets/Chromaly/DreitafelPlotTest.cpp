@@ -388,7 +388,9 @@ TEST_F(DreitafelPlot, ShapesGiveTheirBodiesInEachView)
     cylinder.secondColorValue = 40;
     box.secondColorValue = 10;
     plot->setInputColorSpace(CS::LAB);
-    plot->setGeometricalObjects({sphere, cylinder, box, segment}, CS::LAB, true);
+    Object dot = object("point", 0, 40, 20, 5);
+    dot.useOwnColor = true;
+    plot->setGeometricalObjects({dot, sphere, cylinder, box, segment}, CS::LAB, true);
     plot->setPlotUpperLeftLabels("Projektion a* L*", "a*", "L*");
     plot->setPlotLowerLeftLabels("Projektion a* b*", "a*", "b*");
     plot->setPlotLowerRightLabels("Projektion L* b*", "L*", "b*");
