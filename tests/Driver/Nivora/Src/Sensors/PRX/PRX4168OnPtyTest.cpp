@@ -113,6 +113,29 @@ TEST_F(PRX4168OnPty, BaudrateChangeMovesThePortWithTheSensor)
     EXPECT_EQ(m_Sensor->SensorCommand(again), 0) << PRXError(*m_Sensor);
 }
 
+TEST_F(PRX4168OnPty, DataOutputPausesAroundTheRateChangeOnRequest)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    const size_t before = m_Sim.Commands().size();
+    ParamExchange set = PRXCommand("Set_Baudrate");
+    set.SetParameter("SP_SensorBaudrate", int32_t(0), true);
+    set.SetParameter("CP_SleepBeforeSensorAnswer", 10.0, true);
+    set.SetParameter("CP_InterruptDataTransfer", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(set), 0) << PRXError(*m_Sensor);
+    const std::vector<PRXSensorSim::Command> sent = m_Sim.Commands();
+    ASSERT_EQ(sent.size(), before + 3);
+    EXPECT_EQ(sent[before].code, 0x076);
+    EXPECT_EQ(sent[before + 1].code, 0x080);
+    EXPECT_EQ(sent[before + 2].code, 0x077);
+    EXPECT_TRUE(m_Sim.IsStreaming());
+
+    // Without the request, and for other commands, nothing else is sent.
+    ParamExchange plain = PRXCommand("Laser_On");
+    plain.SetParameter("CP_InterruptDataTransfer", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(plain), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sim.Commands().size(), before + 4);
+}
+
 TEST_F(PRX4168OnPty, SensorErrorAnswerGivesItsNumberAndText)
 {
     ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
