@@ -1,0 +1,41 @@
+#ifndef CHROMALY_TESTSUPPORT_H
+#define CHROMALY_TESTSUPPORT_H
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+namespace chromalytest {
+
+// Spins the event loop until the condition holds or the deadline passes.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Renders the widget into build/test-artifacts/Chromaly/<name>.png and returns the image.
+inline QImage saveGrab(QWidget* widget, const QString& name)
+{
+    const QString dir = QStringLiteral(CHROMALY_ARTIFACT_DIR);
+    QDir().mkpath(dir);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+} // namespace chromalytest
+
+#endif // CHROMALY_TESTSUPPORT_H
