@@ -245,6 +245,32 @@ TEST_F(DollarOnTcp, AddressFieldsThatWouldChangeTheLineAreRefused)
     EXPECT_EQ(LastLine(), "$LGIsecret\r\n");
 }
 
+TEST_F(DollarOnTcp, BlockReadTakesItsHexFieldsAndOnlyTheBytesReceived)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int32 length;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"whole block", "01,10,04,a$\x00" "b", 4, std::string("a$\0b", 4)},
+        {"block shorter than its length", "01,10,08,ab", 8, "ab"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("answer", "RBL", std::string(c.body, c.name[0] == 'w' ? 13 : 11));
+        ParamExchange p{XJStringA("Read_Block")};
+        p.SetParameter("SP_BlockNumber", int32_t(1), true);
+        p.SetParameter("SP_BlockOffset", int32_t(16), true);
+        p.SetParameter("SP_BlockLength", int32_t(c.length), true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(LastLine(), "$RBL01,10," + std::string(c.length == 4 ? "04" : "08") + "\r\n") << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockOffset", ParamExchange::INT32)->GetInt(), 16) << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockLength", ParamExchange::INT32)->GetInt(), c.length) << c.name;
+        EXPECT_EQ(TextOf(p, "SA_BlockData"), c.data) << c.name;
+    }
+}
+
 TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
 {
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$LGIsecret\r\n"))), "$LGI ***\r\n");
