@@ -136,6 +136,28 @@ TEST_F(PRX4168OnPty, DataOutputPausesAroundTheRateChangeOnRequest)
     EXPECT_EQ(m_Sim.Commands().size(), before + 4);
 }
 
+TEST_F(PRX4168OnPty, TriggerModeQueriesReadOrResetTheOutputMode)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sensor->m_OutputMode.load(), 0);
+    const size_t before = m_Sim.Commands().size();
+    ParamExchange none;
+    ASSERT_EQ(m_Sensor->DisableTriggerMode(none, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sim.Commands().size(), before) << "continuous output: nothing sent";
+
+    m_Sensor->m_OutputMode.store(-1);
+    ParamExchange disable;
+    ASSERT_EQ(m_Sensor->DisableTriggerMode(disable, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(Hex(m_Sim.Commands().back().bytes), "2B 2B 2B 0D 50 52 58 31 20 F4 00 03 00 00 00 00");
+
+    // Settings that name no output mode leave the mode unknown: active.
+    ASSERT_TRUE(m_Sim.AddDirective("words 0x04A 1"));
+    m_Sensor->m_OutputMode.store(-1);
+    ParamExchange active;
+    ASSERT_EQ(m_Sensor->IsTriggerModeActive(active, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(PRXInt(active, "CA_TriggerModeActive"), 1);
+}
+
 TEST_F(PRX4168OnPty, SensorErrorAnswerGivesItsNumberAndText)
 {
     ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);

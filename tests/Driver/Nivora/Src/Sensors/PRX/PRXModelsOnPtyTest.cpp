@@ -170,6 +170,24 @@ TEST(PRX4968OnPty, CompatibilityModeIsDetectedAndLeftForTheOwnMode)
     EXPECT_EQ(PRXText(info, "SA_Sensor"), "PRX 4968");
 }
 
+TEST(PRX4968OnPty, TheNivoraSetupAloneLeavesTheCompatibilityModeAsItIs)
+{
+    PRXModelRig rig("PRX4968");
+    ASSERT_TRUE(rig.sim.Start());
+    PRXSensorPtr holder;
+    SensorPRX4968* sensor = MakePRX<SensorPRX4968>(holder, 23);
+    ParamExchange open = rig.OpenParams(38400, AUTO_SETUP_NIVORA);
+    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    EXPECT_EQ(rig.sim.CIMode(), 0);
+    EXPECT_FALSE(rig.Sent("2B 2B 2B 0D 50 52 58 31 20 4A 00 02")) << "no settings command in compatibility mode";
+    EXPECT_FALSE(rig.Sent("2B 2B 2B 0D 51 58 11 00"));
+    int getCIMode = 0;
+    for (const PRXSensorSim::Command& c : rig.sim.Commands()) {
+        getCIMode += c.bytes == "---R" ? 1 : 0;
+    }
+    EXPECT_GE(getCIMode, 2) << "detection and set-up both ask for the mode";
+}
+
 TEST(PRX4968OnPty, ASensorLostAfterTheSwitchIsReportedAtTheLastRate)
 {
     PRXModelRig rig("PRX4968");
