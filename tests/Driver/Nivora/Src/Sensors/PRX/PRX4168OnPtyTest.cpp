@@ -82,6 +82,24 @@ TEST_F(PRX4168OnPty, OpensByItsInformationAndScalesStreamedValues)
     }
 }
 
+TEST_F(PRX4168OnPty, AsciiValuesAfterTheOutputSwitch)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    ParamExchange ascii = PRXCommand("ASCII_Output");
+    ascii.SetParameter("SP_ASCII", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(ascii), 0) << PRXError(*m_Sensor);
+    EXPECT_TRUE(m_Sensor->m_Ascii.load());
+    EXPECT_EQ(m_Sensor->BytesPerFrameFromSensor(), 6);
+    EXPECT_EQ(m_Sensor->FrameTrailerBytes(), 1);
+    // Frames of the old format may still be in the buffer: look at the newest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<double> values = Collect(60);
+    ASSERT_GE(values.size(), 60u);
+    for (size_t i = values.size() - 20; i < values.size(); ++i) {
+        ASSERT_DOUBLE_EQ(values[i], 5.0) << i;
+    }
+}
+
 TEST_F(PRX4168OnPty, BaudrateChangeMovesThePortWithTheSensor)
 {
     ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
