@@ -271,6 +271,35 @@ TEST_F(DollarOnTcp, BlockReadTakesItsHexFieldsAndOnlyTheBytesReceived)
     }
 }
 
+TEST_F(DollarOnTcp, FlashAndFirmwareLinesEndByTheirOwnRules)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string line;
+        std::string reply;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"flash erase: eight bytes", "%EFL", "%EFL\r\n", "ERASEDOKmore", "ERASEDOK"},
+        {"flash write: up to its terminator", "%WFL", "%WFL0100\r\n", "xxFLASHOKyy", "xxFLASHOK"},
+        {"flash write refused", "%WME", "%WME01\r\n", "WRONG LENGTH\r\n", "WRONG LENGTH\r\n"},
+        {"firmware line: as many bytes as its first four characters", ":", ":10AB\r\n", "ACK!?", "ACK!"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("raw", c.key, c.reply);
+        ParamExchange p{XJStringA("Cmd_Generic")};
+        p.SetParameter("SP_CmdStr", XJBinaryBuffer(c.line.data(), int(c.line.size())), true);
+        p.SetParameter("CP_SensorAnswerTimeout", 1000.0, true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(TextOf(p, "SA_CompleteAnswer"), c.answer) << c.name;
+        m_Sim.RemoveEntry("raw", c.key);
+        // What the answer left behind is not the next answer's business.
+        ParamExchange clear{XJStringA("Clear_Buffers")};
+        Run(clear);
+    }
+}
+
 TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
 {
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$LGIsecret\r\n"))), "$LGI ***\r\n");
