@@ -85,6 +85,7 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     SensorPRX4964* sensor = MakePRX<SensorPRX4964>(holder, 1);
     ASSERT_NE(sensor, nullptr);
     ParamExchange open = rig.OpenParams(38400, 1);
+    open.SetParameter("IP_ScaleErrorValues", int32_t(3), true);
     ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
     EXPECT_TRUE(rig.Sent("2B 2B 2B 0D 51 58 0C 00"));
     ASSERT_NE(sensor->CmdHWDev(), nullptr);
@@ -116,9 +117,13 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     ParamExchange info = PRXCommand("Get_Info");
     ASSERT_EQ(sensor->SensorCommand(info), 0) << PRXError(*sensor);
     EXPECT_EQ(sensor->m_Option.load(), 51);
-    sensor->m_ScaleErrorValues = ZKSensor::NegativeError;
-    EXPECT_DOUBLE_EQ(sensor->ScaleRawValue(16383, 0, 0.0), -10000000050.0);
     EXPECT_DOUBLE_EQ(sensor->ScaleRawValue(16372, 0, 0.0), -10000000005.0);
+    // The error code through the data path.
+    rig.sim.SetValue(16383);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::vector<double> errors = CollectScaled(*sensor, 60);
+    ASSERT_GE(errors.size(), 60u);
+    EXPECT_DOUBLE_EQ(errors.back(), -10000000050.0);
 }
 
 TEST(PRX4964OnPty, APRX4968ArticleIsReportedUnderItsCompatibilityName)

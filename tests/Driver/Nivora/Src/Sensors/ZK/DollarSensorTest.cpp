@@ -366,6 +366,26 @@ TEST(DollarAnswers, StructureChecksInOrder)
     EXPECT_EQ(TextOf(info, "SA_XYZ"), "abc");
 }
 
+TEST_F(DollarOnTcp, NetworkSettingsAndControllerInfoAnswers)
+{
+    ParamExchange ip{XJStringA("Get_IPConfiguration")};
+    ASSERT_EQ(Run(ip), 0) << Error();
+    EXPECT_EQ(ip.FindParameter("SA_DHCPEnabled", ParamExchange::INT32)->GetInt(), 0);
+    EXPECT_EQ(TextOf(ip, "SA_Address"), "169.254.168.150");
+    EXPECT_EQ(TextOf(ip, "SA_SubnetMask"), "255.255.0.0");
+    EXPECT_EQ(TextOf(ip, "SA_Gateway"), "169.254.168.1");
+
+    ParamExchange info{XJStringA("Get_ControllerInfo")};
+    ASSERT_EQ(Run(info), 0) << Error();
+    EXPECT_EQ(TextOf(info, "SA_ControllerName"), "KH0366");
+    EXPECT_EQ(TextOf(info, "SA_Softwareversion"), "1.2");
+
+    m_Sim.SetEntry("answer", "IPS?", "x");
+    ParamExchange broken{XJStringA("Get_IPConfiguration")};
+    EXPECT_EQ(Run(broken), ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_NE(Error().find("Missing parameter SA_DHCPEnabled in sensor answer"), std::string::npos) << Error();
+}
+
 TEST_F(DollarOnTcp, DataRateWaitsForAveragingAndTrigger)
 {
     EXPECT_EQ(m_Sensor->m_AvrType.load(), -1);
