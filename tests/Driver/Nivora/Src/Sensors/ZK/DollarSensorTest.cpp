@@ -245,6 +245,61 @@ TEST_F(DollarOnTcp, AddressFieldsThatWouldChangeTheLineAreRefused)
     EXPECT_EQ(LastLine(), "$LGIsecret\r\n");
 }
 
+TEST_F(DollarOnTcp, BlockReadTakesItsHexFieldsAndOnlyTheBytesReceived)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int32 length;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"whole block", "01,10,04,a$\x00" "b", 4, std::string("a$\0b", 4)},
+        {"block shorter than its length", "01,10,08,ab", 8, "ab"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("answer", "RBL", std::string(c.body, c.name[0] == 'w' ? 13 : 11));
+        ParamExchange p{XJStringA("Read_Block")};
+        p.SetParameter("SP_BlockNumber", int32_t(1), true);
+        p.SetParameter("SP_BlockOffset", int32_t(16), true);
+        p.SetParameter("SP_BlockLength", int32_t(c.length), true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(LastLine(), "$RBL01,10," + std::string(c.length == 4 ? "04" : "08") + "\r\n") << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockOffset", ParamExchange::INT32)->GetInt(), 16) << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockLength", ParamExchange::INT32)->GetInt(), c.length) << c.name;
+        EXPECT_EQ(TextOf(p, "SA_BlockData"), c.data) << c.name;
+    }
+}
+
+TEST_F(DollarOnTcp, FlashAndFirmwareLinesEndByTheirOwnRules)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string line;
+        std::string reply;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"flash erase: eight bytes", "%EFL", "%EFL\r\n", "ERASEDOKmore", "ERASEDOK"},
+        {"flash write: up to its terminator", "%WFL", "%WFL0100\r\n", "xxFLASHOKyy", "xxFLASHOK"},
+        {"flash write refused", "%WME", "%WME01\r\n", "WRONG LENGTH\r\n", "WRONG LENGTH\r\n"},
+        {"firmware line: as many bytes as its first four characters", ":", ":10AB\r\n", "ACK!?", "ACK!"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("raw", c.key, c.reply);
+        ParamExchange p{XJStringA("Cmd_Generic")};
+        p.SetParameter("SP_CmdStr", XJBinaryBuffer(c.line.data(), int(c.line.size())), true);
+        p.SetParameter("CP_SensorAnswerTimeout", 1000.0, true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(TextOf(p, "SA_CompleteAnswer"), c.answer) << c.name;
+        m_Sim.RemoveEntry("raw", c.key);
+        // What the answer left behind is not the next answer's business.
+        ParamExchange clear{XJStringA("Clear_Buffers")};
+        Run(clear);
+    }
+}
+
 TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
 {
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$LGIsecret\r\n"))), "$LGI ***\r\n");
@@ -309,6 +364,26 @@ TEST(DollarAnswers, StructureChecksInOrder)
     EXPECT_EQ(TextOf(info, "SA_ControllerName"), "KH0366");
     EXPECT_EQ(TextOf(info, "SA_SerialNumber"), "1234");
     EXPECT_EQ(TextOf(info, "SA_XYZ"), "abc");
+}
+
+TEST_F(DollarOnTcp, NetworkSettingsAndControllerInfoAnswers)
+{
+    ParamExchange ip{XJStringA("Get_IPConfiguration")};
+    ASSERT_EQ(Run(ip), 0) << Error();
+    EXPECT_EQ(ip.FindParameter("SA_DHCPEnabled", ParamExchange::INT32)->GetInt(), 0);
+    EXPECT_EQ(TextOf(ip, "SA_Address"), "169.254.168.150");
+    EXPECT_EQ(TextOf(ip, "SA_SubnetMask"), "255.255.0.0");
+    EXPECT_EQ(TextOf(ip, "SA_Gateway"), "169.254.168.1");
+
+    ParamExchange info{XJStringA("Get_ControllerInfo")};
+    ASSERT_EQ(Run(info), 0) << Error();
+    EXPECT_EQ(TextOf(info, "SA_ControllerName"), "KH0366");
+    EXPECT_EQ(TextOf(info, "SA_Softwareversion"), "1.2");
+
+    m_Sim.SetEntry("answer", "IPS?", "x");
+    ParamExchange broken{XJStringA("Get_IPConfiguration")};
+    EXPECT_EQ(Run(broken), ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_NE(Error().find("Missing parameter SA_DHCPEnabled in sensor answer"), std::string::npos) << Error();
 }
 
 TEST_F(DollarOnTcp, DataRateWaitsForAveragingAndTrigger)

@@ -1,0 +1,58 @@
+// Error recording of SensorInstance: the driver's pending error of the
+// instance becomes one line per error, completed with the sensor's own error
+// number and text for sensor errors and warnings.
+#include "NivoraQt/SensorInstance.h"
+
+#include "NivoraQt/DriverText.h"
+
+#include "Nivora.h"
+
+#include <QStringList>
+
+namespace NivoraQt {
+
+void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSignal)
+{
+    if (code == kNoError) {
+        if (errorText)
+            errorText->clear();
+        return;
+    }
+    char buffer[4096] = {};
+    const ErrorCode driverCode = GetError(m_handle, buffer, int32_t(sizeof buffer));
+    if (driverCode == kNoError)
+        return;
+
+    // The driver starts each error with its negative code; the split at
+    // "\r\n-" takes that sign, so it is put back.
+    const QStringList parts = fromDriverText(buffer).split(QStringLiteral("\r\n-"), Qt::SkipEmptyParts);
+    for (QString part : parts) {
+        if (!part.isEmpty() && !part.startsWith(QLatin1Char('-')))
+            part.prepend(QLatin1Char('-'));
+        if (driverCode == kSensorAnswerError || driverCode == kSensorAnswerWarning) {
+            QString detail;
+            int number = -1;
+            if (GetParameterInt(m_handle, "SA_ErrorNumber", &number) != kNoError)
+                discardPendingError();
+            if (number != -1) {
+                detail = QStringLiteral("%1%2 ")
+                             .arg(driverCode == kSensorAnswerError ? QLatin1Char('E') : QLatin1Char('W'))
+                             .arg(number, 2, 10, QLatin1Char('0'));
+            }
+            QString sensorText;
+            getParameterString(QStringLiteral("SA_ErrorText"), &sensorText, nullptr, true);
+            if (!sensorText.isEmpty())
+                detail += sensorText.simplified();
+            if (!detail.isEmpty())
+                part += QStringLiteral(" (") + detail.simplified() + QLatin1Char(')');
+        }
+        if (driverCode == kWarning && part.contains(QLatin1String("Packet counter does not match")))
+            part += QLatin1String(" -> Please check hardware setup.");
+        if (errorText)
+            *errorText = part;
+        if (emitSignal && !part.isEmpty())
+            emit errorMessage(m_lastCommand, driverCode, part);
+    }
+}
+
+}  // namespace NivoraQt

@@ -1,0 +1,120 @@
+// Opening a SensorInstance: interface parameters, the driver's open, the
+// information texts the sensor reported, the driver settings and the
+// descriptions the pages and the acquisition need.
+#include "NivoraQt/SensorInstance.h"
+
+#include "Nivora.h"
+
+namespace NivoraQt {
+
+namespace {
+
+int openSensorCount(const QVariantMap& parameters)
+{
+    return parameters.value(QStringLiteral("IP_SensorCount"), 1).toInt();
+}
+
+}  // namespace
+
+ErrorCode SensorInstance::openSensor(QString* errorText)
+{
+    return openSensor(QVariantMap(), errorText);
+}
+
+ErrorCode SensorInstance::openSensor(const QVariantMap& parameters, QString* errorText)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_lastCommand = QStringLiteral("Open_Sensor");
+    return openSensorLocked(parameters, errorText);
+}
+
+void SensorInstance::storeInformationParameter(const QString& name, int sensorNumber, QString* errorText,
+                                               bool withText)
+{
+    QString text;
+    if (getParameterString(name, &text, withText ? errorText : nullptr, false) == kNoError)
+        storeInformationText(text, sensorNumber);
+}
+
+ErrorCode SensorInstance::openSensorLocked(const QVariantMap& parameters, QString* errorText)
+{
+    if (isProtocolFileType(m_sensorType))
+        return readProtocolFile(parameters, errorText);
+
+    ErrorCode result = setParameters(parameters, errorText);
+    if (result != kNoError)
+        return result;
+    const QString logInformationKey = QStringLiteral("CP_LogSensorInformation");
+    if (!parameters.contains(logInformationKey)) {
+        result = SetParameterInt(m_handle, "CP_LogSensorInformation", 1);
+        recordResult(result, nullptr);
+        if (result != kNoError)
+            return result;
+    }
+
+    m_sensorInformations.clear();
+    result = OpenSensor(m_handle);
+    recordResult(result, errorText);
+    const int sensorCount = openSensorCount(parameters);
+    if (result != kNoError) {
+        for (int k = 1; k <= sensorCount; ++k)
+            storeSensorInformation({{QStringLiteral("ST_Empty"), k}}, k);
+        return result;
+    }
+
+    const bool group = baseType(m_sensorType) == kMultiSensor;
+    if (group) {
+        for (int k = 1; k <= sensorCount; ++k)
+            storeInformationParameter(QStringLiteral("SA_SensorInformation#S%1").arg(k), k, errorText, true);
+    }
+    if (parameters.value(logInformationKey, true).toBool())
+        storeInformationParameter(QStringLiteral("SA_SensorInformation"), 1, errorText, true);
+
+    // An automatic mode of 0 or less means the caller sets the sensor up
+    // itself: its video signals are then of no interest yet.
+    bool readVideo = true;
+    const QString automaticKey = QStringLiteral("IP_AutomaticMode");
+    if (parameters.contains(automaticKey)) {
+        bool isNumber = false;
+        const int mode = parameters.value(automaticKey).toInt(&isNumber);
+        if (isNumber) {
+            readVideo = mode > 0;
+            if (group) {
+                for (int k = 1; k <= sensorCount; ++k) {
+                    if (mode & 1)
+                        storeInformationParameter(QStringLiteral("SA_AutomaticSetupNivora#S%1").arg(k), k, nullptr,
+                                                  false);
+                    if (mode & 2)
+                        storeInformationParameter(QStringLiteral("SA_AutomaticSetupSensor#S%1").arg(k), k, nullptr,
+                                                  false);
+                }
+            }
+            if (mode & 1)
+                storeInformationParameter(QStringLiteral("SA_AutomaticSetupNivora"), 1, nullptr, false);
+            if (mode & 2)
+                storeInformationParameter(QStringLiteral("SA_AutomaticSetupSensor"), 1, nullptr, false);
+        }
+    }
+
+    readDriverSettings();
+    readSubSensors();
+
+    if (readVideo) {
+        const ErrorCode video = readVideoCapabilities(errorText);
+        if (video != kNoError) {
+            // The video error's text stays for the caller unless closing fails too.
+            QString closeText;
+            const ErrorCode closed = CloseSensor(m_handle);
+            recordResult(closed, &closeText);
+            if (closed != kNoError && errorText)
+                *errorText = closeText;
+            return video;
+        }
+    }
+
+    readErrorValueTexts();
+    readStateDescriptions();
+    return kNoError;
+}
+
+}  // namespace NivoraQt

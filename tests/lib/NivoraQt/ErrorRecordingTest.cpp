@@ -1,0 +1,125 @@
+// Driver errors turned into lines of text and errorMessage signals.
+#include "NivoraQtTestSupport.h"
+
+using NivoraQt::SensorInstance;
+
+namespace {
+
+class ErrorRecordingTest : public FakeDriverTest {
+protected:
+    // A command that fails with the given code and driver text; the answers
+    // are set as the sensor would have set them.
+    void failWith(int code, const std::string& text, int number = -1, const std::string& sensorText = std::string())
+    {
+        FakeNivora::onCommand("Get_Info", [=](FakeNivora::Instance& in) {
+            if (number != -1)
+                in.setInt("SA_ErrorNumber", number);
+            if (!sensorText.empty())
+                in.setText("SA_ErrorText", sensorText);
+            return in.fail(code, text);
+        });
+    }
+};
+
+TEST_F(ErrorRecordingTest, LinesAreCompletedBySensorNumberTextAndHint)
+{
+    struct Row {
+        const char* name;
+        int code;
+        std::string driverText;
+        int number;
+        std::string sensorText;
+        QString expected;
+    } rows[] = {
+        {"sensor error", -16, "-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused", 7, "  bad   value ",
+         "-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused (E07 bad value)"},
+        {"sensor warning", -27, "-27 (ERR_SENSOR_ANSWER_WARNING): S::C, odd", 7, "  bad   value ",
+         "-27 (ERR_SENSOR_ANSWER_WARNING): S::C, odd (W07 bad value)"},
+        {"warning without number", -27, "-27 (ERR_SENSOR_ANSWER_WARNING): S::C, odd", -1, "bad value",
+         "-27 (ERR_SENSOR_ANSWER_WARNING): S::C, odd (bad value)"},
+        {"number without text", -16, "-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused", 123, "",
+         "-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused (E123)"},
+        {"packet counter", -26, "-26 (ERR_WARNING): D::P, Packet counter does not match", -1, "",
+         "-26 (ERR_WARNING): D::P, Packet counter does not match -> Please check hardware setup."},
+        {"no hint for errors", -16, "-16 (ERR_SENSOR_ANSWER_ERROR): D::P, Packet counter does not match", -1, "",
+         "-16 (ERR_SENSOR_ANSWER_ERROR): D::P, Packet counter does not match"},
+        {"plain error", -8, "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): R::A, no answer", 7, "x",
+         "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): R::A, no answer"},
+    };
+    for (const Row& row : rows) {
+        FakeNivora::reset();
+        failWith(row.code, row.driverText, row.number, row.sensorText);
+        SensorInstance instance(49, 0);
+        ErrorRecorder errors(instance);
+        QString text;
+        EXPECT_EQ(row.code, instance.sensorCommand("Get_Info", &text)) << row.name;
+        EXPECT_EQ(row.expected, text) << row.name;
+        ASSERT_EQ(1, errors.count()) << row.name;
+        EXPECT_EQ(QStringLiteral("Get_Info"), errors.reports()[0].command);
+        EXPECT_EQ(row.code, errors.reports()[0].code);
+        EXPECT_EQ(row.expected, errors.reports()[0].text);
+    }
+}
+
+TEST_F(ErrorRecordingTest, EveryErrorOfATextIsOneReport)
+{
+    failWith(-16, "-16 (ERR_SENSOR_ANSWER_ERROR): A::B, first\r\n-7 (ERR_HW_COMMUNICATION): C::D, second", 3, "why");
+    SensorInstance instance(49, 0);
+    ErrorRecorder errors(instance);
+    QString text;
+    instance.sensorCommand("Get_Info", &text);
+    ASSERT_EQ(2, errors.count());
+    EXPECT_EQ(QStringLiteral("-16 (ERR_SENSOR_ANSWER_ERROR): A::B, first (E03 why)"), errors.reports()[0].text);
+    EXPECT_EQ(QStringLiteral("-7 (ERR_HW_COMMUNICATION): C::D, second (E03 why)"), errors.reports()[1].text);
+    EXPECT_EQ(-16, errors.reports()[1].code) << "every line carries the code of the first error";
+    EXPECT_EQ(errors.reports()[1].text, text);
+}
+
+TEST_F(ErrorRecordingTest, SuccessClearsTheTextAndAskNothing)
+{
+    SensorInstance instance(49, 0);
+    ErrorRecorder errors(instance);
+    FakeNivora::instance(instance.handle())->fail(-5, "-5 (X): still pending");
+    QString text = "old";
+    instance.recordError(0, &text, true);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(0, errors.count());
+    EXPECT_TRUE(FakeNivora::calls("GetError").empty());
+
+    // Without emitting, the text is still written.
+    instance.recordError(-1, &text, false);
+    EXPECT_EQ(QStringLiteral("-5 (X): still pending"), text);
+    EXPECT_EQ(0, errors.count());
+
+    // Nothing pending: the text keeps what it had, nothing is emitted.
+    instance.recordError(-1, &text, true);
+    EXPECT_EQ(QStringLiteral("-5 (X): still pending"), text);
+    EXPECT_EQ(0, errors.count());
+}
+
+TEST_F(ErrorRecordingTest, TheReportCarriesTheDriversCode)
+{
+    SensorInstance instance(49, 0);
+    ErrorRecorder errors(instance);
+    FakeNivora::instance(instance.handle())->fail(-7, "-7 (ERR_HW_COMMUNICATION): P::Q, gone");
+    instance.recordError(-1, nullptr, true);
+    ASSERT_EQ(1, errors.count());
+    EXPECT_EQ(-7, errors.reports()[0].code);
+}
+
+TEST_F(ErrorRecordingTest, AMissingSensorDetailLeavesNothingForTheNextError)
+{
+    // The sensor error comes without number and text: their failed reads
+    // must not open the text of the next failure.
+    failWith(-16, "-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused");
+    FakeNivora::onCommand("Get_Other", [](FakeNivora::Instance& in) { return in.fail(-8, "-8 (X): other"); });
+    SensorInstance instance(49, 0);
+    ErrorRecorder errors(instance);
+    instance.sensorCommand("Get_Info");
+    instance.sensorCommand("Get_Other");
+    ASSERT_EQ(2, errors.count());
+    EXPECT_EQ(QStringLiteral("-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused"), errors.reports()[0].text);
+    EXPECT_EQ(QStringLiteral("-8 (X): other"), errors.reports()[1].text);
+}
+
+}  // namespace
