@@ -29,6 +29,21 @@ public:
     ERR_CODE InterpretGetStatus(const char*, int32, ParamExchange&) override { return VerifyNoSensorError(); }
 };
 
+// The sensor of type 28, whose commands carry binary blocks; it has no
+// version command, so it takes whatever answers.
+class DollarBlockSensor : public SensorZK {
+public:
+    explicit DollarBlockSensor(XJLogFileList& logs) : SensorZK(logs) {}
+    bool IsInterfaceSupported(int32) override { return true; }
+    int32 SensorType() override { return 28; }
+    const char* SensorTypeName() override { return "KH1466"; }
+    ERR_CODE DetectSensor(ParamExchange& params, bool, double*) override
+    {
+        return HandleDetectedDevice(params, XJStringA(), false, true);
+    }
+    ERR_CODE InterpretGetStatus(const char*, int32, ParamExchange&) override { return VerifyNoSensorError(); }
+};
+
 std::string S(const XJStringA& t)
 {
     return std::string(t.c_str(), size_t(t.GetLength()));
@@ -298,6 +313,37 @@ TEST_F(DollarOnTcp, FlashAndFirmwareLinesEndByTheirOwnRules)
         ParamExchange clear{XJStringA("Clear_Buffers")};
         Run(clear);
     }
+}
+
+TEST(DollarBlocks, ABinaryBlockIsReadWholeAndItsOkIsNoSuccess)
+{
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("KH0366", &error)) << error;
+    // 128 bytes that hold a terminator of their own.
+    const std::string block = "OK\r\n" + std::string(124, 'b');
+    sim.SetEntry("block", "RDS", block);
+    sim.SetEntry("answer", "RDS", "7");
+    ASSERT_TRUE(sim.StartTcp());
+    XJLogFileList logs;
+    DollarBlockSensor sensor(logs);
+    ParamExchange open;
+    open.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
+    open.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+    open.SetParameter("IP_RemotePort", int32_t(sim.TcpPort()), true);
+    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    ASSERT_EQ(sensor.Open(open), 0) << S(sensor.m_SensorErrorMsg.GetText());
+
+    ParamExchange read{XJStringA("Read_Sensor")};
+    ASSERT_EQ(sensor.SensorCommand(read), 0) << S(sensor.m_SensorErrorMsg.GetText());
+    EXPECT_EQ(TextOf(read, "SA_CompleteAnswer"), "$RDS" + block + "7OK\r\n");
+
+    sim.SetEntry("raw", "RDS", "$RDS" + block + "$NO SENSOR\r\n");
+    ParamExchange failed{XJStringA("Read_Sensor")};
+    EXPECT_EQ(sensor.SensorCommand(failed), ERR_SENSOR_ANSWER_ERROR);
+    EXPECT_EQ(TextOf(failed, "SA_ErrorText"), "NO SENSOR");
+    sensor.Close();
+    sim.Stop();
 }
 
 TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
