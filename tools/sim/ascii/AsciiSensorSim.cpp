@@ -2,6 +2,8 @@
 
 #include "SerialDeviceSim.h"
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +77,13 @@ bool AsciiDialect::KnowsDirective(const std::string&) const
     return false;
 }
 
+double AsciiDialect::StreamRate(const AsciiScript&) const
+{
+    return 0.0;
+}
+
+void AsciiDialect::StreamFrames(const AsciiScript&, uint64_t, int, std::string&) {}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -90,7 +99,126 @@ AsciiSensorSim::AsciiSensorSim()
 
 AsciiSensorSim::~AsciiSensorSim()
 {
+    Stop();
+}
+
+bool AsciiSensorSim::StartPty()
+{
+    StopStream();
+    const bool started = m_Device.StartPty();
+    if (started) {
+        StartStream();
+    }
+    return started;
+}
+
+bool AsciiSensorSim::StartTcp(uint16_t port)
+{
+    StopStream();
+    const bool started = m_Device.StartTcp(port);
+    if (started) {
+        StartStream();
+    }
+    return started;
+}
+
+void AsciiSensorSim::Stop()
+{
+    m_StreamRun.store(false);
+    // The device's stop ends a write the stream may wait in.
     m_Device.Stop();
+    StopStream();
+}
+
+void AsciiSensorSim::StartStream()
+{
+    m_FramesSent.store(0);
+    m_StreamRun.store(true);
+    m_StreamThread = std::thread(&AsciiSensorSim::StreamLoop, this);
+}
+
+void AsciiSensorSim::StopStream()
+{
+    m_StreamRun.store(false);
+    if (m_StreamThread.joinable()) {
+        m_StreamThread.join();
+    }
+}
+
+int32_t AsciiSensorSim::DollarStreamValue(const std::string& kind, uint64_t frame, int channel)
+{
+    if (kind == "group3") {
+        return int32_t(frame & 0x3FFFF);
+    }
+    if (kind == "group4signed") {
+        return int32_t(((frame & 0xFFFF) << 3) | uint64_t(channel & 7));
+    }
+    return int32_t(((frame & 0xFFFF) << 4) | uint64_t(channel & 15));
+}
+
+void AsciiSensorSim::StreamLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point origin = Clock::now();
+    uint64_t base = 0;
+    double lastRate = -1.0;
+    uint64_t sent = 0;
+    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    while (m_StreamRun.load()) {
+        double rate = 0.0;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            rate = m_Dialect ? m_Dialect->StreamRate(m_Script) : 0.0;
+        }
+        const bool paced = m_Paced.load();
+        if (!m_Streaming.load() || !m_Device.HasPeer() || rate <= 0.0 || rate != lastRate) {
+            // Pacing starts afresh whenever the stream (re)starts.
+            origin = Clock::now();
+            base = sent;
+            lastRate = rate;
+            if (!m_Streaming.load() || !m_Device.HasPeer() || rate <= 0.0) {
+                pause(2);
+                continue;
+            }
+        }
+        uint64_t due = 1024;
+        if (paced) {
+            const double elapsed = std::chrono::duration<double>(Clock::now() - origin).count();
+            const uint64_t target = base + uint64_t(std::floor(elapsed * rate));
+            due = target > sent ? std::min<uint64_t>(target - sent, 4096) : 0;
+        }
+        const uint64_t limit = m_StreamLimit.load();
+        if (limit > 0) {
+            due = sent < limit ? std::min(due, limit - sent) : 0;
+        }
+        if (due == 0) {
+            pause(1);
+            continue;
+        }
+        std::string bytes;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_Dialect) {
+                m_Dialect->StreamFrames(m_Script, sent, int(due), bytes);
+            }
+        }
+        if (bytes.empty()) {
+            pause(2);
+            continue;
+        }
+        int drop = m_DropPending.load();
+        while (drop > 0 && !m_DropPending.compare_exchange_weak(drop, drop - 1)) {
+        }
+        if (drop > 0 && bytes.size() > 2) {
+            bytes.erase(2, 1);
+        }
+        if (!m_Device.Send(bytes)) {
+            pause(2);
+            continue;
+        }
+        sent += due;
+        m_FramesSent.store(sent);
+    }
 }
 
 std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)
@@ -183,6 +311,8 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
         m_Dialect = std::move(dialect);
         m_Device.SetTerminator(m_Script.terminator);
         m_Device.SetName(m_Script.name);
+        const std::string* start = m_Script.Find("stream", "start");
+        m_Streaming.store(!start || *start != "off");
     }
     return true;
 }

@@ -30,23 +30,52 @@
 // the next command.
 //
 // Dollar dialect: a line "$" + keyword + parameter text; the keyword is the
-// longest key of the script that opens the text after "$". The answer is
-// "$" + keyword, the block, the body and "OK\r\n"; an error is "$" +
-// keyword + "$" + text + "\r\n"; an unknown keyword gets "$UNKNOWN COMMAND"
-// behind the echo of its first three characters. Lines that do not start
-// with "$" (flash and firmware lines) are answered only by a raw entry whose
-// key opens the line.
+// longest key of the script that opens the text after "$" (CR and LF at the
+// end and an LF at the start do not count, so a model whose own commands
+// end in CR alone takes "terminator \r" and still reads CR LF lines). The
+// answer is "$" + keyword, the block, the body and "OK\r\n"; an error is
+// "$" + keyword + "$" + text + "\r\n"; an unknown keyword gets "$UNKNOWN
+// COMMAND" behind the echo of its first three characters. Lines that do not
+// start with "$" (flash and firmware lines) are answered only by a raw entry
+// whose key opens the line. Its own directives:
 //
-// Threads: the device thread of SensorDeviceSim answers; the setters and
-// queries may be called from any thread.
+//   answer bodies may name state: "{KEY}" is the body KEY answers now (so a
+//   status list follows what the set commands changed), "{}" the parameter
+//   text of the command being answered
+//   indexed <setkey> <getkey> <sep>
+//                            setkey's parameter text "index<sep>value" is
+//                            kept per index; getkey with an index answers
+//                            "index<sep>value" (its answer entry when none
+//                            is kept): registers, coefficients, points,
+//                            math functions
+//   stream kind group4|group4signed|group3
+//                            value groups sent between the answers: 4-byte
+//                            groups with the channel in bits 6-3 (type codes
+//                            17, 27) or in bits 6-4 with a sign bit (15, 16,
+//                            18), or 3-byte single values (markers 00 01 10)
+//   stream rate <frames per second>
+//   stream channels <key>    the body of key lists the transmit flags of the
+//                            channels (1, 0, ...); without it channel 0 alone
+//   stream status <key>      the body of key lists the channel states; a
+//                            channel whose state is 0 is not sent
+//   stream start on|off      whether the stream runs from the start (on)
+//   value <channel> <raw>    a fixed raw value for a channel (0-based);
+//                            others follow DollarStreamValue
+//
+// Threads: the device thread of SensorDeviceSim answers, a stream thread
+// sends the frames (each write whole, so frames and answers never mix); the
+// setters and queries may be called from any thread.
 #pragma once
 
 #include "SensorDeviceSim.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NivoraSim {
@@ -75,6 +104,10 @@ public:
     // The answer to one command line (terminator included); false: silence.
     // The dialect may change the script (set entries).
     virtual bool Answer(AsciiScript& script, const std::string& line, std::string& answer) = 0;
+    // Frames the device sends on its own, per second (0: none).
+    virtual double StreamRate(const AsciiScript& script) const;
+    // Appends the bytes of count frames, numbered from first on.
+    virtual void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out);
 };
 
 // The dialect of a name; null when none is registered.
@@ -105,9 +138,9 @@ public:
     std::string Body(const std::string& key) const;
     std::string Name() const;
 
-    bool StartPty() { return m_Device.StartPty(); }
-    bool StartTcp(uint16_t port = 0) { return m_Device.StartTcp(port); }
-    void Stop() { m_Device.Stop(); }
+    bool StartPty();
+    bool StartTcp(uint16_t port = 0);
+    void Stop();
     const std::string& PortPath() const { return m_Device.PortPath(); }
     uint16_t TcpPort() const { return m_Device.TcpPort(); }
     bool Send(const std::string& bytes) { return m_Device.Send(bytes); }
@@ -116,10 +149,37 @@ public:
     std::vector<std::string> Commands() const { return m_Device.Commands(); }
     int ConnectionCount() const { return m_Device.ConnectionCount(); }
 
+    // The stream of a script that has one: on or off, paced at its rate or
+    // as fast as the link takes it, ended after limit frames (0: no end).
+    void SetStreaming(bool on) { m_Streaming.store(on); }
+    bool IsStreaming() const { return m_Streaming.load(); }
+    void SetPaced(bool paced) { m_Paced.store(paced); }
+    void SetStreamLimit(uint64_t frames) { m_StreamLimit.store(frames); }
+    // The next frame sent lacks one byte (its third).
+    void DropByte() { m_DropPending.fetch_add(1); }
+    // Frames sent so far (the damaged ones included); frame n of the stream
+    // carries the values of frame number n.
+    uint64_t FramesSent() const { return m_FramesSent.load(); }
+
+    // The raw value a dollar stream sends for a channel in frame number n
+    // when the script fixes none: the frame number and the channel, so that
+    // a value booked to another channel or out of order shows.
+    static int32_t DollarStreamValue(const std::string& kind, uint64_t frame, int channel);
+
 private:
     bool Handle(const std::string& line, std::string& answer);
+    void StartStream();
+    void StopStream();
+    void StreamLoop();
 
     SensorDeviceSim m_Device;
+    std::thread m_StreamThread;
+    std::atomic<bool> m_StreamRun{false};
+    std::atomic<bool> m_Streaming{true};
+    std::atomic<bool> m_Paced{true};
+    std::atomic<uint64_t> m_StreamLimit{0};
+    std::atomic<uint64_t> m_FramesSent{0};
+    std::atomic<int> m_DropPending{0};
     mutable std::mutex m_Lock;
     AsciiScript m_Script;
     std::unique_ptr<AsciiDialect> m_Dialect;

@@ -106,7 +106,12 @@ bool SensorDeviceSim::Send(const std::string& bytes)
     if (!m_Running.load()) {
         return false;
     }
-    return m_IsTcp ? WriteTcp(bytes) : m_Pty.WriteAll(bytes);
+    if (m_IsTcp) {
+        return WriteTcp(bytes);
+    }
+    // Whole writes: an answer never lands inside other bytes.
+    std::lock_guard<std::mutex> lock(m_WriteLock);
+    return m_Pty.WriteAll(bytes);
 }
 
 std::string SensorDeviceSim::Received() const
@@ -136,8 +141,13 @@ std::vector<std::string> SensorDeviceSim::Take(const char* data, size_t count)
     m_Pending.append(data, count);
     size_t end;
     while ((end = m_Pending.find(m_Terminator)) != std::string::npos) {
-        const std::string line = m_Pending.substr(0, end + m_Terminator.size());
-        m_Pending.erase(0, end + m_Terminator.size());
+        size_t length = end + m_Terminator.size();
+        // A device whose lines end in CR also takes CR LF lines whole.
+        if (m_Terminator == "\r" && length < m_Pending.size() && m_Pending[length] == '\n') {
+            ++length;
+        }
+        const std::string line = m_Pending.substr(0, length);
+        m_Pending.erase(0, length);
         m_Commands.push_back(line);
         std::string answer;
         auto it = m_Answers.find(line);
@@ -172,6 +182,7 @@ void SensorDeviceSim::RunPty()
             continue;
         }
         for (const std::string& answer : Take(buf, size_t(n))) {
+            std::lock_guard<std::mutex> lock(m_WriteLock);
             m_Pty.WriteAll(answer);
         }
     }
@@ -181,8 +192,9 @@ bool SensorDeviceSim::WriteTcp(const std::string& bytes)
 {
     std::lock_guard<std::mutex> lock(m_WriteLock);
     size_t done = 0;
-    while (m_Client >= 0 && done < bytes.size()) {
-        const ssize_t n = send(m_Client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    // Never blocked for good: a driver that stops reading does not hold Stop.
+    while (m_Client >= 0 && done < bytes.size() && m_Running.load()) {
+        const ssize_t n = send(m_Client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += size_t(n);
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {

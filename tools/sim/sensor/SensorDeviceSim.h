@@ -30,7 +30,8 @@ public:
     SensorDeviceSim(const SensorDeviceSim&) = delete;
     SensorDeviceSim& operator=(const SensorDeviceSim&) = delete;
 
-    // Command lines end with this (default "\r\n").
+    // Command lines end with this (default "\r\n"); with a lone CR an LF
+    // right behind it belongs to the line.
     void SetTerminator(const std::string& terminator);
     // The name answered to "ID?" + terminator, followed by "\r\n".
     void SetName(const std::string& name);

@@ -320,6 +320,87 @@ ERR_CODE SensorZK::Open(ParamExchange& params)
     return ZKSensor::Open(params);
 }
 
+bool SensorZK::IsInterfaceSupported(int32 interfaceType)
+{
+    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeTCPIP;
+}
+
+double SensorZK::DefaultSensorAnswerTimeout()
+{
+    return 300.0;
+}
+
+bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime)
+{
+    if (!m_WholeFramesOnly) {
+        return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+    }
+    if (!data || length <= 0) {
+        // The interface clears its buffers: a half frame goes with them.
+        m_FrameCarry.clear();
+        m_FrameSynced = false;
+        return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+    }
+    const int32 frameBytes = BytesPerFrameInRingBuffer();
+    if (source != DataHWDev() || m_SensorCommandDepth.load() > 0 || frameBytes <= 0) {
+        // Answers go in as they come, and so does data without a known
+        // frame layout (the conversion check reports it).
+        m_FrameCarry.clear();
+        m_FrameSynced = false;
+        return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+    }
+    const uint8* bytes = static_cast<const uint8*>(data);
+    m_FrameCarry.insert(m_FrameCarry.end(), bytes, bytes + length);
+    const int32 size = int32(m_FrameCarry.size());
+    m_FrameOut.clear();
+    int32 position = 0;
+    int32 dropped = 0;
+    while (size - position >= frameBytes) {
+        int32 at = position;
+        const bool found = CheckFrameStart(m_FrameCarry.data(), size, at);
+        at = std::max(position, std::min(at, size));
+        if (at > position && m_FrameSynced) {
+            dropped += at - position;
+        }
+        position = at;
+        if (!found || position > size - frameBytes) {
+            break;
+        }
+        m_FrameOut.insert(m_FrameOut.end(), m_FrameCarry.begin() + position,
+                          m_FrameCarry.begin() + position + frameBytes);
+        position += frameBytes;
+        m_FrameSynced = true;
+    }
+    m_FrameCarry.erase(m_FrameCarry.begin(), m_FrameCarry.begin() + position);
+    if (dropped > 0) {
+        m_FrameBytesDropped.fetch_add(dropped);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorZK::ProcessReadDataToRingBuffer",
+                         "Sync lost, %d bytes of damaged frames dropped", int(dropped));
+    }
+    if (m_FrameOut.empty()) {
+        return true;
+    }
+    return ZKSensor::ProcessReadDataToRingBuffer(m_FrameOut.data(), int32(m_FrameOut.size()), source, receiveTime);
+}
+
+void SensorZK::TakeDroppedFrameBytes()
+{
+    m_SyncLost += m_FrameBytesDropped.exchange(0);
+}
+
+ERR_CODE SensorZK::Poll(int32* rawValues, double* scaledValues, int32 wanted)
+{
+    TakeDroppedFrameBytes();
+    return ZKSensor::Poll(rawValues, scaledValues, wanted);
+}
+
+ERR_CODE SensorZK::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
+                                double* timestamp)
+{
+    TakeDroppedFrameBytes();
+    return ZKSensor::TransferData(rawValues, scaledValues, capacity, read, timestamp);
+}
+
 void SensorZK::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 {
     if (LocalInterfaceType() == 2) {
@@ -819,9 +900,14 @@ ERR_CODE SensorZK::InterpretAnswer(ParamExchange& params)
     return VerifyNoSensorError();
 }
 
+int32 SensorZK::DataArrivingModeOfTrigger(int32 triggerMode)
+{
+    return triggerMode != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+}
+
 void SensorZK::ApplyTriggerMode(const XJStringA& location)
 {
-    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    const int32 mode = DataArrivingModeOfTrigger(m_TriggerMode.load());
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",

@@ -6,14 +6,23 @@
 // trigger-mode queries and the setup-record hooks. Abstract: the concrete
 // classes give the type and InterpretGetStatus.
 //
+// The value frames of these devices share the command connection with the
+// answers. A class that sets m_WholeFramesOnly lets the reader store only
+// whole frames that its CheckFrameStart accepts while no command runs;
+// the bytes of a damaged frame are dropped and reported as lost by the next
+// transfer, so every frame in the ring buffer is whole and in step.
+//
 // Threads: every operation runs on the caller's thread under the core's
 // command lock; the reader thread reads the data rate the cached settings
-// give, so those members are atomic.
+// give, so those members are atomic. The frame assembly runs on the reader
+// thread under the data interface's m_BufferWriteLock (which the interface
+// also holds when it drops a half-assembled frame).
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <vector>
 
 class SensorZK : public ZKSensor {
 public:
@@ -27,7 +36,10 @@ public:
     // The answer of "Get_Status" (and "Factory_Defaults") from the cursor on.
     virtual ERR_CODE InterpretGetStatus(const char* cursor, int32 bytesLeft, ParamExchange& params) = 0;
 
+    bool IsInterfaceSupported(int32 interfaceType) override;
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                     double receiveTime) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;
     double CalcDatarate() override;
@@ -38,11 +50,15 @@ public:
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    double DefaultSensorAnswerTimeout() override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
+    ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted) override;
+    ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
+                          double* timestamp) override;
 
     // Checks the answer against the current S_Command; index and cursor
     // (behind "$" and the keyword) may be null.
@@ -54,10 +70,30 @@ public:
     std::atomic<int32> m_TriggerMode{-1};
     std::atomic<double> m_SampleTime{-1.0};
 
-private:
-    void ResetSettings();
-    // The data-arriving mode that a trigger mode gives.
+protected:
+    // The data-arriving mode of a trigger mode: 0 sends continuously, any
+    // other mode on a trigger. Classes whose mode numbers differ say theirs.
+    virtual int32 DataArrivingModeOfTrigger(int32 triggerMode);
+    // Sets the data-arriving mode m_TriggerMode gives; a change is logged
+    // and counts as a changed setting.
     void ApplyTriggerMode(const XJStringA& location);
+
+    // Set by the constructors of the classes whose frames come between the
+    // answers on the command connection.
+    bool m_WholeFramesOnly = false;
+
+private:
+    // Bytes the frame assembly dropped since the last transfer.
+    void TakeDroppedFrameBytes();
+
+    // Received bytes not yet part of a whole frame, and whether a frame was
+    // found since the last reset (bytes before the first one are no loss).
+    std::vector<uint8> m_FrameCarry;
+    std::vector<uint8> m_FrameOut;
+    bool m_FrameSynced = false;
+    std::atomic<int32> m_FrameBytesDropped{0};
+
+    void ResetSettings();
     // An SA_SampleTime in the answer; a new one forgets the rate index.
     ERR_CODE ApplySampleTime(ParamExchange& parameters, const XJStringA& classFuncParam);
 };
