@@ -249,6 +249,9 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
                          GetErrorCodeName(r));
         return r;
     }
+    // What the follow-up read for the caller (the automatic set-up's answer
+    // text) is part of this command's answer.
+    params.CopyMatchingParameters(followUp, "SA_AutomaticSetup", true);
     ProcessSensorDataChanged(dataChanged);
 
     if (warning.HasError()) {

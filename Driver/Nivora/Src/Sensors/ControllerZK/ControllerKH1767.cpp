@@ -14,7 +14,11 @@
 
 NIVORA_REGISTER_SENSOR_CLASS(27, ControllerKH1767);
 
-ControllerKH1767::ControllerKH1767(XJLogFileList& parentLogs) : ControllerZK(parentLogs) {}
+ControllerKH1767::ControllerKH1767(XJLogFileList& parentLogs) : ControllerZK(parentLogs)
+{
+    // The value groups come between the answers on the command connection.
+    m_WholeFramesOnly = true;
+}
 
 double ControllerKH1767::CalcSamplerate()
 {

@@ -14,7 +14,11 @@
 
 NIVORA_REGISTER_SENSOR_CLASS(18, ControllerRVM0126);
 
-ControllerRVM0126::ControllerRVM0126(XJLogFileList& parentLogs) : ControllerZK(parentLogs) {}
+ControllerRVM0126::ControllerRVM0126(XJLogFileList& parentLogs) : ControllerZK(parentLogs)
+{
+    // The value groups come between the answers on the command connection.
+    m_WholeFramesOnly = true;
+}
 
 double ControllerRVM0126::CalcSamplerate()
 {

@@ -8,7 +8,11 @@
 
 NIVORA_REGISTER_SENSOR_CLASS(17, ControllerTEJ9748);
 
-ControllerTEJ9748::ControllerTEJ9748(XJLogFileList& parentLogs) : ControllerZK(parentLogs) {}
+ControllerTEJ9748::ControllerTEJ9748(XJLogFileList& parentLogs) : ControllerZK(parentLogs)
+{
+    // The value groups come between the answers on the command connection.
+    m_WholeFramesOnly = true;
+}
 
 ERR_CODE ControllerTEJ9748::GetSensorProperties(ParamExchange& params)
 {

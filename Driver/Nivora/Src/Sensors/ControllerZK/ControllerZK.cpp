@@ -33,10 +33,7 @@ XJStringA ControllerChannelParam(const char* stem, int32 number)
 
 }  // namespace
 
-ControllerZK::ControllerZK(XJLogFileList& parentLogs) : SensorZK(parentLogs)
-{
-    m_WholeFramesOnly = true;
-}
+ControllerZK::ControllerZK(XJLogFileList& parentLogs) : SensorZK(parentLogs) {}
 
 ControllerZK::~ControllerZK() = default;
 
