@@ -1,0 +1,319 @@
+// A simulated dollar device streams its value groups on loopback TCP, unpaced
+// and at five times the device's own rate:
+// the KH1466's 3-byte single values and the TEJ9748's 16-channel frames of
+// 4-byte groups. Once into libNivora.so and out through TransferDataTS, and
+// once, in the same run, into a plain recv() loop that decodes the same
+// frames. Every value carries its frame number and channel, so both sides
+// check that no frame is lost or out of order. Counters: frames per second
+// of both and their ratio, frames lost, CPU per million values.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+struct Model {
+    const char* name;
+    int32_t type;
+    int valuesPerFrame;
+    int bytesPerValue;
+    uint64_t frames;
+    // Paced runs: five times the device's own rate, two seconds, with the
+    // driver's default ring buffer.
+    double pacedRate;
+    bool paced;
+};
+
+const Model kKH1466 = {"KH1466", 28, 1, 3, 1000000, 72000.0, false};
+const Model kTEJ9748 = {"TEJ9748", 17, 16, 4, 200000, 5200.0, false};
+
+Model Paced(Model model)
+{
+    model.paced = true;
+    model.frames = uint64_t(model.pacedRate * 2.0);
+    return model;
+}
+
+// The simulator of a model, every channel sent, unpaced, limited, not yet streaming.
+bool StartSim(AsciiSensorSim& sim, const Model& model)
+{
+    if (!sim.LoadModel(model.name)) {
+        return false;
+    }
+    if (model.valuesPerFrame > 1) {
+        sim.SetEntry("answer", "CHS", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+        sim.SetEntry("answer", "CHT?", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(model.paced);
+    if (model.paced) {
+        sim.SetEntry("stream", "rate", std::to_string(model.pacedRate));
+    }
+    sim.SetStreamLimit(model.frames);
+    return sim.StartTcp();
+}
+
+// The frame number a frame's values carry; -1 when its channels are wrong.
+int64_t FrameNumber(const Model& model, const int32_t* values)
+{
+    if (model.valuesPerFrame == 1) {
+        return int64_t(values[0]);
+    }
+    for (int c = 0; c < model.valuesPerFrame; ++c) {
+        if ((values[c] & 15) != c || (values[c] >> 4) != (values[0] >> 4)) {
+            return -1;
+        }
+    }
+    return int64_t(values[0] >> 4);
+}
+
+// Counts gaps in the frame numbers (which wrap at 2^18 or 2^16).
+struct SequenceCheck {
+    int64_t modulo;
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(int64_t frame)
+    {
+        if (frame < 0 || (next >= 0 && frame != next)) {
+            ++gaps;
+        }
+        next = frame < 0 ? -1 : (frame + 1) % modulo;
+    }
+};
+
+int64_t ModuloOf(const Model& model)
+{
+    return model.valuesPerFrame == 1 ? (1 << 18) : (1 << 16);
+}
+
+struct Result {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+    bool ok = false;
+};
+
+int32_t DecodeValue(const Model& model, const uint8_t* p)
+{
+    if (model.bytesPerValue == 3) {
+        return int32_t((p[0] & 0x3F) | ((p[1] & 0x3F) << 6) | ((p[2] & 0x3F) << 12));
+    }
+    return int32_t(((p[0] & 7) << 21) | ((p[1] & 0x7F) << 14) | ((p[2] & 0x7F) << 7) | (p[3] & 0x7F));
+}
+
+// The plain peer: recv() on the port, the same frames decoded and checked.
+Result DrainPlain(const Model& model)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim, model)) {
+        return result;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.TcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    const size_t frameBytes = size_t(model.valuesPerFrame * model.bytesPerValue);
+    std::vector<uint8_t> inbox;
+    std::vector<uint8_t> chunk(1 << 16);
+    std::vector<int32_t> values(size_t(model.valuesPerFrame));
+    SequenceCheck check{ModuloOf(model)};
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    sim.SetStreaming(true);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < model.frames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
+        if (n <= 0) {
+            break;
+        }
+        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+        size_t at = 0;
+        for (; inbox.size() - at >= frameBytes; at += frameBytes) {
+            for (int c = 0; c < model.valuesPerFrame; ++c) {
+                values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+            }
+            check.Take(FrameNumber(model, values.data()));
+            ++result.frames;
+        }
+        inbox.erase(inbox.begin(), inbox.begin() + long(at));
+        last = Clock::now();
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == model.frames && check.gaps == 0;
+    return result;
+}
+
+// The driver: open with the automatic set-up, then TransferDataTS until every frame is in.
+Result DrainDriver(const Model& model, std::string& error)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim, model)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(model.type);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    if (!model.paced) {
+        // An unpaced simulator outruns any consumer for a while: the ring
+        // holds the whole run, so the figure is the driver's own pace.
+        SetParameterInt(handle, "IP_RingBufferSize", int32_t(model.frames * uint64_t(model.valuesPerFrame) *
+                                                                uint64_t(model.bytesPerValue) * 2));
+    }
+    char text[2048] = {};
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    // The values of a frame (and its time stamp, when one is on).
+    int32_t frameValues = 0;
+    if (ExecSCmd(handle, "Get_TransmittedDataInfo") != 0 ||
+        GetParameterInt(handle, "IA_ValuesPerFrame", &frameValues) != 0 || frameValues < model.valuesPerFrame) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string("no frame description: ") + text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(size_t(frameValues) * 8192);
+    std::vector<double> scaled(raw.size());
+    SequenceCheck check{ModuloOf(model)};
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    sim.SetStreaming(true);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < model.frames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            GetError(handle, text, int32_t(sizeof text));
+            error = text;
+            break;
+        }
+        for (int32_t at = 0; at + model.valuesPerFrame <= read; at += frameValues) {
+            check.Take(FrameNumber(model, raw.data() + at));
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == model.frames && check.gaps == 0;
+    return result;
+}
+
+void BM_DollarStream(benchmark::State& state)
+{
+    const Model& base = state.range(0) == 0 ? kKH1466 : kTEJ9748;
+    const Model model = state.range(1) != 0 ? Paced(base) : base;
+    for (auto _ : state) {
+        Result plain;
+        Result driver;
+        std::string error;
+        // Three alternating rounds, the best of each side: a busy machine
+        // disturbs the ratio less. A paced run shows the same either way.
+        const int rounds = model.paced ? 1 : 3;
+        for (int round = 0; round < rounds && error.empty(); ++round) {
+            const Result p = DrainPlain(model);
+            const Result d = DrainDriver(model, error);
+            if (p.framesPerSecond > plain.framesPerSecond) {
+                plain = p;
+            }
+            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
+                driver = d;
+            }
+            if (!d.ok) {
+                break;
+            }
+        }
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double values = double(driver.frames) * double(model.valuesPerFrame);
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+        state.counters["lost_frames"] = double(int64_t(model.frames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["drain_lost_frames"] = double(int64_t(model.frames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+        state.counters["drain_cpu_ms_per_Mvalue"] =
+            values > 0.0 ? plain.callerCpuMs / (double(plain.frames) * model.valuesPerFrame / 1e6) : 0.0;
+        if (!driver.ok) {
+            // A benchmark that loses a frame fails.
+            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
+                                    std::to_string(model.frames) + " frames, " + std::to_string(driver.gaps) +
+                                    " gaps";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// model 0: KH1466 single values, 1: TEJ9748 sixteen channels; paced 0:
+// as fast as loopback takes it, 1: five times the device's rate.
+BENCHMARK(BM_DollarStream)
+    ->ArgNames({"model", "paced"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
