@@ -122,34 +122,45 @@ void AppLogger::messageHandler(QtMsgType type, const QMessageLogContext& context
     instance().handleMessage(type, context, message);
 }
 
-void AppLogger::appendTimeText(std::string& out, qint64 msecsSinceEpoch)
+namespace AppLoggerDetail {
+
+// Local time changes its offset only at whole seconds: the date and time of
+// a second are computed once per thread and reused for each line within it.
+struct SecondText {
+    qint64 second = -1;
+    char text[20] = {};
+};
+
+void appendTimeText(std::string& out, qint64 msecsSinceEpoch)
 {
-    // Local time changes its offset only at whole seconds: the date and time
-    // of a second are computed once and reused for each line within it.
+    thread_local SecondText cached;
     qint64 second = msecsSinceEpoch / 1000;
     int millis = static_cast<int>(msecsSinceEpoch % 1000);
     if (millis < 0) {
         millis += 1000;
         --second;
     }
-    if (second != m_cachedSecond) {
+    if (second != cached.second) {
         const QByteArray text = QDateTime::fromMSecsSinceEpoch(second * 1000)
                                     .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                     .toLatin1();
-        const int length = qMin(text.size(), int(sizeof(m_cachedSecondText)) - 1);
-        std::memcpy(m_cachedSecondText, text.constData(), static_cast<std::size_t>(length));
-        m_cachedSecondText[length] = '\0';
-        m_cachedSecond = second;
+        const int length = qMin(text.size(), int(sizeof(cached.text)) - 1);
+        std::memcpy(cached.text, text.constData(), static_cast<std::size_t>(length));
+        cached.text[length] = '\0';
+        cached.second = second;
     }
-    out.append(m_cachedSecondText);
-    const char fraction[5] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
-                              static_cast<char>('0' + millis % 10), '\0'};
+    out.append(cached.text);
+    const char fraction[4] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                              static_cast<char>('0' + millis % 10)};
     out.append(fraction, 4);
 }
 
+}  // namespace AppLoggerDetail
+
 void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // Formatting needs none of the shared state and runs in parallel; the
+    // lock covers the switch, the instance and the file.
     const QByteArray function = functionName(context.function);
     const QByteArray text = message.toUtf8();
     const char* category = context.category ? context.category : "";
@@ -157,7 +168,7 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
 
     std::string time;
     time.reserve(24);
-    appendTimeText(time, QDateTime::currentMSecsSinceEpoch());
+    AppLoggerDetail::appendTimeText(time, QDateTime::currentMSecsSinceEpoch());
 
     std::string line;
     line.reserve(48 + std::strlen(category) + static_cast<std::size_t>(function.size() + text.size()));
@@ -174,28 +185,31 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
     line.append(text.constData(), static_cast<std::size_t>(text.size()));
     line.push_back('\n');
 
-    if (m_enabled && m_forwardingInstance) {
-        std::string shortLine;
-        shortLine.reserve(line.size());
-        shortLine.append(time);
-        shortLine.append(", ");
-        AppLoggerDetail::appendPadded(shortLine, typeText, 8);
-        shortLine.append(", ");
-        shortLine.append(category);
-        shortLine.append(", ");
-        shortLine.append(function.constData(), static_cast<std::size_t>(function.size()));
-        shortLine.append(": ");
-        shortLine.append(text.constData(), static_cast<std::size_t>(text.size()));
-        m_forwardingInstance->logToDriver(32, QStringLiteral("Sorvex"),
-                                          QString::fromUtf8(shortLine.data(), int(shortLine.size())));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_enabled && m_forwardingInstance) {
+            std::string shortLine;
+            shortLine.reserve(line.size());
+            shortLine.append(time);
+            shortLine.append(", ");
+            AppLoggerDetail::appendPadded(shortLine, typeText, 8);
+            shortLine.append(", ");
+            shortLine.append(category);
+            shortLine.append(", ");
+            shortLine.append(function.constData(), static_cast<std::size_t>(function.size()));
+            shortLine.append(": ");
+            shortLine.append(text.constData(), static_cast<std::size_t>(text.size()));
+            m_forwardingInstance->logToDriver(32, QStringLiteral("Sorvex"),
+                                              QString::fromUtf8(shortLine.data(), int(shortLine.size())));
+        }
+        // Not flushed per line: the stream's buffer goes out when it fills
+        // and when the file is closed.
+        if (m_output.is_open() && m_output.good())
+            m_output.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 
+    // One write per line keeps lines of different threads whole.
     ProgramPlatform::writeStandardError(line.data(), line.size());
-
-    // Not flushed per line: the stream's buffer goes out when it fills and
-    // when the file is closed.
-    if (m_output.is_open() && m_output.good())
-        m_output.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void AppLogger::reopen()

@@ -4,10 +4,12 @@
 // and, while logging is on and a sensor instance is set, in a shorter form
 // into that instance's driver log.
 //
-// Threads: Qt calls the handler in the thread that emits the message. One
-// recursive lock serialises formatting and writing (so lines never
-// interleave, and a message raised while one is being handled on the same
-// thread does not block) and every change of file, switch or instance.
+// Threads: Qt calls the handler in the thread that emits the message. Lines
+// are formatted in the calling thread; one recursive lock serialises the
+// writes into the file and the driver log (so lines never interleave, and a
+// message raised while one is being handled on the same thread does not
+// block) and every change of file, switch or instance. Standard error gets
+// each line in one write.
 #pragma once
 
 #include <QByteArray>
@@ -58,8 +60,6 @@ private:
     AppLogger& operator=(const AppLogger&) = delete;
 
     void reopen();
-    // "yyyy-MM-dd hh:mm:ss.zzz" of a wall-clock time in local time.
-    void appendTimeText(std::string& out, qint64 msecsSinceEpoch);
     void withdrawSensorInstance(NivoraQt::SensorInstance* instance);
 
     QtMessageHandler m_previousHandler = nullptr;
@@ -68,8 +68,4 @@ private:
     QString m_fileName;
     std::ofstream m_output;
     mutable std::recursive_mutex m_lock;
-
-    // The local date and time of the last second a line was stamped with.
-    qint64 m_cachedSecond = -1;
-    char m_cachedSecondText[20] = {};
 };
