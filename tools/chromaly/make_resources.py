@@ -4,7 +4,9 @@
 The CIE 1931 xy diagram's axis drawing (CIE1931xy_axis.svg, 494.6 x 525.8 units) and
 its colour area (CIE1931xy_color_area.png, 505 x 537 pixels with alpha) come from the
 CIE 1931 2 degree colour-matching functions as Debian's python3-colormath ships them;
-the designer icons are plain pictures of the widgets. The output is checked in:
+the designer icons are plain pictures of the widgets; the button images of the
+three-panel plot are small icons (with "_m" under the mouse and "_p" while pressed).
+The output is checked in:
 
     /usr/bin/python3 tools/chromaly/make_resources.py Widgets/Chromaly/resources/images
 """
@@ -256,6 +258,74 @@ def make_dreitafel_icon(path, width=1015, height=593):
     write_png(path, opaque(rgb))
 
 
+def write_ico(path, rgba):
+    """A one-image icon file with a 32-bit uncompressed bitmap, as every reader takes it."""
+    h, w, _ = rgba.shape
+    bgra = rgba[::-1, :, [2, 1, 0, 3]].tobytes()  # rows bottom-up
+    mask_row = ((w + 31) // 32) * 4
+    mask = bytes(mask_row * h)  # all opaque: the alpha channel decides
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(bgra) + len(mask), 0, 0, 0, 0)
+    image = header + bgra + mask
+    entry = struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(image), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 1) + entry + image)
+
+
+def stroke_icon(size, segments, colour, width, background=None, circles=(), sub=4):
+    """Antialiased strokes: line segments ((x1, y1), (x2, y2)) and circles (cx, cy, r),
+    in pixel units of a size x size icon, over a transparent or filled background."""
+    n = size * sub
+    yy, xx = (np.mgrid[0:n, 0:n] + 0.5) / sub
+    ink = np.zeros((n, n), dtype=bool)
+    for (x1, y1), (x2, y2) in segments:
+        dx, dy = x2 - x1, y2 - y1
+        t = np.clip(((xx - x1) * dx + (yy - y1) * dy) / max(dx * dx + dy * dy, 1e-9), 0, 1)
+        ink |= np.hypot(xx - (x1 + t * dx), yy - (y1 + t * dy)) <= width / 2
+    for cx, cy, r in circles:
+        ink |= np.abs(np.hypot(xx - cx, yy - cy) - r) <= width / 2
+    cover = ink.reshape(size, sub, size, sub).mean(axis=(1, 3))
+    rgba = np.zeros((size, size, 4))
+    if background is not None:
+        rgba[...] = (*background, 1.0)
+    alpha = cover + rgba[..., 3] * (1 - cover)
+    for c in range(3):
+        rgba[..., c] = np.where(alpha > 0, (colour[c] * cover + rgba[..., c] * rgba[..., 3] * (1 - cover))
+                                / np.maximum(alpha, 1e-9), 0)
+    rgba[..., 3] = alpha
+    return np.round(rgba * 255).astype(np.uint8)
+
+
+def corner_brackets(size, outward):
+    """Four corner marks: pointing outward (make larger) or inward (make smaller)."""
+    m, arm = 4.5, 6.0
+    corners = [(m, m, 1, 1), (size - m, m, -1, 1), (m, size - m, 1, -1), (size - m, size - m, -1, -1)]
+    segments = []
+    for x, y, sx, sy in corners:
+        if outward:
+            segments += [((x, y), (x + sx * arm, y)), ((x, y), (x, y + sy * arm)),
+                         ((x, y), (x + sx * arm * 0.9, y + sy * arm * 0.9))]
+        else:
+            cx, cy = x + sx * arm, y + sy * arm
+            segments += [((cx, cy), (cx - sx * arm, cy)), ((cx, cy), (cx, cy - sy * arm)),
+                         ((cx, cy), (x, y))]
+    return segments
+
+
+# Normal, under the mouse, pressed.
+BUTTON_LOOKS = [("", (0.31, 0.31, 0.31), None), ("_m", (0.10, 0.45, 0.78), (0.90, 0.94, 0.98)),
+                ("_p", (0.05, 0.28, 0.55), (0.78, 0.85, 0.93))]
+
+
+def make_button_icons(out):
+    for name, outward in (("fullscreen_24px", True), ("splitscreen_24px", False)):
+        for suffix, colour, background in BUTTON_LOOKS:
+            write_ico(os.path.join(out, f"{name}{suffix}.ico"),
+                      stroke_icon(24, corner_brackets(24, outward), colour, 2.0, background))
+    zoom = stroke_icon(32, [((20.5, 20.5), (29, 29)), ((8, 13), (18, 13))], (0.25, 0.25, 0.25), 3.0,
+                       circles=[(13, 13, 9)])
+    write_ico(os.path.join(out, "ZoomOut.ico"), zoom)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -266,6 +336,7 @@ def main():
     make_rectangle_icon(os.path.join(out, "rectanglecolordiagram.png"))
     make_wheel_icon(os.path.join(out, "circlecolordiagram.png"))
     make_dreitafel_icon(os.path.join(out, "dreitafelplot.PNG"))
+    make_button_icons(out)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "baseanimation.h"
 #include "baseanimation_p.h"
 #include "c2x2widget.h"
+#include "c2x2widget_p.h"
 #include "hidewidget.h"
 #include "scrollareactrl.h"
 #include "vsplitter.h"
@@ -8,7 +9,7 @@
 
 #include <QWidget>
 
-namespace {
+namespace zkqt_registry {
 
 enum SplitterDirection { Leftward = 0, Rightward = 1, Upward = 2, Downward = 3 };
 
@@ -29,7 +30,7 @@ void deleteAll(QVector<T*>& registry)
         delete entry;
 }
 
-} // namespace
+} // namespace zkqt_registry
 
 BaseAnimationPrivate::BaseAnimationPrivate(BaseAnimation* owner)
     : q_ptr(owner)
@@ -38,11 +39,11 @@ BaseAnimationPrivate::BaseAnimationPrivate(BaseAnimation* owner)
 
 BaseAnimationPrivate::~BaseAnimationPrivate()
 {
-    deleteAll(BaseAnimation::v_splitters());
-    deleteAll(BaseAnimation::h_hide_widgets());
-    deleteAll(BaseAnimation::v_hide_widgets());
-    deleteAll(BaseAnimation::c2x2_widgets());
-    deleteAll(BaseAnimation::scroll_area_ctrls());
+    zkqt_registry::deleteAll(BaseAnimation::v_splitters());
+    zkqt_registry::deleteAll(BaseAnimation::h_hide_widgets());
+    zkqt_registry::deleteAll(BaseAnimation::v_hide_widgets());
+    zkqt_registry::deleteAll(BaseAnimation::c2x2_widgets());
+    zkqt_registry::deleteAll(BaseAnimation::scroll_area_ctrls());
     BaseAnimation::v_splitters().clear();
     BaseAnimation::h_hide_widgets().clear();
     BaseAnimation::v_hide_widgets().clear();
@@ -163,8 +164,9 @@ void BaseAnimation::addVSplitter(QSplitter* splitter, QPushButton* button, int c
                                  QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
                                  const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
-    addSplitter(Downward, splitter, button, closedSize, openSharePercent, imageClosed, imageOpen, toolTipClosed,
-                toolTipOpen, initialSize, closeEasing, openEasing, collapsible);
+    zkqt_registry::addSplitter(zkqt_registry::Downward, splitter, button, closedSize, openSharePercent, imageClosed,
+                               imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
+                               collapsible);
 }
 
 void BaseAnimation::add_splitter_downward(QSplitter* splitter, QPushButton* button, int closedSize,
@@ -173,8 +175,9 @@ void BaseAnimation::add_splitter_downward(QSplitter* splitter, QPushButton* butt
                                           const QEasingCurve::Type& closeEasing,
                                           const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
-    addSplitter(Downward, splitter, button, closedSize, openSharePercent, imageClosed, imageOpen, toolTipClosed,
-                toolTipOpen, initialSize, closeEasing, openEasing, collapsible);
+    zkqt_registry::addSplitter(zkqt_registry::Downward, splitter, button, closedSize, openSharePercent, imageClosed,
+                               imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
+                               collapsible);
 }
 
 void BaseAnimation::add_splitter_leftward(QSplitter* splitter, QPushButton* button, int closedSize,
@@ -183,8 +186,9 @@ void BaseAnimation::add_splitter_leftward(QSplitter* splitter, QPushButton* butt
                                           const QEasingCurve::Type& closeEasing,
                                           const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
-    addSplitter(Leftward, splitter, button, closedSize, openSharePercent, imageClosed, imageOpen, toolTipClosed,
-                toolTipOpen, initialSize, closeEasing, openEasing, collapsible);
+    zkqt_registry::addSplitter(zkqt_registry::Leftward, splitter, button, closedSize, openSharePercent, imageClosed,
+                               imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
+                               collapsible);
 }
 
 void BaseAnimation::add_splitter_rightward(QSplitter* splitter, QPushButton* button, int closedSize,
@@ -193,8 +197,9 @@ void BaseAnimation::add_splitter_rightward(QSplitter* splitter, QPushButton* but
                                            const QEasingCurve::Type& closeEasing,
                                            const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
-    addSplitter(Rightward, splitter, button, closedSize, openSharePercent, imageClosed, imageOpen, toolTipClosed,
-                toolTipOpen, initialSize, closeEasing, openEasing, collapsible);
+    zkqt_registry::addSplitter(zkqt_registry::Rightward, splitter, button, closedSize, openSharePercent, imageClosed,
+                               imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
+                               collapsible);
 }
 
 void BaseAnimation::add_splitter_upward(QSplitter* splitter, QPushButton* button, int closedSize,
@@ -203,8 +208,9 @@ void BaseAnimation::add_splitter_upward(QSplitter* splitter, QPushButton* button
                                         const QEasingCurve::Type& closeEasing,
                                         const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
-    addSplitter(Upward, splitter, button, closedSize, openSharePercent, imageClosed, imageOpen, toolTipClosed,
-                toolTipOpen, initialSize, closeEasing, openEasing, collapsible);
+    zkqt_registry::addSplitter(zkqt_registry::Upward, splitter, button, closedSize, openSharePercent, imageClosed,
+                               imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
+                               collapsible);
 }
 
 void BaseAnimation::optimizeScrollArea(QScrollArea* scrollArea)
@@ -250,8 +256,20 @@ bool BaseAnimation::removeHideWidget(HideWidget* widget)
 void BaseAnimation::remove2x2Widgets()
 {
     QVector<C2x2Widget*>& grids = c2x2_widgets();
-    deleteAll(grids);
+    zkqt_registry::deleteAll(grids);
     grids.resize(0);
+}
+
+void BaseAnimation::remove2x2Widgets(QWidget* container)
+{
+    QVector<C2x2Widget*>& grids = c2x2_widgets();
+    for (int i = grids.size() - 1; i >= 0; --i) {
+        C2x2Widget* grid = grids.at(i);
+        if (grid && grid->d->container == container) {
+            delete grid;
+            grids.remove(i);
+        }
+    }
 }
 
 void BaseAnimation::showEvent()

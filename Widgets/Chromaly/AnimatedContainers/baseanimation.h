@@ -94,7 +94,10 @@ public:
     static void addFlankpaneTab(QWidget* widget);
 
     static bool removeHideWidget(HideWidget* widget);
+    // Deletes every registered grid, whoever registered it.
     static void remove2x2Widgets();
+    // Deletes only the grids whose container is the given widget; the others keep working.
+    static void remove2x2Widgets(QWidget* container);
 
 protected:
     // Only a class that derives from BaseAnimation drives the splitters' initial sizes.

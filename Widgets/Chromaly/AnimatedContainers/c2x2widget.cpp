@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace zkqt_c2x2 {
 
 const int kCollapseMs = 400;
 const int kRestoreMs = 500;
@@ -36,7 +36,7 @@ struct Target
     bool horizontal;
 };
 
-} // namespace
+} // namespace zkqt_c2x2
 
 C2x2WidgetPrivate::C2x2WidgetPrivate()
     : QObject(nullptr)
@@ -76,7 +76,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
         return;
 
     const int probe = hide_horizontal ? hide_horizontal->maximumWidth() : hide_vertical->maximumHeight();
-    const Target targets[4] = {
+    const zkqt_c2x2::Target targets[4] = {
         {hide_horizontal, true}, {hide_vertical, false}, {hide_horizontal_2, true}, {hide_vertical_2, false}};
     auto* grid = container ? qobject_cast<QGridLayout*>(container->layout()) : nullptr;
 
@@ -89,7 +89,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
         collapseGroup = new QParallelAnimationGroup();
         int n = 0;
         for (int pass = 0; pass < 2; ++pass) {
-            for (const Target& t : targets) {
+            for (const zkqt_c2x2::Target& t : targets) {
                 if (!t.widget)
                     continue;
                 QByteArray prop = pass == 0 ? (t.horizontal ? "maximumWidth" : "maximumHeight")
@@ -97,7 +97,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
                 auto* a = new QPropertyAnimation(t.widget, prop);
                 a->setStartValue(t.horizontal ? t.widget->width() : t.widget->height());
                 a->setEndValue(0);
-                a->setDuration(kCollapseMs);
+                a->setDuration(zkqt_c2x2::kCollapseMs);
                 a->setEasingCurve(QEasingCurve::OutQuad);
                 collapseGroup->addAnimation(a);
                 animations[n++] = a;
@@ -126,7 +126,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
 
     int n = 0;
     collapseGroup = new QParallelAnimationGroup();
-    for (const Target& t : targets) {
+    for (const zkqt_c2x2::Target& t : targets) {
         if (!t.widget)
             continue;
         const int target = t.horizontal ? targetWidth : targetHeight;
@@ -135,7 +135,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
             auto* a = new QPropertyAnimation(t.widget, prop);
             a->setStartValue(0);
             a->setEndValue(target);
-            a->setDuration(kRestoreMs);
+            a->setDuration(zkqt_c2x2::kRestoreMs);
             a->setEasingCurve(QEasingCurve::OutQuad);
             collapseGroup->addAnimation(a);
             if (n < 16)
@@ -147,7 +147,7 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
     restoreGroup = new QSequentialAnimationGroup();
     restoreGroup->addAnimation(collapseGroup);
     for (int pass = 0; pass < 2; ++pass) {
-        for (const Target& t : targets) {
+        for (const zkqt_c2x2::Target& t : targets) {
             if (!t.widget)
                 continue;
             const int target = t.horizontal ? targetWidth : targetHeight;
@@ -155,8 +155,8 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
                                         : (t.horizontal ? "minimumWidth" : "minimumHeight");
             auto* a = new QPropertyAnimation(t.widget, prop);
             a->setStartValue(target);
-            a->setEndValue(pass == 0 ? kQWidgetMaxSize : 0);
-            a->setDuration(kReleaseMs);
+            a->setEndValue(pass == 0 ? zkqt_c2x2::kQWidgetMaxSize : 0);
+            a->setDuration(zkqt_c2x2::kReleaseMs);
             restoreGroup->addAnimation(a);
         }
     }
@@ -284,12 +284,12 @@ C2x2Widget::C2x2Widget(QWidget* first, QWidget* second, QWidget* third, QWidget*
     }
 
     if (fourth) {
-        const int top = std::max(vStretch(first), vStretch(second));
-        const int bottom = std::max(vStretch(third), vStretch(fourth));
-        const int left = std::max(hStretch(first), hStretch(third));
-        const int right = std::max(hStretch(second), hStretch(fourth));
-        d->verticalShare = share(top, bottom);
-        d->horizontalShare = share(left, right);
+        const int top = std::max(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(second));
+        const int bottom = std::max(zkqt_c2x2::vStretch(third), zkqt_c2x2::vStretch(fourth));
+        const int left = std::max(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(third));
+        const int right = std::max(zkqt_c2x2::hStretch(second), zkqt_c2x2::hStretch(fourth));
+        d->verticalShare = zkqt_c2x2::share(top, bottom);
+        d->horizontalShare = zkqt_c2x2::share(left, right);
         if (firstButton)
             connect(firstButton, &QPushButton::clicked, d, &C2x2WidgetPrivate::show_hide_upper_left);
         if (secondButton)
@@ -302,34 +302,34 @@ C2x2Widget::C2x2Widget(QWidget* first, QWidget* second, QWidget* third, QWidget*
         int top = 0, bottom = 0, left = 0, right = 0;
         switch (d->threePanelArrangement) {
         case 0:
-            top = vStretch(first);
-            bottom = std::max(vStretch(second), vStretch(third));
-            left = std::max(hStretch(first), hStretch(second));
-            right = std::max(hStretch(first), hStretch(third));
+            top = zkqt_c2x2::vStretch(first);
+            bottom = std::max(zkqt_c2x2::vStretch(second), zkqt_c2x2::vStretch(third));
+            left = std::max(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(second));
+            right = std::max(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(third));
             break;
         case 1:
-            top = std::max(vStretch(first), vStretch(second));
-            bottom = vStretch(third);
-            left = std::max(hStretch(first), hStretch(third));
-            right = std::max(hStretch(second), hStretch(third));
+            top = std::max(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(second));
+            bottom = zkqt_c2x2::vStretch(third);
+            left = std::max(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(third));
+            right = std::max(zkqt_c2x2::hStretch(second), zkqt_c2x2::hStretch(third));
             break;
         case 2:
-            top = std::max(vStretch(first), vStretch(second));
-            bottom = std::max(vStretch(first), vStretch(third));
-            left = hStretch(first);
-            right = std::max(hStretch(second), hStretch(third));
+            top = std::max(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(second));
+            bottom = std::max(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(third));
+            left = zkqt_c2x2::hStretch(first);
+            right = std::max(zkqt_c2x2::hStretch(second), zkqt_c2x2::hStretch(third));
             break;
         case 3:
-            top = std::max(vStretch(first), vStretch(second));
-            bottom = std::max(vStretch(third), vStretch(second));
-            left = std::max(hStretch(first), hStretch(third));
-            right = hStretch(second);
+            top = std::max(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(second));
+            bottom = std::max(zkqt_c2x2::vStretch(third), zkqt_c2x2::vStretch(second));
+            left = std::max(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(third));
+            right = zkqt_c2x2::hStretch(second);
             break;
         default:
             break;
         }
-        d->verticalShare = share(top, bottom);
-        d->horizontalShare = share(left, right);
+        d->verticalShare = zkqt_c2x2::share(top, bottom);
+        d->horizontalShare = zkqt_c2x2::share(left, right);
         if (firstButton)
             connect(firstButton, &QPushButton::clicked, d, &C2x2WidgetPrivate::show_hide_widget2x1_1);
         if (secondButton)
@@ -338,10 +338,10 @@ C2x2Widget::C2x2Widget(QWidget* first, QWidget* second, QWidget* third, QWidget*
             connect(thirdButton, &QPushButton::clicked, d, &C2x2WidgetPrivate::show_hide_widget2x1_3);
     } else {
         if (d->twoPanelArrangement == 1) {
-            d->horizontalShare = share(hStretch(first), hStretch(second));
+            d->horizontalShare = zkqt_c2x2::share(zkqt_c2x2::hStretch(first), zkqt_c2x2::hStretch(second));
             d->verticalShare = 1.0;
         } else {
-            d->verticalShare = share(vStretch(first), vStretch(second));
+            d->verticalShare = zkqt_c2x2::share(zkqt_c2x2::vStretch(first), zkqt_c2x2::vStretch(second));
             d->horizontalShare = 1.0;
         }
         d->set_signals_slots_1x1_widget();

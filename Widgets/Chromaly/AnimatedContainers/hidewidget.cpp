@@ -2,7 +2,7 @@
 #include "hidewidget_p.h"
 #include "imagebuttonstylesheet.h"
 
-namespace {
+namespace zkqt_hidewidget {
 const int kAnimationMs = 800;
 }
 
@@ -81,11 +81,15 @@ void HideWidgetPanelPrivate::setToolTips(const QString& hidden, const QString& v
         button->setToolTip(isHidden() ? toolTipHidden : toolTipVisible);
 }
 
+// While the panel is visible the sizes are only stored for the next toggle: pinning a
+// companion's minimum and maximum now would freeze it at that size, so it could no
+// longer follow its layout. While hidden the hidden sizes apply at once.
 void HideWidgetPanelPrivate::setCompanionSizes(const QVector<int>& visibleSizes, const QVector<int>& hiddenSizes)
 {
     companionSizesVisible = visibleSizes;
     companionSizesHidden = hiddenSizes;
-    applyCompanionSizes();
+    if (isHidden())
+        applyCompanionSizes();
 }
 
 void HideWidgetPanelPrivate::setCompanionWidgets(const QVector<QWidget*>& widgets)
@@ -93,12 +97,13 @@ void HideWidgetPanelPrivate::setCompanionWidgets(const QVector<QWidget*>& widget
     companions.clear();
     for (QWidget* w : widgets)
         companions.append(w);
-    applyCompanionSizes();
+    if (isHidden())
+        applyCompanionSizes();
 }
 
 void HideWidgetPanelPrivate::applyCompanionSizes()
 {
-    const QVector<int>& sizes = isHidden() ? companionSizesHidden : companionSizesVisible;
+    const QVector<int>& sizes = companionSizesHidden;
     const int n = qMin(sizes.size(), companions.size());
     for (int i = 0; i < n; ++i) {
         QWidget* c = companions.at(i);
@@ -145,12 +150,12 @@ void HideWidgetPanelPrivate::animate(bool hide)
     const QEasingCurve::Type easing = hide ? hideEasing : showEasing;
 
     maxAnimation = new QPropertyAnimation(widget.data(), maxProperty);
-    maxAnimation->setDuration(kAnimationMs);
+    maxAnimation->setDuration(zkqt_hidewidget::kAnimationMs);
     maxAnimation->setStartValue(from);
     maxAnimation->setEndValue(to);
     maxAnimation->setEasingCurve(easing);
     minAnimation = new QPropertyAnimation(widget.data(), minProperty);
-    minAnimation->setDuration(kAnimationMs);
+    minAnimation->setDuration(zkqt_hidewidget::kAnimationMs);
     minAnimation->setStartValue(from);
     minAnimation->setEndValue(to);
     minAnimation->setEasingCurve(easing);
@@ -171,12 +176,12 @@ void HideWidgetPanelPrivate::animate(bool hide)
         const int visible = companionSizesVisible.value(i, extent(c));
         const int hidden = companionSizesHidden.value(i, extent(c));
         auto* maxAnim = new QPropertyAnimation(c, maxProperty);
-        maxAnim->setDuration(kAnimationMs);
+        maxAnim->setDuration(zkqt_hidewidget::kAnimationMs);
         maxAnim->setStartValue(hide ? visible : hidden);
         maxAnim->setEndValue(hide ? hidden : visible);
         maxAnim->setEasingCurve(type);
         auto* minAnim = new QPropertyAnimation(c, minProperty);
-        minAnim->setDuration(kAnimationMs);
+        minAnim->setDuration(zkqt_hidewidget::kAnimationMs);
         minAnim->setStartValue(hide ? visible : hidden);
         minAnim->setEndValue(hide ? hidden : visible);
         minAnim->setEasingCurve(type);
@@ -197,6 +202,8 @@ void HideWidgetPanelPrivate::animate(bool hide)
                 if (oldState != QAbstractAnimation::Running || newState != QAbstractAnimation::Stopped)
                     return;
                 if (hide) {
+                    // Hidden sizes given while the hide ran apply now that the panel is hidden.
+                    applyCompanionSizes();
                     emit q->animationFinished(false);
                     if (!vertical && button) {
                         button->blockSignals(false);

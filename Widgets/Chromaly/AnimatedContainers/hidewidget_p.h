@@ -30,6 +30,7 @@ public:
     void setToolTips(const QString& hidden, const QString& visible);
     void setCompanionSizes(const QVector<int>& visibleSizes, const QVector<int>& hiddenSizes);
     void setCompanionWidgets(const QVector<QWidget*>& widgets);
+    // Pins every companion to its hidden size.
     void applyCompanionSizes();
 
     void toggle();

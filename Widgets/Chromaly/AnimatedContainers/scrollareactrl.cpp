@@ -7,7 +7,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
-namespace {
+namespace zkqt_scrollguard {
 const qint64 kGuardMs = 750;
 }
 
@@ -40,5 +40,5 @@ bool ScrollAreaCtrl::eventFilter(QObject* watched, QEvent* event)
     // Before the page was ever scrolled a control takes its wheel events as usual.
     if (!m_lastViewportWheel.isValid())
         return false;
-    return m_lastViewportWheel.elapsed() < kGuardMs;
+    return m_lastViewportWheel.elapsed() < zkqt_scrollguard::kGuardMs;
 }

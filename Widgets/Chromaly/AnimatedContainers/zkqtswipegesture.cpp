@@ -90,7 +90,7 @@ void ZkQtSwipeRecognizer::setDelta(double delta)
     DELTA = delta;
 }
 
-namespace {
+namespace zkqt_swipe {
 
 QSwipeGesture::SwipeDirection direction(double d1, double d2, QSwipeGesture::SwipeDirection positive,
                                         QSwipeGesture::SwipeDirection negative)
@@ -103,7 +103,7 @@ QSwipeGesture::SwipeDirection direction(double d1, double d2, QSwipeGesture::Swi
     return QSwipeGesture::NoDirection;
 }
 
-} // namespace
+} // namespace zkqt_swipe
 
 QGestureRecognizer::Result ZkQtSwipeRecognizer::recognize(QGesture* state, QObject*, QEvent* event)
 {
@@ -138,8 +138,8 @@ QGestureRecognizer::Result ZkQtSwipeRecognizer::recognize(QGesture* state, QObje
             const QPointF m0 = points.at(0).pos() - points.at(0).startPos();
             const QPointF m1 = points.at(1).pos() - points.at(1).startPos();
             gesture->setHorizontalDirection(
-                direction(m0.x(), m1.x(), QSwipeGesture::Right, QSwipeGesture::Left));
-            gesture->setVerticalDirection(direction(m0.y(), m1.y(), QSwipeGesture::Down, QSwipeGesture::Up));
+                zkqt_swipe::direction(m0.x(), m1.x(), QSwipeGesture::Right, QSwipeGesture::Left));
+            gesture->setVerticalDirection(zkqt_swipe::direction(m0.y(), m1.y(), QSwipeGesture::Down, QSwipeGesture::Up));
         } else {
             gesture->setHorizontalDirection(QSwipeGesture::NoDirection);
             gesture->setVerticalDirection(QSwipeGesture::NoDirection);

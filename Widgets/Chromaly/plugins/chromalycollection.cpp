@@ -9,6 +9,7 @@ Chromaly::Chromaly(QObject* parent)
     m_widgets.append(new XJQtColorIntensityGradientChartPlugin(this));
     m_widgets.append(new XJQtColorRectanglePlugin(this));
     m_widgets.append(new XJQtColorWheelPlugin(this));
+    m_widgets.append(new XJQtColorDreitafelPlotPlugin(this));
 }
 
 Chromaly::~Chromaly()

@@ -1,6 +1,7 @@
 #include "chromalydesignerplugin.h"
 
 #include "Chromaly/xjqtciexychromaticitydiagram.h"
+#include "Chromaly/xjqtcolordreitafelplot.h"
 #include "Chromaly/xjqtcolorintensitygradientchart.h"
 #include "Chromaly/xjqtcolorrectangle.h"
 #include "Chromaly/xjqtcolorwheel.h"
@@ -78,6 +79,15 @@ const Property kWheelProperties[] = {
     {"cursorRadius", "double", "15"},
 };
 
+const Property kDreitafelProperties[] = {
+    {"objectName", "string", "xjqtColorDreitafelPlot"},
+    {"whatsThis", "string", "Dreitafelplot for visualizing learnt colors for LPA color sensor."},
+    {"firstColorValue", "double", "130"},
+    {"secondColorValue", "double", "0.8"},
+    {"thirdColorValue", "double", "1.0"},
+    {"inputColorSpace", "string", "HSV"},
+};
+
 const Entry kCieDiagram = {
     "XJQtCiexyChromaticityDiagram",
     "Diagram for the CIE 1931 xy chromaticity space, also showing the chromaticities of black-body light sources "
@@ -117,6 +127,16 @@ const Entry kColorWheel = {
     &create<XJQtColorWheel>,
     kWheelProperties,
     count(kWheelProperties),
+};
+
+const Entry kDreitafelPlot = {
+    "XJQtColorDreitafelPlot",
+    "Plot diagram for visualizing learnt colors for LPA sensor",
+    "Chromaly/xjqtcolordreitafelplot",
+    ":/images/dreitafelplot.PNG",
+    &create<XJQtColorDreitafelPlot>,
+    kDreitafelProperties,
+    count(kDreitafelProperties),
 };
 
 } // namespace chromaly_designer
@@ -198,5 +218,10 @@ XJQtColorRectanglePlugin::XJQtColorRectanglePlugin(QObject* parent)
 
 XJQtColorWheelPlugin::XJQtColorWheelPlugin(QObject* parent)
     : ChromalyDesignerPlugin(chromaly_designer::kColorWheel, parent)
+{
+}
+
+XJQtColorDreitafelPlotPlugin::XJQtColorDreitafelPlotPlugin(QObject* parent)
+    : ChromalyDesignerPlugin(chromaly_designer::kDreitafelPlot, parent)
 {
 }

@@ -77,4 +77,11 @@ public:
     explicit XJQtColorWheelPlugin(QObject* parent = nullptr);
 };
 
+class XJQtColorDreitafelPlotPlugin : public ChromalyDesignerPlugin
+{
+    Q_OBJECT
+public:
+    explicit XJQtColorDreitafelPlotPlugin(QObject* parent = nullptr);
+};
+
 #endif // CHROMALYDESIGNERPLUGIN_H

@@ -24,6 +24,15 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
     return true;
 }
 
+// Runs the event loop for a while (animations that must be seen half-way).
+inline void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Renders the widget into build/test-artifacts/Chromaly/<name>.png and returns the image.
 inline QImage saveGrab(QWidget* widget, const QString& name)
 {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace chromaly_conversion_test {
 
 using CS = XJQtColorWidgetBase;
 
@@ -296,4 +296,4 @@ TEST(ColorConversion, AgreesWithColorspaciousAndColormath)
     }
 }
 
-} // namespace
+} // namespace chromaly_conversion_test

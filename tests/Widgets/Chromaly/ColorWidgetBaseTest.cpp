@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace {
+namespace chromaly_base_test {
 
 using CS = XJQtColorWidgetBase;
 
@@ -322,4 +322,4 @@ TEST_F(ColorToolTipTest, HoverModesFollowThePointer)
     EXPECT_FALSE(labelShown());
 }
 
-} // namespace
+} // namespace chromaly_base_test

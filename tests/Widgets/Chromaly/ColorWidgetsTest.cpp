@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace {
+namespace chromaly_widgets_test {
 
 using CS = XJQtColorWidgetBase;
 
@@ -392,4 +392,4 @@ TEST(ColorIntensityGradientChart, SliderAndStripShowTheValue)
     EXPECT_TRUE(changed.isEmpty()) << "the chart reports no colour";
 }
 
-} // namespace
+} // namespace chromaly_widgets_test

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <vector>
 
-namespace {
+namespace chromaly_designer_test {
 
 struct ExpectedPlugin
 {
@@ -59,6 +59,10 @@ const ExpectedPlugin kExpectedPlugins[] = {
      "objectName whatsThis firstColorValue secondColorValue thirdColorValue inputColorSpace toolTipMode "
      "toolTipPosition convertColorSpaceIfNecessary drawIntensity cursorRadius",
      "inputColorSpace", "string:HSV"},
+    {"XJQtColorDreitafelPlot", "Plot diagram for visualizing learnt colors for LPA sensor",
+     "Chromaly/xjqtcolordreitafelplot.h", ":/images/dreitafelplot.PNG", QSize(1015, 593), "xjqtColorDreitafelPlot",
+     "objectName whatsThis firstColorValue secondColorValue thirdColorValue inputColorSpace", "thirdColorValue",
+     "double:1.0"},
 };
 
 struct XmlProperty
@@ -214,4 +218,4 @@ TEST(ChromalyLibrary, ExportsTheWidgetsAndNothingInternal)
     }
 }
 
-} // namespace
+} // namespace chromaly_designer_test

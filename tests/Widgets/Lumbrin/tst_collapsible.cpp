@@ -189,10 +189,14 @@ TEST(XJQtCollapsibleWidget, ClickCollapsesAtOnceAndTheBarIsAllThatRemains)
     content->setStyleSheet("background: #dbe9f5;");
     content->setMinimumWidth(180);
     w.setContainerWidget(content);
+    TimerCounter timers;
+    w.installEventFilter(&timers);
     window.resize(500, 200);
     window.show();
-    // The deferred size tracking takes the laid-out width as the open width.
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return w.minimumWidth() > 0 && w.minimumWidth() == w.maximumWidth(); }));
+    // The deferred size tracking takes the laid-out width as the open width, without
+    // pinning the panel to it.
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }));
+    EXPECT_EQ(w.maximumWidth(), QWIDGETSIZE_MAX);
     const int open = w.width();
     w.setTitleText("Settings");
     lumbrintest::saveGrab(&window, "collapsible_open");
@@ -235,9 +239,11 @@ TEST(XJQtCollapsibleWidget, VerticalBarCollapsesToItsHeight)
     XJQtCollapsibleWidget& w = *panel;
     w.setNavBarPosition(XJQtCollapsibleWidget::TOP);
     w.setContainerWidget(new QLabel("content"));
+    TimerCounter timers;
+    w.installEventFilter(&timers);
     window.resize(250, 300);
     window.show();
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return w.minimumHeight() > 0 && w.minimumHeight() == w.maximumHeight(); }));
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }));
     const int imageH = QIcon(":images/show_vsettings.ico").actualSize(QSize(2147483647, 2147483647)).height();
     QTest::mouseClick(w.getCollapseButton(), Qt::LeftButton);
     EXPECT_TRUE(w.isCollapsed());
@@ -254,10 +260,10 @@ TEST(XJQtCollapsibleWidget, ABurstOfResizesGivesOneDeferredUpdate)
     w.show();
     for (int width : {210, 220, 230, 240})
         w.resize(width, 100);
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return w.minimumWidth() == 240; }, 2000));
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }, 2000));
     lumbrintest::spin(150);
     EXPECT_EQ(timers.count, 1);
-    EXPECT_EQ(w.maximumWidth(), 240);
+    EXPECT_EQ(w.maximumWidth(), QWIDGETSIZE_MAX) << "the tracked width is stored, the panel not pinned";
 }
 
 TEST(XJQtCollapsibleWidget, ExtraWidgetsFollowTheirOwnSizes)
@@ -270,10 +276,12 @@ TEST(XJQtCollapsibleWidget, ExtraWidgetsFollowTheirOwnSizes)
     layout->addWidget(w);
     w->setAdditionalWidgets({neighbour});
     w->setAdditionalSizes({200}, {350});
-    EXPECT_EQ(neighbour->minimumWidth(), 200) << "visible sizes are applied at once";
+    EXPECT_EQ(neighbour->minimumWidth(), 0) << "while open the sizes wait for the next toggle";
+    TimerCounter timers;
+    w->installEventFilter(&timers);
     window.resize(600, 200);
     window.show();
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return w->minimumWidth() == w->maximumWidth(); }));
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }));
     QTest::mouseClick(w->getCollapseButton(), Qt::LeftButton);
     ASSERT_TRUE(lumbrintest::waitFor([&] { return neighbour->width() == 350 && !w->getCollapseButton()->signalsBlocked(); }));
     EXPECT_EQ(neighbour->maximumWidth(), 350);

@@ -22,7 +22,10 @@
 //   noise <key> <bytes>      bytes sent in front of key's answer (* for all)
 //   raw <key> <bytes>        the whole answer to key, as given
 //
-// A dialect refuses directives it does not know when the script loads.
+// A dialect refuses directives it does not know when the script loads; a
+// new dialect is a subclass of AsciiDialect named in MakeAsciiDialect, which
+// lists its own directives in KnowsDirective and reads the common ones as it
+// sees fit (the echo-and-prompt set answers with its prompt, not "OK").
 // Tests may change any entry at run time (SetEntry), which takes effect with
 // the next command.
 //

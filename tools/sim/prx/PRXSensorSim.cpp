@@ -144,11 +144,15 @@ bool PRXSensorSim::AddDirective(const std::string& line, std::string* error)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     std::string why;
+    const int before = m_Script.baud;
     if (!ParseLine(m_Script, line, why)) {
         if (error) {
             *error = why;
         }
         return false;
+    }
+    if (m_Script.baud != before) {
+        m_Rate.store(m_Script.baud);
     }
     return true;
 }
@@ -335,8 +339,13 @@ void PRXSensorSim::Handle(const Command& c)
     }
     const bool shortFrame = (c.code & 0x200) != 0;
     const long first = shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
+    const auto reset = s.defaults.find(c.code);
+    if (reset != s.defaults.end() && reset->second.second) {
+        SetRate(reset->second.first);
+    }
+    const auto error = s.errors.find(c.code);
     const auto video = s.video.find(c.code);
-    if (video != s.video.end()) {
+    if (video != s.video.end() && error == s.errors.end()) {
         if (first == 3 && !m_Video.load()) {
             // The sensor changes its rate in the middle of the answer.
             Queue(std::string("PRX2\x90\x02\x00\x07\x55", 9));
@@ -351,12 +360,7 @@ void PRXSensorSim::Handle(const Command& c)
             return;
         }
     }
-    const auto reset = s.defaults.find(c.code);
-    if (reset != s.defaults.end() && reset->second.second) {
-        SetRate(reset->second.first);
-    }
     std::string answer;
-    const auto error = s.errors.find(c.code);
     if (error != s.errors.end()) {
         std::string data;
         if (shortFrame) {

@@ -36,11 +36,12 @@ struct SensorClassRegistration {
 #define NIVORA_SENSOR_REGISTRATION_NAME2(a, b) a##b
 #define NIVORA_SENSOR_REGISTRATION_NAME(a, b) NIVORA_SENSOR_REGISTRATION_NAME2(a, b)
 
-// In the class's source file, at namespace scope:
+// In the class's source file, at namespace scope (the counter keeps the
+// names apart when sources are compiled together):
 //   NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
 #define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                             \
     static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
-                                                                         __LINE__)(               \
+                                                                         __COUNTER__)(            \
         code, &CreateSensorObject<SensorClass>)
 
 // For a class built by a function of its own (a leaf built on its base's
@@ -48,4 +49,4 @@ struct SensorClassRegistration {
 //   NIVORA_REGISTER_SENSOR_FUNCTION(28, CreateSensorKH1466);
 #define NIVORA_REGISTER_SENSOR_FUNCTION(code, createFunction)                                       \
     static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
-                                                                         __LINE__)(code, createFunction)
+                                                                         __COUNTER__)(code, createFunction)

@@ -417,7 +417,9 @@ ERR_CODE ZKSensor::CheckHWParameter(ParamExchange& params, bool clearBuffers)
     static const char* const kLocation = "ZKSensor::CheckHWParameter";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, clearBuffers= %s",
                      static_cast<void*>(this), BoolToText(clearBuffers));
-    if (!m_SensorOpen.load()) {
+    // A sensor still opening has its interfaces already: a class's set-up
+    // steps may move the port (a new baud rate) before the open completes.
+    if (!m_SensorOpen.load() && !CmdHWDev()) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
     for (int32 i = 0; i < NumHWDev() && i < 2; ++i) {

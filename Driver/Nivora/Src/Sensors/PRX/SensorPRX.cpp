@@ -523,3 +523,57 @@ void SensorPRX::SetDataArrivingModeLogged(int32 mode, const char* location)
                      TimestampHelper::DataArrivingModeText(mode));
     m_SettingsChanged.store(true);
 }
+
+PRXAnswerTaken::~PRXAnswerTaken()
+{
+    if (m_Hw) {
+        m_Hw->AnswerReceived();
+    }
+}
+
+ERR_CODE SensorPRX::ReadShortAnswer(ParamExchange& params, const char* location, const char* text)
+{
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location, "");
+    }
+    const double completeTimeout = ExtractTimeout(params, false);
+    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
+    double rest = completeTimeout;
+    int offset = 0;
+    int r = cmd->WaitForData(XJBinaryBuffer("QX", 2), &rest, &offset, true, false, false);
+    if (r != 0) {
+        // The data that follow are synchronised afresh.
+        m_FirstData.store(-1);
+        return OnReadAnswerError(params, r, "Waiting for 'QX'", nullptr);
+    }
+    uint8 count = 0;
+    r = cmd->PeekData(&count, 3, 1, &rest);
+    if (r != 0) {
+        return OnReadAnswerError(params, r, "Waiting for answer length", nullptr);
+    }
+    const int length = int(count) + 4;
+    XJBinaryBuffer answer;
+    int read = 0;
+    r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
+    answer.SetLength(std::max(read, 0));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    if (r != 0 || read < length) {
+        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
+                                 &answer);
+    }
+    return LogTimeoutAndLeave(params, location, text, completeTimeout, std::max(rest, 0.0));
+}
+
+int32 SensorPRX::ValueOnlyStep(ParamExchange& params, const char* name, int32 minValue, int32 maxValue,
+                               const char* location)
+{
+    int32 value = 0;
+    if (!params.ExtractParameter(name, value, minValue, maxValue, m_SensorErrorMsg, false)) {
+        return m_SensorErrorMsg.HasError() ? -1 : 0;
+    }
+    if (value != 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "iVal= %d (from %s)", int(value), name);
+    }
+    return value;
+}

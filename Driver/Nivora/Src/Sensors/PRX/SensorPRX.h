@@ -30,6 +30,19 @@ struct PRXCommandRow {
     int32 maxFirst;
 };
 
+// Tells the command interface that the answer was taken, on every way out
+// of an answer reading.
+class PRXAnswerTaken {
+public:
+    explicit PRXAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
+    ~PRXAnswerTaken();
+    PRXAnswerTaken(const PRXAnswerTaken&) = delete;
+    PRXAnswerTaken& operator=(const PRXAnswerTaken&) = delete;
+
+private:
+    HWInterface* m_Hw;
+};
+
 class SensorPRX : public ZKSensor {
 public:
     static constexpr int32 kCommandCount = 63;
@@ -94,6 +107,12 @@ public:
     std::atomic<double> m_LastValue[2];
 
 protected:
+    // The short answer "QX" + flags + count + data into SA_CompleteAnswer.
+    ERR_CODE ReadShortAnswer(ParamExchange& params, const char* location, const char* text);
+    // An optional int32 answer of which only a value other than 0 counts
+    // ("iVal= %d (from "); 0 when absent or 0, -1 when it could not be read.
+    int32 ValueOnlyStep(ParamExchange& params, const char* name, int32 minValue, int32 maxValue,
+                        const char* location);
     // The model's row of a code, null when the code has none.
     static const PRXCommandRow* FindCommandRow(const PRXCommandRow* rows, size_t count, int32 code);
     // The row's defaults into the container and its parameters as words.

@@ -327,7 +327,9 @@ TEST(TimestampTest, RateChangesOnTheReaderThreadWhileTransferring)
     std::vector<double> scaled(3 * 64);
     int32 transfers = 0;
     bool finite = true;
-    while (!stop.load()) {
+    // At least one transfer even when the reader is through before this
+    // thread gets going (a loaded machine).
+    do {
         int32 read = 0;
         double first = 0.0;
         const ERR_CODE code = path.sensor->TransferData(nullptr, scaled.data(), 3 * 64, &read, &first);
@@ -336,7 +338,7 @@ TEST(TimestampTest, RateChangesOnTheReaderThreadWhileTransferring)
             finite = finite && std::isfinite(scaled[size_t(i)]) && scaled[size_t(i)] >= 0.0;
         }
         ++transfers;
-    }
+    } while (!stop.load());
     reader.join();
     EXPECT_TRUE(finite);
     EXPECT_GT(transfers, 0);

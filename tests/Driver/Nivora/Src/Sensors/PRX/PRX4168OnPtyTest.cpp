@@ -82,6 +82,24 @@ TEST_F(PRX4168OnPty, OpensByItsInformationAndScalesStreamedValues)
     }
 }
 
+TEST_F(PRX4168OnPty, AsciiValuesAfterTheOutputSwitch)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    ParamExchange ascii = PRXCommand("ASCII_Output");
+    ascii.SetParameter("SP_ASCII", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(ascii), 0) << PRXError(*m_Sensor);
+    EXPECT_TRUE(m_Sensor->m_Ascii.load());
+    EXPECT_EQ(m_Sensor->BytesPerFrameFromSensor(), 6);
+    EXPECT_EQ(m_Sensor->FrameTrailerBytes(), 1);
+    // Frames of the old format may still be in the buffer: look at the newest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<double> values = Collect(60);
+    ASSERT_GE(values.size(), 60u);
+    for (size_t i = values.size() - 20; i < values.size(); ++i) {
+        ASSERT_DOUBLE_EQ(values[i], 5.0) << i;
+    }
+}
+
 TEST_F(PRX4168OnPty, BaudrateChangeMovesThePortWithTheSensor)
 {
     ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
@@ -111,6 +129,51 @@ TEST_F(PRX4168OnPty, BaudrateChangeMovesThePortWithTheSensor)
     EXPECT_EQ(m_Sim.PortRate(), 115200);
     ParamExchange again = PRXCommand("Get_Info");
     EXPECT_EQ(m_Sensor->SensorCommand(again), 0) << PRXError(*m_Sensor);
+}
+
+TEST_F(PRX4168OnPty, DataOutputPausesAroundTheRateChangeOnRequest)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    const size_t before = m_Sim.Commands().size();
+    ParamExchange set = PRXCommand("Set_Baudrate");
+    set.SetParameter("SP_SensorBaudrate", int32_t(0), true);
+    set.SetParameter("CP_SleepBeforeSensorAnswer", 10.0, true);
+    set.SetParameter("CP_InterruptDataTransfer", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(set), 0) << PRXError(*m_Sensor);
+    const std::vector<PRXSensorSim::Command> sent = m_Sim.Commands();
+    ASSERT_EQ(sent.size(), before + 3);
+    EXPECT_EQ(sent[before].code, 0x076);
+    EXPECT_EQ(sent[before + 1].code, 0x080);
+    EXPECT_EQ(sent[before + 2].code, 0x077);
+    EXPECT_TRUE(m_Sim.IsStreaming());
+
+    // Without the request, and for other commands, nothing else is sent.
+    ParamExchange plain = PRXCommand("Laser_On");
+    plain.SetParameter("CP_InterruptDataTransfer", int32_t(1), true);
+    ASSERT_EQ(m_Sensor->SensorCommand(plain), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sim.Commands().size(), before + 4);
+}
+
+TEST_F(PRX4168OnPty, TriggerModeQueriesReadOrResetTheOutputMode)
+{
+    ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sensor->m_OutputMode.load(), 0);
+    const size_t before = m_Sim.Commands().size();
+    ParamExchange none;
+    ASSERT_EQ(m_Sensor->DisableTriggerMode(none, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(m_Sim.Commands().size(), before) << "continuous output: nothing sent";
+
+    m_Sensor->m_OutputMode.store(-1);
+    ParamExchange disable;
+    ASSERT_EQ(m_Sensor->DisableTriggerMode(disable, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(Hex(m_Sim.Commands().back().bytes), "2B 2B 2B 0D 50 52 58 31 20 F4 00 03 00 00 00 00");
+
+    // Settings that name no output mode leave the mode unknown: active.
+    ASSERT_TRUE(m_Sim.AddDirective("words 0x04A 1"));
+    m_Sensor->m_OutputMode.store(-1);
+    ParamExchange active;
+    ASSERT_EQ(m_Sensor->IsTriggerModeActive(active, nullptr), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(PRXInt(active, "CA_TriggerModeActive"), 1);
 }
 
 TEST_F(PRX4168OnPty, SensorErrorAnswerGivesItsNumberAndText)

@@ -2,6 +2,9 @@
 // settings answers, and the 2-byte value groups.
 #include "PRXTestSupport.h"
 
+#include "PRXSensorSim.h"
+
+#include "Src/Core/FrameDecoders.h"
 #include "Src/Sensors/PRX/PRXFrames.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +248,24 @@ TEST(PRXFrames, TwoByteValuesStartAtTheMarkedByte)
     EXPECT_EQ(PRXFrames::Decode2ByteValue(d, position), 16383);
     position = 5;
     EXPECT_FALSE(PRXFrames::FindFrameStart2Byte(d, int32(stream.size()), position));
+
+    // The simulator's groups decode to what it sent.
+    for (uint32 raw : {0u, 40u, 2048u, 16383u}) {
+        const std::string two = NivoraSim::PRXSensorSim::Encode2Byte(raw);
+        int32 at = 0;
+        ASSERT_TRUE(PRXFrames::FindFrameStart2Byte(reinterpret_cast<const uint8*>(two.data()), 2, at));
+        EXPECT_EQ(PRXFrames::Decode2ByteValue(reinterpret_cast<const uint8*>(two.data()), at), int32(raw));
+    }
+    const std::string three = NivoraSim::PRXSensorSim::Encode3Byte(0x2ABCD) + NivoraSim::PRXSensorSim::Encode3Byte(7);
+    const uint8* t = reinterpret_cast<const uint8*>(three.data());
+    int32 at = 0;
+    ASSERT_TRUE(FrameDecoders::FindFrameStart3Byte(t, int32(three.size()), at, 24, 1));
+    EXPECT_EQ(FrameDecoders::Decode3ByteValue(t, at), 0x2ABCD);
+    EXPECT_EQ(FrameDecoders::Decode3ByteValue(t, at), 7);
+    const std::string text = NivoraSim::PRXSensorSim::EncodeAscii(2048);
+    EXPECT_EQ(text, "02048\r");
+    at = 0;
+    EXPECT_EQ(FrameDecoders::ParseAsciiInt(reinterpret_cast<const uint8*>(text.data()), at), 2048);
 
     EXPECT_DOUBLE_EQ(PRXFrames::FamilyScale(2048, 4095, 10.0), 5.0);
     EXPECT_NEAR(PRXFrames::FamilyScale(0, 4095, 10.0), -0.1, 1e-12);

@@ -29,6 +29,21 @@ public:
     ERR_CODE InterpretGetStatus(const char*, int32, ParamExchange&) override { return VerifyNoSensorError(); }
 };
 
+// The sensor of type 28, whose commands carry binary blocks; it has no
+// version command, so it takes whatever answers.
+class DollarBlockSensor : public SensorZK {
+public:
+    explicit DollarBlockSensor(XJLogFileList& logs) : SensorZK(logs) {}
+    bool IsInterfaceSupported(int32) override { return true; }
+    int32 SensorType() override { return 28; }
+    const char* SensorTypeName() override { return "KH1466"; }
+    ERR_CODE DetectSensor(ParamExchange& params, bool, double*) override
+    {
+        return HandleDetectedDevice(params, XJStringA(), false, true);
+    }
+    ERR_CODE InterpretGetStatus(const char*, int32, ParamExchange&) override { return VerifyNoSensorError(); }
+};
+
 std::string S(const XJStringA& t)
 {
     return std::string(t.c_str(), size_t(t.GetLength()));
@@ -245,6 +260,92 @@ TEST_F(DollarOnTcp, AddressFieldsThatWouldChangeTheLineAreRefused)
     EXPECT_EQ(LastLine(), "$LGIsecret\r\n");
 }
 
+TEST_F(DollarOnTcp, BlockReadTakesItsHexFieldsAndOnlyTheBytesReceived)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int32 length;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"whole block", "01,10,04,a$\x00" "b", 4, std::string("a$\0b", 4)},
+        {"block shorter than its length", "01,10,08,ab", 8, "ab"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("answer", "RBL", std::string(c.body, c.name[0] == 'w' ? 13 : 11));
+        ParamExchange p{XJStringA("Read_Block")};
+        p.SetParameter("SP_BlockNumber", int32_t(1), true);
+        p.SetParameter("SP_BlockOffset", int32_t(16), true);
+        p.SetParameter("SP_BlockLength", int32_t(c.length), true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(LastLine(), "$RBL01,10," + std::string(c.length == 4 ? "04" : "08") + "\r\n") << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockOffset", ParamExchange::INT32)->GetInt(), 16) << c.name;
+        EXPECT_EQ(p.FindParameter("SA_BlockLength", ParamExchange::INT32)->GetInt(), c.length) << c.name;
+        EXPECT_EQ(TextOf(p, "SA_BlockData"), c.data) << c.name;
+    }
+}
+
+TEST_F(DollarOnTcp, FlashAndFirmwareLinesEndByTheirOwnRules)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string line;
+        std::string reply;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"flash erase: eight bytes", "%EFL", "%EFL\r\n", "ERASEDOKmore", "ERASEDOK"},
+        {"flash write: up to its terminator", "%WFL", "%WFL0100\r\n", "xxFLASHOKyy", "xxFLASHOK"},
+        {"flash write refused", "%WME", "%WME01\r\n", "WRONG LENGTH\r\n", "WRONG LENGTH\r\n"},
+        {"firmware line: as many bytes as its first four characters", ":", ":10AB\r\n", "ACK!?", "ACK!"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("raw", c.key, c.reply);
+        ParamExchange p{XJStringA("Cmd_Generic")};
+        p.SetParameter("SP_CmdStr", XJBinaryBuffer(c.line.data(), int(c.line.size())), true);
+        p.SetParameter("CP_SensorAnswerTimeout", 1000.0, true);
+        ASSERT_EQ(Run(p), 0) << c.name << ": " << Error();
+        EXPECT_EQ(TextOf(p, "SA_CompleteAnswer"), c.answer) << c.name;
+        m_Sim.RemoveEntry("raw", c.key);
+        // What the answer left behind is not the next answer's business.
+        ParamExchange clear{XJStringA("Clear_Buffers")};
+        Run(clear);
+    }
+}
+
+TEST(DollarBlocks, ABinaryBlockIsReadWholeAndItsOkIsNoSuccess)
+{
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("KH0366", &error)) << error;
+    // 128 bytes that hold a terminator of their own.
+    const std::string block = "OK\r\n" + std::string(124, 'b');
+    sim.SetEntry("block", "RDS", block);
+    sim.SetEntry("answer", "RDS", "7");
+    ASSERT_TRUE(sim.StartTcp());
+    XJLogFileList logs;
+    DollarBlockSensor sensor(logs);
+    ParamExchange open;
+    open.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
+    open.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+    open.SetParameter("IP_RemotePort", int32_t(sim.TcpPort()), true);
+    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    ASSERT_EQ(sensor.Open(open), 0) << S(sensor.m_SensorErrorMsg.GetText());
+
+    ParamExchange read{XJStringA("Read_Sensor")};
+    ASSERT_EQ(sensor.SensorCommand(read), 0) << S(sensor.m_SensorErrorMsg.GetText());
+    EXPECT_EQ(TextOf(read, "SA_CompleteAnswer"), "$RDS" + block + "7OK\r\n");
+
+    sim.SetEntry("raw", "RDS", "$RDS" + block + "$NO SENSOR\r\n");
+    ParamExchange failed{XJStringA("Read_Sensor")};
+    EXPECT_EQ(sensor.SensorCommand(failed), ERR_SENSOR_ANSWER_ERROR);
+    EXPECT_EQ(TextOf(failed, "SA_ErrorText"), "NO SENSOR");
+    sensor.Close();
+    sim.Stop();
+}
+
 TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
 {
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$LGIsecret\r\n"))), "$LGI ***\r\n");
@@ -309,6 +410,26 @@ TEST(DollarAnswers, StructureChecksInOrder)
     EXPECT_EQ(TextOf(info, "SA_ControllerName"), "KH0366");
     EXPECT_EQ(TextOf(info, "SA_SerialNumber"), "1234");
     EXPECT_EQ(TextOf(info, "SA_XYZ"), "abc");
+}
+
+TEST_F(DollarOnTcp, NetworkSettingsAndControllerInfoAnswers)
+{
+    ParamExchange ip{XJStringA("Get_IPConfiguration")};
+    ASSERT_EQ(Run(ip), 0) << Error();
+    EXPECT_EQ(ip.FindParameter("SA_DHCPEnabled", ParamExchange::INT32)->GetInt(), 0);
+    EXPECT_EQ(TextOf(ip, "SA_Address"), "169.254.168.150");
+    EXPECT_EQ(TextOf(ip, "SA_SubnetMask"), "255.255.0.0");
+    EXPECT_EQ(TextOf(ip, "SA_Gateway"), "169.254.168.1");
+
+    ParamExchange info{XJStringA("Get_ControllerInfo")};
+    ASSERT_EQ(Run(info), 0) << Error();
+    EXPECT_EQ(TextOf(info, "SA_ControllerName"), "KH0366");
+    EXPECT_EQ(TextOf(info, "SA_Softwareversion"), "1.2");
+
+    m_Sim.SetEntry("answer", "IPS?", "x");
+    ParamExchange broken{XJStringA("Get_IPConfiguration")};
+    EXPECT_EQ(Run(broken), ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_NE(Error().find("Missing parameter SA_DHCPEnabled in sensor answer"), std::string::npos) << Error();
 }
 
 TEST_F(DollarOnTcp, DataRateWaitsForAveragingAndTrigger)
