@@ -226,5 +226,33 @@ std::string MapText(const std::vector<MapBlock>& blocks)
     return text;
 }
 
+std::vector<MapBlock> MeasuringSensor()
+{
+    Manage manage;
+    manage.blocks = {0x10, 0x20, 0x21, 0x22, 0x50, 0x60, 0x70, 0x80, 0xB0};
+    Sensor dist;
+    dist.name = "Dist";
+    Sensor temp;
+    temp.name = "Temp";
+    temp.realRange = 10.0f;
+    temp.realOffset = -5.0f;
+    Sensor count;
+    count.name = "Count";
+    ElecFix fix;
+    fix.maxDownTime = 2000.0f;
+    fix.maxBusyTime = 100.0f;
+    ElecLive live;
+    Function function;
+    function.possibleFunctions = 0x0F;
+    ValueConf vc;
+    vc.stateBytes = 2;
+    vc.counterType = 1;
+    vc.valuesPerArray = 2;
+    vc.entries = {ValueEntry{0x20, 5, 1, 3, 0, 0}, ValueEntry{0x21, 3, 1, 0, 0, 1000}, ValueEntry{0x22, 4, 1, 0, 0, 0}};
+    return {{0x10, 1, ManageImage(manage)}, {0x20, 1, SensorImage(dist)},  {0x21, 1, SensorImage(temp)},
+            {0x22, 1, SensorImage(count)},  {0x50, 1, ElecFixImage(fix)},  {0x60, 1, ElecLiveImage(live)},
+            {0x70, 1, ValueConfImage(vc)},  {0xB0, 1, FunctionImage(function)}};
+}
+
 }  // namespace ZKbusImages
 }  // namespace NivoraSim

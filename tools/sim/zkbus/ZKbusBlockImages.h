@@ -168,5 +168,13 @@ struct MapBlock {
 };
 std::string MapText(const std::vector<MapBlock>& blocks);
 
+// A measuring sensor: three channels (20h int32 with fixed-point factor 3,
+// 21h int16 raw 0..1000 over range 10 from -5, 22h uint32), two state bytes,
+// a one-byte counter, two frames per block; ElecFix version 4 (down time
+// 2000 ms, busy time 100 ms), ElecLive 1000 Hz, FunctionBlock version 3
+// with every command and function. Blocks in the order 10h 20h 21h 22h 50h
+// 60h 70h B0h.
+std::vector<MapBlock> MeasuringSensor();
+
 }  // namespace ZKbusImages
 }  // namespace NivoraSim

@@ -249,6 +249,12 @@ void ZKbusSensorSim::SetAddress(uint8_t address)
     m_Address = address;
 }
 
+void ZKbusSensorSim::SetStatusSource(int address)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_StatusSource = address;
+}
+
 uint8_t ZKbusSensorSim::Address() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -321,6 +327,30 @@ void ZKbusSensorSim::SetState(uint32_t state)
     m_State = state;
 }
 
+void ZKbusSensorSim::StartStreaming(uint8_t master)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_StreamMaster = master;
+        m_AwaitingAck = false;
+        m_NextStreamMs = NowMs();
+    }
+    m_Streaming.store(true);
+    Wake();
+}
+
+void ZKbusSensorSim::SetStreamLimit(uint64_t telegrams)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_StreamLimit = telegrams;
+}
+
+std::vector<double> ZKbusSensorSim::AcknowledgeLatencies() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_AckLatencies;
+}
+
 std::string ZKbusSensorSim::PortPath() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -365,6 +395,7 @@ bool ZKbusSensorSim::Start()
         m_Requests.clear();
         m_AwaitingAck = false;
         m_BlocksMade = 0;
+        m_AckLatencies.clear();
     }
     m_Streaming.store(false);
     m_Streamed.store(0);
@@ -395,6 +426,17 @@ void ZKbusSensorSim::Wake()
         ssize_t ignored = write(m_WakeFd, &one, sizeof(one));
         (void)ignored;
     }
+}
+
+int ZKbusSensorSim::DriverLineRate() const
+{
+    Platform::SerialDcb dcb;
+    return m_Pty.SlaveLine(dcb) ? int(dcb.BaudRate) : 0;
+}
+
+uint8_t ZKbusSensorSim::CodeByte(uint32_t address)
+{
+    return uint8_t((address * 7u) ^ (address >> 8));
 }
 
 bool ZKbusSensorSim::DriverRateMatches()
@@ -456,6 +498,9 @@ size_t ZKbusSensorSim::HandleInput(const std::vector<uint8_t>& in)
         if (p[0] == kAck) {
             m_Acks.fetch_add(1);
             std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_AwaitingAck) {
+                m_AckLatencies.push_back(NowMs() - m_LastStreamedMs);
+            }
             m_AwaitingAck = false;
             ++at;
             continue;
@@ -578,7 +623,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             return;
         }
         const uint8_t own = m_Address;
-        const bool addressed = r.service == Service::DaisyChain ? true : r.destination == own;
+        const bool addressed = r.service == Service::DaisyChain ||
+                               (r.service == Service::FdlStatus && m_StatusSource >= 0) || r.destination == own;
         if (!addressed) {
             return;
         }
@@ -593,7 +639,7 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
         const bool paged = page != 1 || r.service == Service::ReadPage || r.service == Service::WritePage;
         switch (r.service) {
         case Service::FdlStatus:
-            answer = MakeSd1(master, own, 0x00);
+            answer = MakeSd1(master, m_StatusSource >= 0 ? uint8_t(m_StatusSource) : own, 0x00);
             break;
         case Service::FdlIdent:
             answer = MakeSd2(master, own, 0x00, m_Ident);
@@ -623,7 +669,15 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 answer = MakeSd1(master, own, 0x10);
                 break;
             }
-            const std::vector<uint8_t>& image = it->second;
+            std::vector<uint8_t> image = it->second;
+            if (block == 0xF0 && image.size() >= 4) {
+                // The address, then code memory from it on.
+                const uint32_t start = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24));
+                image.resize(4);
+                for (uint32_t a = 0; a < 251; ++a) {
+                    image.push_back(CodeByte(start + a));
+                }
+            }
             if (size_t(r.index) > image.size()) {
                 answer = MakeSd1(master, own, 0x12);
                 break;
@@ -858,8 +912,13 @@ void ZKbusSensorSim::StreamDue()
         }
         m_NextStreamMs = period > 0.0 ? std::max(m_NextStreamMs + period, now) : now;
     }
-    m_Streamed.fetch_add(1);
     Send(out);
+    const uint64_t streamed = m_Streamed.fetch_add(1) + 1;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_LastStreamedMs = NowMs();
+    if (m_StreamLimit > 0 && streamed >= m_StreamLimit) {
+        m_Streaming.store(false);
+    }
 }
 
 void ZKbusSensorSim::Send(std::vector<uint8_t> telegram)

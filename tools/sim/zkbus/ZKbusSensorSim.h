@@ -123,6 +123,9 @@ public:
     void SetIdent(const std::vector<uint8_t>& data);
 
     void SetAddress(uint8_t address);
+    // The address an FDL status answer names as its source; a status
+    // request to any address is answered then (-1: its own, only its own).
+    void SetStatusSource(int address);
     uint8_t Address() const;
     void SetLineRate(int baudrate);
     int LineRate() const;
@@ -145,8 +148,20 @@ public:
     void SetMeasureValue(int entry, uint64_t rawBits);
     void SetState(uint32_t state);
     bool IsStreaming() const { return m_Streaming.load(); }
+    // Continuous sending without the enabling write, to master.
+    void StartStreaming(uint8_t master);
+    // Streaming stops by itself after this many telegrams (0: never).
+    void SetStreamLimit(uint64_t telegrams);
+    // ms from the end of each acknowledged telegram's write to its E5h.
+    std::vector<double> AcknowledgeLatencies() const;
     uint64_t TelegramsStreamed() const { return m_Streamed.load(); }
     uint64_t AcknowledgementsReceived() const { return m_Acks.load(); }
+
+    // The rate the driver set on its end of the line (0 when unknown).
+    int DriverLineRate() const;
+    // Code memory behind block F0h: reads of F0h answer its 4-byte start
+    // address, then the bytes from that address on (byte a = CodeByte (a)).
+    static uint8_t CodeByte(uint32_t address);
 
     // A new pty pair and the device thread. False: no pty.
     bool Start();
@@ -202,6 +217,7 @@ private:
     std::vector<Request> m_Requests;
     std::string m_PortPath;
     uint8_t m_Address = 126;
+    int m_StatusSource = -1;
     // An address set by Set_RS485Address, taken at the next reset.
     int m_PendingAddress = -1;
     int m_LineRate = 115200;
@@ -218,6 +234,9 @@ private:
     bool m_AwaitingAck = false;
     uint64_t m_BlocksMade = 0;
     double m_NextStreamMs = 0.0;
+    uint64_t m_StreamLimit = 0;
+    double m_LastStreamedMs = 0.0;
+    std::vector<double> m_AckLatencies;
 };
 
 }  // namespace NivoraSim

@@ -60,6 +60,9 @@ ERR_CODE SensorOnZKbus::DetectSensor(ParamExchange& params, bool findSimilarSens
     // The station that answered names its own address.
     m_SensorAddress = uint8(status.ExtractParameterInt("SA_SensorAddress", m_SensorErrorMsg));
     ZKBUS_STEP(0, "localParamExchange.ExtractParameterInt (\"SA_SensorAddress\", m_SensorErrorMsg)");
+    // A sensor in its bootloader answers from its bootloader block.
+    ZKBUS_STEP(CallSensorCmdWithParams(kLocation, params, "Get_ControllerInfo", specialTimeout),
+               "CallSensorCmd (__CLASS_FUNC__, paramExchange, \"Get_ControllerInfo\", specialTimeout)");
     params.SetParameter("IP_SensorAddress", int32_t(m_SensorAddress), true);
     return HandleDetectedDevice(params, XJStringA(), findSimilarSensors, true);
 }

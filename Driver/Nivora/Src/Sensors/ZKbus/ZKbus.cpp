@@ -102,7 +102,8 @@ double ZKbus::CalcDatarate()
 
 bool ZKbus::AcceptReceivedData(const void*, size_t)
 {
-    return m_SensorCommandDepth.load() > 0 || m_Continuous.state.load() == ContinuousRunning;
+    return m_SensorCommandDepth.load() > 0 || m_Continuous.state.load() == ContinuousRunning ||
+           m_Continuous.starting.load();
 }
 
 ERR_CODE ZKbus::GetSensorStateDescription(ParamExchange& params)
@@ -135,15 +136,6 @@ ERR_CODE ZKbus::IsTriggerModeActive(ParamExchange& params, double* specialTimeou
 double ZKbus::DefaultSensorAnswerTimeout()
 {
     return kDefaultAnswerTimeout;
-}
-
-ERR_CODE ZKbus::NotSupportedCommand(ParamExchange& params, double*)
-{
-    XJStringA command;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", command, ignored, false);
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "ZKbus::CheckInternalCommand",
-                                     XJStringA::FormatS("%s is not supported yet", command.c_str()));
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,9 @@ public:
     struct ContinuousSending {
         std::atomic<bool> acknowledge{false};
         std::atomic<int32> state{ContinuousUnknown};
+        // Set from the enabling write until the state is 2: the stream's
+        // first telegrams may come right behind the write's answer.
+        std::atomic<bool> starting{false};
         // Guarded by m_StreamLock: the Data_Exch request the stream answers
         // (empty: none) and the bytes of telegrams acknowledged, not yet taken.
         std::vector<uint8> referenceRequest;
@@ -262,6 +265,19 @@ public:
     // 1-6 for the single bits 1, 2, 4, 8, 16, 32 (averaging types, trigger
     // modes), else 0.
     static int32 BitToIndex(uint32 bit);
+    // The bit of an averaging type or trigger mode 1-6, 0 for 0, 0xFFFF
+    // (never supported) for anything else.
+    static uint32 IndexToBit(int32 index);
+
+    // Measure-block frames: per frame the marker FFFFFFFFh, the values, state
+    // and counter (as int32 each when present); values = the bytes behind
+    // the header.
+    void BuildRingBufferFrames(std::vector<uint8>& out, const uint8* values, int32 frames, uint32 state,
+                               uint32 counter);
+    // The next streamed telegram from the command interface's buffer: 1 and
+    // the measure block when it is a data answer to the stream's request, 2
+    // for a telegram that is none (dropped), 0 when no whole telegram waits.
+    int32 TakeStreamTelegram(std::vector<uint8>& block, double& timestamp);
 
     // ---------------------------------------------------------------------
     // Command handlers.
@@ -275,8 +291,11 @@ public:
     ERR_CODE SetPasswordCommand(ParamExchange& params, double* specialTimeout);
     // Waits on the function codes that ask the master to wait; removes SA_FunctionCode.
     ERR_CODE ProcessFunctionCodes(ParamExchange& params, double* specialTimeout);
-    // A command whose handler is not there (yet): -1.
-    ERR_CODE NotSupportedCommand(ParamExchange& params, double* specialTimeout);
+    // Workers of the two virtual operations, and the address telegram.
+    ERR_CODE GetSensorInfo(ParamExchange& params, uint8 sensorIdx, uint8 pageNo, ReadMode mode,
+                           double* specialTimeout);
+    ERR_CODE SetRange(ParamExchange& params, uint8 sensorIdx, uint8 pageNo, double range, double* specialTimeout);
+    ERR_CODE SetRS485Address(ParamExchange& params, int32 address, double* specialTimeout);
 
     // Information and measurement queries.
     ERR_CODE GetControllerInfo(ParamExchange& params, double* specialTimeout);
@@ -368,6 +387,12 @@ protected:
 private:
     // Exchange-lock entries held by the command thread.
     int32 m_ExchangeLockDepth = 0;
+    // The request of a stream a command ended, and when (command thread):
+    // for a while the sensor's telegrams still on the way are no answers.
+    std::vector<uint8> m_EndedStreamRequest;
+    double m_StreamEndedAt = 0.0;
+    // Whether telegrams of an ended stream may still come in.
+    bool StreamLeftoversPossible() const;
 
     // Fixed part of a block from the store (or a fresh one) read; null and
     // the entry deleted when that fails.
@@ -377,4 +402,55 @@ private:
     bool ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, uint8 offset, int32 count,
                      XJBinaryBuffer& received, double* specialTimeout);
     ERR_CODE SetUseDefaults(ParamExchange& params, const XJStringA& classFuncParam);
+    // Lock the flash, write what store() changed in the live block, read it
+    // back, unlock, let beforeFinalWrite() decide, write again. A failure
+    // after the lock still tries the unlock; the first error is returned.
+    template <class Store, class Decide>
+    ERR_CODE LockedWriteWithReadBack(ParamExchange& params, FunctionBlock* function, ElecLiveBlock* live,
+                                     Store store, Decide beforeFinalWrite, double* specialTimeout);
+    // Lock, write, unlock as one step that always ends unlocked.
+    ERR_CODE Unlock(ParamExchange& params, FunctionBlock* function, ErrorMsg& firstError, double* specialTimeout);
+    // Once continuous sending runs: the serial driver reads the line without a request.
+    void KeepReadingLine();
+    // m_StreamLock held: acknowledges the first whole telegram behind the
+    // acknowledged ones, at most one per call.
+    void AcknowledgeStreamLocked();
+    // m_StreamLock held: one E5h to the sensor.
+    void SendStreamAcknowledgeLocked(HWInterface& cmd);
+    // The function block from the store, else read (null with the error set).
+    FunctionBlock* FunctionBlockOf(ParamExchange& params, double* specialTimeout);
+    ElecLiveBlock* ElecLiveBlockOf(ParamExchange& params, double* specialTimeout);
+    ElecFixBlock* ElecFixBlockOf(ParamExchange& params, double* specialTimeout);
+
+    // Frames of one measure block (caller's thread only).
+    std::vector<uint8> m_FrameBuffer;
+
+    // How each frame value is decoded and scaled, made from the value
+    // configuration and the sensor blocks before every data transfer, so that
+    // the conversion looks nothing up per value (caller's thread only).
+    struct ValueDecode {
+        uint8 format;
+        uint8 size;
+        // 0 the raw integer, 1 fixed point, 2 linear over the sensor range,
+        // 3 the decoded value itself, 4 no sensor block: 0.0.
+        uint8 kind;
+        double factor;
+        double span;
+        double offset;
+        int32 min;
+    };
+    struct ValueDecodeTable {
+        const ValueConfBlock* config = nullptr;
+        int32 entries = 0;
+        int32 inRing = 0;
+        std::vector<ValueDecode> values;
+    };
+    ValueDecodeTable m_Decode;
+    void RebuildValueDecode();
+    // The table when it describes the active configuration, else null.
+    const ValueDecodeTable* CurrentDecode() const;
+    // Guarded by m_StreamLock: bytes looked at in the stream, and the stray
+    // bytes dropped there since the last report.
+    std::vector<uint8> m_StreamScratch;
+    int32 m_StrayBytes = 0;
 };

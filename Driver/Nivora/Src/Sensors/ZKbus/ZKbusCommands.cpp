@@ -124,6 +124,7 @@ ERR_CODE ZKbus::Open(ParamExchange& params)
     ClearUnreadErrors("ZKbus::Open", "Enter", false);
     m_Continuous.acknowledge.store(false);
     m_Continuous.state.store(ContinuousUnknown);
+    m_Continuous.starting.store(false);
     {
         std::lock_guard<std::mutex> lock(m_StreamLock);
         m_Continuous.referenceRequest.clear();

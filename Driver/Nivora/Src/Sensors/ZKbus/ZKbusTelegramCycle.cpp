@@ -4,6 +4,7 @@
 // leaves.
 #include "Src/Sensors/ZKbus/ZKbus.h"
 
+#include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/ZKbus/ZKbusTelegrams.h"
 
@@ -177,7 +178,10 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         // is no longer taken, nor acknowledged.
         std::lock_guard<std::mutex> lock(m_StreamLock);
         int32 running = ContinuousRunning;
-        m_Continuous.state.compare_exchange_strong(running, ContinuousIdle);
+        if (m_Continuous.state.compare_exchange_strong(running, ContinuousIdle)) {
+            m_EndedStreamRequest = m_Continuous.referenceRequest;
+            m_StreamEndedAt = GetSystemTimeMs(true);
+        }
         m_Continuous.referenceRequest.clear();
         m_Continuous.pendingBytes = 0;
     }
@@ -231,6 +235,15 @@ ERR_CODE ZKbus::ReadAnswer(ParamExchange& params)
     ERR_CODE result = 0;
     if (!readMore(1, result)) {
         return fail(result, "Waiting for first byte in answer");
+    }
+    // Behind an ended stream, noise that starts no telegram is passed over.
+    const bool leftovers = StreamLeftoversPossible();
+    while (leftovers && uint8(answer.GetAt(0)) != Telegram::SD1 &&
+           uint8(answer.GetAt(0)) != Telegram::SD2 && uint8(answer.GetAt(0)) != Telegram::SC) {
+        answer.Empty();
+        if (!readMore(1, result)) {
+            return fail(result, "Waiting for first byte in answer");
+        }
     }
     int32 restBytes = 0;
     switch (uint8(answer.GetAt(0))) {
@@ -321,7 +334,28 @@ ERR_CODE ZKbus::InterpretAnswer(ParamExchange& params)
     SCmd_t cmdIndex = 0;
     const uint8* data = nullptr;
     int32 length = 0;
-    CheckValidAnswer(answer, params, &cmdIndex, &data, &length);
+    const ERR_CODE checked = CheckValidAnswer(answer, params, &cmdIndex, &data, &length);
+    // Just behind an ended stream a busy telegram is the stream's: only a
+    // write waits for the sensor.
+    const bool waitCode = answer.GetLength() == 6 && uint8(answer.GetAt(0)) == Telegram::SD1 &&
+                          ((uint8(answer.GetAt(3)) & 0x7F) == Telegram::FC_OK_BusyFlag ||
+                           (uint8(answer.GetAt(3)) & 0x7F) == Telegram::FC_OK_MaxDownTime);
+    const bool write = cmdIndex == ZKbusCmd::DPV1_Write || cmdIndex == ZKbusCmd::DPV1_WritePage;
+    if ((checked != 0 || (waitCode && !write)) && cmdIndex != ZKbusCmd::Data_Exch && StreamLeftoversPossible()) {
+        // A telegram of the stream this command ended: the answer comes behind it.
+        ErrorMsgNoError quiet;
+        Telegram::AnswerInfo info;
+        if (Telegram::CheckDataExch(m_EndedStreamRequest.data(), m_EndedStreamRequest.size(),
+                                    reinterpret_cast<const uint8*>(answer.c_str()), size_t(answer.GetLength()), 0,
+                                    quiet, info) == 0) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKbus::InterpretAnswer",
+                             "Telegram of the ended stream dropped, reading the answer behind it");
+            m_SensorErrorMsg.Clear();
+            // Taking the dropped telegram told the serial driver the answer was in.
+            KeepReadingLine();
+            return ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND;
+        }
+    }
     SHOW_SENSOR_ERROR_TEXT("CheckValidAnswer (answer, parameters, &cmdIndex, &params, &paramLen)");
     const XJBinaryBuffer handedOn(data, data ? length : 0);
     switch (cmdIndex) {
@@ -347,6 +381,14 @@ ERR_CODE ZKbus::InterpretAnswer(ParamExchange& params)
         break;
     }
     return VerifyNoSensorError();
+}
+
+bool ZKbus::StreamLeftoversPossible() const
+{
+    // A stream telegram on the way when the request went out comes first;
+    // a little later the line is the command's.
+    static const double kLeftoverMs = 200.0;
+    return !m_EndedStreamRequest.empty() && GetSystemTimeMs(true) - m_StreamEndedAt < kLeftoverMs;
 }
 
 bool ZKbus::ExpectsMoreAnswerData(const void* data, size_t length)

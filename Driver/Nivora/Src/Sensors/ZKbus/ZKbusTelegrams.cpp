@@ -576,4 +576,43 @@ int32 LengthAt(const uint8* bytes, size_t count)
     return bytes[0] == SD1 ? 6 : 0;
 }
 
+bool FindStreamTelegram(const uint8* bytes, size_t count, size_t& skip, size_t& length)
+{
+    length = 0;
+    size_t i = 0;
+    while (i < count) {
+        const uint8* p = bytes + i;
+        const size_t left = count - i;
+        if (p[0] == SD1) {
+            if (left < 6) {
+                break;
+            }
+            if (p[5] == ED && Fcs(p + 1, 3) == p[4]) {
+                skip = i;
+                length = 6;
+                return true;
+            }
+        } else if (p[0] == SD2) {
+            if (left < 4) {
+                break;
+            }
+            const size_t le = p[1];
+            if (p[2] == le && p[3] == SD2 && le >= 3) {
+                if (left < le + 6) {
+                    break;
+                }
+                if (p[le + 5] == ED && Fcs(p + 4, le) == p[le + 4]) {
+                    skip = i;
+                    length = le + 6;
+                    return true;
+                }
+            }
+        }
+        // No frame starts here.
+        ++i;
+    }
+    skip = i;
+    return false;
+}
+
 }  // namespace Telegram

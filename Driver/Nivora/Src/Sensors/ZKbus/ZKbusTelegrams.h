@@ -129,4 +129,10 @@ ERR_CODE EvaluateFunctionCode(const char* tag, uint8 functionCode, bool diagnost
 // two bytes.
 int32 LengthAt(const uint8* bytes, size_t count);
 
+// The first whole telegram in a stream of answers: skip gets the bytes in
+// front of it that start no telegram (stray bytes, or a start byte whose
+// frame does not hold together), length its length. False when no whole
+// telegram is there yet; skip then counts the bytes that can go for certain.
+bool FindStreamTelegram(const uint8* bytes, size_t count, size_t& skip, size_t& length);
+
 }  // namespace Telegram

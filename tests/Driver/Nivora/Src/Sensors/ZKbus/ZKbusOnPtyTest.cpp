@@ -100,19 +100,13 @@ TEST_F(BusCommands, ABlockOfVersionZeroIsReportedAndKept)
 
 TEST_F(BusCommands, ABigEndianSensorIsRefusedAndLeavesNoManageBlock)
 {
+    // Detection reads the manage block: the open fails.
     Start(AllBlocksSensor(3, 1));
-    ASSERT_EQ(0, Open(false)) << ErrorText(*m_Sensor);
-    ParamExchange p = Command("Read_AllBlocks");
-    EXPECT_EQ(ERR_CANNOT_OPEN, Run(p));
+    EXPECT_EQ(ERR_CANNOT_OPEN, Open(false));
     EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("ZKbus::ReadManageBlock, Only sensors with little endian "
                                                           "are currently supported"))
         << ErrorText(*m_Sensor);
     EXPECT_EQ(m_Sensor->FindBlock(0x10, 1, false), nullptr);
-    EXPECT_FALSE(m_Sensor->m_IsInBootloader);
-    // The automatic set-up of an open reads all blocks too: the open fails.
-    m_Sensor.reset();
-    m_Sensor = MakeBusSensor(&m_Logs);
-    EXPECT_EQ(ERR_CANNOT_OPEN, Open(true));
 }
 
 TEST_F(BusCommands, AnswerFaultsBecomeTheErrorsOfTheirCheck)

@@ -115,6 +115,12 @@ inline std::vector<std::string> Described(const std::vector<Sim::Request>& reque
     return out;
 }
 
+// The simulator's measuring sensor (ZKbusImages::MeasuringSensor).
+inline std::vector<img::MapBlock> MeasuringSensor()
+{
+    return img::MeasuringSensor();
+}
+
 // A simulated bus sensor with a block map, and the sensor object.
 class BusOnPty : public ::testing::Test {
 protected:

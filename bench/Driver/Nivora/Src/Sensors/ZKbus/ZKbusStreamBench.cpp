@@ -1,0 +1,279 @@
+// A simulated bus sensor streams 230-byte measure blocks (7 frames of 8
+// int32 values, 2 state bytes, a 4-byte counter) through a pty, paced at
+// 921600 Bd 8E1 or as fast as the pty takes them, with and without an E5h
+// acknowledgement per telegram. Once into libNivora.so and out through
+// TransferDataTS, and once, in the same run, into a plain read() loop on a
+// second pty that answers the E5h itself. Counters: telegrams per second of
+// both and their ratio, telegrams lost (counter gaps), E5h latency.
+#include "Nivora.h"
+
+#include "BenchSupport/BenchMeasure.h"
+#include "ZKbusBlockImages.h"
+#include "ZKbusSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace img = NivoraSim::ZKbusImages;
+using Sim = NivoraSim::ZKbusSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBaudrate = 921600;
+constexpr int kFramesPerBlock = 7;
+constexpr int kValuesPerFrame = 8;
+// Values of a transferred frame: the 8 values, state, counter.
+constexpr int kTransferredPerFrame = kValuesPerFrame + 2;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The streaming sensor: 8 int32 channels of one sensor block.
+void LoadStreamingSensor(Sim& sim, bool acknowledge)
+{
+    img::Manage manage;
+    manage.blocks = {0x10, 0x20, 0x60, 0x70, 0x80, 0xB0};
+    img::Sensor sensor;
+    sensor.name = "Channel";
+    img::ElecLive live;
+    live.baudrate = kBaudrate;
+    img::ValueConf vc;
+    vc.stateBytes = 2;
+    vc.counterType = 4;
+    vc.valuesPerArray = kFramesPerBlock;
+    vc.entries = std::vector<img::ValueEntry>(kValuesPerFrame, img::ValueEntry{0x20, 5, 1, 0, 0, 0});
+    img::Function function;
+    function.possibleFunctions = acknowledge ? 0x0F : 0x07;
+    sim.SetBlock(0x10, 1, img::ManageImage(manage));
+    sim.SetBlock(0x20, 1, img::SensorImage(sensor));
+    sim.SetBlock(0x60, 1, img::ElecLiveImage(live));
+    sim.SetBlock(0x70, 1, img::ValueConfImage(vc));
+    sim.SetBlock(0xB0, 1, img::FunctionImage(function));
+    sim.SetLineRate(kBaudrate);
+    sim.SetStreamPeriod(0.0);
+}
+
+struct StreamResult {
+    double telegramsPerSecond = 0.0;
+    int64_t telegrams = 0;
+    int64_t gaps = 0;
+    bool ok = false;
+};
+
+// The plain peer: read() on the port, whole telegrams found by their
+// frame, the counter checked, E5h answered when asked.
+StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
+{
+    StreamResult result;
+    Sim sim;
+    LoadStreamingSensor(sim, acknowledge);
+    sim.SetPaced(paced);
+    sim.SetStreamLimit(telegrams);
+    if (!sim.Start()) {
+        return result;
+    }
+    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return result;
+    }
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B921600);
+    tcsetattr(fd, TCSANOW, &raw);
+    sim.StartStreaming(1);
+
+    std::vector<uint8_t> inbox;
+    uint8_t chunk[8192];
+    int64_t next = -1;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (uint64_t(result.telegrams) < telegrams && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            continue;
+        }
+        inbox.insert(inbox.end(), chunk, chunk + n);
+        size_t at = 0;
+        while (inbox.size() - at >= 4) {
+            if (inbox[at] != 0x68) {
+                ++at;
+                continue;
+            }
+            const size_t length = size_t(inbox[at + 1]) + 6;
+            if (inbox.size() - at < length) {
+                break;
+            }
+            // Data from byte 7: state (2), counter (4), the values.
+            const uint8_t* c = inbox.data() + at + 9;
+            const int64_t counter = int64_t(c[0] | (c[1] << 8) | (c[2] << 16) | (uint32_t(c[3]) << 24));
+            if (next >= 0 && counter != next) {
+                ++result.gaps;
+            }
+            next = counter + kFramesPerBlock;
+            ++result.telegrams;
+            last = Clock::now();
+            if (acknowledge) {
+                const uint8_t e5 = 0xE5;
+                ssize_t ignored = write(fd, &e5, 1);
+                (void)ignored;
+            }
+            at += length;
+        }
+        inbox.erase(inbox.begin(), inbox.begin() + long(at));
+    }
+    close(fd);
+    sim.Kill();
+    const double seconds = Seconds(start, last);
+    result.telegramsPerSecond = seconds > 0.0 ? double(result.telegrams) / seconds : 0.0;
+    result.ok = uint64_t(result.telegrams) == telegrams;
+    return result;
+}
+
+// The driver: open, continuous sending, TransferDataTS until every frame is in.
+StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::vector<double>& ackLatencies,
+                         std::string& error)
+{
+    StreamResult result;
+    Sim sim;
+    LoadStreamingSensor(sim, acknowledge);
+    sim.SetPaced(paced);
+    sim.SetStreamLimit(telegrams);
+    if (!sim.Start()) {
+        error = "no pty";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(43);
+    SetParameterInt(handle, "IP_Baudrate", kBaudrate);
+    char text[1024] = {};
+    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0 || ExecSCmd(handle, "Set_ContinuousMode") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(70000);
+    std::vector<double> scaled(raw.size());
+    const uint64_t frames = telegrams * kFramesPerBlock;
+    uint64_t got = 0;
+    int64_t next = -1;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (got < frames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            GetError(handle, text, int32_t(sizeof text));
+            error = text;
+            break;
+        }
+        for (int32_t at = 0; at + kTransferredPerFrame <= read; at += kTransferredPerFrame) {
+            const int64_t counter = int64_t(uint32_t(raw[size_t(at + kTransferredPerFrame - 1)]));
+            if (next >= 0 && counter != next) {
+                ++result.gaps;
+            }
+            next = counter + 1;
+            ++got;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        }
+        // An application polls: it takes what has arrived every half
+        // millisecond instead of spinning on the call.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ackLatencies = sim.AcknowledgeLatencies();
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Kill();
+    result.telegrams = int64_t(got / kFramesPerBlock);
+    const double seconds = Seconds(start, last);
+    result.telegramsPerSecond = seconds > 0.0 ? double(result.telegrams) / seconds : 0.0;
+    result.ok = got == frames;
+    return result;
+}
+
+void BM_ZKbusStream(benchmark::State& state)
+{
+    const bool paced = state.range(0) != 0;
+    const bool acknowledge = state.range(1) != 0;
+    // About two seconds of a paced line (2.85 ms a telegram); unpaced runs
+    // alternate three times, and the best of each side counts, so that a
+    // busy machine disturbs the ratio less.
+    const uint64_t telegrams = paced ? 700 : 10000;
+    const int rounds = paced ? 1 : 3;
+    for (auto _ : state) {
+        StreamResult plain;
+        StreamResult driver;
+        std::vector<double> latencies;
+        std::string error;
+        for (int round = 0; round < rounds && error.empty(); ++round) {
+            const StreamResult p = DrainPlain(paced, acknowledge, telegrams);
+            std::vector<double> l;
+            const StreamResult d = DrainDriver(paced, acknowledge, telegrams, l, error);
+            if (p.telegramsPerSecond > plain.telegramsPerSecond) {
+                plain = p;
+            }
+            if (d.telegramsPerSecond > driver.telegramsPerSecond || !d.ok || d.gaps != 0) {
+                driver = d;
+                latencies = l;
+            }
+            if (!d.ok || d.gaps != 0) {
+                break;
+            }
+        }
+        state.SetIterationTime(driver.telegramsPerSecond > 0.0 ? double(driver.telegrams) / driver.telegramsPerSecond
+                                                               : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["telegrams_per_s"] = driver.telegramsPerSecond;
+        state.counters["drain_telegrams_per_s"] = plain.telegramsPerSecond;
+        state.counters["vs_drain"] =
+            plain.telegramsPerSecond > 0.0 ? driver.telegramsPerSecond / plain.telegramsPerSecond : 0.0;
+        state.counters["lost_telegrams"] = double(int64_t(telegrams) - driver.telegrams + driver.gaps);
+        state.counters["drain_lost_telegrams"] = double(int64_t(telegrams) - plain.telegrams + plain.gaps);
+        if (acknowledge) {
+            state.counters["e5_p50_ms"] = BenchMeasure::Percentile(latencies, 0.50);
+            state.counters["e5_p99_ms"] = BenchMeasure::Percentile(latencies, 0.99);
+        }
+        if (!driver.ok || driver.gaps != 0) {
+            // A benchmark that loses a telegram fails.
+            state.SkipWithError("telegrams lost on the driver's way");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ZKbusStream)
+    ->ArgNames({"paced", "ack"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
