@@ -12,8 +12,10 @@
 #pragma once
 
 #include "NivoraQt/NivoraQtTypes.h"
+#include "NivoraQt/StreamDescription.h"
 
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
@@ -55,7 +57,7 @@ public:
     void setOpenParameters(const QVariantMap& parameters);
     void setMultiSensorSleepTime(double ms) { m_multiSensorSleepTime = ms; }
     void setSingleSensorSleepTime(double ms) { m_singleSensorSleepTime = ms; }
-    void setSplitStatesIntoBits(bool split) { m_splitStatesIntoBits = split; }
+    void setSplitStatesIntoBits(bool split);
     void setFileHasVideoSignals(bool has) { m_fileHasVideoSignals = has; }
 
     // Per-model preparation when a measurement starts; the base does nothing.
@@ -147,14 +149,84 @@ public:
     // One line into the driver log, text written as given (no formatting).
     void logToDriver(int level, const QString& location, const QString& text);
 
+    // The stream: its description, and the values waiting in the driver.
+    // transmittedDataInfo with forAcquisition set prepares the expansion of
+    // state words (and binary state blocks) that transferData applies; a
+    // description for a view only (false) leaves the running expansion alone.
+    ErrorCode transmittedDataInfo(TransmittedDataInfo* info, QString* errorText = nullptr,
+                                  bool forAcquisition = true);
+    ErrorCode dataAvail(int* available, QString* errorText = nullptr);
+    // Whole frames of the description's width; timeStamp: the first frame's.
+    ErrorCode transferData(QVector<double>* values, double* timeStamp, QString* errorText = nullptr);
+    int signalCount() const { return m_activeVideoSignals.size(); }
+    bool includesAdditionalInfo() const { return m_stateDescription.splitStatesIntoBits; }
+    // The text of an error value (at or below -1e10) of a sensor (0-based).
+    void errorValueText(int sensorIndex, double value, QString* text) const;
+    void valueNames(int sensorIndex, int bitKey, QStringList* names) const;
+    // Replaces the state value of sensor k (at positions[k], -1 for none) by
+    // the widths[k] bytes of blocks[k] in every frame; a sensor of width 1
+    // or without block keeps its value. Frames of valuesPerFrame values in,
+    // of valuesPerFrame plus the extra widths out.
+    static void insertArrays(const double* source, int count, double* destination, const QVector<QByteArray>& blocks,
+                             int valuesPerFrame, const QVector<int>& positions, const QVector<int>& widths);
+    // Adds the outputs of the state fields after each sensor's state values,
+    // as the last acquisition description laid them out.
+    void expandStateBits(const double* source, int sourceCount, double* destination) const;
+    const StateDescription& stateDescription() const { return m_stateDescription; }
+
     // Video capabilities, read when the sensor opens; only the count query
     // can fail (its text goes to errorText).
     ErrorCode readVideoCapabilities(QString* errorText = nullptr);
+    ErrorCode refreshActiveVideoSignals();
+    void collectActiveVideoSignals(QVector<VideoSignal>& list) const;
     bool hasVideoSignals() const;
+    bool supportsVideoMode() const { return !m_activateVideoModeCommand.isEmpty(); }
+    bool hasDisableVideoModeCommand() const { return !m_disableVideoModeCommand.isEmpty(); }
+    bool hasPrepareVideositeCommand() const { return !m_prepareVideositeCommands.isEmpty(); }
+    bool videoStreamSignal() const { return m_videoStreamSignal; }
+    QString readSignalCommand() const { return m_readSignalCommand; }
+    int videoChannelCount() const { return m_videoChannelCount; }
+    bool supportsThreshold() const { return m_supportsThreshold; }
+    QString thresholdCommand() const { return m_thresholdCommand; }
+    QString thresholdParameter() const { return m_thresholdParameter; }
+    bool supportsRoi() const { return m_supportsRoi; }
+    QString roiCommand() const { return m_roiCommand; }
+    QVector<QPair<QString, QString>> roiParameters() const { return m_roiParameters; }
+    int roiMin() const { return m_roiMin; }
+    int roiMax() const { return m_roiMax; }
+    int videoSignalCount() const { return m_videoSignals.size(); }
+    const QVector<VideoSignal>& videoSignals() const { return m_videoSignals; }
+    const QVector<VideoSignal>& activeVideoSignalList() const { return m_activeVideoSignals; }
+    // index (0-based) -> name of every possible signal (2D ones only with
+    // include2D); returns the number of possible signals.
+    int activeVideoSignals(QMap<int, QString>* names, bool include2D) const;
+    // index -> activate parameter of every active signal; returns how many.
+    int activeVideoSignalNames(QMap<int, QString>* parameters, bool include2D) const;
+    bool activeVideoSignalReadParameter(QString* text, int n) const;
+    bool activateSignalCommandName(QString* text, bool forReading) const;
+    static bool videoSignalParameterName(QString* text, int index, const QVector<VideoSignal>& list, bool answer);
+    ErrorCode activateVideoMode(QString* errorText = nullptr);
+    ErrorCode disableVideoMode(QString* errorText = nullptr);
+    ErrorCode prepareVideosite(QString* errorText = nullptr);
+    ErrorCode activateVideoSignal(int index, int value, QString* errorText = nullptr);
 
-    // Descriptions the next steps of opening rebuild.
-    void readErrorValueTexts();
-    void readStateDescriptions();
+    // Measuring rate in kHz (0: unknown).
+    ErrorCode sampleTime(double* rate, QString* errorText = nullptr);
+    // One binary state block per sensor (empty for 0 or 1 byte), and their sizes.
+    ErrorCode readBinaryStates(QVector<QByteArray>* blocks, QVector<int>* sizes, QString* errorText = nullptr);
+    ErrorCode disableSyncMode(QString* errorText = nullptr);
+    ErrorCode disableTriggerMode(QString* errorText = nullptr);
+    bool isSyncModeActive();
+    bool isAnySyncModeActive();
+    bool isTriggerModeActive();
+
+    // State and error-value descriptions, rebuilt when a sensor opens.
+    StateDescription readStateDescriptions();
+    const QHash<int, QString>& readErrorValueTexts();
+    // The text of a state word of a sensor (0-based); index -1 empties the
+    // instance's cache of finished texts.
+    void stateText(int sensorIndex, uint stateWord, QString* text);
+    QList<uint> sensorStateBitMasks(int sensorIndex) const;
 
 signals:
     void errorMessage(QString command, NivoraQt::ErrorCode errorCode, QString errorMessage);
@@ -169,6 +241,13 @@ private:
     void discardPendingError();
     ErrorCode readBytes(bool binary, const QString& name, QByteArray* bytes, QString* errorText, bool silent);
     ErrorCode readProtocolFile(const QVariantMap& parameters, QString* errorText);
+    void readStateDescriptionFromSensor();
+    int syncMode();
+    // Frame layout of the expansion, built with the acquisition description.
+    void buildExpansionPlan();
+    struct FramePlan;
+    FramePlan framePlan() const;
+    static void expandFrame(const FramePlan& plan, const double* source, double* destination);
     ErrorCode openSensorLocked(const QVariantMap& parameters, QString* errorText);
     // Reads one information text parameter and stores it for a sensor.
     void storeInformationParameter(const QString& name, int sensorNumber, QString* errorText, bool withText);
@@ -182,10 +261,54 @@ private:
     QString m_lastCommand;
     mutable std::recursive_mutex m_mutex;
 
+    // Video capabilities.
+    QString m_prepareVideositeCommands;
+    QString m_activateVideoModeCommand;
+    QString m_disableVideoModeCommand;
+    QString m_readSignalCommand;
+    QString m_activateSignalCommand;
+    QString m_thresholdCommand;
+    QString m_thresholdParameter;
+    QString m_roiCommand;
+    QVector<QPair<QString, QString>> m_roiParameters;
+    int m_roiMin = 0;
+    int m_roiMax = 0;
     bool m_hasVideoSignals = false;
+    bool m_videoStreamSignal = false;
+    bool m_supportsThreshold = false;
+    bool m_supportsRoi = false;
+    int m_videoChannelCount = 1;
+    int m_activeVideoSignalCount = 0;
+    QVector<VideoSignal> m_videoSignals;
+    QVector<VideoSignal> m_activeVideoSignals;
     bool m_fileHasVideoSignals = false;
+
     std::atomic<bool> m_loggingEnabled{false};
-    bool m_splitStatesIntoBits = true;
+    // Scratch buffers of the transfer; they only grow.
+    QVector<int> m_rawValues;
+    QVector<double> m_expandedValues;
+    QVector<QByteArray> m_binaryStates;
+    QVector<QHash<int, QString>> m_errorValueTexts;
+    StateDescription m_stateDescription;
+    // Finished state texts per sensor, used under m_mutex.
+    QVector<QHash<uint, QString>> m_stateTextCache;
+    struct ExpansionStep {
+        int first;     // first state value in a frame with the binary states inserted
+        int count;     // state values
+        int maskFrom;  // its masks in m_expansionMasks
+        int maskCount;
+        // Fields within eight neighbouring bits: their outputs for every
+        // value of those bits, from m_expansionTable; -1: computed per frame.
+        int tableFrom;
+        int tableShift;
+    };
+    QVector<ExpansionStep> m_expansionPlan;
+    QVector<uint> m_expansionMasks;
+    QVector<int> m_expansionShifts;
+    QVector<int> m_expansionWidths;
+    QVector<double> m_expansionTable;
+    bool m_expansionFits = false;
+
     bool m_hasSubSensors = false;
     double m_multiSensorSleepTime = 0.0;
     double m_singleSensorSleepTime = 0.0;

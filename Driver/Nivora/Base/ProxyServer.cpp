@@ -426,15 +426,17 @@ void ProxyServer::SendHTTPAnswer()
 {
     const char* const location = "ProxyServer::SendHTTPAnswer";
     int32 length = 0;
-    XJSocket* connection = nullptr;
-    if (!m_RequestQueue.GetAnswer(nullptr, &length, &connection)) {
+    HTTPConnection key = nullptr;
+    if (!m_RequestQueue.GetAnswer(nullptr, &length, &key)) {
         return;
     }
     std::vector<char> buffer(size_t(length) + 1);
     bool closeAfter = false;
-    if (!m_RequestQueue.GetAnswer(buffer.data(), &length, &connection, &closeAfter) || !connection) {
+    if (!m_RequestQueue.GetAnswer(buffer.data(), &length, &key, &closeAfter) || !key) {
         return;
     }
+    // The proxy queues its own sockets only.
+    XJSocket* const connection = static_cast<XJSocket*>(key);
     Log(XJLOG_TRACE, location, "Write to socket %lpPtr with state %d", connection, connection->GetState());
     m_LogFiles.LogData(kLogType, XJLOG_DATA, location, "Socket answer <h>", length, buffer.data());
     if (!connection->SendData(buffer.data(), length)) {

@@ -53,12 +53,12 @@ HTTPRequestQueue::HTTPRequestQueue()
 {
 }
 
-bool HTTPRequestQueue::AddReceivedData(const char* text, XJSocket* socket)
+bool HTTPRequestQueue::AddReceivedData(const char* text, HTTPConnection socket)
 {
     return AddReceivedData(text, text ? int32(std::strlen(text)) : 0, socket);
 }
 
-bool HTTPRequestQueue::AddReceivedData(const void* data, int32 length, XJSocket* socket)
+bool HTTPRequestQueue::AddReceivedData(const void* data, int32 length, HTTPConnection socket)
 {
     XJAutoLock lock(m_Lock);
     Connection& conn = m_Connections[socket];
@@ -81,7 +81,7 @@ bool HTTPRequestQueue::AddReceivedData(const void* data, int32 length, XJSocket*
     return ParsePending(socket, conn);
 }
 
-bool HTTPRequestQueue::Refuse(XJSocket* socket, Connection& conn, int32 status, const char* reason,
+bool HTTPRequestQueue::Refuse(HTTPConnection socket, Connection& conn, int32 status, const char* reason,
                               const char* text, const char* errorText)
 {
     conn.m_Refused = true;
@@ -117,7 +117,7 @@ bool HTTPRequestQueue::IsHostAllowed(const XJStringA& host, const Connection& co
     return false;
 }
 
-bool HTTPRequestQueue::ParsePending(XJSocket* socket, Connection& conn)
+bool HTTPRequestQueue::ParsePending(HTTPConnection socket, Connection& conn)
 {
     while (!conn.m_Refused && conn.m_Open == 0) {
         std::string& pending = conn.m_Pending;
@@ -192,6 +192,14 @@ bool HTTPRequestQueue::ParsePending(XJSocket* socket, Connection& conn)
                                       "HTTP command from a foreign origin refused");
                     }
                 }
+            }
+        }
+
+        if (m_Filter) {
+            const int32 status = m_Filter(head, socket);
+            if (status != 0) {
+                return Refuse(socket, conn, status, status == 403 ? "Forbidden" : "Refused",
+                              "This server does not serve that request.", "HTTP request refused");
             }
         }
 
@@ -413,7 +421,7 @@ bool HTTPRequestQueue::IsAnswerReady()
     return !m_Answers.empty() && m_Answers.back().m_Part != 1;
 }
 
-bool HTTPRequestQueue::GetAnswer(void* buffer, int32* length, XJSocket** socket, bool* closeAfter)
+bool HTTPRequestQueue::GetAnswer(void* buffer, int32* length, HTTPConnection* socket, bool* closeAfter)
 {
     XJAutoLock lock(m_Lock);
     if (m_Answers.empty() || m_Answers.back().m_Part == 1 || !length) {
@@ -458,21 +466,21 @@ bool HTTPRequestQueue::GetAnswer(void* buffer, int32* length, XJSocket** socket,
     return true;
 }
 
-bool HTTPRequestQueue::IsRequestOpen(XJSocket* socket)
+bool HTTPRequestQueue::IsRequestOpen(HTTPConnection socket)
 {
     XJAutoLock lock(m_Lock);
     auto it = m_Connections.find(socket);
     return it != m_Connections.end() && it->second.m_Open > 0;
 }
 
-void HTTPRequestQueue::DropSocket(RecordList& list, XJSocket* socket)
+void HTTPRequestQueue::DropSocket(RecordList& list, HTTPConnection socket)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [socket](const HTTPRequestRecord& r) { return r.m_pSocket == socket; }),
                list.end());
 }
 
-void HTTPRequestQueue::RemoveConnection(XJSocket* socket)
+void HTTPRequestQueue::RemoveConnection(HTTPConnection socket)
 {
     XJAutoLock lock(m_Lock);
     DropSocket(m_HTTPRequests, socket);
@@ -548,13 +556,19 @@ void HTTPRequestQueue::SetAllowedHosts(const std::vector<XJStringA>& hosts)
     m_AllowedHosts = hosts;
 }
 
-void HTTPRequestQueue::SetConnectionHost(XJSocket* socket, const XJStringA& host)
+void HTTPRequestQueue::SetRequestFilter(RequestFilter filter)
+{
+    XJAutoLock lock(m_Lock);
+    m_Filter = std::move(filter);
+}
+
+void HTTPRequestQueue::SetConnectionHost(HTTPConnection socket, const XJStringA& host)
 {
     XJAutoLock lock(m_Lock);
     m_Connections[socket].m_Host = host;
 }
 
-bool HTTPRequestQueue::HasConnectionHost(XJSocket* socket)
+bool HTTPRequestQueue::HasConnectionHost(HTTPConnection socket)
 {
     XJAutoLock lock(m_Lock);
     auto it = m_Connections.find(socket);

@@ -11,8 +11,11 @@
 // is parsed when the answer before it has been handed out.
 //
 // Requests that cannot be served (malformed, unknown method, too large, a
-// foreign Host or Origin) are answered at once with a short error page and
-// the connection is closed after it.
+// foreign Host or Origin, refused by the owner's filter) are answered at
+// once with a short error page and the connection is closed after it.
+//
+// A connection is any pointer that tells connections apart (the proxy's
+// sockets, the program's QTcpSocket); the queue never looks at it.
 #pragma once
 
 #include "Base/XJString.h"
@@ -20,11 +23,14 @@
 #include "Platform/XJTypes.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-class XJSocket;
+struct HTTPRequestHead;
+
+typedef void* HTTPConnection;
 
 // One request, moved from list to list.
 struct HTTPRequestRecord {
@@ -33,7 +39,7 @@ struct HTTPRequestRecord {
     XJStringA m_Path;          // request target without query, for error pages
     XJStringA m_AnswerHeader;
     XJBinaryBuffer m_AnswerBody;
-    XJSocket* m_pSocket = nullptr;  // not owned
+    HTTPConnection m_pSocket = nullptr;  // not owned
     int32 m_Attempts = 0;
     int32 m_Part = 0;          // 1 and 2: the halves of a split IMPORT
     bool m_Failed = false;     // command answered without text after a failure
@@ -55,9 +61,9 @@ public:
     // Appends received bytes to the connection's buffer and takes every
     // request that is complete. False with the error text when a request was
     // refused ("Unknown HTTP request" for one that is no GET or POST).
-    bool AddReceivedData(const void* data, int32 length, XJSocket* socket);
+    bool AddReceivedData(const void* data, int32 length, HTTPConnection socket);
     // A zero-terminated piece.
-    bool AddReceivedData(const char* text, XJSocket* socket);
+    bool AddReceivedData(const char* text, HTTPConnection socket);
 
     bool IsHTTPRequestInQueue();
     // Oldest waiting page request into work; false when none waits.
@@ -83,12 +89,12 @@ public:
     // Null buffer: size and socket of the oldest answer. Else copies header
     // and body (at most *length bytes) and removes the answer. closeAfter
     // tells whether the connection is to be closed once it has been sent.
-    bool GetAnswer(void* buffer, int32* length, XJSocket** socket, bool* closeAfter = nullptr);
+    bool GetAnswer(void* buffer, int32* length, HTTPConnection* socket, bool* closeAfter = nullptr);
 
     // A request of that connection is being served or answered.
-    bool IsRequestOpen(XJSocket* socket);
+    bool IsRequestOpen(HTTPConnection socket);
     // Forgets the connection: its buffer and every record of it.
-    void RemoveConnection(XJSocket* socket);
+    void RemoveConnection(HTTPConnection socket);
     void Clear();
 
     XJStringA GetErrorText();
@@ -106,8 +112,14 @@ public:
     // an Origin must name "http://" and one of them.
     void SetAllowedHosts(const std::vector<XJStringA>& hosts);
     // One more accepted Host for one connection (its own local address).
-    void SetConnectionHost(XJSocket* socket, const XJStringA& host);
-    bool HasConnectionHost(XJSocket* socket);
+    void SetConnectionHost(HTTPConnection socket, const XJStringA& host);
+    bool HasConnectionHost(HTTPConnection socket);
+    // Looks at every request head once it is complete, after the queue's own
+    // checks: 0 takes the request, an HTTP status (403, ...) refuses it with
+    // that status page. Runs under the queue's lock, so it must not call the
+    // queue. Empty: every request is taken.
+    typedef std::function<int32(const HTTPRequestHead& head, HTTPConnection socket)> RequestFilter;
+    void SetRequestFilter(RequestFilter filter);
 
 private:
     struct Connection {
@@ -120,14 +132,14 @@ private:
     typedef std::deque<HTTPRequestRecord> RecordList;
 
     // Takes the complete requests from the buffer; false when one was refused.
-    bool ParsePending(XJSocket* socket, Connection& conn);
-    bool Refuse(XJSocket* socket, Connection& conn, int32 status, const char* reason, const char* text,
+    bool ParsePending(HTTPConnection socket, Connection& conn);
+    bool Refuse(HTTPConnection socket, Connection& conn, int32 status, const char* reason, const char* text,
                 const char* errorText);
     bool IsHostAllowed(const XJStringA& host, const Connection& conn) const;
     void FinishCommand(bool failed, const XJStringA& encodedText, const char* failText);
     void BuildCommandAnswer(HTTPRequestRecord& record);
     void FinishAnswer(HTTPRequestRecord& record);
-    static void DropSocket(RecordList& list, XJSocket* socket);
+    static void DropSocket(RecordList& list, HTTPConnection socket);
 
     // Guards every member below.
     XJCriticalSection m_Lock;
@@ -137,10 +149,11 @@ private:
     RecordList m_SensorCommands;
     RecordList m_SensorCommandsInWork;
     RecordList m_Answers;
-    std::map<XJSocket*, Connection> m_Connections;
+    std::map<HTTPConnection, Connection> m_Connections;
     int32 m_RetryCount;
     int32 m_KeepAliveTimeout;
     int32 m_MaxBodyLength;
     int32 m_MaxHeaderLength;
     std::vector<XJStringA> m_AllowedHosts;
+    RequestFilter m_Filter;
 };

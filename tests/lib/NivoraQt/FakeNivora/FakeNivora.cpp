@@ -159,13 +159,14 @@ struct Exports {
     }
 
     // Sent parameters go after a call; entries a handler set as answers stay.
-    static void clearSent(Instance& in, const Params& before)
+    static void clearSent(Instance& in)
     {
         for (auto it = in.m_params.begin(); it != in.m_params.end();) {
             const std::string& n = it->first;
             const bool sent = n == "S_Command" || hasPrefix(n, "SP_") || hasPrefix(n, "CP_") ||
                               hasPrefix(n, "IP_") || hasPrefix(n, "XP_");
-            if (sent && before.count(n) && before.at(n).text() == it->second.text())
+            const bool answered = std::find(in.m_touched.begin(), in.m_touched.end(), n) != in.m_touched.end();
+            if (sent && !answered)
                 it = in.m_params.erase(it);
             else
                 ++it;
@@ -357,24 +358,28 @@ void Instance::setInt(const std::string& name, int32_t v)
 {
     Lock lock(state().lock);
     m_params[name] = Value::ofInt(v);
+    m_touched.push_back(name);
 }
 
 void Instance::setDouble(const std::string& name, double v)
 {
     Lock lock(state().lock);
     m_params[name] = Value::ofDouble(v);
+    m_touched.push_back(name);
 }
 
 void Instance::setText(const std::string& name, const std::string& v)
 {
     Lock lock(state().lock);
     m_params[name] = Value::ofText(v);
+    m_touched.push_back(name);
 }
 
 void Instance::setBinary(const std::string& name, const std::string& v)
 {
     Lock lock(state().lock);
     m_params[name] = Value::ofBinary(v);
+    m_touched.push_back(name);
 }
 
 bool Instance::has(const std::string& name) const
@@ -593,7 +598,6 @@ int32_t OpenSensor(int32_t instanceHandle)
 {
     std::shared_ptr<Instance> in;
     FakeNivora::Handler handler;
-    FakeNivora::Params before;
     {
         FakeLock lock(fakeLock());
         FakeNivora::log("OpenSensor", instanceHandle);
@@ -601,13 +605,13 @@ int32_t OpenSensor(int32_t instanceHandle)
         if (!in)
             return -24;
         handler = FakeNivora::state().openHandler;
-        before = in->m_params;
+        in->m_touched.clear();
     }
     const int32_t result = handler ? handler(*in) : 0;
     FakeLock lock(fakeLock());
     if (result == 0)
         in->m_open = true;
-    Exports::clearSent(*in, before);
+    Exports::clearSent(*in);
     return result;
 }
 
@@ -627,7 +631,6 @@ int32_t SensorCommand(int32_t instanceHandle)
     std::shared_ptr<Instance> in;
     FakeNivora::Handler handler;
     std::string name;
-    FakeNivora::Params before;
     {
         FakeLock lock(fakeLock());
         auto& s = FakeNivora::state();
@@ -640,7 +643,7 @@ int32_t SensorCommand(int32_t instanceHandle)
         FakeNivora::log("SensorCommand", instanceHandle, name);
         Exports::clearAnswers(*in);
         s.commands.push_back({instanceHandle, name, in->m_params});
-        before = in->m_params;
+        in->m_touched.clear();
         const auto it = s.commandHandlers.find(name);
         if (it != s.commandHandlers.end())
             handler = it->second;
@@ -657,7 +660,7 @@ int32_t SensorCommand(int32_t instanceHandle)
         result = FakeNivora::builtinCommand(*in, name);
     }
     FakeLock lock(fakeLock());
-    Exports::clearSent(*in, before);
+    Exports::clearSent(*in);
     return result;
 }
 

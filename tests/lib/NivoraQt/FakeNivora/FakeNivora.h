@@ -107,6 +107,8 @@ public:
     std::string m_dataAvailText;
     bool m_loggingOn = false;
     std::vector<std::string> m_logLines;
+    // Names the running command's handler set: answers, even when sent names.
+    std::vector<std::string> m_touched;
 };
 
 using Handler = std::function<int32_t(Instance&)>;

@@ -1,5 +1,7 @@
 #include "Base/XJHttpRequestQueue.h"
 
+#include "Base/XJHttpMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,15 +10,15 @@
 namespace {
 
 // The queue never touches the sockets; any distinct pointers do.
-XJSocket* const kSocketA = reinterpret_cast<XJSocket*>(0x1000);
-XJSocket* const kSocketB = reinterpret_cast<XJSocket*>(0x2000);
+HTTPConnection const kSocketA = reinterpret_cast<HTTPConnection>(0x1000);
+HTTPConnection const kSocketB = reinterpret_cast<HTTPConnection>(0x2000);
 
 std::string S(const XJStringA& s)
 {
     return std::string(s.c_str(), size_t(s.GetLength()));
 }
 
-bool Add(HTTPRequestQueue& q, const std::string& bytes, XJSocket* socket)
+bool Add(HTTPRequestQueue& q, const std::string& bytes, HTTPConnection socket)
 {
     return q.AddReceivedData(bytes.data(), int32(bytes.size()), socket);
 }
@@ -29,14 +31,14 @@ std::string Post(const std::string& body, const std::string& fields = "")
 
 struct Answer {
     std::string bytes;
-    XJSocket* socket = nullptr;
+    HTTPConnection socket = nullptr;
     bool close = false;
 };
 
 bool TakeAnswer(HTTPRequestQueue& q, Answer& out)
 {
     int32 length = 0;
-    XJSocket* socket = nullptr;
+    HTTPConnection socket = nullptr;
     if (!q.GetAnswer(nullptr, &length, &socket)) {
         return false;
     }
@@ -98,7 +100,7 @@ TEST(HttpRequestQueue, GetAnswerCopiesAtMostTheGivenLength)
     q.SetHTTPAnswer("HTTP/1.1 200 OK\r\n\r\n", "body", 4);
     char buffer[8];
     int32 length = 8;
-    XJSocket* socket = nullptr;
+    HTTPConnection socket = nullptr;
     ASSERT_TRUE(q.GetAnswer(buffer, &length, &socket));
     EXPECT_EQ(length, 8);
     EXPECT_EQ(std::string(buffer, 8), "HTTP/1.1");
@@ -224,7 +226,7 @@ TEST(HttpRequestQueue, SplitImportGivesOneAnswer)
     // The first half alone is no answer yet.
     EXPECT_FALSE(q.IsAnswerReady());
     int32 length = 0;
-    XJSocket* socket = nullptr;
+    HTTPConnection socket = nullptr;
     EXPECT_FALSE(q.GetAnswer(nullptr, &length, &socket));
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
     EXPECT_EQ(S(cmd), "y");
@@ -388,9 +390,9 @@ TEST(HttpRequestQueue, AcceptedHostsAndOrigins)
     EXPECT_FALSE(q.HasConnectionHost(kSocketA));
     EXPECT_TRUE(Add(q, "GET / HTTP/1.1\r\nHost: LocalHost:8080\r\n\r\n", kSocketA));
     EXPECT_TRUE(Add(q, Post("A", "Origin: http://localhost:8080\r\n"), kSocketB));  // Host 127.0.0.1:8080
-    XJSocket* const c = reinterpret_cast<XJSocket*>(0x3000);
+    HTTPConnection const c = reinterpret_cast<HTTPConnection>(0x3000);
     EXPECT_TRUE(Add(q, "GET / HTTP/1.0\r\n\r\n", c));  // HTTP/1.0 may leave Host out
-    XJSocket* const d = reinterpret_cast<XJSocket*>(0x4000);
+    HTTPConnection const d = reinterpret_cast<HTTPConnection>(0x4000);
     EXPECT_FALSE(Add(q, "GET / HTTP/1.1\r\nHost: 10.0.0.5:8080\r\n\r\n", d));
     XJStringA path, tag, cmd;
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
@@ -443,6 +445,32 @@ TEST(HttpRequestQueue, RemoveConnectionAndClear)
     EXPECT_FALSE(q.SetSensorCommandAnswer("late"));
     EXPECT_FALSE(q.SetHTTPAnswer("HTTP/1.1 200 OK\r\n\r\n", nullptr, 0));
     EXPECT_FALSE(q.SetHTTPError("x"));
+}
+
+TEST(HttpRequestQueue, TheOwnersFilterRefusesWholeRequests)
+{
+    HTTPRequestQueue q;
+    std::vector<std::string> seen;
+    q.SetRequestFilter([&](const HTTPRequestHead& head, HTTPConnection socket) -> int32 {
+        seen.push_back(S(head.m_Target));
+        return socket == kSocketB ? 403 : 0;
+    });
+    // A head in two pieces is looked at once, when it is complete.
+    EXPECT_TRUE(Add(q, "GET /a?x=1 HTTP/1.1\r\nHost: h\r\n", kSocketA));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(Add(q, "\r\n", kSocketA));
+    EXPECT_FALSE(Add(q, Post("SECRET"), kSocketB));
+    EXPECT_EQ((std::vector<std::string>{"/a?x=1", "/cmd"}), seen);
+    XJStringA command;
+    EXPECT_FALSE(q.GetNextSensorCommand(command)) << "a refused post never becomes a command";
+    Answer a;
+    ASSERT_TRUE(TakeAnswer(q, a));
+    EXPECT_EQ(StatusLine(a.bytes), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(a.socket, kSocketB);
+    EXPECT_TRUE(a.close);
+    XJStringA path, tag;
+    ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
+    EXPECT_EQ(S(path), "/a");
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// StatusBar: the one status line of the main window. From left to right: the
+// status LED with the tool-status text (the special acquisition modes that
+// are active), the data-rate and debug texts, the current status message
+// (elided, whole in its tool tip), a progress bar and the button that opens
+// the status log window, which blinks while unseen warnings wait there.
+//
+// Every message carries a LogMessageType: it decides the log level, the
+// display priority (a message within 301 ms of the shown one replaces it
+// only with a higher type, or an equal one when forced) and whether it is
+// collected for the status log window (warnings and above, handed over once
+// a second, at most 1500 waiting).
+//
+// GUI thread only: other threads reach it through signals connected queued to
+// setStatusText (LogMessageType is registered for that).
+#pragma once
+
+#include "General/LogMessageType.h"
+#include "General/CLogMessageDisplay.h"
+
+#include <QFlags>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QPropertyAnimation;
+
+namespace Ui {
+class StatusBar;
+}
+
+Q_DECLARE_LOGGING_CATEGORY(lcStatusBar)
+
+class StatusBar : public QWidget {
+    Q_OBJECT
+
+public:
+    enum ToolStatusType {
+        ToolStatusReady = 0x01,
+        ToolStatusProtocol = 0x02,
+        ToolStatusTrigger = 0x04,
+        ToolStatusSync = 0x08,
+        ToolStatusTriggerSync = 0x10,
+        ToolStatusVideoSignals = 0x20,
+        ToolStatusScaleFactor = 0x40,
+        ToolStatusLoopMaintenance = 0x80,
+    };
+    Q_DECLARE_FLAGS(ToolStatusTypes, ToolStatusType)
+    Q_FLAG(ToolStatusTypes)
+
+    // The one status bar, built (without parent) on the first call.
+    static StatusBar* instance();
+    static void destroyInstance();
+
+    void setStatusWidgetWidth(int width);
+    void retranslate();
+
+    ToolStatusTypes toolStatus() const { return m_toolStatus; }
+    // The full text of the message on display; empty when none.
+    const QString& statusText() const { return m_statusText; }
+    int currentMessageType() const { return m_currentMessageType; }
+    CLogMessageDisplay* logMessageDisplay() const { return m_logMessageDisplay; }
+
+    // The monotonic clock of the 301 ms rule, in ns; tests set their own
+    // (nullptr restores the steady clock).
+    static void setClockForTesting(qint64 (*clock)());
+
+public slots:
+    void setStatusText(const QString& statusText, LogMessageType logType, bool forceOverride = false,
+                       int displayTime = 5000);
+    void setProgressBarStatus(int progress, bool showProgress = false);
+    void setToolStatus(StatusBar::ToolStatusTypes toolStatus, bool forceOverride = false);
+    void unsetToolStatus(StatusBar::ToolStatusTypes toolStatus);
+    void setDAQFrequencyText(const QString& daqFreqText);
+    void setDebugText(const QString& debugText);
+    void showLogMessageDisplay();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void clearStatusText();
+    void updateStatusLog();
+
+private:
+    StatusBar();
+    ~StatusBar() override;
+
+    void fillStatusLabel();
+    void refreshToolStatus();
+    void setSideText(class QLabel* label, class QLabel* other, const QString& text);
+    void fitStatusWidget();
+    void collect(const QString& statusText);
+
+    Ui::StatusBar* m_ui = nullptr;
+    CLogMessageDisplay* m_logMessageDisplay = nullptr;
+    QPropertyAnimation* m_blinkAnimation = nullptr;
+    qint64 m_lastDisplayTime = 0;
+    ToolStatusTypes m_toolStatus = ToolStatusReady;
+    int m_currentMessageType = -1;
+    QTimer m_clearTimer;
+    QTimer m_logTimer;
+    QList<CLogMessageType> m_pendingLogEntries;
+    QString m_statusText;
+    int m_statusWidgetWidth = -1;  // unset until the main window sets it
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(StatusBar::ToolStatusTypes)

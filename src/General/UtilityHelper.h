@@ -1,0 +1,48 @@
+// UtilityHelper: static helpers used all over the program: time stamps of
+// recorded files, the head and tail of a recording, CSV separators, length
+// units, the data folder, the save dialog, the main window, IPv6 web
+// addresses, blocking a form's signals and version comparison.
+// Problems are reported only as warnings in the program log. The dialog, the
+// main window lookup and the signal blocking belong to the GUI thread; the
+// rest may be called from any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+class QMainWindow;
+class QWidget;
+
+Q_DECLARE_LOGGING_CATEGORY(lcUtilityHelper)
+
+class UtilityHelper {
+public:
+    UtilityHelper() = delete;
+
+    // "YYYY-MM-DD hh:mm:ss.uuuuuu" as local time in ms since 1970 UTC; NaN for
+    // a text shorter than 26 characters or with a non-digit at a digit position.
+    static double GetMilliSecFixedFormat(const QByteArray& text);
+    static double GetMilliSecFixedFormat(const char* text);
+
+    // Comment lines ("#..."), the first two other non-empty lines, the last
+    // of them and their count; outputs untouched when the file cannot be read.
+    static void ReadHeaderLine(const QString& path, QStringList& commentLines, QStringList& headLines,
+                               QString& lastLine, int& lineCount);
+    static QString detectCsvSeparator(const QString& line);
+    // Factor from one length unit to another (0 m, 1 mm, 2 µm, 3 inch,
+    // 4 mil); 1.0 for an index outside them.
+    static double getDistanceUnitFactor(int fromUnit, int toUnit);
+    // The program's local data folder (with a sub-folder), created when
+    // missing, with native separators.
+    static QString getAppDataPath(const QString& subFolder = QString());
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter);
+    static QMainWindow* getMainWindow();
+    static QString getIPv6Url(const QString& address);
+    static bool blockChildSignals(QWidget* widget, bool block, bool onlyInputWidgets);
+    static bool isVersionEqualOrGreater(const QString& version, int major, int minor, int patch);
+    static bool isZkbusVersionEqualOrGreater(const QString& version, int major, int minor, QChar letter);
+};

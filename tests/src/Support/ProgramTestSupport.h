@@ -1,0 +1,54 @@
+// Helpers of the program's tests: a local time zone for one test, the
+// messages Qt reports while a test runs, and standard error captured in a
+// file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <mutex>
+#include <string>
+
+// Sets TZ for its lifetime (POSIX rules, so no zone files are needed).
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+
+private:
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+// Central European time as the rules stand since 1996.
+constexpr const char* kBerlinTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+// UTC+1 without daylight-saving time.
+constexpr const char* kUtcPlusOneTimeZone = "UTC-1";
+
+// Collects "<category>: <text>" of every message while it lives and puts the
+// previous handler back afterwards.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    QStringList messages() const;
+    bool contains(const QString& part) const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Standard error goes to a temporary file while it lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    // What was written so far (stops nothing).
+    std::string text() const;
+
+private:
+    int m_savedFd = -1;
+    std::string m_path;
+};
