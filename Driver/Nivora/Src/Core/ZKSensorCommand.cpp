@@ -32,6 +32,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     params.SetParameter("CA_DataAvailAfterCommand", int32_t(0), true);
     if (m_BaseLevelTimeout != 0.0) {
         params.SetParameter("CP_BaseLevelTimeout", m_BaseLevelTimeout, true);
+        // The engine's own entry: not the caller's, so never "never used".
+        params.MarkParameterUsed("CP_BaseLevelTimeout");
     }
 
     // The time-outs wait aside while the driver's own commands run; those
