@@ -400,6 +400,8 @@ public:
 
     ERR_CODE VerifyNoSensorError();
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
+    // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
+    ERR_CODE ConnectionLostError();
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
     ERR_CODE SetError(const char* text);
     ERR_CODE SetError(int32 code, const char* location, const char* text);
@@ -594,6 +596,9 @@ public:
     // Read by InterfaceClosed on the reader threads.
     std::atomic<bool> m_CmdCloseExpected{false};
     std::atomic<bool> m_DataCloseExpected{false};
+    // The text of an unexpected close (a literal), set by InterfaceClosed on
+    // a reader thread; null while the connection stands. Cleared by Close.
+    std::atomic<const char*> m_LostConnectionText{nullptr};
     std::atomic<bool> m_SensorOpen{false};
     bool m_ShowSensorAnswerTimeouts = false;
     std::atomic<bool> m_OutputChanged{false};

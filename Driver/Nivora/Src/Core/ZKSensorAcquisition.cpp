@@ -279,6 +279,9 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     static const char* const kLocation = "ZKSensor::DataAvail";
     ClearUnreadErrors(kLocation, "", false);
     values = 0;
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");

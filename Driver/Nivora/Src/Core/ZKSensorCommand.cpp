@@ -24,6 +24,9 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     ClearUnreadErrors(kLocation, "Enter", false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
 
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, S_Command= %s",
                      static_cast<void*>(this), command.c_str());

@@ -299,6 +299,9 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     if (timestamp) {
         *timestamp = 0.0;
     }
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
@@ -382,6 +385,9 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
 {
     static const char* const kLocation = "ZKSensor::Poll";
     ClearUnreadErrors(kLocation, "", false);
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,11 +269,33 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     FrameChecker after;
     EXPECT_FALSE(Drain(h, 5000.0, after, nullptr, &error));
     EXPECT_EQ(kClosed, error);
-    // A serial line has no close event: the port's failing reads report it.
-    const std::string text = ErrorText(h);
-    EXPECT_EQ(0u, text.find("-7 (ERR_HW_COMMUNICATION): RS232Drv::")) << text;
+    // The pty's hang-up is the interface closing, and so is every later
+    // data call and command until the caller closes the sensor.
+    const std::string closed = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
+                               "unexpected! Call CloseSensor before reopening the connection.";
+    EXPECT_EQ(closed, ErrorText(h));
     EXPECT_EQ(0, after.gaps);
     EXPECT_EQ(0, after.wrong);
+    std::vector<int32_t> raw(64);
+    int32_t avail = 0;
+    int32_t read = 0;
+    double stamp = 0.0;
+    const struct {
+        const char* call;
+        std::function<int32_t()> run;
+    } laterCalls[] = {
+        {"DataAvail", [&] { return DataAvail(h, &avail); }},
+        {"TransferData", [&] { return TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read); }},
+        {"TransferDataTS",
+         [&] { return TransferDataTS(h, raw.data(), nullptr, int32_t(raw.size()), &read, &stamp); }},
+        {"Poll", [&] { return Poll(h, raw.data(), nullptr, int32_t(raw.size())); }},
+        {"ExecSCmd", [&] { return ExecSCmd(h, "Get_Info"); }},
+        {"DataAvail again", [&] { return DataAvail(h, &avail); }},
+    };
+    for (const auto& later : laterCalls) {
+        EXPECT_EQ(kClosed, later.run()) << later.call;
+        EXPECT_EQ(closed, ErrorText(h)) << later.call;
+    }
 
     EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
     ASSERT_TRUE(device.Start());
