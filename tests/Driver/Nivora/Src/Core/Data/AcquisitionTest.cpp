@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <vector>
 
 namespace {
@@ -17,6 +23,17 @@ std::string ErrorText(ZKSensor& sensor)
     XJStringA text;
     sensor.GetError(text);
     return text.c_str();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether poll() finds the descriptor readable within timeoutMs.
+bool Readable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
 }
 
 }  // namespace
@@ -139,6 +156,43 @@ TEST(AcquisitionTest, ChangedSensorDataKeepsOtherAsynchronousErrors)
     EXPECT_EQ(9, path.Filled());
 }
 
+TEST(AcquisitionTest, ThePollOfACallerWakesWhenTheThresholdIsReached)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(6), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    const int fd = int(params.FindParameter("IA_DataAvailEvent", ParamExchange::PTR)->GetPtr());
+    ASSERT_GE(fd, 0);
+    path.Inject(Frames(1, 3), 1.0);
+    EXPECT_FALSE(Readable(fd, 0));
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> polling{false};
+    Clock::time_point woke;
+    bool readable = false;
+    std::thread caller([&] {
+        polling = true;
+        readable = Readable(fd, 2000);
+        woke = Clock::now();
+    });
+    while (!polling.load()) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Clock::time_point reached = Clock::now();
+    path.Inject(Frames(1, 3, 3), 2.0);
+    caller.join();
+    ASSERT_TRUE(readable);
+    EXPECT_LT(woke - reached, std::chrono::milliseconds(5));
+
+    // Taking the values resets the event, and the descriptor with it.
+    std::vector<int32> raw(6);
+    int32 read = 0;
+    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 6, &read, nullptr));
+    EXPECT_FALSE(Readable(fd, 0));
+}
+
 TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
 {
     DataPath path(3, 1000);
@@ -170,11 +224,17 @@ TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
     ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&fill));
     ParamExchange::Entry* handle = fill.FindParameter("IA_DataAvailEvent", ParamExchange::PTR);
     ASSERT_NE(nullptr, handle);
-    EXPECT_EQ(reinterpret_cast<ptr_t>(path.sensor->m_DataAvailEvent.GetHandle()), handle->GetPtr());
+    // Without CP_GetXJEventPtr the answer is a descriptor, readable while the event is set.
+    const int fd = int(handle->GetPtr());
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Readable(fd, 0));
     path.Inject(std::string(499, char(0xFF)), 3.0);
     EXPECT_FALSE(event->IsSignalled());
+    EXPECT_FALSE(Readable(fd, 0));
     path.Inject(std::string(1, char(0xFF)), 4.0);
     EXPECT_TRUE(event->IsSignalled());
+    EXPECT_TRUE(Readable(fd, 0));
+    EXPECT_TRUE(Readable(fd, 0)) << "looking at it changes nothing";
 
     // Both conditions off: the event goes and the handle answer is null.
     ParamExchange off;
