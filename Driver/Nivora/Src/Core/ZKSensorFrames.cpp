@@ -39,6 +39,8 @@ uint32 LoadClock(ZKSensor& sensor, TimestampFrameClock& clock)
     clock.referenceTime = h.m_ReferenceTime;
     clock.prevSensorTimestamp = h.m_PrevSensorTimestamp;
     clock.sensorTimeWraps = h.m_SensorTimeWraps;
+    clock.lastStamp = h.m_LastStamp;
+    clock.rateMismatch = h.m_RateMismatch;
     return h.m_ResetCount;
 }
 
@@ -57,6 +59,13 @@ bool StoreClockLocked(ZKSensor& sensor, const TimestampFrameClock& clock, uint32
     h.m_ReferenceTime = clock.referenceTime;
     h.m_PrevSensorTimestamp = clock.prevSensorTimestamp;
     h.m_SensorTimeWraps = clock.sensorTimeWraps;
+    h.m_LastStamp = clock.lastStamp;
+    h.m_RateMismatch = clock.rateMismatch;
+    if (clock.rateMismatchNew) {
+        sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "ZKSensor::TransferData",
+                                "Datarate %.3f differs from the measured %.3f, timestamps follow the receive time",
+                                clock.rate, clock.measuredRate);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -173,6 +174,52 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
                                   .count());
     EXPECT_NEAR(now, stamps.back(), 5000.0);
     EXPECT_EQ(0, CloseSensor(sensor.Handle()));
+}
+
+TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
+{
+    // 8000 frames of 12 bytes a second: the 1 MiB ring holds about 10 s of them.
+    constexpr double kRate = 8000.0;
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(kRate);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    const int32_t h = sensor.Handle();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), kRate)) << ErrorText(h);
+    device.StartStreaming();
+
+    FrameChecker checker;
+    std::vector<int32_t> raw(4000);
+    std::vector<double> scaled(raw.size());
+    const double seconds = StreamSeconds();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    double longestGap = 0.0;
+    int32_t code = 0;
+    while (code == 0 && MsSince(start) < seconds * 1000.0) {
+        longestGap = std::max(longestGap, MsSince(last));
+        last = Clock::now();
+        int32_t avail = 0;
+        code = DataAvail(h, &avail);
+        if (code != 0) {
+            break;
+        }
+        if (avail == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        int32_t read = 0;
+        double stamp = 0.0;
+        code = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        checker.Check(raw.data(), read);
+    }
+    device.StopStreaming();
+    EXPECT_EQ(0, code) << ErrorText(h) << " (longest gap between calls " << longestGap << " ms)";
+    EXPECT_EQ(0, checker.gaps);
+    EXPECT_EQ(0, checker.wrong);
+    EXPECT_GT(checker.frames, int64_t(seconds * kRate * 0.8));
+    EXPECT_EQ(0, CloseSensor(h));
 }
 
 TEST(GenericOverTheApi, GenericCommandsEndOnTheEndCharactersOrAfterTheTimeout)
