@@ -178,8 +178,9 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
 
 TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
 {
-    // 8000 frames of 12 bytes a second: the 1 MiB ring holds about 10 s of them.
-    constexpr double kRate = 8000.0;
+    // 4000 frames of 12 bytes a second: the 1 MiB ring holds about 20 s of
+    // them, and a minute stays below the frame numbers' wrap (2^18).
+    constexpr double kRate = 4000.0;
     GenericSensorSim device;
     device.SetValuesPerFrame(kValuesPerFrame);
     device.SetFrameRate(kRate);

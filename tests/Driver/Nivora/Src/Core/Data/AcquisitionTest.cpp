@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -167,30 +168,38 @@ TEST(AcquisitionTest, ThePollOfACallerWakesWhenTheThresholdIsReached)
     path.Inject(Frames(1, 3), 1.0);
     EXPECT_FALSE(Readable(fd, 0));
 
+    // The best of a few rounds: a loaded machine may be slow to schedule
+    // the caller, a descriptor that is only looked at now and then is slow
+    // every time.
     using Clock = std::chrono::steady_clock;
-    std::atomic<bool> polling{false};
-    Clock::time_point woke;
-    bool readable = false;
-    std::thread caller([&] {
-        polling = true;
-        readable = Readable(fd, 2000);
-        woke = Clock::now();
-    });
-    while (!polling.load()) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Clock::time_point reached = Clock::now();
-    path.Inject(Frames(1, 3, 3), 2.0);
-    caller.join();
-    ASSERT_TRUE(readable);
-    EXPECT_LT(woke - reached, std::chrono::milliseconds(5));
+    Clock::duration fastest = std::chrono::hours(1);
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> polling{false};
+        Clock::time_point woke;
+        bool readable = false;
+        std::thread caller([&] {
+            polling = true;
+            readable = Readable(fd, 2000);
+            woke = Clock::now();
+        });
+        while (!polling.load()) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Clock::time_point reached = Clock::now();
+        path.Inject(Frames(1, 3, 3), 2.0 + round);
+        caller.join();
+        ASSERT_TRUE(readable);
+        fastest = std::min(fastest, woke - reached);
 
-    // Taking the values resets the event, and the descriptor with it.
-    std::vector<int32> raw(6);
-    int32 read = 0;
-    ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 6, &read, nullptr));
-    EXPECT_FALSE(Readable(fd, 0));
+        // Taking the values resets the event, and the descriptor with it.
+        std::vector<int32> raw(6);
+        int32 read = 0;
+        ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 6, &read, nullptr));
+        EXPECT_FALSE(Readable(fd, 0));
+        path.Inject(Frames(1, 3), 3.0 + round);
+    }
+    EXPECT_LT(fastest, std::chrono::milliseconds(5));
 }
 
 TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
