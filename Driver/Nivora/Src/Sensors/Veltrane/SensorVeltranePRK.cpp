@@ -541,9 +541,9 @@ ERR_CODE SensorVeltranePRK::WaitText(ParamExchange& params, AnswerWait& wait, co
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, "SensorVeltranePRK::ReadAnswer", "");
     }
+    // The search starts at the offset given.
     int local = 0;
     int* at = offset ? offset : &local;
-    *at = 0;
     (void)params;
     return cmd->WaitForData(XJBinaryBuffer(text, -1), &wait.timeout, at, deleteBefore,
                             returnAtOther || wait.checkNoAnswer, false);
@@ -613,7 +613,10 @@ ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
     if (IsStreamIndex(idx)) {
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
         int offset = 0;
-        const int r = cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, true, true, false);
+        // Bytes that came before the wait began started the stream as well.
+        const int r = cmd->m_RingBuffer.BufferFilled() > 0
+                          ? 0
+                          : cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, true, true, false);
         if (r == 0 || r == ERR_NO_ANSWER_RECEIVED) {
             cmd->ClearHWError();
             return LogTimeoutAndLeave(params, kLocation, "(DT, DS, DW, DX, DM, VM, VT)", wait.complete, wait.timeout);

@@ -447,6 +447,14 @@ ConvertResult Convert4454(const Format4454& format, const uint8* data, int32 len
     const char* terminator = TerminationString(format.terminator);
     XJBinaryBuffer line;
     int32 position = 0;
+    if (format.format < 0 || format.format > 2) {
+        // Nothing is converted before the format is known: the bytes pass
+        // at once, so that a waiting command sees the stream start.
+        line.Assign(reinterpret_cast<const char*>(data), length);
+        AppendUnconverted(out, line);
+        result.restStart = length;
+        return result;
+    }
     while (position < length) {
         if (format.format == 2) {
             const int32 old = position;
