@@ -77,7 +77,7 @@ void SensorPRK4454::Init4454()
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRK4454::Init", "set m_DistanceTracking= true");
     m_DistanceTracking.store(true);
-    m_Average = 0;
+    m_Average.store(0);
     m_TriggerInDelay = -1;
 }
 
@@ -103,9 +103,10 @@ double SensorPRK4454::CalcDatarate()
 {
     static const char* const kLocation = "SensorPRK4454::CalcDatarate";
     const bool tracking = m_DistanceTracking.load();
+    const int32 average = m_Average.load();
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_DistanceTracking= %s, m_Average= %d",
-                     static_cast<void*>(this), BoolToText(tracking), int(m_Average));
-    const double desired = tracking && m_Average > 0 ? m_Samplerate.load() / double(m_Average) : 0.0;
+                     static_cast<void*>(this), BoolToText(tracking), int(average));
+    const double desired = tracking && average > 0 ? m_Samplerate.load() / double(average) : 0.0;
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
                      "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
     return SetDatarate(CalcDatarateOfBaudrate(desired), false);

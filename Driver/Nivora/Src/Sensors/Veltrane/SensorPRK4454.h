@@ -44,8 +44,9 @@ public:
     // The keyword of an autostart index; null for an index without one.
     static const char* AutostartKeyword(int32 index);
 
+    // Read by the data-rate check on the reader thread.
     std::atomic<bool> m_DistanceTracking{true};
-    int32 m_Average = 0;
+    std::atomic<int32> m_Average{0};
     int32 m_TriggerInDelay = -1;
 
 private:

@@ -66,6 +66,9 @@ TEST_F(PRK442xOnPty, CommandBytes)
 
 TEST_F(PRK442xOnPty, TrackingModesSetTheRateAndTheNextCommandStopsFirst)
 {
+    // One line instead of a stream: the temperature answer has no echo, and
+    // a stream line still on its way would stand in for it.
+    m_Sim.SetEntry("raw", "DX", "1.000\r\n");
     ASSERT_EQ(Open(), 0) << Error();
     ASSERT_EQ(Run("DistanceTracking50Hz"), 0) << Error();
     EXPECT_EQ(m_Sensor->m_MeasureMode, 4);

@@ -25,7 +25,7 @@ TEST_F(PRK4454OnPty, OpeningStopsTheModuleAndLearnsItsOutput)
     EXPECT_EQ(sent[2], "PA\r");
     EXPECT_EQ(m_Sensor->m_OutputFormat.load(), 2);
     EXPECT_EQ(m_Sensor->m_OutputContent.load(), 0);
-    EXPECT_EQ(m_Sensor->m_Average, 1);
+    EXPECT_EQ(m_Sensor->m_Average.load(), 1);
     EXPECT_DOUBLE_EQ(m_Sensor->m_Samplerate.load(), 2000.0);
     EXPECT_FALSE(m_Sensor->m_DistanceTracking.load());
     EXPECT_EQ(m_Sensor->m_TriggerInDelay, 0);
@@ -259,6 +259,21 @@ TEST_F(PRK4454OnPty, ParameterListAndColdStart)
     ParamExchange hw{XJStringA("Get_HWDiagnosis")};
     ASSERT_EQ(Run(hw), 0) << Error();
     EXPECT_NE(VText(hw, "SA_Diagnosis").find("receiver ok"), std::string::npos);
+}
+
+TEST_F(PRK4454OnPty, LostSynchronisationIsAWarningOfTheStream)
+{
+    m_Sensor->m_OutputFormat.store(2);
+    m_Sensor->m_OutputContent.store(0);
+    XJBinaryBuffer rest;
+    const std::string bytes("abcde\x81\x00", 7);
+    const XJBinaryBuffer& records =
+        m_Sensor->ConvertASCII2Float(reinterpret_cast<const uint8*>(bytes.data()), int32(bytes.size()), rest);
+    EXPECT_EQ(records.GetLength(), 6) << "the frame behind the text";
+    EXPECT_TRUE(rest.IsEmpty());
+    EXPECT_EQ(m_Sensor->m_SensorErrorMsgAsync.GetErrorCode(), ERR_WARNING);
+    EXPECT_NE(VStr(m_Sensor->m_SensorErrorMsgAsync.GetText()).find("Synchronization lost: 5 bytes."), std::string::npos)
+        << VStr(m_Sensor->m_SensorErrorMsgAsync.GetText());
 }
 
 }  // namespace
