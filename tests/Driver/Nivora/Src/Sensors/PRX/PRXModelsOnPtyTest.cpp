@@ -191,6 +191,22 @@ TEST(PRX4968OnPty, CompatibilityModeIsDetectedAndLeftForTheOwnMode)
     ParamExchange info = PRXCommand("Get_Info");
     ASSERT_EQ(sensor->SensorCommand(info), 0) << PRXError(*sensor);
     EXPECT_EQ(PRXText(info, "SA_Sensor"), "PRX 4968");
+
+    // A reboot is followed by the settings read, as on the PRX4168.
+    const size_t before = rig.sim.Commands().size();
+    ParamExchange reboot = PRXCommand("Reset_Boot");
+    ASSERT_EQ(sensor->SensorCommand(reboot), 0) << PRXError(*sensor);
+    const std::vector<PRXSensorSim::Command> after = rig.sim.Commands();
+    size_t rebootAt = before;
+    while (rebootAt < after.size() && after[rebootAt].code != 0x0F0) {
+        ++rebootAt;
+    }
+    ASSERT_LT(rebootAt, after.size()) << "no reboot sent";
+    bool settings = false;
+    for (size_t i = rebootAt + 1; i < after.size(); ++i) {
+        settings = settings || Hex(after[i].bytes) == "2B 2B 2B 0D 50 52 58 31 20 4A 00 02";
+    }
+    EXPECT_TRUE(settings) << "settings read after the reboot";
 }
 
 TEST(PRX4968OnPty, TheNivoraSetupAloneLeavesTheCompatibilityModeAsItIs)
