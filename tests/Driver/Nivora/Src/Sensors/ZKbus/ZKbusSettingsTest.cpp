@@ -265,7 +265,7 @@ TEST_F(BusSettings, MeasureRequestsWaitForHalfABlockAfterThePreviousOne)
     hundred.valuesPerArray = 100;
     hundred.entries = {img::ValueEntry{0x20, 0, 1, 0, 0, 0}};
     blocks[6].bytes = img::ValueConfImage(hundred);
-    LogCapture capture(m_Logs);
+    LogCapture& capture = CaptureLogs();
     Start(blocks);
     ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
     auto measure = [&](double before, double max) {

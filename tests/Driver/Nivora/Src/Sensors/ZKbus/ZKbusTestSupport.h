@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Src/Sensors/ZKbus/SensorOnZKbus.h"
+#include "Support/LogCapture.h"
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
@@ -127,7 +128,17 @@ protected:
     void TearDown() override
     {
         m_Sensor.reset();
+        m_Capture.reset();
         m_Sim.Kill();
+    }
+
+    // A capture of every log line, made before Start: a sensor takes up the
+    // log files there are when it is made and keeps them until it is gone,
+    // so the capture lives until the sensor is deleted.
+    LogCapture& CaptureLogs()
+    {
+        m_Capture.reset(new LogCapture(m_Logs));
+        return *m_Capture;
     }
 
     void Start(const std::vector<img::MapBlock>& blocks)
@@ -154,6 +165,7 @@ protected:
 
     Sim m_Sim;
     XJLogFileList m_Logs;
+    std::unique_ptr<LogCapture> m_Capture;
     BusSensorPtr m_Sensor;
 };
 
