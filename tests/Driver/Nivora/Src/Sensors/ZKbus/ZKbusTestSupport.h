@@ -8,6 +8,7 @@
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,14 @@ protected:
     }
 
     ERR_CODE Run(ParamExchange& params) { return m_Sensor->SensorCommand(params); }
+
+    // The sensor's interfaces keep their own copy of its log list, so a capture
+    // must outlive the sensor, even when an assertion ends the test early.
+    LogCapture& CaptureLogs()
+    {
+        m_Capture = std::make_unique<LogCapture>(m_Logs);
+        return *m_Capture;
+    }
 
     Sim m_Sim;
     XJLogFileList m_Logs;
