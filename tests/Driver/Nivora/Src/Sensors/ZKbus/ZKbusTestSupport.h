@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Src/Sensors/ZKbus/SensorOnZKbus.h"
-#include "Support/LogCapture.h"
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
@@ -129,17 +128,7 @@ protected:
     void TearDown() override
     {
         m_Sensor.reset();
-        m_Capture.reset();
         m_Sim.Kill();
-    }
-
-    // A capture of every log line, made before Start: a sensor takes up the
-    // log files there are when it is made and keeps them until it is gone,
-    // so the capture lives until the sensor is deleted.
-    LogCapture& CaptureLogs()
-    {
-        m_Capture.reset(new LogCapture(m_Logs));
-        return *m_Capture;
     }
 
     void Start(const std::vector<img::MapBlock>& blocks)
