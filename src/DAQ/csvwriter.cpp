@@ -170,6 +170,7 @@ bool CSVWriter::openPart()
         m_stream->setCodec("UTF-8");
         m_stream->setGenerateByteOrderMark(false);
         m_unflushed = 0;
+        ++m_openedParts;
         writeHeader();
     } else {
         emit showStatusMessage(QStringLiteral("File write failed: %1").arg(name), LogCritical, false);
@@ -180,9 +181,12 @@ bool CSVWriter::openPart()
 
 void CSVWriter::closePart()
 {
+    m_lastCloseClean = false;
     if (m_open && m_file->isOpen() && m_stream) {
         if (m_stream->status() == QTextStream::Ok)
             m_stream->flush();
+        m_lastCloseStatus = m_stream->status();
+        m_lastCloseClean = m_lastCloseStatus == QTextStream::Ok;
         delete m_stream;
         m_stream = nullptr;
         m_file->close();
@@ -309,8 +313,8 @@ bool CSVWriter::writeLine(const SignalSample& sample, const QByteArray& separato
     switch (m_splitUnit) {
     case SplitLines:
     case SplitMegabytes:
-        if (m_partProgress >= m_splitThreshold)
-            startNextPart();
+        if (m_partProgress >= m_splitThreshold && !splitPart())
+            return false;
         break;
     case SplitMinutes:
     case SplitHours:
@@ -318,8 +322,8 @@ bool CSVWriter::writeLine(const SignalSample& sample, const QByteArray& separato
         if (m_splitThreshold == -1.0)
             m_splitThreshold = firstBoundary(sample.timestamp);
         m_partProgress = sample.timestamp;
-        if (m_partProgress >= m_splitThreshold)
-            startNextPart();
+        if (m_partProgress >= m_splitThreshold && !splitPart())
+            return false;
         break;
     default:
         break;
@@ -354,14 +358,24 @@ bool CSVWriter::writeLine(const SignalSample& sample, const QByteArray& separato
     return streamOk();
 }
 
-void CSVWriter::reportStreamFailure()
+bool CSVWriter::splitPart()
 {
-    if (m_stream && m_stream->status() != QTextStream::Ok && m_stream->status() != QTextStream::WriteFailed) {
-        emit showStatusMessage(QStringLiteral("Error! File write status: %1").arg(int(m_stream->status())), LogError,
-                               false);
-    } else if (!m_stream || m_stream->status() == QTextStream::WriteFailed) {
-        emit showStatusMessage(QStringLiteral("Error! File write status: WriteFailed"), LogError, false);
+    const bool wasOpen = m_open;
+    startNextPart();
+    if (wasOpen && !m_lastCloseClean) {
+        // The lines still buffered for the old part did not reach it.
+        m_closeFailed = true;
+        return false;
     }
+    return true;
+}
+
+void CSVWriter::reportStatus(bool hasStream, QTextStream::Status status)
+{
+    if (hasStream && status != QTextStream::Ok && status != QTextStream::WriteFailed)
+        emit showStatusMessage(QStringLiteral("Error! File write status: %1").arg(int(status)), LogError, false);
+    else if (!hasStream || status == QTextStream::WriteFailed)
+        emit showStatusMessage(QStringLiteral("Error! File write status: WriteFailed"), LogError, false);
 }
 
 bool CSVWriter::writePending()
@@ -394,7 +408,10 @@ bool CSVWriter::writePending()
     while (true) {
         bool ok = true;
         for (; i < n; ++i) {
+            const int partsBefore = m_openedParts;
             ok = writeLine(local[i], separator, line);
+            if (ok && m_openedParts != partsBefore && m_lastCloseClean)
+                safe = i;
             if (ok && m_unflushed >= CWD::kFlushCharacters) {
                 m_stream->flush();
                 m_unflushed = 0;
@@ -411,8 +428,16 @@ bool CSVWriter::writePending()
             if (streamOk())
                 return true;
         }
-        reportStreamFailure();
-        const bool opened = startNextPart();
+        bool opened = false;
+        if (m_closeFailed) {
+            // A split already opened the next part.
+            m_closeFailed = false;
+            reportStatus(true, m_lastCloseStatus);
+            opened = m_open || startNextPart();
+        } else {
+            reportStatus(m_stream != nullptr, m_stream ? m_stream->status() : QTextStream::Ok);
+            opened = startNextPart();
+        }
         // Nowhere to write, or the same samples failed in a fresh part too.
         if (!opened || safe == lastRetry) {
             emit showStatusMessage(QStringLiteral("Error! %1 samples were not written").arg(n - safe), LogError, false);

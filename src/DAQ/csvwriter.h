@@ -94,7 +94,9 @@ private:
     bool streamOk() const { return m_stream && m_stream->status() == QTextStream::Ok; }
     double firstBoundary(double t) const;
     double nextBoundary(double boundary) const;
-    void reportStreamFailure();
+    void reportStatus(bool hasStream, QTextStream::Status status);
+    // A split inside writeLine; false when closing the old part lost data.
+    bool splitPart();
 
     QString m_baseName;
     QFile* m_file;
@@ -124,4 +126,10 @@ private:
     int m_hour = -1;
     // Characters handed to the stream since its last flush.
     qint64 m_unflushed = 0;
+    // Parts opened so far, and whether the last close flushed cleanly: a
+    // split inside a pass puts everything before it safely into a file.
+    int m_openedParts = 0;
+    bool m_lastCloseClean = false;
+    QTextStream::Status m_lastCloseStatus = QTextStream::Ok;
+    bool m_closeFailed = false;
 };

@@ -362,4 +362,31 @@ TEST_F(CSVWriterTest, AFullDeviceHandsTheRestToTheNextPart)
     EXPECT_TRUE(lines[kSamples - 1].endsWith("; 1999.000"));
 }
 
+TEST_F(CSVWriterTest, APartThatFailsAtItsSplitHandsItsLinesToTheNext)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(0, symlink("/dev/full", path("split_0002.csv").toLocal8Bit().constData()));
+    CSVWriter* w = writer("split");
+    w->setSplitUnit(CSVWriter::SplitLines);
+    w->setSplitSize(3);
+    for (int i = 0; i < 10; ++i)
+        w->writeSample(sample(localMs(2024, 1, 15, 12, 0, i), {double(i)}));
+    EXPECT_TRUE(w->writePending());
+    w->closePart();
+    EXPECT_TRUE(saw("Error! File write status: WriteFailed", LogError));
+    const struct {
+        const char* part;
+        int lines;
+        const char* lastTime;
+    } parts[] = {{"split_0001.csv", 3, "12:00:02"}, {"split_0003.csv", 3, "12:00:05"},
+                 {"split_0004.csv", 3, "12:00:08"}, {"split_0005.csv", 1, "12:00:09"}};
+    for (const auto& p : parts) {
+        const QList<QByteArray> lines = dataLines(path(p.part));
+        ASSERT_EQ(p.lines, lines.size()) << p.part;
+        EXPECT_EQ(p.lastTime, lines.last().mid(12, 8).toStdString()) << p.part;
+    }
+    EXPECT_FALSE(QFile::exists(path("split_0006.csv")));
+}
+
 }  // namespace
