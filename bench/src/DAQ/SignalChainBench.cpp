@@ -37,7 +37,12 @@ void runChain(benchmark::State& state, bool active)
     SignalScaler::ValueList factors;
     factors.append(active ? 25.4 : 1.0);
     scaler.setFactors(factors);
+    // Room reserved and touched once, as a page's buffer is after its first
+    // fill; both paths start alike.
     buffer.reserve(quint64(kBlocksPerFill) * kBlockSamples);
+    for (int i = 0; i < kBlocksPerFill; ++i)
+        buffer.append(block);
+    buffer.clear();
     const double expected = active ? 1234 * 0.5 * 25.4 : 1234 * 0.5;
     int blocks = 0;
     bool ok = true;
