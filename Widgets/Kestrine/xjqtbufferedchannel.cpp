@@ -393,7 +393,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
     const double sx = t.m11();
     const double sy = t.m22();
     const double dy = t.dy();
-    const double dx = std::isfinite(snappedDx) ? snappedDx : t.dx();
+    const double dx = !d->logX && std::isfinite(snappedDx) ? snappedDx : t.dx();
 
     if (d->lineWidth >= 1 && d->lineStyle != Qt::NoPen && !d->data.isEmpty()) {
         const QVector<QPointF>& data = d->data;
@@ -407,7 +407,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         const bool plainLine = d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing
             && w.type() <= QTransform::TxTranslate && w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy())
             && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
-        if (plainLine && d->sortedFinite && n > 2 * ww && sx != 0) {
+        if (plainLine && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
             // two pixels outside.
             const double xa = (-2 - dx) / sx;
@@ -428,7 +428,22 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 thinned = true;
             }
         }
-        if (!thinned) {
+        if (!thinned && d->logarithmic()) {
+            // Through the logarithm; a value <= 0 has no place on the axis and breaks the line.
+            polyline.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                const QPointF s = d->toScale(data[i]);
+                if (std::isnan(s.x()) || std::isnan(s.y())) {
+                    if (polyline.size() > 1)
+                        painter.drawPolyline(polyline);
+                    polyline.clear();
+                    continue;
+                }
+                polyline.append(QPointF(sx * s.x() + dx, sy * s.y() + dy));
+            }
+            if (polyline.size() > 1)
+                painter.drawPolyline(polyline);
+        } else if (!thinned) {
             polyline.resize(n);
             for (int i = 0; i < n; ++i)
                 polyline[i] = QPointF(sx * data[i].x() + dx, sy * data[i].y() + dy);
