@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtcompass.h"
 #include "xjqtcompass_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -225,6 +226,8 @@ void XJQtCompass::paintEvent(QPaintEvent*)
     // 7. Labels, upright, centred s/2 - s/25 from the centre on each major tick.
     const QFontMetrics fm = p.fontMetrics();
     const float step = span / float(d->tickCount);
+    // Inside the widget, clear of each other, legible or left out.
+    lumbrin::TextLayout labels(rect());
     for (int j = 0; j <= n; ++j) {
         p.save();
         p.rotate(start + 90);
@@ -236,7 +239,8 @@ void XJQtCompass::paintEvent(QPaintEvent*)
         const QString label = QString::number(value, 'G', d->digitCount);
         const int w = fm.horizontalAdvance(label);
         const int fh = fm.height();
-        p.drawText(QRectF(-(w * 1.5 * 0.5), -(fh / 2), w * 1.5, fh), Qt::AlignCenter, label);
+        labels.add(p, label, QRectF(-(w * 1.5 * 0.5), -(fh / 2), w * 1.5, fh), Qt::AlignCenter);
         p.restore();
     }
+    labels.draw(p);
 }

@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtradialchart.h"
 #include "xjqtradialchart_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -241,7 +242,10 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
     if (d->tickFontType == WIDGET)
         setPointSize(p, D / 50, false);
 
-    // 7. Tick labels, upright, centred at radius D/2 - D/10.
+    // 7. Tick labels, upright, centred at radius D/2 - D/10. Title and value come first: the
+    // labels take the room that is left, legible or not at all.
+    lumbrin::TextLayout texts(rect());
+    QVector<lumbrin::TextLayout::Item> tickLabels;
     for (int i = first; i < d->tickCount; ++i) {
         const float v = d->minValue + (d->maxValue - d->minValue) * float(i) / float(d->tickCount);
         const QString label = fullCircle ? QString::number(v, 'G', d->precisionScala)
@@ -255,7 +259,9 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
         const QFontMetrics fm = p.fontMetrics();
         const int w = fm.horizontalAdvance(label);
         const int h = fm.height();
-        p.drawText(QRectF(-w * 1.5 * 0.5, -(h / 2), w * 1.5, h), Qt::AlignCenter, label);
+        lumbrin::TextLayout one(rect());
+        one.add(p, label, QRectF(-w * 1.5 * 0.5, -(h / 2), w * 1.5, h), Qt::AlignCenter);
+        tickLabels += one.items();
         p.restore();
     }
 
@@ -320,7 +326,9 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
         setPointSize(p, D / 30, false);
 
     // 10. Title and value.
-    p.drawText(titleRect, Qt::AlignTop | Qt::AlignHCenter, d->title);
+    texts.add(p, d->title, titleRect, Qt::AlignTop | Qt::AlignHCenter);
     if (d->showDigitValue)
-        p.drawText(valueRect, Qt::AlignBottom | Qt::AlignHCenter, valueText);
+        texts.add(p, valueText, valueRect, Qt::AlignBottom | Qt::AlignHCenter);
+    texts.append(tickLabels);
+    texts.draw(p);
 }

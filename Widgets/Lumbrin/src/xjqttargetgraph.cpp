@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqttargetgraph.h"
 #include "xjqttargetgraph_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -43,10 +44,11 @@ QLinearGradient horizontal(double from, double to, const QColor& at0, const QCol
     return gradient;
 }
 
-void text(QPainter& p, double x, double y, const QString& t)
+// Captions are drawn last, inside the widget and clear of each other.
+void text(lumbrin::TextLayout& layout, const QPainter& p, double x, double y, const QString& t)
 {
     if (std::isfinite(x) && std::isfinite(y))
-        p.drawText(QPointF(std::trunc(x), std::trunc(y)), t);
+        layout.add(p, t, QPointF(std::trunc(x), std::trunc(y)));
 }
 
 } // namespace
@@ -190,6 +192,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         p.setFont(font);
     }
     const QFontMetrics fm = p.fontMetrics();
+    lumbrin::TextLayout captions(rect());
 
     // 8. Zero marker; its caption takes the current value's precision.
     if (d->drawZeroOrigin && isFinite(Z)) {
@@ -197,7 +200,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         const QString tz = QString::number(d->zeroPointValue, 'f', d->precisionCurrentValue) + d->unit;
         const int a = fm.horizontalAdvance(tz);
         const int t = fm.tightBoundingRect(tz).height();
-        text(p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
+        text(captions, p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
     }
 
     // 9. Arrow pointing down at the current value.
@@ -225,5 +228,6 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
 
     // 10. Current value caption; it takes the zero point's precision.
     const QString tc = QString::number(d->currentValue, 'f', d->precisionZeroPointValue) + d->unit;
-    text(p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    text(captions, p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    captions.draw(p);
 }
