@@ -56,6 +56,12 @@ void TextLayout::add(const QPainter& painter, const QString& text, const QRectF&
     m_items.append(item);
 }
 
+void TextLayout::addAt(const QPainter& painter, double x, double y, const QString& text)
+{
+    if (std::isfinite(x) && std::isfinite(y))
+        add(painter, text, QPointF(std::trunc(x), std::trunc(y)));
+}
+
 QRectF TextLayout::extentAt(const Item& item, const QFont& font, QPointF* baseline) const
 {
     // The glyphs' own box: rows of text set closer than their line height do not collide.

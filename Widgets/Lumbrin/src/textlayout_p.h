@@ -25,6 +25,8 @@ public:
     // aligned in a rectangle. The texts are placed in the order queued; earlier ones win.
     void add(const QPainter& painter, const QString& text, const QPointF& baseline);
     void add(const QPainter& painter, const QString& text, const QRectF& rect, int flags);
+    // At the baseline point (x, y) cut to whole pixels; nothing where the point is undefined.
+    void addAt(const QPainter& painter, double x, double y, const QString& text);
     // Places the queued texts and draws those that fit.
     void draw(QPainter& painter);
 

@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtcompass.h"
 #include "xjqtcompass_p.h"
+#include "setters_p.h"
 #include "textlayout_p.h"
 
 #include <QFontMetrics>
@@ -10,28 +11,9 @@
 
 namespace {
 
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-// The stored float widened to double against the argument; a NaN always differs.
-bool storeFloat(float& field, double value)
-{
-    if (double(field) == value)
-        return false;
-    field = float(value);
-    return true;
-}
-
-bool isFinite(float v)
-{
-    return std::isfinite(v);
-}
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 } // namespace
 
@@ -89,14 +71,7 @@ double XJQtCompass::getSouthValue() const { return d_func()->southValue; }
 int XJQtCompass::getDigitCount() const { return d_func()->digitCount; }
 XJQtCompass::FONT_TYPE XJQtCompass::getFontType() const { return d_func()->fontType; }
 
-#define LUMBRIN_SET(storeCall, signal) \
-    do {                               \
-        Q_D(XJQtCompass);              \
-        if (!(storeCall))              \
-            return;                    \
-        signal;                        \
-        update();                      \
-    } while (false)
+#define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtCompass, storeCall, signal)
 
 void XJQtCompass::setColorUp(QColor v) { LUMBRIN_SET(store(d->colorUp, v), emit colorUpChanged(v)); }
 void XJQtCompass::setColorDown(QColor v) { LUMBRIN_SET(store(d->colorDown, v), emit colorDownChanged(v)); }

@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtradialchart.h"
 #include "xjqtradialchart_p.h"
+#include "setters_p.h"
 #include "textlayout_p.h"
 
 #include <QFontMetrics>
@@ -11,23 +12,9 @@
 
 namespace {
 
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-// The stored float widened to double against the argument; a NaN always differs.
-bool storeFloat(float& field, double value)
-{
-    if (double(field) == value)
-        return false;
-    field = float(value);
-    return true;
-}
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 // Truncation to int that refuses what an int cannot hold (NaN, infinities, huge values).
 bool truncToInt(double v, int& out)
@@ -103,14 +90,7 @@ int XJQtRadialChart::getShownQuadrants() const { return d_func()->shownQuadrants
 XJQtRadialChart::FONT_TYPE XJQtRadialChart::getTickFontType() const { return d_func()->tickFontType; }
 XJQtRadialChart::FONT_TYPE XJQtRadialChart::getCurrentValueFontType() const { return d_func()->currentValueFontType; }
 
-#define LUMBRIN_SET(storeCall, signal) \
-    do {                               \
-        Q_D(XJQtRadialChart);          \
-        if (!(storeCall))              \
-            return;                    \
-        signal;                        \
-        update();                      \
-    } while (false)
+#define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtRadialChart, storeCall, signal)
 
 void XJQtRadialChart::setTitle(QString v) { LUMBRIN_SET(store(d->title, v), emit titleChanged(v)); }
 void XJQtRadialChart::setGaugeColor(QColor v) { LUMBRIN_SET(store(d->gaugeColor, v), emit gaugeColorChanged(v)); }
