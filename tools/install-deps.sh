@@ -15,7 +15,13 @@ libqwt-qt5-dev libqcustomplot-dev
 xvfb xauth
 socat tftpd-hpa tftp-hpa curl python3 procps iproute2
 python3-colormath python3-colorspacious
+locales
 "
+# The fuzz harnesses are built with clang and its libFuzzer run time, only
+# when asked for (NIVORA_FUZZ=ON).
+if [ "${NIVORA_FUZZ:-OFF}" = "ON" ]; then
+    PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do
@@ -24,16 +30,22 @@ for p in $PACKAGES; do
     fi
 done
 
-if [ -z "$missing" ]; then
-    exit 0
-fi
-
-echo "install-deps: installing$missing"
 SUDO=""
 if [ "$(id -u)" != "0" ]; then
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+
+if [ -n "$missing" ]; then
+    echo "install-deps: installing$missing"
+    $SUDO apt-get update -q
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -q --no-install-recommends $missing
+fi
+
+# A locale with a decimal comma: the tests check that numbers on the wire
+# keep the point whatever locale the calling program set.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    echo "install-deps: generating the locale de_DE.UTF-8"
+    $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi
