@@ -7,6 +7,7 @@
 #include "Platform/PlatformEvent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -310,6 +311,9 @@ XJSocket::XJSocket()
     if (!m_CloseEvent.Create(false, false)) {
         SetError(location, "m_CloseEvent.Create", m_CloseEvent.GetLastError());
     }
+    if (!m_DataEvent.Create(false, false)) {
+        SetError(location, "m_DataEvent.Create", m_DataEvent.GetLastError());
+    }
 }
 
 XJSocket::XJSocket(XJLogFileList& ownerLogFiles) : XJSocket()
@@ -339,6 +343,7 @@ XJSocket::~XJSocket()
     m_ConnectedEvent.Close();
     m_SendEvent.Close();
     m_CloseEvent.Close();
+    m_DataEvent.Close();
     Log(XJLOG_TRACE, location, "Sleep 1 ms");
     m_LogFiles.RemoveAll();
     SleepMs(1);
@@ -1632,6 +1637,25 @@ bool XJSocket::OnClose()
     return SetEventAndRecord(m_CloseEvent, "XJSocket::OnClose", "m_CloseEvent");
 }
 
+bool XJSocket::WaitForInternalData(double timeoutMs)
+{
+    XJExactTimeDiff timer(timeoutMs);
+    for (;;) {
+        if (GetInternalDataSize(false) > 0) {
+            return true;
+        }
+        const double remaining = timer.GetRemainingTime();
+        if (remaining <= 0) {
+            return false;
+        }
+        // A chunk queued after the look above has set the event already.
+        const uint32 waitMs = uint32(std::min(std::ceil(remaining), 60000.0));
+        if (!m_DataEvent.IsCreated() || m_DataEvent.Wait(waitMs) == Platform::kWaitFailed) {
+            SleepMs(1);
+        }
+    }
+}
+
 bool XJSocket::OnRead(int32 error)
 {
     const char* const location = "XJSocket::OnRead";
@@ -1672,6 +1696,7 @@ bool XJSocket::OnRead(int32 error)
             break;
         }
         m_DataBuffer.Add(std::move(chunk), length, datagram ? &sender : nullptr);
+        m_DataEvent.Set();
         Log(XJLOG_TRACE, location, "returned %s, m_DataBuffer.Add (%d)", ok ? "true" : "false", length);
     }
     return PeekError() == 0;

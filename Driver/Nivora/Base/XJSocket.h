@@ -138,6 +138,8 @@ public:
     // Whole queued chunks that fit into *maxLen; the count is returned and stored.
     int32 GetInternalData(void* data, int32* maxLen);
     int32 GetInternalDataSize(bool all);
+    // Waits until a received chunk is queued (true) or the time is up.
+    bool WaitForInternalData(double timeoutMs);
     bool GetInternalDataInfo(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* remotePort);
     bool GetLocalAddress(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* port);
     bool GetRemoteAddress(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* port);
@@ -246,6 +248,8 @@ private:
     XJEvent m_ConnectedEvent;
     XJEvent m_SendEvent;
     XJEvent m_CloseEvent;
+    // Set (auto reset) whenever the socket thread queues a received chunk.
+    XJEvent m_DataEvent;
     XJSocketEventEntry m_EventHandlers[XJSOCKET_EVENT_COUNT];
     // Guards the recorded error and the client list.
     mutable XJCriticalSection m_Lock;
