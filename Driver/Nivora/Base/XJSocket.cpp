@@ -522,6 +522,21 @@ bool XJSocket::Close()
 {
     const char* const location = "XJSocket::Close";
     Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, m_iState= %s", this, GetStateName(GetState()));
+    if (m_PeerClosed.exchange(false)) {
+        // The peer has ended already and no socket thread serves it: no FIN to wait for.
+        {
+            XJAutoLock global(GetGlobalLock());
+            const Platform::SocketHandle handle = m_hSocket.load();
+            if (handle) {
+                Platform::SocketShutdown(handle, Platform::kShutdownBoth);
+            }
+        }
+        m_iState.store(State::Closed);
+        OnDestroySocket(0);
+        EmptyDataBuffer();
+        Log(XJLOG_TRACE, location, "Leave, closed after the peer had ended sending");
+        return true;
+    }
     if (!m_hSocket.load()) {
         ClearError();
         m_iState.store(State::Closed);
@@ -1502,7 +1517,32 @@ bool XJSocket::ProcessEvent()
             OnRead(error);
         }
     }
-    if ((events & Platform::FD_CLOSE) || connectEndsClose) {
+    const bool peerEndedSending = (events & Platform::FD_CLOSE) && !connectEndsClose &&
+                                  codes[Platform::FD_CLOSE_BIT] == 0 && m_AnswerAfterPeerClose.load() &&
+                                  GetState() == State::Connected;
+    if (peerEndedSending) {
+        handled = true;
+        // Bytes that came with the FIN are queued first.
+        if (ReadAvail() > 0) {
+            if (HandlerAt(XJSOCKET_ON_READ)) {
+                CallHandler(XJSOCKET_ON_READ, 0, "User defined OnRead function");
+            } else {
+                OnRead(0);
+            }
+        }
+        // Out of the waits (nothing more can be read); the handle stays for the answers.
+        {
+            XJAutoLock global(GetGlobalLock());
+            const Platform::SocketHandle handle = m_hSocket.load();
+            if (handle) {
+                Platform::NetEventSelect(handle, m_NetworkEvent.load(), 0);
+            }
+        }
+        m_PeerClosed.store(true);
+        GetSocketList().RemoveSocket(this, true);
+        Log(XJLOG_TRACE, location, "FD_CLOSE, the peer ended sending; kept open for the answers");
+        result = false;
+    } else if ((events & Platform::FD_CLOSE) || connectEndsClose) {
         handled = true;
         OnDestroySocket((events & Platform::FD_CLOSE) ? codes[Platform::FD_CLOSE_BIT] : 0);
         // Closed before the owner learns of it, so Close finds it so at once.
@@ -1555,6 +1595,17 @@ bool XJSocket::OnAccept(int32 error)
         rc = Platform::SocketAccept(m_hSocket.load(), handle, &peer);
     }
     if (rc != 0) {
+        if (rc == uint32(Platform::WSAEMFILE)) {
+            // The connection waits in the backlog; trying again at once would
+            // only spin the socket thread until a descriptor is free.
+            const double now = GetSystemTimeMs();
+            if (!IsAcceptPaused(now)) {
+                Log(XJLOG_WARNING, location, "WSAAccept returned %u (no descriptor free), pausing accepts for %.0f ms",
+                    rc, kAcceptPauseMs);
+            }
+            m_AcceptPausedUntil.store(now + kAcceptPauseMs);
+            return false;
+        }
         Log(XJLOG_TRACE, location, "WSAAccept returned %u, no connection", rc);
         return false;
     }
@@ -1596,6 +1647,7 @@ bool XJSocket::OnAccept(int32 error)
         for (int32 i = 0; i < XJSOCKET_EVENT_COUNT; ++i) {
             client->m_EventHandlers[i] = m_EventHandlers[i];
         }
+        client->m_AnswerAfterPeerClose.store(m_AnswerAfterPeerClose.load());
     }
     XJSocket* accepted = client.release();
     accepted->AttachSocketAs(handle, State::Connecting);

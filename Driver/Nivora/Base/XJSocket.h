@@ -171,6 +171,16 @@ public:
     // Run by the socket thread: reads and dispatches the network events.
     bool ProcessEvent();
 
+    // With answerAfterPeerClose a connection whose peer ends its sending
+    // (FIN) stays open for writing: the owner answers what it received and
+    // then closes it. Accepted connections take the listener's setting.
+    void SetAnswerAfterPeerClose(bool keep) { m_AnswerAfterPeerClose.store(keep); }
+    bool IsPeerClosed() const { return m_PeerClosed.load(); }
+    // While accepting fails for want of descriptors (EMFILE, ENFILE) the
+    // listener is left out of the waits for a moment instead of spinning.
+    bool IsAcceptPaused(double nowMs) const { return nowMs < m_AcceptPausedUntil.load(); }
+    static constexpr double kAcceptPauseMs = 100.0;
+
     Platform::SocketHandle GetSocketHandle() const { return m_hSocket.load(); }
     Platform::NetEventHandle GetNetworkEvent() const { return m_NetworkEvent.load(); }
     XJLogFileList& GetLogFiles() { return m_LogFiles; }
@@ -187,6 +197,9 @@ public:
     int32 m_CloseTimeout;
     int32 m_SendTimeout;
     std::atomic<bool> m_ReplyToSender;
+    std::atomic<bool> m_AnswerAfterPeerClose{false};
+    std::atomic<bool> m_PeerClosed{false};
+    std::atomic<double> m_AcceptPausedUntil{0.0};
 
 private:
     friend class XJSocketList;
