@@ -14,15 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The header line: "Version= n" and the quoted sensor name.
     const int lineEnd = text.Find('\n');
     const XJStringA first = lineEnd >= 0 ? text.Left(lineEnd) : text;
-    XJRegex version(XJStringA("Version\\s*=\\s*(\\d+)"));
+    // Compiled once: the record is what varies.
+    static XJRegex version(XJStringA("Version\\s*=\\s*(\\d+)"));
+    static XJRegex sensor(XJStringA("Sensor\\s*=\\s*\"(.*?)\""));
+    static XJRegex marked(XJStringA(".*__REMOVE_AFTER_RESTORESETUP__.*\r\n"));
     version.SetResultParts(true, false, true, false, false);
     version.Execute(first);
-    XJRegex sensor(XJStringA("Sensor\\s*=\\s*\"(.*?)\""));
     sensor.SetResultParts(true, false, true, false, false);
     sensor.Execute(first);
     // Marked lines removed as a stored setup is restored.
     XJStringA kept;
-    RegexReplace(kept, text, XJStringA(".*__REMOVE_AFTER_RESTORESETUP__.*\r\n"), XJStringA(""));
+    marked.Replace(kept, text, XJStringA(""));
     // Each further line is a command with its parameters.
     int start = lineEnd >= 0 ? lineEnd + 1 : text.GetLength();
     while (start < text.GetLength()) {
