@@ -34,18 +34,27 @@ SUDO=""
 if [ "$(id -u)" != "0" ]; then
     SUDO="sudo"
 fi
+
+# The number-format tests switch to a German locale, which has a decimal comma.
+ensure_locale() {
+    if locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+        return 0
+    fi
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null 2>&1; then
+        $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen
+    fi
+}
+
+if [ -z "$missing" ]; then
+    ensure_locale
+    exit 0
+fi
+
+echo "install-deps: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
-
-if [ -n "$missing" ]; then
-    echo "install-deps: installing$missing"
-    $SUDO apt-get update -q
-    # shellcheck disable=SC2086
-    $SUDO apt-get install -y -q --no-install-recommends $missing
-fi
-
-# A locale with a decimal comma: the tests check that numbers on the wire
-# keep the point whatever locale the calling program set.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    echo "install-deps: generating the locale de_DE.UTF-8"
-    $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
-fi
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
+ensure_locale
