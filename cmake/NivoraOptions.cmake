@@ -12,7 +12,19 @@ endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra)
 # A string object handed to a printf-style "..." is read as garbage.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror=conditionally-supported>)
+add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Werror=conditionally-supported>)
+
+if(NIVORA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "NIVORA_FUZZ needs clang: CC=clang-14 CXX=clang++-14 cmake ... -DNIVORA_FUZZ=ON")
+    endif()
+    # Coverage for libFuzzer in every object; the harnesses link its driver.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+    if(NOT NIVORA_SANITIZE)
+        set(NIVORA_SANITIZE "address,undefined")
+    endif()
+endif()
 
 if(NIVORA_SANITIZE)
     set(_san -fsanitize=${NIVORA_SANITIZE} -fno-omit-frame-pointer)

@@ -17,6 +17,11 @@ socat tftpd-hpa tftp-hpa curl python3 procps iproute2
 python3-colormath python3-colorspacious
 locales
 "
+# The fuzz harnesses are built with clang and its libFuzzer run time, only
+# when asked for (NIVORA_FUZZ=ON).
+if [ "${NIVORA_FUZZ:-OFF}" = "ON" ]; then
+    PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do

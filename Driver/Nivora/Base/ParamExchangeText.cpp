@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -150,23 +151,50 @@ bool ParamExchange::SetParameters(const char* text, ErrorMsg& error, bool overwr
         error.SetError(ERR_WRONG_PARAMETER, location, parser.GetErrorText());
         return false;
     }
+    // One look-up table for the whole text (the first entry of each name, as
+    // FindParameter finds it), so that n parameters take linear time rather
+    // than a search of the container each.
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(m_Entries.size() + size_t(parser.GetParameterCount()));
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        index.emplace(std::string(m_Entries[i].m_Name.c_str()), i);
+    auto entryFor = [&](const char* name, int32 type) -> Entry* {
+        const auto found = index.find(name);
+        if (found != index.end())
+            return overwrite ? &m_Entries[found->second] : nullptr;
+        index.emplace(name, m_Entries.size());
+        return &AppendEntry(name, type);
+    };
+
     bool ok = true;
     const int count = parser.GetParameterCount();
     for (int i = 0; i < count; ++i) {
         const char* name = parser.GetParameterName(i).c_str();
+        Entry* e = nullptr;
         switch (parser.GetParameterType(i)) {
         case XJParamParser::TypeInt:
-            SetParameter(name, parser.GetParameterInt(i), overwrite);
+            if ((e = entryFor(name, INT32))) {
+                e->m_Type = INT32;
+                e->SetInt(parser.GetParameterInt(i));
+            }
             break;
         case XJParamParser::TypeDouble:
-            if (IsPointerText(parser.GetParameterString(i)))
-                SetParameter(name, static_cast<ptr_t>(parser.GetParameterString(i).strtoull(nullptr, 16)),
-                             overwrite);
-            else
-                SetParameter(name, parser.GetParameterDouble(i), overwrite);
+            if (IsPointerText(parser.GetParameterString(i))) {
+                if ((e = entryFor(name, PTR))) {
+                    e->m_Type = PTR;
+                    e->SetPtr(static_cast<ptr_t>(parser.GetParameterString(i).strtoull(nullptr, 16)));
+                }
+            } else if ((e = entryFor(name, DOUBLE))) {
+                e->m_Type = DOUBLE;
+                e->SetDouble(parser.GetParameterDouble(i));
+            }
             break;
         case XJParamParser::TypeString:
-            SetParameter(name, parser.GetParameterString(i), overwrite);
+            if ((e = entryFor(name, STRING))) {
+                const XJStringA& value = parser.GetParameterString(i);
+                e->m_Type = STRING;
+                e->m_StringValue.Assign(value.c_str(), value.GetLength());
+            }
             break;
         default: {
             XJStringA message;

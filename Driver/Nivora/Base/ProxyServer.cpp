@@ -197,6 +197,8 @@ int32 ProxyServer::Start(uint16 localPort, const char* localAddress)
         return m_Error.SetError(ERR_ALREADY_OPEN, location, "Proxy is already running");
     }
     m_RequestQueue.Clear();
+    // A client that ends sending right after its request still gets the answer.
+    m_Listener.SetAnswerAfterPeerClose(true);
 
     const bool ok = m_Listener.CreateSocket(Platform::kAfInet, Platform::kSockStream, Platform::kIpProtoTcp) &&
                     m_Listener.SetEventHandler(XJSOCKET_ON_READ, &ProxyServer::OnReadEvent, this) &&
@@ -336,6 +338,27 @@ int32 ProxyServer::OnReadEvent(XJSocket* socket, int32 errorCode, XJSocketEventP
     return 0;
 }
 
+void ProxyServer::NoteIncompleteRequest(XJSocket* connection, double readTime)
+{
+    const bool incomplete = m_RequestQueue.GetIncompleteRequest(connection) != 0;
+    XJAutoLock lock(m_ActivityLock);
+    if (!incomplete) {
+        m_RequestStart.erase(connection);
+    } else if (!m_RequestStart.count(connection)) {
+        m_RequestStart[connection] = readTime;
+    }
+}
+
+void ProxyServer::CloseWhenAnswered(XJSocket* connection)
+{
+    if (!connection->IsPeerClosed() || m_RequestQueue.IsRequestOpen(connection)) {
+        return;
+    }
+    Log(XJLOG_TRACE, "ProxyServer::CloseWhenAnswered", "Closing client socket %lpPtr: answered what came before its end",
+        connection);
+    connection->Close();
+}
+
 void ProxyServer::Touch(XJSocket* connection)
 {
     const double now = GetSystemTimeMs();
@@ -381,6 +404,7 @@ void ProxyServer::ReadTCPIP(XJSocket* connection)
             Log(XJLOG_TRACE, location, "From socket %lpPtr with state %d read %d bytes: %s", connection,
                 connection->GetState(), length, MaskReceivedData(buffer.data(), length).c_str());
         }
+        const double readTime = GetSystemTimeMs();
         Touch(connection);
         if (m_AnyAddress.load() && !m_RequestQueue.HasConnectionHost(connection)) {
             char ip[64] = {};
@@ -394,6 +418,7 @@ void ProxyServer::ReadTCPIP(XJSocket* connection)
         if (!m_RequestQueue.AddReceivedData(buffer.data(), length, connection)) {
             TakeQueueError(location);
         }
+        NoteIncompleteRequest(connection, readTime);
         completeRead += length;
     }
     Log(XJLOG_TRACE, location, "Leave, completeRead= %d", completeRead);
@@ -453,6 +478,9 @@ void ProxyServer::SendHTTPAnswer()
     }
     // Taking the answer may have parsed the connection's next request.
     TakeQueueError(location);
+    if (!closeAfter) {
+        CloseWhenAnswered(connection);
+    }
 }
 
 XJStringA ProxyServer::FetchInstanceError()
@@ -598,6 +626,22 @@ int32 ProxyServer::TryGenericCommand(ParamExchange& params, const XJStringA& com
     return result;
 }
 
+bool ProxyServer::RequestTooSlow(XJSocket* client, double now)
+{
+    double start;
+    {
+        XJAutoLock lock(m_ActivityLock);
+        const auto it = m_RequestStart.find(client);
+        if (it == m_RequestStart.end()) {
+            return false;
+        }
+        start = it->second;
+    }
+    const int32 part = m_RequestQueue.GetIncompleteRequest(client);
+    const double limit = part == 1 ? m_HeaderTimeLimit.load() : m_RequestTimeLimit.load();
+    return part != 0 && now - start > limit;
+}
+
 void ProxyServer::CheckInactivityTimeout()
 {
     const char* const location = "ProxyServer::CheckInactivityTimeout";
@@ -630,6 +674,13 @@ void ProxyServer::CheckInactivityTimeout()
         if (state == XJSocket::State::Closed) {
             Log(XJLOG_TRACE, location, "Remove closed socket %lpPtr", client);
             removed.push_back(client);
+        } else if (state == XJSocket::State::Connected && client->IsPeerClosed()) {
+            CloseWhenAnswered(client);
+        } else if (state == XJSocket::State::Connected && RequestTooSlow(client, now)) {
+            // Bytes that trickle in must not hold a connection for ever.
+            Log(XJLOG_NOTICE, location, "Closing client socket %lpPtr: its request did not arrive in time", client);
+            client->Close();
+            removed.push_back(client);
         } else if (state == XJSocket::State::Connected && idle > limit) {
             if (m_RequestQueue.IsRequestOpen(client)) {
                 Log(XJLOG_TRACE, location,
@@ -656,6 +707,7 @@ void ProxyServer::CheckInactivityTimeout()
         XJAutoLock lock(m_ActivityLock);
         for (XJSocket* client : removed) {
             m_Activity.erase(client);
+            m_RequestStart.erase(client);
             if (client->GetState() == XJSocket::State::Closed && !m_Closed.count(client)) {
                 m_Closed[client] = now;
             }
@@ -670,6 +722,7 @@ void ProxyServer::CheckInactivityTimeout()
         }
         for (XJSocket* client : doomed) {
             m_Activity.erase(client);
+            m_RequestStart.erase(client);
         }
     }
     // Closed connections would otherwise pile up until the proxy goes.

@@ -59,6 +59,16 @@ public:
     // The settings of "StartHTTP2SensorProxy".
     void SetRetryCount(int32 count) { m_RequestQueue.SetRetryCount(count); }
     void SetInactivityTimeout(int32 seconds) { m_RequestQueue.SetKeepAliveTimeout(seconds); }
+    // A request's header must be whole within headerMs of its first byte and
+    // the whole request within requestMs, however slowly its bytes come;
+    // else the connection is closed.
+    void SetRequestTimeLimits(double headerMs, double requestMs)
+    {
+        m_HeaderTimeLimit.store(headerMs);
+        m_RequestTimeLimit.store(requestMs);
+    }
+    static constexpr double kHeaderTimeLimitMs = 10000.0;
+    static constexpr double kRequestTimeLimitMs = 60000.0;
     void SetAnswerTimeout(double ms) { m_AnswerTimeout.store(ms); }
     double GetAnswerTimeout() const { return m_AnswerTimeout.load(); }
     // Largest page asked from the sensor and largest request body taken.
@@ -96,10 +106,15 @@ private:
     int32 TryGenericCommand(ParamExchange& params, const XJStringA& commandLine, int32 reverseResult,
                             XJStringA& errorText);
     void CheckInactivityTimeout();
+    bool RequestTooSlow(XJSocket* client, double now);
 
     const ProxySensorApi& Api() const { return m_pApi ? *m_pApi : GetProxySensorApi(); }
     XJStringA FetchInstanceError();
     void Touch(XJSocket* connection);
+    // Notes when an incomplete request began; after every read.
+    void NoteIncompleteRequest(XJSocket* connection, double readTime);
+    // Closes a connection whose peer has ended sending once nothing of it is left to answer.
+    void CloseWhenAnswered(XJSocket* connection);
     void TakeQueueError(const char* location);
     void Log(unsigned level, const char* location, const char* format, ...);
 
@@ -112,6 +127,10 @@ private:
     // Closed connections and when they were first seen closed; deleted a
     // while later, once the socket thread is surely done with them.
     std::map<XJSocket*, double> m_Closed;
+    // When the first byte of each connection's incomplete request came (m_ActivityLock).
+    std::map<XJSocket*, double> m_RequestStart;
+    std::atomic<double> m_HeaderTimeLimit{kHeaderTimeLimitMs};
+    std::atomic<double> m_RequestTimeLimit{kRequestTimeLimitMs};
     HTTPRequestQueue m_RequestQueue;
     // Written by the socket threads and the worker alike.
     XJCriticalSection m_ErrorLock;

@@ -179,10 +179,9 @@ TftpClient::Receive TftpClient::ReceivePacket(double timeoutMs)
                 return Receive::Failed;
             continue;
         }
-        const double remaining = timer.GetRemainingTime();
-        if (remaining <= 0)
+        // Woken by the socket thread as soon as a datagram is queued.
+        if (!WaitForInternalData(timer.GetRemainingTime()))
             return Receive::TimedOut;
-        SleepMs(int(std::min<double>(kPollIntervalMs, std::max(1.0, remaining))));
     }
 }
 

@@ -21,7 +21,6 @@ public:
     static constexpr int kMaxDataSends = 4;
     // Time-outs of a download before it gives up.
     static constexpr int kMaxReceiveTimeouts = 3;
-    static constexpr int kPollIntervalMs = 15;
 
     // family: AF_INET (2) or AF_INET6 (23 or the native value).
     explicit TftpClient(int32 addressFamily);

@@ -3,11 +3,22 @@
 #include "Base/XJString.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+bool XJDebugOutputEnabled()
+{
+    const char* value = std::getenv("NIVORA_STDERR");
+    return value && std::strcmp(value, "1") == 0;
+}
+
 void XJDebugOutput(const char* text)
 {
+    // A library writes nothing into its caller's standard error unless asked.
+    if (!XJDebugOutputEnabled()) {
+        return;
+    }
     const char* p = text ? text : "";
     const size_t length = std::strlen(p);
     // One write per line, so that lines of several threads stay whole.

@@ -480,6 +480,15 @@ void HTTPRequestQueue::DropSocket(RecordList& list, HTTPConnection socket)
                list.end());
 }
 
+int32 HTTPRequestQueue::GetIncompleteRequest(HTTPConnection socket)
+{
+    XJAutoLock lock(m_Lock);
+    auto it = m_Connections.find(socket);
+    if (it == m_Connections.end() || it->second.m_Pending.empty() || it->second.m_Refused)
+        return 0;
+    return it->second.m_Pending.find("\r\n\r\n") == std::string::npos ? 1 : 2;
+}
+
 void HTTPRequestQueue::RemoveConnection(HTTPConnection socket)
 {
     XJAutoLock lock(m_Lock);

@@ -93,6 +93,9 @@ public:
 
     // A request of that connection is being served or answered.
     bool IsRequestOpen(HTTPConnection socket);
+    // What waits of a request not received whole: 0 nothing, 1 part of its
+    // header, 2 its header and part of its body.
+    int32 GetIncompleteRequest(HTTPConnection socket);
     // Forgets the connection: its buffer and every record of it.
     void RemoveConnection(HTTPConnection socket);
     void Clear();

@@ -13,14 +13,14 @@ namespace {
 const char kHexDigits[] = "0123456789abcdef";
 
 // Bytes copied to the output unchanged in a string without looking closer:
-// everything except control bytes, the quote, the backslash and the lead
-// bytes of two- and three-byte UTF-8 sequences (written as \u escapes).
+// everything except control bytes, the quote, the backslash and the bytes
+// from 0x80 up, whose sequences are checked first.
 struct PlainTable {
     bool plain[256];
     PlainTable()
     {
         for (int c = 0; c < 256; ++c) {
-            plain[c] = c >= 0x20 && c != '"' && c != '\\' && !(c >= 0xC0 && c <= 0xEF);
+            plain[c] = c >= 0x20 && c != '"' && c != '\\' && c < 0x80;
         }
     }
 };
@@ -31,9 +31,49 @@ const PlainTable& Plain()
     return table;
 }
 
-bool IsContinuation(unsigned char c)
+// Length of the well-formed UTF-8 sequence at p (2 to 4), with its code point;
+// 0 when the bytes are no such sequence, with bad set to the length of the
+// longest start that could have been one (at least 1), so that each broken
+// piece is replaced once.
+size_t Utf8Sequence(const unsigned char* p, const unsigned char* end, unsigned long& code, size_t& bad)
 {
-    return c >= 0x80 && c <= 0xBF;
+    const unsigned char c = p[0];
+    size_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0Fu;
+        if (c == 0xE0) {
+            low = 0xA0;  // overlong below
+        } else if (c == 0xED) {
+            high = 0x9F;  // surrogates above
+        }
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07u;
+        if (c == 0xF0) {
+            low = 0x90;
+        } else if (c == 0xF4) {
+            high = 0x8F;  // above U+10FFFF
+        }
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (p + i == end || p[i] < low || p[i] > high) {
+            bad = i;
+            return 0;
+        }
+        code = (code << 6) | (p[i] & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
 }
 
 struct Escape {
@@ -157,16 +197,23 @@ void Writer::WriteString(const std::string& text)
             // Raw control bytes are not allowed inside a JSON string.
             Put(Escape(c).text, 6);
             ++p;
-        } else if (c <= 0xDF && end - p >= 2 && IsContinuation(p[1])) {
-            Put(Escape(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu)).text, 6);
-            p += 2;
-        } else if (c >= 0xE0 && end - p >= 3 && IsContinuation(p[1]) && IsContinuation(p[2])) {
-            Put(Escape(((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)).text, 6);
-            p += 3;
+            continue;
+        }
+        unsigned long code = 0;
+        size_t bad = 0;
+        const size_t length = Utf8Sequence(p, end, code, bad);
+        if (length == 0) {
+            // Bytes that are no UTF-8 become the replacement character: never a
+            // lone surrogate or a decoded overlong form, which readers refuse or
+            // take for another character.
+            Put(Escape(0xFFFD).text, 6);
+            p += bad;
+        } else if (length == 4) {
+            Put(reinterpret_cast<const char*>(p), 4);
+            p += 4;
         } else {
-            // A lead byte without its continuation bytes goes out as it is.
-            Put(static_cast<char>(c));
-            ++p;
+            Put(Escape(code).text, 6);
+            p += length;
         }
     }
     Put('"');
@@ -177,6 +224,11 @@ void Writer::WriteNumber(double value)
     // 20 significant digits in the general notation (as %.20g), unless the
     // caller set the stream to fixed or scientific notation or to other
     // number flags; never in a locale's number format.
+    if (!std::isfinite(value)) {
+        // JSON has no infinity or NaN; JSON.stringify writes null for them.
+        Put("null", 4);
+        return;
+    }
     constexpr std::ios_base::fmtflags kNumberFlags =
         std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
     if ((m_ostr.flags() & kNumberFlags) == 0) {

@@ -3,19 +3,10 @@
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 #include "Base/XJTimePattern.h"
+#include "Platform/PlatformFile.h"
 #include "Platform/PlatformThread.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,25 +17,11 @@ namespace {
 
 const char* const kUnknownLocation = "Unknown location";
 
-// Without the flush flag, lines wait at most this long in a file's buffer,
-// and the buffer is written out once it holds this many bytes.
-constexpr std::chrono::milliseconds kLogFlushDelay(20);
-constexpr size_t kLogBufferLimit = 32 * 1024;
-
 // Thread ids do not change for the life of a thread; asking the kernel per line costs a system call.
 uint32 CachedThreadId()
 {
     thread_local uint32 t_id = Platform::CurrentThreadId();
     return t_id;
-}
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
 }
 
 unsigned HighestBit(unsigned value)
@@ -137,11 +114,11 @@ void MakeAbsolute(XJStringA& name)
         return;
     }
     if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof(cwd))) {
+        std::string cwd;
+        if (!Platform::CurrentFolder(cwd)) {
             return;
         }
-        path = std::string(cwd) + "/" + path;
+        path = cwd + "/" + path;
     }
     const std::string normal = NormalizeAbsolute(path);
     if (normal.size() >= PATH_MAX) {
@@ -160,113 +137,6 @@ XJStringA CountedName(const XJStringA& name, uint32 n)
     const std::string counted = text.substr(0, cut) + "_" + std::to_string(n) + text.substr(cut);
     return XJStringA(counted.c_str());
 }
-
-// Writes out the buffers of log files whose lines have waited kLogFlushDelay.
-// Process-wide, started on first use and never destroyed, so that files may
-// cancel at any time, also during static destruction; at exit it stops and
-// writes what is still waiting, after which files write every line at once.
-class LogFlusher {
-public:
-    static LogFlusher& Instance()
-    {
-        static LogFlusher* s_Instance = new LogFlusher();
-        return *s_Instance;
-    }
-
-    // False when the flusher has stopped: the caller then writes itself.
-    bool Schedule(XJLogFile* file)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        if (m_Stopping) {
-            return false;
-        }
-        if (!m_Thread.joinable()) {
-            try {
-                m_Thread = std::thread([this] { Run(); });
-            } catch (...) {
-                return false;  // no thread: every line is written by its caller
-            }
-            std::atexit([] { Instance().Stop(); });
-        }
-        const bool wasEmpty = m_Queue.empty();
-        m_Queue.push_back(Entry{file, std::chrono::steady_clock::now() + kLogFlushDelay});
-        if (wasEmpty) {
-            m_Wake.notify_one();
-        }
-        return true;
-    }
-
-    // Takes the file out; returns once the flusher is not writing it.
-    void Cancel(XJLogFile* file)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        for (auto it = m_Queue.begin(); it != m_Queue.end();) {
-            it = (it->file == file) ? m_Queue.erase(it) : it + 1;
-        }
-        m_Done.wait(lock, [&] { return m_Busy != file; });
-    }
-
-private:
-    struct Entry {
-        XJLogFile* file;
-        std::chrono::steady_clock::time_point due;
-    };
-
-    void Run()
-    {
-        Platform::SetCurrentThreadName("NVLLogFlush");
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        while (!m_Stopping) {
-            if (m_Queue.empty()) {
-                m_Wake.wait(lock);
-                continue;
-            }
-            // Every entry waits the same delay, so the queue is in due order.
-            // A copy: Cancel may erase the entry while the wait has the lock released.
-            const std::chrono::steady_clock::time_point due = m_Queue.front().due;
-            if (std::chrono::steady_clock::now() < due) {
-                m_Wake.wait_until(lock, due);
-                continue;
-            }
-            FlushFront(lock);
-        }
-    }
-
-    void FlushFront(std::unique_lock<std::mutex>& lock)
-    {
-        XJLogFile* file = m_Queue.front().file;
-        m_Queue.pop_front();
-        m_Busy = file;
-        lock.unlock();
-        file->Flush();
-        lock.lock();
-        m_Busy = nullptr;
-        m_Done.notify_all();
-    }
-
-    void Stop()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Stopping = true;
-        m_Wake.notify_one();
-        if (m_Thread.joinable()) {
-            lock.unlock();
-            m_Thread.join();
-            lock.lock();
-        }
-        while (!m_Queue.empty()) {
-            FlushFront(lock);
-        }
-    }
-
-    std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    std::condition_variable m_Done;
-    std::deque<Entry> m_Queue;
-    XJLogFile* m_Busy = nullptr;
-    bool m_Stopping = false;
-    std::thread m_Thread;
-};
 
 }  // namespace
 
@@ -287,9 +157,6 @@ XJLogFile::XJLogFile()
       m_NameCounter(0),
       m_RefCnt(0),
       m_SameNameCount(0),
-      m_Writing(false),
-      m_Scheduled(false),
-      m_LastWriteOk(true),
       m_StampSecond(-1),
       m_StampPrefixLength(0)
 {
@@ -299,9 +166,6 @@ XJLogFile::XJLogFile()
 XJLogFile::~XJLogFile()
 {
     Close(false);
-    // Last, as closing logs a line too: after this the flusher thread no
-    // longer touches the object.
-    LogFlusher::Instance().Cancel(this);
     m_Valid = false;
 }
 
@@ -335,7 +199,6 @@ bool XJLogFile::Open(unsigned logTypes, unsigned logLevels, const XJStringA& fil
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
 
     m_Pattern = fileName.c_str();
@@ -379,7 +242,6 @@ bool XJLogFile::Close(bool deleteFile)
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
     if (Accepts(0, XJLOG_TRACE)) {
         LogInternal(0, XJLOG_TRACE, "XJLogFile::Close", "m_RefCnt= %d", int(m_RefCnt));
@@ -392,15 +254,12 @@ bool XJLogFile::CloseFile(bool deleteFile)
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
-    // Lines other threads handed over must reach the file before it closes.
-    WritePendingLocked();
     if (!CloseHandleLocked()) {
         return false;
     }
     if (deleteFile && !m_FileName.IsEmpty()) {
-        unlink(m_FileName.c_str());
+        Platform::DeleteFile(m_FileName.c_str());
     }
     return true;
 }
@@ -413,7 +272,7 @@ bool XJLogFile::CloseHandleLocked()
     const int fd = m_hFile;
     m_hFile = -1;
     m_IsOpen = false;
-    return close(fd) == 0;
+    return Platform::CloseFile(fd);
 }
 
 bool XJLogFile::OpenFile(const char* name)
@@ -421,27 +280,16 @@ bool XJLogFile::OpenFile(const char* name)
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
     m_BytesWritten = 0;
     if (!name || !*name || m_hFile >= 0) {
         return false;
     }
-    // Other processes may read the file while it is written; group and others get no more than read.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    if (!m_Append) {
-        flags |= O_TRUNC;
-    }
-    const int fd = open(name, flags, 0640);
+    const int fd = Platform::OpenFileForWriting(name, m_Append);
     if (fd < 0) {
         return false;
     }
-    if (m_Append && lseek(fd, 0, SEEK_END) < 0) {
-        close(fd);
-        return false;
-    }
     m_hFile = fd;
-    m_LastWriteOk = true;
     m_IsOpen = true;
     return true;
 }
@@ -468,8 +316,8 @@ bool XJLogFile::LogInternal(unsigned type, unsigned level, const char* location,
 }
 
 // Formatting and escaping happen outside the lock, in buffers each thread
-// keeps for its lines; under the lock only the columns are put together, so
-// that threads logging into one file hold its lock briefly.
+// keeps for its lines; under the lock the columns are put together and the
+// line written.
 bool XJLogFile::LogV(unsigned type, unsigned level, const char* location, const char* format, va_list args)
 {
     if (!Accepts(type, level)) {
@@ -487,7 +335,7 @@ bool XJLogFile::LogV(unsigned type, unsigned level, const char* location, const 
     t_Text.FormatV(fmt, args);
     t_Escaped.clear();
     AppendEscaped(t_Escaped, t_Text.c_str(), size_t(t_Text.GetLength()));
-    return AppendAndCommit(type, level, location, t_Escaped.data(), t_Escaped.size());
+    return AppendAndWrite(type, level, location, t_Escaped.data(), t_Escaped.size());
 }
 
 bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const XJStringA& text)
@@ -500,31 +348,33 @@ bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const X
     const char* p = text.c_str();
     t_Escaped.clear();
     AppendEscaped(t_Escaped, p, std::strlen(p));
-    return AppendAndCommit(type, level, location, t_Escaped.data(), t_Escaped.size());
+    return AppendAndWrite(type, level, location, t_Escaped.data(), t_Escaped.size());
 }
 
-bool XJLogFile::AppendAndCommit(unsigned type, unsigned level, const char* location, const char* text,
-                                size_t length)
+bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text,
+                               size_t length)
 {
     EnterLock();
     if (!Accepts(type, level)) {
         m_Lock.Leave();
         return false;
     }
-    AppendLine(m_Pending, type, level, location, text, length, false);
-    return Commit(level);
+    m_Line.clear();
+    AppendLine(m_Line, type, level, location, text, length, false);
+    const bool ok = WriteLineLocked();
+    m_Lock.Leave();
+    return ok;
 }
 
 // Spins briefly before blocking, as a critical section with a spin count
-// does: the lock is held only while a line is put together, and sleeping
-// on it costs far more than that.
+// does: the lock is held only while a line is put together and written.
 void XJLogFile::EnterLock()
 {
     for (int i = 0; i < 100; ++i) {
         if (m_Lock.TryEnter()) {
             return;
         }
-        CpuRelax();
+        Platform::SpinPause();
     }
     m_Lock.Enter();
 }
@@ -540,8 +390,11 @@ bool XJLogFile::LogText(unsigned type, unsigned level, const char* location, con
         return false;
     }
     const char* p = text ? text : "";
-    AppendLine(m_Pending, type, level, location, p, std::strlen(p), false);
-    return Commit(level);
+    m_Line.clear();
+    AppendLine(m_Line, type, level, location, p, std::strlen(p), false);
+    const bool ok = WriteLineLocked();
+    m_Lock.Leave();
+    return ok;
 }
 
 bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
@@ -566,12 +419,16 @@ bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, con
     header += ':';
     header += std::to_string(count);
     header += '>';
-    AppendLine(m_Pending, type, level, location, header.data(), header.size(), false);
+    // Header, bytes and line end in one write, so that a dump is whole or missing.
+    m_Line.clear();
+    AppendLine(m_Line, type, level, location, header.data(), header.size(), false);
     if (count > 0) {
-        m_Pending.append(static_cast<const char*>(data), size_t(count));
+        m_Line.append(static_cast<const char*>(data), size_t(count));
     }
-    m_Pending.append("\r\n", 2);
-    return Commit(level);
+    m_Line.append("\r\n", 2);
+    const bool ok = WriteLineLocked();
+    m_Lock.Leave();
+    return ok;
 }
 
 bool XJLogFile::LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
@@ -585,10 +442,7 @@ bool XJLogFile::WriteRaw(const void* bytes, int count)
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
-    // Keep the order of lines already handed over.
-    WritePendingLocked();
     if (count < 0 || (count > 0 && !bytes)) {
         return false;
     }
@@ -601,70 +455,20 @@ bool XJLogFile::WriteBytesLocked(const void* bytes, size_t count)
     if (m_hFile < 0) {
         return false;
     }
-    const char* p = static_cast<const char*>(bytes);
-    size_t left = count;
-    while (left > 0) {
-        const ssize_t n = write(m_hFile, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    if (m_Flush && fsync(m_hFile) != 0) {
+    if (!Platform::WriteFileAll(m_hFile, bytes, count)) {
         return false;
     }
-    return true;
+    return !m_Flush || Platform::SyncFile(m_hFile);
 }
 
-// Called with m_Lock entered once by the caller; leaves it. Without the
-// flush flag a line waits in the buffer, which the flusher thread writes
-// out soon after; it goes out at once when the buffer is full, when a split
-// is due, and for the levels Emergency, Critical and Error, so that the lines
-// that matter most are on disk before anything else can go wrong.
-// Whoever writes takes all pending lines, its own and those other threads
-// add meanwhile; a thread that finds a writer at work leaves its line to it.
-bool XJLogFile::Commit(unsigned level)
+// m_Lock held. The line in m_Line goes to the file with one write, then a
+// split follows when the line reached the split size; the result is that of
+// this line (and of the split it caused).
+bool XJLogFile::WriteLineLocked()
 {
-    const bool urgent = m_Flush || (level & (XJLOG_EMERGENCY | XJLOG_CRITICAL | XJLOG_ERROR)) != 0 ||
-                        m_Pending.size() >= kLogBufferLimit ||
-                        (m_SplitSize > 0 && m_BytesWritten + int64(m_Pending.size()) >= m_SplitSize);
-    if (m_Writing || (!urgent && m_Scheduled)) {
-        const bool ok = m_LastWriteOk;
-        m_Lock.Leave();
-        return ok;
-    }
-    if (!urgent) {
-        m_Scheduled = true;
-        const bool ok = m_LastWriteOk;
-        m_Lock.Leave();
-        if (LogFlusher::Instance().Schedule(this)) {
-            return ok;
-        }
-        // The flusher has stopped (process exit): write at once.
-        m_Lock.Enter();
-        m_Scheduled = false;
-        if (m_Writing) {
-            m_Lock.Leave();
-            return ok;
-        }
-    }
-    m_Writing = true;
-    m_Lock.Leave();
-
-    m_IoLock.Enter();
-    m_Lock.Enter();
-    const bool ok = WritePendingLocked();
-    m_Writing = false;
-    m_Lock.Leave();
-    m_IoLock.Leave();
-    return ok;
+    const bool written = WriteBytesLocked(m_Line.data(), m_Line.size());
+    const bool split = CheckSplitLogFile();
+    return written && split;
 }
 
 bool XJLogFile::Flush()
@@ -672,54 +476,8 @@ bool XJLogFile::Flush()
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
-    m_Scheduled = false;
-    return WritePendingLocked() && m_hFile >= 0;
-}
-
-// Both locks held. Writes the pending lines in batches; m_Lock is let go
-// while the bytes go to the file so that other threads can add lines.
-bool XJLogFile::WritePendingLocked()
-{
-    bool ok = true;
-    while (!m_Pending.empty()) {
-        m_Out.swap(m_Pending);
-        m_BytesWritten += int64(m_Out.size());
-        const int fd = m_hFile;  // changes only under m_IoLock, which is held
-        const bool flush = m_Flush;
-        m_Lock.Leave();
-
-        bool written = fd >= 0;
-        const char* p = m_Out.data();
-        size_t left = m_Out.size();
-        while (written && left > 0) {
-            const ssize_t n = write(fd, p, left);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                written = false;
-                break;
-            }
-            p += n;
-            left -= size_t(n);
-        }
-        if (written && flush && fsync(fd) != 0) {
-            written = false;
-        }
-
-        m_Lock.Enter();
-        m_Out.clear();
-        m_LastWriteOk = written;
-        if (!written) {
-            ok = false;
-        }
-        if (!CheckSplitLogFile()) {
-            ok = false;
-        }
-    }
-    return ok;
+    return m_hFile >= 0;
 }
 
 bool XJLogFile::CheckSplitLogFile()
@@ -727,7 +485,6 @@ bool XJLogFile::CheckSplitLogFile()
     if (!m_Valid) {
         return false;
     }
-    XJAutoLock io(m_IoLock);
     XJAutoLock lock(m_Lock);
     if (m_SplitSize < 1 || m_BytesWritten < m_SplitSize) {
         return true;
@@ -754,11 +511,9 @@ bool XJLogFile::CheckSplitLogFile()
     if (!WriteBytesLocked(line.c_str(), size_t(line.GetLength()))) {
         return false;
     }
-    // The file counts as open throughout, so that lines other threads log
-    // meanwhile wait for the next file instead of being refused.
     const int fd = m_hFile;
     m_hFile = -1;
-    if (close(fd) != 0 || !OpenFile(next.c_str())) {
+    if (!Platform::CloseFile(fd) || !OpenFile(next.c_str())) {
         m_IsOpen = false;
         return false;
     }

@@ -40,9 +40,8 @@ public:
     XJLogFile(const XJLogFile&) = delete;
     XJLogFile& operator=(const XJLogFile&) = delete;
 
-    // With logFlush every line is on disk when the call returns; without it
-    // lines are buffered and written within a few milliseconds, at once for
-    // the levels Emergency, Critical and Error, and on Flush, Close and split.
+    // Every line reaches the file (one write) before the call that logs it
+    // returns, so a crash loses none; with logFlush it is on the disk, too.
     bool Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush,
               bool logAppend, int splitSizeKB);
     bool Close(bool deleteFile);
@@ -60,7 +59,7 @@ public:
     // A line around a ready text, without escaping.
     bool LogText(unsigned type, unsigned level, const char* location, const char* text);
     bool WriteRaw(const void* bytes, int count);
-    // Writes the lines that wait in the buffer now (see Open's logFlush).
+    // Nothing waits in a buffer: true when the file is open.
     bool Flush();
 
     bool IsLogging(unsigned type, unsigned level) const;
@@ -85,18 +84,15 @@ private:
     void AppendTimestamp(std::string& out);
     void AppendLine(std::string& out, unsigned type, unsigned level, const char* location, const char* text,
                     size_t length, bool escape);
-    bool AppendAndCommit(unsigned type, unsigned level, const char* location, const char* text, size_t length);
+    bool AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length);
     void EnterLock();
-    bool Commit(unsigned level);
-    bool WritePendingLocked();
+    bool WriteLineLocked();
     bool WriteBytesLocked(const void* bytes, size_t count);
     bool CloseHandleLocked();
     bool LogInternal(unsigned type, unsigned level, const char* location, const char* format, ...);
 
-    // Lock order: m_IoLock before m_Lock. m_Lock guards the settings, names
-    // and the pending lines; m_IoLock guards the handle and every write, so a
-    // thread can write a batch of lines while others keep formatting theirs.
-    mutable XJCriticalSection m_IoLock;
+    // Guards everything below; a line is put together and written under it,
+    // so lines of several threads never interleave.
     mutable XJCriticalSection m_Lock;
 
     int m_hFile;
@@ -123,13 +119,8 @@ private:
     XJStringA m_BuiltName;
     uint32 m_SameNameCount;
 
-    // Lines formatted but not yet written; m_Writing is set while a thread
-    // has taken on writing them, m_Scheduled while the flusher thread will.
-    std::string m_Pending;
-    std::string m_Out;
-    bool m_Writing;
-    bool m_Scheduled;
-    bool m_LastWriteOk;
+    // The line being written, reused for every line.
+    std::string m_Line;
 
     // Date and time up to the seconds, reused while the second is the same.
     int64 m_StampSecond;

@@ -1,7 +1,5 @@
 #include "Base/XJRegex.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -75,55 +73,32 @@ int ErrorCode(rc::error_type e)
     return XJRegexError_Complexity;
 }
 
-// The standard engine recurses once per character a repetition consumes, so a long
-// line can overflow the caller's stack. Long texts therefore run on a helper thread
-// whose stack grows with the text.
-const size_t kInlineTextLimit = 2048;
-const size_t kStackBase = 8u << 20;
-const size_t kStackPerChar = 2048;
-const size_t kStackMax = 1024u << 20;
+// The standard engine's backtracking mode recurses once per character a
+// repetition consumes, so a long line would need a stack that grows with
+// it. Expressions without back-references are therefore compiled for the
+// engine's other mode, which steps through the text keeping its states in
+// the heap: its recursion is bounded by the size of the expression, not of
+// the text. Only an expression with a back-reference needs backtracking,
+// and it runs on texts up to kBacktrackTextLimit characters; longer ones
+// fail with XJRegexError_Stack rather than risk the caller's stack.
+const size_t kBacktrackTextLimit = 2048;
+
+#if defined(__GLIBCXX__)
+const rc::syntax_option_type kSteppingMode = rc::__polynomial;
+#else
+const rc::syntax_option_type kSteppingMode = rc::syntax_option_type{};
+#endif
 
 struct StackOverflowRisk {
 };
 
-// Runs f (which may throw) where its recursion fits; throws StackOverflowRisk when no
-// such thread can be had.
+// Runs f (which may throw) when its recursion is bounded.
 template <class F>
-void RunEngine(size_t textLength, F& f)
+void RunEngine(bool backtracking, size_t textLength, F& f)
 {
-    if (textLength <= kInlineTextLimit) {
-        f();
-        return;
-    }
-    struct Call {
-        F* f;
-        std::exception_ptr error;
-    } call{&f, nullptr};
-    const size_t stack = std::min(kStackMax, kStackBase + textLength * kStackPerChar);
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
+    if (backtracking && textLength > kBacktrackTextLimit)
         throw StackOverflowRisk();
-    pthread_t thread;
-    const bool started =
-        pthread_attr_setstacksize(&attr, stack) == 0 &&
-        pthread_create(
-            &thread, &attr,
-            [](void* p) -> void* {
-                Call* c = static_cast<Call*>(p);
-                try {
-                    (*c->f)();
-                } catch (...) {
-                    c->error = std::current_exception();
-                }
-                return nullptr;
-            },
-            &call) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started)
-        throw StackOverflowRisk();
-    pthread_join(thread, nullptr);
-    if (call.error)
-        std::rethrow_exception(call.error);
+    f();
 }
 
 }  // namespace
@@ -144,6 +119,8 @@ struct XJRegex::Impl {
     int mode = 1;
     std::vector<XJRegexMatch> results;
     std::unique_ptr<std::regex> expression;
+    // Compiled for backtracking (the expression has a back-reference).
+    bool backtracking = false;
     int lastError = XJRegexError_None;
 
     XJRegexMatch Build(const std::cmatch& m, const char* prefixStart, const char* end) const
@@ -217,9 +194,19 @@ XJRegex::~XJRegex() = default;
 bool XJRegex::SetExpression(const XJStringA& pattern, int syntaxFlags)
 {
     try {
-        std::unique_ptr<std::regex> re(
-            new std::regex(pattern.c_str(), static_cast<size_t>(pattern.GetLength()), ToSyntax(syntaxFlags)));
+        const rc::syntax_option_type syntax = ToSyntax(syntaxFlags);
+        std::unique_ptr<std::regex> re;
+        bool backtracking = false;
+        try {
+            re.reset(new std::regex(pattern.c_str(), static_cast<size_t>(pattern.GetLength()), syntax | kSteppingMode));
+        } catch (const std::regex_error&) {
+            // Back-references exist only in the backtracking mode; other errors
+            // come again from the second compilation.
+            re.reset(new std::regex(pattern.c_str(), static_cast<size_t>(pattern.GetLength()), syntax));
+            backtracking = true;
+        }
         m_Impl->expression = std::move(re);
+        m_Impl->backtracking = backtracking;
         return true;
     } catch (const std::regex_error& e) {
         m_Impl->lastError = ErrorCode(e.code());
@@ -264,7 +251,7 @@ bool XJRegex::Execute(const XJStringA& text, int matchFlags)
         d.Collect(begin, end, flags);
     };
     try {
-        RunEngine(static_cast<size_t>(text.GetLength()), run);
+        RunEngine(d.backtracking, static_cast<size_t>(text.GetLength()), run);
     } catch (const std::regex_error& e) {
         d.lastError = ErrorCode(e.code());
     } catch (const std::bad_alloc&) {
@@ -294,7 +281,7 @@ bool XJRegex::Replace(XJStringA& out, const XJStringA& text, const XJStringA& re
                                     ToMatchFlags(matchFlags));
     };
     try {
-        RunEngine(static_cast<size_t>(text.GetLength()), run);
+        RunEngine(m_Impl->backtracking, static_cast<size_t>(text.GetLength()), run);
         out.Assign(result.data(), static_cast<int>(result.size()));
         return true;
     } catch (const std::regex_error& e) {

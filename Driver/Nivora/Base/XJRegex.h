@@ -90,8 +90,9 @@ public:
     void SetSearchMode(int mode);
     void SetResultParts(bool collect, bool wholeMatch, bool groups, bool prefix, bool suffix);
 
-    // Long texts run on a helper thread with a stack sized to them, since the engine
-    // recurses per character; when none can be started the call fails with XJRegexError_Stack.
+    // Texts of any length need no more stack than the expression's size asks
+    // for; only an expression with a back-reference is limited to 2048
+    // characters of text (longer: false, XJRegexError_Stack).
     // Without collecting: whether the text matches. With collecting: every occurrence,
     // each search starting behind the previous match; true when at least one was found.
     bool Execute(const XJStringA& text, int matchFlags = 0);

@@ -7,6 +7,7 @@
 #include "Platform/PlatformEvent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -310,6 +311,9 @@ XJSocket::XJSocket()
     if (!m_CloseEvent.Create(false, false)) {
         SetError(location, "m_CloseEvent.Create", m_CloseEvent.GetLastError());
     }
+    if (!m_DataEvent.Create(false, false)) {
+        SetError(location, "m_DataEvent.Create", m_DataEvent.GetLastError());
+    }
 }
 
 XJSocket::XJSocket(XJLogFileList& ownerLogFiles) : XJSocket()
@@ -339,6 +343,7 @@ XJSocket::~XJSocket()
     m_ConnectedEvent.Close();
     m_SendEvent.Close();
     m_CloseEvent.Close();
+    m_DataEvent.Close();
     Log(XJLOG_TRACE, location, "Sleep 1 ms");
     m_LogFiles.RemoveAll();
     SleepMs(1);
@@ -517,6 +522,21 @@ bool XJSocket::Close()
 {
     const char* const location = "XJSocket::Close";
     Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, m_iState= %s", this, GetStateName(GetState()));
+    if (m_PeerClosed.exchange(false)) {
+        // The peer has ended already and no socket thread serves it: no FIN to wait for.
+        {
+            XJAutoLock global(GetGlobalLock());
+            const Platform::SocketHandle handle = m_hSocket.load();
+            if (handle) {
+                Platform::SocketShutdown(handle, Platform::kShutdownBoth);
+            }
+        }
+        m_iState.store(State::Closed);
+        OnDestroySocket(0);
+        EmptyDataBuffer();
+        Log(XJLOG_TRACE, location, "Leave, closed after the peer had ended sending");
+        return true;
+    }
     if (!m_hSocket.load()) {
         ClearError();
         m_iState.store(State::Closed);
@@ -1499,7 +1519,32 @@ bool XJSocket::ProcessEvent()
             OnRead(error);
         }
     }
-    if ((events & Platform::FD_CLOSE) || connectEndsClose) {
+    const bool peerEndedSending = (events & Platform::FD_CLOSE) && !connectEndsClose &&
+                                  codes[Platform::FD_CLOSE_BIT] == 0 && m_AnswerAfterPeerClose.load() &&
+                                  GetState() == State::Connected;
+    if (peerEndedSending) {
+        handled = true;
+        // Bytes that came with the FIN are queued first.
+        if (ReadAvail() > 0) {
+            if (HandlerAt(XJSOCKET_ON_READ)) {
+                CallHandler(XJSOCKET_ON_READ, 0, "User defined OnRead function");
+            } else {
+                OnRead(0);
+            }
+        }
+        // Out of the waits (nothing more can be read); the handle stays for the answers.
+        {
+            XJAutoLock global(GetGlobalLock());
+            const Platform::SocketHandle handle = m_hSocket.load();
+            if (handle) {
+                Platform::NetEventSelect(handle, m_NetworkEvent.load(), 0);
+            }
+        }
+        m_PeerClosed.store(true);
+        GetSocketList().RemoveSocket(this, true);
+        Log(XJLOG_TRACE, location, "FD_CLOSE, the peer ended sending; kept open for the answers");
+        result = false;
+    } else if ((events & Platform::FD_CLOSE) || connectEndsClose) {
         handled = true;
         OnDestroySocket((events & Platform::FD_CLOSE) ? codes[Platform::FD_CLOSE_BIT] : 0);
         // Closed before the owner learns of it, so Close finds it so at once.
@@ -1552,6 +1597,17 @@ bool XJSocket::OnAccept(int32 error)
         rc = Platform::SocketAccept(m_hSocket.load(), handle, &peer);
     }
     if (rc != 0) {
+        if (rc == uint32(Platform::WSAEMFILE)) {
+            // The connection waits in the backlog; trying again at once would
+            // only spin the socket thread until a descriptor is free.
+            const double now = GetSystemTimeMs();
+            if (!IsAcceptPaused(now)) {
+                Log(XJLOG_WARNING, location, "WSAAccept returned %u (no descriptor free), pausing accepts for %.0f ms",
+                    rc, kAcceptPauseMs);
+            }
+            m_AcceptPausedUntil.store(now + kAcceptPauseMs);
+            return false;
+        }
         Log(XJLOG_TRACE, location, "WSAAccept returned %u, no connection", rc);
         return false;
     }
@@ -1593,6 +1649,7 @@ bool XJSocket::OnAccept(int32 error)
         for (int32 i = 0; i < XJSOCKET_EVENT_COUNT; ++i) {
             client->m_EventHandlers[i] = m_EventHandlers[i];
         }
+        client->m_AnswerAfterPeerClose.store(m_AnswerAfterPeerClose.load());
     }
     XJSocket* accepted = client.release();
     accepted->AttachSocketAs(handle, State::Connecting);
@@ -1632,6 +1689,25 @@ bool XJSocket::OnWrite(int32 error)
 bool XJSocket::OnClose()
 {
     return SetEventAndRecord(m_CloseEvent, "XJSocket::OnClose", "m_CloseEvent");
+}
+
+bool XJSocket::WaitForInternalData(double timeoutMs)
+{
+    XJExactTimeDiff timer(timeoutMs);
+    for (;;) {
+        if (GetInternalDataSize(false) > 0) {
+            return true;
+        }
+        const double remaining = timer.GetRemainingTime();
+        if (remaining <= 0) {
+            return false;
+        }
+        // A chunk queued after the look above has set the event already.
+        const uint32 waitMs = uint32(std::min(std::ceil(remaining), 60000.0));
+        if (!m_DataEvent.IsCreated() || m_DataEvent.Wait(waitMs) == Platform::kWaitFailed) {
+            SleepMs(1);
+        }
+    }
 }
 
 bool XJSocket::OnRead(int32 error)
@@ -1674,6 +1750,7 @@ bool XJSocket::OnRead(int32 error)
             break;
         }
         m_DataBuffer.Add(std::move(chunk), length, datagram ? &sender : nullptr);
+        m_DataEvent.Set();
         Log(XJLOG_TRACE, location, "returned %s, m_DataBuffer.Add (%d)", ok ? "true" : "false", length);
     }
     return PeekError() == 0;

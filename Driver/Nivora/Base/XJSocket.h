@@ -139,6 +139,8 @@ public:
     // Whole queued chunks that fit into *maxLen; the count is returned and stored.
     int32 GetInternalData(void* data, int32* maxLen);
     int32 GetInternalDataSize(bool all);
+    // Waits until a received chunk is queued (true) or the time is up.
+    bool WaitForInternalData(double timeoutMs);
     bool GetInternalDataInfo(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* remotePort);
     bool GetLocalAddress(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* port);
     bool GetRemoteAddress(char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* port);
@@ -170,6 +172,16 @@ public:
     // Run by the socket thread: reads and dispatches the network events.
     bool ProcessEvent();
 
+    // With answerAfterPeerClose a connection whose peer ends its sending
+    // (FIN) stays open for writing: the owner answers what it received and
+    // then closes it. Accepted connections take the listener's setting.
+    void SetAnswerAfterPeerClose(bool keep) { m_AnswerAfterPeerClose.store(keep); }
+    bool IsPeerClosed() const { return m_PeerClosed.load(); }
+    // While accepting fails for want of descriptors (EMFILE, ENFILE) the
+    // listener is left out of the waits for a moment instead of spinning.
+    bool IsAcceptPaused(double nowMs) const { return nowMs < m_AcceptPausedUntil.load(); }
+    static constexpr double kAcceptPauseMs = 100.0;
+
     Platform::SocketHandle GetSocketHandle() const { return m_hSocket.load(); }
     Platform::NetEventHandle GetNetworkEvent() const { return m_NetworkEvent.load(); }
     XJLogFileList& GetLogFiles() { return m_LogFiles; }
@@ -186,6 +198,9 @@ public:
     int32 m_CloseTimeout;
     int32 m_SendTimeout;
     std::atomic<bool> m_ReplyToSender;
+    std::atomic<bool> m_AnswerAfterPeerClose{false};
+    std::atomic<bool> m_PeerClosed{false};
+    std::atomic<double> m_AcceptPausedUntil{0.0};
 
 private:
     friend class XJSocketList;
@@ -247,6 +262,8 @@ private:
     XJEvent m_ConnectedEvent;
     XJEvent m_SendEvent;
     XJEvent m_CloseEvent;
+    // Set (auto reset) whenever the socket thread queues a received chunk.
+    XJEvent m_DataEvent;
     XJSocketEventEntry m_EventHandlers[XJSOCKET_EVENT_COUNT];
     // Guards the recorded error and the client list.
     mutable XJCriticalSection m_Lock;

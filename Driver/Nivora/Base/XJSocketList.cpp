@@ -5,12 +5,12 @@
 #include "Base/XJSocket.h"
 #include "Platform/PlatformError.h"
 #include "Platform/PlatformEvent.h"
+#include "Platform/PlatformThread.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -24,7 +24,7 @@ constexpr int kStopTimeoutMs = 2500;
 // while the socket thread's lock is held, so that a socket removed from
 // every thread can no longer be pinned.
 struct Pin {
-    std::thread::id thread;
+    uint32 thread;
     const XJSocketList::XJSockThread* owner;
 };
 
@@ -45,7 +45,7 @@ void PinSocket(const XJSocket* socket, const XJSocketList::XJSockThread* owner)
 {
     PinRegistry& r = Pins();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.pins[socket] = Pin{std::this_thread::get_id(), owner};
+    r.pins[socket] = Pin{Platform::CurrentThreadId(), owner};
 }
 
 void UnpinSocket(const XJSocket* socket)
@@ -63,7 +63,7 @@ void UnpinSocket(const XJSocket* socket)
 void WaitForDispatch(const XJSocket* socket)
 {
     PinRegistry& r = Pins();
-    const std::thread::id self = std::this_thread::get_id();
+    const uint32 self = Platform::CurrentThreadId();
     std::unique_lock<std::mutex> lock(r.mutex);
     r.released.wait(lock, [&] {
         auto it = r.pins.find(socket);
@@ -76,7 +76,7 @@ void WaitForDispatch(const XJSocket* socket)
 bool WaitUntilIdle(const XJSocketList::XJSockThread* thread)
 {
     PinRegistry& r = Pins();
-    const std::thread::id self = std::this_thread::get_id();
+    const uint32 self = Platform::CurrentThreadId();
     std::unique_lock<std::mutex> lock(r.mutex);
     bool own = false;
     r.released.wait(lock, [&] {
@@ -228,8 +228,9 @@ int32 XJSocketList::XJSockThread::ThreadProc()
     }
     // A socket with a recorded error is not handled until its owner clears
     // it; leaving it out of the wait keeps its events from spinning the thread.
+    const double now = GetSystemTimeMs();
     for (uint32 i = 0; i < n; ++i) {
-        m_Muted[i] = m_SockArray[i]->PeekError() != 0;
+        m_Muted[i] = m_SockArray[i]->PeekError() != 0 || m_SockArray[i]->IsAcceptPaused(now);
     }
     const uint32 result = Platform::NetWaitForEvents(m_Waiter, n, m_SockEvents.data(), m_Muted, kWaitMs);
     const uint32 lastError = Platform::GetLastError();

@@ -3,8 +3,9 @@
 // XJStringA (alias XJString) holds narrow text, XJBinaryBuffer raw bytes and
 // XJStringW (Base/XJStringW.h) UTF-16 text. All three share one storage core:
 // an owned heap block, a signed 32-bit length and a signed 32-bit capacity
-// (terminator slot included; 0 exactly when there is no block). Growth is
-// exact (no spare room) except XJBinaryBuffer::GetAppendBuffer. Positions and
+// (terminator slot included; 0 exactly when there is no block). Texts grow
+// exactly (no spare room); XJBinaryBuffer's appends double its block and
+// GetAppendBuffer adds the growth factor asked for. Positions and
 // counts are clamped, never errors; searches give -1 for "not found"; a null
 // text reads as empty. Allocation failure throws std::bad_alloc and leaves an
 // existing object valid. One thread per object.
@@ -17,6 +18,18 @@
 class XJStringA;
 class XJStringW;
 class XJBinaryBuffer;
+
+// Texts grow to exactly what their content needs; byte buffers, which are
+// filled by many appends (answers, packets, files), grow geometrically so
+// that appending stays amortised constant time.
+template <typename Derived>
+struct XJStringGrowth {
+    static constexpr bool kGeometric = false;
+};
+template <>
+struct XJStringGrowth<XJBinaryBuffer> {
+    static constexpr bool kGeometric = true;
+};
 
 // Storage and the operations every class shares. Results that are objects or
 // references are of the class itself (Derived).
@@ -93,6 +106,14 @@ protected:
     {
         if (m_Capacity < n)
             SetCapacity(n, true);
+    }
+    // The capacity an append that needs n elements grows to (n or more).
+    int AppendCapacity(int n) const
+    {
+        if (!XJStringGrowth<Derived>::kGeometric || m_Capacity == 0)
+            return n;
+        const long long doubled = 2LL * m_Capacity;
+        return doubled > n ? (doubled > 2147483647LL ? 2147483647 : int(doubled)) : n;
     }
     void ZeroFrom(int index);
     void ReleaseBlock();

@@ -290,6 +290,7 @@ D& XJStringT<T, D>::Append(const T* p, int count)
     int32 newLength = XJStringDetail::CheckedCount(static_cast<long long>(m_Length) + count);
     int32 need = XJStringDetail::CheckedCount(static_cast<long long>(newLength) + 1);
     if (m_Capacity < need) {
+        need = AppendCapacity(need);
         // Built beside the old block, so that s += s reads the old content.
         T* block = new T[static_cast<size_t>(need)];
         if (m_pBuf)
@@ -324,7 +325,8 @@ template <typename T, typename D>
 D& XJStringT<T, D>::operator+=(T value)
 {
     int32 need = XJStringDetail::CheckedCount(static_cast<long long>(m_Length) + 2);
-    Reserve(need);
+    if (m_Capacity < need)
+        SetCapacity(AppendCapacity(need), true);
     m_pBuf[m_Length] = value;
     ++m_Length;
     m_pBuf[m_Length] = 0;

@@ -59,6 +59,7 @@ const ErrnoMap kWsaMap[] = {
     {EFAULT, 10014},        // WSAEFAULT
     {EINVAL, 10022},        // WSAEINVAL
     {EMFILE, 10024},        // WSAEMFILE
+    {ENFILE, 10024},        // no descriptor free in the system either
     {EWOULDBLOCK, 10035},   // WSAEWOULDBLOCK
     {EINPROGRESS, 10036},   // WSAEINPROGRESS
     {EALREADY, 10037},      // WSAEALREADY

@@ -59,3 +59,58 @@ uint32 ProcessorCount()
 }
 
 }  // namespace Platform
+
+namespace Platform {
+
+struct Thread::Handle {
+    pthread_t thread;
+    std::function<void()> body;
+};
+
+Thread::Thread() = default;
+
+Thread::~Thread()
+{
+    Join();
+}
+
+bool Thread::Start(std::function<void()> body, size_t stackSize)
+{
+    if (m_Handle) {
+        return false;
+    }
+    std::unique_ptr<Handle> handle(new Handle{pthread_t(), std::move(body)});
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        return false;
+    }
+    bool ok = stackSize == 0 || pthread_attr_setstacksize(&attr, stackSize) == 0;
+    ok = ok && pthread_create(
+                   &handle->thread, &attr,
+                   [](void* p) -> void* {
+                       static_cast<Handle*>(p)->body();
+                       return nullptr;
+                   },
+                   handle.get()) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) {
+        return false;
+    }
+    m_Handle = std::move(handle);
+    return true;
+}
+
+void Thread::Join()
+{
+    if (m_Handle) {
+        pthread_join(m_Handle->thread, nullptr);
+        m_Handle.reset();
+    }
+}
+
+bool Thread::Running() const
+{
+    return m_Handle != nullptr;
+}
+
+}  // namespace Platform

@@ -3,6 +3,10 @@
 
 #include "Platform/XJTypes.h"
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+
 namespace Platform {
 
 enum class ThreadPriority {
@@ -25,5 +29,34 @@ void SetCurrentThreadName(const char* name);
 bool SetCurrentThreadPriority(ThreadPriority priority);
 // Number of online processors.
 uint32 ProcessorCount();
+
+// Tells the processor that the caller spins on a lock (x86 pause, Arm yield).
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// A thread that runs one function; joined by Join or the destructor.
+class Thread {
+public:
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // stackSize 0 takes the system's default. False when no thread could be
+    // started (or one is running already).
+    bool Start(std::function<void()> body, size_t stackSize = 0);
+    void Join();
+    bool Running() const;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_Handle;
+};
 
 }  // namespace Platform

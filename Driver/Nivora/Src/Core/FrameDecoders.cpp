@@ -28,6 +28,13 @@ inline bool IsSpace(uint8 c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// A text frame ends in its carriage return: white space to skip before a
+// number, but never the end of the frame, behind which other bytes lie.
+inline bool IsSpaceInFrame(uint8 c)
+{
+    return c != '\r' && IsSpace(c);
+}
+
 // strtol/atoi in base 10 over at most end - p characters (end null: up to
 // the first character that does not belong to the number); the value is
 // held to the int32 range as strtol does with a 32-bit long.
@@ -35,7 +42,7 @@ int32 ParseDecimal(const uint8* p, const uint8* end, const uint8** stop)
 {
     const uint8* const start = p;
     auto more = [&]() { return end == nullptr || p < end; };
-    while (more() && IsSpace(*p)) {
+    while (more() && (end ? IsSpace(*p) : IsSpaceInFrame(*p))) {
         ++p;
     }
     bool negative = false;

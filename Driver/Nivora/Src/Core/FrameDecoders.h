@@ -48,7 +48,8 @@ float ReadFloatValue(const uint8* data, int32& position);
 
 // Signed decimal (leading white space allowed, as strtol); position moves
 // past the number and one following "," or tab. The text must end in a
-// character that is not a digit (a text frame's carriage return).
+// carriage return (a text frame's), which is never skipped: a frame with
+// fewer numbers than asked for gives 0 for the rest and reads nothing behind it.
 int32 ParseAsciiInt(const uint8* text, int32& position);
 // The next width characters read as by atoi (0 when no digits). + width.
 int32 ParseFixedWidthInt(const uint8* text, int32& position, int32 width);

@@ -162,6 +162,8 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
         XJStringA text;
         text.Format("Log file '%s' could not be opened", current.IsEmpty() ? fileName.c_str() : current.c_str());
         const ERR_CODE code = m_SensorErrorMsg.SetWinError(ERR_CANNOT_OPEN, openError, kLocation, text);
+        // Into the files that are still open (a parent's) and the error text.
+        m_SensorLogs->Log(0, XJLOG_ERROR, kLocation, m_SensorErrorMsg.GetText());
         XJDebugOutput(m_SensorErrorMsg.GetText().c_str());
         return code;
     }
@@ -175,7 +177,8 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
     int split = 0;
     file->GetSettings(types, levels, pattern, current, f, a, split);
     XJStringA opened;
-    opened.Format("Nivora opened logfile '%s'\n", current.c_str());
+    opened.Format("Nivora opened logfile '%s'", current.c_str());
+    m_SensorLogs->Log(0, XJLOG_NOTICE, kLocation, opened);
     XJDebugOutput(opened.c_str());
 
     XJStringA modulePath;

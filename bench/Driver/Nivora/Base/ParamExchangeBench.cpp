@@ -50,7 +50,8 @@ void BM_SetParameters(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.GetLength());
 }
-BENCHMARK(BM_SetParameters)->Arg(8)->Arg(64);
+// Linear in the number of parameters: 5 000 and 50 000 take ten times as long.
+BENCHMARK(BM_SetParameters)->Arg(8)->Arg(64)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 void BM_GetParametersAsText(benchmark::State& state)
 {

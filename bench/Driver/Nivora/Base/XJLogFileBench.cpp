@@ -1,6 +1,8 @@
-// Log lines per second from four threads into one file without flushing,
-// beside fprintf of a line of the same shape into a file; and the cost of a
-// log call that the masks refuse.
+// Log lines per second from one and four threads into one file, each line
+// written to the file before the call returns, beside fprintf + fflush per
+// line (the same durability: a crash loses no line) and beside plain fprintf
+// through stdio's buffer (which a crash may lose); and the cost of a log call
+// that the masks refuse.
 #include "Base/XJLogFile.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +93,31 @@ void BM_Fprintf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Fprintf)->Threads(1)->Threads(4)->UseRealTime();
+
+// The peer of equal durability: every line handed to the kernel before the
+// next, and a line of one thread never split by another's.
+void BM_FprintfFflush(benchmark::State& state)
+{
+    if (state.thread_index() == 0) {
+        g_File = std::fopen(Dir().File("fflush.txt").c_str(), "wb");
+    }
+    const int tid = int(gettid());
+    int i = 0;
+    for (auto _ : state) {
+        flockfile(g_File);
+        std::fprintf(g_File, "%s, %5d, %s, %s, %s, Value %d of thread %d\r\n", "2024-05-06 07:08:09.123456", tid,
+                     "Middle type", "Trace    ", "Bench::Run", i++, int(state.thread_index()));
+        std::fflush(g_File);
+        funlockfile(g_File);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        std::fclose(g_File);
+        g_File = nullptr;
+        unlink(Dir().File("fflush.txt").c_str());
+    }
+}
+BENCHMARK(BM_FprintfFflush)->Threads(1)->Threads(4)->UseRealTime();
 
 // A call whose type is not in the file's mask: only the mask test runs.
 void BM_XJLogFileList_MaskedOff(benchmark::State& state)

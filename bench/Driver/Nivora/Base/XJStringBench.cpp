@@ -161,8 +161,26 @@ BENCHMARK(BM_FormatPlain_XJString);
 BENCHMARK(BM_FormatPlain_snprintf);
 BENCHMARK(BM_AppendChar_XJString)->Arg(64)->Arg(1024);
 BENCHMARK(BM_AppendChar_std)->Arg(64)->Arg(1024);
+// The same through Append, with no growth factor given.
+void BM_AppendedBytes_XJBinaryBuffer(benchmark::State& state)
+{
+    const int chunks = static_cast<int>(state.range(0));
+    char chunk[64];
+    std::memset(chunk, 0x5A, sizeof chunk);
+    for (auto _ : state) {
+        XJBinaryBuffer b;
+        for (int i = 0; i < chunks; ++i)
+            b.Append(chunk, static_cast<int>(sizeof chunk));
+        if (b.GetLength() != chunks * static_cast<int>(sizeof chunk))
+            state.SkipWithError("bytes lost");
+        benchmark::DoNotOptimize(b.c_buf());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * chunks * int64_t(sizeof chunk));
+}
+
 BENCHMARK(BM_ChunkedBytes_XJBinaryBuffer)->Arg(16)->Arg(1024);
-BENCHMARK(BM_ChunkedBytes_vector)->Arg(16)->Arg(1024);
+BENCHMARK(BM_AppendedBytes_XJBinaryBuffer)->Arg(16)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_ChunkedBytes_vector)->Arg(16)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_Find_XJString);
 BENCHMARK(BM_Find_std);
 BENCHMARK(BM_Replace_XJString);

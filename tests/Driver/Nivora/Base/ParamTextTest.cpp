@@ -155,6 +155,39 @@ TEST(ParamTextParse, CommentsSectionsAndRepeats)
     EXPECT_EQ(args.ParseArguments(2, nullptr), 0);
 }
 
+// Fifty thousand parameters in one text (once 42 s, the container searched
+// per parameter): each set once, repeats and existing entries by the
+// overwrite rule, the order of first appearance kept.
+TEST(ParamTextParse, ManyParametersInOneText)
+{
+    ParamExchange p;
+    p.SetParameter("P7", int32_t(-1), true);
+    p.SetParameter("Kept", 1.5, true);
+    std::string text;
+    const int count = 50000;
+    for (int i = 0; i < count; ++i) {
+        text += "P" + std::to_string(i) + (i % 3 == 0 ? "=" + std::to_string(i) : i % 3 == 1 ? "=0.5" : "=\"s\"");
+        text += i % 2 ? "\r\n" : " ";
+    }
+    text += "P3=33";
+    ErrorMsg err;
+    ASSERT_TRUE(p.SetParameters(text.c_str(), err, false));
+    EXPECT_EQ(p.GetParameterCount(), count + 1);
+    EXPECT_EQ(p.FindParameter("P7")->GetInt(), -1);  // not overwritten
+    EXPECT_EQ(p.FindParameter("P3")->GetInt(), 3);
+    EXPECT_EQ(Str(p.GetParameterAt(0).m_Name), "P7");
+    EXPECT_EQ(Str(p.GetParameterAt(2).m_Name), "P0");
+    EXPECT_EQ(Str(p.GetParameterAt(count).m_Name), "P49999");
+    EXPECT_DOUBLE_EQ(p.FindParameter("P49999", ParamExchange::DOUBLE)->GetDouble(), 0.5);
+    EXPECT_EQ(Str(p.FindParameter("P49997", ParamExchange::STRING)->m_StringValue), "s");
+
+    ASSERT_TRUE(p.SetParameters(text.c_str(), err, true));
+    EXPECT_EQ(p.GetParameterCount(), count + 1);
+    EXPECT_EQ(p.FindParameter("P7", ParamExchange::DOUBLE)->GetDouble(), 0.5);
+    EXPECT_EQ(p.FindParameter("P3")->GetInt(), 33);
+    EXPECT_DOUBLE_EQ(p.FindParameter("Kept")->GetDouble(), 1.5);
+}
+
 TEST(ParamTextEscape, EscapeAndUnescape)
 {
     XJStringA out;

@@ -176,12 +176,23 @@ TEST(XJJsonWriter, StringEscapes)
         {"\xE2\x82\xAC", "\"\\u20ac\""},
         {"\xEF\xBF\xBF", "\"\\uffff\""},
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-        // Broken sequences pass unchanged.
-        {"\xC3", "\"\xC3\""},
-        {"\xC3" "A", "\"\xC3" "A\""},
-        {"\xE2\x82", "\"\xE2\x82\""},
-        {"\xE2\x82" "A", "\"\xE2\x82" "A\""},
-        {"\x80\xBF", "\"\x80\xBF\""},
+        {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+        // Bytes that are no UTF-8 become U+FFFD, one per broken piece: never a
+        // lone surrogate (ED BC BC) or the character an overlong form decodes to.
+        {"\xC3", "\"\\ufffd\""},
+        {"\xC3" "A", "\"\\ufffdA\""},
+        {"\xE2\x82", "\"\\ufffd\""},
+        {"\xE2\x82" "A", "\"\\ufffdA\""},
+        {"\x80\xBF", "\"\\ufffd\\ufffd\""},
+        {"\xED\xBC\xBC", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"\xED\xA0\x80\xED\xB0\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"\xC0\xA8", "\"\\ufffd\\ufffd\""},
+        {"\xC1\xBF", "\"\\ufffd\\ufffd\""},
+        {"\xE0\x80\xAF", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"\xF0\x80\x80\xAF", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"\xF0\x9F\x98" "x", "\"\\ufffdx\""},
+        {"\xF8\xFF", "\"\\ufffd\\ufffd\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Written(json::UnknownElement(c.bytes), false), c.written) << c.written;
@@ -191,6 +202,38 @@ TEST(XJJsonWriter, StringEscapes)
     json::UnknownElement element;
     element["t\tn\x02"] = 1;
     EXPECT_EQ(Written(element, true), "{\n\t\"t\\tn\\u0002\" : 1\n}");
+}
+
+TEST(XJJsonWriter, NonFiniteNumbersAreNull)
+{
+    json::UnknownElement element;
+    element[0] = std::nan("");
+    element[1] = HUGE_VAL;
+    element[2] = -HUGE_VAL;
+    element[3] = 1.5;
+    EXPECT_EQ(Written(element, false), "[null,null,null,1.5]");
+
+    // Also with the stream set to a notation of the caller's.
+    std::ostringstream out;
+    out << std::scientific;
+    json::Writer::Write(json::UnknownElement(json::Number(-HUGE_VAL)), out, false);
+    EXPECT_EQ(out.str(), "null");
+}
+
+// Whatever bytes a string holds, the text written reads back (invalid
+// sequences as U+FFFD, everything else unchanged).
+TEST(XJJsonWriter, AnyBytesGiveTextTheReaderTakes)
+{
+    std::mt19937 random(43);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 12, '\0');
+        for (char& b : bytes) {
+            b = static_cast<char>(0x80 + random() % 0x80);
+        }
+        const std::string text = Written(json::UnknownElement(bytes), false);
+        json::UnknownElement back;
+        ASSERT_NO_THROW(json::Reader::Read(back, text.data(), text.size())) << text;
+    }
 }
 
 TEST(XJJsonWriter, WrittenDocumentsReadBackEqual)

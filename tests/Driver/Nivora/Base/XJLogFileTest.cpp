@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -461,45 +465,20 @@ TEST(XJLogFileTest, CloseDeleteReopenAndSettings)
     EXPECT_TRUE(EndsWith(SplitLines(ReadFile(path))[1], "raw"));
 }
 
-namespace {
-
-// Waits until the file holds the text, at most 5 s.
-bool WaitForText(const std::string& path, const std::string& text)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadFile(path).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-}  // namespace
-
-TEST(XJLogFileTest, BufferedLinesReachTheFileSoonErrorsAtOnce)
+TEST(XJLogFileTest, EveryLineIsInTheFileWhenLogReturns)
 {
     TempDir dir;
-    const std::string path = dir.File("buffered.txt");
+    const std::string path = dir.File("direct.txt");
     XJLogFile file;
     ASSERT_TRUE(file.Open(kAll, kAll, path.c_str(), false, false, 0));
-    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "waits a moment"));
-    // The flusher writes it without any further call.
-    EXPECT_TRUE(WaitForText(path, "waits a moment\r\n"));
+    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "a trace line"));
+    EXPECT_NE(ReadFile(path).find("T::Trace, a trace line\r\n"), std::string::npos);
+    EXPECT_TRUE(file.LogData(1, 64, "T::Dump", "b <h>", 2, "xy"));
+    EXPECT_TRUE(EndsWith(ReadFile(path), "T::Dump, b <h:2>\r\nxy\r\n"));
+    EXPECT_TRUE(file.LogText(1, 16, "T::Text", "ready"));
+    EXPECT_TRUE(EndsWith(ReadFile(path), "T::Text, ready\r\n"));
 
-    // Error levels go out with everything before them when the call returns.
-    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "before the error"));
-    EXPECT_TRUE(file.Log(1, 4, "T::Error", "failed"));
-    std::string content = ReadFile(path);
-    EXPECT_LT(content.find("before the error"), content.find("T::Error, failed\r\n"));
-    EXPECT_NE(content.find("T::Error, failed\r\n"), std::string::npos);
-
-    EXPECT_TRUE(file.Log(1, 32, "T::Trace", "flushed"));
-    EXPECT_TRUE(file.Flush());
-    EXPECT_NE(ReadFile(path).find("T::Trace, flushed\r\n"), std::string::npos);
-
-    // With the flush flag every line is in the file when the call returns.
+    // With the flush flag as well.
     XJLogFile flushing;
     const std::string path2 = dir.File("flushing.txt");
     ASSERT_TRUE(flushing.Open(kAll, kAll, path2.c_str(), true, false, 0));
@@ -507,25 +486,51 @@ TEST(XJLogFileTest, BufferedLinesReachTheFileSoonErrorsAtOnce)
     EXPECT_NE(ReadFile(path2).find("T::Trace, on disk\r\n"), std::string::npos);
 }
 
-TEST(XJLogFileTest, DeletedFilesAreNotTouchedByTheFlusher)
+// A line that cannot be written gives false for that call, not for a later one.
+TEST(XJLogFileTest, LogReturnsTheResultOfItsOwnLine)
+{
+    XJLogFile full;
+    ASSERT_TRUE(full.Open(kAll, kAll, "/dev/full", false, false, 0));
+    EXPECT_FALSE(full.Log(1, 32, "T::X", "no space"));
+    EXPECT_FALSE(full.LogData(1, 64, "T::X", "<h>", 1, "z"));
+    EXPECT_FALSE(full.LogText(1, 32, "T::X", "no space"));
+    full.CloseFile(false);
+
+    TempDir dir;
+    XJLogFile file;
+    ASSERT_TRUE(file.Open(kAll, kAll, dir.File("ok.txt").c_str(), false, false, 0));
+    EXPECT_TRUE(file.Log(1, 32, "T::X", "first"));
+    EXPECT_TRUE(file.Log(1, 32, "T::X", "second"));
+}
+
+// A process that dies right after logging loses none of its lines.
+TEST(XJLogFileTest, LinesLoggedBeforeAnAbortAreInTheFile)
 {
     TempDir dir;
-    for (int i = 0; i < 3; ++i) {
-        const std::string path = dir.File("gone" + std::to_string(i) + ".txt");
-        XJLogFile* file = new XJLogFile();
-        ASSERT_TRUE(file->Open(kAll, kAll, path.c_str(), false, false, 0));
-        file->Log(1, 32, "T::Gone", "served");
-        ASSERT_TRUE(WaitForText(path, "served"));
-        file->Log(1, 32, "T::Gone", "buffered when deleted");
-        delete file;  // writes the buffer and its closing line; nothing may stay queued for it
-        EXPECT_NE(ReadFile(path).find("buffered when deleted"), std::string::npos);
-        EXPECT_NE(ReadFile(path).find("m_RefCnt= 0"), std::string::npos);
+    const std::string path = dir.File("crash.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        XJLogFile file;
+        if (!file.Open(kAll, kAll, path.c_str(), false, false, 0)) {
+            _exit(2);
+        }
+        for (int i = 0; i < 500; ++i) {
+            file.Log(1, 32, "T::Crash", "line %d", i);
+        }
+        file.LogData(1, 64, "T::Crash", "last <h>", 3, "end");
+        std::abort();
     }
-    // The queue is served in order: once this line is out, the deleted files' turns have passed.
-    XJLogFile last;
-    ASSERT_TRUE(last.Open(kAll, kAll, dir.File("last.txt").c_str(), false, false, 0));
-    last.Log(1, 32, "T::Last", "after them");
-    EXPECT_TRUE(WaitForText(dir.File("last.txt"), "after them"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const std::vector<std::string> lines = BodyLines(path);
+    ASSERT_EQ(lines.size(), 502u);
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_TRUE(EndsWith(lines[size_t(i)], "T::Crash, line " + std::to_string(i))) << lines[size_t(i)];
+    }
+    EXPECT_TRUE(EndsWith(lines[500], "T::Crash, last <h:3>"));
+    EXPECT_EQ(lines[501], "end");
 }
 
 TEST(XJLogFileTest, OpenFailsForAFolderThatDoesNotExist)
@@ -577,9 +582,26 @@ TEST(XJLogFileTest, FourThreadsWithSplitLoseNothingAndKeepTheLineForm)
     std::set<std::pair<int, int>> seen;
     std::set<std::string> threadIds;
     int dumps = 0;
+    // The longest single write: a worker's line or the dump (header, bytes, CR LF).
+    size_t longestWrite = 0;
     for (size_t f = 0; f < files.size(); ++f) {
-        const std::vector<std::string> lines = SplitLines(ReadFile(dir.File(files[f])));
+        const std::string content = ReadFile(dir.File(files[f]));
+        const std::vector<std::string> lines = SplitLines(content);
         ASSERT_FALSE(lines.empty()) << files[f];
+        for (size_t i = 0; i < lines.size(); ++i) {
+            size_t length = lines[i].size() + 2;
+            if (lines[i].find("Worker::Dump") != std::string::npos && i + 1 < lines.size()) {
+                length += lines[i + 1].size() + 2;
+            }
+            if (lines[i].find("Splitting logfile") == std::string::npos) {
+                longestWrite = std::max(longestWrite, length);
+            }
+        }
+        // A file is split once a line reaches the split size: it holds less
+        // than 1 KB before that line, the line and the splitting note.
+        if (f + 1 < files.size()) {
+            EXPECT_LT(content.size() - (lines.back().size() + 2) - longestWrite, 1024u) << files[f];
+        }
         if (f > 0) {
             EXPECT_TRUE(EndsWith(lines.front(), "Splitted logfile, last file was '" + dir.File(files[f - 1]) + "'"))
                 << lines.front();

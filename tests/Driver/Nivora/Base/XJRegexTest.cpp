@@ -1,4 +1,5 @@
 #include "Base/XJRegex.h"
+#include "Platform/PlatformThread.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,42 @@ TEST(XJRegex, LongLinesDoNotExhaustTheStack)
     ASSERT_EQ(groups, 1);
     EXPECT_EQ(g[0].GetLength(), 100000);
     EXPECT_TRUE(RegexSearch(text, XJStringA("P1999=1\r\n$")));
+}
+
+// The search through a long line runs in any thread, whatever its stack
+// (here one of 512 KB); only back-references need backtracking and are
+// held to short texts.
+TEST(XJRegex, LongLinesNeedNoLargeStack)
+{
+    const std::string line = "Table=" + std::string(200000, '7') + " x\r\nP=1\r\n";
+    const XJStringA text(line.c_str(), static_cast<int>(line.size()));
+    bool found = false;
+    int groupLength = 0;
+    XJStringA replaced;
+    Platform::Thread small;
+    ASSERT_TRUE(small.Start(
+        [&] {
+            XJRegex re(XJStringA("Table=(7+) "));
+            re.SetResultParts(true, false, true, false, false);
+            found = re.Execute(text);
+            int groups = 0;
+            if (found)
+                groupLength = re.GetMatches(nullptr)->GetGroups(&groups)[0].GetLength();
+            RegexReplace(replaced, text, XJStringA(".*x\r\n"), XJStringA(""));
+        },
+        512 * 1024));
+    small.Join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(groupLength, 200000);
+    EXPECT_EQ(S(replaced), "P=1\r\n");
+
+    XJRegex twice(XJStringA("(ab)\\1"));
+    EXPECT_TRUE(twice.Execute(XJStringA("xxabab")));
+    const std::string longer(5000, 'a');
+    EXPECT_FALSE(twice.Execute(XJStringA(longer.c_str())));
+    int code = -1;
+    EXPECT_TRUE(twice.GetLastError(&code));
+    EXPECT_EQ(code, XJRegexError_Stack);
 }
 
 }  // namespace

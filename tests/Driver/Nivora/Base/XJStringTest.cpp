@@ -480,6 +480,44 @@ TEST(XJBinaryBuffer, AppendBufferGrowsWithSpareRoom)
     EXPECT_EQ(Bytes(d), "abc");
 }
 
+// Appends, one byte or a chunk at a time, reallocate only when the buffer
+// has doubled: amortised constant time, whatever the number of appends.
+TEST(XJBinaryBuffer, AppendsGrowGeometrically)
+{
+    XJBinaryBuffer chunks;
+    const char chunk[64] = {'c'};
+    int reallocations = 0;
+    for (int i = 0; i < 4096; ++i) {
+        const int before = chunks.GetAllocLength();
+        if (i % 2 == 0) {
+            chunks.Append(chunk, int(sizeof chunk));
+        } else {
+            chunks += XJBinaryBuffer(chunk, int(sizeof chunk));
+        }
+        reallocations += chunks.GetAllocLength() != before;
+    }
+    EXPECT_EQ(chunks.GetLength(), 4096 * 64);
+    EXPECT_LE(reallocations, 20);
+    EXPECT_EQ(chunks.memcmp(chunk, 64), 0);
+    EXPECT_EQ(chunks[chunks.GetLength()], '\0');
+
+    XJBinaryBuffer bytes;
+    reallocations = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int before = bytes.GetAllocLength();
+        bytes += char(i);
+        reallocations += bytes.GetAllocLength() != before;
+    }
+    EXPECT_EQ(bytes.GetLength(), 100000);
+    EXPECT_EQ(bytes[99999], char(99999));
+    EXPECT_LE(reallocations, 20);
+
+    // Texts keep growing to exactly what they hold.
+    XJStringA text("ab");
+    text += "c";
+    EXPECT_EQ(text.GetAllocLength(), 4);
+}
+
 TEST(XJBinaryBuffer, ComparisonAndSearch)
 {
     XJBinaryBuffer b("ab\0cd", 5);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -377,6 +379,109 @@ TEST(ProxyServer, IdleConnectionIsClosed)
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(idle.count(), 500);
     EXPECT_TRUE(WaitFor([&] { return f.proxy.CountOpenConnections() == 0; }));
+}
+
+// A client that ends its sending at once after the request still gets the
+// answer, and the connection is closed after it.
+TEST(ProxyServer, RequestBeforeTheClientsHalfCloseIsAnswered)
+{
+    ProxyFixture f(PageSensor());
+    const uint16_t port = f.Start();
+    for (const std::string& requests : {Get(port, "/"), Get(port, "/a") + Get(port, "/b")}) {
+        Client c(port);
+        ASSERT_TRUE(c.Send(requests));
+        c.ShutdownSend();
+        EXPECT_EQ(BodyOf(c.ReadResponse()), "hello world");
+        if (requests.find("/b") != std::string::npos) {
+            EXPECT_EQ(BodyOf(c.ReadResponse()), "hello world");
+        }
+        EXPECT_TRUE(c.WaitForClose(5000));
+    }
+    // Nothing sent before the end: closed without an answer.
+    Client quiet(port);
+    quiet.ShutdownSend();
+    EXPECT_TRUE(quiet.WaitForClose(5000));
+    EXPECT_TRUE(WaitFor([&] { return f.proxy.CountClientSockets() == 0; }, 10000));
+}
+
+// A request whose bytes trickle in holds its connection only for the time a
+// header may take, however often a byte comes.
+TEST(ProxyServer, TrickledRequestIsClosedOnceItsHeaderIsLate)
+{
+    ProxyFixture f(PageSensor());
+    f.proxy.SetInactivityTimeout(60);
+    f.proxy.SetRequestTimeLimits(300, 1000);
+    const uint16_t port = f.Start();
+    Client c(port);
+    const std::string request = Get(port, "/", "X-Pad: " + std::string(200, 'p') + "\r\n");
+    bool closed = false;
+    for (size_t i = 0; i < request.size() && !closed; ++i) {
+        c.Send(request.substr(i, 1));
+        closed = c.WaitForClose(40);
+    }
+    EXPECT_TRUE(closed) << "the whole request went in, byte by byte";
+
+    // A request that comes whole in time is served as before.
+    Client d(port);
+    ASSERT_TRUE(d.Send(Get(port, "/")));
+    EXPECT_EQ(BodyOf(d.ReadResponse()), "hello world");
+}
+
+// With no descriptor free, accepting fails; the listener waits a moment
+// instead of spinning its socket thread, and accepts once one is free again.
+TEST(ProxyServer, ListenerBacksOffWhileNoDescriptorIsFree)
+{
+    ProxyFixture f(PageSensor());
+    const uint16_t port = f.Start();
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_GE(clients.back(), 0);
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int fd : clients) {
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    getrusage(RUSAGE_SELF, &after);
+    setrlimit(RLIMIT_NOFILE, &old);
+    const auto cpuMs = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    };
+    // A spinning socket thread would have used the whole 600 ms.
+    EXPECT_LT(cpuMs(after) - cpuMs(before), 300.0);
+
+    // The waiting connections are taken once descriptors are free.
+    const std::string request = Get(port, "/");
+    ASSERT_EQ(send(clients[0], request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string answer;
+    char buffer[512];
+    pollfd p{clients[0], POLLIN, 0};
+    while (answer.find("hello world") == std::string::npos && poll(&p, 1, 5000) == 1) {
+        const ssize_t n = recv(clients[0], buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, size_t(n));
+    }
+    EXPECT_NE(answer.find("hello world"), std::string::npos);
+    for (int fd : clients) {
+        close(fd);
+    }
 }
 
 TEST(ProxyServer, ClosedConnectionsAreDeleted)

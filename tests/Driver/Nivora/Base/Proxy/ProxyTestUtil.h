@@ -360,6 +360,8 @@ public:
     }
 
     bool IsClosed() const { return m_Closed; }
+    // Ends sending (FIN) and keeps reading.
+    void ShutdownSend() { shutdown(m_Fd, SHUT_WR); }
 
 private:
     int m_Fd = -1;

@@ -124,6 +124,11 @@ TEST(FrameDecodersTest, AsciiParsers)
         {",9\r", 0, 0, 1},
         {"99999999999,\r", 0, 2147483647, 12},
         {"-99999999999\r", 0, -2147483647 - 1, 12},
+        // The closing carriage return is not white space: what lies behind
+        // it belongs to the next frame and is never read.
+        {"12,\r5", 3, 0, 3},
+        {"\t\t\r7", 0, 0, 1},
+        {" \r8", 0, 0, 0},
     };
     for (const Case& c : ints) {
         const Bytes t = Text(c.text);

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -601,6 +606,58 @@ TEST_F(DollarOverTheApi, KH0466StatusCoefficientsPointsAndValues)
     ASSERT_GE(raw.size(), 20u);
     EXPECT_EQ(-1, raw.back());
     EXPECT_DOUBLE_EQ(-1.0, scaled.back());
+}
+
+// A program that sets a locale with a decimal comma still gets the point in
+// command lines, parameter text and log lines, and its numbers read back.
+TEST_F(DollarOverTheApi, NumbersOnTheWireIgnoreTheCallersLocale)
+{
+    struct LocaleScope {
+        LocaleScope() : ok(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {}
+        ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
+        bool ok;
+    } locale;
+    ASSERT_TRUE(locale.ok) << "the locale de_DE.UTF-8 is missing: run tools/install-deps.sh";
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 1.5);
+    ASSERT_STREQ("1,5", check);
+
+    char logPath[] = "/tmp/nivora-locale-XXXXXX";
+    const int fd = mkstemp(logPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, logPath, 0, 0, 0)) << ErrorText(m_Handle);
+    SetParameterInt(m_Handle, "SP_Chan", 2);
+    SetParameterDouble(m_Handle, "SP_Offset", 16.0);
+    SetParameterDouble(m_Handle, "SP_FactorCapa", 1.5);
+    SetParameterDouble(m_Handle, "SP_FactorEddy", -0.5);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ErrorText(m_Handle);
+    EXPECT_EQ("$SMF2:+000010,+1.5,-0.5\r\n", Last());
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_MathFunction", "SP_Chan", 2)) << ErrorText(m_Handle);
+    EXPECT_DOUBLE_EQ(1.5, Double(m_Handle, "SA_FactorCapa"));
+    EXPECT_DOUBLE_EQ(-0.5, Double(m_Handle, "SA_FactorEddy"));
+
+    // Parameter text both ways.
+    ASSERT_EQ(0, SetParameters(m_Handle, "SP_Ratio=2.25\r\nSP_Small=-1e-3"));
+    EXPECT_DOUBLE_EQ(2.25, Double(m_Handle, "SP_Ratio"));
+    EXPECT_DOUBLE_EQ(-0.001, Double(m_Handle, "SP_Small"));
+    ClearAllParameters(m_Handle);
+    SetParameterDouble(m_Handle, "SP_Half", 0.5);
+    std::vector<char> text(4096);
+    uint32_t length = uint32_t(text.size());
+    ASSERT_EQ(0, GetParameters(m_Handle, text.data(), &length));
+    EXPECT_NE(std::string(text.data()).find("SP_Half=0.5"), std::string::npos) << text.data();
+    EXPECT_EQ(std::string(text.data()).find("0,5"), std::string::npos) << text.data();
+
+    ASSERT_EQ(0, EnableLogging(m_Handle, 0, 0, 0, "", 0, 0, 0));
+    std::ifstream in(logPath);
+    std::stringstream log;
+    log << in.rdbuf();
+    unlink(logPath);
+    EXPECT_NE(log.str().find("paramName= 'SP_FactorCapa', paramValue= 1.500000"), std::string::npos);
+    EXPECT_EQ(log.str().find("1,5"), std::string::npos);
 }
 
 }  // namespace

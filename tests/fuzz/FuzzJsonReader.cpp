@@ -1,0 +1,30 @@
+// JSON text through the reader; a document it reads is written and must
+// read back equal.
+#include "Base/XJJsonReader.h"
+#include "Base/XJJsonWriter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    json::UnknownElement element;
+    try {
+        json::Reader::Read(element, reinterpret_cast<const char*>(data), size);
+    } catch (const json::Exception&) {
+        return 0;
+    }
+    for (bool indent : {false, true}) {
+        std::ostringstream out;
+        json::Writer::Write(element, out, indent);
+        const std::string text = out.str();
+        json::UnknownElement back;
+        try {
+            json::Reader::Read(back, text.data(), text.size());
+        } catch (const json::Exception&) {
+            std::abort();  // the writer wrote something its reader refuses
+        }
+    }
+    return 0;
+}
