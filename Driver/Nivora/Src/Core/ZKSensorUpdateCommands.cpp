@@ -4,6 +4,7 @@
 // helpers' owners replace these bodies.
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Finder/InterfaceScanner.h"
 
 namespace {
 
@@ -61,11 +62,43 @@ ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange&, const XJStringA
     return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "PROFINET DCP browser", "Exec_PNET_Control_Signal");
 }
 
-// With the finder, Start_FindSensor and Set_IPConfig first complete the
-// sensor type (CheckSensorTypeExists); without it nothing is searched.
-ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange&, const XJStringA& command, double*)
+// The five finder commands go to the instance's scanner, created on first
+// use; Start_FindSensor and Set_IPConfig first complete the sensor type.
+ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double*)
 {
-    return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "Sensor finder", command.c_str());
+    static const char* const kLocation = "ZKSensor::CheckStaticCommand";
+    if (!sensor.m_Scanner) {
+        sensor.m_Scanner = new InterfaceScanner(sensor.GetSensorLogs());
+    }
+    InterfaceScanner& scanner = *sensor.m_Scanner;
+    const bool start = command == XJStringA("Start_FindSensor");
+    const bool ipConfig = command == XJStringA("Set_IPConfig");
+    if (start || ipConfig) {
+        sensor.CheckSensorTypeExists(params);
+        if (sensor.m_SensorErrorMsg.HasError()) {
+            return sensor.ShowSensorError(__FILE__, __LINE__, "CheckSensorTypeExists (params)");
+        }
+    }
+    ERR_CODE result = ERR_NOERROR;
+    if (start) {
+        result = scanner.StartScan(params);
+    } else if (ipConfig) {
+        result = scanner.SetIPConfig(params);
+    } else if (command == XJStringA("Get_FindSensorProgress")) {
+        result = scanner.GetProgress(params);
+    } else if (command == XJStringA("Get_FoundSensor")) {
+        result = scanner.GetResult(params);
+    } else {
+        result = scanner.Abort();
+    }
+    if (result != ERR_NOERROR) {
+        if (scanner.m_ScannerErrorMsg.HasError()) {
+            return sensor.m_SensorErrorMsg.Move(scanner.m_ScannerErrorMsg);
+        }
+        return sensor.m_SensorErrorMsg.SetError(result, kLocation, command);
+    }
+    scanner.m_ScannerErrorMsg.Clear();
+    return sensor.VerifyNoSensorError();
 }
 
 }  // namespace DriverCommands
