@@ -1,10 +1,10 @@
-// Driver-level commands whose helper objects (firmware updater, sensor
-// finder, PROFINET DCP browser) are not part of this driver yet. They are
-// routed here so that the commands are refused with a clear text; the
-// helpers' owners replace these bodies.
+// Driver-level commands of the helper objects: the sensor finder and the
+// PROFINET DCP browser work; the firmware updater is not part of this driver
+// yet, so its commands are refused with a clear text.
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Finder/InterfaceScanner.h"
+#include "Src/Finder/UDPSensorBrowser.h"
 
 namespace {
 
@@ -57,9 +57,14 @@ ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange&, const XJStringA&, do
     return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "Firmware updater", "Generate_Firmware");
 }
 
-ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange&, const XJStringA&, double*)
+// Lets a PROFINET device flash its signal lamp once.
+ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange& params, const XJStringA&, double*)
 {
-    return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "PROFINET DCP browser", "Exec_PNET_Control_Signal");
+    UDPSensorBrowser browser(sensor.GetSensorLogs());
+    if (browser.ExecPNETControlSignal(params) != ERR_NOERROR) {
+        return sensor.m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    }
+    return sensor.VerifyNoSensorError();
 }
 
 // The five finder commands go to the instance's scanner, created on first
