@@ -300,7 +300,8 @@ ERR_CODE InterfaceScanner::CopyResult()
                 if (std::strcmp(name, "SA_DHCPServer") == 0 && newText.IsEmpty() && oldText.IsEmpty()) {
                     continue;
                 }
-                if (oldText.Find(newText.c_str()) < 0) {
+                // An empty text occurs in every text.
+                if (!newText.IsEmpty() && oldText.Find(newText.c_str()) < 0) {
                     known = false;
                 }
             }

@@ -515,7 +515,9 @@ ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, Para
                             XJStringA::FormatS("IA_ChannelMode%d", int(v + 1)).c_str(), ParamExchange::INT32);
                         mode = entry ? int32(entry->GetInt()) : 0;
                     }
-                    if (inRange && mode != 0 && !forceUsed) {
+                    // A channel in sensor mode (2) is the one to scan; any other mode
+                    // but 0 means the channel is in use.
+                    if (inRange && mode != 0 && mode != 2 && !forceUsed) {
                         Log(XJLOG_TRACE, kLocation,
                             "QJ8662_ETH, RemoteAddr %s, ChannelNumber %d is in use and IP_ForceScanUsedChannel is "
                             "not set",

@@ -2,6 +2,7 @@
 // browser's parsers of them.
 #include "FinderTestUtil.h"
 
+#include "Src/Finder/DCPFrame.h"
 #include "Src/Finder/DiscoveryFrames.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
@@ -208,6 +209,115 @@ TEST(DiscoveryFrames, IPChangeParametersAreCheckedBeforeAnythingIsSent)
     EXPECT_EQ(record[10], 0x02);
     EXPECT_EQ(record[11], 0x03);
     EXPECT_EQ(record[14], 0x05) << "AutoIP and BootP off";
+}
+
+}  // namespace
+
+namespace {
+
+const uint8 kLocalMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+const uint8 kDeviceMac[6] = {0x00, 0x80, 0xa3, 0x11, 0x22, 0x33};
+
+// A DCP answer to the frame's request: header, then the blocks.
+std::vector<uint8> DCPAnswer(const DCPFrame& request, const std::vector<uint8>& blocks, bool vlan)
+{
+    std::vector<uint8> out(kLocalMac, kLocalMac + 6);
+    out.insert(out.end(), kDeviceMac, kDeviceMac + 6);
+    if (vlan) {
+        out.insert(out.end(), {0x81, 0x00, 0x00, 0x05});
+    }
+    out.insert(out.end(), {0x88, 0x92, request.expectedFrameId[0], request.expectedFrameId[1],
+                           request.expectedServiceId, 0x01});
+    out.insert(out.end(), request.frame + 18, request.frame + 22);
+    out.insert(out.end(), {0x00, 0x00, uint8(blocks.size() >> 8), uint8(blocks.size())});
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    return out;
+}
+
+std::vector<uint8> IPBlock(uint16 info)
+{
+    return {0x01, 0x02, 0x00, 0x0E, uint8(info >> 8), uint8(info), 10, 0, 0, 7, 255, 255, 255, 0, 10, 0, 0, 1};
+}
+
+TEST(DCPFrame, IdentifyRequestBytes)
+{
+    DCPFrame frame;
+    frame.BuildIdentify(kLocalMac, 0x11223344);
+    EXPECT_EQ(frame.Length(), 60);
+    EXPECT_EQ(frame.DataLength(), 4);
+    const uint8 head[] = {0x01, 0x0E, 0xCF, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x88, 0x92,
+                          0xFE, 0xFE, 0x05, 0x00, 0x44, 0x33, 0x22, 0x11, 0x00, 0x60, 0x00, 0x04, 0xFF, 0xFF,
+                          0x00, 0x00};
+    EXPECT_EQ(std::memcmp(frame.frame, head, sizeof head), 0);
+    for (int i = sizeof head; i < 60; ++i) {
+        ASSERT_EQ(frame.frame[i], 0) << i;
+    }
+}
+
+TEST(DCPFrame, AnswersWithAndWithoutVLANTagAlike)
+{
+    DCPFrame frame;
+    frame.BuildIdentify(kLocalMac, 7);
+    std::vector<uint8> blocks = IPBlock(0x0001);
+    const std::vector<uint8> vendor{0x02, 0x01, 0x00, 0x05, 0x00, 0x00, 'A', 'B', 'C', 0x00};
+    const std::vector<uint8> shortName{0x02, 0x02, 0x00, 0x01, 0x00, 0x00};  // L 1: no text
+    blocks.insert(blocks.end(), vendor.begin(), vendor.end());
+    blocks.insert(blocks.end(), shortName.begin(), shortName.end());
+    for (bool vlan : {false, true}) {
+        SCOPED_TRACE(vlan);
+        const std::vector<uint8> answer = DCPAnswer(frame, blocks, vlan);
+        ParamExchange result;
+        ASSERT_TRUE(frame.ParseAnswer(result, answer.data(), int32(answer.size()), "02-00-00-00-00-01"));
+        EXPECT_EQ(TextParam(result, "SA_MacAddress"), "00-80-a3-11-22-33");
+        EXPECT_EQ(TextParam(result, "IP_RemoteAddr"), "10.0.0.7");
+        EXPECT_EQ(TextParam(result, "SA_SubnetMask"), "255.255.255.0");
+        EXPECT_EQ(TextParam(result, "SA_Sensor"), "ABC");
+        EXPECT_EQ(TextParam(result, "SA_NameOfStation"), "<missing>");
+        EXPECT_EQ(IntParam(result, "SA_SensorAccessible"), 1);
+        EXPECT_EQ(IntParam(result, "SA_DHCPEnabled"), 0);
+    }
+    // An address conflict, another adapter, another transaction.
+    std::vector<uint8> conflict = DCPAnswer(frame, IPBlock(0x0081), false);
+    ParamExchange result;
+    ASSERT_TRUE(frame.ParseAnswer(result, conflict.data(), int32(conflict.size()), "02-00-00-00-00-01"));
+    EXPECT_EQ(IntParam(result, "SA_SensorAccessible"), 0);
+    EXPECT_EQ(IntParam(result, "SA_DHCPEnabled"), 0);
+    EXPECT_FALSE(frame.ParseAnswer(result, conflict.data(), int32(conflict.size()), "02-00-00-00-00-02"));
+    conflict[18] ^= 1;
+    EXPECT_FALSE(frame.ParseAnswer(result, conflict.data(), int32(conflict.size()), "02-00-00-00-00-01"));
+}
+
+TEST(DCPFrame, SetRequestAndItsResponseBlocks)
+{
+    DCPFrame frame;
+    const std::vector<uint8> ip{0x00, 0x00, 10, 0, 0, 9, 255, 255, 255, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(frame.AppendBlock(1, 2, ip.data(), uint16(ip.size())));
+    frame.SetAddresses(kDeviceMac, kLocalMac);
+    frame.FinishSetRequest(99);
+    EXPECT_EQ(frame.DataLength(), 18);
+    EXPECT_EQ(frame.Length(), 60);
+    EXPECT_EQ(frame.frame[14], 0xFE);
+    EXPECT_EQ(frame.frame[15], 0xFD);
+    EXPECT_EQ(frame.frame[16], 4);
+
+    const std::vector<uint8> blocks{0x05, 0x04, 0x00, 0x03, 0x01, 0x02, 0x00, 0x00,
+                                    0x05, 0x04, 0x00, 0x03, 0x02, 0x02, 0x03, 0x00};
+    const std::vector<uint8> answer = DCPAnswer(frame, blocks, false);
+    ParamExchange result;
+    ASSERT_TRUE(frame.ParseAnswer(result, answer.data(), int32(answer.size()), "02-00-00-00-00-01"));
+    EXPECT_EQ(IntParam(result, "SA_AnswerCnt"), 2);
+    EXPECT_EQ(IntParam(result, "SA_Success"), 0);
+    EXPECT_EQ(IntParam(result, "SA_BlockError2"), 3);
+    EXPECT_EQ(TextParam(result, "SA_Answers"),
+              "IP (0x01)/IP_parameter (0x02) -> No_error (0x00)\r\n"
+              "Device_properties (0x02)/Name_of_Station (0x02) -> Suboption_not_set (0x03)");
+
+    // A block that does not fit is left out.
+    DCPFrame full;
+    std::vector<uint8> big(1480, 'x');
+    ASSERT_TRUE(full.AppendBlock(2, 2, big.data(), uint16(big.size())));
+    EXPECT_FALSE(full.AppendBlock(5, 2, big.data(), 4));
+    EXPECT_EQ(full.DataLength(), 1484);
 }
 
 }  // namespace

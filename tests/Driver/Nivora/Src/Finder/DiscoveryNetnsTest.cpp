@@ -9,6 +9,7 @@
 
 #include "Base/XJNetAdapter.h"
 #include "Platform/PlatformPcap.h"
+#include "Src/Core/SensorFactory.h"
 #include "Src/Finder/DiscoveryFrames.h"
 #include "Src/Finder/InterfaceScanner.h"
 #include "Src/Finder/UDPSensorBrowser.h"
@@ -61,6 +62,11 @@ TEST(DiscoveryNetns, Browse)
 TEST(DiscoveryNetns, IPConfig)
 {
     RunInNamespaces("DiscoveryNetnsChild.IPConfig*");
+}
+
+TEST(DiscoveryNetns, EthernetAdapterChannels)
+{
+    RunInNamespaces("DiscoveryNetnsChild.ScanEthernetAdapterChannels");
 }
 
 TEST(DiscoveryNetns, OneSSDPDeviceOverTwoPaths)
@@ -312,6 +318,38 @@ TEST(DiscoveryNetnsChild, BrowseXPortAnswersMakeOneCompleteEntry)
     EXPECT_EQ(IntParam(results[0], "SA_SensorAccessible"), 1);
 }
 
+// A dollar controller searches over XPort and tries to open what it found.
+TEST(DiscoveryNetnsChild, BrowseDollarControllerOverXPort)
+{
+    SKIP_OUTSIDE_NAMESPACES();
+    NetDiscoverySim device;
+    ASSERT_TRUE(StartDevice(device, "KH0366"));
+    ASSERT_TRUE(device.LoadScriptText("controller KH1767_SN55"));
+    XJLogFileList logs;
+    findertest::SensorPtr sensor(ZKSensor::CreateSensor(27, &logs));
+    ASSERT_NE(sensor, nullptr);
+    UDPSensorBrowser browser(logs);
+    browser.SetSensor(sensor.get());
+    ParamExchange adapter = AdapterParams();
+    ASSERT_EQ(browser.Init(adapter), 0);
+    ASSERT_EQ(sensor->StartBrowseSensor(adapter, &browser), 40);
+    std::vector<ParamExchange> results;
+    for (int step = 0; step < 20; ++step) {
+        ASSERT_EQ(sensor->BrowseSensor(&browser, results, step), 0) << sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(TextParam(results[0], "IP_SearchProtocol"), "XPort");
+    EXPECT_EQ(IntParam(results[0], "CA_AlreadyOpenend"), 1) << "opened once (nothing answers on its port)";
+    EXPECT_FALSE(sensor->m_SensorErrorMsg.HasError()) << "the failed open is no error of the search";
+
+    // Without IP_LocalSubnetMask nothing is sent and browsing cannot start.
+    UDPSensorBrowser second(logs);
+    ParamExchange noMask = AdapterParams();
+    ASSERT_EQ(second.Init(noMask), 0);
+    noMask.RemoveParameter("IP_LocalSubnetMask");
+    EXPECT_EQ(sensor->StartBrowseSensor(noMask, &second), 0);
+}
+
 TEST(DiscoveryNetnsChild, BrowseWithoutPacketCaptureGoesOnWithTheOtherProtocols)
 {
     SKIP_OUTSIDE_NAMESPACES();
@@ -491,6 +529,8 @@ TEST(DiscoveryNetnsChild, ScanTwoPaths)
     NetDiscoverySim second;
     ASSERT_TRUE(StartDevice(first, "QNW8954"));
     ASSERT_TRUE(StartDevice(second, "QNW8954", ChildSecondDeviceInterface()));
+    // A second answer over a path already known changes nothing.
+    first.SetSSDPRepeat(2);
     AllProtocolsSensor::Registration registration(26);
     XJLogFileList logs;
     InterfaceScanner scanner(logs);
@@ -519,12 +559,80 @@ TEST(DiscoveryNetnsChild, ScanTwoPaths)
         }
     }
     ASSERT_EQ(ssdp.size(), 1u);
-    EXPECT_EQ(IntParam(ssdp[0], "CP_FoundCount"), 2);
+    XJStringA all;
+    ssdp[0].FormatParametersForLog(all);
+    EXPECT_EQ(IntParam(ssdp[0], "CP_FoundCount"), 2) << all.c_str();
     EXPECT_EQ(TextParam(ssdp[0], "SA_LocalIPAddress").find("\r\n"), TextParam(ssdp[0], "SA_LocalIPAddress").rfind("\r\n"))
         << "two lines";
     EXPECT_NE(TextParam(ssdp[0], "SA_LocalIPAddress").find("10.213.10.1"), std::string::npos);
     EXPECT_NE(TextParam(ssdp[0], "SA_LocalIPAddress").find(kHostAddress), std::string::npos);
     EXPECT_EQ(IntParam(ssdp[0], "SA_SensorAccessible"), 3);
+}
+
+// Stands in for the Ethernet interface adapter's own class in the nested
+// search: every local address finds one adapter at the device address with
+// channel 1 in use and channel 2 in sensor mode.
+class AdapterStandIn : public ZKSensor {
+public:
+    explicit AdapterStandIn(XJLogFileList& logs) : ZKSensor(logs) {}
+    bool IsInterfaceSupported(int32 kind) override { return kind == 3; }
+    int32 SensorType() override { return 52; }
+    const char* SensorTypeName() override { return "EthAdapter_QJ8662"; }
+    ERR_CODE DetectSensor(ParamExchange&, bool, double*) override { return ERR_NOERROR; }
+    int32 BytesPerFrameFromSensor() override { return 0; }
+    int32 StartBrowseSensor(ParamExchange&, UDPSensorBrowser*) override { return 2; }
+    ERR_CODE BrowseSensor(UDPSensorBrowser*, std::vector<ParamExchange>& results, int32 step) override
+    {
+        if (step == 0) {
+            ParamExchange adapter;
+            adapter.SetParameter("IP_RemoteAddr", XJStringA(kDeviceAddress), true);
+            adapter.SetParameter("SA_SensorAccessible", int32_t(1), true);
+            adapter.SetParameter("SA_SearchCompleted", int32_t(1), true);
+            adapter.SetParameter("IA_ChannelMode1", int32_t(1), true);
+            adapter.SetParameter("IA_ChannelMode2", int32_t(2), true);
+            results.push_back(adapter);
+        }
+        return ERR_NOERROR;
+    }
+    static ZKSensor* Create(XJLogFileList& logs) { return new AdapterStandIn(logs); }
+};
+
+TEST(DiscoveryNetnsChild, ScanEthernetAdapterChannels)
+{
+    SKIP_OUTSIDE_NAMESPACES();
+    SensorCreateFunction previous = nullptr;
+    ASSERT_TRUE(RegisterSensorClass(52, &AdapterStandIn::Create, &previous));
+    struct Case {
+        int32 force, keep;
+        size_t threads;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {0, 0, 7, "10.213.9.2 (0 are skipped, because in use"},
+        {1, 0, 8, "10.213.9.2 (all channels scanned)"},
+        {0, 1, 1, "10.213.9.2 (0,2,3,4,5,6,7 are skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.force) + "/" + std::to_string(c.keep));
+        XJLogFileList logs;
+        InterfaceScanner scanner(logs);
+        ParamExchange start;
+        start.SetParameter("IP_SensorType", int32_t(24), true);
+        start.SetParameter("IP_SensorTypeName", XJStringA("PRX4168"), true);
+        for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWTCPIP", "IP_ScanHWQJ8662",
+                                 "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
+            start.SetParameter(name, int32_t(0), true);
+        }
+        start.SetParameter("IP_ForceScanUsedChannel", c.force, true);
+        start.SetParameter("IP_KeepChannelMode", c.keep, true);
+        ASSERT_EQ(scanner.StartScan(start), 0) << scanner.m_ScannerErrorMsg.GetText().c_str();
+        EXPECT_EQ(scanner.ThreadCount(), c.threads);
+        const std::string status = scanner.ScanStatus().c_str();
+        EXPECT_NE(status.find("Found 1 QJ8662_ETH adapters: "), std::string::npos) << status;
+        EXPECT_NE(status.find(c.summary), std::string::npos) << status;
+        scanner.Abort();
+    }
+    RegisterSensorClass(52, previous);
 }
 
 }  // namespace
