@@ -333,7 +333,16 @@ ERR_CODE UDPSensorBrowser::AcceptAnswer(std::vector<ParamExchange>& results, Par
         // The LUID text ("Value= %I64u") selects the interface by the index it
         // carries; the neighbour table is the kernel's (/proc/net/arp, netlink).
         XJStringA mac;
-        if (GetMacAddressFromNeighborTable(mac, remote.c_str(), addressFamily, luid.c_str())) {
+        const auto cached = m_NeighborCache.find(remote.c_str());
+        if (cached != m_NeighborCache.end()) {
+            mac = cached->second;
+        } else {
+            if (!GetMacAddressFromNeighborTable(mac, remote.c_str(), addressFamily, luid.c_str())) {
+                mac.Empty();
+            }
+            m_NeighborCache[remote.c_str()] = mac;
+        }
+        if (!mac.IsEmpty()) {
             result.SetParameter("SA_MacAddress", mac, false);
             if (duplicate != results.end()) {
                 duplicate->SetParameter("SA_MacAddress", mac, false);

@@ -27,7 +27,9 @@
 #include "Src/Finder/GVCPFrames.h"
 #include "Src/Finder/SensorBrowserClient.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 
@@ -231,6 +233,10 @@ public:
 
 private:
     XJSocket m_Socket;
+    // MAC addresses looked up in the neighbour table, by sender address
+    // (empty: none found), so that a burst of answers from one sender waits
+    // for its resolution once.
+    std::map<std::string, XJStringA> m_NeighborCache;
     std::unique_ptr<ProfinetCapture> m_DCPCapture;
     std::unique_ptr<DCPFrame> m_DCPFrame;
     uint32 m_DCPTransactionId = 0;

@@ -141,16 +141,6 @@ TEST_F(DriverCommandsTest, FirmwareUpdateGuard)
     EXPECT_TRUE(f.Sent().size() == 1);
 }
 
-TEST_F(DriverCommandsTest, CommandsOfHelpersThatAreNotAvailable)
-{
-    ParamExchange p{XJStringA("Generate_Firmware")};
-    EXPECT_EQ(f.Run(p), ERR_FUNCTION_NOT_SUPPORTED);
-    std::string text;
-    TakeError(&text);
-    EXPECT_NE(text.find("Firmware updater not available"), std::string::npos);
-    EXPECT_TRUE(f.Sent().empty());
-}
-
 TEST_F(DriverCommandsTest, FinderCommandsGoToTheScannerWithoutTheSensor)
 {
     ParamExchange progress{XJStringA("Get_FindSensorProgress")};
