@@ -1,4 +1,5 @@
 #include "Src/Core/ZKSensor.h"
+#include "Src/Finder/InterfaceScanner.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
@@ -224,21 +225,38 @@ void ZKSensor::SetSerialDefaults(SerialDefaultList list, const int32* values, in
 }
 
 // ---------------------------------------------------------------------------
-// Helper objects. The finder and the firmware updater are created only by
-// their own commands; no class of the driver makes one yet, so the pointers
-// stay null and there is nothing to stop, delete or attach.
+// Helper objects. The finder's scanner is created by the first finder
+// command; the firmware updater is not part of this driver yet.
 
-void ZKSensor::AbortScanner() {}
+void ZKSensor::AbortScanner()
+{
+    if (m_Scanner) {
+        m_Scanner->Abort();
+        m_Scanner->m_ScannerErrorMsg.Clear();
+    }
+}
 
 void ZKSensor::DeleteHelperObjects()
 {
     m_FirmwareUpdater = nullptr;
+    // Its destruction stops the scan threads and waits for them.
+    delete m_Scanner;
     m_Scanner = nullptr;
 }
 
-void ZKSensor::AttachHelperLogs(XJLogFileList&) {}
+void ZKSensor::AttachHelperLogs(XJLogFileList& logList)
+{
+    if (m_Scanner) {
+        m_Scanner->AddScannerLogFile(logList, false);
+    }
+}
 
-void ZKSensor::DetachHelperLogs(XJLogFileList&) {}
+void ZKSensor::DetachHelperLogs(XJLogFileList& logList)
+{
+    if (m_Scanner) {
+        m_Scanner->RemoveScannerLogFile(logList);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Logging forwarders.

@@ -1,9 +1,10 @@
-// Driver-level commands whose helper objects (firmware updater, sensor
-// finder, PROFINET DCP browser) are not part of this driver yet. They are
-// routed here so that the commands are refused with a clear text; the
-// helpers' owners replace these bodies.
+// Driver-level commands of the helper objects: the sensor finder and the
+// PROFINET DCP browser work; the firmware updater is not part of this driver
+// yet, so its commands are refused with a clear text.
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Finder/InterfaceScanner.h"
+#include "Src/Finder/UDPSensorBrowser.h"
 
 namespace {
 
@@ -56,16 +57,53 @@ ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange&, const XJStringA&, do
     return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "Firmware updater", "Generate_Firmware");
 }
 
-ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange&, const XJStringA&, double*)
+// Lets a PROFINET device flash its signal lamp once.
+ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange& params, const XJStringA&, double*)
 {
-    return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "PROFINET DCP browser", "Exec_PNET_Control_Signal");
+    UDPSensorBrowser browser(sensor.GetSensorLogs());
+    if (browser.ExecPNETControlSignal(params) != ERR_NOERROR) {
+        return sensor.m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    }
+    return sensor.VerifyNoSensorError();
 }
 
-// With the finder, Start_FindSensor and Set_IPConfig first complete the
-// sensor type (CheckSensorTypeExists); without it nothing is searched.
-ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange&, const XJStringA& command, double*)
+// The five finder commands go to the instance's scanner, created on first
+// use; Start_FindSensor and Set_IPConfig first complete the sensor type.
+ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double*)
 {
-    return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "Sensor finder", command.c_str());
+    static const char* const kLocation = "ZKSensor::CheckStaticCommand";
+    if (!sensor.m_Scanner) {
+        sensor.m_Scanner = new InterfaceScanner(sensor.GetSensorLogs());
+    }
+    InterfaceScanner& scanner = *sensor.m_Scanner;
+    const bool start = command == XJStringA("Start_FindSensor");
+    const bool ipConfig = command == XJStringA("Set_IPConfig");
+    if (start || ipConfig) {
+        sensor.CheckSensorTypeExists(params);
+        if (sensor.m_SensorErrorMsg.HasError()) {
+            return sensor.ShowSensorError(__FILE__, __LINE__, "CheckSensorTypeExists (params)");
+        }
+    }
+    ERR_CODE result = ERR_NOERROR;
+    if (start) {
+        result = scanner.StartScan(params);
+    } else if (ipConfig) {
+        result = scanner.SetIPConfig(params);
+    } else if (command == XJStringA("Get_FindSensorProgress")) {
+        result = scanner.GetProgress(params);
+    } else if (command == XJStringA("Get_FoundSensor")) {
+        result = scanner.GetResult(params);
+    } else {
+        result = scanner.Abort();
+    }
+    if (result != ERR_NOERROR) {
+        if (scanner.m_ScannerErrorMsg.HasError()) {
+            return sensor.m_SensorErrorMsg.Move(scanner.m_ScannerErrorMsg);
+        }
+        return sensor.m_SensorErrorMsg.SetError(result, kLocation, command);
+    }
+    scanner.m_ScannerErrorMsg.Clear();
+    return sensor.VerifyNoSensorError();
 }
 
 }  // namespace DriverCommands

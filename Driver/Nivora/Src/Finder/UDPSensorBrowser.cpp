@@ -19,6 +19,7 @@ constexpr int32 kSenderTextLength = 255;
 constexpr double kWriteAnswerTimeoutMs = 5000.0;
 constexpr double kForceIPAnswerTimeoutMs = 2000.0;
 constexpr int kAnswerPollMs = 10;
+constexpr int kMaxAnswersPerRound = 256;
 
 const char* const kProcessAnswerLocation = "UDPSensorBrowser::ProcessAnswer";
 
@@ -44,6 +45,14 @@ bool ParseMACAddress(const XJStringA& text, uint8 (&mac)[6])
 }  // namespace
 
 const UDPSensorBrowser::AnswerHandler UDPSensorBrowser::kAnswerHandlers[] = {
+    {1900, &UDPSensorBrowser::m_SSDPExpected, &UDPSensorBrowser::ProcessUPnPAnswer,
+     "Ignore packet, ProcessUPnPAnswer returned false"},
+    {kEtherNetIPPort, &UDPSensorBrowser::m_ENETIPExpected, &UDPSensorBrowser::ProcessENETIPAnswer,
+     "Ignore packet, ProcessENETIPAnswer returned false"},
+    {-1, &UDPSensorBrowser::m_DCPExpected, &UDPSensorBrowser::ProcessProfinetAnswer,
+     "Ignore packet, ProcessProfinetAnswer returned false"},
+    {30718, &UDPSensorBrowser::m_XPortExpected, &UDPSensorBrowser::ProcessXPortAnswer,
+     "Ignore packet, ProcessXPortAnswer returned false"},
     {GVCP::kPort, &UDPSensorBrowser::m_GVCPExpected, &UDPSensorBrowser::ProcessGVCPAnswer,
      "Ignore packet, ProcessGVCPAnswer returned false"},
 };
@@ -61,6 +70,8 @@ UDPSensorBrowser::UDPSensorBrowser(XJLogFileList& creatorLogFiles)
 UDPSensorBrowser::~UDPSensorBrowser()
 {
     Log(XJLOG_TRACE, "UDPSensorBrowser::~UDPSensorBrowser", "Enter, this= %lpPtr", static_cast<void*>(this));
+    m_DCPCapture.reset();
+    m_DCPFrame.reset();
     m_LogFiles->RemoveAll();
     m_LogFiles.reset();
     m_Socket.Close();
@@ -209,12 +220,19 @@ ERR_CODE UDPSensorBrowser::ProcessAnswer(std::vector<ParamExchange>& results, do
     int32 length = 0;
     XJStringA from;
     int32 port = 0;
-    while (timer.Sleep(kAnswerPollMs)) {
-        if (!ReadSensorAnswer(m_Socket, data, length, from, port)) {
-            continue;
-        }
-        if (HandleAnswer(results, data.data(), length, from, port) != ERR_NOERROR) {
-            break;
+    bool failed = false;
+    while (!failed && timer.Sleep(kAnswerPollMs)) {
+        // Every answer waiting now, not one per round: on a busy network
+        // the queue would otherwise outgrow the browse steps and answers
+        // would be lost when the browser goes.
+        for (int n = 0; n < kMaxAnswersPerRound; ++n) {
+            if (!ReadSensorAnswer(m_Socket, data, length, from, port)) {
+                break;
+            }
+            if (HandleAnswer(results, data.data(), length, from, port) != ERR_NOERROR) {
+                failed = true;
+                break;
+            }
         }
     }
     Log(XJLOG_TRACE, kProcessAnswerLocation, "Leave, results.size()= %zu, returned VerifyNoBrowserError()",
@@ -234,7 +252,21 @@ bool UDPSensorBrowser::ReadSensorAnswer(XJSocket& socket, std::vector<uint8>& da
         uint8 none = 0;
         int32 room = 0;
         socket.GetInternalData(&none, &room);
-        return false;
+        if (&socket != &m_Socket || !m_DCPCapture) {
+            return false;
+        }
+        std::string adapter;
+        if (!m_DCPCapture->NextFrame(data, adapter)) {
+            return false;
+        }
+        length = int32(data.size());
+        data.push_back(0);
+        from = adapter.c_str();
+        port = -1;
+        if (Logs(XJLOG_DATA)) {
+            Log(XJLOG_DATA, kLocation, "Profinet answer received at %s", adapter.c_str());
+        }
+        return true;
     }
     char senderIP[kSenderTextLength + 1] = {};
     int32 senderPort = 0;
@@ -282,6 +314,15 @@ ERR_CODE UDPSensorBrowser::HandleAnswer(std::vector<ParamExchange>& results, con
 
 ERR_CODE UDPSensorBrowser::AcceptAnswer(std::vector<ParamExchange>& results, ParamExchange& result, int32 port)
 {
+    // An XPort device answers every request with a datagram of its own:
+    // later answers go into the entry of its first.
+    std::vector<ParamExchange>::iterator duplicate = results.end();
+    if (port == 30718) {
+        duplicate = FindDuplicatePacket(results, result);
+        if (duplicate != results.end()) {
+            CHECK_BROWSER_ERROR(MergePacket(*duplicate, result));
+        }
+    }
     if (!result.FindParameter("SA_MacAddress", ParamExchange::STRING)) {
         XJStringA luid;
         CHECK_BROWSER_ERROR(luid = result.ExtractParameter("SA_LocalAdapterLuid", m_BrowserErrorMsg));
@@ -292,24 +333,42 @@ ERR_CODE UDPSensorBrowser::AcceptAnswer(std::vector<ParamExchange>& results, Par
         // The LUID text ("Value= %I64u") selects the interface by the index it
         // carries; the neighbour table is the kernel's (/proc/net/arp, netlink).
         XJStringA mac;
-        if (GetMacAddressFromNeighborTable(mac, remote.c_str(), addressFamily, luid.c_str())) {
+        const auto cached = m_NeighborCache.find(remote.c_str());
+        if (cached != m_NeighborCache.end()) {
+            mac = cached->second;
+        } else {
+            if (!GetMacAddressFromNeighborTable(mac, remote.c_str(), addressFamily, luid.c_str())) {
+                mac.Empty();
+            }
+            m_NeighborCache[remote.c_str()] = mac;
+        }
+        if (!mac.IsEmpty()) {
             result.SetParameter("SA_MacAddress", mac, false);
+            if (duplicate != results.end()) {
+                duplicate->SetParameter("SA_MacAddress", mac, false);
+            }
         }
     }
+    ParamExchange& subject = duplicate != results.end() ? *duplicate : result;
     bool searchCompleted = false;
-    CHECK_BROWSER_ERROR(result.ExtractParameter("SA_SearchCompleted", searchCompleted, m_BrowserErrorMsg, false));
+    CHECK_BROWSER_ERROR(subject.ExtractParameter("SA_SearchCompleted", searchCompleted, m_BrowserErrorMsg, false));
     if (searchCompleted) {
         if (port == kEtherNetIPPort) {
-            result.SetParameter("SA_SensorAccessible", int32_t(0), true);
+            subject.SetParameter("SA_SensorAccessible", int32_t(0), true);
         } else {
-            CHECK_BROWSER_ERROR(CheckSensorAccessibleOnTCPIP(result));
+            CHECK_BROWSER_ERROR(CheckSensorAccessibleOnTCPIP(subject));
         }
     }
     bool keep = false;
-    CHECK_BROWSER_ERROR(keep = CheckSimilarSensor(result));
-    // Merging a device's further answers into its entry comes with the
-    // protocols that answer in several datagrams.
-    if (keep) {
+    CHECK_BROWSER_ERROR(keep = CheckSimilarSensor(subject));
+    if (duplicate != results.end()) {
+        if (!keep) {
+            Log(XJLOG_TRACE, kProcessAnswerLocation,
+                "Sensor already in result array but CheckSimilarSensor returned false, so remove it from result "
+                "array");
+            results.erase(duplicate);
+        }
+    } else if (keep) {
         Log(XJLOG_TRACE, kProcessAnswerLocation,
             "Sensor not in result array but CheckSimilarSensor returned true, so add it result array");
         results.push_back(result);
@@ -460,7 +519,15 @@ bool UDPSensorBrowser::ProcessGVCPAnswer(ParamExchange& result, const uint8* pac
     BytesToHexString(mac, info.mac, sizeof info.mac, "-");
     const int32 staticIP = (info.ipConfigOptions & 1) ? int32(info.ipConfigCurrent & 1) : -1;
     const int32 dhcpEnabled = (info.ipConfigOptions & 2) ? int32((info.ipConfigCurrent >> 1) & 1) : -1;
-    result.SetParameter("SA_MacAddress", mac, true);
+    // A device that leaves its MAC address zero (Aravis' fake camera does)
+    // gets it from the neighbour table like an answer without one.
+    bool zeroMac = true;
+    for (uint8 b : info.mac) {
+        zeroMac = zeroMac && b == 0;
+    }
+    if (!zeroMac) {
+        result.SetParameter("SA_MacAddress", mac, true);
+    }
     result.SetParameter("SA_Address", DottedText(info.address), true);
     result.SetParameter("SA_SubnetMask", DottedText(info.subnetMask), true);
     result.SetParameter("SA_Gateway", DottedText(info.gateway), true);

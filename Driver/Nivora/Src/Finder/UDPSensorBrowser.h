@@ -5,11 +5,10 @@
 // the requests and collect the answers (ProcessAnswer); a sensor's
 // SetIPConfig creates one on the stack for a single IP change.
 //
-// Speaks GigE Vision control (GVCP, UDP 3956) for discovery and IP
-// configuration. The other discovery protocols (SSDP, EtherNet/IP, XPort,
-// PROFINET DCP) join through their own expected flag, a row of the answer
-// dispatch table and their parser; until then an answer on their ports is
-// ignored as unexpected.
+// Speaks GigE Vision control (GVCP, UDP 3956), SSDP/UPnP (UDP 1900),
+// EtherNet/IP List Identity (UDP 44818) and the XPort device-server protocol
+// (UDP 30718) for discovery and IP configuration. Each protocol has its own
+// expected flag, a row of the answer dispatch table and its parser.
 //
 // Threads: used by one thread at a time; it takes no lock of its own except
 // the one its error record borrows. The discovery socket is served by the
@@ -24,10 +23,13 @@
 #include "Base/XJString.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
+#include "Src/Finder/DCPFrame.h"
 #include "Src/Finder/GVCPFrames.h"
 #include "Src/Finder/SensorBrowserClient.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 
@@ -71,6 +73,30 @@ public:
 
     // The GVCP discovery command to 255.255.255.255:3956.
     ERR_CODE SendGVCPRequest();
+    // The SSDP search to the multicast address of the socket's family.
+    ERR_CODE SendUPnPRequest();
+    // The List Identity request to 255.255.255.255:44818.
+    ERR_CODE SendENETIPListIdentityRequest();
+    // F6, E2, E0, E3 to the adapter's XPort broadcast address, 20 ms apart;
+    // needs IP_LocalSubnetMask in paramIn.
+    ERR_CODE SendXPortRequest(ParamExchange& paramIn);
+    // DCP Identify all on the adapter of SA_LocalAdapterDescription /
+    // SA_LocalPhysicalAddress; without packet capture nothing is sent.
+    ERR_CODE SendProfinetDCPIndentityRequest();
+    // DCP Set of the IP configuration (IA_Success) and the control signal.
+    ERR_CODE SendProfinetDCPIPConfig(ParamExchange& params);
+    ERR_CODE ExecPNETControlSignal(ParamExchange& params);
+    // result's SA_IPAddress holds the receiving adapter's physical address.
+    bool ProcessProfinetAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    // Waits up to 2000 ms for the answer to the DCP request in the frame.
+    ERR_CODE CheckAcknowledge(ParamExchange& result);
+    // The next DCP transaction id: one random start per browser, counted on.
+    uint32 NextDCPTransactionId();
+    const DCPFrame* Frame() const { return m_DCPFrame.get(); }
+
+    // "255.255.255.255", the address current systems broadcast XPort
+    // packets to, sent from a socket bound to the adapter's address.
+    static XJStringA GetXPIPv4DirectedBroadcastAddress(const char* address, const char* mask);
 
     // Takes at most one answer per 10 ms until timeout (ms) has passed and
     // appends one parameter set per accepted device to results.
@@ -95,6 +121,16 @@ public:
     // GVCP answer handler: true when packet is a discovery acknowledge of the
     // latest request; its fields go into result.
     bool ProcessGVCPAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    bool ProcessUPnPAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    bool ProcessENETIPAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    bool CheckEncapsulationHeader(const uint8* packet, int32 length, uint16 command);
+    bool ProcessXPortAnswer(ParamExchange& result, const uint8* packet, int32 length);
+    // The first entry with the result's IP_RemoteAddr, or results.end().
+    std::vector<ParamExchange>::iterator FindDuplicatePacket(std::vector<ParamExchange>& results,
+                                                             const ParamExchange& result);
+    // A further XPort answer of a device into its entry.
+    ERR_CODE MergePacket(ParamExchange& entry, ParamExchange& result);
+
     // Logs why an acknowledge does not answer the latest GVCP command.
     bool CheckGVCPHeader(const uint8* packet, int32 length, uint16 status, uint16 answerCode, uint16 payloadLength);
 
@@ -114,6 +150,27 @@ public:
     bool CheckForceIPAnswer(std::vector<std::unique_ptr<XJSocket>>& sockets);
     ERR_CODE IPConfig_Renew(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params);
 
+    // IP configuration over UPnP: IP_UUID, IP_Password, IP_NewIPAddress,
+    // IP_Gateway, IP_SubnetMask, IP_DHCPEnabled, optional IP_AllowReserved.
+    ERR_CODE SendUPnPIPConfig(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params);
+    ERR_CODE BuildUPnPIPConfig(std::vector<uint8>& datagram, ParamExchange& params);
+    ERR_CODE CheckAcknowledge(std::vector<std::unique_ptr<XJSocket>>& sockets, ParamExchange& params);
+
+    // IP configuration over XPort: IP_OldIPAddress, IP_NewIPAddress,
+    // IP_Gateway, IP_SubnetMask, IP_MACAddress, IP_AutoIPEnabled,
+    // IP_DHCPEnabled, IP_BootPEnabled, optional IP_AllowReserved.
+    ERR_CODE SendXPortIPConfig(const std::vector<XJStringA>& localIPAddresses,
+                               const std::vector<XJStringA>& localSubnetMasks, ParamExchange& params);
+    ERR_CODE UpdateIPConfig1(const char* deviceAddress, double timeout, ParamExchange& params, bool& success);
+    // record is emptied when no configuration came within timeout.
+    ERR_CODE ReadIPConfig1(XJSocket& socket, const char* deviceAddress, double& timeout, std::vector<uint8>& record);
+    ERR_CODE ChangeIPConfig1(std::vector<uint8>& record, ParamExchange& params);
+    ERR_CODE WriteIPConfig1(XJSocket& socket, const char* deviceAddress, const std::vector<uint8>& record);
+    ERR_CODE CheckAcknowledge(XJSocket& socket, const char* deviceAddress, double timeout);
+    ERR_CODE SetIPAddress(const std::vector<XJStringA>& localIPAddresses,
+                          const std::vector<XJStringA>& localSubnetMasks, ParamExchange& params, bool& staticAddress);
+    ERR_CODE BuildIPAddressPacket(std::vector<uint8>& record, ParamExchange& params, bool& staticAddress);
+
     ERR_CODE VerifyNoBrowserError();
 
     // The computer's local IPv4 addresses an IP change is sent from: the
@@ -123,6 +180,8 @@ public:
 
     uint16 GVCPRequestCounter() const { return m_GVCPRequestCounter; }
     bool IsGVCPExpected() const { return m_GVCPExpected; }
+    bool IsSSDPExpected() const { return m_SSDPExpected; }
+    bool IsXPortExpected() const { return m_XPortExpected; }
     const ParamExchange& LocalAdapterParams() const { return m_LocalAdapterParams; }
     XJSocket& DiscoverySocket() { return m_Socket; }
 
@@ -147,6 +206,13 @@ private:
     ERR_CODE HandleAnswer(std::vector<ParamExchange>& results, const uint8* packet, int32 length,
                           const XJStringA& from, int32 port);
     ERR_CODE AcceptAnswer(std::vector<ParamExchange>& results, ParamExchange& result, int32 port);
+    // Sets the destination and sends; -4 / -7 with the socket's text.
+    ERR_CODE SendRequest(const char* location, const XJStringA& host, int32 port, const void* data, int32 length);
+    // The capture and the frame of the DCP operations; false when no
+    // adapter could be opened.
+    bool OpenProfinet(const XJStringA& description, const XJStringA& physicalAddress);
+    // The destination of a set request: six hexadecimal bytes of a device.
+    ERR_CODE DCPDestination(const char* location, ParamExchange& params, uint8 (&mac)[6]);
 
     bool Logs(unsigned level) const;
     void Log(unsigned level, const char* location, const char* format, ...);
@@ -167,6 +233,14 @@ public:
 
 private:
     XJSocket m_Socket;
+    // MAC addresses looked up in the neighbour table, by sender address
+    // (empty: none found), so that a burst of answers from one sender waits
+    // for its resolution once.
+    std::map<std::string, XJStringA> m_NeighborCache;
+    std::unique_ptr<ProfinetCapture> m_DCPCapture;
+    std::unique_ptr<DCPFrame> m_DCPFrame;
+    uint32 m_DCPTransactionId = 0;
+    bool m_DCPTransactionStarted = false;
     // Set by a protocol's request after a successful send and never cleared,
     // so later ProcessAnswer calls accept that protocol's answers.
     bool m_DCPExpected = false;

@@ -160,21 +160,21 @@ TEST(SerialTunnelOverTheDriver, PostedCommandsReachTheSensorAndRatesChange)
     EXPECT_FALSE(g_tunnelLog.join(' ').contains("secret"));
 }
 
-TEST(SensorFinderOverTheDriver, ASearchTheDriverCannotStartEndsWithItsReason)
+TEST(SensorFinderOverTheDriver, ASearchOverNoSerialInterfaceEndsWithNothingFound)
 {
-    // The driver's search over every interface is not there yet: its refusal
-    // is what the user reads, and the search ends.
+    // Serial ports and cards off, so no real port is probed; the generic
+    // sensor does not browse the network, so its network threads end at once.
     SensorFinder finder;
-    QStringList texts;
+    finder.setInterfaceScanEnabled(~0, false);
     int finished = 0;
-    QObject::connect(&finder, &SensorFinder::updateSensorFinderStatus, [&](const QString& text) { texts << text; });
+    int found = 0;
     QObject::connect(&finder, &SensorFinder::searchFinished, [&] { ++finished; });
+    QObject::connect(&finder, &SensorFinder::sensorFound, [&](const SensorInfo&) { ++found; });
     finder.startSearch(kGenericType);
-    EXPECT_EQ(SensorFinder::Error, finder.status());
-    EXPECT_EQ(1, finished);
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.last().contains("Sensor finder")) << texts.join("\n").toStdString();
-    EXPECT_FALSE(waitFor([&] { return finished > 1; }, 600)) << "no poll runs after the failed start";
+    EXPECT_TRUE(waitFor([&] { return finished == 1; }, 20000));
+    EXPECT_NE(SensorFinder::Error, finder.status());
+    EXPECT_EQ(0, found);
+    EXPECT_FALSE(waitFor([&] { return finished > 1; }, 600)) << "the search ends once";
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ public:
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
                                      double receiveTime) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
+    // Network search over the XPort discovery; the found devices are opened
+    // once to read their information.
+    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
+    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
+    ERR_CODE SetIPConfig(ParamExchange& params) override;
     double CalcSamplerate() override;
     double CalcDatarate() override;
     int32 BytesPerFrameFromSensor() override;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace findertest {
 
@@ -65,6 +67,8 @@ NetnsPair::NetnsPair()
     m_NsB = "nvfb" + id;
     m_DevA = "nfa" + id;
     m_DevB = "nfb" + id;
+    m_DevA2 = "nga" + id;
+    m_DevB2 = "ngb" + id;
 }
 
 NetnsPair::~NetnsPair()
@@ -75,7 +79,7 @@ NetnsPair::~NetnsPair()
     }
 }
 
-bool NetnsPair::Create(std::string& error)
+bool NetnsPair::Create(std::string& error, bool secondPair)
 {
     int status = 0;
     Shell("ip netns add " + m_NsA, &status);
@@ -96,8 +100,19 @@ bool NetnsPair::Create(std::string& error)
         "ip -n NSB addr add 10.213.9.4/24 dev DEVB",
         "ip -n NSB link set DEVB up",
     };
-    for (std::string command : setup) {
+    std::vector<std::string> commands(std::begin(setup), std::end(setup));
+    if (secondPair) {
+        commands.insert(commands.end(), {
+            "ip link add name DEVA2 netns NSA type veth peer name DEVB2 netns NSB",
+            "ip -n NSA addr add 10.213.10.1/24 dev DEVA2",
+            "ip -n NSA link set DEVA2 up",
+            "ip -n NSB addr add 10.213.10.2/24 dev DEVB2",
+            "ip -n NSB link set DEVB2 up",
+        });
+    }
+    for (std::string command : commands) {
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"NSA", m_NsA}, {"NSB", m_NsB},
+                                       {"DEVA2", m_DevA2}, {"DEVB2", m_DevB2},
                                        {"DEVA", m_DevA}, {"DEVB", m_DevB}}) {
             for (size_t p; (p = command.find(from)) != std::string::npos;) {
                 command.replace(p, from.size(), to);
@@ -120,7 +135,8 @@ bool NetnsPair::RunChild(const std::string& filter)
         return false;
     }
     int status = 0;
-    const std::string out = Shell("NIVORA_FINDER_DEVICE_NS=" + m_NsB + " ip netns exec " + m_NsA + " " + self +
+    const std::string out = Shell("NIVORA_FINDER_DEVICE_NS=" + m_NsB + " NIVORA_FINDER_DEVICE_IF=" + m_DevB +
+                                      " NIVORA_FINDER_DEVICE_IF2=" + m_DevB2 + " ip netns exec " + m_NsA + " " + self +
                                       " --gtest_filter='" + filter + "'",
                                   &status);
     std::fprintf(stderr, "%s", out.c_str());
@@ -134,6 +150,16 @@ bool NetnsPair::RunChild(const std::string& filter)
 const char* ChildDeviceNamespace()
 {
     return std::getenv("NIVORA_FINDER_DEVICE_NS");
+}
+
+const char* ChildDeviceInterface()
+{
+    return std::getenv("NIVORA_FINDER_DEVICE_IF");
+}
+
+const char* ChildSecondDeviceInterface()
+{
+    return std::getenv("NIVORA_FINDER_DEVICE_IF2");
 }
 
 }  // namespace findertest

@@ -42,22 +42,31 @@ public:
     NetnsPair& operator=(const NetnsPair&) = delete;
 
     // False when namespaces cannot be made here (the caller skips); error
-    // tells why, and is empty when they merely are not permitted.
-    bool Create(std::string& error);
+    // tells why, and is empty when they merely are not permitted. A second
+    // veth pair joins 10.213.10.1/24 (A) and 10.213.10.2/24 (B).
+    bool Create(std::string& error, bool secondPair = false);
     // Runs this test binary inside namespace A with the gtest filter; true
     // when the child's tests passed.
     bool RunChild(const std::string& filter);
 
     const std::string& DeviceNamespace() const { return m_NsB; }
+    const std::string& HostNamespace() const { return m_NsA; }
+    const std::string& HostInterface() const { return m_DevA; }
+    const std::string& DeviceInterface() const { return m_DevB; }
+    const std::string& SecondDeviceInterface() const { return m_DevB2; }
 
 private:
-    std::string m_NsA, m_NsB, m_DevA, m_DevB;
+    std::string m_NsA, m_NsB, m_DevA, m_DevB, m_DevA2, m_DevB2;
     bool m_Created = false;
 };
 
 // Inside a child started by NetnsPair::RunChild: the device namespace's
 // name; null elsewhere (the child tests then skip).
 const char* ChildDeviceNamespace();
+// The device namespace's end of the (first and second) veth pair; null
+// outside a child.
+const char* ChildDeviceInterface();
+const char* ChildSecondDeviceInterface();
 
 constexpr const char* kHostAddress = "10.213.9.1";
 constexpr const char* kDeviceAddress = "10.213.9.2";

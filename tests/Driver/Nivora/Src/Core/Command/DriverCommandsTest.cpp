@@ -141,17 +141,18 @@ TEST_F(DriverCommandsTest, FirmwareUpdateGuard)
     EXPECT_TRUE(f.Sent().size() == 1);
 }
 
-TEST_F(DriverCommandsTest, CommandsOfHelpersThatAreNotAvailable)
+TEST_F(DriverCommandsTest, FinderCommandsGoToTheScannerWithoutTheSensor)
 {
-    for (const char* command : {"Start_FindSensor", "Get_FindSensorProgress", "Get_FoundSensor", "Abort_FindSensor",
-                                "Set_IPConfig"}) {
-        SCOPED_TRACE(command);
-        ParamExchange p{XJStringA(command)};
-        EXPECT_EQ(f.Run(p), ERR_FUNCTION_NOT_SUPPORTED);
-        std::string text;
-        TakeError(&text);
-        EXPECT_NE(text.find("Sensor finder not available"), std::string::npos);
-    }
+    ParamExchange progress{XJStringA("Get_FindSensorProgress")};
+    EXPECT_EQ(f.Run(progress), ERR_NOERROR);
+    ASSERT_NE(S().m_Scanner, nullptr) << "made by the first finder command";
+    EXPECT_EQ(progress.ExtractParameterDbl("IA_Progress", S().m_SensorErrorMsg), 100.0);
+    ParamExchange result{XJStringA("Get_FoundSensor")};
+    result.SetParameter("IP_Index", int32_t(0), true);
+    EXPECT_EQ(f.Run(result), ERR_WRONG_PARAMETER) << "no entry yet";
+    TakeError(nullptr);
+    ParamExchange abort{XJStringA("Abort_FindSensor")};
+    EXPECT_EQ(f.Run(abort), ERR_NOERROR);
     EXPECT_TRUE(f.Sent().empty());
 }
 
