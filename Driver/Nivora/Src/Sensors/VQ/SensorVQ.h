@@ -4,7 +4,10 @@
 // models add their type code to the rows they send.
 #pragma once
 
+#include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/ZKSensor.h"
+
+#include <vector>
 
 class SensorVQ : public ZKSensor {
 public:
@@ -51,4 +54,34 @@ public:
 
     explicit SensorVQ(XJLogFileList& parentLogs);
     ~SensorVQ() override;
+
+    double DefaultSensorAnswerTimeout() override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+
+    // Parameter-text builders the models share. Each appends one blank
+    // first unless the text is empty or already ends in one.
+    // The keywords of the flags that are set (entries: keyword, flag name);
+    // false when none is set and no "none of them" entry (empty name) ends the list.
+    bool BuildMultiParamList(XJStringA& text, ParamExchange& params, const MultiParamKeyword entries[],
+                             int32 count);
+    // The blank-separated names of a list parameter, one by one.
+    ERR_CODE BuildOutputSignal(XJStringA& text, ParamExchange& params, const char* name);
+    // The model's signal name an index parameter selects; false when absent or -1.
+    bool AddSignalNameParam(XJStringA& text, ParamExchange& params, const char* indexName);
+    bool AddQuotedStringParam(XJStringA& text, ParamExchange& params, const char* name, bool obligatory);
+    bool AddQueueNameParam(XJStringA& text, ParamExchange& params, const char* indexName, bool obligatory);
+    static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
+
+protected:
+    // A text copied into the line as it stands: refused (-18) when it holds
+    // a control byte; trailing white space goes.
+    XJStringA SafeLineText(ParamExchange& params, const char* name, const char* location);
+    // A quoted text: refused (-18) when it holds a '"' of its own.
+    void AddQuotedParameter(ParamExchange& params, XJStringA& text, const char* name);
+
+    // The model's name tables.
+    const char* const* m_SignalNames = nullptr;
+    int32 m_SignalNameCount = 0;
+    const char* const* m_QueueNames = nullptr;
+    int32 m_QueueNameCount = 0;
 };
