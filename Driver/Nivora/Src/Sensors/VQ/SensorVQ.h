@@ -42,6 +42,7 @@ public:
         kGetPossibleComputationSignal = 488,
         kGetHTTP = 525,
         kGetVideoStreamSignal = 975,
+        kClearMaterialTable = 1045,
         kPrepareUpdateFirmware = 978,
         kStartUpdateFirmware = 979,
         kGenerateFirmware = 985,
@@ -56,6 +57,21 @@ public:
     ~SensorVQ() override;
 
     double DefaultSensorAnswerTimeout() override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    // The commands of the set that never reach the sensor as such.
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
+
+    // Carried out by the driver for the internal rows; the data socket,
+    // calibration upload, import, video and material operations answer
+    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    virtual ERR_CODE OpenDataSocket(ParamExchange& params);
+    virtual ERR_CODE UploadCalibTable(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE ImportParameters(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE GetVideoSignal(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE ClearMaterialTable(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE StartHTTP2SensorProxy(ParamExchange& params, double* specialTimeout);
+    ERR_CODE StopHTTP2SensorProxy(ParamExchange& params);
+    ERR_CODE GetOpenHTTPConnections(ParamExchange& params);
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 
     // Parameter-text builders the models share. Each appends one blank
