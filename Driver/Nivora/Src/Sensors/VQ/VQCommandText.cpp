@@ -1,6 +1,7 @@
 #include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cstring>
+#include <string>
 
 namespace VQText {
 
@@ -48,6 +49,65 @@ int32 FindAnswerStart(const char* text, int32 length, int32 start, const char* e
         }
     }
     return start;
+}
+
+namespace {
+
+bool IsTextByte(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// FindAnswerStart that tells whether it found anything.
+int32 FindEchoOrCode(const char* text, int32 length, int32 start, const char* echo)
+{
+    const int32 at = FindAnswerStart(text, length, start, echo);
+    if (at != start) {
+        return at;
+    }
+    const size_t echoLength = echo ? std::strlen(echo) : 0;
+    const bool echoHere = echoLength > 0 && std::strcmp(echo, "HELP") != 0 && size_t(length - start) >= echoLength &&
+                          std::memcmp(text + start, echo, echoLength) == 0;
+    const bool codeHere =
+        IsAnswerCodeStart(text, length, start, 'E') || IsAnswerCodeStart(text, length, start, 'W');
+    return start < length && (echoHere || codeHere) ? start : -1;
+}
+
+}  // namespace
+
+int32 AnswerStart(const char* text, int32 length, const char* keyword, bool setBaudrate)
+{
+    if (!text || length <= 0) {
+        return 0;
+    }
+    int32 behindControl = 0;
+    int32 behindNonText = 0;
+    for (int32 i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!IsTextByte(c)) {
+            behindNonText = i + 1;
+            if (c < 0x80) {
+                behindControl = i + 1;
+            }
+        }
+    }
+    std::string first(keyword ? keyword : "");
+    const size_t blank = first.find(' ');
+    int32 at = FindEchoOrCode(text, length, behindControl, first.c_str());
+    if (at < 0 && blank != std::string::npos) {
+        first.resize(blank);
+        at = FindEchoOrCode(text, length, behindControl, first.c_str());
+    }
+    if (at >= 0 && at <= behindNonText) {
+        return at;
+    }
+    if (setBaudrate) {
+        const int32 later = FindEchoOrCode(text, length, behindNonText, keyword);
+        if (later >= 0) {
+            return later;
+        }
+    }
+    return at >= 0 && at < behindNonText ? at : behindNonText;
 }
 
 int32 FindNameIndex(const char* const* names, int32 count, const char* text)

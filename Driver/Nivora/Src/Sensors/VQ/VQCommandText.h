@@ -22,6 +22,14 @@ bool IsErrorAnswerStart(const char* text, int32 length, int32 pos);
 // start when none is found.
 int32 FindAnswerStart(const char* text, int32 length, int32 start, const char* echo);
 
+// Where the answer to a command with this keyword starts in read bytes:
+// at its echo or error/warning code, looked for behind the last control
+// byte (measurement data in front); without one, behind the last byte that
+// is not 7-bit text or white space. For Set_Baudrate (setBaudrate) the
+// echo and codes are looked for from that start as well. A byte with bit 7
+// set behind the echo (a unit such as "\xB5m") never moves the start.
+int32 AnswerStart(const char* text, int32 length, const char* keyword, bool setBaudrate);
+
 // Index of the first entry equal to text, -1 when none.
 int32 FindNameIndex(const char* const* names, int32 count, const char* text);
 

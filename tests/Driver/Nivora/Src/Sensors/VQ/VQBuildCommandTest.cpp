@@ -322,3 +322,32 @@ TEST(VQCommandText, DoublesUnderOtherNames)
     EXPECT_DOUBLE_EQ(params.ExtractParameterDbl("SP_Copy", err2), 1.25);
     EXPECT_EQ(params.FindParameter("SP_Copy2"), nullptr);
 }
+
+TEST(VQCommandText, AnswerStartBehindMeasurementData)
+{
+    struct Case {
+        std::string text;
+        const char* keyword;
+        bool setBaudrate;
+        int32 start;
+    };
+    const Case cases[] = {
+        {"ECHO ON\r\n->", "ECHO", false, 0},
+        // Measurement bytes in front, with and without control bytes among them.
+        {std::string("\x81\x02\x93", 3) + "ECHO ON\r\n->", "ECHO", false, 3},
+        {"\xC1\xD2UNIT MM\r\n->", "UNIT", false, 2},
+        // An 8-bit character in the body keeps the echo.
+        {std::string("\x05", 1) + "UNIT \xB5m\r\n->", "UNIT", false, 1},
+        {"GETINFO Name: Gr\xC3\xBC\xC3\x9F" "e\r\n->", "GETINFO", false, 0},
+        // An error code is a start as well; a two-word keyword may echo its first word.
+        {std::string("\x01", 1) + "E12 bad\r\n->", "ECHO", false, 1},
+        {"\x88MEASSETTINGS \"A\"\r\n->", "MEASSETTINGS LIST", false, 1},
+        // No echo at all: behind the last byte that is not text.
+        {"\x90\x91OK\r\n->", "ECHO", false, 2},
+        {"\x90zzBAUDRATE\r\n->", "BAUDRATE", true, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VQText::AnswerStart(c.text.data(), int32(c.text.size()), c.keyword, c.setBaudrate), c.start)
+            << c.text;
+    }
+}
