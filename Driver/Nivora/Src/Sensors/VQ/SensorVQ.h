@@ -86,6 +86,12 @@ public:
     bool AddSignalNameParam(XJStringA& text, ParamExchange& params, const char* indexName);
     bool AddQuotedStringParam(XJStringA& text, ParamExchange& params, const char* name, bool obligatory);
     bool AddQueueNameParam(XJStringA& text, ParamExchange& params, const char* indexName, bool obligatory);
+    // The answer as read must end with its only prompt; the cursor goes
+    // behind the keyword echo and white space, then Check_Warning_Error.
+    ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* cmdIndex, XJStringA* rest);
+    // An "E<n> text" or "W<n> text" answer at the cursor: SA_ErrorNumber,
+    // SA_ErrorText and -16 or -27; an "OK" is stepped over.
+    ERR_CODE Check_Warning_Error(ParamExchange& params, const char** cursor);
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
 
 protected:
