@@ -92,6 +92,11 @@ public:
     // An "E<n> text" or "W<n> text" answer at the cursor: SA_ErrorNumber,
     // SA_ErrorText and -16 or -27; an "OK" is stepped over.
     ERR_CODE Check_Warning_Error(ParamExchange& params, const char** cursor);
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    // The answer body of the commands several models share, as SA_ parameters.
+    virtual ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex);
+    ERR_CODE InterpretGetAllParameters(const char** cursor, ParamExchange& params);
+    ERR_CODE InterpretGetInfo(const char** cursor, int32 length, ParamExchange& params);
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
 
 protected:

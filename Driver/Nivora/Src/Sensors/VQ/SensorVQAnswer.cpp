@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstring>
 
 namespace {
 
@@ -93,5 +94,207 @@ ERR_CODE SensorVQ::Check_Warning_Error(ParamExchange& params, const char** curso
     if (std::strncmp(p, "OK", 2) == 0) {
         *cursor = p + 2;
     }
+    return VerifyNoSensorError();
+}
+
+namespace {
+
+const char* const kOffOnAnswer[] = {"OFF", "ON"};
+const char* const kUnitAnswer[] = {"MM", "INCH"};
+const char* const kUserAnswer[] = {"USER", "PROFESSIONAL"};
+const char* const kHighLowAnswer[] = {"HIGH", "LOW"};
+
+// Answers that are one choice of a fixed list.
+struct ChoiceAnswer {
+    const char* command;
+    const char* param;
+    const char* const* texts;
+    int32 count;
+};
+
+const ChoiceAnswer kChoiceAnswers[] = {
+    {"Get_Echo", "SA_Echo", kOffOnAnswer, 2},
+    {"Get_Termination", "SA_Termination", kOffOnAnswer, 2},
+    {"Get_TCPKeepAlive", "SA_TCPKeepAlive", kOffOnAnswer, 2},
+    {"Get_Encoder3Enable", "SA_Encoder3Enable", kOffOnAnswer, 2},
+    {"Get_Unit", "SA_DisplayUnit", kUnitAnswer, 2},
+    {"Get_DefaultUser", "SA_DefaultUser", kUserAnswer, 2},
+    {"Get_TriggerLevel", "SA_TriggerLevel", kHighLowAnswer, 2},
+    {"Get_ErrorLevel", "SA_ErrorLevel", kHighLowAnswer, 2},
+};
+
+struct InfoKey {
+    const char* key;
+    const char* param;
+};
+
+const InfoKey kInfoKeys[] = {
+    {"Name", "SA_Sensor"},
+    {"Serial", "SA_SerialNumber"},
+    {"Option", "SA_Option"},
+    {"Article", "SA_ArticleNumber"},
+    {"MAC-Address", "SA_MacAddress"},
+    {"Cable head", "SA_CableHead"},
+    {"Version", "SA_Softwareversion"},
+    {"Name CalTab", "SA_CalibrationTable"},
+    {"Calibration-date", "SA_CalibrationDate"},
+    {"Image", "SA_Image"},
+    {"Imagetype", "SA_ImageType"},
+    {"Webstatic", "SA_Webstatic"},
+    {"Hardware-Rev", "SA_HardwareRevision"},
+    {"Hardware-rev", "SA_HardwareRevision"},
+    {"FPGA-Version", "SA_FPGAVersion"},
+    {"Web-Version", "SA_WebpageVersion"},
+    {"BuildID", "SA_BuildID"},
+    {"Timestamp", "SA_BuildTimestamp"},
+    {"Boot-version", "SA_BootVersion"},
+    {"Boot-Version", "SA_BootVersion"},
+    {"Bootloader version", "SA_BootVersion"},
+    {"Output-variant", "SA_OutputVariant"},
+    {"Variant", "SA_Variant"},
+};
+
+}  // namespace
+
+ERR_CODE SensorVQ::InterpretAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorVQ::InterpretAnswer";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
+    XJBinaryBuffer complete;
+    if (!params.ExtractParameter("SA_CompleteAnswer", complete, m_SensorErrorMsg, true)) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    SCmd_t index = 0;
+    XJStringA body;
+    const ERR_CODE r = CheckValidAnswer(XJStringA(complete.c_str(), complete.GetLength()), params, &index, &body);
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    const char* cursor = body.c_str();
+    const ERR_CODE g = InterpretGenericAnswer(params, &cursor, index);
+    if (g != ERR_NOERROR) {
+        return g;
+    }
+    if (cursor && *cursor) {
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                                         XJStringA::FormatS("Part of sensor answer cannot be interpreted: '%s'", cursor));
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQ::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
+{
+    if (!cursor || !*cursor) {
+        return VerifyNoSensorError();
+    }
+    XJStringA name;
+    for (int32 i = 0; i < kCommandCount; ++i) {
+        if (kCommandTable[i].index == cmdIndex) {
+            name = kCommandTable[i].name;
+            break;
+        }
+    }
+    for (const ChoiceAnswer& c : kChoiceAnswers) {
+        if (name == c.command) {
+            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
+            return VerifyNoSensorError();
+        }
+    }
+    if (name == "Get_Help") {
+        params.SetParameter("SA_HelpText", XJStringA(*cursor), true);
+        *cursor += std::strlen(*cursor);
+    } else if (cmdIndex == kGetInfo) {
+        const int32 length = int32(std::strlen(*cursor));
+        return InterpretGetInfo(cursor, length, params);
+    } else if (cmdIndex == kGetAllParameters) {
+        return InterpretGetAllParameters(cursor, params);
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQ::InterpretGetInfo(const char** cursor, int32 length, ParamExchange& params)
+{
+    const char* p = *cursor;
+    const char* end = p + length;
+    while (p < end) {
+        const char* lineEnd = std::strstr(p, "\r\n");
+        if (!lineEnd || lineEnd > end) {
+            lineEnd = end;
+        }
+        XJStringA line(p, int(lineEnd - p));
+        p = lineEnd < end ? lineEnd + 2 : end;
+        const char* lc = line.c_str();
+        const ERR_CODE r = Check_Warning_Error(params, &lc);
+        if (r != ERR_NOERROR) {
+            *cursor = p;
+            return r;
+        }
+        const int colon = line.Find(':');
+        if (colon < 0) {
+            continue;
+        }
+        XJStringA key = line.Left(colon);
+        XJStringA value = line.Mid(colon + 1);
+        key.TrimLeft();
+        key.TrimRight(true);
+        value.TrimLeft();
+        value.TrimRight(true);
+        if (key == "Measuring range") {
+            params.SetParameter("SA_Range", std::atof(value.c_str()), true);
+            continue;
+        }
+        for (const InfoKey& k : kInfoKeys) {
+            if (key == k.key) {
+                params.SetParameter(k.param, value, true);
+                break;
+            }
+        }
+    }
+    *cursor = end;
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQ::InterpretGetAllParameters(const char** cursor, ParamExchange& params)
+{
+    static const char* const kLocation = "SensorVQ::InterpretGetAllParameters";
+    bool ignore = false;
+    params.ExtractParameter("CP_IgnoreParsingErrors", ignore, m_SensorErrorMsg, false);
+    const char* p = *cursor;
+    while (p && *p) {
+        const char* entry = p;
+        SCmd_t index = FindSensorCmdByKeyword(&p);
+        if (index == 0) {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
+                             "Sensor answer of Get_AllParameters cannot be parsed at: %s", entry);
+        }
+        const char* valueEnd = std::strstr(p, "\r\n");
+        if (!valueEnd) {
+            valueEnd = p + std::strlen(p);
+        }
+        XJStringA value(p, int(valueEnd - p));
+        value.TrimRight(true);
+        p = *valueEnd ? valueEnd + 2 : valueEnd;
+        if (index != 0) {
+            const char* vc = value.c_str();
+            const ERR_CODE r = InterpretGenericAnswer(params, &vc, index);
+            if (r != ERR_NOERROR) {
+                if (!ignore) {
+                    *cursor = p;
+                    return r;
+                }
+                LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Command index 0x%04x: %s", unsigned(index),
+                                 m_SensorErrorMsg.GetText().c_str());
+                m_SensorErrorMsg.Clear();
+            } else if (vc && *vc) {
+                LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
+                                 "Command (index 0x%04x) answer not completely parsed, rest: %s", unsigned(index), vc);
+            }
+        }
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        }
+    }
+    *cursor = p;
     return VerifyNoSensorError();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(VQCheckAnswer, PromptEchoErrorsAndWarnings)
@@ -55,4 +56,78 @@ TEST(VQCheckAnswer, PromptEchoErrorsAndWarnings)
             EXPECT_NE(error.find(expected), std::string::npos) << error;
         }
     }
+}
+
+namespace {
+
+struct Interpreted {
+    ERR_CODE code;
+    std::string error;
+};
+
+Interpreted Interpret(int32 type, const char* command, const char* answer, ParamExchange& params)
+{
+    XJLogFileList logs;
+    VQTestSensor sensor(logs, type);
+    params.SetParameter("S_Command", XJStringA(command), true);
+    params.SetParameter("SA_CompleteAnswer", XJBinaryBuffer(answer, int(std::strlen(answer))), true);
+    Interpreted i;
+    i.code = sensor.InterpretAnswer(params);
+    i.error = sensor.m_SensorErrorMsg.GetText().c_str();
+    return i;
+}
+
+int32 IntOf(ParamExchange& params, const char* name)
+{
+    ErrorMsg err;
+    int32 v = -99;
+    params.ExtractParameter(name, v, err, false);
+    return v;
+}
+
+}  // namespace
+
+TEST(VQInterpretAnswer, InfoLinesAndChoices)
+{
+    ParamExchange info;
+    const Interpreted i = Interpret(
+        56, "Get_Info",
+        "GETINFO\r\nName:            PRX4886\r\nVersion:         1.04.2\r\nMeasuring range: 10.000 mm\r\n->", info);
+    EXPECT_EQ(i.code, ERR_NOERROR) << i.error;
+    ErrorMsg err;
+    EXPECT_STREQ(info.ExtractParameterStr("SA_Sensor", err).c_str(), "PRX4886");
+    EXPECT_STREQ(info.ExtractParameterStr("SA_Softwareversion", err).c_str(), "1.04.2");
+    EXPECT_DOUBLE_EQ(info.ExtractParameterDbl("SA_Range", err), 10.0);
+
+    ParamExchange echo;
+    EXPECT_EQ(Interpret(56, "Get_Echo", "ECHO ON\r\n->", echo).code, ERR_NOERROR);
+    EXPECT_EQ(IntOf(echo, "SA_Echo"), 1);
+    ParamExchange maybe;
+    const Interpreted m = Interpret(56, "Get_Echo", "ECHO MAYBE\r\n->", maybe);
+    EXPECT_EQ(m.code, ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_EQ(IntOf(maybe, "SA_Echo"), -1);
+    ParamExchange extra;
+    const Interpreted x = Interpret(56, "Get_Echo", "ECHO ON junk\r\n->", extra);
+    EXPECT_EQ(x.code, ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_NE(x.error.find("Part of sensor answer cannot be interpreted: 'junk'"), std::string::npos) << x.error;
+}
+
+TEST(VQInterpretAnswer, AllParametersSetEverySetting)
+{
+    ParamExchange all;
+    EXPECT_EQ(Interpret(58, "Get_AllParameters", "PRINT\r\nECHO ON\r\nTERMINATION OFF\r\n->", all).code,
+              ERR_NOERROR);
+    EXPECT_EQ(IntOf(all, "SA_Echo"), 1);
+    EXPECT_EQ(IntOf(all, "SA_Termination"), 0);
+
+    ParamExchange strict;
+    const char* bad = "PRINT\r\nECHO MAYBE\r\nTERMINATION ON\r\n->";
+    EXPECT_EQ(Interpret(58, "Get_AllParameters", bad, strict).code, ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_EQ(IntOf(strict, "SA_Termination"), -99);
+
+    ParamExchange lenient;
+    lenient.SetParameter("CP_IgnoreParsingErrors", int32_t(1), true);
+    EXPECT_EQ(Interpret(58, "Get_AllParameters", bad, lenient).code, ERR_NOERROR);
+    EXPECT_EQ(IntOf(lenient, "SA_Echo"), -1);
+    EXPECT_EQ(IntOf(lenient, "SA_Termination"), 1);
 }
