@@ -97,6 +97,9 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
     if (name == "veltrane") {
         return MakeVeltraneDialect();
     }
+    if (name == "prompt") {
+        return MakePromptDialect();
+    }
     return nullptr;
 }
 

@@ -11,7 +11,9 @@
 // matters). Directives every dialect reads:
 //
 //   dialect <name>           dollar ("$KEY...": echo, values, "OK\r\n" or an
-//                            error reply); more dialects register later
+//                            error reply), veltrane, or prompt (the ASCII
+//                            command set: "KEY params", answers ending in
+//                            "\r\n->"; AsciiPromptDialect.cpp)
 //   name <text>              the model's name, for the program's banner
 //   terminator <bytes>       end of a command line (default \r\n)
 //   escape <bytes>           each of these bytes is a command by itself
@@ -119,6 +121,7 @@ public:
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name);
 std::unique_ptr<AsciiDialect> MakeDollarDialect();
 std::unique_ptr<AsciiDialect> MakeVeltraneDialect();
+std::unique_ptr<AsciiDialect> MakePromptDialect();
 
 class AsciiSensorSim {
 public:

@@ -1,0 +1,104 @@
+#include "Src/Sensors/VQ/SensorVQ.h"
+
+SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+{
+    m_CmdTable = kCommandTable;
+    m_CmdTableSize = kCommandCount;
+    m_CmdPairLimit = kPairLimit;
+}
+
+SensorVQ::~SensorVQ() = default;
+
+ERR_CODE SensorVQ::ErrorValueText(ParamExchange& params)
+{
+    params.SetParameter("SA_SensorErrorValueText",
+                        XJStringA("-1: Scaling error RS422 interface underflow\r\n"
+                                  "-2: Scaling error RS422 interface overflow\r\n"
+                                  "-3: Too much data for selected baudrate\r\n"
+                                  "-4: No peak detected\r\n"
+                                  "-5: Peak is located in front of the measuring range\r\n"
+                                  "-6: Peak is located after the measuring range\r\n"
+                                  "-7: Measuring value cannot be calculated\r\n"
+                                  "-8: Measurement cannot be evaluated, global error\r\n"
+                                  "-9: Peak is too wide\r\n"
+                                  "-10: Laser is off\r\n"),
+                        true);
+    return ZKSensor::ErrorValueText(params);
+}
+
+ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    const SCmd_t index = FindSensorCmd(params, nullptr);
+    switch (index) {
+    case kOpenDataSocket:
+        return OpenDataSocket(params);
+    case kUploadCalibTable:
+        return UploadCalibTable(params, specialTimeout);
+    case kImportParameters:
+        return ImportParameters(params, specialTimeout);
+    case kGetVideoStreamSignal:
+        return GetVideoSignal(params, specialTimeout);
+    case kClearMaterialTable:
+        return ClearMaterialTable(params, specialTimeout);
+    case kStartHTTP2SensorProxy:
+        return StartHTTP2SensorProxy(params, specialTimeout);
+    case kStopHTTP2SensorProxy:
+        return StopHTTP2SensorProxy(params);
+    case kGetOpenHTTPConnections:
+        return GetOpenHTTPConnections(params);
+    default:
+        return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
+    }
+}
+
+ERR_CODE SensorVQ::OpenDataSocket(ParamExchange&)
+{
+    if (LocalInterfaceType() != 2) {
+        return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, "SensorVQ::OpenDataSocket",
+                                         "Open_DataSocket only allowed at interface HW_TCPIP");
+    }
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+ERR_CODE SensorVQ::UploadCalibTable(ParamExchange&, double*)
+{
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+ERR_CODE SensorVQ::ImportParameters(ParamExchange&, double*)
+{
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+ERR_CODE SensorVQ::GetVideoSignal(ParamExchange&, double*)
+{
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+ERR_CODE SensorVQ::ClearMaterialTable(ParamExchange&, double*)
+{
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+ERR_CODE SensorVQ::StartHTTP2SensorProxy(ParamExchange&, double*)
+{
+    return ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+// No proxy runs before StartHTTP2SensorProxy is built: nothing to stop.
+ERR_CODE SensorVQ::StopHTTP2SensorProxy(ParamExchange&)
+{
+    static const char* const kLocation = "SensorVQ::StopHTTP2SensorProxy";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQ::GetOpenHTTPConnections(ParamExchange& params)
+{
+    const int32 connections = 0;
+    params.SetParameter("CA_OpenHTTPConnections", connections, true);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVQ::GetOpenHTTPConnections",
+                     "Leave, OpenHTTPConnections= %d, returned VerifyNoSensorError()", int(connections));
+    return VerifyNoSensorError();
+}

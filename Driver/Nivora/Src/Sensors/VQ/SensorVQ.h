@@ -1,0 +1,114 @@
+// SensorVQ: the base of every sensor and controller on the ASCII command
+// set. It attaches the family's command table (VQCommands.def) to the
+// object, so the core's name, keyword and pair lookups serve every model;
+// models add their type code to the rows they send.
+#pragma once
+
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Core/ZKSensor.h"
+
+#include <vector>
+
+class SensorVQ : public ZKSensor {
+public:
+    static constexpr int32 kCommandCount = 1056;
+    // The highest pair number the setup writer asks for.
+    static constexpr int32 kPairLimit = 400;
+    static const SensorCmdEntry kCommandTable[kCommandCount];
+
+    // Command indices the family dispatches on.
+    enum Cmd : SCmd_t {
+        kGetInfo = 2,
+        kSetSyncMode = 3,
+        kGetSyncMode = 4,
+        kGetAllParameters = 5,
+        kResetBoot = 6,
+        kGetEcho = 8,
+        kResetCounter = 11,
+        kLogin = 16,
+        kLoadParameters = 107,
+        kSetDefault = 108,
+        kSetStatisticSignal = 168,
+        kGetStatisticSignal = 169,
+        kSetDataOutInterface = 176,
+        kGetDataOutInterface = 177,
+        kOpenDataSocket = 253,
+        kGetDrvSetting = 254,
+        kUseDefaults = 255,
+        kUploadCalibTable = 263,
+        kLoadMeasureParameters = 432,
+        kExportParameters = 443,
+        kImportParameters = 444,
+        kGetPossibleComputationSignal = 488,
+        kGetHTTP = 525,
+        kGetVideoStreamSignal = 975,
+        kClearMaterialTable = 1045,
+        kPrepareUpdateFirmware = 978,
+        kStartUpdateFirmware = 979,
+        kGenerateFirmware = 985,
+        kGetUpdateFirmwareProgress = 986,
+        kExecPNETControlSignal = 1062,
+        kStartHTTP2SensorProxy = 1082,
+        kStopHTTP2SensorProxy = 1083,
+        kGetOpenHTTPConnections = 1086,
+    };
+
+    explicit SensorVQ(XJLogFileList& parentLogs);
+    ~SensorVQ() override;
+
+    double DefaultSensorAnswerTimeout() override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    // The commands of the set that never reach the sensor as such.
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
+
+    // Carried out by the driver for the internal rows; the data socket,
+    // calibration upload, import, video and material operations answer
+    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    virtual ERR_CODE OpenDataSocket(ParamExchange& params);
+    virtual ERR_CODE UploadCalibTable(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE ImportParameters(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE GetVideoSignal(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE ClearMaterialTable(ParamExchange& params, double* specialTimeout);
+    virtual ERR_CODE StartHTTP2SensorProxy(ParamExchange& params, double* specialTimeout);
+    ERR_CODE StopHTTP2SensorProxy(ParamExchange& params);
+    ERR_CODE GetOpenHTTPConnections(ParamExchange& params);
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+
+    // Parameter-text builders the models share. Each appends one blank
+    // first unless the text is empty or already ends in one.
+    // The keywords of the flags that are set (entries: keyword, flag name);
+    // false when none is set and no "none of them" entry (empty name) ends the list.
+    bool BuildMultiParamList(XJStringA& text, ParamExchange& params, const MultiParamKeyword entries[],
+                             int32 count);
+    // The blank-separated names of a list parameter, one by one.
+    ERR_CODE BuildOutputSignal(XJStringA& text, ParamExchange& params, const char* name);
+    // The model's signal name an index parameter selects; false when absent or -1.
+    bool AddSignalNameParam(XJStringA& text, ParamExchange& params, const char* indexName);
+    bool AddQuotedStringParam(XJStringA& text, ParamExchange& params, const char* name, bool obligatory);
+    bool AddQueueNameParam(XJStringA& text, ParamExchange& params, const char* indexName, bool obligatory);
+    // The answer as read must end with its only prompt; the cursor goes
+    // behind the keyword echo and white space, then Check_Warning_Error.
+    ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* cmdIndex, XJStringA* rest);
+    // An "E<n> text" or "W<n> text" answer at the cursor: SA_ErrorNumber,
+    // SA_ErrorText and -16 or -27; an "OK" is stepped over.
+    ERR_CODE Check_Warning_Error(ParamExchange& params, const char** cursor);
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    // The answer body of the commands several models share, as SA_ parameters.
+    virtual ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex);
+    ERR_CODE InterpretGetAllParameters(const char** cursor, ParamExchange& params);
+    ERR_CODE InterpretGetInfo(const char** cursor, int32 length, ParamExchange& params);
+    static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
+
+protected:
+    // A text copied into the line as it stands: refused (-18) when it holds
+    // a control byte; trailing white space goes.
+    XJStringA SafeLineText(ParamExchange& params, const char* name, const char* location);
+    // A quoted text: refused (-18) when it holds a '"' of its own.
+    void AddQuotedParameter(ParamExchange& params, XJStringA& text, const char* name);
+
+    // The model's name tables.
+    const char* const* m_SignalNames = nullptr;
+    int32 m_SignalNameCount = 0;
+    const char* const* m_QueueNames = nullptr;
+    int32 m_QueueNameCount = 0;
+};

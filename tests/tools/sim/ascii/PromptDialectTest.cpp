@@ -1,0 +1,62 @@
+// The ASCII command set's dialect: keyword echo, bodies, state the set
+// commands leave, the PRINT list built from it, and the faults.
+#include "AsciiSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using NivoraSim::AsciiScript;
+using NivoraSim::AsciiSensorSim;
+
+TEST(PromptDialect, EchoBodyStateAndFaults)
+{
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4886", &error)) << error;
+    EXPECT_EQ(sim.Name(), "PRX4886");
+
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["ECHO"] = "ON";
+    script.entries["set"]["ECHO"] = "ECHO";
+    script.entries["answer"]["TERMINATION"] = "OFF";
+    script.entries["print"]["PRINT"] = "ECHO TERMINATION";
+    script.entries["error"]["MEASRATE"] = "E123 bad value";
+    script.entries["answer"]["KEYLOCK"] = "W7 x";
+    script.entries["prompt2"]["UNIT"] = "-";
+    script.entries["noise"]["GETINFO"] = "\x81\xF0";
+    script.entries["answer"]["GETINFO"] = "Name: X";
+    script.entries["silent"]["RESET"] = "-";
+    script.entries["answer"]["MEASSETTINGS LIST"] = "\"A\"";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"ECHO\r\n", "ECHO ON\r\n->"},
+        {"PRINT\r\n", "PRINT ECHO ON\r\nTERMINATION OFF\r\n->"},
+        {"ECHO OFF\r\n", "ECHO\r\n->"},
+        {"echo\r\n", "ECHO OFF\r\n->"},
+        {"PRINT\r\n", "PRINT ECHO OFF\r\nTERMINATION OFF\r\n->"},
+        {"MEASRATE 5\r\n", "MEASRATE E123 bad value\r\n->"},
+        {"KEYLOCK\r\n", "KEYLOCK W7 x\r\n->"},
+        {"UNIT\r\n", "UNIT\r\n->\r\n->"},
+        {"GETINFO\r\n", "\x81\xF0GETINFO Name: X\r\n->"},
+        {"MEASSETTINGS LIST\r\n", "MEASSETTINGS LIST \"A\"\r\n->"},
+        {"ECHOX\r\n", "ECHOX E100 Unknown command\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+    std::string answer;
+    EXPECT_FALSE(dialect->Answer(script, "RESET\r\n", answer));
+}
+
+}  // namespace
