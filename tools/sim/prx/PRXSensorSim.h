@@ -40,6 +40,23 @@
 //   stream 2|3|ascii <values per second>
 //   value <raw>                the raw value streamed
 //
+// The micrometers' dialect ("frame tbv4"): commands "+++\r" + "TBV4" (or
+// "HeEO" with a second code byte, code = low + 256 x high), low code byte,
+// 20h or high byte, word count, 00h, little-endian words; answers tag, echo,
+// status 80h (C0h + error number as a word for an error), length in words,
+// 00h, data. Words of "words" are little-endian there. Its stream sends
+// frames of "segments" values, each value a 3-byte group (markers 00 01 10
+// for the first, 00 01 11 for the others) or, with "stream tbvtext", a text
+// frame (6 characters per value, 12 for one value, ending in CR).
+//
+//   stream tbv|tbvtext <frames per second>
+//   segments <n>               values per frame (1 to 4)
+//   values <raw> ...           the raw value of each frame position
+//   prefix <code> <b> ...      bytes sent before the answer's tag
+//   length <code> <L>          the answer's length byte (its data cut to fit)
+//   echo <code> <other>        the answer echoes another code
+//   status <code> <s>          the answer's status byte
+//
 // Every command the script does not list is answered without data.
 //
 // Threads: one device thread reads, answers and streams; the setters and
@@ -103,6 +120,12 @@ public:
     // The model's rate now, and the rate the driver's side of the pty runs at.
     int Rate() const { return m_Rate.load(); }
     int PortRate() const;
+    // The driver side's stop-bit code (0 one, 2 two) and parity code.
+    int PortStopBits() const;
+    int PortParity() const;
+    void SetSegments(int n) { m_Segments.store(n); }
+    void SetFrameValues(const std::vector<uint32_t>& raw);
+    static std::string EncodeTBVFrame(const std::vector<uint32_t>& raw, bool text);
     int CIMode() const { return m_CIMode.load(); }
     bool InVideoMode() const { return m_Video.load(); }
 
@@ -114,6 +137,13 @@ public:
 private:
     struct Script {
         bool longFrame = true;
+        bool tbv4 = false;
+        std::map<int, std::string> prefix;
+        std::map<int, int> lengthByte;
+        std::map<int, int> echo;
+        std::map<int, int> status;
+        int segments = 1;
+        std::vector<uint32_t> values;
         int baud = 115200;
         std::vector<int> baudrates;
         std::map<int, std::string> data;      // answer data per code
@@ -127,7 +157,7 @@ private:
         std::map<int, int> cimodeset;
         std::map<int, bool> datout;
         std::map<int, bool> ascii;
-        int streamKind = 2;  // 2, 3 or 0 (ASCII)
+        int streamKind = 2;  // 2, 3, 0 (ASCII), 4 (micrometer groups), 5 (micrometer text)
         double valuesPerSecond = 0.0;
         uint32_t value = 0;
     };
@@ -143,6 +173,9 @@ private:
     void Handle(const Command& command);
     std::string LongAnswer(int code, const std::string& data, bool error) const;
     std::string ShortAnswer(int code, const std::string& data, bool error) const;
+    std::string TBVAnswer(int code, const std::string& data, bool error) const;
+    // One frame of the stream in the current format.
+    std::string StreamFrame(uint32_t raw);
     void Queue(const std::string& bytes);
     void SetRate(int rate);
 
@@ -154,6 +187,8 @@ private:
     std::atomic<bool> m_Ascii{false};
     std::atomic<bool> m_Video{false};
     std::atomic<uint32_t> m_Value{0};
+    std::atomic<int> m_Segments{1};
+    std::vector<uint32_t> m_FrameValues;
     std::atomic<int> m_Rate{115200};
     std::atomic<int> m_CIMode{-1};
     std::atomic<size_t> m_Garbled{0};

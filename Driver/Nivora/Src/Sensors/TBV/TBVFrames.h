@@ -10,9 +10,12 @@
 //          the first payload byte is the sensor's error number.
 #pragma once
 
+#include "Base/ParamExchange.h"
 #include "Base/XJErrorCodes.h"
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
+
+#include <vector>
 
 namespace TBVFrames {
 
@@ -50,5 +53,47 @@ AnswerCheck CheckAnswer(const uint8* answer, int32 length, uint8 lowByte);
 
 // The sensor's text of an error number (null: none).
 const char* SensorErrorText(int32 number);
+
+// Measurement frames of 3-byte groups: a first group (markers 00 01 10,
+// with bits 5-4 of its third byte clear when the frame holds several
+// values) followed by valuesPerFrame - 1 groups with markers 00 01 11, no
+// other bytes. False with position at a start whose frame is not complete
+// yet, or at the end of what was searched.
+bool FindFrameStart(const uint8* data, int32 length, int32& position, int32 valuesPerFrame);
+
+// Payload fields, little-endian at fixed offsets.
+enum FieldType : int32 { kU8, kU16, kI32, kU32Range, kF32, kText };
+
+struct Field {
+    int32 offset;
+    FieldType type;
+    int32 size;               // text fields: bytes
+    const char* command;      // SP_ name sent (null: not sent, zeros)
+    const char* answer;       // SA_ name read (null: not read)
+};
+
+struct Layout {
+    const Field* fields;
+    int32 count;
+    int32 words;
+};
+
+// The TBV8366's payloads.
+extern const Layout kOptionData;     // Write_OptionData, Read_OptionData, Read_OptionFlash
+extern const Layout kMeasProgData;   // Write_MeasProgData, Read_MeasProgData
+extern const Layout kInfo;           // Get_Info answer
+extern const Layout kMinMax;         // Read_MinMax answers
+extern const Layout kSwitchEdge;     // Switch_Edge command
+
+// The payload of a command from its required parameters; each value must fit
+// its field (u8 0..255, u16 0..65535, f32 finite), else the extraction
+// error stays in err (-25 or -18) and the caller must not send.
+void EncodePayload(const Layout& layout, ParamExchange& params, ErrorMsg& err, std::vector<int32>& words);
+// The answer parameters of a payload (replacing). False, nothing set, when
+// the payload is shorter than the layout.
+bool DecodePayload(const Layout& layout, const uint8* payload, int32 wordCount, ParamExchange& params);
+
+// A program name as sent: upper case, blanks as "_", 8 bytes, zero padded.
+void EncodeName(const char* name, int32 length, uint8 out[8]);
 
 }  // namespace TBVFrames
