@@ -198,6 +198,23 @@ bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
     m_Ascii.store(script.streamKind == 0);
     m_Segments.store(script.segments);
     m_FrameValues = script.values;
+    if (script.memory) {
+        auto first = [&](int code) {
+            const auto d = script.data.find(code);
+            return d == script.data.end() ? std::string(44, '\0') : d->second;
+        };
+        m_OptionRam = first(0x25);
+        m_OptionFlash = first(0x3113);
+        m_ActiveProgram = uint8_t(m_OptionRam[0]);
+        m_Programs.clear();
+        const auto program = script.data.find(0x26);
+        for (int n = 0; n < 10; ++n) {
+            std::string p = program == script.data.end() ? std::string(60, '\0') : program->second;
+            p[0] = char(n);
+            p[1] = 0;
+            m_Programs[n] = p;
+        }
+    }
     // The micrometers stream only after "Dat_Out_On".
     m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4);
     return true;
@@ -316,6 +333,8 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         s.prefix[int(code)] = data;
     } else if ((d == "length" || d == "echo" || d == "status") && needCode(3) && ParseNumber(w[2], n)) {
         (d == "length" ? s.lengthByte : d == "echo" ? s.echo : s.status)[int(code)] = int(n);
+    } else if (d == "memory" && w.size() == 1) {
+        s.memory = true;
     } else if (d == "segments" && w.size() == 2 && ParseNumber(w[1], n) && n >= 1 && n <= 4) {
         s.segments = int(n);
         m_Segments.store(int(n));
@@ -449,6 +468,50 @@ std::string PRXSensorSim::TBVAnswer(int code, const std::string& data, bool erro
     return out + body;
 }
 
+std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate)
+{
+    std::string payload;
+    for (uint32_t w : c.words) {
+        AppendWordLE(payload, w);
+    }
+    error = 0;
+    rate = 0;
+    switch (c.code) {
+    case 0x23: {
+        const long n = c.words.empty() ? -1 : long(int32_t(c.words[0]));
+        if (n < 0 || n > 9) {
+            error = 12;
+            return std::string();
+        }
+        m_ActiveProgram = int(n);
+        if (m_OptionRam.size() >= 2) {
+            m_OptionRam[0] = char(n);
+            m_OptionRam[1] = 0;
+        }
+        return std::string();
+    }
+    case 0x25: return m_OptionRam;
+    case 0x3113: return m_OptionFlash;
+    case 0x29: m_OptionFlash = m_OptionRam; return std::string();
+    case 0x26: return m_Programs[m_ActiveProgram];
+    case 0x27:
+        if (payload.size() >= 44) {
+            m_OptionRam = payload.substr(0, 44);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(m_OptionRam.data());
+            const bool rs232 = (b[18] | (b[19] << 8)) == 1;
+            rate = int(WordLE(m_OptionRam.data() + (rs232 ? 20 : 32)));
+        }
+        return std::string();
+    case 0x28:
+        if (payload.size() >= 60) {
+            const int n = uint8_t(payload[0]) | (uint8_t(payload[1]) << 8);
+            m_Programs[n] = payload.substr(0, 60);
+        }
+        return std::string();
+    default: return data;
+    }
+}
+
 std::string PRXSensorSim::ShortAnswer(int code, const std::string& data, bool error) const
 {
     std::string out = "QX";
@@ -509,7 +572,23 @@ void PRXSensorSim::Handle(const Command& c)
         }
     } else {
         const auto data = s.data.find(c.code);
-        const std::string body = data == s.data.end() ? std::string() : data->second;
+        std::string body = data == s.data.end() ? std::string() : data->second;
+        int memoryError = 0;
+        int memoryRate = 0;
+        if (s.tbv4 && s.memory) {
+            body = MemoryAnswer(c, body, memoryError, memoryRate);
+        }
+        if (memoryError != 0) {
+            std::string number;
+            AppendWordLE(number, uint32_t(memoryError));
+            Queue(TBVAnswer(c.code, number, true));
+            return;
+        }
+        if (memoryRate > 0) {
+            Queue(TBVAnswer(c.code, body, false));
+            SetRate(memoryRate);
+            return;
+        }
         answer = s.tbv4 ? TBVAnswer(c.code, body, false)
                         : shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
     }

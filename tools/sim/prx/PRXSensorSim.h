@@ -56,6 +56,13 @@
 //   length <code> <L>          the answer's length byte (its data cut to fit)
 //   echo <code> <other>        the answer echoes another code
 //   status <code> <s>          the answer's status byte
+//   memory                     option data in RAM and flash (first answers of
+//                              0x25 and 0x3113) and ten programs (each first
+//                              the answer of 0x26): "Choose_MeasProg" (12 for a
+//                              number above 9), reads, writes and
+//                              "Save_OptionData" act on them, and after
+//                              "Write_OptionData" the line runs at the rate of
+//                              the active interface
 //
 // Every command the script does not list is answered without data.
 //
@@ -144,6 +151,7 @@ private:
         std::map<int, int> status;
         int segments = 1;
         std::vector<uint32_t> values;
+        bool memory = false;
         int baud = 115200;
         std::vector<int> baudrates;
         std::map<int, std::string> data;      // answer data per code
@@ -174,6 +182,9 @@ private:
     std::string LongAnswer(int code, const std::string& data, bool error) const;
     std::string ShortAnswer(int code, const std::string& data, bool error) const;
     std::string TBVAnswer(int code, const std::string& data, bool error) const;
+    // The micrometer's memory: the answer data of a command (error: the
+    // sensor's error number, else 0) and the rate to take after it (0: none).
+    std::string MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate);
     // One frame of the stream in the current format.
     std::string StreamFrame(uint32_t raw);
     void Queue(const std::string& bytes);
@@ -189,6 +200,10 @@ private:
     std::atomic<uint32_t> m_Value{0};
     std::atomic<int> m_Segments{1};
     std::vector<uint32_t> m_FrameValues;
+    std::string m_OptionRam;
+    std::string m_OptionFlash;
+    std::map<int, std::string> m_Programs;
+    int m_ActiveProgram = 0;
     std::atomic<int> m_Rate{115200};
     std::atomic<int> m_CIMode{-1};
     std::atomic<size_t> m_Garbled{0};

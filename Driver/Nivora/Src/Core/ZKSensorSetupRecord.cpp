@@ -24,8 +24,12 @@ bool StartsWith(const XJStringA& text, const char* prefix)
 // driver's own commands (logging to files, firmware, network settings of the
 // computer, proxies, raw bytes). It holds the sensor's Set_ commands and the
 // lines of the table writers and stored-setup savers.
-bool IsSetupRecordCommand(const XJStringA& command)
+bool IsSetupRecordCommand(const XJStringA& command, int32 sensorType)
 {
+    // The micrometers write their stored programs back with this command.
+    if ((sensorType == 8 || sensorType == 9) && command == "Write_MeasProgData") {
+        return true;
+    }
     static const char* const kPrefixes[] = {"Set_", "Update_", "Reset_", "Save_", "Edit_", "Clear_"};
     static const char* const kDriverCommands[] = {"Set_Setup",          "Set_IPConfig",          "Set_TransferredData",
                                                   "Reset_TransferredData", "Update_TransferredData", "Clear_Buffers"};
@@ -353,7 +357,7 @@ ERR_CODE ZKSensor::SetSensorSetup(ParamExchange& params, bool ignoreHeader, doub
             return ShowSensorError(__FILE__, __LINE__, "localParamExchange.SetParameters (line, m_SensorErrorMsg, true)");
         }
         const ParamExchange::Entry* name = command.FindParameter("S_Command", ParamExchange::STRING);
-        if (!name || !IsSetupRecordCommand(name->m_StringValue)) {
+        if (!name || !IsSetupRecordCommand(name->m_StringValue, SensorType())) {
             LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Command not allowed in a setup record (refused): %s",
                              shownLine.c_str());
             if (!refused.IsEmpty()) {

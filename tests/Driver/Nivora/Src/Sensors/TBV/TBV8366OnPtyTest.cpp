@@ -284,7 +284,7 @@ TEST(TBV8366OnPty, ShortPayloadsAreTooShortAndOtherRangesAreNoModel)
 {
     TBVRig rig;
     // Option data of 10 words instead of 11; a range of 134 mm.
-    ASSERT_TRUE(rig.sim.AddDirective("words 0x25 6 0 0 0 0 0 0 0 0 0"));
+    ASSERT_TRUE(rig.sim.AddDirective("length 0x25 12"));
     ASSERT_TRUE(rig.sim.Start());
     Sensor8366 s;
     ParamExchange open = rig.OpenParams(0);
