@@ -216,7 +216,15 @@ bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
         }
     }
     // The micrometers stream only after "Dat_Out_On".
-    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4);
+    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868);
+    m_ParamSet[0].clear();
+    m_ParamSet[1].clear();
+    if (script.data.count(2)) {
+        m_ParamSet[0] = script.data.at(2);
+    }
+    if (script.data.count(0x102)) {
+        m_ParamSet[1] = script.data.at(0x102);
+    }
     return true;
 }
 
@@ -257,9 +265,11 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         }
         return true;
     };
-    if (d == "frame" && w.size() == 2 && (w[1] == "long" || w[1] == "short" || w[1] == "tbv4")) {
+    if (d == "frame" && w.size() == 2 &&
+        (w[1] == "long" || w[1] == "short" || w[1] == "tbv4" || w[1] == "tbv4868")) {
         s.longFrame = w[1] != "short";
         s.tbv4 = w[1] == "tbv4";
+        s.tbv4868 = w[1] == "tbv4868";
     } else if (d == "baud" && w.size() == 2 && ParseNumber(w[1], n)) {
         s.baud = int(n);
     } else if (d == "baudrates") {
@@ -278,7 +288,7 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         const size_t codeEnd = line.find(w[1], 4) + w[1].size();
         std::string t = codeEnd < line.size() ? SerialDeviceSim::Unescape(line.substr(codeEnd + 1)) : std::string();
         // Long answers carry whole words.
-        while ((code & 0x200) == 0 && t.size() % 4 != 0) {
+        while ((code & 0x200) == 0 && !s.tbv4868 && t.size() % 4 != 0) {
             t += ' ';
         }
         s.data[int(code)] = t;
@@ -292,7 +302,10 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
                 error = "bad number '" + w[i] + "'";
                 return false;
             }
-            if (d == "words" && s.tbv4) {
+            if (d == "words" && s.tbv4868) {
+                data += char(uint8_t(n >> 8));
+                data += char(uint8_t(n));
+            } else if (d == "words" && s.tbv4) {
                 AppendWordLE(data, uint32_t(n));
             } else if (d == "words") {
                 AppendWord(data, uint32_t(n));
@@ -468,6 +481,51 @@ std::string PRXSensorSim::TBVAnswer(int code, const std::string& data, bool erro
     return out + body;
 }
 
+std::string PRXSensorSim::Answer4868(const Command& c)
+{
+    const Script& s = m_Script;
+    const auto data = s.data.find(c.code);
+    const std::string scripted = data == s.data.end() ? std::string() : data->second;
+    const uint32_t w2 = c.words.empty() ? 0 : c.words[0];
+    if (c.code == 7) {
+        std::string text = scripted.substr(0, 72);
+        text.resize(72, '\0');
+        return text;
+    }
+    if (c.code == 9) {
+        std::string block(128, '\0');
+        for (size_t i = 0; i < block.size(); ++i) {
+            block[i] = char(uint8_t((w2 / 64) * 128 + i));
+        }
+        return block;
+    }
+    // The answers repeat two, four or six bytes of the command.
+    const size_t echoed = c.code == 5 ? 2 : (c.code == 8 || c.code == 10 || c.code == 18) ? 4 : 6;
+    std::string out = c.bytes.substr(0, echoed);
+    if (c.code == 5) {
+        out += std::string("\x00\xAA", 2);
+    }
+    if ((c.code == 1 || c.code == 2) && w2 <= 1) {
+        std::string& set = m_ParamSet[w2];
+        if (set.size() < 30) {
+            set.resize(30, '\0');
+        }
+        if (c.code == 1) {
+            set = c.bytes.substr(6, 30);
+            if (w2 == 1) {
+                const bool on = uint8_t(set[4]) == 0 && uint8_t(set[5]) == 3;
+                m_Streaming.store(on);
+            }
+            return c.bytes;
+        }
+        out += set;
+    } else {
+        out += scripted;
+    }
+    out.resize(36, '\0');
+    return out;
+}
+
 std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate)
 {
     std::string payload;
@@ -532,6 +590,20 @@ void PRXSensorSim::Handle(const Command& c)
         return;
     }
     if (s.silent.count(c.code)) {
+        return;
+    }
+    if (s.tbv4868) {
+        if (s.errors.count(c.code)) {
+            return;
+        }
+        Queue(Answer4868(c));
+        if (c.code == 190) {
+            static const int kRates[] = {9600, 19200, 38400, 57600, 115200};
+            const uint32_t code = c.words.empty() ? 0 : c.words[0];
+            if (code < 5) {
+                SetRate(kRates[code]);
+            }
+        }
         return;
     }
     const bool shortFrame = !s.tbv4 && (c.code & 0x200) != 0;
@@ -621,6 +693,24 @@ void PRXSensorSim::Handle(const Command& c)
 
 void PRXSensorSim::TakeCommands()
 {
+    while (m_Script.tbv4868) {
+        const size_t sync = m_Input.find(std::string("\x00\x55", 2));
+        if (sync == std::string::npos || m_Input.size() < sync + 36) {
+            if (sync == std::string::npos && m_Input.size() > 1) {
+                m_Input.erase(0, m_Input.size() - 1);
+            }
+            return;
+        }
+        Command c;
+        c.bytes = m_Input.substr(sync, 36);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        c.code = (b[2] << 8) | b[3];
+        for (int i = 2; i < 18; ++i) {
+            c.words.push_back(uint32_t((b[2 * i] << 8) | b[2 * i + 1]));
+        }
+        m_Input.erase(0, sync + 36);
+        Handle(c);
+    }
     for (;;) {
         const size_t esc = m_Input.find("+++\r");
         const size_t cim = m_Input.find("---R");

@@ -56,6 +56,16 @@
 //   length <code> <L>          the answer's length byte (its data cut to fit)
 //   echo <code> <other>        the answer echoes another code
 //   status <code> <s>          the answer's status byte
+// The TBV4868's dialect ("frame tbv4868"): 36-byte commands 00h 55h, word 1
+// (the code; 1 and 2 with word 2 = set 1 or 2 are the parameter-set writes
+// and reads at location 0), word 2, 15 further words, all big-endian. Writes
+// are echoed whole and kept; reads echo six bytes and give the set; the
+// version text ("text 7 ...") is 72 bytes, zero padded; "Get_Video" (9)
+// answers 128 bytes of block word 2 / 64 (byte i = block x 128 + i);
+// "words <code> ..." gives 16-bit words after the echo; "Change_Baudrate"
+// (190) moves to 9600, 19200, 38400, 57600 or 115200 after its answer; the
+// stream ("stream 3 <rate>") runs while word 2 of set 2 (the RS-232 mode) is 3.
+//
 //   memory                     option data in RAM and flash (first answers of
 //                              0x25 and 0x3113) and ten programs (each first
 //                              the answer of 0x26): "Choose_MeasProg" (12 for a
@@ -145,6 +155,7 @@ private:
     struct Script {
         bool longFrame = true;
         bool tbv4 = false;
+        bool tbv4868 = false;
         std::map<int, std::string> prefix;
         std::map<int, int> lengthByte;
         std::map<int, int> echo;
@@ -184,6 +195,8 @@ private:
     std::string TBVAnswer(int code, const std::string& data, bool error) const;
     // The micrometer's memory: the answer data of a command (error: the
     // sensor's error number, else 0) and the rate to take after it (0: none).
+    // The TBV4868's answer to a 36-byte command.
+    std::string Answer4868(const Command& c);
     std::string MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate);
     // One frame of the stream in the current format.
     std::string StreamFrame(uint32_t raw);
@@ -204,6 +217,7 @@ private:
     std::string m_OptionFlash;
     std::map<int, std::string> m_Programs;
     int m_ActiveProgram = 0;
+    std::string m_ParamSet[2];
     std::atomic<int> m_Rate{115200};
     std::atomic<int> m_CIMode{-1};
     std::atomic<size_t> m_Garbled{0};
