@@ -22,5 +22,19 @@ cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS"
 
 export QT_QPA_PLATFORM=offscreen
+EXCLUDE=""
+case "$SAN" in
+*address* | *leak*)
+    # Qt's and the system's allocations kept until exit; leaks of our own code still fail.
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    ;;
+esac
+case "$SAN" in
+*thread*)
+    # Qt WebEngine is not instrumented and races inside itself.
+    EXCLUDE="-LE webengine"
+    ;;
+esac
 # ctest prints its summary line last.
-exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
+# shellcheck disable=SC2086
+exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" $EXCLUDE ${CTEST_ARGS:-}

@@ -1,5 +1,7 @@
 #include "Lumbrin/xjqttargetgraph.h"
 #include "xjqttargetgraph_p.h"
+#include "setters_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -10,24 +12,9 @@
 
 namespace {
 
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-bool isFinite(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-bool isFinite(const QLineF& l)
-{
-    return std::isfinite(l.x1()) && std::isfinite(l.y1()) && std::isfinite(l.x2()) && std::isfinite(l.y2());
-}
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 void fill(QPainter& p, const QRectF& r, const QBrush& brush)
 {
@@ -41,12 +28,6 @@ QLinearGradient horizontal(double from, double to, const QColor& at0, const QCol
     gradient.setColorAt(0, at0);
     gradient.setColorAt(1, at1);
     return gradient;
-}
-
-void text(QPainter& p, double x, double y, const QString& t)
-{
-    if (std::isfinite(x) && std::isfinite(y))
-        p.drawText(QPointF(std::trunc(x), std::trunc(y)), t);
 }
 
 } // namespace
@@ -106,14 +87,7 @@ double XJQtTargetGraph::getArrowHeadLength() const { return d_func()->arrowHeadL
 int XJQtTargetGraph::getPrecisionCurrentValue() const { return d_func()->precisionCurrentValue; }
 int XJQtTargetGraph::getPrecisionZeroPointValue() const { return d_func()->precisionZeroPointValue; }
 
-#define LUMBRIN_SET(field, value, signal) \
-    do {                                  \
-        Q_D(XJQtTargetGraph);             \
-        if (!store(d->field, value))      \
-            return;                       \
-        signal;                           \
-        update();                         \
-    } while (false)
+#define LUMBRIN_SET(field, value, signal) LUMBRIN_SETTER(XJQtTargetGraph, store(d->field, value), signal)
 
 void XJQtTargetGraph::setMinValue(double v) { LUMBRIN_SET(minValue, v, emit minValueChanged(v)); }
 void XJQtTargetGraph::setMaxValue(double v) { LUMBRIN_SET(maxValue, v, emit maxValueChanged(v)); }
@@ -190,6 +164,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         p.setFont(font);
     }
     const QFontMetrics fm = p.fontMetrics();
+    lumbrin::TextLayout captions(rect());
 
     // 8. Zero marker; its caption takes the current value's precision.
     if (d->drawZeroOrigin && isFinite(Z)) {
@@ -197,7 +172,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         const QString tz = QString::number(d->zeroPointValue, 'f', d->precisionCurrentValue) + d->unit;
         const int a = fm.horizontalAdvance(tz);
         const int t = fm.tightBoundingRect(tz).height();
-        text(p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
+        captions.addAt(p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
     }
 
     // 9. Arrow pointing down at the current value.
@@ -225,5 +200,6 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
 
     // 10. Current value caption; it takes the zero point's precision.
     const QString tc = QString::number(d->currentValue, 'f', d->precisionZeroPointValue) + d->unit;
-    text(p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    captions.addAt(p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    captions.draw(p);
 }
