@@ -794,6 +794,13 @@ bool SensorTBV::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double*)
     return false;
 }
 
+// The four lines this family's setup writer produces.
+bool SensorTBV::IsSetupRecordCommand(const XJStringA& command)
+{
+    return command == "Update_OptionData" || command == "Write_MeasProgData" || command == "Save_OptionData" ||
+           command == "Save_MeasProgData" || ZKSensor::IsSetupRecordCommand(command);
+}
+
 bool SensorTBV::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV::LoadSetup";

@@ -73,6 +73,7 @@ public:
     bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                    double* specialTimeout) override;
     bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    bool IsSetupRecordCommand(const XJStringA& command) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     double DefaultSensorAnswerTimeout() override;
