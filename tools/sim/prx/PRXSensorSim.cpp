@@ -2,6 +2,7 @@
 
 #include "SerialDeviceSim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +51,20 @@ void AppendWord(std::string& out, uint32_t w)
     out += char(uint8_t(w));
 }
 
+void AppendWordLE(std::string& out, uint32_t w)
+{
+    out += char(uint8_t(w));
+    out += char(uint8_t(w >> 8));
+    out += char(uint8_t(w >> 16));
+    out += char(uint8_t(w >> 24));
+}
+
+uint32_t WordLE(const char* p)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
 double MsSince(Clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -91,6 +106,51 @@ std::string PRXSensorSim::EncodeAscii(uint32_t raw)
     char text[16];
     std::snprintf(text, sizeof(text), "%05u\r", unsigned(raw % 100000u));
     return text;
+}
+
+std::string PRXSensorSim::EncodeTBVFrame(const std::vector<uint32_t>& raw, bool text)
+{
+    std::string out;
+    if (text) {
+        for (size_t i = 0; i < raw.size(); ++i) {
+            char field[16];
+            std::snprintf(field, sizeof(field), "%5u", unsigned(raw[i] % 100000u));
+            out += field;
+            out += i + 1 == raw.size() ? (raw.size() == 1 ? ' ' : '\r') : ' ';
+        }
+        if (raw.size() == 1) {
+            out += "     \r";
+        }
+        return out;
+    }
+    for (size_t i = 0; i < raw.size(); ++i) {
+        out += char(raw[i] & 0x3F);
+        out += char(0x40 | ((raw[i] >> 6) & 0x3F));
+        out += char((i == 0 ? 0x80 : 0xC0) | ((raw[i] >> 12) & 0x3F));
+    }
+    return out;
+}
+
+void PRXSensorSim::SetFrameValues(const std::vector<uint32_t>& raw)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_FrameValues = raw;
+}
+
+std::string PRXSensorSim::StreamFrame(uint32_t raw)
+{
+    if (m_Script.streamKind == 4 || m_Script.streamKind == 5) {
+        const int n = std::max(1, std::min(4, m_Segments.load()));
+        std::vector<uint32_t> values(size_t(n), raw);
+        for (size_t i = 0; i < values.size() && i < m_FrameValues.size(); ++i) {
+            values[i] = m_FrameValues[i];
+        }
+        return EncodeTBVFrame(values, m_Script.streamKind == 5 || m_Ascii.load());
+    }
+    if (m_Ascii.load()) {
+        return EncodeAscii(raw);
+    }
+    return m_Script.streamKind == 3 ? Encode3Byte(raw) : Encode2Byte(raw);
 }
 
 bool PRXSensorSim::LoadScriptFile(const std::string& path, std::string* error)
@@ -136,7 +196,35 @@ bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
     m_CIMode.store(script.cimode);
     m_Value.store(script.value);
     m_Ascii.store(script.streamKind == 0);
-    m_Streaming.store(script.valuesPerSecond > 0.0);
+    m_Segments.store(script.segments);
+    m_FrameValues = script.values;
+    if (script.memory) {
+        auto first = [&](int code) {
+            const auto d = script.data.find(code);
+            return d == script.data.end() ? std::string(44, '\0') : d->second;
+        };
+        m_OptionRam = first(0x25);
+        m_OptionFlash = first(0x3113);
+        m_ActiveProgram = uint8_t(m_OptionRam[0]);
+        m_Programs.clear();
+        const auto program = script.data.find(0x26);
+        for (int n = 0; n < 10; ++n) {
+            std::string p = program == script.data.end() ? std::string(60, '\0') : program->second;
+            p[0] = char(n);
+            p[1] = 0;
+            m_Programs[n] = p;
+        }
+    }
+    // The micrometers stream only after "Dat_Out_On".
+    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868);
+    m_ParamSet[0].clear();
+    m_ParamSet[1].clear();
+    if (script.data.count(2)) {
+        m_ParamSet[0] = script.data.at(2);
+    }
+    if (script.data.count(0x102)) {
+        m_ParamSet[1] = script.data.at(0x102);
+    }
     return true;
 }
 
@@ -177,8 +265,11 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         }
         return true;
     };
-    if (d == "frame" && w.size() == 2 && (w[1] == "long" || w[1] == "short")) {
-        s.longFrame = w[1] == "long";
+    if (d == "frame" && w.size() == 2 &&
+        (w[1] == "long" || w[1] == "short" || w[1] == "tbv4" || w[1] == "tbv4868")) {
+        s.longFrame = w[1] != "short";
+        s.tbv4 = w[1] == "tbv4";
+        s.tbv4868 = w[1] == "tbv4868";
     } else if (d == "baud" && w.size() == 2 && ParseNumber(w[1], n)) {
         s.baud = int(n);
     } else if (d == "baudrates") {
@@ -197,7 +288,7 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         const size_t codeEnd = line.find(w[1], 4) + w[1].size();
         std::string t = codeEnd < line.size() ? SerialDeviceSim::Unescape(line.substr(codeEnd + 1)) : std::string();
         // Long answers carry whole words.
-        while ((code & 0x200) == 0 && t.size() % 4 != 0) {
+        while ((code & 0x200) == 0 && !s.tbv4868 && t.size() % 4 != 0) {
             t += ' ';
         }
         s.data[int(code)] = t;
@@ -211,7 +302,12 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
                 error = "bad number '" + w[i] + "'";
                 return false;
             }
-            if (d == "words") {
+            if (d == "words" && s.tbv4868) {
+                data += char(uint8_t(n >> 8));
+                data += char(uint8_t(n));
+            } else if (d == "words" && s.tbv4) {
+                AppendWordLE(data, uint32_t(n));
+            } else if (d == "words") {
                 AppendWord(data, uint32_t(n));
             } else {
                 data += char(uint8_t(n));
@@ -238,6 +334,36 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         s.datout[int(code)] = w[2] == "on";
     } else if (d == "ascii" && needCode(2)) {
         s.ascii[int(code)] = true;
+    } else if (d == "prefix" && needCode(2)) {
+        std::string data;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (!ParseNumber(w[i], n)) {
+                error = "bad number '" + w[i] + "'";
+                return false;
+            }
+            data += char(uint8_t(n));
+        }
+        s.prefix[int(code)] = data;
+    } else if ((d == "length" || d == "echo" || d == "status") && needCode(3) && ParseNumber(w[2], n)) {
+        (d == "length" ? s.lengthByte : d == "echo" ? s.echo : s.status)[int(code)] = int(n);
+    } else if (d == "memory" && w.size() == 1) {
+        s.memory = true;
+    } else if (d == "segments" && w.size() == 2 && ParseNumber(w[1], n) && n >= 1 && n <= 4) {
+        s.segments = int(n);
+        m_Segments.store(int(n));
+    } else if (d == "values") {
+        s.values.clear();
+        for (size_t i = 1; i < w.size(); ++i) {
+            if (!ParseNumber(w[i], n)) {
+                error = "bad value";
+                return false;
+            }
+            s.values.push_back(uint32_t(n));
+        }
+        m_FrameValues = s.values;
+    } else if (d == "stream" && w.size() == 3 && (w[1] == "tbv" || w[1] == "tbvtext")) {
+        s.streamKind = w[1] == "tbv" ? 4 : 5;
+        s.valuesPerSecond = std::atof(w[2].c_str());
     } else if (d == "stream" && w.size() == 3 && (w[1] == "2" || w[1] == "3" || w[1] == "ascii")) {
         s.streamKind = w[1] == "ascii" ? 0 : std::atoi(w[1].c_str());
         s.valuesPerSecond = std::atof(w[2].c_str());
@@ -281,6 +407,24 @@ int PRXSensorSim::PortRate() const
     return int(dcb.BaudRate);
 }
 
+int PRXSensorSim::PortStopBits() const
+{
+    Platform::SerialDcb dcb;
+    if (m_Pty.Master() < 0 || !m_Pty.SlaveLine(dcb)) {
+        return -1;
+    }
+    return int(dcb.StopBits);
+}
+
+int PRXSensorSim::PortParity() const
+{
+    Platform::SerialDcb dcb;
+    if (m_Pty.Master() < 0 || !m_Pty.SlaveLine(dcb)) {
+        return -1;
+    }
+    return int(dcb.Parity);
+}
+
 std::vector<PRXSensorSim::Command> PRXSensorSim::Commands() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -315,6 +459,117 @@ std::string PRXSensorSim::LongAnswer(int code, const std::string& data, bool err
     return out;
 }
 
+std::string PRXSensorSim::TBVAnswer(int code, const std::string& data, bool error) const
+{
+    const Script& s = m_Script;
+    const auto prefix = s.prefix.find(code);
+    std::string out = prefix == s.prefix.end() ? std::string() : prefix->second;
+    out += code > 0xFF ? "HeEO" : "TBV4";
+    const auto echo = s.echo.find(code);
+    out += char((echo == s.echo.end() ? code : echo->second) & 0xFF);
+    const auto status = s.status.find(code);
+    out += char(status == s.status.end() ? (0x80 | (error ? 0x40 : 0)) : status->second);
+    const auto length = s.lengthByte.find(code);
+    std::string body = data;
+    int words = int(body.size() / 4 + 2);
+    if (length != s.lengthByte.end()) {
+        words = length->second;
+        body.resize(size_t(std::max(0, 4 * words - 8)), '\0');
+    }
+    out += char(uint8_t(words));
+    out += char(0);
+    return out + body;
+}
+
+std::string PRXSensorSim::Answer4868(const Command& c)
+{
+    const Script& s = m_Script;
+    const auto data = s.data.find(c.code);
+    const std::string scripted = data == s.data.end() ? std::string() : data->second;
+    const uint32_t w2 = c.words.empty() ? 0 : c.words[0];
+    if (c.code == 7) {
+        std::string text = scripted.substr(0, 72);
+        text.resize(72, '\0');
+        return text;
+    }
+    if (c.code == 9) {
+        std::string block(128, '\0');
+        for (size_t i = 0; i < block.size(); ++i) {
+            block[i] = char(uint8_t((w2 / 64) * 128 + i));
+        }
+        return block;
+    }
+    // The answers repeat two, four or six bytes of the command.
+    const size_t echoed = c.code == 5 ? 2 : (c.code == 8 || c.code == 10 || c.code == 18) ? 4 : 6;
+    std::string out = c.bytes.substr(0, echoed);
+    if (c.code == 5) {
+        out += std::string("\x00\xAA", 2);
+    }
+    if ((c.code == 1 || c.code == 2) && w2 <= 1) {
+        std::string& set = m_ParamSet[w2];
+        if (set.size() < 30) {
+            set.resize(30, '\0');
+        }
+        if (c.code == 1) {
+            set = c.bytes.substr(6, 30);
+            if (w2 == 1) {
+                const bool on = uint8_t(set[4]) == 0 && uint8_t(set[5]) == 3;
+                m_Streaming.store(on);
+            }
+            return c.bytes;
+        }
+        out += set;
+    } else {
+        out += scripted;
+    }
+    out.resize(36, '\0');
+    return out;
+}
+
+std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate)
+{
+    std::string payload;
+    for (uint32_t w : c.words) {
+        AppendWordLE(payload, w);
+    }
+    error = 0;
+    rate = 0;
+    switch (c.code) {
+    case 0x23: {
+        const long n = c.words.empty() ? -1 : long(int32_t(c.words[0]));
+        if (n < 0 || n > 9) {
+            error = 12;
+            return std::string();
+        }
+        m_ActiveProgram = int(n);
+        if (m_OptionRam.size() >= 2) {
+            m_OptionRam[0] = char(n);
+            m_OptionRam[1] = 0;
+        }
+        return std::string();
+    }
+    case 0x25: return m_OptionRam;
+    case 0x3113: return m_OptionFlash;
+    case 0x29: m_OptionFlash = m_OptionRam; return std::string();
+    case 0x26: return m_Programs[m_ActiveProgram];
+    case 0x27:
+        if (payload.size() >= 44) {
+            m_OptionRam = payload.substr(0, 44);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(m_OptionRam.data());
+            const bool rs232 = (b[18] | (b[19] << 8)) == 1;
+            rate = int(WordLE(m_OptionRam.data() + (rs232 ? 20 : 32)));
+        }
+        return std::string();
+    case 0x28:
+        if (payload.size() >= 60) {
+            const int n = uint8_t(payload[0]) | (uint8_t(payload[1]) << 8);
+            m_Programs[n] = payload.substr(0, 60);
+        }
+        return std::string();
+    default: return data;
+    }
+}
+
 std::string PRXSensorSim::ShortAnswer(int code, const std::string& data, bool error) const
 {
     std::string out = "QX";
@@ -337,7 +592,21 @@ void PRXSensorSim::Handle(const Command& c)
     if (s.silent.count(c.code)) {
         return;
     }
-    const bool shortFrame = (c.code & 0x200) != 0;
+    if (s.tbv4868) {
+        if (s.errors.count(c.code)) {
+            return;
+        }
+        Queue(Answer4868(c));
+        if (c.code == 190) {
+            static const int kRates[] = {9600, 19200, 38400, 57600, 115200};
+            const uint32_t code = c.words.empty() ? 0 : c.words[0];
+            if (code < 5) {
+                SetRate(kRates[code]);
+            }
+        }
+        return;
+    }
+    const bool shortFrame = !s.tbv4 && (c.code & 0x200) != 0;
     const long first = shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
     const auto reset = s.defaults.find(c.code);
     if (reset != s.defaults.end() && reset->second.second) {
@@ -363,16 +632,37 @@ void PRXSensorSim::Handle(const Command& c)
     std::string answer;
     if (error != s.errors.end()) {
         std::string data;
-        if (shortFrame) {
+        if (s.tbv4) {
+            AppendWordLE(data, uint32_t(error->second));
+            answer = TBVAnswer(c.code, data, true);
+        } else if (shortFrame) {
             data += char(uint8_t(error->second));
+            answer = ShortAnswer(c.code, data, true);
         } else {
             AppendWord(data, uint32_t(error->second));
+            answer = LongAnswer(c.code, data, true);
         }
-        answer = shortFrame ? ShortAnswer(c.code, data, true) : LongAnswer(c.code, data, true);
     } else {
         const auto data = s.data.find(c.code);
-        const std::string body = data == s.data.end() ? std::string() : data->second;
-        answer = shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
+        std::string body = data == s.data.end() ? std::string() : data->second;
+        int memoryError = 0;
+        int memoryRate = 0;
+        if (s.tbv4 && s.memory) {
+            body = MemoryAnswer(c, body, memoryError, memoryRate);
+        }
+        if (memoryError != 0) {
+            std::string number;
+            AppendWordLE(number, uint32_t(memoryError));
+            Queue(TBVAnswer(c.code, number, true));
+            return;
+        }
+        if (memoryRate > 0) {
+            Queue(TBVAnswer(c.code, body, false));
+            SetRate(memoryRate);
+            return;
+        }
+        answer = s.tbv4 ? TBVAnswer(c.code, body, false)
+                        : shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
     }
     Queue(answer);
     if (error != s.errors.end()) {
@@ -403,6 +693,24 @@ void PRXSensorSim::Handle(const Command& c)
 
 void PRXSensorSim::TakeCommands()
 {
+    while (m_Script.tbv4868) {
+        const size_t sync = m_Input.find(std::string("\x00\x55", 2));
+        if (sync == std::string::npos || m_Input.size() < sync + 36) {
+            if (sync == std::string::npos && m_Input.size() > 1) {
+                m_Input.erase(0, m_Input.size() - 1);
+            }
+            return;
+        }
+        Command c;
+        c.bytes = m_Input.substr(sync, 36);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        c.code = (b[2] << 8) | b[3];
+        for (int i = 2; i < 18; ++i) {
+            c.words.push_back(uint32_t((b[2 * i] << 8) | b[2 * i + 1]));
+        }
+        m_Input.erase(0, sync + 36);
+        Handle(c);
+    }
     for (;;) {
         const size_t esc = m_Input.find("+++\r");
         const size_t cim = m_Input.find("---R");
@@ -426,7 +734,20 @@ void PRXSensorSim::TakeCommands()
         }
         Command c;
         size_t end = 0;
-        if (in.compare(p, 2, "QX") == 0) {
+        if (m_Script.tbv4 && (in.compare(p, 4, "TBV4") == 0 || in.compare(p, 4, "HeEO") == 0)) {
+            if (in.size() < p + 8) {
+                return;
+            }
+            const size_t words = uint8_t(in[p + 6]);
+            if (in.size() < p + 8 + 4 * words) {
+                return;
+            }
+            c.code = uint8_t(in[p + 4]) | (in[p] == 'H' ? uint8_t(in[p + 5]) << 8 : 0);
+            for (size_t i = 0; i < words; ++i) {
+                c.words.push_back(WordLE(in.data() + p + 8 + 4 * i));
+            }
+            end = p + 8 + 4 * words;
+        } else if (in.compare(p, 2, "QX") == 0) {
             if (in.size() < p + 4 || in.size() < p + 4 + uint8_t(in[p + 3])) {
                 return;
             }
@@ -519,12 +840,8 @@ void PRXSensorSim::Run()
         for (; streamed < due; ++streamed) {
             if (m_Video.load()) {
                 out += std::string("\x01\x02", 2);
-            } else if (m_Ascii.load()) {
-                out += EncodeAscii(raw);
-            } else if (m_Script.streamKind == 3) {
-                out += Encode3Byte(raw);
             } else {
-                out += Encode2Byte(raw);
+                out += StreamFrame(raw);
             }
         }
         if (!tune) {

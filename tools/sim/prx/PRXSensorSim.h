@@ -40,6 +40,40 @@
 //   stream 2|3|ascii <values per second>
 //   value <raw>                the raw value streamed
 //
+// The micrometers' dialect ("frame tbv4"): commands "+++\r" + "TBV4" (or
+// "HeEO" with a second code byte, code = low + 256 x high), low code byte,
+// 20h or high byte, word count, 00h, little-endian words; answers tag, echo,
+// status 80h (C0h + error number as a word for an error), length in words,
+// 00h, data. Words of "words" are little-endian there. Its stream sends
+// frames of "segments" values, each value a 3-byte group (markers 00 01 10
+// for the first, 00 01 11 for the others) or, with "stream tbvtext", a text
+// frame (6 characters per value, 12 for one value, ending in CR).
+//
+//   stream tbv|tbvtext <frames per second>
+//   segments <n>               values per frame (1 to 4)
+//   values <raw> ...           the raw value of each frame position
+//   prefix <code> <b> ...      bytes sent before the answer's tag
+//   length <code> <L>          the answer's length byte (its data cut to fit)
+//   echo <code> <other>        the answer echoes another code
+//   status <code> <s>          the answer's status byte
+// The TBV4868's dialect ("frame tbv4868"): 36-byte commands 00h 55h, word 1
+// (the code; 1 and 2 with word 2 = set 1 or 2 are the parameter-set writes
+// and reads at location 0), word 2, 15 further words, all big-endian. Writes
+// are echoed whole and kept; reads echo six bytes and give the set; the
+// version text ("text 7 ...") is 72 bytes, zero padded; "Get_Video" (9)
+// answers 128 bytes of block word 2 / 64 (byte i = block x 128 + i);
+// "words <code> ..." gives 16-bit words after the echo; "Change_Baudrate"
+// (190) moves to 9600, 19200, 38400, 57600 or 115200 after its answer; the
+// stream ("stream 3 <rate>") runs while word 2 of set 2 (the RS-232 mode) is 3.
+//
+//   memory                     option data in RAM and flash (first answers of
+//                              0x25 and 0x3113) and ten programs (each first
+//                              the answer of 0x26): "Choose_MeasProg" (12 for a
+//                              number above 9), reads, writes and
+//                              "Save_OptionData" act on them, and after
+//                              "Write_OptionData" the line runs at the rate of
+//                              the active interface
+//
 // Every command the script does not list is answered without data.
 //
 // Threads: one device thread reads, answers and streams; the setters and
@@ -103,6 +137,12 @@ public:
     // The model's rate now, and the rate the driver's side of the pty runs at.
     int Rate() const { return m_Rate.load(); }
     int PortRate() const;
+    // The driver side's stop-bit code (0 one, 2 two) and parity code.
+    int PortStopBits() const;
+    int PortParity() const;
+    void SetSegments(int n) { m_Segments.store(n); }
+    void SetFrameValues(const std::vector<uint32_t>& raw);
+    static std::string EncodeTBVFrame(const std::vector<uint32_t>& raw, bool text);
     int CIMode() const { return m_CIMode.load(); }
     bool InVideoMode() const { return m_Video.load(); }
 
@@ -114,6 +154,15 @@ public:
 private:
     struct Script {
         bool longFrame = true;
+        bool tbv4 = false;
+        bool tbv4868 = false;
+        std::map<int, std::string> prefix;
+        std::map<int, int> lengthByte;
+        std::map<int, int> echo;
+        std::map<int, int> status;
+        int segments = 1;
+        std::vector<uint32_t> values;
+        bool memory = false;
         int baud = 115200;
         std::vector<int> baudrates;
         std::map<int, std::string> data;      // answer data per code
@@ -127,7 +176,7 @@ private:
         std::map<int, int> cimodeset;
         std::map<int, bool> datout;
         std::map<int, bool> ascii;
-        int streamKind = 2;  // 2, 3 or 0 (ASCII)
+        int streamKind = 2;  // 2, 3, 0 (ASCII), 4 (micrometer groups), 5 (micrometer text)
         double valuesPerSecond = 0.0;
         uint32_t value = 0;
     };
@@ -143,6 +192,14 @@ private:
     void Handle(const Command& command);
     std::string LongAnswer(int code, const std::string& data, bool error) const;
     std::string ShortAnswer(int code, const std::string& data, bool error) const;
+    std::string TBVAnswer(int code, const std::string& data, bool error) const;
+    // The micrometer's memory: the answer data of a command (error: the
+    // sensor's error number, else 0) and the rate to take after it (0: none).
+    // The TBV4868's answer to a 36-byte command.
+    std::string Answer4868(const Command& c);
+    std::string MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate);
+    // One frame of the stream in the current format.
+    std::string StreamFrame(uint32_t raw);
     void Queue(const std::string& bytes);
     void SetRate(int rate);
 
@@ -154,6 +211,13 @@ private:
     std::atomic<bool> m_Ascii{false};
     std::atomic<bool> m_Video{false};
     std::atomic<uint32_t> m_Value{0};
+    std::atomic<int> m_Segments{1};
+    std::vector<uint32_t> m_FrameValues;
+    std::string m_OptionRam;
+    std::string m_OptionFlash;
+    std::map<int, std::string> m_Programs;
+    int m_ActiveProgram = 0;
+    std::string m_ParamSet[2];
     std::atomic<int> m_Rate{115200};
     std::atomic<int> m_CIMode{-1};
     std::atomic<size_t> m_Garbled{0};

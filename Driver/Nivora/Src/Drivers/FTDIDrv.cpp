@@ -1,6 +1,7 @@
 #include "Src/Drivers/FTDIDrv.h"
 
 #include "Base/XJAutoLock.h"
+#include "Platform/PlatformDevices.h"
 #include "Platform/PlatformError.h"
 #include "Platform/PlatformLock.h"
 
@@ -195,6 +196,20 @@ bool FTDIDrv::FindDeviceBySerialNumber(uint32& deviceNumber, const char* product
     for (size_t i = 0; i < numbers.size() && i < serials.size(); ++i) {
         if (SameSerialNumber(serials[i], serialNumber)) {
             deviceNumber = numbers[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FTDIDrv::GetDescriptionOfComPort(XJStringA& description, const char* devicePath)
+{
+    if (!devicePath || !*devicePath) {
+        return false;
+    }
+    for (const Platform::SerialPortInfo& port : Platform::ListSerialPorts()) {
+        if (port.devicePath == devicePath && port.driver == "ftdi_sio") {
+            description = XJStringA(port.product.c_str(), int(port.product.size()));
             return true;
         }
     }

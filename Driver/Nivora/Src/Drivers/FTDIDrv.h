@@ -46,6 +46,9 @@ public:
                                          XJLogFileList* logs = nullptr);
     // Description of the FTDI device behind a serial-port number.
     static bool GetDescriptionByComPort(XJStringA& description, int32 comPort);
+    // The USB product name of the tty at devicePath when the FTDI driver
+    // ("ftdi_sio") serves it; false for any other port.
+    static bool GetDescriptionOfComPort(XJStringA& description, const char* devicePath);
     // Port number of a device: through its open handle, or by opening,
     // reading and closing it (true only when all three succeed).
     static bool GetComPortNumber(uint32 deviceIndex, FT_HANDLE handle, int32& port);

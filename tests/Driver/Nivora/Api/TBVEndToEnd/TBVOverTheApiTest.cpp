@@ -1,0 +1,122 @@
+// libNivora.so from outside, against the simulated micrometers on a
+// pseudo-terminal: opening with the automatic setup, the frames sent and the
+// scaled values. Only the public header is used.
+#include "Nivora.h"
+
+#include "PRXSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using NivoraSim::PRXSensorSim;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string ErrorText(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+class Instance {
+public:
+    Instance(int32_t type, const char* model) : m_Handle(CreateSensorInstance(type))
+    {
+        std::string error;
+        EXPECT_TRUE(m_Sim.LoadModel(model, &error)) << error;
+        EXPECT_TRUE(m_Sim.Start());
+    }
+    ~Instance()
+    {
+        if (m_Handle > 0) {
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    int32_t Handle() const { return m_Handle; }
+    PRXSensorSim& Sim() { return m_Sim; }
+    std::string Sent(size_t i) const
+    {
+        const std::vector<PRXSensorSim::Command> all = m_Sim.Commands();
+        return i < all.size() ? Hex(all[i].bytes) : std::string();
+    }
+    std::vector<double> Scaled(size_t count)
+    {
+        std::vector<double> out;
+        std::vector<int32_t> raw(256);
+        std::vector<double> scaled(raw.size());
+        const auto start = std::chrono::steady_clock::now();
+        while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            EXPECT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
+                << ErrorText(m_Handle);
+            out.insert(out.end(), scaled.begin(), scaled.begin() + read);
+            if (read == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return out;
+    }
+
+private:
+    int32_t m_Handle;
+    PRXSensorSim m_Sim;
+};
+
+TEST(TBVOverTheApi, TBV8366OpensAtTwoStopBitsAndDeliversTwoSegments)
+{
+    Instance s(8, "TBV8366");
+    ASSERT_GT(s.Handle(), 0);
+    SetParameterInt(s.Handle(), "IP_AutomaticMode", 3);
+    SetParameterInt(s.Handle(), "IP_ScaleErrorValues", 3);
+    ASSERT_EQ(OpenSensorRS232(s.Handle(), s.Sim().PortPath().c_str()), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sim().PortRate(), 115200);
+    EXPECT_EQ(s.Sim().PortStopBits(), 2);
+    EXPECT_EQ(s.Sent(0), "2B 2B 2B 0D 54 42 56 34 11 20 00 00");
+    EXPECT_EQ(s.Sent(3), "2B 2B 2B 0D 54 42 56 34 22 20 00 00");
+    const std::vector<double> values = s.Scaled(6);
+    ASSERT_GE(values.size(), 6u);
+    EXPECT_NEAR(values[0], 3.05203, 1e-5);
+    EXPECT_NEAR(values[1], -0.2221, 1e-9);
+}
+
+TEST(TBVOverTheApi, TBV4868OpensReadsItsVersionAndMeasures)
+{
+    Instance s(25, "TBV4868");
+    ASSERT_GT(s.Handle(), 0);
+    SetParameterInt(s.Handle(), "IP_AutomaticMode", 3);
+    ASSERT_EQ(OpenSensorRS232(s.Handle(), s.Sim().PortPath().c_str()), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sent(0).substr(0, 17), "00 55 00 07 00 00");
+    char name[64] = {};
+    uint32_t length = sizeof name;
+    ASSERT_EQ(ExecSCmdGetString(s.Handle(), "Get_Version", "SA_Sensor", name, &length), 0) << ErrorText(s.Handle());
+    EXPECT_STREQ(name, "TBV4868");
+    const std::vector<double> values = s.Scaled(3);
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_DOUBLE_EQ(values.back(), 2.06375);
+}
+
+}  // namespace
