@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtcompass.h"
 #include "xjqtcompass_p.h"
+#include "lumbrinhelpers_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,32 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-// The stored float widened to double against the argument; a NaN always differs.
-bool storeFloat(float& field, double value)
-{
-    if (double(field) == value)
-        return false;
-    field = float(value);
-    return true;
-}
-
-bool isFinite(float v)
-{
-    return std::isfinite(v);
-}
-
-} // namespace
+using namespace LumbrinHelpers;
 
 XJQtCompassPrivate::XJQtCompassPrivate(XJQtCompass* owner_)
     : QWidget(nullptr)

@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "xjqtlinearizationplot_p.h"
+#include "lumbrinhelpers_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,32 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace LumbrinHelpers;
+
 namespace {
-
-// Exact comparison: a NaN on either side counts as a change.
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-bool isFinite(double v)
-{
-    return std::isfinite(v);
-}
-
-bool isFinite(const QPointF& p)
-{
-    return isFinite(p.x()) && isFinite(p.y());
-}
-
-bool isFinite(const QRectF& r)
-{
-    return isFinite(r.x()) && isFinite(r.y()) && isFinite(r.width()) && isFinite(r.height());
-}
 
 double clampToUnit(double v)
 {
@@ -48,14 +26,6 @@ struct Metrics
     int w(const QString& text) const { return fm.horizontalAdvance(text); }
     int h(const QString& text) const { return fm.tightBoundingRect(text).height(); }
 };
-
-// Baseline-point text at truncated coordinates; undefined positions draw nothing.
-void text(QPainter& p, double x, double y, const QString& t)
-{
-    if (!isFinite(x) || !isFinite(y))
-        return;
-    p.drawText(QPointF(std::trunc(x), std::trunc(y)), t);
-}
 
 void line(QPainter& p, const QPointF& a, const QPointF& b)
 {

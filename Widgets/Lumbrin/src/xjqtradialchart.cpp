@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqtradialchart.h"
 #include "xjqtradialchart_p.h"
+#include "lumbrinhelpers_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,25 +9,9 @@
 #include <climits>
 #include <cmath>
 
+using namespace LumbrinHelpers;
+
 namespace {
-
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-// The stored float widened to double against the argument; a NaN always differs.
-bool storeFloat(float& field, double value)
-{
-    if (double(field) == value)
-        return false;
-    field = float(value);
-    return true;
-}
 
 // Truncation to int that refuses what an int cannot hold (NaN, infinities, huge values).
 bool truncToInt(double v, int& out)

@@ -1,5 +1,6 @@
 #include "Lumbrin/xjqttargetgraph.h"
 #include "xjqttargetgraph_p.h"
+#include "lumbrinhelpers_p.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -8,26 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace LumbrinHelpers;
+
 namespace {
-
-template <typename T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-bool isFinite(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-bool isFinite(const QLineF& l)
-{
-    return std::isfinite(l.x1()) && std::isfinite(l.y1()) && std::isfinite(l.x2()) && std::isfinite(l.y2());
-}
 
 void fill(QPainter& p, const QRectF& r, const QBrush& brush)
 {
@@ -41,12 +25,6 @@ QLinearGradient horizontal(double from, double to, const QColor& at0, const QCol
     gradient.setColorAt(0, at0);
     gradient.setColorAt(1, at1);
     return gradient;
-}
-
-void text(QPainter& p, double x, double y, const QString& t)
-{
-    if (std::isfinite(x) && std::isfinite(y))
-        p.drawText(QPointF(std::trunc(x), std::trunc(y)), t);
 }
 
 } // namespace

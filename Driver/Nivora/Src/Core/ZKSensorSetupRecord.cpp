@@ -15,7 +15,7 @@ namespace {
 
 const int32 kSetupRecordVersion = 1;
 
-bool StartsWith(const XJStringA& text, const char* prefix)
+bool SetupStartsWith(const XJStringA& text, const char* prefix)
 {
     return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -35,7 +35,7 @@ bool IsSetupRecordCommand(const XJStringA& command)
         }
     }
     for (const char* prefix : kPrefixes) {
-        if (StartsWith(command, prefix)) {
+        if (SetupStartsWith(command, prefix)) {
             return true;
         }
     }
@@ -45,7 +45,7 @@ bool IsSetupRecordCommand(const XJStringA& command)
 // The item text of one entry for a setup line: answers as set parameters.
 void AppendItem(XJStringA& items, ParamExchange::Entry entry)
 {
-    if (StartsWith(entry.m_Name, "SA_")) {
+    if (SetupStartsWith(entry.m_Name, "SA_")) {
         entry.m_Name.Replace("SA_", "SP_");
     }
     if (!items.IsEmpty()) {
@@ -59,7 +59,7 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
 {
     for (int k = 0; k < from.GetParameterCount(); ++k) {
         const ParamExchange::Entry& entry = from.GetParameterAt(k);
-        if (StartsWith(entry.m_Name, "SA_") || StartsWith(entry.m_Name, "CA_") || StartsWith(entry.m_Name, "IA_")) {
+        if (SetupStartsWith(entry.m_Name, "SA_") || SetupStartsWith(entry.m_Name, "CA_") || SetupStartsWith(entry.m_Name, "IA_")) {
             to.SetParameterEntry(entry, true);
         }
     }
@@ -111,7 +111,7 @@ bool ZKSensor::AppendSetupCommandLine(XJStringA& text, const char* command, Para
             if (entry.m_Name == "SA_CompleteAnswer" || entry.m_Name == "SP_CmdStr") {
                 continue;
             }
-            if (StartsWith(entry.m_Name, "SA_") || (withSetParams && StartsWith(entry.m_Name, "SP_"))) {
+            if (SetupStartsWith(entry.m_Name, "SA_") || (withSetParams && SetupStartsWith(entry.m_Name, "SP_"))) {
                 AppendItem(items, entry);
             }
         }
