@@ -71,7 +71,7 @@ endif()
 # source. Applied once all folders are read, so a new test binary or widget
 # library gets them without saying so; a target opts out with the property
 # NIVORA_NO_PCH.
-option(NIVORA_PCH "Precompile the GoogleTest and Qt headers of the targets using them" ON)
+option(NIVORA_PCH "Precompile the GoogleTest and Qt headers of the targets using them" OFF)
 set(NIVORA_PCH_GTEST <gtest/gtest.h> <string> <vector> <memory> <algorithm> <functional>
     <atomic> <thread> <mutex> <chrono> <cstring>)
 set(NIVORA_PCH_QT <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVector>

@@ -15,16 +15,16 @@ using lumbrintest::PaintOp;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kRadialPi = 3.14159265358979323846;
 
 // Point at a gauge angle (degrees clockwise from 12 o'clock) and radius around c.
-QPointF atBearing(QPointF c, double degrees, double radius)
+QPointF radialAtBearing(QPointF c, double degrees, double radius)
 {
-    const double a = degrees * kPi / 180;
+    const double a = degrees * kRadialPi / 180;
     return QPointF(c.x() + radius * std::sin(a), c.y() - radius * std::cos(a));
 }
 
-bool close(QPointF a, QPointF b, double tolerance)
+bool radialClose(QPointF a, QPointF b, double tolerance)
 {
     return std::fabs(a.x() - b.x()) <= tolerance && std::fabs(a.y() - b.y()) <= tolerance;
 }
@@ -123,8 +123,8 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
     EXPECT_EQ(b->pen.capStyle(), Qt::FlatCap);
     EXPECT_EQ(b->pen.joinStyle(), Qt::BevelJoin);
     // Arc of radius 71 (the rectangle -71, -71, 142, 142): from 9 o'clock clockwise to 67.5 degrees.
-    EXPECT_TRUE(close(b->path.elementAt(0), atBearing(origin, -90, 71), 0.01));
-    EXPECT_TRUE(close(b->path.elementAt(b->path.elementCount() - 1), atBearing(origin, 67.5, 71), 0.05));
+    EXPECT_TRUE(radialClose(b->path.elementAt(0), radialAtBearing(origin, -90, 71), 0.01));
+    EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1), radialAtBearing(origin, 67.5, 71), 0.05));
 
     // Two half-disc outlines of diameters 190 and 95, in a black pen 0.95 wide.
     int pies = 0;
@@ -144,8 +144,8 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
     ASSERT_EQ(ticks.size(), 9u);
     for (int i = 0; i < 9; ++i) {
         const double bearing = -90 + 18 * (i + 1);
-        EXPECT_TRUE(close(ticks[i].line.p1(), atBearing(origin, bearing, 86), 1e-3)) << i;
-        EXPECT_TRUE(close(ticks[i].line.p2(), atBearing(origin, bearing, 95), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p1(), radialAtBearing(origin, bearing, 86), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, bearing, 95), 1e-3)) << i;
     }
 
     // Labels 2.80 ... 9.20 centred at radius 76 in 3-point type; title and value in bold 9-point shade.
@@ -156,7 +156,7 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
         EXPECT_EQ(texts[i].text, labels[i]);
         EXPECT_EQ(texts[i].font.pointSize(), 3);
         EXPECT_EQ(texts[i].pen.color(), QColor(0, 0, 0));
-        EXPECT_TRUE(close(texts[i].transform.map(QPointF(0, 0)), atBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
+        EXPECT_TRUE(radialClose(texts[i].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
     }
     EXPECT_EQ(texts[9].text, "XJQtRadialChart");
     EXPECT_EQ(texts[10].text, "9.00");
@@ -200,8 +200,8 @@ TEST(XJQtRadialChart, BarEndsLimitAndDirection)
         ASSERT_NE(b, nullptr) << c.name;
         const double originBearing = -90 + (c.origin - 2) * 22.5;
         if (b->path.elementCount() > 1) {
-            EXPECT_TRUE(close(b->path.elementAt(0), atBearing(origin, originBearing, 71), 0.05)) << c.name;
-            EXPECT_TRUE(close(b->path.elementAt(b->path.elementCount() - 1), atBearing(origin, c.endBearing, 71), 0.1))
+            EXPECT_TRUE(radialClose(b->path.elementAt(0), radialAtBearing(origin, originBearing, 71), 0.05)) << c.name;
+            EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1), radialAtBearing(origin, c.endBearing, 71), 0.1))
                 << c.name;
         }
         EXPECT_NE(lumbrintest::findText(ops, c.text), nullptr) << c.name << ": the text shows the true value";
@@ -228,7 +228,7 @@ TEST(XJQtRadialChart, FullCircle)
     const auto ticks = lumbrintest::only(ops, PaintOp::Line);
     ASSERT_EQ(ticks.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(close(ticks[i].line.p2(), atBearing(origin, 90 * (i + 1), 85), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, 90 * (i + 1), 85), 1e-3)) << i;
 
     QStringList labels;
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Text))

@@ -33,7 +33,7 @@ TEST(XJStringW, NarrowRoundTrip)
     EXPECT_EQ(Units(umlaut), u"gr\u00fc\u00df");
     EXPECT_EQ(WBytes(XJStringA(umlaut.c_str())), "gr\xC3\xBC\xC3\x9F");
 
-    // WBytes that are not UTF-8 are read as Windows-1252: nothing is lost.
+    // Bytes that are not UTF-8 are read as Windows-1252: nothing is lost.
     XJStringW legacy("\xB5s \xB0" "C \x80");
     EXPECT_EQ(Units(legacy), u"\u00b5s \u00b0C \u20ac");
 
