@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -445,3 +446,254 @@ void SignalSampleSink::writeBuffer(const XJDataBuffer& buffer)
 }
 
 void SignalSampleSink::flush() {}
+
+namespace XJDataBufferDetail {
+
+constexpr quint64 kMaxReserve = 30000000ull;
+constexpr quint64 kMaxSampleLimit = 1000000000ull;
+
+}  // namespace XJDataBufferDetail
+
+void XJDataBuffer::reserveStored(std::size_t count)
+{
+    m_timestamps.reserve(count);
+    for (std::vector<double>& column : m_sampleVec)
+        column.reserve(count);
+    for (QList<SampleBlock>& list : m_arrays)
+        list.reserve(int(qMin<std::size_t>(count, std::size_t(INT_MAX))));
+}
+
+void XJDataBuffer::reserve(quint64 count)
+{
+    reserveStored(std::size_t(qMin(count, XDB::kMaxReserve)));
+}
+
+void XJDataBuffer::reserveAdditional(quint64 count)
+{
+    reserveStored(m_timestamps.size() + std::size_t(qMin(count, XDB::kMaxReserve)));
+}
+
+void XJDataBuffer::resize(quint64 count)
+{
+    const std::size_t n = std::size_t(count);
+    m_timestamps.resize(n, 0.0);
+    for (std::vector<double>& column : m_sampleVec)
+        column.resize(n, 0.0);
+    for (QList<SampleBlock>& list : m_arrays) {
+        while (quint64(list.size()) < count)
+            list.append(SampleBlock());
+    }
+}
+
+bool XJDataBuffer::replaceSample(quint64 index, const SignalSample& sample)
+{
+    if (index >= sampleCount())
+        return false;
+    const std::size_t position = std::size_t(m_readOffset + index);
+    m_timestamps[position] = sample.timestamp;
+    const int values = qMin(int(m_sampleVec.size()), qBound(0, int(sample.valueCount), sample.values.size()));
+    for (int c = 0; c < values; ++c) {
+        std::vector<double>& column = m_sampleVec[std::size_t(c)];
+        const quint64 at = m_channelReadOffsets[std::size_t(c)] + index;
+        if (at < quint64(column.size()))
+            column[std::size_t(at)] = sample.values[c];
+    }
+    const int arrays = qMin(m_arrays.size(), qBound(0, int(sample.arrayCount), sample.arrays.size()));
+    for (int a = 0; a < arrays; ++a) {
+        if (quint64(m_arrays[a].size()) > position)
+            m_arrays[a][int(position)] = sample.arrays.at(a);
+    }
+    return true;
+}
+
+void XJDataBuffer::resetChannels(int valueChannels)
+{
+    clear();
+    m_channelInfos = ChannelInfos(valueChannels, 0.0, QString(), 0);
+    const std::size_t n = std::size_t(qMax(valueChannels, 0));
+    m_sampleVec.resize(n);
+    m_channelReadOffsets.assign(n, 0);
+}
+
+void XJDataBuffer::setMaxSampleCount(quint64 count)
+{
+    m_maxSampleCount = qMin(count, XDB::kMaxSampleLimit);
+    if (!m_timeWindowMode && sampleCount() > m_maxSampleCount)
+        advance(sampleCount() - m_maxSampleCount);
+}
+
+std::size_t XJDataBuffer::firstStoredNotBelow(double t) const
+{
+    return std::size_t(std::lower_bound(m_timestamps.begin() + std::ptrdiff_t(m_readOffset), m_timestamps.end(), t) -
+                       m_timestamps.begin());
+}
+
+std::size_t XJDataBuffer::firstStoredAbove(double t) const
+{
+    return std::size_t(std::upper_bound(m_timestamps.begin() + std::ptrdiff_t(m_readOffset), m_timestamps.end(), t) -
+                       m_timestamps.begin());
+}
+
+void XJDataBuffer::dropTimeSpan(double spanMs)
+{
+    if (isEmpty() || !(spanMs > 0.0))
+        return;
+    const std::size_t end = firstStoredAbove(firstTimestamp() + spanMs);
+    advance(quint64(end) - m_readOffset);
+}
+
+void XJDataBuffer::applyMemoryLimit()
+{
+    const quint64 capacity = memoryLimitedSampleCount();
+    if (capacity >= m_maxSampleCount)
+        return;
+    m_maxSampleCount = qMin(capacity, XDB::kMaxSampleLimit);
+    if (!m_timeWindowMode && sampleCount() > m_maxSampleCount)
+        advance(sampleCount() - m_maxSampleCount);
+}
+
+void XJDataBuffer::removeFront(std::size_t removed)
+{
+    m_timestamps.erase(m_timestamps.begin(), m_timestamps.begin() + std::ptrdiff_t(removed));
+
+    auto trim = [this](std::size_t c) {
+        quint64& pending = m_channelReadOffsets[c];
+        if (pending == 0)
+            return;
+        std::vector<double>& column = m_sampleVec[c];
+        if (pending >= quint64(column.size()))
+            column.clear();
+        else
+            column.erase(column.begin(), column.begin() + std::ptrdiff_t(pending));
+        pending = 0;
+    };
+    const int columns = int(m_sampleVec.size());
+    if (columns > 0) {
+        m_nextCompactChannel = m_nextCompactChannel + 1 >= columns ? 0 : m_nextCompactChannel + 1;
+        if (m_timestamps.size() >= removed) {
+            trim(std::size_t(m_nextCompactChannel));
+        } else {
+            // More than half was dropped: trimming everything now is cheaper.
+            m_nextCompactChannel = 0;
+            for (int c = 0; c < columns; ++c)
+                trim(std::size_t(c));
+        }
+    }
+    if (removed >= 1) {
+        for (QList<SampleBlock>& list : m_arrays) {
+            // Shorter lists keep their blocks for reuse by later appends.
+            if (std::size_t(list.size()) > removed)
+                list.erase(list.begin(), list.begin() + int(removed));
+        }
+    }
+    m_readOffset = 0;
+}
+
+void XJDataBuffer::compact(bool force)
+{
+    if (m_timeWindowMode && !force) {
+        compactByTime();
+        return;
+    }
+    if (sampleCount() > m_maxSampleCount)
+        advance(sampleCount() - m_maxSampleCount);
+    applyMemoryLimit();
+
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_holdCount != 0)
+        return;
+    removeFront(std::size_t(m_readOffset));
+}
+
+void XJDataBuffer::compactByTime()
+{
+    applyMemoryLimit();
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_holdCount != 0)
+        return;
+    const std::size_t stored = m_timestamps.size();
+    if (stored < 10)
+        return;
+    const double limit = m_timestamps.back() - double(m_timeWindowSecs) * 1000.0;
+    std::size_t n = std::size_t(std::lower_bound(m_timestamps.begin(), m_timestamps.end(), limit) - m_timestamps.begin());
+    n = qMax(n, std::size_t(m_readOffset));
+    const std::size_t capacity = std::size_t(memoryLimitedSampleCount());
+    if (stored - n > capacity)
+        n = stored - capacity;
+    const quint64 extra = quint64(n) - m_readOffset;
+    for (quint64& pending : m_channelReadOffsets)
+        pending += extra;
+    removeFront(n);
+}
+
+XJDataBuffer XJDataBuffer::mid(quint64 first, quint64 count) const
+{
+    const quint64 held = sampleCount();
+    if (held == 0 || (first == 0 && count == held))
+        return XJDataBuffer(*this);
+    first = qMin(first, held);
+    count = qMin(count, held - first);
+
+    XJDataBuffer result(0, 0);
+    result.m_channelInfos = m_channelInfos;
+    result.m_maxSampleCount = m_maxSampleCount;
+    result.m_timeWindowSecs = m_timeWindowSecs;
+    result.m_timeWindowMode = true;
+    const std::size_t from = std::size_t(m_readOffset + first);
+    const std::size_t n = std::size_t(count);
+    result.m_timestamps.assign(m_timestamps.begin() + std::ptrdiff_t(from),
+                               m_timestamps.begin() + std::ptrdiff_t(from + n));
+    result.m_sampleVec.resize(m_sampleVec.size());
+    result.m_channelReadOffsets.assign(m_sampleVec.size(), 0);
+    for (std::size_t c = 0; c < m_sampleVec.size(); ++c)
+        XDB::appendValues(result.m_sampleVec[c], m_sampleVec[c], std::size_t(m_channelReadOffsets[c] + first), n);
+    result.m_arrays.resize(m_arrays.size());
+    for (int a = 0; a < m_arrays.size(); ++a) {
+        const QList<SampleBlock>& list = m_arrays.at(a);
+        QList<SampleBlock>& target = result.m_arrays[a];
+        for (std::size_t k = 0; k < n && int(from + k) < list.size(); ++k)
+            target.append(list.at(int(from + k)));
+    }
+    return result;
+}
+
+double XJDataBuffer::timestampBefore(double t) const
+{
+    if (isEmpty())
+        return -1.0;
+    const std::size_t at = firstStoredNotBelow(t);
+    return at == std::size_t(m_readOffset) ? m_timestamps[at] : m_timestamps[at - 1];
+}
+
+double XJDataBuffer::timestampAfter(double t) const
+{
+    if (isEmpty())
+        return -1.0;
+    const std::size_t at = firstStoredAbove(t);
+    return at == m_timestamps.size() ? m_timestamps.back() : m_timestamps[at];
+}
+
+bool XJDataBuffer::acceptsTimestamp(double t) const
+{
+    if (!(t > 0.0))
+        return false;
+    if (isEmpty())
+        return true;
+    return t >= m_timestamps.back();
+}
+
+void XJDataBuffer::pointsInTimeRange(QVector<QVector<QPointF>>& points, double t0, double t1, double binWidth,
+                                     const QVector<bool>& selected) const
+{
+    if (isEmpty())
+        return;
+    const std::size_t first = firstStoredNotBelow(t0);
+    const std::size_t last = firstStoredAbove(t1);
+    if (first >= last)
+        return;
+    const int channels = qMin(points.size(), int(m_sampleVec.size()));
+    for (int c = 0; c < channels; ++c) {
+        if (c == 0 || (c < selected.size() && selected.at(c)))
+            appendMinMaxPoints(c, points[c], binWidth, first, last - first);
+    }
+}

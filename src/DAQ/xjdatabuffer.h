@@ -261,6 +261,49 @@ public:
 
     void swap(XJDataBuffer& other);
 
+    // Room for min(count, 30,000,000) samples in every column and list.
+    void reserve(quint64 count);
+    // The same beyond the stored samples.
+    void reserveAdditional(quint64 count);
+    // Every column to count entries (new ones 0.0); the array lists to at
+    // least count blocks.
+    void resize(quint64 count);
+    // Overwrites unread sample index; false when there is none.
+    bool replaceSample(quint64 index, const SignalSample& sample);
+    // Empties the buffer and describes it by count default value channels.
+    void resetChannels(int valueChannels);
+
+    // Stores min(count, 1,000,000,000); outside time-window mode the oldest
+    // samples beyond it are dropped at once.
+    void setMaxSampleCount(quint64 count);
+    void setTimeWindowSecs(qint64 seconds) { m_timeWindowSecs = seconds; }
+    qint64 timeWindowSecs() const { return m_timeWindowSecs; }
+    // Compaction keeps the time window when set, the sample count when not.
+    void setTimeWindowMode(bool on) { m_timeWindowMode = on; }
+    bool isTimeWindowMode() const { return m_timeWindowMode; }
+    // Drops the unread samples not later than the first one plus span ms.
+    void dropTimeSpan(double spanMs);
+    // Drops what exceeds the limits and removes dropped samples from the
+    // columns (one value column per call, all when most was dropped). Never
+    // waits: a busy lock or a hold leaves the removal for the next call.
+    void compact(bool force = false);
+    // Removes what is older than the time window (from 10 samples on) and
+    // what exceeds the memory budget.
+    void compactByTime();
+
+    // A new buffer with the unread samples from first on, at most count.
+    XJDataBuffer mid(quint64 first, quint64 count) const;
+    // -1.0 when empty; the nearest unread time stamp below (above) t, or the
+    // first (last) one when there is none.
+    double timestampBefore(double t) const;
+    double timestampAfter(double t) const;
+    // Whether a sample at t may follow the newest one.
+    bool acceptsTimestamp(double t) const;
+    // Min/max points per bin of the samples in [t0, t1], for every selected
+    // value channel below points.size() and always for the first.
+    void pointsInTimeRange(QVector<QVector<QPointF>>& points, double t0, double t1, double binWidth,
+                           const QVector<bool>& selected) const;
+
 protected:
     quint64 m_readOffset = 0;
     qint32 m_nextCompactChannel = 0;
@@ -281,6 +324,16 @@ private:
     friend class const_iterator;
     // New columns get zeros for the unread samples, so the read rule holds.
     void resizeValueColumns(int count);
+    void reserveStored(std::size_t count);
+    // Steps of compaction after the limits: remove `removed` stored time
+    // stamps, trim value columns, arrays and the start offset.
+    void removeFront(std::size_t removed);
+    // Lowers the limit to the memory budget; drops the excess outside
+    // time-window mode.
+    void applyMemoryLimit();
+    // Stored positions [first, last) of the unread time stamps in [t0, t1].
+    std::size_t firstStoredNotBelow(double t) const;
+    std::size_t firstStoredAbove(double t) const;
     // Unread sample index with the given channel counts; zeros where a
     // column or list does not hold it.
     SignalSample buildSample(quint64 index, int valueCount, int arrayCount, bool logFailures) const;

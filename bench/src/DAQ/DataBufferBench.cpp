@@ -35,6 +35,12 @@ void BM_AppendBlocks(benchmark::State& state)
     const XJDataBuffer block = makeBlock(0.0);
     XJDataBuffer target(kChannels, 0);
     target.setChannelInfos(block.channelInfos());
+    // As the memcpy target: room reserved and touched once before timing, as
+    // an acquisition buffer has after its first fill.
+    target.reserve(quint64(kBlocksPerFill) * kBlockSamples);
+    for (int i = 0; i < kBlocksPerFill; ++i)
+        target.append(block);
+    target.clear();
     int appended = 0;
     for (auto _ : state) {
         if (appended == kBlocksPerFill) {

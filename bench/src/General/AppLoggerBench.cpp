@@ -1,7 +1,7 @@
 // The program logger with four threads writing to its file, beside fprintf
 // of the same lines (time, thread, type, category, function, text) to a file
-// by four threads. Standard error, where the logger also writes every line,
-// goes to /dev/null. Each run counts the lines in its file afterwards.
+// by four threads; both also write every line to standard error, which goes
+// to /dev/null. Each run counts the lines in its file afterwards.
 #include "General/AppLogger.h"
 
 #include <QCoreApplication>
@@ -89,7 +89,10 @@ void BM_Fprintf(benchmark::State& state)
             localtime_r(&seconds, &local);
             char stamp[32];
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+            // The same two copies as the logger: the file and standard error.
             std::fprintf(g_peerFile, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d %s\n", stamp, int(now.tv_usec / 1000), tid,
+                         "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, "forwarded to 3 sinks");
+            std::fprintf(stderr, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d %s\n", stamp, int(now.tv_usec / 1000), tid,
                          "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, "forwarded to 3 sinks");
         }
         written += kMessagesPerIteration;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -69,6 +70,30 @@ TEST(DataBufferSink, BlocksAndSingleSamplesInArrivalOrder)
 
     // The same description again still empties the buffer.
     sink.setChannelInfos(ChannelInfos(2, 1000.0, "stream"));
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+TEST(DataBufferSink, ANewDescriptionWaitsForAReaderHoldingTheMutex)
+{
+    XJDataBuffer buffer(1, 0);
+    DataBufferSink sink(&buffer);
+    sink.setChannelInfos(ChannelInfos(1, 1000.0, "old"));
+    buffer.appendSample(sampleAt(1, 1));
+    std::atomic<bool> changed{false};
+    std::thread other;
+    {
+        QMutexLocker lock(sink.mutex());
+        other = std::thread([&]() {
+            sink.setChannelInfos(ChannelInfos(3, 1000.0, "new"));
+            changed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(changed.load());
+        EXPECT_EQ(1, buffer.channelCount()) << "the reader still sees the old layout";
+        EXPECT_EQ(1u, buffer.sampleCount());
+    }
+    other.join();
+    EXPECT_EQ(3, buffer.channelCount());
     EXPECT_TRUE(buffer.isEmpty());
 }
 

@@ -221,6 +221,19 @@ TEST_F(StatusBarTest, ToolStatusLightsTheLed)
     EXPECT_GT(green, picture.width() * picture.height() / 8);
 }
 
+TEST_F(StatusBarTest, TriggerThenTriggerSyncThenClearingTheirBitsIsReadyAgain)
+{
+    auto* led = child<XJQtStatusLed>("xjqtStatusLed");
+    auto* label = child<QLabel>("labelStatus");
+    m_bar->setToolStatus(StatusBar::ToolStatusTypes(0x04));
+    m_bar->setToolStatus(StatusBar::ToolStatusTypes(0x10));
+    EXPECT_EQ("$statusTriggerSync$", label->text());
+    EXPECT_EQ(QColor(255, 255, 70), led->color());
+    m_bar->unsetToolStatus(StatusBar::ToolStatusTypes(0x3C));
+    EXPECT_EQ("$Ready$", label->text());
+    EXPECT_EQ(QColor(6, 176, 37), led->color());
+}
+
 TEST_F(StatusBarTest, LongTextsAreElidedWithTheWholeTextInTheToolTip)
 {
     auto* text = child<QLabel>("statusText");

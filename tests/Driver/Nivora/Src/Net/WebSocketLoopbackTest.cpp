@@ -50,7 +50,7 @@ public:
         char arg1[] = "-u";
         std::string script = NIVORA_WS_SERVER_SCRIPT;
         char* argv[] = {arg0, arg1, &script[0], nullptr};
-        const int rc = posix_spawnp(&m_Pid, "python3", &actions, nullptr, argv, environ);
+        const int rc = posix_spawn(&m_Pid, NIVORA_PYTHON3, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -228,7 +228,7 @@ class WebSocketLoopbackTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.Start()) << "python3 and " << NIVORA_WS_SERVER_SCRIPT;
+        ASSERT_TRUE(server.Start()) << NIVORA_PYTHON3 << " and " << NIVORA_WS_SERVER_SCRIPT;
         ParamExchange params;
         params.SetParameter("IP_RingBufferSize", int32(1 << 20), true);
         ASSERT_EQ(sensor.OpenHWInterface(params, &hw), 0);
