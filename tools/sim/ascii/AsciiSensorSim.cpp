@@ -84,10 +84,18 @@ double AsciiDialect::StreamRate(const AsciiScript&) const
 
 void AsciiDialect::StreamFrames(const AsciiScript&, uint64_t, int, std::string&) {}
 
+int AsciiDialect::DeviceBaudrate(const AsciiScript&) const
+{
+    return 0;
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
         return MakeDollarDialect();
+    }
+    if (name == "veltrane") {
+        return MakeVeltraneDialect();
     }
     return nullptr;
 }
@@ -206,6 +214,12 @@ void AsciiSensorSim::StreamLoop()
             pause(2);
             continue;
         }
+        if (!InTune()) {
+            // The driver's port is at another rate: nothing readable arrives.
+            sent += due;
+            m_FramesSent.store(sent);
+            continue;
+        }
         int drop = m_DropPending.load();
         while (drop > 0 && !m_DropPending.compare_exchange_weak(drop, drop - 1)) {
         }
@@ -281,6 +295,10 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
             script.name = SerialDeviceSim::Unescape(rest);
             continue;
         }
+        if (directive == "escape") {
+            script.escape = SerialDeviceSim::Unescape(rest);
+            continue;
+        }
         if (directive == "terminator") {
             script.terminator = SerialDeviceSim::Unescape(rest);
             if (script.terminator.empty()) {
@@ -310,6 +328,7 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
         m_Script = std::move(script);
         m_Dialect = std::move(dialect);
         m_Device.SetTerminator(m_Script.terminator);
+        m_Device.SetSingleByteCommands(m_Script.escape);
         m_Device.SetName(m_Script.name);
         const std::string* start = m_Script.Find("stream", "start");
         m_Streaming.store(!start || *start != "off");
@@ -345,10 +364,28 @@ std::string AsciiSensorSim::Name() const
     return m_Script.name;
 }
 
-bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
+int AsciiSensorSim::DeviceBaudrate() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->DeviceBaudrate(m_Script) : 0;
+}
+
+bool AsciiSensorSim::InTune() const
+{
+    const int device = DeviceBaudrate();
+    const int port = PortBaudrate();
+    return device <= 0 || port <= 0 || device == port;
+}
+
+bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
+{
+    const int port = PortBaudrate();
+    std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Dialect) {
+        return false;
+    }
+    const int device = m_Dialect->DeviceBaudrate(m_Script);
+    if (device > 0 && port > 0 && device != port) {
         return false;
     }
     return m_Dialect->Answer(m_Script, line, answer);

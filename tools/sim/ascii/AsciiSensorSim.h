@@ -14,6 +14,7 @@
 //                            error reply); more dialects register later
 //   name <text>              the model's name, for the program's banner
 //   terminator <bytes>       end of a command line (default \r\n)
+//   escape <bytes>           each of these bytes is a command by itself
 //   answer <key> <body>      the values answered to key
 //   error <key> <text>       key fails with this error text
 //   block <key> <bytes>      binary bytes right behind the echo of key
@@ -85,6 +86,7 @@ struct AsciiScript {
     std::string dialect;
     std::string name;
     std::string terminator = "\r\n";
+    std::string escape;
     // directive -> key -> rest.
     std::map<std::string, std::map<std::string, std::string>> entries;
 
@@ -108,11 +110,15 @@ public:
     virtual double StreamRate(const AsciiScript& script) const;
     // Appends the bytes of count frames, numbered from first on.
     virtual void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out);
+    // The serial rate the device listens and sends at (0: any). Lines the
+    // driver sends at another rate on the pty are noise to the device.
+    virtual int DeviceBaudrate(const AsciiScript& script) const;
 };
 
 // The dialect of a name; null when none is registered.
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name);
 std::unique_ptr<AsciiDialect> MakeDollarDialect();
+std::unique_ptr<AsciiDialect> MakeVeltraneDialect();
 
 class AsciiSensorSim {
 public:
@@ -148,6 +154,11 @@ public:
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }
     int ConnectionCount() const { return m_Device.ConnectionCount(); }
+    // The rate the driver set on the pty, and the rate the device is at.
+    int PortBaudrate() const { return m_Device.PortBaudrate(); }
+    int DeviceBaudrate() const;
+    // Whether both rates match (always on TCP and for devices of any rate).
+    bool InTune() const;
 
     // The stream of a script that has one: on or off, paced at its rate or
     // as fast as the link takes it, ended after limit frames (0: no end).

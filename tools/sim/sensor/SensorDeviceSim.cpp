@@ -21,6 +21,24 @@ void SensorDeviceSim::SetTerminator(const std::string& terminator)
     m_Terminator = terminator.empty() ? "\r\n" : terminator;
 }
 
+void SensorDeviceSim::SetSingleByteCommands(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SingleBytes = bytes;
+}
+
+int SensorDeviceSim::PortBaudrate() const
+{
+    if (m_IsTcp || m_Pty.Master() < 0) {
+        return 0;
+    }
+    Platform::SerialDcb dcb;
+    if (!m_Pty.SlaveLine(dcb)) {
+        return 0;
+    }
+    return int(dcb.BaudRate);
+}
+
 void SensorDeviceSim::SetName(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -139,15 +157,24 @@ std::vector<std::string> SensorDeviceSim::Take(const char* data, size_t count)
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Received.append(data, count);
     m_Pending.append(data, count);
-    size_t end;
-    while ((end = m_Pending.find(m_Terminator)) != std::string::npos) {
-        size_t length = end + m_Terminator.size();
-        // A device whose lines end in CR also takes CR LF lines whole.
-        if (m_Terminator == "\r" && length < m_Pending.size() && m_Pending[length] == '\n') {
-            ++length;
+    for (;;) {
+        const size_t end = m_Pending.find(m_Terminator);
+        const size_t single = m_SingleBytes.empty() ? std::string::npos : m_Pending.find_first_of(m_SingleBytes);
+        std::string line;
+        if (single != std::string::npos && (end == std::string::npos || single < end)) {
+            line = m_Pending.substr(single, 1);
+            m_Pending.erase(single, 1);
+        } else if (end != std::string::npos) {
+            size_t length = end + m_Terminator.size();
+            // A device whose lines end in CR also takes CR LF lines whole.
+            if (m_Terminator == "\r" && length < m_Pending.size() && m_Pending[length] == '\n') {
+                ++length;
+            }
+            line = m_Pending.substr(0, length);
+            m_Pending.erase(0, length);
+        } else {
+            break;
         }
-        const std::string line = m_Pending.substr(0, length);
-        m_Pending.erase(0, length);
         m_Commands.push_back(line);
         std::string answer;
         auto it = m_Answers.find(line);

@@ -33,6 +33,9 @@ public:
     // Command lines end with this (default "\r\n"); with a lone CR an LF
     // right behind it belongs to the line.
     void SetTerminator(const std::string& terminator);
+    // Bytes that are a command line by themselves wherever they arrive (an
+    // escape that stops a device); the bytes before one stay pending.
+    void SetSingleByteCommands(const std::string& bytes);
     // The name answered to "ID?" + terminator, followed by "\r\n".
     void SetName(const std::string& name);
     // A fixed answer for an exact command line (terminator included).
@@ -55,6 +58,8 @@ public:
     bool Send(const std::string& bytes);
     // Whether a driver is connected (always true on a pty).
     bool HasPeer() const { return m_HasPeer.load(); }
+    // The rate the driver set on the pty; 0 on TCP or when unknown.
+    int PortBaudrate() const;
 
     std::string Received() const;
     std::vector<std::string> Commands() const;
@@ -83,6 +88,7 @@ private:
 
     mutable std::mutex m_Lock;
     std::string m_Terminator = "\r\n";
+    std::string m_SingleBytes;
     std::string m_Name = "TSENSOR";
     std::map<std::string, std::string> m_Answers;
     Handler m_Handler;

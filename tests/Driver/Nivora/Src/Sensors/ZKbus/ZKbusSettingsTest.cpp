@@ -265,7 +265,7 @@ TEST_F(BusSettings, MeasureRequestsWaitForHalfABlockAfterThePreviousOne)
     hundred.valuesPerArray = 100;
     hundred.entries = {img::ValueEntry{0x20, 0, 1, 0, 0, 0}};
     blocks[6].bytes = img::ValueConfImage(hundred);
-    LogCapture capture(m_Logs);
+    LogCapture& capture = CaptureLogs();
     Start(blocks);
     ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
     auto measure = [&](double before, double max) {
@@ -281,19 +281,25 @@ TEST_F(BusSettings, MeasureRequestsWaitForHalfABlockAfterThePreviousOne)
     const size_t before = capture.Text().size();
     m_Sim.ClearRequests();
     // The wait is 30 ms (100 frames x 0.5 x 1 ms - 20) less the time since the previous request.
-    const double since = GetSystemTimeMs(true) - m_Sensor->m_LastMeasureTime;
+    const double previous = m_Sensor->m_LastMeasureTime;
+    const double since = GetSystemTimeMs(true) - previous;
     ASSERT_EQ(0, measure(-1.0, 100.0)) << ErrorText(*m_Sensor);
+    const double sinceAfter = GetSystemTimeMs(true) - previous;
     ASSERT_EQ(1u, m_Sim.Requests().size());
     EXPECT_EQ("10 7E 01 4C CB 16", HexOf(m_Sim.Requests()[0].raw));
+    // Whether it slept or a loaded machine had already used up the 30 ms,
+    // the request never left earlier.
+    EXPECT_GE(sinceAfter, 29.0);
     const std::string text = capture.Text().substr(before);
     const size_t because = text.find(" ms because of CP_SleepBeforeSensorCommand");
-    ASSERT_NE(std::string::npos, because);
-    const size_t at = text.rfind("Sleep ", because);
-    ASSERT_NE(std::string::npos, at);
-    const int slept = std::atoi(text.c_str() + at + 6);
-    EXPECT_LE(slept, 30);
-    EXPECT_LE(slept, 30.0 - since + 1.0);
-    EXPECT_GE(slept, 30.0 - since - 5.0);
+    if (because != std::string::npos) {
+        const size_t at = text.rfind("Sleep ", because);
+        ASSERT_NE(std::string::npos, at);
+        const int slept = std::atoi(text.c_str() + at + 6);
+        EXPECT_GT(slept, 0);
+        EXPECT_LE(slept, 30);
+        EXPECT_LE(slept, 30.0 - since + 1.0);
+    }
 
     // 10 frames a block: 10 x 0.5 - 20 is below 0, no wait at all.
     const uint8 tenFrames = 10;

@@ -7,6 +7,7 @@
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,17 @@ protected:
 
     ERR_CODE Run(ParamExchange& params) { return m_Sensor->SensorCommand(params); }
 
+    // The sensor's interfaces keep their own copy of its log list, so a capture
+    // must outlive the sensor, even when an assertion ends the test early.
+    LogCapture& CaptureLogs()
+    {
+        m_Capture = std::make_unique<LogCapture>(m_Logs);
+        return *m_Capture;
+    }
+
     Sim m_Sim;
     XJLogFileList m_Logs;
+    std::unique_ptr<LogCapture> m_Capture;
     BusSensorPtr m_Sensor;
 };
 

@@ -1,0 +1,269 @@
+// A simulated PRK4454 streams 2-byte binary distance frames on a pty, at
+// the module's 40000 frames/s and unpaced. Once into libNivora.so and out
+// through TransferDataTS, and once, in the same run, into a plain read()
+// loop on a second pty that decodes the same frames. Frame n carries the
+// distance n mod 8192 mm, so both sides check that no frame is lost or out
+// of order. Counters: frames per second of both and their ratio, frames
+// lost, CPU per million values.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kPRK4454 = 69;
+constexpr int kLineRate = 2000000;
+
+struct Run {
+    bool paced;
+    uint64_t frames;
+};
+
+// Binary frames, distance only, at the line's top rate, not yet tracking.
+bool StartSim(AsciiSensorSim& sim, const Run& run)
+{
+    if (!sim.LoadModel("PRK4454")) {
+        return false;
+    }
+    sim.SetEntry("answer", "SD", "2 0");
+    sim.SetEntry("answer", "MF", "40000");
+    sim.SetEntry("answer", "SA", "1");
+    sim.SetEntry("answer", "BR", std::to_string(kLineRate));
+    sim.SetPaced(run.paced);
+    sim.SetStreamLimit(run.frames);
+    return sim.StartPty();
+}
+
+struct SequenceCheck {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(int64_t mm)
+    {
+        if (next >= 0 && mm != next) {
+            ++gaps;
+        }
+        next = (mm + 1) % 8192;
+    }
+};
+
+struct Result {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+    bool ok = false;
+};
+
+void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start,
+            Clock::time_point last)
+{
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == run.frames && check.gaps == 0;
+}
+
+// The plain peer: the pty opened raw at the line rate, "DT" written, the
+// frames read and decoded.
+Result DrainPlain(const Run& run)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim, run)) {
+        return result;
+    }
+    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (fd < 0 || tcgetattr(fd, &tio) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B2000000);
+    cfsetospeed(&tio, B2000000);
+    tcsetattr(fd, TCSANOW, &tio);
+    std::vector<uint8_t> chunk(1 << 16);
+    SequenceCheck check;
+    int pendingHigh = -1;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    if (write(fd, "DT\r", 3) != 3) {
+        close(fd);
+        return result;
+    }
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < run.frames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const uint8_t b = chunk[size_t(i)];
+            if (b & 0x80) {
+                pendingHigh = b & 0x7F;
+            } else if (pendingHigh >= 0) {
+                check.Take(int64_t((pendingHigh << 7) | b));
+                ++result.frames;
+                pendingHigh = -1;
+            }
+        }
+        last = Clock::now();
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    Finish(result, run, check, start, last);
+    return result;
+}
+
+// The driver: open with the automatic set-up at the line rate, start
+// tracking, then TransferDataTS until every frame is in.
+Result DrainDriver(const Run& run, std::string& error)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim, run)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(kPRK4454);
+    SetParameterInt(handle, "IP_Baudrate", kLineRate);
+    if (!run.paced) {
+        // The unpaced module outruns any consumer for a while: the ring holds
+        // the whole run (6-byte records), so the figure is the driver's pace.
+        SetParameterInt(handle, "IP_RingBufferSize", int32_t(run.frames * 6 * 2));
+    }
+    char text[2048] = {};
+    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(8192);
+    std::vector<double> scaled(raw.size());
+    SequenceCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    if (ExecSCmd(handle, "DistanceTracking") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string("DistanceTracking: ") + text;
+    }
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (error.empty() && result.frames < run.frames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            GetError(handle, text, int32_t(sizeof text));
+            error = text;
+            break;
+        }
+        for (int32_t i = 0; i < read; ++i) {
+            check.Take(std::lround(scaled[size_t(i)] * 1000.0));
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    Finish(result, run, check, start, last);
+    return result;
+}
+
+void BM_PRK4454Stream(benchmark::State& state)
+{
+    // Unpaced: 1000000 frames; paced: two seconds at the module's 40000 frames/s.
+    const Run run = state.range(0) != 0 ? Run{true, 80000} : Run{false, 1000000};
+    for (auto _ : state) {
+        Result plain;
+        Result driver;
+        std::string error;
+        const int rounds = run.paced ? 1 : 3;
+        for (int round = 0; round < rounds && error.empty(); ++round) {
+            const Result p = DrainPlain(run);
+            const Result d = DrainDriver(run, error);
+            if (p.framesPerSecond > plain.framesPerSecond) {
+                plain = p;
+            }
+            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
+                driver = d;
+            }
+            if (!d.ok) {
+                break;
+            }
+        }
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double values = double(driver.frames);
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+        state.counters["lost_frames"] = double(int64_t(run.frames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["drain_lost_frames"] = double(int64_t(run.frames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+        state.counters["drain_cpu_ms_per_Mvalue"] =
+            plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) / 1e6) : 0.0;
+        if (!driver.ok) {
+            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
+                                    std::to_string(run.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        if (!run.paced && driver.framesPerSecond < 100000.0) {
+            // Below what a 2000000 Bd line carries.
+            state.SkipWithError("fewer than 100000 frames/s unpaced");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// paced 0: as fast as the pty takes it, 1: the module's 40000 frames/s.
+BENCHMARK(BM_PRK4454Stream)
+    ->ArgNames({"paced"})
+    ->Args({0})
+    ->Args({1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
