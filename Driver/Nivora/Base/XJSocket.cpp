@@ -652,7 +652,7 @@ void XJSocket::SetLogFile(XJLogFile* file)
 
 // ---------------------------------------------------------------- data transfer
 
-bool XJSocket::SendData(const void* data, int32 len)
+bool XJSocket::SendData(const void* data, int32 len, bool logData)
 {
     const char* const location = "XJSocket::SendData";
     Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, len= %d", this, len);
@@ -664,10 +664,12 @@ bool XJSocket::SendData(const void* data, int32 len)
         SetError(location, "WSASend", int32(Platform::WSAEFAULT));
         return LeaveBool(location);
     }
-    LogData(location, "<h>", len, data);
+    if (logData) {
+        LogData(location, "<h>", len, data);
+    }
     const int32 state = GetState();
     if (state == State::Listening) {
-        return SendToClients(data, len);
+        return SendToClients(data, len, logData);
     }
     Platform::SocketHandle handle = m_hSocket.load();
     if (state == State::Open && handle && Platform::SocketIsDatagram(handle)) {
@@ -759,7 +761,7 @@ bool XJSocket::SendStream(const void* data, int32 len)
     return LeaveBool(location);
 }
 
-bool XJSocket::SendToClients(const void* data, int32 len)
+bool XJSocket::SendToClients(const void* data, int32 len, bool logData)
 {
     const char* const location = "XJSocket::SendData";
     int32 sentTo = 0;
@@ -768,7 +770,7 @@ bool XJSocket::SendToClients(const void* data, int32 len)
             continue;
         }
         ++sentTo;
-        if (!client->SendData(data, len)) {
+        if (!client->SendData(data, len, logData)) {
             SetError(location, "WSASend (client socket)", client->PeekError() ? client->PeekError()
                                                                               : int32(Platform::WSAENOTCONN));
         }

@@ -127,8 +127,9 @@ public:
 
     // A stream: all bytes within m_SendTimeout, or false. On a datagram
     // socket one datagram to the remote address; on a listening socket the
-    // bytes go to each connected client.
-    bool SendData(const void* data, int32 len);
+    // bytes go to each connected client. logData false: no data dump (a
+    // password in the bytes).
+    bool SendData(const void* data, int32 len, bool logData = true);
     // Null host or port 0: to the address set before (SetRemoteAddress or,
     // with m_ReplyToSender, the last sender).
     bool SendDataTo(const void* data, int32 len, const char* remoteHost, uint32 remotePort);
@@ -219,7 +220,7 @@ private:
     bool MakeSockAddr(uint32 port, const char* host, bool resolve, XJSockAddr& out);
     void EmptyDataBuffer();
     bool SendStream(const void* data, int32 len);
-    bool SendToClients(const void* data, int32 len);
+    bool SendToClients(const void* data, int32 len, bool logData);
     void ResetRemoteIfDifferent(const XJSockAddr& address);
     bool QueryAddress(bool remote, char* hostName, int32 nameLen, char* hostIP, int32 ipLen, int32* port);
 

@@ -484,9 +484,17 @@ TEST(VSplitter, ClosingEndsAtTheClosedSizeAndDragsSetTheOpenShare)
     button->click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return std::abs(splitter->sizes().at(1) - quarter) <= 1; }))
         << splitter->sizes().at(1) << " vs " << quarter;
-    splitter->drag(585, 1);
+    // 32 pixels are 5 %: still open, so the click closes it first.
+    splitter->drag(568, 1);
+    ASSERT_EQ(splitter->sizes().at(1), 32);
     button->click();
-    ASSERT_TRUE(chromalytest::waitFor([&] { return splitter->sizes().at(1) == 30; }));
+    ASSERT_TRUE(chromalytest::waitFor([&] { return splitter->sizes().at(1) == 30; })) << splitter->sizes().at(1);
+    button->click();
+    ASSERT_TRUE(chromalytest::waitFor([&] { return splitter->sizes().at(1) == 240; })) << splitter->sizes().at(1);
+    // Dragged below the closed size the pane is closed: the click opens it
+    // straight to the default share.
+    splitter->drag(585, 1);
+    ASSERT_EQ(splitter->sizes().at(1), 15);
     button->click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return splitter->sizes().at(1) == 240; })) << splitter->sizes().at(1);
     delete new BaseAnimation;

@@ -647,10 +647,10 @@ int HWTCPIP::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
 
-bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location)
+bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData)
 {
     if (m_LocalProtocol != kLocalTcpServer || m_RemotePort == 0) {
-        if (!m_Socket.SendData(data, length)) {
+        if (!m_Socket.SendData(data, length, logData)) {
             m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, m_Socket.GetErrorText());
             return false;
         }
@@ -663,7 +663,7 @@ bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location)
             continue;
         }
         ++sentTo;
-        if (!client->SendData(data, length)) {
+        if (!client->SendData(data, length, logData)) {
             m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, client->GetErrorText());
             return false;
         }
@@ -698,7 +698,7 @@ int HWTCPIP::SendCmdToSensor(ParamExchange& params)
         if (piece < total && !hideAtLogging) {
             LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "Socket.SendData <h>", piece, bytes);
         }
-        if (!SendPiece(bytes, piece, kLocation)) {
+        if (!SendPiece(bytes, piece, kLocation, !hideAtLogging)) {
             return VerifyNoHWError();
         }
         sent += piece;

@@ -100,7 +100,7 @@ private:
     void DeleteEndedClients();
     // As TCP server: the accepted connections of the sensor, in arrival order.
     std::vector<XJSocket*> SensorClients();
-    bool SendPiece(const void* data, int32 length, const char* location);
+    bool SendPiece(const void* data, int32 length, const char* location, bool logData);
     // Reads and drops what socket holds, for at most kMaxReadMs; global lock held.
     void DiscardSocketData(XJSocket* socket, const char* location, bool logReads);
     // The drain loop of ReadTCPIP; global lock held. Returns the bytes stored.

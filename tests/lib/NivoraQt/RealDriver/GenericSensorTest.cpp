@@ -86,10 +86,12 @@ TEST(GenericSensorOverTheDriver, ErrorsBecomeTextsAndSignals)
     QString text;
     ASSERT_EQ(0, sensor.openSensor(serialParameters(device), &text)) << text.toStdString();
     Reports reports(sensor);
-    // The generic sensor has no command table: the driver refuses the name
-    // as a function it does not support.
+    // The generic sensor has no command table: the driver's command builder
+    // refuses every name of type 49 as a function it does not support (-1),
+    // where a family table would answer -14.
     const ErrorCode code = sensor.sensorCommand("No_Such_Command", &text);
-    EXPECT_LT(code, 0);
+    EXPECT_EQ(-1, code) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("-1 (ERR_FUNCTION_NOT_SUPPORTED): "))) << text.toStdString();
     ASSERT_EQ(1u, reports.list().size());
     EXPECT_EQ(QStringLiteral("No_Such_Command"), reports.list()[0].command);
     EXPECT_EQ(code, reports.list()[0].code);

@@ -35,6 +35,8 @@ constexpr int kFramesPerBlock = 7;
 constexpr int kValuesPerFrame = 8;
 // Values of a transferred frame: the 8 values, state, counter.
 constexpr int kTransferredPerFrame = kValuesPerFrame + 2;
+// A measure block's telegram on the line.
+constexpr uint64_t kTelegramBytes = 230;
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
@@ -163,6 +165,13 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
     }
     const int32_t handle = CreateSensorInstance(43);
     SetParameterInt(handle, "IP_Baudrate", kBaudrate);
+    if (!paced) {
+        // An unpaced simulator without acknowledgement outruns any consumer
+        // for a while (no flow control on the line): the rings hold the whole
+        // run, so the figure is the driver's own pace, as a reader with a
+        // buffer of that size would see it.
+        SetParameterInt(handle, "IP_RingBufferSize", int32_t(telegrams * kTelegramBytes * 2));
+    }
     char text[1024] = {};
     if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0 || ExecSCmd(handle, "Set_ContinuousMode") != 0) {
         GetError(handle, text, int32_t(sizeof text));

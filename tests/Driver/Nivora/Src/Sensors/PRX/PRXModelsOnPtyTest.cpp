@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -118,12 +119,29 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     ASSERT_EQ(sensor->SensorCommand(info), 0) << PRXError(*sensor);
     EXPECT_EQ(sensor->m_Option.load(), 51);
     EXPECT_DOUBLE_EQ(sensor->ScaleRawValue(16372, 0, 0.0), -10000000005.0);
-    // The error code through the data path.
+    // The error code through the data path. Values streamed before the change
+    // still wait in the buffer (how many depends on how long the commands
+    // above took), so read on until the code has come through 20 times.
     rig.sim.SetValue(16383);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const std::vector<double> errors = CollectScaled(*sensor, 60);
-    ASSERT_GE(errors.size(), 60u);
-    EXPECT_DOUBLE_EQ(errors.back(), -10000000050.0);
+    const double errorValue = -10000000050.0;
+    std::vector<double> seen;
+    size_t first = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const std::vector<double> more = CollectScaled(*sensor, 1, 100);
+        seen.insert(seen.end(), more.begin(), more.end());
+        first = size_t(std::find(seen.begin(), seen.end(), errorValue) - seen.begin());
+        if (seen.size() >= first + 20) {
+            break;
+        }
+    }
+    ASSERT_GE(seen.size(), first + 20) << "the error code did not come through";
+    for (size_t i = first; i < seen.size(); ++i) {
+        ASSERT_DOUBLE_EQ(seen[i], errorValue) << i;
+    }
+    for (size_t i = 0; i < first; ++i) {
+        ASSERT_DOUBLE_EQ(seen[i], seen[0]) << "before the change only the old value, at " << i;
+    }
 }
 
 TEST(PRX4964OnPty, APRX4968ArticleIsReportedUnderItsCompatibilityName)
@@ -173,6 +191,22 @@ TEST(PRX4968OnPty, CompatibilityModeIsDetectedAndLeftForTheOwnMode)
     ParamExchange info = PRXCommand("Get_Info");
     ASSERT_EQ(sensor->SensorCommand(info), 0) << PRXError(*sensor);
     EXPECT_EQ(PRXText(info, "SA_Sensor"), "PRX 4968");
+
+    // A reboot is followed by the settings read, as on the PRX4168.
+    const size_t before = rig.sim.Commands().size();
+    ParamExchange reboot = PRXCommand("Reset_Boot");
+    ASSERT_EQ(sensor->SensorCommand(reboot), 0) << PRXError(*sensor);
+    const std::vector<PRXSensorSim::Command> after = rig.sim.Commands();
+    size_t rebootAt = before;
+    while (rebootAt < after.size() && after[rebootAt].code != 0x0F0) {
+        ++rebootAt;
+    }
+    ASSERT_LT(rebootAt, after.size()) << "no reboot sent";
+    bool settings = false;
+    for (size_t i = rebootAt + 1; i < after.size(); ++i) {
+        settings = settings || Hex(after[i].bytes) == "2B 2B 2B 0D 50 52 58 31 20 4A 00 02";
+    }
+    EXPECT_TRUE(settings) << "settings read after the reboot";
 }
 
 TEST(PRX4968OnPty, TheNivoraSetupAloneLeavesTheCompatibilityModeAsItIs)

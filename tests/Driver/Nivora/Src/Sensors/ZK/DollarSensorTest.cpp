@@ -2,6 +2,7 @@
 // through a test-only class for type code 15 (the real controllers bring
 // their own status answers).
 #include "AsciiSensorSim.h"
+#include "Support/LogCapture.h"
 
 #include "Src/Core/SensorCommandLog.h"
 #include "Src/Core/SensorTypeTable.h"
@@ -69,12 +70,16 @@ protected:
         ASSERT_TRUE(m_Sim.LoadModel("KH0366", &error)) << error;
         ASSERT_TRUE(m_Sim.StartTcp());
         m_Sensor.reset(new DollarTestSensor(m_Logs));
+        ASSERT_EQ(OpenSensor(), 0) << S(m_Sensor->m_SensorErrorMsg.GetText());
+    }
+    ERR_CODE OpenSensor()
+    {
         ParamExchange p;
         p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
         p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
         p.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);
         p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        ASSERT_EQ(m_Sensor->Open(p), 0) << S(m_Sensor->m_SensorErrorMsg.GetText());
+        return m_Sensor->Open(p);
     }
     void TearDown() override
     {
@@ -352,6 +357,40 @@ TEST(DollarLogs, LoginAndPasswordLinesAreMasked)
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$PWDold,new,new\r\n"))), "$PWD ***\r\n");
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$LGO\r\n"))), "$LGO\r\n");
     EXPECT_EQ(S(MaskLoginLine(XJStringA("$SRA3\r\n"))), "$SRA3\r\n");
+}
+
+TEST_F(DollarOnTcp, NoPasswordReachesAnyLogLine)
+{
+    // A sensor takes up the log files there are when it is made: a new one
+    // after the capture, gone again before the capture is.
+    m_Sensor->Close();
+    m_Sensor.reset();
+    LogCapture capture(m_Logs);
+    struct Release {
+        std::unique_ptr<DollarTestSensor>& sensor;
+        ~Release()
+        {
+            if (sensor) {
+                sensor->Close();
+            }
+            sensor.reset();
+        }
+    } release{m_Sensor};
+    m_Sensor.reset(new DollarTestSensor(m_Logs));
+    ASSERT_EQ(OpenSensor(), 0) << Error();
+    ParamExchange login{XJStringA("Login")};
+    login.SetParameter("SP_Password", XJStringA("secret12"), true);
+    ASSERT_EQ(Run(login), 0) << Error();
+    EXPECT_EQ(LastLine(), "$LGIsecret12\r\n");
+    ParamExchange change{XJStringA("Set_Password")};
+    change.SetParameter("SP_OldPassword", XJStringA("secret12"), true);
+    change.SetParameter("SP_NewPassword", XJStringA("fresh345"), true);
+    ASSERT_EQ(Run(change), 0) << Error();
+    EXPECT_EQ(LastLine(), "$PWDsecret12,fresh345,fresh345\r\n");
+    const std::string logged = capture.Text();
+    EXPECT_NE(logged.find("Login"), std::string::npos) << "the commands are logged";
+    EXPECT_EQ(logged.find("secret12"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("fresh345"), std::string::npos) << logged;
 }
 
 TEST(DollarBuild, BlockLengthMustMatchItsData)
