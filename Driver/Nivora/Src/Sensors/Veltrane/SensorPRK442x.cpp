@@ -286,6 +286,18 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if ((idx >= DistanceTracking && idx <= DistanceTracking50Hz) || idx == DistanceMeasure) {
+        const ERR_CODE r = SensorVeltranePRK::ReadAnswer(params);
+        HWInterface* cmd = CmdHWDev();
+        if (r == 0 && cmd) {
+            // Lines that came during the command stayed text: they would only
+            // cost the frame search its synchronisation.
+            const int filled = cmd->m_RingBuffer.BufferFilled();
+            int dropped = 0;
+            cmd->ReadData(nullptr, filled, &dropped, nullptr, false);
+        }
+        return r;
+    }
     if (idx != DistanceTriggered && idx != StopTracking && idx != CurrentDistAsOffset && idx != GetInfo &&
         idx != GetAllParameters && idx != ResetParameters && idx != GetTemperature) {
         return SensorVeltranePRK::ReadAnswer(params);

@@ -614,9 +614,12 @@ ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
         int offset = 0;
         // Bytes that came before the wait began started the stream as well.
+        // Nothing is discarded: the bytes in front of the first CR are the
+        // first measurements already converted (a CR byte may stand inside
+        // a record).
         const int r = cmd->m_RingBuffer.BufferFilled() > 0
                           ? 0
-                          : cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, true, true, false);
+                          : cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, false, true, false);
         if (r == 0 || r == ERR_NO_ANSWER_RECEIVED) {
             cmd->ClearHWError();
             return LogTimeoutAndLeave(params, kLocation, "(DT, DS, DW, DX, DM, VM, VT)", wait.complete, wait.timeout);

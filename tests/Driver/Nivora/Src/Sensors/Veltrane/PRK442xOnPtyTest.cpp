@@ -123,7 +123,7 @@ TEST_F(PRK442xOnPty, StreamedLinesBecomeDistances)
 
 TEST_F(PRK442xOnPty, StopWaitsTwoFramePeriodsAtMost)
 {
-    ASSERT_EQ(Open(), 0) << Error();
+    ASSERT_EQ(Open(2, 0.0), 0) << Error();
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     // The module goes quiet at the escape: nothing arrives during the wait.
     ParamExchange stop{XJStringA("StopTracking")};

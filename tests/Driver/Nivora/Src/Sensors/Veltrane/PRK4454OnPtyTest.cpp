@@ -261,6 +261,25 @@ TEST_F(PRK4454OnPty, ParameterListAndColdStart)
     EXPECT_NE(VText(hw, "SA_Diagnosis").find("receiver ok"), std::string::npos);
 }
 
+TEST_F(PRK4454OnPty, TriggerModeIsAskedOnlyWhileUnknown)
+{
+    ASSERT_EQ(Open(), 0) << Error();
+    ASSERT_EQ(m_Sensor->m_TriggerInDelay, 0);
+    size_t mark = m_Sim.Commands().size();
+    ParamExchange known;
+    ASSERT_EQ(m_Sensor->IsTriggerModeActive(known, nullptr), 0) << Error();
+    EXPECT_EQ(VInt(known, "CA_TriggerModeActive"), 0);
+    EXPECT_TRUE(SentSince(mark).empty());
+
+    m_Sensor->m_TriggerInDelay = -1;
+    m_Sim.SetEntry("answer", "TI", "1 250");
+    ParamExchange unknown;
+    ASSERT_EQ(m_Sensor->IsTriggerModeActive(unknown, nullptr), 0) << Error();
+    EXPECT_EQ(VInt(unknown, "CA_TriggerModeActive"), 1);
+    EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"TI\r"}));
+    EXPECT_EQ(m_Sensor->m_TriggerInDelay, 250);
+}
+
 TEST_F(PRK4454OnPty, LostSynchronisationIsAWarningOfTheStream)
 {
     m_Sensor->m_OutputFormat.store(2);

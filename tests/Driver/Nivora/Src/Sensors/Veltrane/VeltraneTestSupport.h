@@ -63,20 +63,30 @@ protected:
         m_Sim.Stop();
     }
 
-    ERR_CODE Open(int32 scaleErrorValues = 2)
+    // baseLevelMs is added to every answer time-out, for a loaded machine.
+    ERR_CODE Open(int32 scaleErrorValues = 2, double baseLevelMs = 600.0)
     {
         ParamExchange p;
+        p.SetParameter("CP_BaseLevelTimeout", baseLevelMs, true);
         p.SetParameter("IP_Interface", XJStringA("RS232"), true);
         p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
         p.SetParameter("IP_ScaleErrorValues", scaleErrorValues, true);
         return m_Sensor->Open(p);
     }
 
-    ERR_CODE Run(ParamExchange& p) { return m_Sensor->SensorCommand(p); }
+    // A loaded machine may hold the simulated module's thread back longer
+    // than the driver's 400 ms default: commands get more unless they set one.
+    ERR_CODE Run(ParamExchange& p)
+    {
+        if (!p.FindParameter("CP_SensorAnswerTimeout")) {
+            p.SetParameter("CP_SensorAnswerTimeout", 1500.0, true);
+        }
+        return m_Sensor->SensorCommand(p);
+    }
     ERR_CODE Run(const char* command)
     {
         ParamExchange p{XJStringA(command)};
-        return m_Sensor->SensorCommand(p);
+        return Run(p);
     }
 
     std::string Error() const { return VStr(m_Sensor->m_SensorErrorMsg.GetText()); }

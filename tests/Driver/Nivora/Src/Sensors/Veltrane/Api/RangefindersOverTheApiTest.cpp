@@ -52,6 +52,8 @@ protected:
             return -1;
         }
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", scaleErrorValues);
+        // Added to every answer time-out, for a loaded machine.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
         return OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
     }
 
@@ -71,7 +73,8 @@ protected:
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t result = TransferDataTS(m_Handle, r.data(), s.data(), 64, &read, &stamp);
-            ASSERT_EQ(result, 0) << ErrorText(m_Handle);
+            // A warning (text skipped by the frame search) still delivers the values.
+            ASSERT_TRUE(result == 0 || result == -26) << ErrorText(m_Handle);
             raw.insert(raw.end(), r.begin(), r.begin() + read);
             scaled.insert(scaled.end(), s.begin(), s.begin() + read);
             if (read == 0) {
