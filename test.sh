@@ -37,9 +37,23 @@ cmake --build "$BUILD" -j "$JOBS"
 T_BUILD=$(($(date +%s) - t))
 
 export QT_QPA_PLATFORM=offscreen
+EXCLUDE=""
+case "$SAN" in
+*address* | *leak*)
+    # Qt's and the system's allocations kept until exit; leaks of our own code still fail.
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    ;;
+esac
+case "$SAN" in
+*thread*)
+    # Qt WebEngine is not instrumented and races inside itself.
+    EXCLUDE="-LE webengine"
+    ;;
+esac
 t=$(date +%s)
 set +e
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
+# shellcheck disable=SC2086
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" $EXCLUDE ${CTEST_ARGS:-}
 rc=$?
 set -e
 T_TESTS=$(($(date +%s) - t))

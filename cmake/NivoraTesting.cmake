@@ -16,7 +16,8 @@ function(nivora_add_gtest target)
     if(T_RUN_SERIAL)
         list(APPEND _props RUN_SERIAL TRUE)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    # The *NetnsChild halves run only inside the namespaces their parent test sets up.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*NetnsChild.*" PROPERTIES ${_props})
 endfunction()
 
 # nivora_add_benchmark(<target> SOURCES ... LIBS ...)

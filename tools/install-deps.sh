@@ -15,6 +15,7 @@ libqwt-qt5-dev libqcustomplot-dev
 xvfb xauth
 socat tftpd-hpa tftp-hpa curl python3 procps iproute2
 python3-colormath python3-colorspacious
+locales
 "
 
 missing=""
@@ -24,16 +25,31 @@ for p in $PACKAGES; do
     fi
 done
 
-if [ -z "$missing" ]; then
-    exit 0
-fi
-
-echo "install-deps: installing$missing"
 SUDO=""
 if [ "$(id -u)" != "0" ]; then
     SUDO="sudo"
 fi
+
+# The number-format tests switch to a German locale, which has a decimal comma.
+ensure_locale() {
+    if locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+        return 0
+    fi
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null 2>&1; then
+        $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen
+    fi
+}
+
+if [ -z "$missing" ]; then
+    ensure_locale
+    exit 0
+fi
+
+echo "install-deps: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $missing
+ensure_locale

@@ -221,6 +221,14 @@ void XJMakeAxis::SetTickParameters(bool logarithmic, int maxTicks, int maxSubTic
         Invalidate();
 }
 
+void XJMakeAxis::SetSuppressCrowdedLabels(bool suppress)
+{
+    if (suppress == m_suppressCrowdedLabels)
+        return;
+    m_suppressCrowdedLabels = suppress;
+    Invalidate();
+}
+
 void XJMakeAxis::SetPixelDistances(const double& axisLength, const double& minTickDistance,
                                    const double& minSubTickDistance)
 {
@@ -712,7 +720,7 @@ bool XJMakeAxis::Calculate(const double& min, const double& max)
     }
 
     // A label right beside a range end would overlap the end's label.
-    if (m_axisLength > 0 && m_minTickDistance > 0 && !m_equalSpaced && m_tickCount >= 3) {
+    if (m_suppressCrowdedLabels && m_axisLength > 0 && m_minTickDistance > 0 && !m_equalSpaced && m_tickCount >= 3) {
         // Ticks exactly one distance apart are far enough: rounding noise must not hide them.
         const double d = m_minTickDistance / m_axisLength * (1 - 1e-9);
         auto suppress = [this](int k) {

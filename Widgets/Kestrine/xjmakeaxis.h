@@ -35,6 +35,9 @@ public:
     bool IsScientificExponent() const { return m_scientificExponent; }
     bool IsEqualExponent() const { return m_equalExponent; }
     bool IsShowBoundLabels() const { return m_showBoundLabels; }
+    // Off: the labels beside the range ends are kept, for a caller that measures its labels itself.
+    void SetSuppressCrowdedLabels(bool suppress);
+    bool IsSuppressCrowdedLabels() const { return m_suppressCrowdedLabels; }
     int GetLabelFormat() const { return m_labelFormat; }
     int GetMaxTicks() const { return m_maxTicks; }
     int GetMaxSubTicks() const { return m_maxSubTicks; }
@@ -82,6 +85,7 @@ private:
     bool m_scientificExponent = false;
     bool m_equalExponent = false;
     bool m_showBoundLabels = true;
+    bool m_suppressCrowdedLabels = true;
     int32_t m_labelFormat = FloatingPoint;
     int32_t m_maxTicks = 11;
     int32_t m_maxSubTicks = 9;

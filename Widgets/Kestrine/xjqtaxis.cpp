@@ -33,6 +33,8 @@ XJQtAxisPrivate::XJQtAxisPrivate(XJQtAxis* q)
     const int half = q->fontMetrics().height() / 2;
     marginLow = half;
     marginHigh = half;
+    // The widget measures its labels with its font and leaves out those that would touch.
+    makeAxis->setSuppressCrowdedLabels(false);
     initMinMaxEditFields();
 }
 
@@ -245,10 +247,7 @@ void XJQtAxisPrivate::updateTicks()
 
 void XJQtAxisPrivate::paint(QPainter* painter)
 {
-    if (isVertical())
-        paintVerticalAxis(*painter);
-    else
-        paintHorizontalAxis(*painter);
+    paintAxis(*painter);
 }
 
 void XJQtAxisPrivate::applyLabelColorToPainter(QPainter& painter)
@@ -258,113 +257,175 @@ void XJQtAxisPrivate::applyLabelColorToPainter(QPainter& painter)
     painter.setPen(pen);
 }
 
-void XJQtAxisPrivate::paintHorizontalAxis(QPainter& painter)
+QVector<QRectF> XJQtAxisPrivate::labelRects() const
+{
+    Q_Q(const XJQtAxis);
+    const QFontMetricsF fm(q->font());
+    const bool vertical = isVertical();
+    const bool upright = !vertical && verticalXTickTexts;
+    const double lh = labelRect.height();
+    const double width = q->width();
+    const double height = q->height();
+    const int n = std::min(tickPixels.size(), labels.size());
+
+    // Each label's rectangle, moved inside the widget where it would leave it.
+    QVector<QRectF> rects(n);
+    for (int i = 0; i < n; ++i) {
+        const QString& text = labels.at(i);
+        if (text.isEmpty())
+            continue;
+        const double p = tickPixels.at(i);
+        QRectF r;
+        if (vertical) {
+            r = QRectF(labelsPos, p - lh / 2.0 - 1, labelRect.width(), lh);
+            r.moveTop(std::clamp(r.top(), 0.0, std::max(0.0, height - lh)));
+        } else if (upright) {
+            const double own = fm.horizontalAdvance(text);
+            const double y = position == Qt::TopEdge ? labelsPos + labelRect.width() - own : labelsPos;
+            r = QRectF(p - lh / 2.0, y, lh, own);
+            r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - lh)));
+        } else {
+            const double own = std::ceil(fm.horizontalAdvance(text));
+            r = QRectF(p - own / 2.0, labelsPos, own, lh);
+            r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - own)));
+        }
+        rects[i] = r;
+    }
+
+    // Labels that would touch are thinned out: every k-th inner tick keeps its label, k taken
+    // from 1, 2, 5, 10, 20 ..., so that the labelled values stay on the engine's steps. The
+    // range-end labels follow only where they leave room.
+    const double gap = vertical || upright ? 1.0 : std::max(3.0, fm.averageCharWidth());
+    auto lowOf = [&](const QRectF& r) { return vertical ? r.top() : r.left(); };
+    auto highOf = [&](const QRectF& r) { return vertical ? r.bottom() : r.right(); };
+    auto apart = [&](const QRectF& a, const QRectF& b) {
+        return highOf(a) + gap <= lowOf(b) || highOf(b) + gap <= lowOf(a);
+    };
+    auto fits = [&](const QVector<int>& shown) {
+        for (int a = 0; a < shown.size(); ++a)
+            for (int b = a + 1; b < shown.size(); ++b)
+                if (!apart(rects.at(shown.at(a)), rects.at(shown.at(b))))
+                    return false;
+        return true;
+    };
+    QVector<int> inner;
+    for (int i = 1; i + 1 < n; ++i)
+        if (!rects.at(i).isEmpty())
+            inner.append(i);
+    QVector<int> chosen;
+    if (!inner.isEmpty()) {
+        // Anchor the labelled ticks on multiples of the wider step where the values are known.
+        QVector<double> values;
+        for (int i : inner) {
+            const double v = makeAxis->tickValue(i);
+            values.append(logarithmic && v > 0 ? std::log10(v) : v);
+        }
+        const double step = values.size() >= 2 ? values.at(1) - values.at(0) : 0;
+        QVector<int> strides;
+        for (int decade = 1; decade <= inner.size(); decade *= 10)
+            strides << decade << 2 * decade << 5 * decade;
+        for (int k : strides) {
+            int offset = 0;
+            if (k > 1 && std::isfinite(step) && step > 0) {
+                double best = HUGE_VAL;
+                for (int j = 0; j < k && j < values.size(); ++j) {
+                    const double q = values.at(j) / (k * step);
+                    const double off = std::fabs(q - std::round(q));
+                    if (off < best - 1e-9) {
+                        best = off;
+                        offset = j;
+                    }
+                }
+            }
+            QVector<int> shown;
+            for (int j = offset; j < inner.size(); j += k)
+                shown.append(inner.at(j));
+            chosen = shown;
+            if (shown.size() <= 1 || fits(shown))
+                break;
+        }
+    }
+    for (int end : {0, n - 1}) {
+        if (n < 1 || rects.at(end).isEmpty() || (end == n - 1 && n == 1 && !chosen.isEmpty()))
+            continue;
+        QVector<int> with = chosen;
+        with.append(end);
+        if (fits(with))
+            chosen = with;
+    }
+    QVector<QRectF> out(n);
+    for (int i : chosen)
+        out[i] = rects.at(i);
+    return out;
+}
+
+void XJQtAxisPrivate::paintAxis(QPainter& painter)
 {
     Q_Q(XJQtAxis);
     const QPen linePen;
     const QPen textPen(labelColor);
-    const bool top = position == Qt::TopEdge;
+    const bool vertical = isVertical();
+    // Tick marks point away from the plot: up from a top axis, left from a left one.
+    const double outward = (position == Qt::TopEdge || position == Qt::LeftEdge) ? -1 : 1;
+    auto at = [vertical](double along, double across) {
+        return vertical ? QPointF(across, along) : QPointF(along, across);
+    };
     const double range = max - min;
     double lowShare = 0, highShare = 0;
     if (std::fabs(range) > 1e-12) {
         lowShare = std::clamp((effMin - min) / range, 0.0, 1.0);
         highShare = std::clamp((max - effMax) / range, 0.0, 1.0);
     }
-    const double L = q->width() - marginLow - marginHigh - 1;
+    const int length = vertical ? q->height() : q->width();
+    const double L = length - marginLow - marginHigh - 1;
     painter.setPen(linePen);
     if (drawAxisLine) {
-        const int x1 = int(L * lowShare + marginLow);
-        const int x2 = int((q->width() - marginHigh) - L * highShare);
-        if (x1 != x2)
-            painter.drawLine(x1, axisLinePos, x2, axisLinePos);
+        const int a1 = vertical ? int(L * highShare + marginHigh) : int(L * lowShare + marginLow);
+        const int a2 = vertical ? int((length - marginLow) - L * lowShare) : int((length - marginHigh) - L * highShare);
+        if (a1 != a2)
+            painter.drawLine(at(a1, axisLinePos), at(a2, axisLinePos));
     }
     if (tickSize > 0) {
-        for (double x : tickPixels)
-            painter.drawLine(QPointF(x, axisLinePos), QPointF(x, axisLinePos + (top ? -tickSize : tickSize)));
+        for (double p : tickPixels)
+            painter.drawLine(at(p, axisLinePos), at(p, axisLinePos + outward * tickSize));
     }
 
     painter.setPen(textPen);
     painter.setFont(q->font());
-    const QFontMetrics fm(q->font());
-    const int lw = labelRect.width();
-    const int lh = labelRect.height();
-    for (int i = 0; i < tickPixels.size() && i < labels.size(); ++i) {
-        const QString& text = labels.at(i);
-        if (text.isEmpty())
+    const QVector<QRectF> rects = labelRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        const QRectF& r = rects.at(i);
+        if (r.isEmpty())
             continue;
-        const double x = tickPixels.at(i);
-        if (!verticalXTickTexts) {
-            painter.drawText(QRectF(x - lw / 2.0, labelsPos, lw, lh), Qt::AlignHCenter | Qt::AlignVCenter, text);
+        const QString& text = labels.at(i);
+        if (vertical) {
+            painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+        } else if (!verticalXTickTexts) {
+            painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, text);
         } else {
-            const int own = fm.horizontalAdvance(text);
+            // Written upward: the text's baseline runs along the rectangle's right edge.
             painter.save();
-            painter.translate(x - lh / 2.0, top ? labelsPos + lw - own : labelsPos);
+            painter.translate(r.left(), r.top());
             painter.rotate(-90);
-            painter.drawText(QRectF(-own, 0, own, lh), Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(QRectF(-r.height(), 0, r.height(), r.width()), Qt::AlignLeft | Qt::AlignVCenter, text);
             painter.restore();
         }
     }
 
     painter.setPen(linePen);
     if (subTickSize > 0) {
-        for (double x : subTickPixels)
-            painter.drawLine(QPointF(x, axisLinePos), QPointF(x, axisLinePos + (top ? -subTickSize : subTickSize)));
-    }
-
-    painter.setPen(textPen);
-    painter.setFont(axisLabelFont);
-    const double tx = ((q->width() + marginLow - marginHigh) - titleRect.width()) / 2.0;
-    painter.drawStaticText(QPointF(tx, titlePos), title);
-}
-
-void XJQtAxisPrivate::paintVerticalAxis(QPainter& painter)
-{
-    Q_Q(XJQtAxis);
-    const QPen linePen;
-    const QPen textPen(labelColor);
-    const bool left = position == Qt::LeftEdge;
-    const double range = max - min;
-    double lowShare = 0, highShare = 0;
-    if (std::fabs(range) > 1e-12) {
-        lowShare = std::clamp((effMin - min) / range, 0.0, 1.0);
-        highShare = std::clamp((max - effMax) / range, 0.0, 1.0);
-    }
-    const double L = q->height() - marginLow - marginHigh - 1;
-    painter.setPen(linePen);
-    if (drawAxisLine) {
-        const int y1 = int(L * highShare + marginHigh);
-        const int y2 = int((q->height() - marginLow) - L * lowShare);
-        if (y1 != y2)
-            painter.drawLine(axisLinePos, y1, axisLinePos, y2);
-    }
-    if (tickSize > 0) {
-        for (double y : tickPixels)
-            painter.drawLine(QPointF(axisLinePos, y), QPointF(axisLinePos + (left ? -tickSize : tickSize), y));
-    }
-
-    painter.setPen(textPen);
-    painter.setFont(q->font());
-    const int lw = labelRect.width();
-    const int lh = labelRect.height();
-    for (int i = 0; i < tickPixels.size() && i < labels.size(); ++i) {
-        const QString& text = labels.at(i);
-        if (text.isEmpty())
-            continue;
-        const double y = tickPixels.at(i);
-        painter.drawText(QRectF(labelsPos, y - lh / 2.0 - 1, lw, lh), Qt::AlignRight | Qt::AlignVCenter, text);
-    }
-
-    painter.setPen(linePen);
-    if (subTickSize > 0) {
-        for (double y : subTickPixels)
-            painter.drawLine(QPointF(axisLinePos, y), QPointF(axisLinePos + (left ? -subTickSize : subTickSize), y));
+        for (double p : subTickPixels)
+            painter.drawLine(at(p, axisLinePos), at(p, axisLinePos + outward * subTickSize));
     }
 
     painter.setPen(textPen);
     painter.setFont(axisLabelFont);
     const int tw = titleRect.width();
     const int th = titleRect.height();
-    if (!verticalYLabel) {
+    if (!vertical) {
+        const double tx = ((q->width() + marginLow - marginHigh) - tw) / 2.0;
+        painter.drawStaticText(QPointF(tx, titlePos), title);
+    } else if (!verticalYLabel) {
         const double y = (q->height() + marginHigh - marginLow - th) / 2.0;
         painter.drawStaticText(QPointF(titlePos, y), title);
     } else {
@@ -532,10 +593,21 @@ XJQTAXIS_PARAMETER(int, maxTicks, setMaxTicks, maxTicks)
 XJQTAXIS_PARAMETER(int, maxSubTicks, setMaxSubTicks, maxSubTicks)
 XJQTAXIS_PARAMETER(bool, equalSpaced, setEqualSpaced, equalSpaced)
 XJQTAXIS_PARAMETER(bool, showBoundLabels, setShowBoundLabels, showBoundLabels)
-XJQTAXIS_PARAMETER(bool, logarithmic, setLogarithmic, logarithmic)
 XJQTAXIS_PARAMETER(bool, scientificExponent, setScientificExponent, scientificExponent)
 XJQTAXIS_PARAMETER(bool, equalExponent, setEqualExponent, equalExponent)
 #undef XJQTAXIS_PARAMETER
+
+bool XJQtAxis::logarithmic() const { return d_func()->logarithmic; }
+void XJQtAxis::setLogarithmic(bool logarithmic)
+{
+    Q_D(XJQtAxis);
+    if (d->logarithmic == logarithmic)
+        return;
+    d->logarithmic = logarithmic;
+    d->updateParameters();
+    // The channels of the coordinate system map through the logarithm as the ticks do.
+    emit axisLogarithmic(d->isVertical() ? XJQtPlot::Axis_Y : XJQtPlot::Axis_X, d->cosy, logarithmic);
+}
 
 double XJQtAxis::tickDistance() const { return d_func()->tickDistance; }
 void XJQtAxis::setTickDistance(double distance)
@@ -707,6 +779,7 @@ void XJQtAxis::updateAxis() { d_func()->updateAxis(); }
 QVector<double> XJQtAxis::tickPositions() const { return d_func()->tickPixels; }
 QVector<double> XJQtAxis::subTickPositions() const { return d_func()->subTickPixels; }
 QStringList XJQtAxis::tickLabels() const { return d_func()->labels; }
+QVector<QRectF> XJQtAxis::tickLabelRects() const { return d_func()->labelRects(); }
 
 bool XJQtAxis::isStandalone() const
 {

@@ -142,6 +142,8 @@ public:
     QVector<double> subTickPositions() const;
     // Tick label texts of the last layout, one per tick.
     QStringList tickLabels() const;
+    // The rectangle of each drawn tick label in widget coordinates; empty for a label left out.
+    QVector<QRectF> tickLabelRects() const;
     bool isStandalone() const;
     bool isLabelFormatNonDateTime() const;
     bool isLabelFormatFloatingPointOrTimePlusMs() const;
@@ -153,6 +155,7 @@ public:
 Q_SIGNALS:
     void requestUpdate();
     void axisInverted(XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy, bool inverted);
+    void axisLogarithmic(XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy, bool logarithmic);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

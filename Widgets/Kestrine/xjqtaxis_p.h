@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QStaticText>
 #include <QStringList>
@@ -41,8 +42,10 @@ public:
     void onResize();
     void measureAxisLength();
     void paint(QPainter* painter);
-    void paintHorizontalAxis(QPainter& painter);
-    void paintVerticalAxis(QPainter& painter);
+    // One painter for both orientations: coordinates along and across the axis.
+    void paintAxis(QPainter& painter);
+    // Where each tick label is drawn; an empty rectangle for a label left out so that none touch.
+    QVector<QRectF> labelRects() const;
     void applyLabelColorToPainter(QPainter& painter);
     void measureTitle();
 

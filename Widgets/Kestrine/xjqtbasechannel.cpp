@@ -214,13 +214,15 @@ void XJQtBaseChannel::setVisible(bool visible)
 
 QPoint XJQtBaseChannel::mapToPixel(const QPointF& data)
 {
-    const QPointF p = d_func()->transform.map(data);
+    const QPointF p = d_func()->mapToPixelF(data);
     return QPoint(truncToInt(p.x()), truncToInt(p.y()));
 }
 
 QPointF XJQtBaseChannel::mapToData(const QPoint& pixel)
 {
-    return d_func()->transform.inverted().map(QPointF(pixel));
+    Q_D(XJQtBaseChannel);
+    const QPointF p = d->transform.inverted().map(QPointF(pixel));
+    return QPointF(d->logX ? std::pow(10.0, p.x()) : p.x(), d->logY ? std::pow(10.0, p.y()) : p.y());
 }
 
 void XJQtBaseChannel::onCanvasChanged(const QRectF& canvas, XJQtPlot::CoordinateSystem cosy)
@@ -252,10 +254,41 @@ void XJQtBaseChannel::onAxisInverted(XJQtPlot::PlotAxis axis, XJQtPlot::Coordina
     updateTransform();
 }
 
+void XJQtBaseChannel::onAxisLogarithmic(XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy, bool logarithmic)
+{
+    Q_D(XJQtBaseChannel);
+    if (!d->followsLogarithmicAxes)
+        return;
+    bool changed = false;
+    if (axis == XJQtPlot::Axis_X && cosy == d->cosyX && d->logX != logarithmic) {
+        d->logX = logarithmic;
+        changed = true;
+    } else if (axis == XJQtPlot::Axis_Y && cosy == d->cosyY && d->logY != logarithmic) {
+        d->logY = logarithmic;
+        changed = true;
+    }
+    if (changed) {
+        updateTransform();
+        emit dataChanged(d->cosyX, d->cosyY);
+    }
+}
+
+bool XJQtBaseChannel::isLogarithmic(XJQtPlot::PlotAxis axis) const
+{
+    return axis == XJQtPlot::Axis_X ? d_func()->logX : d_func()->logY;
+}
+
 void XJQtBaseChannel::updateTransform()
 {
     Q_D(XJQtBaseChannel);
-    const QRectF& c = d->canvas;
+    // On a logarithmic axis the transform maps decimal logarithms; a canvas reaching to or
+    // below 0 there has no such mapping and keeps the last usable one.
+    const QRectF& canvas = d->canvas;
+    const double left = XJQtBaseChannelPrivate::toScale(canvas.left(), d->logX);
+    const double right = XJQtBaseChannelPrivate::toScale(canvas.right(), d->logX);
+    const double top = XJQtBaseChannelPrivate::toScale(canvas.top(), d->logY);
+    const double bottom = XJQtBaseChannelPrivate::toScale(canvas.bottom(), d->logY);
+    const QRectF c(QPointF(left, top), QPointF(right, bottom));
     double sx = width() / c.width();
     if (d->axisXInverted)
         sx = -sx;
@@ -291,7 +324,7 @@ void XJQtBaseChannel::drawPoints(QPainter& painter, const QVector<QPointF>& poin
         for (const QPointF& p : points) {
             if (!d->canvas.contains(p))
                 continue;
-            const QPointF m = d->transform.map(p);
+            const QPointF m = d->mapToPixelF(p);
             const QPoint c(truncToInt(m.x()), truncToInt(m.y()));
             QRect r(0, 0, s, s);
             r.moveCenter(c);
@@ -304,7 +337,7 @@ void XJQtBaseChannel::drawPoints(QPainter& painter, const QVector<QPointF>& poin
     } else {
         const bool cross = d->pointStyle == PointStyle_Cross;
         for (const QPointF& p : points) {
-            const QPointF m = d->transform.map(p);
+            const QPointF m = d->mapToPixelF(p);
             const double x = m.x();
             const double y = m.y();
             if (cross) {

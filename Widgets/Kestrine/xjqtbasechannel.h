@@ -90,6 +90,8 @@ public:
     // Receivers of the plot's canvas and axis notifications.
     void onCanvasChanged(const QRectF& canvas, XJQtPlot::CoordinateSystem cosy);
     void onAxisInverted(XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy, bool inverted);
+    void onAxisLogarithmic(XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy, bool logarithmic);
+    bool isLogarithmic(XJQtPlot::PlotAxis axis) const;
 
     virtual void paint(QPainter& painter) = 0;
     virtual void clear() = 0;

@@ -164,6 +164,47 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         painter.drawLines(longJoins);
 }
 
+// Draws thinned columns as one polyline: per column the first point, the extremes in the
+// order the data meet them, the last point; repeated points left out.
+void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
+{
+    // A wide pen shows the short joins inside a column too; a thin one only the extremes.
+    const bool wide = painter.pen().widthF() > 1;
+
+    QPolygonF polyline;
+    polyline.reserve(columns.size() * 4);
+    auto add = [&polyline](const QPointF& p) {
+        if (polyline.isEmpty() || polyline.constLast() != p)
+            polyline.append(p);
+    };
+    // Between two dense columns of a thin line the join runs from one's last extreme to the
+    // next one's first; the first and last points of the run keep the line's true ends.
+    if (!columns.isEmpty())
+        add(columns.constFirst().first);
+    for (const PixelColumn& c : columns) {
+        if (wide)
+            add(c.first);
+        add(c.early);
+        add(c.late);
+        if (wide)
+            add(c.last);
+    }
+    if (!columns.isEmpty())
+        add(columns.constLast().last);
+    // A wide pen strokes a long polyline as one path, joins and all, at a cost that grows far
+    // faster than the points; as separate segments whose square caps close the corners it
+    // lights the same pixels many times sooner. A dash pattern runs along the whole line.
+    if (wide && painter.pen().style() == Qt::SolidLine && polyline.size() > 1) {
+        QVector<QLineF> segments;
+        segments.reserve(polyline.size());
+        for (int i = 1; i < polyline.size(); ++i)
+            segments.append(QLineF(polyline.at(i - 1), polyline.at(i)));
+        painter.drawLines(segments);
+        return;
+    }
+    painter.drawPolyline(polyline);
+}
+
 } // namespace
 
 XJQtBufferedChannelPrivate::XJQtBufferedChannelPrivate(XJQtBufferedChannel* q)
@@ -190,6 +231,10 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         minX = maxX = p[0].x();
         minY = maxY = p[0].y();
     }
+    // Flags gathered without branches, so that the pass runs at the speed of the memory.
+    bool ascending = true;
+    bool finiteY = true;
+    bool huge = false;
     for (int b = 0; b <= blockCount; ++b) {
         const int begin = b * kBlockSize;
         const int end = std::min(begin + kBlockSize, n);
@@ -200,23 +245,19 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             const double x = p[k].x();
             const double y = p[k].y();
             // NaN fails every comparison and so ends the ascending order.
-            if (!(x >= previousX) || std::isnan(y))
-                sorted = false;
+            ascending &= x >= previousX;
+            finiteY &= y == y;
+            huge |= (std::fabs(x) > 1e300) | (std::fabs(y) > 1e300);
             previousX = x;
-            if (std::fabs(x) > 1e300 || std::fabs(y) > 1e300)
-                clamp = true;
-            if (x < minX)
-                minX = x;
-            else if (x > maxX)
-                maxX = x;
-            if (y < minY)
-                minY = y;
-            else if (y > maxY)
-                maxY = y;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
             if (y < loY) {
                 loY = y;
                 lo = k;
-            } else if (y > hiY) {
+            }
+            if (y > hiY) {
                 hiY = y;
                 hi = k;
             }
@@ -224,6 +265,8 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         if (b < blockCount)
             blocks[b] = Block{p[begin].x(), loY, hiY, lo, hi};
     }
+    sorted = ascending && finiteY;
+    clamp = huge;
     sortedFinite = sorted;
     extent = n > 0 ? QRectF(minX, minY, maxX - minX, maxY - minY) : QRectF();
     return !clamp;
@@ -393,25 +436,29 @@ void XJQtBufferedChannel::paint(QPainter& painter)
     const double sx = t.m11();
     const double sy = t.m22();
     const double dy = t.dy();
-    const double dx = std::isfinite(snappedDx) ? snappedDx : t.dx();
+    const double dx = !d->logX && std::isfinite(snappedDx) ? snappedDx : t.dx();
 
     if (d->lineWidth >= 1 && d->lineStyle != Qt::NoPen && !d->data.isEmpty()) {
         const QVector<QPointF>& data = d->data;
         const int n = data.size();
         QPolygonF polyline;
         bool thinned = false;
-        // A plain one-pixel line over more points than pixel columns is drawn thinned, as runs
-        // of pixels per column; that needs a painter that moves by whole device pixels. Wide and
-        // antialiased lines, whose look depends on every segment, are drawn point by point.
+        // A line over more points than pixel columns is drawn thinned to each column's first
+        // point, its extremes in the order met and its last point: that lights the pixels every
+        // point would. A plain one-pixel line is then drawn as runs of pixels per column, which
+        // needs a painter that moves by whole device pixels; antialiased, wide and dashed lines
+        // as the thinned polyline. Both need pixel columns that are device pixel columns.
         const QTransform& w = painter.worldTransform();
-        const bool plainLine = d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing
-            && w.type() <= QTransform::TxTranslate && w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy())
-            && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
-        if (plainLine && d->sortedFinite && n > 2 * ww && sx != 0) {
+        const bool deviceColumns = w.type() <= QTransform::TxTranslate && painter.device()
+            && painter.device()->devicePixelRatioF() == 1.0;
+        const bool plainLine = deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1
+            && !d->antialiasing && w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
+        if (deviceColumns && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
-            // two pixels outside.
-            const double xa = (-2 - dx) / sx;
-            const double xb = (ww + 2 - dx) / sx;
+            // a few pixels outside, wide pens' ends included.
+            const double outside = 2 + d->lineWidth;
+            const double xa = (-outside - dx) / sx;
+            const double xb = (ww + outside - dx) / sx;
             const double xlo = std::min(xa, xb);
             const double xhi = std::max(xa, xb);
             auto lessX = [](const QPointF& p, double x) { return p.x() < x; };
@@ -424,11 +471,29 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
                 reduceToColumns(data, first, last, sx, dx, sy, dy, d->blocks, columns);
-                drawColumnRuns(painter, columns, d->lineColor);
+                if (plainLine)
+                    drawColumnRuns(painter, columns, d->lineColor);
+                else
+                    drawThinnedPolyline(painter, columns);
                 thinned = true;
             }
         }
-        if (!thinned) {
+        if (!thinned && d->logarithmic()) {
+            // Through the logarithm; a value <= 0 has no place on the axis and breaks the line.
+            polyline.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                const QPointF s = d->toScale(data[i]);
+                if (std::isnan(s.x()) || std::isnan(s.y())) {
+                    if (polyline.size() > 1)
+                        painter.drawPolyline(polyline);
+                    polyline.clear();
+                    continue;
+                }
+                polyline.append(QPointF(sx * s.x() + dx, sy * s.y() + dy));
+            }
+            if (polyline.size() > 1)
+                painter.drawPolyline(polyline);
+        } else if (!thinned) {
             polyline.resize(n);
             for (int i = 0; i < n; ++i)
                 polyline[i] = QPointF(sx * data[i].x() + dx, sy * data[i].y() + dy);

@@ -1,5 +1,7 @@
 #include "xjqtmakeaxis.h"
 
+#include <limits>
+
 #include <QTextCodec>
 
 #ifdef KESTRINE_HAVE_TICK_ENGINE
@@ -24,6 +26,25 @@ XJQtMakeAxis::~XJQtMakeAxis()
 }
 
 XJMakeAxis* XJQtMakeAxis::engine() const { return m_engine; }
+
+void XJQtMakeAxis::setSuppressCrowdedLabels(bool suppress)
+{
+#ifdef KESTRINE_HAVE_TICK_ENGINE
+    m_engine->SetSuppressCrowdedLabels(suppress);
+#else
+    Q_UNUSED(suppress)
+#endif
+}
+
+double XJQtMakeAxis::tickValue(int index) const
+{
+#ifdef KESTRINE_HAVE_TICK_ENGINE
+    return m_engine->GetTickValue(index);
+#else
+    Q_UNUSED(index)
+    return std::numeric_limits<double>::quiet_NaN();
+#endif
+}
 
 void XJQtMakeAxis::setTickParameters(bool logarithmic, int maxTicks, int maxSubTicks, int precision,
                                      bool equalSpaced, int labelFormat, bool scientificExponent, bool equalExponent,

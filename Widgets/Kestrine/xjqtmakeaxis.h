@@ -25,10 +25,13 @@ public:
                            int labelFormat, bool scientificExponent, bool equalExponent, bool showBoundLabels);
     void setPixelDistances(double axisLength, double minTickDistance, double minSubTickDistance);
     void setTimeFormat(const QString& text);
+    void setSuppressCrowdedLabels(bool suppress);
     void calculate(double min, double max);
     QVector<double> tickPositions() const;
     QVector<double> subTickPositions() const;
     QString label(int index);
+    // The value of tick index (NaN without the engine).
+    double tickValue(int index) const;
 
     // The engine itself, or none when the library was built without the foundation routines.
     XJMakeAxis* engine() const;

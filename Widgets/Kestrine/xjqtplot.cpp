@@ -199,6 +199,21 @@ void XJQtPlotPrivate::connectAxisToChannel(XJQtAxis* axis, XJQtBaseChannel* chan
     channel->onAxisInverted(dir, axis->cosy(), axis->inverted());
     QObject::connect(axis, &XJQtAxis::axisInverted, channel, &XJQtBaseChannel::onAxisInverted,
                      Qt::UniqueConnection);
+    if (axis->logarithmic())
+        channel->onAxisLogarithmic(dir, axis->cosy(), true);
+    QObject::connect(axis, &XJQtAxis::axisLogarithmic, channel, &XJQtBaseChannel::onAxisLogarithmic,
+                     Qt::UniqueConnection);
+}
+
+bool XJQtPlotPrivate::isLogarithmic(CoordinateSystem cosy, PlotAxis direction) const
+{
+    for (const XJQtAxis* axis : m_axes) {
+        const Qt::Edge edge = axis->position();
+        const PlotAxis dir = (edge == Qt::LeftEdge || edge == Qt::RightEdge) ? XJQtPlot::Axis_Y : XJQtPlot::Axis_X;
+        if (dir == direction && axis->cosy() == cosy && axis->logarithmic())
+            return true;
+    }
+    return false;
 }
 
 void XJQtPlotPrivate::releaseSlider()
@@ -572,8 +587,18 @@ void XJQtPlot::addAxis(XJQtAxis* axis)
         d_func()->recordAxisInversion(axis, inverted);
     });
     d->recordAxisInversion(axis, axis->inverted());
+    connect(axis, &XJQtAxis::axisLogarithmic, this, [this](PlotAxis direction, CoordinateSystem cosy, bool) {
+        // The canvas margins of a fitted range lie in decades on a logarithmic axis.
+        Q_D(XJQtPlot);
+        d->recomputeBounds(cosy, direction);
+        d->m_forceRepaint = true;
+        update();
+    });
     for (XJQtBaseChannel* c : d->m_channels)
         d->connectAxisToChannel(axis, c);
+    // The axis shows the canvas it joins, not its own range until the canvas next moves.
+    const CosyState& state = d->m_cosys[axis->cosy()];
+    axis->onCanvasChanged(state.effectiveCanvas.isNull() ? state.canvas : state.effectiveCanvas, axis->cosy());
     d->updateAxisCursors();
     d->updateLayout();
     update();
@@ -641,6 +666,8 @@ void XJQtPlot::addChannel(XJQtBaseChannel* channel)
         if (channel->isSelectedForDisplay())
             d->onChannelBoundingRectChanged(channel, channel->boundingRect(), false);
         channel->onCanvasChanged(d->m_cosys[cosy].effectiveCanvas, cosy);
+        for (PlotAxis dir : {Axis_X, Axis_Y})
+            channel->onAxisLogarithmic(dir, channel->cosy(dir), d->isLogarithmic(channel->cosy(dir), dir));
     };
     connect(channel, &XJQtBaseChannel::cosyXChanged, this, cosyChanged);
     connect(channel, &XJQtBaseChannel::cosyYChanged, this, cosyChanged);

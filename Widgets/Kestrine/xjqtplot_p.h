@@ -90,6 +90,7 @@ public:
     QRectF aspectCorrectedCanvas(const QRectF& r, CoordinateSystem cosy) const;
     void recordAxisInversion(XJQtAxis* axis, bool inverted);
     void connectAxisToChannel(XJQtAxis* axis, XJQtBaseChannel* channel);
+    bool isLogarithmic(CoordinateSystem cosy, PlotAxis direction) const;
     void releaseSlider();
     void updateAxisCursors();
 

@@ -18,6 +18,14 @@ namespace {
 
 int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
+// The value at share f of the way from a to b, in decades on a logarithmic axis.
+double valueAlong(double a, double b, double f, bool logarithmic)
+{
+    if (logarithmic && a > 0 && b > 0)
+        return std::pow(10.0, std::log10(a) + f * (std::log10(b) - std::log10(a)));
+    return a + f * (b - a);
+}
+
 bool fuzzyEqual(const QRectF& a, const QRectF& b)
 {
     return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y()) && qFuzzyCompare(a.width(), b.width())
@@ -351,8 +359,10 @@ QPointF XJQtPlotPrivate::mapToData(const QPointF& widgetPos) const
     const QRectF cx = m_keepAspectRatio ? sx.effectiveCanvas : sx.canvas;
     const QRectF cy = m_keepAspectRatio ? sy.effectiveCanvas : sy.canvas;
     const QPointF rel = widgetPos - m_plotRect.topLeft();
-    return QPointF(cx.left() + cx.width() * rel.x() / m_plotRect.width(),
-                   cy.bottom() - cy.height() * rel.y() / m_plotRect.height());
+    return QPointF(valueAlong(cx.left(), cx.right(), rel.x() / m_plotRect.width(),
+                              isLogarithmic(m_selectionCosyX, XJQtPlot::Axis_X)),
+                   valueAlong(cy.bottom(), cy.top(), rel.y() / m_plotRect.height(),
+                              isLogarithmic(m_selectionCosyY, XJQtPlot::Axis_Y)));
 }
 
 void XJQtPlotPrivate::updateTooltip()
@@ -367,10 +377,14 @@ void XJQtPlotPrivate::updateTooltip()
     const QRectF cx = m_keepAspectRatio ? sx.effectiveCanvas : sx.canvas;
     const QRectF cy = m_keepAspectRatio ? sy.effectiveCanvas : sy.canvas;
     const QPointF rel = p - m_plotRect.topLeft();
-    const double dx = cx.width() * rel.x() / m_plotRect.width();
-    const double dy = cy.height() * rel.y() / m_plotRect.height();
-    const double x = sx.xInverted ? cx.right() - dx : cx.left() + dx;
-    const double y = sy.yInverted ? cy.top() + dy : cy.bottom() - dy;
+    const double fx = rel.x() / m_plotRect.width();
+    const double fy = rel.y() / m_plotRect.height();
+    const bool logX = isLogarithmic(m_selectionCosyX, XJQtPlot::Axis_X);
+    const bool logY = isLogarithmic(m_selectionCosyY, XJQtPlot::Axis_Y);
+    const double x = sx.xInverted ? valueAlong(cx.right(), cx.left(), fx, logX)
+                                  : valueAlong(cx.left(), cx.right(), fx, logX);
+    const double y = sy.yInverted ? valueAlong(cy.top(), cy.bottom(), fy, logY)
+                                  : valueAlong(cy.bottom(), cy.top(), fy, logY);
     const QString text = m_hoverCallback
         ? m_hoverCallback(x, y)
         : QStringLiteral("[%1, %2]").arg(QString::number(x, 'g', 6), QString::number(y, 'g', 6));

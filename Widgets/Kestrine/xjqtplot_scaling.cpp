@@ -127,6 +127,12 @@ void XJQtPlotPrivate::applyScaling(CoordinateSystem cosy, PlotAxis direction)
 
     switch (mode) {
     case XJQtPlot::AutoFit: {
+        // On a logarithmic axis the margins are shares of the decades shown.
+        const bool logarithmic = lo > 0 && hi > 0 && isLogarithmic(cosy, direction);
+        if (logarithmic) {
+            lo = std::log10(lo);
+            hi = std::log10(hi);
+        }
         const double e = hi - lo;
         const double sum = mLow + mHigh;
         const double e2 = (1 - sum) != 0 ? e / (1 - sum) : e;
@@ -134,6 +140,10 @@ void XJQtPlotPrivate::applyScaling(CoordinateSystem cosy, PlotAxis direction)
         if (sum != 0) {
             lo -= grow * mLow / sum;
             hi += grow * mHigh / sum;
+        }
+        if (logarithmic) {
+            lo = std::pow(10.0, lo);
+            hi = std::pow(10.0, hi);
         }
         setEdges(s.canvas, direction, lo, hi);
         break;

@@ -116,6 +116,8 @@ void XJQtPlotFeature::setParentChannel(XJQtPlotChannel* channel)
 XJQtPlotChannelPrivate::XJQtPlotChannelPrivate(XJQtPlotChannel* q)
     : XJQtBaseChannelPrivate(q)
 {
+    // Features are drawn through the painter's transform, in data units.
+    followsLogarithmicAxes = false;
 }
 
 XJQtPlotChannelPrivate::~XJQtPlotChannelPrivate() = default;

@@ -191,6 +191,7 @@ void SurfanePrivate::onControllerCompleted()
     statusBubble->hide();
 
     controller = view;
+    controllerObject = view;
     webView = page;
     settings = page->settings();
     lastResult = SurfaneResult::Ok;
@@ -291,6 +292,7 @@ void SurfanePrivate::close()
         // The page goes with its view, before the profile it runs on.
         delete controller.data();
         controller = nullptr;
+        controllerObject = nullptr;
         webView = nullptr;
         settings = nullptr;
     }
@@ -426,7 +428,7 @@ void SurfanePrivate::finishNavigation(int status)
 
 bool SurfanePrivate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == controller) {
+    if (watched == controllerObject) {
         if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType())
@@ -434,7 +436,7 @@ bool SurfanePrivate::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (!controller || watched->parent() != controller)
+    if (!controllerObject || watched->parent() != controllerObject)
         return false;
 
     switch (event->type()) {

@@ -45,6 +45,9 @@ public:
     QVector<QMetaObject::Connection> handlerConnections;
 
     QPointer<QWebEngineView> controller;
+    // The same view as a plain object: event filters compare with it while the view is being
+    // destroyed, when it is no longer a QWebEngineView to cast to.
+    QPointer<QObject> controllerObject;
     SurfanePage* webView = nullptr;
     QSharedPointer<SurfaneProfile> environment;
     QWebEngineSettings* settings = nullptr;

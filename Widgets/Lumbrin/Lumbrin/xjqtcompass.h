@@ -34,7 +34,8 @@ class LUMBRIN_EXPORT XJQtCompass : public QWidget
 public:
     enum FONT_TYPE { OWN = 0, WIDGET = 1 };
     Q_ENUM(FONT_TYPE)
-    enum NEEDLE_COUNT { ONE = 0, TWO = 1 };
+    // A fixed underlying type: a value outside the list read from a form or a property stays defined.
+    enum NEEDLE_COUNT : int { ONE = 0, TWO = 1 };
     Q_ENUM(NEEDLE_COUNT)
     enum NEEDLE_POSITION { FREE = 0, COMPASS = 1 };
     Q_ENUM(NEEDLE_POSITION)

@@ -4,16 +4,34 @@
 #include <QObject>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
-// One form-designer plug-in per designable widget. Not exported: the designer
-// reaches them only through the collection.
-class XJQtTitlebarPlugin : public QObject, public QDesignerCustomWidgetInterface
+// What the form designer shows of one widget: names, texts, icon and widget-box entry.
+struct LumbrinPluginInfo
+{
+    const char* className;
+    const char* toolTip;       // nullptr: none
+    bool whatsThisIsToolTip;   // else no what's-this text
+    const char* includeFile;
+    const char* icon;          // nullptr: an empty icon
+    bool container;
+    // The widget-box entry: element name, object name, geometry (0: none), what's-this text.
+    const char* domName;
+    const char* objectName;
+    int width;
+    int height;
+    const char* domWhatsThis;
+    QWidget* (*create)(QWidget* parent);
+};
+
+// One form-designer plug-in, fed by its table row. Not exported: the designer reaches the
+// plug-ins only through the collection.
+class LumbrinDesignerPlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_INTERFACES(QDesignerCustomWidgetInterface)
 
 public:
-    explicit XJQtTitlebarPlugin(QObject* parent = nullptr);
-    ~XJQtTitlebarPlugin() override;
+    LumbrinDesignerPlugin(const LumbrinPluginInfo& info, QObject* parent);
+    ~LumbrinDesignerPlugin() override;
 
     QString name() const override;
     QString group() const override;
@@ -27,213 +45,39 @@ public:
     void initialize(QDesignerFormEditorInterface* core) override;
     QString domXml() const override;
     QString codeTemplate() const override;
+
+private:
+    const LumbrinPluginInfo& m_info;
 };
 
-class XJQtStatusLedPlugin : public QObject, public QDesignerCustomWidgetInterface
+// The plug-in classes keep their own names, which the designer and the tests see.
+#define LUMBRIN_DESIGNER_PLUGIN(Name)                                                                       \
+    class Name##Plugin : public LumbrinDesignerPlugin                                                        \
+    {                                                                                                        \
+        Q_OBJECT                                                                                             \
+    public:                                                                                                  \
+        explicit Name##Plugin(QObject* parent = nullptr);                                                    \
+    };
+
+LUMBRIN_DESIGNER_PLUGIN(XJQtTitlebar)
+LUMBRIN_DESIGNER_PLUGIN(XJQtStatusLed)
+LUMBRIN_DESIGNER_PLUGIN(XJQtSwitch)
+LUMBRIN_DESIGNER_PLUGIN(XJQtRadialChart)
+LUMBRIN_DESIGNER_PLUGIN(XJQtCompass)
+LUMBRIN_DESIGNER_PLUGIN(XJQtLinearizationPlot)
+LUMBRIN_DESIGNER_PLUGIN(XJQtTargetGraph)
+LUMBRIN_DESIGNER_PLUGIN(XJQtNumberLabel)
+LUMBRIN_DESIGNER_PLUGIN(XJQtDropList)
+
+// The colour button's entry is a bare widget element, and it keeps its initialised flag.
+class XJQtColorButtonPlugin : public LumbrinDesignerPlugin
 {
     Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtStatusLedPlugin(QObject* parent = nullptr);
-    ~XJQtStatusLedPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtSwitchPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtSwitchPlugin(QObject* parent = nullptr);
-    ~XJQtSwitchPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtRadialChartPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtRadialChartPlugin(QObject* parent = nullptr);
-    ~XJQtRadialChartPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtCompassPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtCompassPlugin(QObject* parent = nullptr);
-    ~XJQtCompassPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtLinearizationPlotPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtLinearizationPlotPlugin(QObject* parent = nullptr);
-    ~XJQtLinearizationPlotPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtTargetGraphPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtTargetGraphPlugin(QObject* parent = nullptr);
-    ~XJQtTargetGraphPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtNumberLabelPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtNumberLabelPlugin(QObject* parent = nullptr);
-    ~XJQtNumberLabelPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtDropListPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
-public:
-    explicit XJQtDropListPlugin(QObject* parent = nullptr);
-    ~XJQtDropListPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-};
-
-class XJQtColorButtonPlugin : public QObject, public QDesignerCustomWidgetInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
-
 public:
     explicit XJQtColorButtonPlugin(QObject* parent = nullptr);
-    ~XJQtColorButtonPlugin() override;
-
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
-    QWidget* createWidget(QWidget* parent) override;
     bool isInitialized() const override;
     void initialize(QDesignerFormEditorInterface* core) override;
     QString domXml() const override;
-    QString codeTemplate() const override;
 
 private:
     bool m_initialized = false;

@@ -1,6 +1,7 @@
 #include "Lumbrin/xjqtcompass.h"
 #include "xjqtcompass_p.h"
-#include "lumbrinhelpers_p.h"
+#include "setters_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,7 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace LumbrinHelpers;
+namespace {
+
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
+
+} // namespace
 
 XJQtCompassPrivate::XJQtCompassPrivate(XJQtCompass* owner_)
     : QWidget(nullptr)
@@ -64,14 +71,7 @@ double XJQtCompass::getSouthValue() const { return d_func()->southValue; }
 int XJQtCompass::getDigitCount() const { return d_func()->digitCount; }
 XJQtCompass::FONT_TYPE XJQtCompass::getFontType() const { return d_func()->fontType; }
 
-#define LUMBRIN_SET(storeCall, signal) \
-    do {                               \
-        Q_D(XJQtCompass);              \
-        if (!(storeCall))              \
-            return;                    \
-        signal;                        \
-        update();                      \
-    } while (false)
+#define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtCompass, storeCall, signal)
 
 void XJQtCompass::setColorUp(QColor v) { LUMBRIN_SET(store(d->colorUp, v), emit colorUpChanged(v)); }
 void XJQtCompass::setColorDown(QColor v) { LUMBRIN_SET(store(d->colorDown, v), emit colorDownChanged(v)); }
@@ -201,6 +201,8 @@ void XJQtCompass::paintEvent(QPaintEvent*)
     // 7. Labels, upright, centred s/2 - s/25 from the centre on each major tick.
     const QFontMetrics fm = p.fontMetrics();
     const float step = span / float(d->tickCount);
+    // Inside the widget, clear of each other, legible or left out.
+    lumbrin::TextLayout labels(rect());
     for (int j = 0; j <= n; ++j) {
         p.save();
         p.rotate(start + 90);
@@ -212,7 +214,8 @@ void XJQtCompass::paintEvent(QPaintEvent*)
         const QString label = QString::number(value, 'G', d->digitCount);
         const int w = fm.horizontalAdvance(label);
         const int fh = fm.height();
-        p.drawText(QRectF(-(w * 1.5 * 0.5), -(fh / 2), w * 1.5, fh), Qt::AlignCenter, label);
+        labels.add(p, label, QRectF(-(w * 1.5 * 0.5), -(fh / 2), w * 1.5, fh), Qt::AlignCenter);
         p.restore();
     }
+    labels.draw(p);
 }

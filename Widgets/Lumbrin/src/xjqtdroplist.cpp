@@ -9,9 +9,14 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 const char* const kArrowDown = ":/images/Arrow_down";
 const char* const kArrowUp = ":/images/Arrow_up";
+// The style sheets' arrow: "width: 18px; margin-right: 18px".
+constexpr int kArrowWidth = 18;
+constexpr int kArrowMargin = 18;
 }
 
 XJQtDropListPrivate::XJQtDropListPrivate(XJQtDropList* owner_)
@@ -128,7 +133,13 @@ void XJQtDropList::paintEvent(QPaintEvent*)
     QStyleOptionButton buttonOption;
     buttonOption.initFrom(this);
     buttonOption.rect = style()->subControlRect(QStyle::CC_ComboBox, &comboOption, QStyle::SC_ComboBoxEditField, this);
-    buttonOption.text = comboOption.currentText;
+    // The arrow is drawn 18 px wide, 18 px from the right edge: the text ends before it, and a
+    // text too long for the rest is elided rather than run under the arrow.
+    const int arrowLeft = width() - 1 - kArrowMargin - kArrowWidth;
+    if (buttonOption.rect.right() > arrowLeft - 2)
+        buttonOption.rect.setRight(arrowLeft - 2);
+    buttonOption.text = fontMetrics().elidedText(comboOption.currentText, Qt::ElideRight,
+                                                 std::max(0, buttonOption.rect.width() - 4));
     // An entry that is only a picture (a flag) would leave the closed box blank.
     if (buttonOption.text.isEmpty() && !comboOption.currentIcon.isNull()) {
         buttonOption.icon = comboOption.currentIcon;

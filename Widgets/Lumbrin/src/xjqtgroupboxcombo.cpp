@@ -7,7 +7,7 @@ XJQtGroupBoxComboPrivate::XJQtGroupBoxComboPrivate(XJQtGroupBoxCombo* owner_)
     : QWidget(nullptr)
     , owner(owner_)
     , mainLayout(new QVBoxLayout(owner_))
-    , containerLayout(new QVBoxLayout())
+    , containerLayout(new LiftedBoxLayout())
     , titleRow(new QHBoxLayout())
     , comboBox(new QComboBox(owner_))
     , leftSpacer(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum))
@@ -25,6 +25,9 @@ void XJQtGroupBoxComboPrivate::updateContainerMargins()
     // which runs through the middle of the combo box.
     const int top = int(w - h * 0.5 + r * 0.5);
     containerLayout->setContentsMargins(side, top, side, side);
+    containerLayout->setLift(top < 0 ? -top : 0);
+    // The lifted content reaches behind the lower half of the combo box, which stays on top.
+    comboBox->raise();
 }
 
 XJQtGroupBoxCombo::XJQtGroupBoxCombo(QWidget* parent)

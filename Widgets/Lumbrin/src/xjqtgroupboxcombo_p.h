@@ -10,6 +10,18 @@
 
 class XJQtGroupBoxCombo;
 
+// Qt 5 reads a negative layout margin as none; this layout moves its items up by the
+// amount the container's negative top margin asks for.
+class LiftedBoxLayout : public QVBoxLayout
+{
+public:
+    void setLift(int pixels) { lift = pixels; invalidate(); }
+    void setGeometry(const QRect& rect) override { QVBoxLayout::setGeometry(rect.adjusted(0, -lift, 0, 0)); }
+
+private:
+    int lift = 0;
+};
+
 class XJQtGroupBoxComboPrivate : public QWidget
 {
 public:
@@ -23,7 +35,7 @@ public:
     double borderRadius = 1.0;
     QVBoxLayout* mainLayout;
     QPointer<QWidget> container;
-    QVBoxLayout* containerLayout;
+    LiftedBoxLayout* containerLayout;
     QHBoxLayout* titleRow;
     QComboBox* comboBox;
     QSpacerItem* leftSpacer;

@@ -1,6 +1,7 @@
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "xjqtlinearizationplot_p.h"
-#include "lumbrinhelpers_p.h"
+#include "setters_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace LumbrinHelpers;
-
 namespace {
+
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 double clampToUnit(double v)
 {
@@ -26,6 +29,12 @@ struct Metrics
     int w(const QString& text) const { return fm.horizontalAdvance(text); }
     int h(const QString& text) const { return fm.tightBoundingRect(text).height(); }
 };
+
+// An axis end as a reader expects it: "-100", not "-1e+02", whatever the value decimals.
+QString rangeEnd(double v, int decimals)
+{
+    return QString::number(v, 'g', std::max(decimals, 6));
+}
 
 void line(QPainter& p, const QPointF& a, const QPointF& b)
 {
@@ -168,14 +177,7 @@ XJQtLinearizationPlot::FONT_TYPE XJQtLinearizationPlot::getFontType() const { re
 
 // ---- setters: store, signal where there is one, repaint ----
 
-#define LUMBRIN_SET(field, value, signal)        \
-    do {                                         \
-        Q_D(XJQtLinearizationPlot);              \
-        if (!store(d->field, value))             \
-            return;                              \
-        signal;                                  \
-        update();                                \
-    } while (false)
+#define LUMBRIN_SET(field, value, signal) LUMBRIN_SETTER(XJQtLinearizationPlot, store(d->field, value), signal)
 
 void XJQtLinearizationPlot::setTickCount(int v) { LUMBRIN_SET(tickCount, v, emit tickCountChanged(v)); }
 void XJQtLinearizationPlot::setMinXAxis(double v) { LUMBRIN_SET(minXAxis, v, emit minXAxisChanged(v)); }
@@ -255,6 +257,7 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
         p.setFont(font);
     }
     const Metrics mt{p.fontMetrics()};
+    lumbrin::TextLayout texts(rect());
 
     const double m = P.width() * d->textMarginFromPlot;
     const QRectF B(P.left(), P.top() + P.height() * (1 - d->yMaxRelativePosition), plotW,
@@ -308,23 +311,21 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     const QRectF C = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
 
     const int prec = d->currentValueDecimalCount;
-    const QString maxYLabel = d->showMinMaxYLabels
-        ? QStringLiteral("%1").arg(d->maxYAxis, 0, 'g', prec) + d->unitYAxis : QString();
-    const QString minYLabel = d->showMinMaxYLabels
-        ? QStringLiteral("%1").arg(d->minYAxis, 0, 'g', prec) + d->unitYAxis : QString();
-    const QString minXLabel = QStringLiteral("%1").arg(d->minXAxis, 0, 'g', prec) + d->unitXAxis;
-    const QString maxXLabel = QStringLiteral("%1").arg(d->maxXAxis, 0, 'g', prec) + d->unitXAxis;
+    const QString maxYLabel = d->showMinMaxYLabels ? rangeEnd(d->maxYAxis, prec) + d->unitYAxis : QString();
+    const QString minYLabel = d->showMinMaxYLabels ? rangeEnd(d->minYAxis, prec) + d->unitYAxis : QString();
+    const QString minXLabel = rangeEnd(d->minXAxis, prec) + d->unitXAxis;
+    const QString maxXLabel = rangeEnd(d->maxXAxis, prec) + d->unitXAxis;
 
     // 2.-5. Range texts.
     p.setPen(pen0);
-    text(p, P.left() - mt.w(maxYLabel) - m, dTop + mt.h(maxYLabel) / 2, maxYLabel);
-    text(p, P.left() - mt.w(minYLabel) - m, dBottom + mt.h(minYLabel) / 2, minYLabel);
-    text(p, dLeft - mt.w(d->x1Label) / 2, P.bottom() + mt.h(d->x1Label) + m, d->x1Label);
+    texts.addAt(p, P.left() - mt.w(maxYLabel) - m, dTop + mt.h(maxYLabel) / 2, maxYLabel);
+    texts.addAt(p, P.left() - mt.w(minYLabel) - m, dBottom + mt.h(minYLabel) / 2, minYLabel);
+    texts.addAt(p, dLeft - mt.w(d->x1Label) / 2, P.bottom() + mt.h(d->x1Label) + m, d->x1Label);
     if (d->showXLabels) {
-        text(p, dLeft - mt.w(minXLabel) / 2, P.bottom() + mt.h(d->x1Label) + 1.3 * mt.h(minXLabel) + m, minXLabel);
-        text(p, dRight - mt.w(maxXLabel) / 2, P.bottom() + mt.h(d->x2Label) + 1.3 * mt.h(maxXLabel) + m, maxXLabel);
+        texts.addAt(p, dLeft - mt.w(minXLabel) / 2, P.bottom() + mt.h(d->x1Label) + 1.3 * mt.h(minXLabel) + m, minXLabel);
+        texts.addAt(p, dRight - mt.w(maxXLabel) / 2, P.bottom() + mt.h(d->x2Label) + 1.3 * mt.h(maxXLabel) + m, maxXLabel);
     }
-    text(p, dRight - mt.w(d->x2Label) / 2, P.bottom() + mt.h(d->x2Label) + m, d->x2Label);
+    texts.addAt(p, dRight - mt.w(d->x2Label) / 2, P.bottom() + mt.h(d->x2Label) + m, d->x2Label);
 
     // 6. Backgrounds.
     fill(p, P, d->backgroundColorOutOfRange);
@@ -433,8 +434,8 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     markPen.setWidthF(0.6);
     markPen.setColor(d->x3TextColor);
     p.setPen(markPen);
-    text(p, xM - mt.w(d->x3Label) / 2, P.bottom() + mt.h(d->x3Label) + m, d->x3Label);
-    text(p, xM - mt.w(d->x3Value) / 2, P.bottom() + mt.h(d->x3Label) + 1.3 * mt.h(d->x3Value) + m, d->x3Value);
+    texts.addAt(p, xM - mt.w(d->x3Label) / 2, P.bottom() + mt.h(d->x3Label) + m, d->x3Label);
+    texts.addAt(p, xM - mt.w(d->x3Value) / 2, P.bottom() + mt.h(d->x3Label) + 1.3 * mt.h(d->x3Value) + m, d->x3Value);
     const double yL = std::clamp(yAtX(xM), P.top(), P.bottom());
     line(p, truncated(xM, P.bottom()), truncated(xM, yL));
 
@@ -468,15 +469,15 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
             double tx = xC - mt.w(xText) - 4;
             if (tx < P.left())
                 tx = xC + 4;
-            text(p, tx, P.bottom() - d->textMarginFromPlot, xText);
+            texts.addAt(p, tx, P.bottom() - d->textMarginFromPlot, xText);
             double ty = yC + mt.h(yText) + 4;
             if (ty > P.bottom())
                 ty = yC - 4;
-            text(p, P.right() - d->textMarginFromPlot - mt.w(yText), ty, yText);
+            texts.addAt(p, P.right() - d->textMarginFromPlot - mt.w(yText), ty, yText);
         }
         if (d->showCurrentCalibrationValue) {
             const QString percent = QString::number(d->currentPercentage, 'f', prec) + d->currentCalibrationUnit;
-            text(p, xC - mt.w(percent) / 2, yC - S / 40 - d->textMarginFromPlot, percent);
+            texts.addAt(p, xC - mt.w(percent) / 2, yC - S / 40 - d->textMarginFromPlot, percent);
         }
     }
 
@@ -501,15 +502,17 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     const QString y1Value = QString::number(d->calibrationY1Value, 'f', prec) + d->unitYAxis;
     const QString y2Value = QString::number(d->calibrationY2Value, 'f', prec) + d->unitYAxis;
     const double R = P.bottom() + m + 1.4 * mt.h(maxXLabel);
-    text(p, x1 - mt.w(d->calibrationX1Label) / 2, R + mt.h(d->calibrationX1Label), d->calibrationX1Label);
-    text(p, x2 - mt.w(d->calibrationX2Label) / 2, R + mt.h(d->calibrationX2Label), d->calibrationX2Label);
-    text(p, x1 - mt.w(x1Value) / 2, R + 1.3 * mt.h(d->calibrationX1Label) + mt.h(x1Value), x1Value);
-    text(p, x2 - mt.w(x2Value) / 2, R + 1.3 * mt.h(d->calibrationX2Label) + mt.h(x2Value), x2Value);
-    text(p, P.right() + m, y1 + mt.h(y1Value) / 2, y1Value);
-    text(p, P.right() + m, y2 + mt.h(y2Value) / 2, y2Value);
+    texts.addAt(p, x1 - mt.w(d->calibrationX1Label) / 2, R + mt.h(d->calibrationX1Label), d->calibrationX1Label);
+    texts.addAt(p, x2 - mt.w(d->calibrationX2Label) / 2, R + mt.h(d->calibrationX2Label), d->calibrationX2Label);
+    texts.addAt(p, x1 - mt.w(x1Value) / 2, R + 1.3 * mt.h(d->calibrationX1Label) + mt.h(x1Value), x1Value);
+    texts.addAt(p, x2 - mt.w(x2Value) / 2, R + 1.3 * mt.h(d->calibrationX2Label) + mt.h(x2Value), x2Value);
+    texts.addAt(p, P.right() + m, y1 + mt.h(y1Value) / 2, y1Value);
+    texts.addAt(p, P.right() + m, y2 + mt.h(y2Value) / 2, y2Value);
 
     if (strict1)
         line(p, QPointF(P.right(), y1), q1);
     if (strict2)
         line(p, QPointF(P.right(), y2), q2);
+
+    texts.draw(p);
 }

@@ -1,6 +1,7 @@
 #include "Lumbrin/xjqtradialchart.h"
 #include "xjqtradialchart_p.h"
-#include "lumbrinhelpers_p.h"
+#include "setters_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,9 +10,11 @@
 #include <climits>
 #include <cmath>
 
-using namespace LumbrinHelpers;
-
 namespace {
+
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 // Truncation to int that refuses what an int cannot hold (NaN, infinities, huge values).
 bool truncToInt(double v, int& out)
@@ -87,14 +90,7 @@ int XJQtRadialChart::getShownQuadrants() const { return d_func()->shownQuadrants
 XJQtRadialChart::FONT_TYPE XJQtRadialChart::getTickFontType() const { return d_func()->tickFontType; }
 XJQtRadialChart::FONT_TYPE XJQtRadialChart::getCurrentValueFontType() const { return d_func()->currentValueFontType; }
 
-#define LUMBRIN_SET(storeCall, signal) \
-    do {                               \
-        Q_D(XJQtRadialChart);          \
-        if (!(storeCall))              \
-            return;                    \
-        signal;                        \
-        update();                      \
-    } while (false)
+#define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtRadialChart, storeCall, signal)
 
 void XJQtRadialChart::setTitle(QString v) { LUMBRIN_SET(store(d->title, v), emit titleChanged(v)); }
 void XJQtRadialChart::setGaugeColor(QColor v) { LUMBRIN_SET(store(d->gaugeColor, v), emit gaugeColorChanged(v)); }
@@ -226,7 +222,10 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
     if (d->tickFontType == WIDGET)
         setPointSize(p, D / 50, false);
 
-    // 7. Tick labels, upright, centred at radius D/2 - D/10.
+    // 7. Tick labels, upright, centred at radius D/2 - D/10. Title and value come first: the
+    // labels take the room that is left, legible or not at all.
+    lumbrin::TextLayout texts(rect());
+    QVector<lumbrin::TextLayout::Item> tickLabels;
     for (int i = first; i < d->tickCount; ++i) {
         const float v = d->minValue + (d->maxValue - d->minValue) * float(i) / float(d->tickCount);
         const QString label = fullCircle ? QString::number(v, 'G', d->precisionScala)
@@ -240,7 +239,9 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
         const QFontMetrics fm = p.fontMetrics();
         const int w = fm.horizontalAdvance(label);
         const int h = fm.height();
-        p.drawText(QRectF(-w * 1.5 * 0.5, -(h / 2), w * 1.5, h), Qt::AlignCenter, label);
+        lumbrin::TextLayout one(rect());
+        one.add(p, label, QRectF(-w * 1.5 * 0.5, -(h / 2), w * 1.5, h), Qt::AlignCenter);
+        tickLabels += one.items();
         p.restore();
     }
 
@@ -305,7 +306,9 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
         setPointSize(p, D / 30, false);
 
     // 10. Title and value.
-    p.drawText(titleRect, Qt::AlignTop | Qt::AlignHCenter, d->title);
+    texts.add(p, d->title, titleRect, Qt::AlignTop | Qt::AlignHCenter);
     if (d->showDigitValue)
-        p.drawText(valueRect, Qt::AlignBottom | Qt::AlignHCenter, valueText);
+        texts.add(p, valueText, valueRect, Qt::AlignBottom | Qt::AlignHCenter);
+    texts.append(tickLabels);
+    texts.draw(p);
 }

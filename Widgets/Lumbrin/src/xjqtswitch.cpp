@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 XJQtSwitchPrivate::XJQtSwitchPrivate(XJQtSwitch* owner_)
     : QObject(nullptr)
     , owner(owner_)
@@ -104,8 +107,14 @@ QSize XJQtSwitch::sizeHint() const
 {
     Q_D(const XJQtSwitch);
     const QFontMetrics fm = fontMetrics();
-    const int w = int(d->textRight.size().width()
-                      + (d->spacingRight + d->spacingLeft + fm.horizontalAdvance(text()) + d->trackWidth) + 2);
+    int w = int(d->textRight.size().width()
+                + (d->spacingRight + d->spacingLeft + fm.horizontalAdvance(text()) + d->trackWidth) + 2);
+    if (!d->textRight.text().isEmpty()) {
+        // The right text starts where paintEvent puts it and keeps its last pixel column.
+        const double x0 = d->textLeft.size().width() + d->spacingLeft + 1;
+        const double end = int(x0) + d->trackWidth + d->spacingRight + 2 + d->textRight.size().width();
+        w = std::max(w, int(std::ceil(end)));
+    }
     return QSize(w, fm.height());
 }
 

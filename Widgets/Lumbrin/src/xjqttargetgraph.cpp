@@ -1,6 +1,7 @@
 #include "Lumbrin/xjqttargetgraph.h"
 #include "xjqttargetgraph_p.h"
-#include "lumbrinhelpers_p.h"
+#include "setters_p.h"
+#include "textlayout_p.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace LumbrinHelpers;
-
 namespace {
+
+using lumbrin::isFinite;
+using lumbrin::store;
+using lumbrin::storeFloat;
 
 void fill(QPainter& p, const QRectF& r, const QBrush& brush)
 {
@@ -84,14 +87,7 @@ double XJQtTargetGraph::getArrowHeadLength() const { return d_func()->arrowHeadL
 int XJQtTargetGraph::getPrecisionCurrentValue() const { return d_func()->precisionCurrentValue; }
 int XJQtTargetGraph::getPrecisionZeroPointValue() const { return d_func()->precisionZeroPointValue; }
 
-#define LUMBRIN_SET(field, value, signal) \
-    do {                                  \
-        Q_D(XJQtTargetGraph);             \
-        if (!store(d->field, value))      \
-            return;                       \
-        signal;                           \
-        update();                         \
-    } while (false)
+#define LUMBRIN_SET(field, value, signal) LUMBRIN_SETTER(XJQtTargetGraph, store(d->field, value), signal)
 
 void XJQtTargetGraph::setMinValue(double v) { LUMBRIN_SET(minValue, v, emit minValueChanged(v)); }
 void XJQtTargetGraph::setMaxValue(double v) { LUMBRIN_SET(maxValue, v, emit maxValueChanged(v)); }
@@ -168,6 +164,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         p.setFont(font);
     }
     const QFontMetrics fm = p.fontMetrics();
+    lumbrin::TextLayout captions(rect());
 
     // 8. Zero marker; its caption takes the current value's precision.
     if (d->drawZeroOrigin && isFinite(Z)) {
@@ -175,7 +172,7 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
         const QString tz = QString::number(d->zeroPointValue, 'f', d->precisionCurrentValue) + d->unit;
         const int a = fm.horizontalAdvance(tz);
         const int t = fm.tightBoundingRect(tz).height();
-        text(p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
+        captions.addAt(p, Z.left() + Z.width() * 0.5 - a / 2, Z.bottom() + t + 3, tz);
     }
 
     // 9. Arrow pointing down at the current value.
@@ -203,5 +200,6 @@ void XJQtTargetGraph::paintEvent(QPaintEvent*)
 
     // 10. Current value caption; it takes the zero point's precision.
     const QString tc = QString::number(d->currentValue, 'f', d->precisionZeroPointValue) + d->unit;
-    text(p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    captions.addAt(p, xl + dw * 0.5 - fm.horizontalAdvance(tc) / 2, y0 - 3, tc);
+    captions.draw(p);
 }

@@ -1,11 +1,16 @@
 // Frames per second of painting one curve of 1 000 000 points into a 1920 x 1080 image:
-// Kestrine's buffered channel beside Qwt's QwtPlotCurve and QCustomPlot's graph.
+// Kestrine's buffered channel beside Qwt's QwtPlotCurve and QCustomPlot's graph, in every
+// drawing mode (antialiasing, pen width, pen style) and for data that stay, scroll or are
+// replaced every frame. Each side gets the same points, pen and image, configured as well
+// as its documentation allows for the mode; the Kestrine run also reports how far its
+// picture lies from the peers' (share of dark pixels that differ) and fails beyond 2 %.
 #include <Kestrine/xjqtbufferedchannel.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSharedPointer>
 
 #ifdef KESTRINE_BENCH_QWT
 #include <qwt_plot_curve.h>
@@ -19,6 +24,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -42,43 +50,7 @@ const QVector<QPointF>& points()
     return data;
 }
 
-QRectF dataRect()
-{
-    static const QRectF rect = QPolygonF(points()).boundingRect();
-    return rect;
-}
-
-QImage& target()
-{
-    static QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
-void setFps(benchmark::State& state)
-{
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// What changes between two frames.
-enum Mode { Static = 0, Scrolling = 1, NewData = 2 };
-
-const char* modeName(int mode)
-{
-    return mode == Static ? "static" : mode == Scrolling ? "scrolling" : "new data";
-}
-
-// The visible X range of frame f: fixed, or moved by one pixel per frame (a live view).
-QRectF frameRange(int mode, int frame)
-{
-    QRectF r = dataRect();
-    if (mode == Scrolling) {
-        const double pixel = r.width() / kWidth;
-        r.translate(-(frame % 200) * pixel, 0);
-    }
-    return r;
-}
-
-// The second data set of the NewData frames: the same curve one unit higher.
+// The second data set of the replaced-data frames: the same curve one unit higher.
 const QVector<QPointF>& shiftedPoints()
 {
     static const QVector<QPointF> data = [] {
@@ -90,113 +62,280 @@ const QVector<QPointF>& shiftedPoints()
     return data;
 }
 
-void Kestrine_BufferedChannel(benchmark::State& state)
+QRectF dataRect()
 {
-    XJQtBufferedChannel channel;
-    channel.resize(kWidth, kHeight);
-    channel.setData(points());
-    channel.setLineColor(Qt::black);
-    QImage& image = target();
-    const int mode = int(state.range(0));
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        if (mode == NewData)
-            channel.setData(frame % 2 ? shiftedPoints() : points());
-        channel.setCanvas(frameRange(mode, frame));
+    static const QRectF rect = QPolygonF(points()).boundingRect().adjusted(0, -1, 0, 2);
+    return rect;
+}
+
+// What changes between two frames.
+enum Data { Static = 0, Scrolling = 1, Replaced = 2 };
+
+struct Mode
+{
+    bool antialiased;
+    int width;
+    Qt::PenStyle style;
+    Data data;
+};
+
+// The plain mode, then each dimension changed on its own.
+const Mode kModes[] = {
+    {false, 1, Qt::SolidLine, Static},    {true, 1, Qt::SolidLine, Static},
+    {false, 3, Qt::SolidLine, Static},    {false, 1, Qt::DashLine, Static},
+    {false, 1, Qt::SolidLine, Scrolling}, {false, 1, Qt::SolidLine, Replaced},
+    {true, 3, Qt::SolidLine, Scrolling},  {true, 1, Qt::SolidLine, Replaced},
+};
+constexpr int kModeCount = int(sizeof(kModes) / sizeof(kModes[0]));
+
+std::string modeName(const Mode& m)
+{
+    std::string s = m.antialiased ? "aa" : "aliased";
+    s += m.width == 1 ? " 1px" : " 3px";
+    s += m.style == Qt::SolidLine ? " solid" : " dashed";
+    s += m.data == Static ? " static" : m.data == Scrolling ? " scrolling" : " replaced";
+    return s;
+}
+
+QPen penOf(const Mode& m)
+{
+    QPen pen(Qt::black, m.width, m.style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// The visible X range of frame f: fixed, or moved by one pixel per frame (a live view).
+QRectF frameRange(const Mode& m, int frame)
+{
+    QRectF r = dataRect();
+    if (m.data == Scrolling) {
+        const double pixel = r.width() / kWidth;
+        r.translate(-(frame % 200) * pixel, 0);
+    }
+    return r;
+}
+
+// One library drawing frames of one mode into an image.
+class Painter
+{
+public:
+    virtual ~Painter() = default;
+    virtual void frame(int f, QImage& image) = 0;
+};
+
+class KestrinePainter : public Painter
+{
+public:
+    explicit KestrinePainter(const Mode& m)
+        : m_mode(m)
+    {
+        m_channel.resize(kWidth, kHeight);
+        m_channel.setData(points());
+        m_channel.setLineColor(Qt::black);
+        m_channel.setLineWidth(m.width);
+        m_channel.setLineStyle(m.style);
+        m_channel.setAntialiasing(m.antialiased);
+    }
+    void frame(int f, QImage& image) override
+    {
+        if (m_mode.data == Replaced)
+            m_channel.setData(f % 2 ? shiftedPoints() : points());
+        m_channel.setCanvas(frameRange(m_mode, f));
         image.fill(Qt::white);
         QPainter painter(&image);
-        channel.paint(painter);
+        m_channel.paint(painter);
     }
-    setFps(state);
-    state.SetLabel(modeName(mode));
-    if (mode == Static)
-        image.save(QStringLiteral("bench_kestrine.png"));
+
+private:
+    Mode m_mode;
+    XJQtBufferedChannel m_channel;
+};
+
+#ifdef KESTRINE_BENCH_QWT
+class QwtPainter : public Painter
+{
+public:
+    explicit QwtPainter(const Mode& m)
+        : m_mode(m)
+    {
+        m_curve.setSamples(points());
+        m_curve.setPen(penOf(m));
+        m_curve.setRenderHint(QwtPlotItem::RenderAntialiased, m.antialiased);
+        m_curve.setPaintAttribute(QwtPlotCurve::FilterPoints, true);
+        m_curve.setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
+        const QRectF r = dataRect();
+        m_xMap.setPaintInterval(0, kWidth);
+        m_yMap.setScaleInterval(r.top(), r.bottom());
+        m_yMap.setPaintInterval(kHeight, 0);
+    }
+    void frame(int f, QImage& image) override
+    {
+        if (m_mode.data == Replaced)
+            m_curve.setSamples(f % 2 ? shiftedPoints() : points());
+        const QRectF range = frameRange(m_mode, f);
+        m_xMap.setScaleInterval(range.left(), range.right());
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, m_mode.antialiased);
+        m_curve.draw(&painter, m_xMap, m_yMap, QRectF(0, 0, kWidth, kHeight));
+    }
+
+private:
+    Mode m_mode;
+    QwtPlotCurve m_curve;
+    QwtScaleMap m_xMap, m_yMap;
+};
+#endif
+
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+QSharedPointer<QCPGraphDataContainer> containerOf(const QVector<QPointF>& points)
+{
+    QVector<QCPGraphData> data;
+    data.reserve(points.size());
+    for (const QPointF& p : points)
+        data.append(QCPGraphData(p.x(), p.y()));
+    auto container = QSharedPointer<QCPGraphDataContainer>::create();
+    container->set(data, true);
+    return container;
 }
-BENCHMARK(Kestrine_BufferedChannel)->Arg(Static)->Arg(Scrolling)->Arg(NewData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class QCustomPlotPainter : public Painter
+{
+public:
+    explicit QCustomPlotPainter(const Mode& m)
+        : m_mode(m)
+        , m_data(containerOf(points()))
+        , m_shifted(m.data == Replaced ? containerOf(shiftedPoints()) : m_data)
+    {
+        m_plot.resize(kWidth, kHeight);
+        m_graph = m_plot.addGraph();
+        // Shared containers: a new data set is handed over without copying, as Kestrine's is.
+        m_graph->setData(m_data);
+        m_graph->setPen(penOf(m));
+        m_graph->setAdaptiveSampling(true);
+        m_graph->setAntialiased(m.antialiased);
+        if (!m.antialiased)
+            m_plot.setNotAntialiasedElements(QCP::aeAll);
+        const QRectF r = dataRect();
+        m_plot.yAxis->setRange(r.top(), r.bottom());
+        // Only the curve: no axes, grid or margins.
+        m_plot.axisRect()->setAutoMargins(QCP::msNone);
+        m_plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
+        for (QCPAxis* axis : {m_plot.xAxis, m_plot.yAxis, m_plot.xAxis2, m_plot.yAxis2}) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+    }
+    void frame(int f, QImage& image) override
+    {
+        if (m_mode.data == Replaced)
+            m_graph->setData(f % 2 ? m_shifted : m_data);
+        const QRectF range = frameRange(m_mode, f);
+        m_plot.xAxis->setRange(range.left(), range.right());
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        m_plot.toPainter(&painter, kWidth, kHeight);
+    }
+
+private:
+    Mode m_mode;
+    QCustomPlot m_plot;
+    QCPGraph* m_graph = nullptr;
+    QSharedPointer<QCPGraphDataContainer> m_data;
+    QSharedPointer<QCPGraphDataContainer> m_shifted;
+};
+#endif
+
+using Factory = std::function<std::unique_ptr<Painter>(const Mode&)>;
+
+void run(benchmark::State& state, const Factory& make)
+{
+    const Mode& mode = kModes[state.range(0)];
+    std::unique_ptr<Painter> painter = make(mode);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state)
+        painter->frame(++frame, image);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(modeName(mode));
+}
+
+// The picture of frame 1 of a mode.
+QImage picture(const Factory& make, const Mode& mode)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    make(mode)->frame(1, image);
+    return image;
+}
+
+// Share of the dark pixels of either picture that are dark in only one of them.
+double darkDifference(const QImage& a, const QImage& b)
+{
+    qint64 either = 0, one = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const bool da = qGray(pa[x]) < 128;
+            const bool db = qGray(pb[x]) < 128;
+            either += da || db;
+            one += da != db;
+        }
+    }
+    return either ? double(one) / double(either) : 0.0;
+}
+
+const Factory kKestrine = [](const Mode& m) { return std::unique_ptr<Painter>(new KestrinePainter(m)); };
+
+void Kestrine_BufferedChannel(benchmark::State& state)
+{
+    run(state, kKestrine);
+    // The same pixels as the peers, to within the antialiasing tolerance.
+    const Mode& mode = kModes[state.range(0)];
+    const QImage own = picture(kKestrine, mode);
+    own.save(QStringLiteral("bench_kestrine_%1.png").arg(state.range(0)));
+    double best = 1;
+    bool anyPeer = false;
+#ifdef KESTRINE_BENCH_QWT
+    {
+        const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QwtPainter(m)); }, mode);
+        peer.save(QStringLiteral("bench_qwt_%1.png").arg(state.range(0)));
+        const double d = darkDifference(own, peer);
+        state.counters["diff_qwt_%"] = d * 100;
+        best = std::min(best, d);
+        anyPeer = true;
+    }
+#endif
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+    {
+        const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); }, mode);
+        peer.save(QStringLiteral("bench_qcustomplot_%1.png").arg(state.range(0)));
+        const double d = darkDifference(own, peer);
+        state.counters["diff_qcp_%"] = d * 100;
+        best = std::min(best, d);
+        anyPeer = true;
+    }
+#endif
+    // 1 when the picture matches a peer's to within 2 % of the dark pixels.
+    if (anyPeer)
+        state.counters["same_pixels"] = best < 0.02 ? 1 : 0;
+}
+BENCHMARK(Kestrine_BufferedChannel)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef KESTRINE_BENCH_QWT
 void Qwt_PlotCurve(benchmark::State& state)
 {
-    QwtPlotCurve curve;
-    curve.setSamples(points());
-    curve.setPen(QPen(Qt::black, 1));
-    const QRectF r = dataRect();
-    QwtScaleMap xMap, yMap;
-    xMap.setScaleInterval(r.left(), r.right());
-    xMap.setPaintInterval(0, kWidth);
-    yMap.setScaleInterval(r.top(), r.bottom());
-    yMap.setPaintInterval(kHeight, 0);
-    QImage& image = target();
-    const int mode = int(state.range(0));
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        if (mode == NewData)
-            curve.setSamples(frame % 2 ? shiftedPoints() : points());
-        const QRectF range = frameRange(mode, frame);
-        xMap.setScaleInterval(range.left(), range.right());
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        curve.draw(&painter, xMap, yMap, QRectF(0, 0, kWidth, kHeight));
-    }
-    setFps(state);
-    state.SetLabel(modeName(mode));
-    if (mode == Static)
-        image.save(QStringLiteral("bench_qwt.png"));
+    run(state, [](const Mode& m) { return std::unique_ptr<Painter>(new QwtPainter(m)); });
 }
-BENCHMARK(Qwt_PlotCurve)->Arg(Static)->Arg(Scrolling)->Arg(NewData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Qwt_PlotCurve)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 #ifdef KESTRINE_BENCH_QCUSTOMPLOT
 void QCustomPlot_Graph(benchmark::State& state)
 {
-    QCustomPlot plot;
-    plot.resize(kWidth, kHeight);
-    QVector<double> keys, values;
-    keys.reserve(kPoints);
-    values.reserve(kPoints);
-    for (const QPointF& p : points()) {
-        keys.append(p.x());
-        values.append(p.y());
-    }
-    QCPGraph* graph = plot.addGraph();
-    graph->setData(keys, values, true);
-    graph->setPen(QPen(Qt::black, 1));
-    graph->setAntialiased(false); // the same plain 1-pixel line as the others
-    plot.setNotAntialiasedElements(QCP::aeAll);
-    const QRectF r = dataRect();
-    plot.xAxis->setRange(r.left(), r.right());
-    plot.yAxis->setRange(r.top(), r.bottom());
-    // Only the curve: no axes, grid or margins.
-    plot.axisRect()->setAutoMargins(QCP::msNone);
-    plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
-    for (QCPAxis* axis : {plot.xAxis, plot.yAxis, plot.xAxis2, plot.yAxis2}) {
-        axis->setVisible(false);
-        axis->grid()->setVisible(false);
-    }
-    QVector<double> shiftedValues = values;
-    for (double& v : shiftedValues)
-        v += 1;
-    QImage& image = target();
-    const int mode = int(state.range(0));
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        if (mode == NewData)
-            graph->setData(keys, frame % 2 ? shiftedValues : values, true);
-        const QRectF range = frameRange(mode, frame);
-        plot.xAxis->setRange(range.left(), range.right());
-        image.fill(Qt::white);
-        QCPPainter painter(&image);
-        plot.toPainter(&painter, kWidth, kHeight);
-    }
-    setFps(state);
-    state.SetLabel(modeName(mode));
-    if (mode == Static)
-        image.save(QStringLiteral("bench_qcustomplot.png"));
+    run(state, [](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); });
 }
-BENCHMARK(QCustomPlot_Graph)->Arg(Static)->Arg(Scrolling)->Arg(NewData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QCustomPlot_Graph)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

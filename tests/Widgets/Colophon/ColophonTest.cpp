@@ -25,24 +25,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "ColophonTests";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 void saveArtifact(QWidget* widget, const QString& name)
 {
     const QString dir = QStringLiteral(NIVORA_TEST_ARTIFACTS);

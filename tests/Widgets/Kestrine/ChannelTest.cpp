@@ -364,7 +364,8 @@ TEST(BufferedChannel, CurveIsSnappedToWholePixelsAlsoWithInvertedX)
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
-    // of pixels per column, also with the X axis inverted; a wider line point by point.
+    // of pixels per column, also with the X axis inverted; a wider line as the thinned polyline
+    // of each column's first point, extremes and last point.
     QVector<QPointF> points;
     points.reserve(200000);
     double y = 0;
@@ -419,16 +420,18 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
                 differing += reduced.pixel(xx, yy) != reference.pixel(xx, yy);
         const int inked = 400 * 300 - countColour(reference, qRgb(255, 255, 255));
         EXPECT_GT(inked, 1000) << tag.toStdString();
-        // Only single pixels at the ends of vertical runs may differ ...
-        EXPECT_LE(differing, k.lineWidth == 1 ? inked * 4 / 100 : 0)
+        // Only single pixels at the ends of vertical runs may differ, and for the wider line the
+        // pen's edge pixels along the joins it leaves out ...
+        EXPECT_LE(differing, inked * (k.lineWidth == 1 ? 4 : 15) / 100)
             << tag.toStdString() << ": " << differing << " of " << inked;
         std::printf("dense %s: %d of %d inked pixels differ\n", qPrintable(tag), differing, inked);
-        // ... and each has an inked pixel of the other picture right beside it. The border
+        // ... and each has an inked pixel of the other picture within the pen's width. The border
         // columns are left out: there the reference also holds what the painter makes of the
         // thousands of segments it clips away outside the image.
-        auto inkedNear = [](const QImage& image, int x, int y) {
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
+        const int reach = k.lineWidth;
+        auto inkedNear = [reach](const QImage& image, int x, int y) {
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
                     const int xx = x + dx, yy = y + dy;
                     if (xx >= 0 && yy >= 0 && xx < image.width() && yy < image.height()
                         && image.pixel(xx, yy) != qRgb(255, 255, 255))

@@ -125,3 +125,79 @@ TEST(PlotRender, TimeAxisAndEditBoxes)
     const QStringList labels = bottom->tickLabels().filter(QRegularExpression(QStringLiteral("^10:00:\\d\\d\\.000$")));
     EXPECT_GE(labels.size(), 1) << bottom->tickLabels().join(QLatin1Char(' ')).toStdString();
 }
+
+// A spectrum of 1 ... 2000 on a logarithmic Y axis lies where the axis puts its decades;
+// values <= 0 leave a gap and are not drawn towards infinity.
+TEST(PlotRender, CurveOnLogarithmicAxisFollowsTheDecades)
+{
+    XJQtPlot plot;
+    plot.resize(640, 420);
+    plot.setGridModeY(XJQtPlot::TickGrid);
+    auto* left = new XJQtAxis(&plot);
+    left->setLogarithmic(true);
+    left->setUseForGrid(true);
+    left->setAxisLabel(QStringLiteral("Counts"));
+    auto* bottom = new XJQtAxis(&plot);
+    bottom->setPosition(Qt::BottomEdge);
+    bottom->setAxisLabel(QStringLiteral("Channel"));
+    auto* spectrum = new XJQtBufferedChannel(&plot);
+    const QColor red(230, 0, 0);
+    spectrum->setLineColor(red);
+    spectrum->setLineWidth(2);
+    // Straight in decades: y = 2000^(x / 400); a hole of zeros and negatives at 300 ... 320.
+    const double decades = std::log10(2000.0);
+    QVector<QPointF> points;
+    // The data reach beyond the canvas shown, which therefore stays as set.
+    for (int i = -40; i <= 440; ++i) {
+        const double y = i >= 300 && i <= 320 ? (i % 2 ? 0.0 : -5.0) : std::pow(10.0, decades * i / 400.0);
+        points.append(QPointF(i, y));
+    }
+    spectrum->setData(points);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    plot.setCanvas(QRectF(QPointF(0, 1), QPointF(400, 2000)));
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return left->tickPositions().size() >= 3; }))
+        << left->min() << " .. " << left->max();
+    KestrineTest::waitFor([] { return false; }, 100);
+    const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("plot_log_axis.png"));
+
+    // The curve's rows in the columns where it passes 10, 100 and 1000, against the rows at
+    // which the axis puts those decades (from its ticks at 1 and 10).
+    const QStringList labels = left->tickLabels();
+    const int one = labels.indexOf(QStringLiteral("1.0"));
+    const int ten = labels.indexOf(QStringLiteral("10.0"));
+    ASSERT_TRUE(one >= 0 && ten >= 0) << labels.join(QLatin1Char(' ')).toStdString();
+    auto tickRow = [&](int i) { return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y(); };
+    const double decade = tickRow(ten) - tickRow(one);
+    ASSERT_LT(decade, -60);
+    const QRect area = spectrum->geometry();
+    auto redRows = [&](int column) {
+        QVector<int> rows;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = image.pixelColor(column, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                rows.append(y);
+        }
+        return rows;
+    };
+    auto columnOf = [&](double x) { return area.left() + int(std::lround(x / 400.0 * area.width())); };
+    for (int k = 1; k <= 3; ++k) {
+        const QVector<int> rows = redRows(columnOf(400.0 * k / decades));
+        ASSERT_FALSE(rows.isEmpty()) << "10^" << k;
+        EXPECT_NEAR((rows.first() + rows.last()) / 2.0, tickRow(one) + k * decade, 2.5) << "10^" << k;
+    }
+    // Nothing inside the hole, and no line from it to the plot's edges.
+    EXPECT_TRUE(redRows(columnOf(310)).isEmpty());
+    EXPECT_LE(redRows(columnOf(298)).size(), 6);
+
+    // Fitted, the margins are shares of the decades: the range stays above 0 and keeps its ticks.
+    for (int i = 300; i <= 320; ++i)
+        points[i + 40].setY(std::pow(10.0, decades * i / 400.0));
+    spectrum->setData(points);
+    plot.setScaling(XJQtPlot::AutoFit);
+    QCoreApplication::processEvents();
+    EXPECT_GT(left->min(), 0.3);
+    EXPECT_LT(left->min(), 0.5);
+    EXPECT_GT(left->max(), 3000);
+    EXPECT_GE(left->tickPositions().size(), 3);
+}

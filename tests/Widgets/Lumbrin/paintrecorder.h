@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -223,6 +224,36 @@ inline const PaintOp* findText(const std::vector<PaintOp>& ops, const QString& t
         if (op.kind == PaintOp::Text && op.text == text)
             return &op;
     return nullptr;
+}
+
+// The glyphs' own box of a recorded text, in device pixels.
+inline QRectF textExtent(const PaintOp& op)
+{
+    return QFontMetricsF(op.font).tightBoundingRect(op.text).translated(op.position);
+}
+
+// What keeps recorded texts readable: each inside the area, none over another, none below
+// 6 pt. Returns the first problem found, or an empty text.
+inline QString textProblems(const std::vector<PaintOp>& ops, const QRectF& area)
+{
+    std::vector<PaintOp> texts;
+    for (const PaintOp& op : ops)
+        if (op.kind == PaintOp::Text && !op.text.trimmed().isEmpty())
+            texts.push_back(op);
+    auto describe = [](const QRectF& r) {
+        return QStringLiteral("(%1, %2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QRectF r = textExtent(texts[i]);
+        if (texts[i].font.pointSizeF() > 0 && texts[i].font.pointSizeF() < 6 - 1e-9)
+            return QStringLiteral("\"%1\" at %2 pt").arg(texts[i].text).arg(texts[i].font.pointSizeF());
+        if (!area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r))
+            return QStringLiteral("\"%1\" %2 leaves %3").arg(texts[i].text, describe(r), describe(area));
+        for (size_t j = 0; j < i; ++j)
+            if (textExtent(texts[j]).intersects(r))
+                return QStringLiteral("\"%1\" covers \"%2\"").arg(texts[i].text, texts[j].text);
+    }
+    return QString();
 }
 
 inline bool finitePoint(const QPointF& p)

@@ -121,8 +121,16 @@ TEST(XJQtCompass, DefaultGeometryOn200x200)
     for (int j = 0; j < 6; ++j) {
         EXPECT_EQ(labels[j].text, texts[j]);
         EXPECT_EQ(labels[j].font.pointSize(), 6);
-        EXPECT_TRUE(close(labels[j].transform.map(QPointF(0, 0)), atBearing(centre, -90 + 36 * j, 92), 1e-2)) << j;
+        // Centred on the bearing at radius 92; the two end labels are pulled just inside the widget.
+        const QPointF at = labels[j].transform.map(QPointF(0, 0));
+        if (j == 0 || j == 5) {
+            EXPECT_NEAR(at.y(), atBearing(centre, -90 + 36 * j, 92).y(), 1e-2) << j;
+            EXPECT_LT(std::fabs(at.x() - atBearing(centre, -90 + 36 * j, 92).x()), 20) << j;
+        } else {
+            EXPECT_TRUE(close(at, atBearing(centre, -90 + 36 * j, 92), 1e-2)) << j;
+        }
     }
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 200, 200)), QString());
 
     const auto needles = lumbrintest::only(ops, PaintOp::Polygon);
     ASSERT_EQ(needles.size(), 2u);

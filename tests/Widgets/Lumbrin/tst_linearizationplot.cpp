@@ -227,12 +227,16 @@ TEST(XJQtLinearizationPlot, DefaultGeometryOn500x400)
     // Linearisation line cut at the right edge and at the bottom edge.
     EXPECT_TRUE(hasLine(ops, QLineF(450, 259.2 - 176 * 60.8 / 72, 202, 320), 1e-3));
 
+    // Texts in the widget-sized 13 pt; one that would cover another or leave the widget is
+    // set smaller (never below 6 pt) or moved just inside.
     int texts = 0;
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Text)) {
-        EXPECT_EQ(op.font.pointSizeF(), 13) << op.text.toStdString();
+        EXPECT_LE(op.font.pointSizeF(), 13) << op.text.toStdString();
         ++texts;
     }
     EXPECT_GT(texts, 8);
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 500, 400)), QString());
+    EXPECT_EQ(lumbrintest::findText(ops, "10V")->font.pointSizeF(), 13);
 
     // Text placement: max Y label right-aligned m = 8 px left of the plot, centred on D.top.
     const PaintOp* maxY = lumbrintest::findText(ops, "10V");
@@ -396,8 +400,12 @@ TEST(XJQtLinearizationPlot, CurrentTextsFlipNearTheEdges)
     EXPECT_EQ(yText->position.y(), 309);           // yC - 4
     EXPECT_EQ(yText->position.x(), std::trunc(450 - 0.02 - fm.horizontalAdvance("1.20u")));
     EXPECT_EQ(xText->pen.color(), QColor(93, 93, 93));
-    EXPECT_EQ(percent->position,
-              QPointF(std::trunc(70 - fm.horizontalAdvance("42.50%") / 2), std::trunc(313.92 - 10 - 0.02)));
+    // Centred above the marker; here it would cover the "2V" beside the plot, so it is set smaller
+    // about the same centre.
+    const QFontMetricsF pf(percent->font);
+    EXPECT_LE(percent->font.pointSizeF(), xText->font.pointSizeF());
+    EXPECT_NEAR(percent->position.x() + pf.horizontalAdvance("42.50%") / 2, 70, 1.5);
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 500, 400)), QString());
 }
 
 // Equal axis ends: only the empty plot box, no NaN, no warning. Tick count 0 or 1: no grid.
@@ -448,7 +456,8 @@ TEST(XJQtLinearizationPlot, DegenerateRangesDrawOnlyTheFrame)
     small.resize(25, 80);
     const auto ops = lumbrintest::record(&small);
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Text))
-        EXPECT_EQ(op.font.pointSizeF(), small.font().pointSizeF());
+        EXPECT_LE(op.font.pointSizeF(), small.font().pointSizeF());
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 25, 80)), QString());
     EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join('\n').toStdString();
 }
 

@@ -148,27 +148,30 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
         EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, bearing, 95), 1e-3)) << i;
     }
 
-    // Labels 2.80 ... 9.20 centred at radius 76 in 3-point type; title and value in bold 9-point shade.
+    // Title and value in bold 9-point shade come first; the labels 2.80 ... 9.20, centred at
+    // radius 76, would be 3-point type: raised to 6 pt, they keep the room that is left.
     const auto texts = lumbrintest::only(ops, PaintOp::Text);
-    ASSERT_EQ(texts.size(), 11u);
-    const char* const labels[] = {"2.80", "3.60", "4.40", "5.20", "6.00", "6.80", "7.60", "8.40", "9.20"};
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(texts[i].text, labels[i]);
-        EXPECT_EQ(texts[i].font.pointSize(), 3);
-        EXPECT_EQ(texts[i].pen.color(), QColor(0, 0, 0));
-        EXPECT_TRUE(radialClose(texts[i].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
-    }
-    EXPECT_EQ(texts[9].text, "XJQtRadialChart");
-    EXPECT_EQ(texts[10].text, "9.00");
-    for (int i = 9; i < 11; ++i) {
+    ASSERT_GE(texts.size(), 5u);
+    EXPECT_EQ(texts[0].text, "XJQtRadialChart");
+    EXPECT_EQ(texts[1].text, "9.00");
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(texts[i].font.pointSize(), 9);
         EXPECT_EQ(texts[i].font.weight(), 75);
         EXPECT_EQ(texts[i].pen.color(), QColor(0, 0, 0, 150));
     }
+    const QStringList labels = {"2.80", "3.60", "4.40", "5.20", "6.00", "6.80", "7.60", "8.40", "9.20"};
+    for (size_t k = 2; k < texts.size(); ++k) {
+        const int i = labels.indexOf(texts[k].text);
+        ASSERT_GE(i, 0) << texts[k].text.toStdString();
+        EXPECT_EQ(texts[k].font.pointSize(), 6);
+        EXPECT_EQ(texts[k].pen.color(), QColor(0, 0, 0));
+        EXPECT_TRUE(radialClose(texts[k].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
+    }
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 200, 150)), QString());
     // Title above the ring, value standing on the origin line.
-    EXPECT_LT(texts[9].position.y(), 132.5 - 95);
-    EXPECT_LE(texts[10].position.y(), 132.5);
-    EXPECT_GT(texts[10].position.y(), 132.5 - 30);
+    EXPECT_LT(texts[0].position.y(), 132.5 - 95);
+    EXPECT_LE(texts[1].position.y(), 132.5);
+    EXPECT_GT(texts[1].position.y(), 132.5 - 30);
 }
 
 TEST(XJQtRadialChart, BarEndsLimitAndDirection)
@@ -230,10 +233,16 @@ TEST(XJQtRadialChart, FullCircle)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, 90 * (i + 1), 85), 1e-3)) << i;
 
+    // After title and value, the labels that find room, in order.
     QStringList labels;
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Text))
         labels << op.text;
-    EXPECT_EQ(labels.mid(0, 4), QStringList({"2", "4", "6", "8"}));
+    ASSERT_GE(labels.size(), 4);
+    EXPECT_EQ(labels.mid(0, 2), QStringList({"XJQtRadialChart", "9.00"}));
+    EXPECT_EQ(labels.mid(2, 2), QStringList({"2", "4"}));
+    for (const QString& l : labels.mid(2))
+        EXPECT_TRUE(QStringList({"2", "4", "6", "8"}).contains(l)) << l.toStdString();
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 200, 200)), QString());
 }
 
 TEST(XJQtRadialChart, FontTypesAndTickCountsWithoutMarks)
@@ -242,13 +251,19 @@ TEST(XJQtRadialChart, FontTypesAndTickCountsWithoutMarks)
     chart.resize(200, 150);
     chart.setTickFontType(XJQtRadialChart::OWN);
     chart.setCurrentValueFontType(XJQtRadialChart::OWN);
+    // The own font, set smaller only where a text would cover another.
     for (const PaintOp& op : lumbrintest::only(lumbrintest::record(&chart), PaintOp::Text))
-        EXPECT_EQ(op.font.pointSizeF(), chart.font().pointSizeF()) << op.text.toStdString();
+        EXPECT_LE(op.font.pointSizeF(), chart.font().pointSizeF()) << op.text.toStdString();
+    EXPECT_EQ(lumbrintest::findText(lumbrintest::record(&chart), "XJQtRadialChart")->font.pointSizeF(),
+              chart.font().pointSizeF());
 
-    // Only the tick font follows the size: title and value take its D/50 too.
+    // Only the tick font follows the size: title and value take its D/50 too, which is 3 pt
+    // here and raised to the legible 6 pt.
     chart.setTickFontType(XJQtRadialChart::WIDGET);
-    for (const PaintOp& op : lumbrintest::only(lumbrintest::record(&chart), PaintOp::Text))
-        EXPECT_EQ(op.font.pointSize(), 3) << op.text.toStdString();
+    const auto small = lumbrintest::record(&chart);
+    for (const PaintOp& op : lumbrintest::only(small, PaintOp::Text))
+        EXPECT_EQ(op.font.pointSize(), 6) << op.text.toStdString();
+    EXPECT_EQ(lumbrintest::textProblems(small, QRectF(0, 0, 200, 150)), QString());
 
     for (int ticks : {1, 0, -2}) {
         chart.setTickCount(ticks);

@@ -280,6 +280,10 @@ TEST(XJQtGroupBoxCombo, ContainerMarginsAndFrame)
     box.resize(350, 200);
     box.show();
     const QImage image = lumbrintest::saveGrab(&box, "groupboxcombo_blue_frame");
+    // The content reaches as high as the negative margin says (w - h/2 + r/2 = -7 below
+    // the combo box's bottom), placed by geometry, with the combo box kept above it.
+    EXPECT_EQ(content->geometry().top(), box.comboBox()->geometry().bottom() + 1 - 7);
+    EXPECT_GT(box.children().indexOf(box.comboBox()), box.children().indexOf(content));
     // The top line runs through the middle of the combo box, 11.5 px down.
     int lineRow = -1;
     for (int y = 0; y < 30 && lineRow < 0; ++y)

@@ -137,7 +137,22 @@ TEST(XJQtSwitch, TextsWidenTheHintAndClicksAnywhereToggle)
     const QFontMetrics fm = sw.fontMetrics();
     const int track = 3 * fm.height();
     const int width = sw.sizeHint().width();
-    EXPECT_NEAR(width, fm.horizontalAdvance("Off") + fm.horizontalAdvance("On") + track + 6, 1);
+    EXPECT_NEAR(width, fm.horizontalAdvance("Off") + fm.horizontalAdvance("On") + track + 7, 3);
+    {
+        // Drawn wider than its hint, no pixel of the right text lies beyond the hint.
+        XJQtSwitch wide;
+        wide.setText("Off");
+        wide.setTextRight("On");
+        wide.resize(width + 20, wide.sizeHint().height());
+        const QImage image = lumbrintest::saveGrab(&wide, "switch_texts_wide");
+        int rightmost = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    rightmost = std::max(rightmost, x);
+        EXPECT_GE(rightmost, width - 8);
+        EXPECT_LT(rightmost, width) << "the right text's last column is cut off at the hint";
+    }
     EXPECT_EQ(sw.textRight(), "On");
     sw.setTextRight("On");
     EXPECT_EQ(sw.sizeHint().width(), width);

@@ -127,17 +127,21 @@ TEST(XJQtTargetGraph, DefaultGeometryOn400x100)
             << i;
     }
 
-    // Captions: 0.00 under the marker, 4.00 on the baseline 12 above the arrow, in 5-point type.
+    // Captions: 0.00 under the marker, 4.00 12 above the arrow, centred on both; the widget-sized
+    // 5-point type is raised to the legible 6 pt about the same centres.
     const PaintOp* zeroText = lumbrintest::findText(ops, "0.00");
     const PaintOp* currentText = lumbrintest::findText(ops, "4.00");
     ASSERT_NE(zeroText, nullptr);
     ASSERT_NE(currentText, nullptr);
-    EXPECT_EQ(zeroText->font.pointSizeF(), 5);
-    const QFontMetrics fm(zeroText->font);
-    EXPECT_EQ(zeroText->position,
-              QPointF(std::trunc(200 - fm.horizontalAdvance("0.00") / 2),
-                      std::trunc(85 + fm.tightBoundingRect("0.00").height() + 3)));
-    EXPECT_EQ(currentText->position, QPointF(std::trunc(279.6 - fm.horizontalAdvance("4.00") / 2), 12));
+    EXPECT_EQ(zeroText->font.pointSizeF(), 6);
+    EXPECT_EQ(currentText->font.pointSizeF(), 6);
+    const QRectF zeroBox = lumbrintest::textExtent(*zeroText);
+    const QRectF currentBox = lumbrintest::textExtent(*currentText);
+    EXPECT_NEAR(zeroBox.center().x(), 200, 1.5);
+    EXPECT_GT(zeroBox.top(), 85);
+    EXPECT_NEAR(currentBox.center().x(), 279.6, 1.5);
+    EXPECT_LT(currentBox.bottom(), 15);
+    EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 400, 100)), QString());
 }
 
 TEST(XJQtTargetGraph, GradientUnitAndSwappedPrecisions)
