@@ -74,10 +74,16 @@ SENSOR* InstanceRegistry::LockInstance(int32 handle)
 {
     if (handle < 1)
         return nullptr;
-    XJAutoLock registryLock(m_Lock);
-    SENSOR* record = RecordAt(handle);
+    SENSOR* record = nullptr;
+    {
+        // Only to wait for a close or release under way; the wait for a
+        // busy instance below must not hold up lookups of other instances.
+        XJAutoLock registryLock(m_Lock);
+        record = RecordAt(handle);
+    }
     if (!record)
         return nullptr;
+    // Records outlive their slots' instances: re-checked under the lock.
     record->lock.Enter();
     if (!record->sensor.load()) {
         record->lock.Leave();

@@ -4,9 +4,10 @@
 // registry goes, so a record found under a lock stays valid after it.
 //
 // Locks, in the order they are taken:
-//   1. m_Lock, the registry lock (recursive): lookups take it while they
-//      take the instance lock; closing and releasing hold it for the whole
-//      call, so that no instance is looked up, created or released meanwhile.
+//   1. m_Lock, the registry lock (recursive): lookups take it briefly to
+//      find the record and wait for the instance lock without it, so a busy
+//      instance holds up no other; closing and releasing hold it for the
+//      whole call, so that no instance is created or released meanwhile.
 //   2. The instance locks (SENSOR::lock, recursive), a parent's before its
 //      children's.
 //   3. m_SlotLock: the slot array and the records' sensor and parent

@@ -11,12 +11,17 @@
  * functions return the new handle instead, 0 on failure.
  *
  * Narrow strings are zero-terminated UTF-8. The functions ending in U take
- * and return zero-terminated UTF-16 text in NivoraWChar units.
+ * and return zero-terminated UTF-16 text in NivoraWChar units. They refuse
+ * no text: a lone surrogate (a high half without its low half, or a low
+ * half alone) is taken as U+FFFD, the replacement character.
  *
  * Output buffers with a uint32_t* maxLen: the length goes in and comes back.
  * With a buffer it is the buffer's size and becomes the number of units
  * copied; a value longer than the buffer is cut and the call returns -19.
  * Without a buffer it becomes the length of the value (the size to ask for).
+ * The rest of a buffer is filled with zeros, so a shorter value is
+ * terminated; a value that fills the buffer exactly gets NO terminator, nor
+ * does a cut one: ask for the length first and give one unit more.
  *
  * Any thread may call any function; calls on one instance are serialised.
  */
@@ -144,7 +149,29 @@ NIVORA_API int32_t GetParameters(int32_t instanceHandle, char* parameterList, ui
 NIVORA_API int32_t GetParametersU(int32_t instanceHandle, NivoraWChar* parameterList, uint32_t* maxLen);
 NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
 
-/* Measurement values. */
+/* Measurement values.
+ *
+ * DataAvail gives the number of values TransferData can take now. The
+ * values of a frame come together; with a reference time stamp kind set
+ * (IP_ReferenceTimestamp through "Enable_ReferenceTimestamp") every frame
+ * carries one more value, its time stamp in ms since 1970-01-01 UTC (raw 0).
+ * The timestamp of TransferDataTS is that of the first frame taken; it is
+ * 0.0 until data arrive continuously at a known rate (IP_Samplerate or the
+ * rate the sensor class reads from the device).
+ *
+ * After -26 (ERR_WARNING) the text tells what was lost (for example
+ * "Ringbuffer overflow: 160 bytes, complete: 40 values."); the values that
+ * came are still delivered. A device that went away (a closed connection,
+ * an unplugged adapter) gives -7 "Hardware interface was closed
+ * unexpected! ..." on every data call and command until CloseSensor.
+ *
+ * Waiting without polling: the command "DataAvail_Event" with
+ * IP_EventOnAvailableValues (a value count) or IP_EventOnBufferFillsize (a
+ * fraction of the buffer) answers IA_DataAvailEvent (GetParameterDWORD_PTR):
+ * a file descriptor, readable (poll, select) while that many values are
+ * there and no longer once they were taken. Do not read or close it; the
+ * driver closes it when the event is switched off or the instance is
+ * released. 0 when both conditions are off. */
 NIVORA_API int32_t DataAvail(int32_t instanceHandle, int32_t* avail);
 NIVORA_API int32_t TransferData(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues,
                                 int32_t* read);
@@ -166,8 +193,9 @@ NIVORA_API int32_t LogToFile(int32_t instanceHandle, int32_t logLevel, const cha
 NIVORA_API int32_t LogToFileU(int32_t instanceHandle, int32_t logLevel, const NivoraWChar* location,
                               const NivoraWChar* format, ...);
 
-/* Errors and version. The text is cut to maxLen - 1 characters and always
- * terminated; GetError clears the error it returns. */
+/* Errors and version. Unlike the maxLen buffers above, these texts are cut
+ * to maxLen - 1 units and always terminated; GetError clears the error it
+ * returns. */
 NIVORA_API int32_t GetError(int32_t instanceHandle, char* errText, int32_t maxLen);
 NIVORA_API int32_t GetErrorU(int32_t instanceHandle, NivoraWChar* errText, int32_t maxLen);
 NIVORA_API int32_t GetDLLVersion(char* versionStr, int32_t maxLen);

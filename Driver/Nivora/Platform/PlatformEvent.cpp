@@ -1,4 +1,5 @@
 #include "Platform/PlatformEvent.h"
+#include "Platform/PlatformEventDescriptor.h"
 
 #include "Platform/PlatformError.h"
 
@@ -8,6 +9,11 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -40,6 +46,10 @@ public:
     // CloseEvent during a wait frees it when that wait returns.
     int users = 1;
     std::vector<Waiter*> waiters;
+    // eventfd mirror for outside callers (-1 none); fdSet: its counter is
+    // non-zero. Both guarded by EventsLock.
+    int fd = -1;
+    bool fdSet = false;
 };
 
 namespace {
@@ -47,7 +57,30 @@ namespace {
 void ReleaseUser(Event* e)
 {
     if (--e->users == 0) {
+        if (e->fd >= 0) {
+            close(e->fd);
+        }
         delete e;
+    }
+}
+
+// Called with EventsLock held after the signal state may have changed: the
+// descriptor is made readable while the event is set, drained when reset.
+void SyncDescriptor(Event* e)
+{
+    if (e->fd < 0 || e->fdSet == e->signalled) {
+        return;
+    }
+    if (e->signalled) {
+        const uint64_t one = 1;
+        if (write(e->fd, &one, sizeof one) == ssize_t(sizeof one)) {
+            e->fdSet = true;
+        }
+    } else {
+        uint64_t count = 0;
+        if (read(e->fd, &count, sizeof count) == ssize_t(sizeof count) || errno == EAGAIN) {
+            e->fdSet = false;
+        }
     }
 }
 }  // namespace
@@ -71,6 +104,7 @@ bool SetEvent(EventHandle event)
     // leave its stack frame) only while holding that lock.
     std::lock_guard<std::mutex> g(EventsLock());
     event->signalled = true;
+    SyncDescriptor(event);
     for (Waiter* w : event->waiters) {
         std::lock_guard<std::mutex> wg(w->mutex);
         w->woken = true;
@@ -87,7 +121,27 @@ bool ResetEvent(EventHandle event)
     }
     std::lock_guard<std::mutex> g(EventsLock());
     event->signalled = false;
+    SyncDescriptor(event);
     return true;
+}
+
+int GetEventDescriptor(EventHandle event)
+{
+    if (!event) {
+        SetLastError(kErrorInvalidHandle);
+        return -1;
+    }
+    std::lock_guard<std::mutex> g(EventsLock());
+    if (event->fd < 0) {
+        event->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (event->fd < 0) {
+            SetLastErrorFromErrno(errno);
+            return -1;
+        }
+        event->fdSet = false;
+        SyncDescriptor(event);
+    }
+    return event->fd;
 }
 
 bool CloseEvent(EventHandle event)
@@ -164,6 +218,7 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
                     for (uint32 i = 0; i < count; ++i) {
                         if (!events[i]->manualReset) {
                             events[i]->signalled = false;
+                            SyncDescriptor(events[i]);
                         }
                     }
                     unregister();
@@ -174,6 +229,7 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
                     if (events[i]->signalled) {
                         if (!events[i]->manualReset) {
                             events[i]->signalled = false;
+                            SyncDescriptor(events[i]);
                         }
                         unregister();
                         return kWaitObject0 + i;

@@ -233,6 +233,7 @@ bool SerialPort::Open(const char* name)
     m_Shadow = SerialDcb();
     m_ShadowSet = false;
     m_NoModemLines = false;
+    m_Gone.store(false);
     m_LastCounters = SerialLineCounters();
     bool supported = false;
     ReadCounters(m_LastCounters, supported);
@@ -455,6 +456,9 @@ bool SerialPort::Read(void* buffer, uint32 count, uint32& got)
             wait = wait < 0 ? w : (w < wait ? w : wait);
         }
         if (hangUp) {
+            if (n == 0 || err == EIO || err == ENXIO || err == ENODEV) {
+                m_Gone.store(true);
+            }
             // The other side is gone; waiting out the time-out keeps a read
             // loop from spinning on the error.
             if (got > 0) {
@@ -476,6 +480,9 @@ bool SerialPort::Read(void* buffer, uint32 count, uint32& got)
             return true;
         }
         if ((r & (POLLHUP | POLLERR | POLLNVAL)) && !(r & POLLIN)) {
+            if (r & POLLHUP) {
+                m_Gone.store(true);
+            }
             if (got > 0) {
                 return true;
             }

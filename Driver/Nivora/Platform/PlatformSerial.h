@@ -9,6 +9,7 @@
 
 #include "Platform/XJTypes.h"
 
+#include <atomic>
 #include <string>
 
 namespace Platform {
@@ -156,6 +157,10 @@ public:
     // Line errors since the previous call, as CE_ flags.
     bool ClearCommError(uint32& errors);
 
+    // True once a read found the device gone: the other side of a pty
+    // closed, a USB adapter unplugged (hang-up, EIO, ENXIO). Until Close.
+    bool DeviceGone() const { return m_Gone.load(); }
+
 private:
     ModemLineResult SetModemBit(int bit, bool on);
     bool ReadCounters(SerialLineCounters& out, bool& supported);
@@ -168,6 +173,7 @@ private:
     SerialDcb m_Shadow;
     bool m_ShadowSet = false;
     bool m_NoModemLines = false;
+    std::atomic<bool> m_Gone{false};
     SerialLineCounters m_LastCounters;
     // The terminal's settings before Open (termios2 bytes).
     unsigned char m_SavedTermios[64] = {};

@@ -2,6 +2,9 @@
 
 #include "Base/XJRingBuffer.h"
 
+#include <algorithm>
+#include <cmath>
+
 double TimestampFrameClock::FrameTime(XJReadTimestamps& stamps, int32 position, int32 k, int32 bytesPerFrame,
                                       double sensorTimestamp)
 {
@@ -58,18 +61,44 @@ double TimestampFrameClock::FrameTime(XJReadTimestamps& stamps, int32 position, 
 
     if (kind >= 1 && kind <= 3) {
         // Pulls the computed clock towards the receive clock: a moving
-        // average of their relative deviation since the reset.
+        // average of their relative deviation since the reset. The deviation
+        // is taken relative to the computed span, the one the correction
+        // scales, so that a rate far off converges instead of overshooting.
         if (firstFrameTime == 0.0) {
             firstFrameTime = t;
         }
+        const double span = t - firstFrameTime;
         if (received > newestReceiveTime) {
             newestReceiveTime = received;
             const double d = received - firstReceiveTime;
-            if (d > 0.0) {
-                driftFactor = ((t - firstFrameTime - d) / d + driftFactor * 99.0) / 100.0;
+            if (d > 0.0 && span > 0.0) {
+                driftFactor = ((span - d) / span + driftFactor * 99.0) / 100.0;
+                CheckRate(span, d);
             }
         }
-        t -= (t - firstFrameTime) * driftFactor;
+        t -= span * driftFactor;
+        // Bounded by the receive clock: never after its block came in, never
+        // far before, and never before the stamp of the frame ahead of it.
+        if (received > 0.0) {
+            t = std::min(t, received);
+            t = std::max(t, received - kReceiveWindowMs);
+        }
+        t = std::max(t, lastStamp);
+        lastStamp = t;
     }
     return t;
+}
+
+void TimestampFrameClock::CheckRate(double span, double received)
+{
+    if (rateMismatch || received < kRateCheckAfterMs || rate <= 0.0) {
+        return;
+    }
+    // span / received is how much faster the rate clock runs than the receive clock.
+    const double speed = span / received;
+    if (std::fabs(speed - 1.0) > kRateTolerance) {
+        rateMismatch = true;
+        rateMismatchNew = true;
+        measuredRate = rate / speed;
+    }
 }

@@ -32,6 +32,13 @@ struct TimestampFrameClock {
     double referenceTime = 0.0;
     double prevSensorTimestamp = DBL_MAX;
     uint32 sensorTimeWraps = 0;
+    // The last stamp handed out (kinds 1 to 3): stamps never run backwards.
+    double lastStamp = 0.0;
+    // The given rate was found to disagree with the receive clock; the
+    // measured rate then. rateMismatchNew marks the conversion that found it.
+    bool rateMismatch = false;
+    bool rateMismatchNew = false;
+    double measuredRate = 0.0;
 
     // Time stamp (ms since 1970) of the frame whose first value lies at
     // position of the converted block; k counts the frames of this
@@ -39,7 +46,19 @@ struct TimestampFrameClock {
     // (0 when it has none).
     double FrameTime(XJReadTimestamps& stamps, int32 position, int32 k, int32 bytesPerFrame, double sensorTimestamp);
 
+    // How far (ms) a corrected stamp may lie before the receive time of its
+    // block; it never lies after it.
+    static constexpr double kReceiveWindowMs = 1000.0;
+    // Receive time (ms) after which a rate disagreement counts, and by how
+    // much the clocks must differ.
+    static constexpr double kRateCheckAfterMs = 1000.0;
+    static constexpr double kRateTolerance = 0.05;
+
 private:
+    // Notes once when the rate clock and the receive clock part by more
+    // than the tolerance; span and received are their times since the start.
+    void CheckRate(double span, double received);
+
     // Receive time of the segment the last frame came from (kind 5).
     double m_Segment = 0.0;
 };

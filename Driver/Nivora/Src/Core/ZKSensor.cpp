@@ -83,6 +83,8 @@ void ZKSensor::TimestampHelper::Reset()
     m_FirstFrameTime = 0.0;
     m_FramesTransferred = 0;
     m_DriftFactor = 0.0;
+    m_LastStamp = 0.0;
+    m_RateMismatch = false;
     m_DataArrivingMode.store(StartTriggered);
     m_DesiredReferenceTimestamp = 0;
     m_ReferenceTimestamp.store(0);
@@ -114,6 +116,8 @@ void ZKSensor::TimestampHelper::SetTransferDataTS(double time)
         m_FirstFrameTime = 0.0;
         m_FramesTransferred = 0;
         m_DriftFactor = 0.0;
+        m_LastStamp = 0.0;
+        m_RateMismatch = false;
         m_SensorTimeOffset = -DBL_MAX;
         m_ReferenceTime = 0.0;
     }
@@ -187,6 +191,7 @@ void ZKSensor::ResetDataState()
 {
     m_FirstData.store(-1);
     m_SyncLost = 0;
+    m_CommandClearedBytes.store(0);
     m_Range.store(0.0);
     m_Samplerate.store(0.0);
     m_TimestampHelper.Reset();
@@ -745,9 +750,21 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    params.SetParameter("IP_ClearTimestamp", int32_t(cmd == DataHWDev() ? 1 : 0), false);
+    const bool sharedLink = cmd == DataHWDev();
+    // Asked before the clear, which resets the time-stamp state with the arriving mode.
+    const bool streaming = sharedLink && CheckDataOn();
+    params.SetParameter("IP_ClearTimestamp", int32_t(sharedLink ? 1 : 0), false);
+    cmd->m_LastClearedBytes.store(0);
     if (cmd->PrepareSending(params) != 0) {
         return cmd->TakeHWError(m_SensorErrorMsg);
+    }
+    // On a link that carries the data too, the clear dropped frames nobody
+    // took: they count as lost, so the next data call reports them.
+    const int32 cleared = cmd->m_LastClearedBytes.exchange(0);
+    if (streaming && cleared > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread bytes cleared before the command",
+                         int(cleared));
+        m_CommandClearedBytes.fetch_add(cleared);
     }
     return VerifyNoSensorError();
 }

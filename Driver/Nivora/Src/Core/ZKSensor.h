@@ -180,6 +180,9 @@ public:
         double m_FirstFrameTime = 0.0;
         int64 m_FramesTransferred = 0;
         double m_DriftFactor = 0.0;
+        // The last smoothed stamp, and whether the given rate was found off.
+        double m_LastStamp = 0.0;
+        bool m_RateMismatch = false;
         std::atomic<int32> m_DataArrivingMode{StartTriggered};
         int32 m_DesiredReferenceTimestamp = 0;
         std::atomic<int32> m_ReferenceTimestamp{0};
@@ -301,6 +304,10 @@ public:
     virtual bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                            double* specialTimeout);
     virtual bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    // Whether a setup record line may run this command: only what the
+    // class's own setup writer produces (base: the Set_ command of a Get_
+    // setting of its table). Classes that write more lines add them.
+    virtual bool IsSetupRecordCommand(const XJStringA& command);
     virtual int32 FirstOutputOfKind0();
     virtual int32 FirstOutputNotOfKind0();
     virtual int32 FirstOutputOfKind1();
@@ -400,6 +407,8 @@ public:
 
     ERR_CODE VerifyNoSensorError();
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
+    // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
+    ERR_CODE ConnectionLostError();
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
     ERR_CODE SetError(const char* text);
     ERR_CODE SetError(int32 code, const char* location, const char* text);
@@ -594,6 +603,13 @@ public:
     // Read by InterfaceClosed on the reader threads.
     std::atomic<bool> m_CmdCloseExpected{false};
     std::atomic<bool> m_DataCloseExpected{false};
+    // The text of an unexpected close (a literal), set by InterfaceClosed on
+    // a reader thread; null while the connection stands. Cleared by Close.
+    std::atomic<const char*> m_LostConnectionText{nullptr};
+    // Unread data bytes the clear before a command dropped; the next data
+    // call reports them with the ring buffer's overflow (a command does not
+    // take them).
+    std::atomic<int32> m_CommandClearedBytes{0};
     std::atomic<bool> m_SensorOpen{false};
     bool m_ShowSensorAnswerTimeouts = false;
     std::atomic<bool> m_OutputChanged{false};

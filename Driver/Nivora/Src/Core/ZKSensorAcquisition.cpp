@@ -4,6 +4,8 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Platform/PlatformError.h"
+#include "Platform/PlatformEventDescriptor.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
@@ -116,8 +118,17 @@ ERR_CODE ZKSensor::RegisterDataAvailEvent(ParamExchange* params)
         } else if (m_DataAvailEvent.IsCreated()) {
             m_DataAvailEvent.Close();
         }
-        answer = wantObject ? reinterpret_cast<ptr_t>(&m_DataAvailEvent)
-                            : reinterpret_cast<ptr_t>(m_DataAvailEvent.GetHandle());
+        if (wantObject) {
+            answer = reinterpret_cast<ptr_t>(&m_DataAvailEvent);
+        } else if (on) {
+            // A caller outside waits on a descriptor that is readable while the event is set.
+            const int fd = Platform::GetEventDescriptor(m_DataAvailEvent.GetHandle());
+            if (fd < 0) {
+                return m_SensorErrorMsg.SetWinError(ERR_APPLYING_PARAMS, Platform::GetLastError(), kLocation,
+                                                    "eventfd failed");
+            }
+            answer = ptr_t(fd);
+        }
     }
     if (params) {
         params->SetParameter("IA_DataAvailEvent", answer, true);
@@ -279,6 +290,9 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     static const char* const kLocation = "ZKSensor::DataAvail";
     ClearUnreadErrors(kLocation, "", false);
     values = 0;
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");

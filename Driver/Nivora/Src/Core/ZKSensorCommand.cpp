@@ -24,6 +24,9 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     ClearUnreadErrors(kLocation, "Enter", false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
 
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, S_Command= %s",
                      static_cast<void*>(this), command.c_str());
@@ -32,6 +35,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     params.SetParameter("CA_DataAvailAfterCommand", int32_t(0), true);
     if (m_BaseLevelTimeout != 0.0) {
         params.SetParameter("CP_BaseLevelTimeout", m_BaseLevelTimeout, true);
+        // The engine's own entry: not the caller's, so never "never used".
+        params.MarkParameterUsed("CP_BaseLevelTimeout");
     }
 
     // The time-outs wait aside while the driver's own commands run; those

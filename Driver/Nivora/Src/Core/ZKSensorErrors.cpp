@@ -97,7 +97,10 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         }
     }
 
-    const int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    if (reportOverflow) {
+        overflow += m_CommandClearedBytes.exchange(0);
+    }
     if (overflow != 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflow));
     }

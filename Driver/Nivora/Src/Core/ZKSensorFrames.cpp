@@ -39,6 +39,8 @@ uint32 LoadClock(ZKSensor& sensor, TimestampFrameClock& clock)
     clock.referenceTime = h.m_ReferenceTime;
     clock.prevSensorTimestamp = h.m_PrevSensorTimestamp;
     clock.sensorTimeWraps = h.m_SensorTimeWraps;
+    clock.lastStamp = h.m_LastStamp;
+    clock.rateMismatch = h.m_RateMismatch;
     return h.m_ResetCount;
 }
 
@@ -57,6 +59,13 @@ bool StoreClockLocked(ZKSensor& sensor, const TimestampFrameClock& clock, uint32
     h.m_ReferenceTime = clock.referenceTime;
     h.m_PrevSensorTimestamp = clock.prevSensorTimestamp;
     h.m_SensorTimeWraps = clock.sensorTimeWraps;
+    h.m_LastStamp = clock.lastStamp;
+    h.m_RateMismatch = clock.rateMismatch;
+    if (clock.rateMismatchNew) {
+        sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "ZKSensor::TransferData",
+                                "Datarate %.3f differs from the measured %.3f, timestamps follow the receive time",
+                                clock.rate, clock.measuredRate);
+    }
     return true;
 }
 
@@ -299,6 +308,9 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     if (timestamp) {
         *timestamp = 0.0;
     }
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
@@ -382,6 +394,9 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
 {
     static const char* const kLocation = "ZKSensor::Poll";
     ClearUnreadErrors(kLocation, "", false);
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");

@@ -351,6 +351,7 @@ ERR_CODE ZKSensor::Close()
     const ERR_CODE code = ReleaseInterfaces();
     m_CmdCloseExpected.store(false);
     m_DataCloseExpected.store(false);
+    m_LostConnectionText.store(nullptr);
     m_SensorOpen.store(false);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, m_SensorOpen= false, returned %d", int(code));
     return code;
@@ -359,10 +360,13 @@ ERR_CODE ZKSensor::Close()
 void ZKSensor::InterfaceClosed(HWInterface* source)
 {
     static const char* const kLocation = "ZKSensor::InterfaceClosed";
+    HWInterface* cmd = m_hwIf[0].load();
+    if (!source) {
+        source = cmd;
+    }
     if (!source) {
         return;
     }
-    HWInterface* cmd = m_hwIf[0].load();
     HWInterface* data = DataHWDev();
     const char* text = nullptr;
     if (source == cmd && source == data) {
@@ -383,7 +387,22 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "this= %lpPtr, hwIf= %lpPtr: %s",
                          static_cast<void*>(this), static_cast<void*>(source), text);
         m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
+        // Every later data call and command reports it until Close.
+        const char* none = nullptr;
+        m_LostConnectionText.compare_exchange_strong(none, text);
     }
+}
+
+ERR_CODE ZKSensor::ConnectionLostError()
+{
+    const char* text = m_LostConnectionText.load();
+    if (!text) {
+        return ERR_NOERROR;
+    }
+    // The one-shot report of the loss is this one.
+    m_SensorErrorMsgAsync.Clear();
+    m_SensorErrorMsg.Clear();
+    return m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed", text);
 }
 
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)

@@ -20,28 +20,6 @@ bool SetupStartsWith(const XJStringA& text, const char* prefix)
     return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-// A record is outside input: it may restore settings, but never reach the
-// driver's own commands (logging to files, firmware, network settings of the
-// computer, proxies, raw bytes). It holds the sensor's Set_ commands and the
-// lines of the table writers and stored-setup savers.
-bool IsSetupRecordCommand(const XJStringA& command)
-{
-    static const char* const kPrefixes[] = {"Set_", "Update_", "Reset_", "Save_", "Edit_", "Clear_"};
-    static const char* const kDriverCommands[] = {"Set_Setup",          "Set_IPConfig",          "Set_TransferredData",
-                                                  "Reset_TransferredData", "Update_TransferredData", "Clear_Buffers"};
-    for (const char* name : kDriverCommands) {
-        if (command == name) {
-            return false;
-        }
-    }
-    for (const char* prefix : kPrefixes) {
-        if (SetupStartsWith(command, prefix)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The item text of one entry for a setup line: answers as set parameters.
 void AppendItem(XJStringA& items, ParamExchange::Entry entry)
 {
@@ -66,6 +44,43 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
 }
 
 }  // namespace
+
+// A record is outside input: it may restore settings, but never reach the
+// driver's own commands (logging to files, firmware, network settings of the
+// computer, proxies, raw bytes), nor any command the setup writer never
+// writes.
+bool ZKSensor::IsSetupRecordCommand(const XJStringA& command)
+{
+    static const char* const kDriverCommands[] = {"Set_Setup",          "Set_IPConfig",          "Set_TransferredData",
+                                                  "Reset_TransferredData", "Update_TransferredData", "Clear_Buffers"};
+    for (const char* name : kDriverCommands) {
+        if (command == name) {
+            return false;
+        }
+    }
+    if (!SetupStartsWith(command, "Set_")) {
+        return false;
+    }
+    // The writer turns a Get_ setting into its Set_ command of the same name.
+    XJStringA getName("Get_");
+    getName += command.c_str() + 4;
+    const int32 type = SensorType();
+    auto supported = [&](const char* name) {
+        for (int32 i = 0; m_CmdTable && i < m_CmdTableSize; ++i) {
+            const SensorCmdEntry& row = m_CmdTable[i];
+            if (!row.name || std::strcmp(row.name, name) != 0) {
+                continue;
+            }
+            for (int k = 0; k < SensorCmdEntry::kTypesScanned; ++k) {
+                if (row.sensorTypes[k] == type) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    return supported(command.c_str()) && supported(getName.c_str());
+}
 
 void ZKSensor::MakeSetupHeader(XJStringA& header)
 {

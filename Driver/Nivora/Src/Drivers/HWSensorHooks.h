@@ -27,7 +27,9 @@ public:
     virtual bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
                                              double receiveTime) = 0;
 
-    // The other side closed the connection of source.
+    // The other side closed the connection of source. Null: the device of a
+    // shared driver went away (the driver knows no interface); it stands for
+    // the command interface, which the driver's data reach.
     virtual void InterfaceClosed(HWInterface* source) = 0;
 
     // A device driver's read thread hands over data for this sensor; a

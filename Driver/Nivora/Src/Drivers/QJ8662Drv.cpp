@@ -502,18 +502,26 @@ bool QJ8662Drv::IsUsed(int ch)
     return IsValid(this) && IsChannel(ch) && m_Channels[ch].m_Used.load();
 }
 
-int QJ8662Drv::GetOverflow(int ch, bool& fifoOverflow, int& ringBufferOverflow, int& syncErrors, bool& parityError)
+int QJ8662Drv::GetOverflow(int ch, bool& fifoOverflow, int& ringBufferOverflow, int& syncErrors, bool& parityError,
+                           int32* repeatedFrames)
 {
     fifoOverflow = false;
     ringBufferOverflow = 0;
     syncErrors = 0;
     parityError = false;
+    if (repeatedFrames) {
+        *repeatedFrames = 0;
+    }
     if (!IsValid(this) || !IsChannel(ch)) {
         return 0;
     }
     XJAutoLock dataLock(m_CommandLock);
     m_Channels[ch].GetOverflow(fifoOverflow, ringBufferOverflow, syncErrors);
     parityError = m_Channels[ch].GetParityError();
+    if (repeatedFrames) {
+        *repeatedFrames = m_Channels[ch].m_RepeatedFrames;
+        m_Channels[ch].m_RepeatedFrames = 0;
+    }
     return 0;
 }
 

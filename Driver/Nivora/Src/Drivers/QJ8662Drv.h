@@ -87,7 +87,9 @@ public:
     bool IsSynchronized(int ch);
     bool SetSyncMasterChannel(int ch, int masterCh);
     int GetSyncMaster(int ch);
-    int GetOverflow(int ch, bool& fifoOverflow, int& ringBufferOverflow, int& syncErrors, bool& parityError);
+    // Also hands out and clears the frames the synchronisation repeated.
+    int GetOverflow(int ch, bool& fifoOverflow, int& ringBufferOverflow, int& syncErrors, bool& parityError,
+                    int32* repeatedFrames = nullptr);
     void SetDatarate(int ch, double datarate);
     double GetSensorDatarate(int ch);
     double GetSyncMasterDatarate(int ch);

@@ -230,7 +230,10 @@ uint32 QJ8669Drv::ReadFIFO()
         const uint32 words = read / 4;
         for (uint32 i = 0; i < words; ++i) {
             const uint32 word = m_FifoWords[i];
-            if (!m_Channels[QJ8669::FifoChannel(word)].AddValue(word, timestamp)) {
+            Channel& channel = m_Channels[QJ8669::FifoChannel(word)];
+            if (!channel.AddValue(word, timestamp)) {
+                // The word is gone: the channel's user hears of it.
+                channel.m_FIFOOverflow = true;
                 DrvLog(XJLOG_EMERGENCY, kReadFifo, "Driver overflow! Data cannot be added to buffer");
             }
         }
@@ -440,14 +443,22 @@ int QJ8669Drv::CalcRealBaudrate(int sensorType, int desiredRate)
     return QJ8669::RealBaudrate(sensorType, desiredRate, GetFPGAVersion());
 }
 
-int QJ8669Drv::GetOverflow(int channel, bool& overflow)
+int QJ8669Drv::GetOverflow(int channel, bool& overflow, int32* repeatedFrames)
 {
     overflow = false;
+    if (repeatedFrames) {
+        *repeatedFrames = 0;
+    }
     if (!IsValid(this) || !IsChannel(channel)) {
         return 0;
     }
     XJAutoLock dataLock(m_CommandLock);
-    overflow = m_Channels[channel].GetOverflow();
+    Channel& c = m_Channels[channel];
+    overflow = c.GetOverflow();
+    if (repeatedFrames) {
+        *repeatedFrames = c.m_RepeatedFrames;
+        c.m_RepeatedFrames = 0;
+    }
     return 0;
 }
 

@@ -96,7 +96,8 @@ public:
     int SetBaudrate(int channel, int desiredRate);
     int GetBaudrate(int channel, int* realRate);
     int CalcRealBaudrate(int sensorType, int desiredRate);
-    int GetOverflow(int channel, bool& overflow);
+    // Also hands out and clears the frames the synchronisation repeated.
+    int GetOverflow(int channel, bool& overflow, int32* repeatedFrames = nullptr);
     void SetChannelDatarate(int channel, double datarate);
     double GetChannelDatarate(int channel);
     double GetMasterDatarate(int channel);

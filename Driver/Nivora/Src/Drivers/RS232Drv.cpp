@@ -474,7 +474,11 @@ void RS232Drv::ReadData()
             got = 0;
             XJStringA text;
             FormatLastWinError(text, "%s", "ReadFile failed");
-            m_AsyncError.SetError(ERR_HW_COMMUNICATION, kLocation, text);
+            // A device that went away is reported to the users as their
+            // interface closing (DeviceGone), not as a failing read.
+            if (!m_Port.DeviceGone()) {
+                m_AsyncError.SetError(ERR_HW_COMMUNICATION, kLocation, text);
+            }
             DrvLogText(XJLOG_ERROR, kLocation, text.c_str());
         }
     }

@@ -33,6 +33,7 @@ public:
     // Only false has an effect: reading stops until the next write.
     void SlaveDataExpected(bool expected) override;
     void ReadDataDone() override;
+    bool DeviceGone() const override { return m_Port.DeviceGone(); }
 
     // CP_Port (required): a device path or a bare name under /dev.
     bool OpenDevice(ParamExchange& params);

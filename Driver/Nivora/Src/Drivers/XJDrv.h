@@ -44,6 +44,9 @@ public:
     virtual void SlaveDataExpected(bool expected);
     // End of a read cycle: what was delivered is dropped.
     virtual void ReadDataDone();
+    // The device went away (unplugged, the other side of a pty closed); the
+    // manager then tells every user once that its interface was closed.
+    virtual bool DeviceGone() const { return false; }
 
     // Present and not destroyed; every caller checks this first.
     static bool IsValid(const XJDrv* driver) { return driver && driver->m_State.load() == kStateValid; }

@@ -57,6 +57,14 @@ void XJDrvManager::DRIVER::DrvReadThread(int mode)
         local.m_DuplicateMode = ERRMSG_APPEND;
         if (driver->PreReadData()) {
             driver->ReadData();
+            if (driver->DeviceGone() && !m_GoneReported) {
+                for (const std::unique_ptr<USER>& user : m_Users) {
+                    if (user->owner) {
+                        user->owner->InterfaceClosed(nullptr);
+                        m_GoneReported = true;
+                    }
+                }
+            }
             driver->CheckError(local);
             for (const std::unique_ptr<USER>& user : m_Users) {
                 size_t len = 0;

@@ -66,6 +66,8 @@ public:
         XJThread m_Thread;
         std::unique_ptr<XJDrv> m_Driver;
         std::vector<std::unique_ptr<USER>> m_Users;
+        // The read thread told the users that the device went away.
+        bool m_GoneReported = false;
     };
 
     XJDrvManager();

@@ -200,6 +200,7 @@ int HWInterface::ClearBuffers(bool, bool clearTimestamp)
             m_Owner->ResetTimestamps();
         }
         cleared = m_RingBuffer.BufferFilled();
+        m_LastClearedBytes.store(cleared);
         m_RingBuffer.Clear();
         m_RingBuffer.Unlock(XJRingBuffer::kLockBoth);
     }

@@ -190,6 +190,8 @@ public:
     ErrorMsg m_HWErrorMsgMain;
     ErrorMsg m_HWErrorMsgAsync;
     XJRingBuffer m_RingBuffer;
+    // Unread bytes the last ClearBuffers dropped.
+    std::atomic<int32> m_LastClearedBytes{0};
 
 protected:
     int32 m_MaxPacketSize = 2147483647;

@@ -916,7 +916,8 @@ int HWQJ8662::CheckHWErrorAsync(ErrorMsg& out)
     int lostBytes = 0;
     int syncErrors = 0;
     bool parityError = false;
-    m_Driver->GetOverflow(m_ChannelNumber, fifoOverflow, lostBytes, syncErrors, parityError);
+    int32 repeated = 0;
+    m_Driver->GetOverflow(m_ChannelNumber, fifoOverflow, lostBytes, syncErrors, parityError, &repeated);
     XJStringA text;
     int code = 0;
     if (fifoOverflow) {
@@ -936,6 +937,15 @@ int HWQJ8662::CheckHWErrorAsync(ErrorMsg& out)
     if (parityError) {
         text.FormatAppend("%sQJ8662 detected a parity error!", text.IsEmpty() ? "" : "\r\n");
         code = ERR_HW_COMMUNICATION;
+    }
+    if (repeated != 0) {
+        // Repeated frames are values that were never measured: marked, as
+        // a warning unless an error applies.
+        text.FormatAppend("%sQJ8662 repeated %d frames of this channel to keep the driver synchronization!",
+                          text.IsEmpty() ? "" : "\r\n", int(repeated));
+        if (code == 0) {
+            code = ERR_WARNING;
+        }
     }
     if (text.IsEmpty()) {
         return 0;

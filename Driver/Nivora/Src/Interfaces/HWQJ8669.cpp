@@ -672,14 +672,30 @@ int HWQJ8669::CheckHWErrorAsync(ErrorMsg& out)
         return 0;
     }
     bool overflow = false;
-    m_Driver->GetOverflow(m_ChannelNumber, overflow);
-    if (!overflow) {
+    int32 repeated = 0;
+    m_Driver->GetOverflow(m_ChannelNumber, overflow, &repeated);
+    XJStringA text;
+    int code = 0;
+    if (overflow) {
+        text = "FIFO on QJ8669 card had an overflow!";
+        code = ERR_OVERFLOW;
+    }
+    if (repeated != 0) {
+        // Frames repeated to keep a group in step are values that were never
+        // measured: marked, as a warning unless an error applies.
+        text.FormatAppend("%sQJ8669 repeated %d frames of this channel to keep the driver synchronization!",
+                          text.IsEmpty() ? "" : "\r\n", int(repeated));
+        if (code == 0) {
+            code = ERR_WARNING;
+        }
+    }
+    if (text.IsEmpty()) {
         return 0;
     }
-    const char* const text = "FIFO on QJ8669 card had an overflow!";
-    LogHW(HWLOG_LOW, XJLOG_TRACE, "HWQJ8669::CheckHWErrorAsync", "QJ8669Drv::GetOverflow returned error: %s", text);
-    out.SetError(ERR_OVERFLOW, "HWQJ8669::CheckHWErrorAsync", text);
-    return ERR_OVERFLOW;
+    LogHW(HWLOG_LOW, XJLOG_TRACE, "HWQJ8669::CheckHWErrorAsync", "QJ8669Drv::GetOverflow returned error: %s",
+          text.c_str());
+    out.SetError(code, "HWQJ8669::CheckHWErrorAsync", text);
+    return code;
 }
 
 void HWQJ8669::ReadFromHW(bool)

@@ -409,7 +409,9 @@ int HWWinUSB::ReadAnswerFromSensor(XJBinaryBuffer& answer, int answerLen, double
     m_InterfaceHandle->AbortPipe(inPipe);
     Platform::WaitForSingleObject(overlapped.GetEvent(), kDrainWaitMs);
     overlapped.Detach();
-    m_HWErrorMsgMain.SetWinError(ERR_READING_SENSOR_DATA, waitError, kLocation, "WaitForSingleObject failed");
+    // Nothing came in time: a time-out like every other wait's, not a read error.
+    const ERR_CODE code = wait == Platform::kWaitTimeout ? ERR_TIMEOUT_READING_FROM_SENSOR : ERR_READING_SENSOR_DATA;
+    m_HWErrorMsgMain.SetWinError(code, waitError, kLocation, "WaitForSingleObject failed");
     return VerifyNoHWError();
 }
 

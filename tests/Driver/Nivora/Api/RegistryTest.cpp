@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -87,6 +89,37 @@ TEST_F(RegistryTest, LookupRefusesHandlesWithoutInstance)
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(1, reg.SlotCount());
     record->lock.Leave();
+}
+
+TEST_F(RegistryTest, ABusyContendedInstanceHoldsUpNoOther)
+{
+    const int32 a = AddReal();
+    const int32 b = AddReal();
+    // A long command holds A's lock for half a second.
+    std::atomic<bool> holding{false};
+    std::thread command([&] {
+        SENSOR* record = reg.LockInstance(a);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        record->lock.Leave();
+    });
+    while (!holding.load())
+        std::this_thread::yield();
+    // A second caller on A waits for it.
+    std::thread second([&] {
+        if (SENSOR* record = reg.LockInstance(a))
+            record->lock.Leave();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+
+    const auto start = std::chrono::steady_clock::now();
+    SENSOR* other = reg.LockInstance(b);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(nullptr, other);
+    other->lock.Leave();
+    EXPECT_LT(waited, std::chrono::milliseconds(50));
+    command.join();
+    second.join();
 }
 
 TEST_F(RegistryTest, AReleasedHandleReachesTheNextInstanceInItsSlot)

@@ -70,6 +70,7 @@ public:
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
     bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    bool IsSetupRecordCommand(const XJStringA& command) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

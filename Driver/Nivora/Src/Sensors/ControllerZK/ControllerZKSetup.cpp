@@ -32,6 +32,11 @@ bool ControllerZK::IsControllerSetupLine(const XJStringA& command)
     return false;
 }
 
+bool ControllerZK::IsSetupRecordCommand(const XJStringA& command)
+{
+    return IsControllerSetupLine(command) || SensorZK::IsSetupRecordCommand(command);
+}
+
 bool ControllerZK::AddSetupHeaderParameters(XJStringA& text, double* specialTimeout)
 {
     const bool ranges = AddMeasureRanges(text, specialTimeout);

@@ -383,6 +383,12 @@ bool SensorKH1466::LoadSetup(XJStringA& text, int32, XJStringA& header, bool, do
     return true;
 }
 
+bool SensorKH1466::IsSetupRecordCommand(const XJStringA& command)
+{
+    // Its stored settings are saved by another name than the family's.
+    return command == "Save_Settings" || ZKSensor::IsSetupRecordCommand(command);
+}
+
 bool SensorKH1466::AddSaveSetupCommand(XJStringA& text, int32, double*)
 {
     return AppendSetupCommandLine(text, "Save_Settings", nullptr, false);

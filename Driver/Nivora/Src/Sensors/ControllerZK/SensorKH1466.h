@@ -33,6 +33,7 @@ public:
     bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                    double* specialTimeout) override;
     bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    bool IsSetupRecordCommand(const XJStringA& command) override;
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

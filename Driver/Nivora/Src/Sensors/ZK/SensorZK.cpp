@@ -473,6 +473,11 @@ bool SensorZK::LoadSetup(XJStringA& text, int32, XJStringA& header, bool, double
     return true;
 }
 
+bool SensorZK::IsSetupRecordCommand(const XJStringA& command)
+{
+    return command == "Save_Setup" || ZKSensor::IsSetupRecordCommand(command);
+}
+
 bool SensorZK::AddSaveSetupCommand(XJStringA& text, int32, double*)
 {
     return AppendSetupCommandLine(text, "Save_Setup", nullptr, false);

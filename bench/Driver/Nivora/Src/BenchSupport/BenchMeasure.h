@@ -7,12 +7,46 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace BenchMeasure {
+
+// A data-path benchmark that loses a byte or a frame has failed: its run is
+// marked with the error and the program exits with 1 after reporting.
+inline std::atomic<bool>& LossSeen()
+{
+    static std::atomic<bool> seen{false};
+    return seen;
+}
+
+inline void ExitFailedAfterLoss()
+{
+    if (LossSeen().load()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
+// True (and the run failed) when count of what was lost is above 0.
+inline bool FailOnLoss(benchmark::State& state, double count, const char* what)
+{
+    if (!(count > 0.0)) {
+        return false;
+    }
+    static const int registered = std::atexit(ExitFailedAfterLoss);
+    (void)registered;
+    LossSeen().store(true);
+    const std::string text = std::string(what) + " lost: " + std::to_string(static_cast<long long>(count));
+    std::fprintf(stderr, "%s\n", text.c_str());
+    state.SkipWithError(text.c_str());
+    return true;
+}
 
 // ms of the given CPU clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID).
 inline double CpuMs(clockid_t clock)
@@ -82,6 +116,7 @@ inline void ReportThroughput(benchmark::State& state, double values, double seco
     if (plainValuesPerSecond > 0.0) {
         state.counters["vs_memcpy"] = perSecond / plainValuesPerSecond;
     }
+    FailOnLoss(state, lostBytes, "bytes");
 }
 
 // The counters of a latency run: calls, values per call, p50 and p99 in µs.

@@ -5,6 +5,7 @@
 // lost, ring overflow, reader CPU time per MB and write-to-ring latency.
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
+#include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/BenchSensorHooks.h"
 #include "PtyPair.h"
 #include "Src/Interfaces/HWRS232.h"
@@ -172,6 +173,10 @@ void Report(benchmark::State& state, LatencyLog& log, double cpuMs, size_t recei
     state.counters["lat_p99_ms"] = Percentile(lat, 0.99);
     state.counters["lat_max_ms"] = lat.empty() ? -1.0 : lat.back();
     state.SetBytesProcessed(int64(total));
+    if (!BenchMeasure::FailOnLoss(state, double(int64(total) - int64(received)), "bytes") &&
+        !BenchMeasure::FailOnLoss(state, double(lost), "ring buffer bytes")) {
+        BenchMeasure::FailOnLoss(state, double(mismatches), "bytes (wrong content)");
+    }
 }
 
 void RunInterface(benchmark::State& state, bool paced, size_t total)

@@ -5,6 +5,7 @@
 
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
+#include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/BenchSensorHooks.h"
 
 #include <benchmark/benchmark.h>
@@ -251,6 +252,7 @@ void BM_HWTCPIPReceive(benchmark::State& state)
 {
     double seconds = 0.0;
     std::vector<double> latencies;
+    int64 overwritten = 0;
     for (auto _ : state) {
         Connected rig;
         if (!rig.Open()) {
@@ -273,6 +275,8 @@ void BM_HWTCPIPReceive(benchmark::State& state)
         state.SetIterationTime(elapsed / 1000.0);
         seconds += elapsed / 1000.0;
         latencies.insert(latencies.end(), rig.sink.RingLatencyMs().begin(), rig.sink.RingLatencyMs().end());
+        // Bytes the store overwrote before the reader took them are lost too.
+        overwritten += rig.hw.m_RingBuffer.GetLostBytes();
     }
     state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
     const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
@@ -282,6 +286,8 @@ void BM_HWTCPIPReceive(benchmark::State& state)
     state.counters["stores"] = double(latencies.size());
     state.counters["recv_to_ring_p50_us"] = Percentile(latencies, 0.50) * 1000.0;
     state.counters["recv_to_ring_p99_us"] = Percentile(latencies, 0.99) * 1000.0;
+    state.counters["ring_overwritten_bytes"] = double(overwritten);
+    BenchMeasure::FailOnLoss(state, double(overwritten), "ring buffer bytes (overwritten)");
 }
 BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -291,6 +297,7 @@ void BM_HWTCPIPPacedLatency(benchmark::State& state)
     constexpr int kFrames = 2000;
     std::vector<double> sendToRing;
     std::vector<double> recvToRing;
+    int64 lost = 0;
     for (auto _ : state) {
         Connected rig;
         rig.sink.ExpectStampedFrames();
@@ -310,6 +317,7 @@ void BM_HWTCPIPPacedLatency(benchmark::State& state)
         while (rig.sink.Stored() < kFrames * 16 && GetSystemTimeMs(true) < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        lost += int64(kFrames) * 16 - int64(rig.sink.Stored()) + rig.hw.m_RingBuffer.GetLostBytes();
         sendToRing.insert(sendToRing.end(), rig.sink.SendLatencyMs().begin(), rig.sink.SendLatencyMs().end());
         recvToRing.insert(recvToRing.end(), rig.sink.RingLatencyMs().begin(), rig.sink.RingLatencyMs().end());
     }
@@ -317,6 +325,8 @@ void BM_HWTCPIPPacedLatency(benchmark::State& state)
     state.counters["send_to_ring_p50_us"] = Percentile(sendToRing, 0.50) * 1000.0;
     state.counters["send_to_ring_p99_us"] = Percentile(sendToRing, 0.99) * 1000.0;
     state.counters["recv_to_ring_p99_us"] = Percentile(recvToRing, 0.99) * 1000.0;
+    state.counters["lost_bytes"] = double(lost);
+    BenchMeasure::FailOnLoss(state, double(lost), "bytes");
 }
 BENCHMARK(BM_HWTCPIPPacedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 

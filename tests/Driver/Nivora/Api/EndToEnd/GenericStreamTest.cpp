@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +176,53 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
     EXPECT_EQ(0, CloseSensor(sensor.Handle()));
 }
 
+TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
+{
+    // 4000 frames of 12 bytes a second: the 1 MiB ring holds about 20 s of
+    // them, and a minute stays below the frame numbers' wrap (2^18).
+    constexpr double kRate = 4000.0;
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(kRate);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    const int32_t h = sensor.Handle();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), kRate)) << ErrorText(h);
+    device.StartStreaming();
+
+    FrameChecker checker;
+    std::vector<int32_t> raw(4000);
+    std::vector<double> scaled(raw.size());
+    const double seconds = StreamSeconds();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    double longestGap = 0.0;
+    int32_t code = 0;
+    while (code == 0 && MsSince(start) < seconds * 1000.0) {
+        longestGap = std::max(longestGap, MsSince(last));
+        last = Clock::now();
+        int32_t avail = 0;
+        code = DataAvail(h, &avail);
+        if (code != 0) {
+            break;
+        }
+        if (avail == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        int32_t read = 0;
+        double stamp = 0.0;
+        code = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        checker.Check(raw.data(), read);
+    }
+    device.StopStreaming();
+    EXPECT_EQ(0, code) << ErrorText(h) << " (longest gap between calls " << longestGap << " ms)";
+    EXPECT_EQ(0, checker.gaps);
+    EXPECT_EQ(0, checker.wrong);
+    EXPECT_GT(checker.frames, int64_t(seconds * kRate * 0.8));
+    EXPECT_EQ(0, CloseSensor(h));
+}
+
 TEST(GenericOverTheApi, GenericCommandsEndOnTheEndCharactersOrAfterTheTimeout)
 {
     GenericSensorSim device;
@@ -268,11 +317,33 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     FrameChecker after;
     EXPECT_FALSE(Drain(h, 5000.0, after, nullptr, &error));
     EXPECT_EQ(kClosed, error);
-    // A serial line has no close event: the port's failing reads report it.
-    const std::string text = ErrorText(h);
-    EXPECT_EQ(0u, text.find("-7 (ERR_HW_COMMUNICATION): RS232Drv::")) << text;
+    // The pty's hang-up is the interface closing, and so is every later
+    // data call and command until the caller closes the sensor.
+    const std::string closed = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
+                               "unexpected! Call CloseSensor before reopening the connection.";
+    EXPECT_EQ(closed, ErrorText(h));
     EXPECT_EQ(0, after.gaps);
     EXPECT_EQ(0, after.wrong);
+    std::vector<int32_t> raw(64);
+    int32_t avail = 0;
+    int32_t read = 0;
+    double stamp = 0.0;
+    const struct {
+        const char* call;
+        std::function<int32_t()> run;
+    } laterCalls[] = {
+        {"DataAvail", [&] { return DataAvail(h, &avail); }},
+        {"TransferData", [&] { return TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read); }},
+        {"TransferDataTS",
+         [&] { return TransferDataTS(h, raw.data(), nullptr, int32_t(raw.size()), &read, &stamp); }},
+        {"Poll", [&] { return Poll(h, raw.data(), nullptr, int32_t(raw.size())); }},
+        {"ExecSCmd", [&] { return ExecSCmd(h, "Get_Info"); }},
+        {"DataAvail again", [&] { return DataAvail(h, &avail); }},
+    };
+    for (const auto& later : laterCalls) {
+        EXPECT_EQ(kClosed, later.run()) << later.call;
+        EXPECT_EQ(closed, ErrorText(h)) << later.call;
+    }
 
     EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
     ASSERT_TRUE(device.Start());

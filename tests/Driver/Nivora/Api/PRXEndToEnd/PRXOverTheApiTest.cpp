@@ -84,11 +84,17 @@ public:
         std::vector<int32_t> raw(256);
         std::vector<double> scaled(raw.size());
         const auto start = std::chrono::steady_clock::now();
+        bool first = true;
         while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
             int32_t read = 0;
             double stamp = 0.0;
-            EXPECT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
-                << ErrorText(m_Handle);
+            const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+            if (r != 0) {
+                // The first call after a command may report the frames its clear dropped.
+                const std::string text = ErrorText(m_Handle);
+                EXPECT_TRUE(first && r == -26 && text.find("Ringbuffer overflow") != std::string::npos) << text;
+            }
+            first = false;
             out.insert(out.end(), scaled.begin(), scaled.begin() + read);
             if (read == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -366,6 +366,8 @@ TEST_F(CommandCycleTest, OnlyTheCallersUnreadParameterIsReportedByTheRegistry)
 {
     // A record that does not own the sensor: the fixture deletes it.
     SENSOR record(&S(), 1);
+    // The engine's own CP_BaseLevelTimeout entry is no caller's parameter.
+    S().m_BaseLevelTimeout = 7.0;
     FakeHWInterface::AddAnswer("UNIT\r\n", "UNIT 2\r\n");
     ErrorMsg e;
     ASSERT_TRUE(record.parameters.SetParameters("S_Command=\"Get_Unit\" SP_Unit=4 CP_SensorAnswerTimeout=500.0", e, true));

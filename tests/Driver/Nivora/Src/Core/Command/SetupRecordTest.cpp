@@ -172,6 +172,24 @@ TEST_F(SetupRecordTest, DriverCommandsInARecordAreRefused)
     rmdir(dir);
 }
 
+TEST_F(SetupRecordTest, OnlyLinesTheSetupWriterProducesAreReplayed)
+{
+    // Commands of the class that look like settings but that its setup
+    // writer never writes: an Update_ command, a Set_ without its Get_, and
+    // names the table does not hold at all.
+    const std::string record = std::string(kHeader) + "S_Command=\"Update_Special\" SP_Special=1\r\n" +
+                               "S_Command=\"Save_Everything\"\r\n" + "S_Command=\"Reset_Factory\"\r\n" +
+                               "S_Command=\"Edit_Table\"\r\n" + "S_Command=\"Set_Info\"\r\n" +
+                               "S_Command=\"Set_Unit\" SP_Unit=2\r\n";
+    std::string error;
+    EXPECT_EQ(Replay(record, &error), ERR_WRONG_PARAMETER);
+    EXPECT_NE(error.find("Commands that a setup record cannot hold were refused: Update_Special, Save_Everything, "
+                         "Reset_Factory, Edit_Table, Set_Info"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(f.Sent(), std::vector<std::string>{"UNIT 2\r\n"});
+}
+
 TEST_F(SetupRecordTest, UnreadableSettingIsNamedAndTheOthersAreStillWritten)
 {
     FakeHWInterface::AddAnswer("NAME\r\n", "ERR 9 no name\r\n");

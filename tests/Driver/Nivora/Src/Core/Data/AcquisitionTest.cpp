@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <vector>
 
 namespace {
@@ -17,6 +24,17 @@ std::string ErrorText(ZKSensor& sensor)
     XJStringA text;
     sensor.GetError(text);
     return text.c_str();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether poll() finds the descriptor readable within timeoutMs.
+bool Readable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
 }
 
 }  // namespace
@@ -139,6 +157,51 @@ TEST(AcquisitionTest, ChangedSensorDataKeepsOtherAsynchronousErrors)
     EXPECT_EQ(9, path.Filled());
 }
 
+TEST(AcquisitionTest, ThePollOfACallerWakesWhenTheThresholdIsReached)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(6), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    const int fd = int(params.FindParameter("IA_DataAvailEvent", ParamExchange::PTR)->GetPtr());
+    ASSERT_GE(fd, 0);
+    path.Inject(Frames(1, 3), 1.0);
+    EXPECT_FALSE(Readable(fd, 0));
+
+    // The best of a few rounds: a loaded machine may be slow to schedule
+    // the caller, a descriptor that is only looked at now and then is slow
+    // every time.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fastest = std::chrono::hours(1);
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> polling{false};
+        Clock::time_point woke;
+        bool readable = false;
+        std::thread caller([&] {
+            polling = true;
+            readable = Readable(fd, 2000);
+            woke = Clock::now();
+        });
+        while (!polling.load()) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Clock::time_point reached = Clock::now();
+        path.Inject(Frames(1, 3, 3), 2.0 + round);
+        caller.join();
+        ASSERT_TRUE(readable);
+        fastest = std::min(fastest, woke - reached);
+
+        // Taking the values resets the event, and the descriptor with it.
+        std::vector<int32> raw(6);
+        int32 read = 0;
+        ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 6, &read, nullptr));
+        EXPECT_FALSE(Readable(fd, 0));
+        path.Inject(Frames(1, 3), 3.0 + round);
+    }
+    EXPECT_LT(fastest, std::chrono::milliseconds(5));
+}
+
 TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
 {
     DataPath path(3, 1000);
@@ -170,11 +233,17 @@ TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
     ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&fill));
     ParamExchange::Entry* handle = fill.FindParameter("IA_DataAvailEvent", ParamExchange::PTR);
     ASSERT_NE(nullptr, handle);
-    EXPECT_EQ(reinterpret_cast<ptr_t>(path.sensor->m_DataAvailEvent.GetHandle()), handle->GetPtr());
+    // Without CP_GetXJEventPtr the answer is a descriptor, readable while the event is set.
+    const int fd = int(handle->GetPtr());
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Readable(fd, 0));
     path.Inject(std::string(499, char(0xFF)), 3.0);
     EXPECT_FALSE(event->IsSignalled());
+    EXPECT_FALSE(Readable(fd, 0));
     path.Inject(std::string(1, char(0xFF)), 4.0);
     EXPECT_TRUE(event->IsSignalled());
+    EXPECT_TRUE(Readable(fd, 0));
+    EXPECT_TRUE(Readable(fd, 0)) << "looking at it changes nothing";
 
     // Both conditions off: the event goes and the handle answer is null.
     ParamExchange off;

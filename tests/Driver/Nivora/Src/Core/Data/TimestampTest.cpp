@@ -2,6 +2,7 @@
 
 #include "Base/XJRingBuffer.h"
 #include "Src/Core/TimestampFrameClock.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,53 @@ TEST(TimestampTest, DriftCorrectionPullsTheRateClockTowardsTheReceiveClock)
     const double received = 1010.0 + 11.0 * 199;
     EXPECT_LT(clock.driftFactor, 0.0);
     EXPECT_LT(std::fabs(last - received), std::fabs(uncorrected - received));
+}
+
+TEST(TimestampTest, AWrongRateNeverRunsTheStampsBackwardsOrAwayFromTheReceiveClock)
+{
+    // The caller's rate against what the sensor really sends for 8 s, in
+    // blocks every 10 ms, transferred after every block.
+    struct Case {
+        const char* name;
+        double given;
+        double real;
+    };
+    const Case cases[] = {
+        {"8x too low", 1000.0, 8000.0},
+        {"2x too high", 2000.0, 1000.0},
+        {"right", 1000.0, 1000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPath path(1, 1 << 20);
+        LogCapture log(path.sensor->GetSensorLogs());
+        path.Continuous(c.given);
+        ASSERT_EQ(0, EnableTimestamps(*path.sensor, 3));
+        const double t0 = 1.7e12;
+        const int32 perBlock = int32(c.real / 100.0);
+        double previous = 0.0;
+        int backwards = 0;
+        int outside = 0;
+        double last = 0.0;
+        for (int32 b = 1; b <= 800; ++b) {
+            const double received = t0 + 10.0 * b;
+            ASSERT_TRUE(path.Inject(Frames(perBlock, 1, (b - 1) * perBlock), received));
+            for (double stamp : TransferStamps(path, 1, perBlock)) {
+                backwards += stamp < previous;
+                outside += stamp > received || stamp < received - 1000.0;
+                previous = stamp;
+                last = stamp;
+            }
+        }
+        EXPECT_EQ(0, backwards);
+        EXPECT_EQ(0, outside);
+        // Converged onto the receive clock: the last frame came with the last
+        // block. What stays is the start's offset: the frames buffered at the
+        // first block were put back in time by the given rate.
+        EXPECT_NEAR(t0 + 8000.0, last, 100.0);
+        const int warnings = log.Count("differs from the measured");
+        EXPECT_EQ(c.given == c.real ? 0 : 1, warnings);
+    }
 }
 
 TEST(TimestampTest, PollLeavesTheTimeBaseOfTransfers)

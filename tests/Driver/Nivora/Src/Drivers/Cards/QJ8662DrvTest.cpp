@@ -1,5 +1,6 @@
 // QJ8662Drv against the simulated kernel driver of the card.
 #include "Src/Drivers/QJ8662Drv.h"
+#include "Src/Drivers/QJ8662Registers.h"
 
 #include "Base/ParamExchange.h"
 #include "QJ8662Sim.h"
@@ -74,6 +75,24 @@ TEST_F(QJ8662DrvTest, OpenClearsBuffersAndReadsTheExtensions)
     EXPECT_FALSE(drv.IsADCAvailable());
     EXPECT_EQ(drv.GetFPGAVersion(), 7);
     EXPECT_EQ(drv.GetHWRevision(), 1);
+}
+
+TEST_F(QJ8662DrvTest, FramesTheSynchronisationRepeatsAreCounted)
+{
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(drv.SetSyncMasterChannel(1, 0));
+    using QJ8662::SensorDataWord;
+    // The slave misses its frames while the master goes on.
+    sim.card(0).PushWords({SensorDataWord(0, 1, true), SensorDataWord(1, 0x11, true), SensorDataWord(0, 2, true),
+                           SensorDataWord(1, 0x12, true), SensorDataWord(0, 3, true), SensorDataWord(0, 4, true),
+                           SensorDataWord(0, 5, true), SensorDataWord(0, 6, true)});
+    drv.ReadKernelDriver();
+    Overflow o{};
+    int32 repeated = 0;
+    drv.GetOverflow(1, o.fifo, o.lost, o.sync, o.parity, &repeated);
+    EXPECT_GT(repeated, 0);
+    drv.GetOverflow(1, o.fifo, o.lost, o.sync, o.parity, &repeated);
+    EXPECT_EQ(repeated, 0) << "handed out once";
 }
 
 TEST_F(QJ8662DrvTest, WordsAreSplitIntoChannels)

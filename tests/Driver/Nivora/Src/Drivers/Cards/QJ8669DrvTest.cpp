@@ -98,7 +98,33 @@ TEST_F(QJ8669DrvTest, OutputHoldsAtMost4096Values)
     ASSERT_TRUE(Open());
     sim.card(0).PushWords(std::vector<uint32>(4100, 0x00010007));
     drv.ReadFIFO();
+    // The words beyond are lost, and the channel's user is told once.
+    bool overflow = false;
+    drv.GetOverflow(1, overflow);
+    EXPECT_TRUE(overflow);
+    drv.GetOverflow(1, overflow);
+    EXPECT_FALSE(overflow);
+    drv.GetOverflow(0, overflow);
+    EXPECT_FALSE(overflow);
     EXPECT_EQ(Convert(1).size(), 4096u * 4);
+}
+
+TEST_F(QJ8669DrvTest, FramesTheSynchronisationRepeatsAreCounted)
+{
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(drv.SetSyncMasterChannel(1, 0));
+    // The slave misses its frames while the master goes on.
+    sim.card(0).PushWords({0x00000001, 0x00010011, 0x00000002, 0x00010012, 0x00000003, 0x00000004, 0x00000005});
+    drv.ReadFIFO();
+    bool overflow = true;
+    int32 repeated = 0;
+    drv.GetOverflow(1, overflow, &repeated);
+    EXPECT_FALSE(overflow);
+    EXPECT_GT(repeated, 0);
+    drv.GetOverflow(1, overflow, &repeated);
+    EXPECT_EQ(repeated, 0) << "handed out once";
+    drv.GetOverflow(0, overflow, &repeated);
+    EXPECT_EQ(repeated, 0) << "the master repeats nothing";
 }
 
 TEST_F(QJ8669DrvTest, FailedFifoReadTakesNothing)

@@ -353,9 +353,9 @@ TEST_F(WinUsbTest, ReadAnswerReadsStraightFromTheInPipe)
     EXPECT_LT(timeout, 2000.0);
     EXPECT_GT(timeout, 0.0);
 
-    // Nothing comes: the read is aborted before the block is given back.
+    // Nothing comes: a time-out, and the read is aborted before the block is given back.
     timeout = 30.0;
-    EXPECT_EQ(rig.hw.ReadAnswerFromSensor(answer, 4, &timeout), ERR_READING_SENSOR_DATA);
+    EXPECT_EQ(rig.hw.ReadAnswerFromSensor(answer, 4, &timeout), ERR_TIMEOUT_READING_FROM_SENSOR);
     EXPECT_LT(timeout, 30.0);
     EXPECT_EQ(device->PendingReads(kIn), 0);
     ErrorMsg error;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -105,6 +106,23 @@ protected:
             }
         }
         ASSERT_GE(out.Frames(stride), frames) << "frames that came in " << timeoutMs << " ms";
+    }
+
+    // The first data call after a command on the streaming link: nothing,
+    // or the frames the clear before the command dropped, with their count.
+    // The count of lost bytes (0 when none was reported).
+    int32 TakeClearedFramesReport()
+    {
+        int32 available = 0;
+        const ERR_CODE code = m_Sensor->DataAvail(available);
+        if (code == 0) {
+            return 0;
+        }
+        const std::string text = ErrorText(*m_Sensor);
+        EXPECT_EQ(code, ERR_WARNING) << text;
+        const std::string lead = "-26 (ERR_WARNING): ZKSensor::CollectErrors, Ringbuffer overflow: ";
+        EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+        return text.rfind(lead, 0) == 0 ? int32(std::atoi(text.c_str() + lead.size())) : 0;
     }
 
     // Every frame holds the simulator's values, frame after frame from
@@ -207,12 +225,34 @@ TEST_F(GenericOnPty, AnEndCharCommandReturnsAsSoonAsTheAnswerEnds)
             // Not the frames of the answer's delay: those were never sent.
             EXPECT_LT(answer.size(), size_t(12 * c.delayMs / 2)) << c.name;
         }
-        // The data flow on behind the answer.
+        // The data flow on behind the answer; the frames the clear before
+        // the command dropped are reported once.
+        TakeClearedFramesReport();
         Transferred after;
         ASSERT_NO_FATAL_FAILURE(Collect(after, 50, kValues));
         ASSERT_NO_FATAL_FAILURE(ExpectFrames(after, kValues, -1));
     }
     EXPECT_EQ(m_Sim.Commands(), std::vector<std::string>(3, "PING\r\n"));
+}
+
+TEST_F(GenericOnPty, FramesClearedBeforeACommandAreReportedAsLost)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(*m_Sensor);
+    m_Sim.StartStreaming();
+    Transferred before;
+    ASSERT_NO_FATAL_FAILURE(Collect(before, 10, kValues));
+    // Frames pile up unread; the command's clear drops them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ParamExchange p = GenericCommand("PING\r\n", 1);
+    SetText(p, "CP_SensorAnswerEndChar", "\r\n");
+    p.SetParameter("CP_SensorAnswerTimeout", kCommandTimeout, true);
+    ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
+    const int32 lost = TakeClearedFramesReport();
+    // About 100 frames of 16 bytes.
+    EXPECT_GE(lost, 40 * 16);
+    Transferred after;
+    ASSERT_NO_FATAL_FAILURE(Collect(after, 50, kValues));
+    ASSERT_NO_FATAL_FAILURE(ExpectFrames(after, kValues, -1));
 }
 
 TEST_F(GenericOnPty, ATimeOutCommandTakesWhatCameWithinTheTimeOut)
@@ -288,9 +328,11 @@ TEST_F(GenericOnPty, AVanishedDeviceIsReportedAndARestartedOneServesAgain)
         m_Sim.Kill();
         ERR_CODE code = 0;
         EXPECT_TRUE(WaitUntil([&]() { return (code = call.run(*m_Sensor)) != 0; }, 5000)) << call.name;
-        // A serial port has no close event: the lost link is the port's failing read.
+        // The port's hang-up is the interface closing.
         EXPECT_EQ(code, ERR_HW_COMMUNICATION) << call.name;
-        EXPECT_EQ(ErrorText(*m_Sensor).rfind("-7 (ERR_HW_COMMUNICATION): ", 0), 0u) << ErrorText(*m_Sensor);
+        EXPECT_EQ(ErrorText(*m_Sensor),
+                  "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed unexpected! "
+                  "Call CloseSensor before reopening the connection.");
         // Open until the caller closes it.
         EXPECT_TRUE(m_Sensor->IsSensorOpen()) << call.name;
         EXPECT_EQ(m_Sensor->Close(), 0) << call.name;

@@ -49,10 +49,17 @@ protected:
         std::vector<int32> raw(64);
         std::vector<double> scaled(64);
         const auto start = std::chrono::steady_clock::now();
+        bool first = true;
         while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
             int32 read = 0;
             double stamp = 0.0;
-            EXPECT_EQ(m_Sensor->TransferData(raw.data(), scaled.data(), 64, &read, &stamp), 0) << PRXError(*m_Sensor);
+            const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), 64, &read, &stamp);
+            if (r != 0) {
+                // The first call after a command may report the frames its clear dropped.
+                const std::string text = PRXError(*m_Sensor);
+                EXPECT_TRUE(first && r == ERR_WARNING && text.find("Ringbuffer overflow") != std::string::npos) << text;
+            }
+            first = false;
             out.insert(out.end(), scaled.begin(), scaled.begin() + read);
             if (read == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -117,15 +117,22 @@ protected:
         std::vector<int32_t> rawBuffer(4096);
         std::vector<double> scaledBuffer(rawBuffer.size());
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        bool first = true;
         while (raw.size() < frames * size_t(frameValues) && Clock::now() < deadline) {
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t capacity = int32_t(rawBuffer.size()) / frameValues * frameValues;
             const int32_t r =
                 TransferDataTS(m_Handle, rawBuffer.data(), scaledBuffer.data(), capacity, &read, &stamp);
+            const bool afterCommand = first;
+            first = false;
             if (r == -26 && warnings) {
                 ++*warnings;
                 m_LastWarning = ErrorText(m_Handle);
+            } else if (r == -26 && afterCommand) {
+                // The first call after a command may report the frames its clear dropped.
+                const std::string text = ErrorText(m_Handle);
+                EXPECT_NE(text.find("Ringbuffer overflow"), std::string::npos) << text;
             } else if (r != 0) {
                 ADD_FAILURE() << "TransferDataTS returned " << r << ": " << ErrorText(m_Handle);
                 break;
