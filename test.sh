@@ -18,8 +18,23 @@ else
 fi
 JOBS=${JOBS:-$(nproc)}
 
+# Wall seconds of each phase, printed at the end of every run (also a failed one).
+T0=$(date +%s)
+T_CONFIGURE=-
+T_BUILD=-
+T_TESTS=-
+print_times() {
+    echo "test.sh: wall seconds: configure $T_CONFIGURE, build $T_BUILD, tests $T_TESTS" \
+        "(total $(($(date +%s) - T0)), $JOBS jobs, $(nproc) cores)"
+}
+trap print_times EXIT
+
+t=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}
+T_CONFIGURE=$(($(date +%s) - t))
+t=$(date +%s)
 cmake --build "$BUILD" -j "$JOBS"
+T_BUILD=$(($(date +%s) - t))
 
 export QT_QPA_PLATFORM=offscreen
 EXCLUDE=""
@@ -35,6 +50,11 @@ case "$SAN" in
     EXCLUDE="-LE webengine"
     ;;
 esac
-# ctest prints its summary line last.
+t=$(date +%s)
+set +e
 # shellcheck disable=SC2086
-exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" $EXCLUDE ${CTEST_ARGS:-}
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" $EXCLUDE ${CTEST_ARGS:-}
+rc=$?
+set -e
+T_TESTS=$(($(date +%s) - t))
+exit $rc

@@ -1,13 +1,6 @@
-# Compiler launcher, warnings and sanitizers shared by every target.
+# Build speed, warnings and sanitizers shared by every target.
 
-find_program(NIVORA_CCACHE ccache)
-if(NIVORA_CCACHE)
-    # Relative paths below the checkout let a fresh clone hit the cache.
-    set(_launcher ${CMAKE_COMMAND} -E env
-        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${NIVORA_CCACHE})
-    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
-endif()
+include(NivoraBuildSpeed)
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra)

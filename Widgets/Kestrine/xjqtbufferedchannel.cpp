@@ -10,7 +10,7 @@
 
 namespace {
 
-double clip(double v)
+double clipCoordinate(double v)
 {
     return XJQtBaseChannelPrivate::clipCoordinateValueToSupportedRange(v);
 }
@@ -279,8 +279,8 @@ void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
     if (buildBlocks())
         return;
     for (QPointF& q : data) {
-        q.setX(clip(q.x()));
-        q.setY(clip(q.y()));
+        q.setX(clipCoordinate(q.x()));
+        q.setY(clipCoordinate(q.y()));
     }
     buildBlocks();
 }
@@ -385,10 +385,10 @@ void XJQtBufferedChannel::setBoundingRect(const QRectF& boundingRect)
 {
     Q_D(XJQtBufferedChannel);
     // Built from the clamped edges, so that each edge is exactly its clamped value.
-    const double bottom = clip(boundingRect.bottom());
-    const double top = clip(boundingRect.top());
-    const double left = clip(boundingRect.left());
-    const double right = clip(boundingRect.right());
+    const double bottom = clipCoordinate(boundingRect.bottom());
+    const double top = clipCoordinate(boundingRect.top());
+    const double left = clipCoordinate(boundingRect.left());
+    const double right = clipCoordinate(boundingRect.right());
     const QRectF r = boundingRect.isNull() ? boundingRect : QRectF(QPointF(left, top), QPointF(right, bottom));
     const QRectF& s = d->boundingRect;
     if (qFuzzyCompare(r.x(), s.x()) && qFuzzyCompare(r.y(), s.y()) && qFuzzyCompare(r.width(), s.width())

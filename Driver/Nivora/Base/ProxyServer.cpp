@@ -13,7 +13,7 @@
 namespace {
 
 // Log type of the proxy's own lines ("Middle type").
-constexpr unsigned kLogType = XJLOGTYPE_MIDDLE;
+constexpr unsigned kProxyLogType = XJLOGTYPE_MIDDLE;
 // The longest single read and the longest a socket thread stays with one
 // connection per read event.
 constexpr int32 kMaxReadChunk = 65536;
@@ -54,7 +54,7 @@ const InitRule kInitRules[] = {
 // Header fields whose values the log never shows.
 const char* const kSecretFields[] = {"Authorization", "Proxy-Authorization", "Cookie"};
 
-bool StartsWith(const XJStringA& text, const char* prefix)
+bool ProxyStartsWith(const XJStringA& text, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
     return size_t(text.GetLength()) >= n && std::memcmp(text.c_str(), prefix, n) == 0;
@@ -178,12 +178,12 @@ ProxyServer::~ProxyServer()
 
 void ProxyServer::Log(unsigned level, const char* location, const char* format, ...)
 {
-    if (!m_LogFiles.IsLogging(kLogType, level)) {
+    if (!m_LogFiles.IsLogging(kProxyLogType, level)) {
         return;
     }
     va_list args;
     va_start(args, format);
-    m_LogFiles.LogV(kLogType, level, location, format, args);
+    m_LogFiles.LogV(kProxyLogType, level, location, format, args);
     va_end(args);
 }
 
@@ -400,7 +400,7 @@ void ProxyServer::ReadTCPIP(XJSocket* connection)
             Log(XJLOG_WARNING, location, "XJSocket::ReadData returned no error but did not read data.");
             break;
         }
-        if (m_LogFiles.IsLogging(kLogType, XJLOG_TRACE)) {
+        if (m_LogFiles.IsLogging(kProxyLogType, XJLOG_TRACE)) {
             Log(XJLOG_TRACE, location, "From socket %lpPtr with state %d read %d bytes: %s", connection,
                 connection->GetState(), length, MaskReceivedData(buffer.data(), length).c_str());
         }
@@ -463,7 +463,7 @@ void ProxyServer::SendHTTPAnswer()
     // The proxy queues its own sockets only.
     XJSocket* const connection = static_cast<XJSocket*>(key);
     Log(XJLOG_TRACE, location, "Write to socket %lpPtr with state %d", connection, connection->GetState());
-    m_LogFiles.LogData(kLogType, XJLOG_DATA, location, "Socket answer <h>", length, buffer.data());
+    m_LogFiles.LogData(kProxyLogType, XJLOG_DATA, location, "Socket answer <h>", length, buffer.data());
     if (!connection->SendData(buffer.data(), length)) {
         // The browser went away; nothing the proxy can mend.
         Log(XJLOG_WARNING, location, "Answer to socket %lpPtr not sent: %s", connection,
@@ -585,9 +585,9 @@ int32 ProxyServer::TryGenericCommand(ParamExchange& params, const XJStringA& com
 {
     const char* const location = "ProxyServer::TryGenericCommand";
     int32 init = 1;
-    if (StartsWith(commandLine, "EXPORT ")) {
+    if (ProxyStartsWith(commandLine, "EXPORT ")) {
         init = 0;
-    } else if (StartsWith(commandLine, "IMPORT ")) {
+    } else if (ProxyStartsWith(commandLine, "IMPORT ")) {
         init = 0;
         m_ImportMark = true;
     } else if (m_ImportMark) {
@@ -596,7 +596,7 @@ int32 ProxyServer::TryGenericCommand(ParamExchange& params, const XJStringA& com
     } else {
         bool matched = false;
         for (const InitRule& rule : kInitRules) {
-            if (StartsWith(commandLine, rule.prefix)) {
+            if (ProxyStartsWith(commandLine, rule.prefix)) {
                 init = rule.init;
                 matched = true;
                 break;

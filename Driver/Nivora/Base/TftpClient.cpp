@@ -10,7 +10,7 @@
 namespace {
 
 // Log type of the client's lines, as the socket's operation lines.
-constexpr unsigned kLogType = 2;
+constexpr unsigned kTftpLogType = 2;
 
 const char kUnknownTransferId[] = "Unknown transfer ID";
 
@@ -30,11 +30,11 @@ TftpClient::~TftpClient() = default;
 void TftpClient::Log(unsigned level, const char* location, const char* format, ...)
 {
     XJLogFileList& logs = GetLogFiles();
-    if (!logs.IsLogging(kLogType, level))
+    if (!logs.IsLogging(kTftpLogType, level))
         return;
     va_list args;
     va_start(args, format);
-    logs.LogV(kLogType, level, location, format, args);
+    logs.LogV(kTftpLogType, level, location, format, args);
     va_end(args);
 }
 

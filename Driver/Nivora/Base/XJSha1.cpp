@@ -4,7 +4,7 @@
 
 namespace {
 
-inline uint32 RotateLeft(uint32 x, int n)
+inline uint32 Sha1RotateLeft(uint32 x, int n)
 {
     return (x << n) | (x >> (32 - n));
 }
@@ -17,7 +17,7 @@ void Transform(uint32 state[5], const uint8* block)
                uint32(block[4 * i + 3]);
     }
     for (int i = 16; i < 80; ++i) {
-        w[i] = RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        w[i] = Sha1RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     }
     uint32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (int i = 0; i < 80; ++i) {
@@ -35,10 +35,10 @@ void Transform(uint32 state[5], const uint8* block)
             f = b ^ c ^ d;
             k = 0xca62c1d6;
         }
-        const uint32 t = RotateLeft(a, 5) + f + e + k + w[i];
+        const uint32 t = Sha1RotateLeft(a, 5) + f + e + k + w[i];
         e = d;
         d = c;
-        c = RotateLeft(b, 30);
+        c = Sha1RotateLeft(b, 30);
         b = a;
         a = t;
     }

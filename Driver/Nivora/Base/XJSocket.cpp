@@ -14,7 +14,7 @@
 namespace {
 
 // Every line of a socket has the "Low type" bit.
-constexpr unsigned kLogType = XJLOGTYPE_LOW;
+constexpr unsigned kSocketLogType = XJLOGTYPE_LOW;
 
 constexpr int32 kSelectedEvents =
     Platform::FD_READ | Platform::FD_WRITE | Platform::FD_ACCEPT | Platform::FD_CONNECT | Platform::FD_CLOSE;
@@ -1778,7 +1778,7 @@ int32 XJSocket::StartupWinSock()
 
 bool XJSocket::Logs(unsigned level) const
 {
-    return m_LogFiles.IsLogging(kLogType, level);
+    return m_LogFiles.IsLogging(kSocketLogType, level);
 }
 
 void XJSocket::Log(unsigned level, const char* location, const char* format, ...)
@@ -1788,7 +1788,7 @@ void XJSocket::Log(unsigned level, const char* location, const char* format, ...
     }
     va_list args;
     va_start(args, format);
-    m_LogFiles.LogV(kLogType, level, location, format, args);
+    m_LogFiles.LogV(kSocketLogType, level, location, format, args);
     va_end(args);
 }
 
@@ -1797,7 +1797,7 @@ void XJSocket::LogData(const char* location, const char* tag, int32 count, const
     if (count <= 0 || !data || !Logs(XJLOG_DATA)) {
         return;
     }
-    m_LogFiles.LogData(kLogType, XJLOG_DATA, location, tag, count, data);
+    m_LogFiles.LogData(kSocketLogType, XJLOG_DATA, location, tag, count, data);
 }
 
 bool XJSocket::LeaveBool(const char* location)

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr unsigned kLogType = XJLOGTYPE_LOW;
+constexpr unsigned kSocketListLogType = XJLOGTYPE_LOW;
 constexpr uint32 kWaitMs = 10;
 constexpr int kIdleSleepMs = 20;
 constexpr int kStopTimeoutMs = 2500;
@@ -104,12 +104,12 @@ const char* WaitResultSuffix(uint32 result)
 
 void LogTo(XJSocket* socket, const char* location, const char* format, ...)
 {
-    if (!socket || !socket->GetLogFiles().IsLogging(kLogType, XJLOG_TRACE)) {
+    if (!socket || !socket->GetLogFiles().IsLogging(kSocketListLogType, XJLOG_TRACE)) {
         return;
     }
     va_list args;
     va_start(args, format);
-    socket->GetLogFiles().LogV(kLogType, XJLOG_TRACE, location, format, args);
+    socket->GetLogFiles().LogV(kSocketListLogType, XJLOG_TRACE, location, format, args);
     va_end(args);
 }
 

@@ -13,15 +13,6 @@ template class XJTextT<char, XJStringA>;
 
 namespace {
 
-bool PointsInto(const void* p, const void* block, size_t bytes)
-{
-    if (!p || !block)
-        return false;
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    uintptr_t b = reinterpret_cast<uintptr_t>(block);
-    return a >= b && a < b + bytes;
-}
-
 template <typename T>
 const T* SkipSpace(const T* p)
 {
@@ -104,7 +95,7 @@ const char* XJStringA::StoreConverted(const XJWChar* src, int count, unsigned in
     }
     size_t n = count == -1 ? XJCodePage::StrLen16(src) : static_cast<size_t>(count);
     std::u16string copy;
-    if (PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity))) {
+    if (XJStringDetail::PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity))) {
         copy.assign(src, n);
         src = copy.c_str();
     }
@@ -133,7 +124,7 @@ const char* XJStringA::StoreConverted(const char* src, int count, unsigned int c
     }
     size_t n = count == -1 ? std::strlen(src) : static_cast<size_t>(count);
     std::string copy;
-    if (PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity))) {
+    if (XJStringDetail::PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity))) {
         copy.assign(src, n);
         src = copy.c_str();
     }

@@ -155,6 +155,17 @@ inline int32 CheckedCount(long long n)
     return static_cast<int32>(n);
 }
 
+// A source inside the string's own block must be copied before the block
+// is reused.
+inline bool PointsInto(const void* p, const void* block, size_t bytes)
+{
+    if (!p || !block)
+        return false;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t b = reinterpret_cast<uintptr_t>(block);
+    return a >= b && a < b + bytes;
+}
+
 }  // namespace XJStringDetail
 
 // ---------------------------------------------------------------------------

@@ -12,15 +12,6 @@ template class XJTextT<XJWChar, XJStringW>;
 
 namespace {
 
-bool PointsInto(const void* p, const void* block, size_t bytes)
-{
-    if (!p || !block)
-        return false;
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    uintptr_t b = reinterpret_cast<uintptr_t>(block);
-    return a >= b && a < b + bytes;
-}
-
 int32 Length16(const XJWChar* text)
 {
     return XJStringDetail::CheckedCount(static_cast<long long>(XJCodePage::StrLen16(text)));
@@ -101,7 +92,7 @@ const XJWChar* XJStringW::StoreConverted(const char* src, int count, unsigned in
     }
     size_t n = count == -1 ? std::strlen(src) : static_cast<size_t>(count);
     std::string copy;
-    if (PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity) * sizeof(XJWChar))) {
+    if (XJStringDetail::PointsInto(src, m_pBuf, static_cast<size_t>(m_Capacity) * sizeof(XJWChar))) {
         copy.assign(src, n);
         src = copy.c_str();
     }

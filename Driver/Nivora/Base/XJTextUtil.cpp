@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsSpace(char c)
+bool IsTextSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -26,7 +26,7 @@ char FoldCase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-int HexValue(char c)
+int TextHexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -183,7 +183,7 @@ const char* NextNonBlankLine(const char* text)
     if (!p)
         return nullptr;
     ++p;
-    while (IsSpace(*p))
+    while (IsTextSpace(*p))
         ++p;
     return *p ? p : nullptr;
 }
@@ -192,10 +192,10 @@ bool GetKeyValue(XJStringA& value, const char* text, const char* key, bool ignor
 {
     if (!text || !key)
         return false;
-    while (IsSpace(*key))
+    while (IsTextSpace(*key))
         ++key;
     size_t keyLen = std::strlen(key);
-    while (keyLen > 0 && IsSpace(key[keyLen - 1]))
+    while (keyLen > 0 && IsTextSpace(key[keyLen - 1]))
         --keyLen;
 
     for (const char* line = text; line; line = NextNonBlankLine(line)) {
@@ -211,9 +211,9 @@ bool GetKeyValue(XJStringA& value, const char* text, const char* key, bool ignor
         const char* v = eq + 1;
         if (maxLength < 0) {
             const char* ve = lineEnd;
-            while (v < ve && IsSpace(*v))
+            while (v < ve && IsTextSpace(*v))
                 ++v;
-            while (ve > v && IsSpace(ve[-1]))
+            while (ve > v && IsTextSpace(ve[-1]))
                 --ve;
             value.Assign(v, static_cast<int>(ve - v));
         } else {
@@ -294,7 +294,7 @@ uint32 ParseUIntAuto(const char*& cursor, int base)
     cursor = end;
     // As a 32-bit strtoul: saturate on overflow, negate a negative text modulo 2^32.
     const char* s = p;
-    while (IsSpace(*s))
+    while (IsTextSpace(*s))
         ++s;
     const bool negative = *s == '-';
     const unsigned long long magnitude = negative ? 0ULL - v : v;
@@ -389,7 +389,7 @@ double HexTextToDouble(const char* text, char** end)
             exponentMark = true;
             break;
         }
-        const int h = HexValue(*p);
+        const int h = TextHexValue(*p);
         if (h >= 0)
             upper |= static_cast<uint64>(h) << (4 * (4 - i));
     }
@@ -400,7 +400,7 @@ double HexTextToDouble(const char* text, char** end)
             exponentMark = true;
             break;
         }
-        const int h = HexValue(*p);
+        const int h = TextHexValue(*p);
         if (h >= 0)
             lower |= static_cast<uint64>(h) << (4 * (7 - i));
     }
@@ -439,7 +439,7 @@ double TextToDouble(const char* text, char** end)
         return 0.0;
     }
     const char* p = text;
-    while (IsSpace(*p))
+    while (IsTextSpace(*p))
         ++p;
     const char* q = p;
     if (*q == '+' || *q == '-')
@@ -489,7 +489,7 @@ XJStringA& UrlDecode(XJStringA& out, const char* text)
     if (text) {
         for (const char* p = text; *p; ++p) {
             int hi, lo;
-            if (*p == '%' && (hi = HexValue(p[1])) >= 0 && (lo = HexValue(p[2])) >= 0) {
+            if (*p == '%' && (hi = TextHexValue(p[1])) >= 0 && (lo = TextHexValue(p[2])) >= 0) {
                 s.push_back(static_cast<char>(hi * 16 + lo));
                 p += 2;
             } else {
@@ -522,9 +522,9 @@ uint32 GetXmlEncodingCodePage(const char* text)
     if (q2 == std::string::npos)
         return 0;
     size_t b = q1 + 1, e = q2;
-    while (b < e && IsSpace(declaration[b]))
+    while (b < e && IsTextSpace(declaration[b]))
         ++b;
-    while (e > b && IsSpace(declaration[e - 1]))
+    while (e > b && IsTextSpace(declaration[e - 1]))
         --e;
     const std::string value = declaration.substr(b, e - b);
     if (value.size() != 5)
@@ -589,8 +589,8 @@ bool StringToGuid(const char* text, GUID& guid)
             ++i;
             continue;
         }
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
+        const int hi = TextHexValue(text[i]);
+        const int lo = TextHexValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[k++] = static_cast<uint8>(hi * 16 + lo);

@@ -20,7 +20,7 @@ using KestrineTest::Mouse;
 
 namespace {
 
-class PlotProbe : public XJQtPlot
+class PaintProbe : public XJQtPlot
 {
 public:
     using XJQtPlot::XJQtPlot;
@@ -101,7 +101,7 @@ TEST(PlotPaint, GridLinesStandWhereTheModeSaysAndNotOnTheBorders)
 
 TEST(PlotPaint, LegendBreaksIntoLinesAndReservesItsHeight)
 {
-    PlotProbe plot;
+    PaintProbe plot;
     plot.resize(400, 300);
     for (const char* name : {"A", "B", "C"}) {
         auto* c = new XJQtBufferedChannel(&plot);
@@ -222,7 +222,7 @@ TEST(PlotPaint, InteractivePlotWithFeatures)
 
 TEST(PlotPaint, PolarCirclesAndLinesNearTheBorder)
 {
-    PlotProbe plot;
+    PaintProbe plot;
     plot.resize(200, 200);
     auto* c = new XJQtBufferedChannel(&plot);
     c->setData(QVector<QPointF>{QPointF(-10, -10), QPointF(10, 10)});

@@ -11,7 +11,7 @@
 
 namespace {
 
-class PlotProbe : public XJQtPlot
+class ScalingProbe : public XJQtPlot
 {
 public:
     using XJQtPlot::XJQtPlot;
@@ -28,7 +28,7 @@ struct ShownPlot
         plot.show();
         KestrineTest::waitFor([this, size] { return plot.plotRect().width() == size; });
     }
-    PlotProbe plot;
+    ScalingProbe plot;
 };
 
 QVector<QPointF> line(double x0, double y0, double x1, double y1)

@@ -14,7 +14,7 @@
 
 namespace {
 
-class PlotProbe : public XJQtPlot
+class BasicPlotProbe : public XJQtPlot
 {
 public:
     using XJQtPlot::XJQtPlot;
@@ -117,7 +117,7 @@ TEST(Plot, HorizontalAxisRaisesTheSideMarginsToItsMinimum)
 
 TEST(Plot, ChildrenAreAdoptedAndReleased)
 {
-    PlotProbe plot;
+    BasicPlotProbe plot;
     auto* axis = new XJQtAxis(&plot);
     auto* channel = new XJQtBufferedChannel(&plot);
     EXPECT_TRUE(plot.priv()->m_axes.contains(axis));

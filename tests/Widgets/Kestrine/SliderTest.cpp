@@ -19,9 +19,9 @@ namespace {
 
 // A slider 400 pixels wide over the master range 0 ... 100, so one pixel is a quarter unit;
 // the slave shows 25 ... 75, handles at 100 and 300.
-struct Fixture
+struct SliderFixture
 {
-    explicit Fixture(bool placed = true)
+    explicit SliderFixture(bool placed = true)
     {
         slider.resize(400, 40);
         slider.show();
@@ -68,7 +68,7 @@ TEST(Slider, SettersSignalOnlyChanges)
 
 TEST(Slider, HandlesFollowTheSlaveCanvasAndIgnoreOtherReports)
 {
-    Fixture f;
+    SliderFixture f;
     EXPECT_EQ(f.d()->leftPos, 100);
     EXPECT_EQ(f.d()->rightPos, 300);
     EXPECT_EQ(f.d()->leftHandle.left(), 100);
@@ -99,7 +99,7 @@ TEST(Slider, HandlesFollowTheSlaveCanvasAndIgnoreOtherReports)
 
 TEST(Slider, RightHandleStopsSeventeenPixelsRightOfTheLeftOne)
 {
-    Fixture f;
+    SliderFixture f;
     QSignalSpy selections(&f.slider, &XJQtPlotSlider::selectionChanged);
     Mouse mouse(&f.slider);
     mouse.press(QPoint(296, 20));
@@ -122,7 +122,7 @@ TEST(Slider, RightHandleStopsSeventeenPixelsRightOfTheLeftOne)
 
 TEST(Slider, WindowMovesWithItsWidthAndStopsAtTheRightEnd)
 {
-    Fixture f;
+    SliderFixture f;
     QSignalSpy selections(&f.slider, &XJQtPlotSlider::selectionChanged);
     Mouse mouse(&f.slider);
     mouse.press(QPoint(200, 20));
@@ -143,7 +143,7 @@ TEST(Slider, WindowMovesWithItsWidthAndStopsAtTheRightEnd)
 
 TEST(Slider, WithoutUpdatesWhileDraggingOneSignalAtTheRelease)
 {
-    Fixture f;
+    SliderFixture f;
     f.slider.setUpdateWhileDragging(false);
     QSignalSpy selections(&f.slider, &XJQtPlotSlider::selectionChanged);
     Mouse mouse(&f.slider);
@@ -165,7 +165,7 @@ TEST(Slider, WithoutUpdatesWhileDraggingOneSignalAtTheRelease)
 
 TEST(Slider, MasterRangeChangeDuringADragIsReported)
 {
-    Fixture f;
+    SliderFixture f;
     QSignalSpy selections(&f.slider, &XJQtPlotSlider::selectionChanged);
     Mouse mouse(&f.slider);
     mouse.press(QPoint(200, 20));
@@ -178,7 +178,7 @@ TEST(Slider, MasterRangeChangeDuringADragIsReported)
 
 TEST(Slider, DoesNothingWhileTheMasterCanvasHasNoWidth)
 {
-    Fixture f(false);
+    SliderFixture f(false);
     QSignalSpy selections(&f.slider, &XJQtPlotSlider::selectionChanged);
     const int left = f.d()->leftPos;
     const int right = f.d()->rightPos;

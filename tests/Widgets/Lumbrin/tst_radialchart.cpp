@@ -15,16 +15,16 @@ using lumbrintest::PaintOp;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kRadialPi = 3.14159265358979323846;
 
 // Point at a gauge angle (degrees clockwise from 12 o'clock) and radius around c.
-QPointF atBearing(QPointF c, double degrees, double radius)
+QPointF radialAtBearing(QPointF c, double degrees, double radius)
 {
-    const double a = degrees * kPi / 180;
+    const double a = degrees * kRadialPi / 180;
     return QPointF(c.x() + radius * std::sin(a), c.y() - radius * std::cos(a));
 }
 
-bool close(QPointF a, QPointF b, double tolerance)
+bool radialClose(QPointF a, QPointF b, double tolerance)
 {
     return std::fabs(a.x() - b.x()) <= tolerance && std::fabs(a.y() - b.y()) <= tolerance;
 }
@@ -123,8 +123,8 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
     EXPECT_EQ(b->pen.capStyle(), Qt::FlatCap);
     EXPECT_EQ(b->pen.joinStyle(), Qt::BevelJoin);
     // Arc of radius 71 (the rectangle -71, -71, 142, 142): from 9 o'clock clockwise to 67.5 degrees.
-    EXPECT_TRUE(close(b->path.elementAt(0), atBearing(origin, -90, 71), 0.01));
-    EXPECT_TRUE(close(b->path.elementAt(b->path.elementCount() - 1), atBearing(origin, 67.5, 71), 0.05));
+    EXPECT_TRUE(radialClose(b->path.elementAt(0), radialAtBearing(origin, -90, 71), 0.01));
+    EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1), radialAtBearing(origin, 67.5, 71), 0.05));
 
     // Two half-disc outlines of diameters 190 and 95, in a black pen 0.95 wide.
     int pies = 0;
@@ -144,8 +144,8 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
     ASSERT_EQ(ticks.size(), 9u);
     for (int i = 0; i < 9; ++i) {
         const double bearing = -90 + 18 * (i + 1);
-        EXPECT_TRUE(close(ticks[i].line.p1(), atBearing(origin, bearing, 86), 1e-3)) << i;
-        EXPECT_TRUE(close(ticks[i].line.p2(), atBearing(origin, bearing, 95), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p1(), radialAtBearing(origin, bearing, 86), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, bearing, 95), 1e-3)) << i;
     }
 
     // Title and value in bold 9-point shade come first; the labels 2.80 ... 9.20, centred at
@@ -165,7 +165,7 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
         ASSERT_GE(i, 0) << texts[k].text.toStdString();
         EXPECT_EQ(texts[k].font.pointSize(), 6);
         EXPECT_EQ(texts[k].pen.color(), QColor(0, 0, 0));
-        EXPECT_TRUE(close(texts[k].transform.map(QPointF(0, 0)), atBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
+        EXPECT_TRUE(radialClose(texts[k].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
     }
     EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 200, 150)), QString());
     // Title above the ring, value standing on the origin line.
@@ -203,8 +203,8 @@ TEST(XJQtRadialChart, BarEndsLimitAndDirection)
         ASSERT_NE(b, nullptr) << c.name;
         const double originBearing = -90 + (c.origin - 2) * 22.5;
         if (b->path.elementCount() > 1) {
-            EXPECT_TRUE(close(b->path.elementAt(0), atBearing(origin, originBearing, 71), 0.05)) << c.name;
-            EXPECT_TRUE(close(b->path.elementAt(b->path.elementCount() - 1), atBearing(origin, c.endBearing, 71), 0.1))
+            EXPECT_TRUE(radialClose(b->path.elementAt(0), radialAtBearing(origin, originBearing, 71), 0.05)) << c.name;
+            EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1), radialAtBearing(origin, c.endBearing, 71), 0.1))
                 << c.name;
         }
         EXPECT_NE(lumbrintest::findText(ops, c.text), nullptr) << c.name << ": the text shows the true value";
@@ -231,7 +231,7 @@ TEST(XJQtRadialChart, FullCircle)
     const auto ticks = lumbrintest::only(ops, PaintOp::Line);
     ASSERT_EQ(ticks.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(close(ticks[i].line.p2(), atBearing(origin, 90 * (i + 1), 85), 1e-3)) << i;
+        EXPECT_TRUE(radialClose(ticks[i].line.p2(), radialAtBearing(origin, 90 * (i + 1), 85), 1e-3)) << i;
 
     // After title and value, the labels that find room, in order.
     QStringList labels;

@@ -16,14 +16,14 @@ using lumbrintest::PaintOp;
 
 namespace {
 
-bool near(double a, double b)
+bool nearValue(double a, double b)
 {
     return std::fabs(a - b) < 1e-9;
 }
 
 bool sameRect(const QRectF& a, const QRectF& b)
 {
-    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
+    return nearValue(a.x(), b.x()) && nearValue(a.y(), b.y()) && nearValue(a.width(), b.width()) && nearValue(a.height(), b.height());
 }
 
 const PaintOp* rectOp(const std::vector<PaintOp>& ops, const QRectF& r, bool filled)
@@ -122,8 +122,8 @@ TEST(XJQtTargetGraph, DefaultGeometryOn400x100)
     };
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(lines[i].pen.widthF(), 1.5) << i;
-        EXPECT_TRUE(near(lines[i].line.x1(), expected[i].x1()) && near(lines[i].line.y1(), expected[i].y1())
-                    && near(lines[i].line.x2(), expected[i].x2()) && near(lines[i].line.y2(), expected[i].y2()))
+        EXPECT_TRUE(nearValue(lines[i].line.x1(), expected[i].x1()) && nearValue(lines[i].line.y1(), expected[i].y1())
+                    && nearValue(lines[i].line.x2(), expected[i].x2()) && nearValue(lines[i].line.y2(), expected[i].y2()))
             << i;
     }
 
@@ -164,12 +164,12 @@ TEST(XJQtTargetGraph, GradientUnitAndSwappedPrecisions)
         ++gradients;
         if (gradients == 1) {
             EXPECT_TRUE(sameRect(op.mappedRect(), QRectF(1, 25, 140.3, 50)));
-            EXPECT_TRUE(near(g->start().x(), 1) && near(g->finalStop().x(), 141.3));
+            EXPECT_TRUE(nearValue(g->start().x(), 1) && nearValue(g->finalStop().x(), 141.3));
             EXPECT_EQ(g->stops().front().second, QColor(255, 0, 0));
             EXPECT_EQ(g->stops().back().second, QColor(0, 170, 0));
         } else if (gradients == 3) {
             EXPECT_TRUE(sameRect(op.mappedRect(), QRectF(259.7, 25, 398 - 259.7 + 1, 50)));
-            EXPECT_TRUE(near(g->start().x(), 258.7) && near(g->finalStop().x(), 398));
+            EXPECT_TRUE(nearValue(g->start().x(), 258.7) && nearValue(g->finalStop().x(), 398));
         }
     }
     EXPECT_EQ(gradients, 3);

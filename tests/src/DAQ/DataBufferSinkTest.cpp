@@ -21,7 +21,7 @@ SignalSample sampleAt(double time, int channels)
 }
 
 // Keeps what reaches it through the interface's defaults.
-class RecordingSink : public SignalSampleSink {
+class BufferRecordingSink : public SignalSampleSink {
 public:
     void writeSample(const SignalSample& sample) override { times.push_back(sample.timestamp); }
     void setChannelInfos(const ChannelInfos&) override { ++descriptions; }
@@ -31,7 +31,7 @@ public:
 
 TEST(SignalSampleSink, TheDefaultPassesOnlyABlocksNewestSample)
 {
-    RecordingSink sink;
+    BufferRecordingSink sink;
     XJDataBuffer block(2, 0);
     sink.writeBuffer(block);
     EXPECT_TRUE(sink.times.empty()) << "nothing of an empty block";

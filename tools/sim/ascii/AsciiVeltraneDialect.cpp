@@ -36,7 +36,7 @@ namespace NivoraSim {
 
 namespace {
 
-const std::vector<std::string> kKeywordDirectives = {"answer", "error", "set",    "silent", "noise",
+const std::vector<std::string> kVeltraneKeywordDirectives = {"answer", "error", "set",    "silent", "noise",
                                                      "raw",    "track", "single", "noecho"};
 
 const char* const kTerminators[] = {"\r\n", "\r", "\n", "\x02", "\x03", "\t", " ", ",", ":", ";"};
@@ -146,7 +146,7 @@ bool VeltraneDialect::Answer(AsciiScript& script, const std::string& line, std::
         body.erase(0, 1);
     }
     std::string keyword;
-    for (const std::string& key : script.Keys(kKeywordDirectives)) {
+    for (const std::string& key : script.Keys(kVeltraneKeywordDirectives)) {
         if (body.compare(0, key.size(), key) == 0 && key.size() > keyword.size()) {
             keyword = key;
         }

@@ -33,7 +33,7 @@ void RemovePrefixed(ParamExchange& params, const char* const prefixes[], size_t 
 const char* const kAnswerPrefixes[] = {"SA_", "IA_", "CA_"};
 const char* const kSendPrefixes[] = {"SP_", "IP_", "CP_"};
 
-bool StartsWith(const XJStringA& text, const char* prefix)
+bool MetaStartsWith(const XJStringA& text, const char* prefix)
 {
     return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -137,7 +137,7 @@ ERR_CODE ZKSensor::Get2SetMetaCmd(ParamExchange& outer, const char* getCommand, 
     ParamExchange set{name};
     for (int i = 0; i < local.GetParameterCount(); ++i) {
         ParamExchange::Entry entry = local.GetParameterAt(i);
-        if (!StartsWith(entry.m_Name, "SA_") || entry.m_Name == "SA_CompleteAnswer") {
+        if (!MetaStartsWith(entry.m_Name, "SA_") || entry.m_Name == "SA_CompleteAnswer") {
             continue;
         }
         entry.m_Name.Replace("SA_", "SP_");
@@ -223,7 +223,7 @@ ERR_CODE ZKSensor::Reverse_Command(ParamExchange& params)
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, special command handled, return ERR_SEND_CMD_TO_SENSOR");
         return ERR_SEND_CMD_TO_SENSOR;
     }
-    if (StartsWith(name, "Get_")) {
+    if (MetaStartsWith(name, "Get_")) {
         if (paramText.IsEmpty()) {
             LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
                              "Leave, Get_... command without parameters, return ERR_SEND_CMD_TO_SENSOR");

@@ -15,7 +15,7 @@ namespace {
 
 const int32 kSetupRecordVersion = 1;
 
-bool StartsWith(const XJStringA& text, const char* prefix)
+bool SetupStartsWith(const XJStringA& text, const char* prefix)
 {
     return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -23,7 +23,7 @@ bool StartsWith(const XJStringA& text, const char* prefix)
 // The item text of one entry for a setup line: answers as set parameters.
 void AppendItem(XJStringA& items, ParamExchange::Entry entry)
 {
-    if (StartsWith(entry.m_Name, "SA_")) {
+    if (SetupStartsWith(entry.m_Name, "SA_")) {
         entry.m_Name.Replace("SA_", "SP_");
     }
     if (!items.IsEmpty()) {
@@ -37,7 +37,7 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
 {
     for (int k = 0; k < from.GetParameterCount(); ++k) {
         const ParamExchange::Entry& entry = from.GetParameterAt(k);
-        if (StartsWith(entry.m_Name, "SA_") || StartsWith(entry.m_Name, "CA_") || StartsWith(entry.m_Name, "IA_")) {
+        if (SetupStartsWith(entry.m_Name, "SA_") || SetupStartsWith(entry.m_Name, "CA_") || SetupStartsWith(entry.m_Name, "IA_")) {
             to.SetParameterEntry(entry, true);
         }
     }
@@ -58,7 +58,7 @@ bool ZKSensor::IsSetupRecordCommand(const XJStringA& command)
             return false;
         }
     }
-    if (!StartsWith(command, "Set_")) {
+    if (!SetupStartsWith(command, "Set_")) {
         return false;
     }
     // The writer turns a Get_ setting into its Set_ command of the same name.
@@ -126,7 +126,7 @@ bool ZKSensor::AppendSetupCommandLine(XJStringA& text, const char* command, Para
             if (entry.m_Name == "SA_CompleteAnswer" || entry.m_Name == "SP_CmdStr") {
                 continue;
             }
-            if (StartsWith(entry.m_Name, "SA_") || (withSetParams && StartsWith(entry.m_Name, "SP_"))) {
+            if (SetupStartsWith(entry.m_Name, "SA_") || (withSetParams && SetupStartsWith(entry.m_Name, "SP_"))) {
                 AppendItem(items, entry);
             }
         }

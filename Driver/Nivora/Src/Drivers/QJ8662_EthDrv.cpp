@@ -21,7 +21,7 @@ constexpr unsigned kInputType = 2;
 // Bits 8..10 of a word are clear on the first word of a frame.
 constexpr uint16 kFramePositionMask = 0x0700;
 
-XJStringA Numbered(const char* format, int n)
+XJStringA EthNumbered(const char* format, int n)
 {
     XJStringA text;
     text.Format(format, n);
@@ -493,11 +493,11 @@ void QJ8662_EthDrv::CtrlDAQ(int ch)
     }
     const int n = ch + 1;
     XJAutoLock registerLock(m_PortLock);
-    ParamExchange command(Numbered("Set_ChannelMode%d", n));
-    command.SetParameter(Numbered("SP_ChannelMode%d", n).c_str(), int32_t(mode), true);
+    ParamExchange command(EthNumbered("Set_ChannelMode%d", n));
+    command.SetParameter(EthNumbered("SP_ChannelMode%d", n).c_str(), int32_t(mode), true);
     if (AdapterCommand(command) != 0) {
         const XJStringA text = AdapterErrorText();
-        const XJStringA what = Numbered("EthAdapterQJ8662::SensorCommand (Set_ChannelMode%d)", n);
+        const XJStringA what = EthNumbered("EthAdapterQJ8662::SensorCommand (Set_ChannelMode%d)", n);
         ReportAdapterError(kLocation, text, what.c_str());
         DrvLog(XJLOG_ERROR, kLocation, "%s failed: %s", what.c_str(), text.c_str());
     }
@@ -517,7 +517,7 @@ bool QJ8662_EthDrv::CheckChannelMode(int ch, bool keep)
             return false;
         }
         const ParamExchange::Entry* entry =
-            command.FindParameter(Numbered("IA_ChannelMode%d", ch + 1).c_str(), ParamExchange::INT32);
+            command.FindParameter(EthNumbered("IA_ChannelMode%d", ch + 1).c_str(), ParamExchange::INT32);
         XJAutoLock dataLock(m_CommandLock);
         if (!entry || entry->GetInt() != m_Channels[ch].m_ChannelMode) {
             DrvLog(XJLOG_WARNING, kLocation, "ch= %d, channel mode %d, adapter reports %s%d", ch,
@@ -541,8 +541,8 @@ bool QJ8662_EthDrv::SetBaudrate(int ch, int baudrate)
     const int n = ch + 1;
     {
         XJAutoLock registerLock(m_PortLock);
-        ParamExchange command(Numbered("Set_Baudrate%d", n));
-        command.SetParameter(Numbered("SP_SensorBaudrate%d", n).c_str(), int32_t(baudrate), true);
+        ParamExchange command(EthNumbered("Set_Baudrate%d", n));
+        command.SetParameter(EthNumbered("SP_SensorBaudrate%d", n).c_str(), int32_t(baudrate), true);
         if (AdapterCommand(command) != 0) {
             const XJStringA text = AdapterErrorText();
             XJStringA what;
@@ -599,8 +599,8 @@ bool QJ8662_EthDrv::TunnelCmd(int ch, const XJBinaryBuffer& cmd)
            cmd.GetLength(), PrintableBytes(cmd).c_str());
     const int n = ch + 1;
     XJAutoLock registerLock(m_PortLock);
-    ParamExchange command(Numbered("SensorCommand%d", n));
-    command.SetParameter(Numbered("SP_Command%d", n).c_str(), cmd, true);
+    ParamExchange command(EthNumbered("SensorCommand%d", n));
+    command.SetParameter(EthNumbered("SP_Command%d", n).c_str(), cmd, true);
     if (AdapterCommand(command) != 0) {
         DrvLog(XJLOG_WARNING, kLocation, "EthAdapterQJ8662::SensorCommand failed: %s", AdapterErrorText().c_str());
         return false;

@@ -11,13 +11,13 @@
 namespace {
 
 // Created when the library loads, so it outlives every interface.
-HWQJ8662::QJ8662DrvManager& g_LoadTimeManager = HWQJ8662::QJ8662DrvManager::Instance();
+HWQJ8662::QJ8662DrvManager& g_LoadTimeQJ8662Manager = HWQJ8662::QJ8662DrvManager::Instance();
 // The card class's character devices are known from the start, also to
 // device listings that do not go through the driver.
-CardDeviceClass& g_LoadTimeCardClass = CardDevices::ForClass(QJ8662::kDeviceClass, QJ8662::kDevicePrefix);
+CardDeviceClass& g_LoadTimeQJ8662Class = CardDevices::ForClass(QJ8662::kDeviceClass, QJ8662::kDevicePrefix);
 
 const char* const kCmdLocation = "HWQJ8662::QJ8662Cmd";
-const char* const kSyncLostText =
+const char* const kQJ8662SyncLostText =
     "Driver synchronization was lost because of sensor command. Call Clear_Buffer (SP_AllDevices= 1) for new "
     "synchronization.";
 const char* const kNoDigitalIO =
@@ -389,8 +389,8 @@ XJDrv* HWQJ8662::QJ8662DrvManager::NewDriver(ParamExchange& params, XJLogFileLis
 
 HWQJ8662::HWQJ8662(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
-    (void)g_LoadTimeManager;
-    (void)g_LoadTimeCardClass;
+    (void)g_LoadTimeQJ8662Manager;
+    (void)g_LoadTimeQJ8662Class;
     QJ8662DrvManager::Instance();
     NVLTimer::Instance();
 }
@@ -878,7 +878,7 @@ int HWQJ8662::ReadAnswerDone()
     if (IsOpen() && IsSensorChannel()) {
         m_Driver->SetSyncBypass(m_ChannelNumber, false);
         if (m_Driver->IsSynchronized(m_ChannelNumber)) {
-            m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kSyncLostText);
+            m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kQJ8662SyncLostText);
             return ERR_WARNING;
         }
     }

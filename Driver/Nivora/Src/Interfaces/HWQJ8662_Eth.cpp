@@ -6,9 +6,9 @@
 namespace {
 
 // Created when the library loads, so it outlives every interface.
-HWQJ8662_Eth::QJ8662_EthDrvManager& g_LoadTimeManager = HWQJ8662_Eth::QJ8662_EthDrvManager::Instance();
+HWQJ8662_Eth::QJ8662_EthDrvManager& g_LoadTimeEthManager = HWQJ8662_Eth::QJ8662_EthDrvManager::Instance();
 
-const char* const kSyncLostText =
+const char* const kEthSyncLostText =
     "Driver synchronization was lost because of sensor command. Call Clear_Buffer (SP_AllDevices= 1) for new "
     "synchronization.";
 
@@ -33,7 +33,7 @@ XJDrv* HWQJ8662_Eth::QJ8662_EthDrvManager::NewDriver(ParamExchange& params, XJLo
 
 HWQJ8662_Eth::HWQJ8662_Eth(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
-    (void)g_LoadTimeManager;
+    (void)g_LoadTimeEthManager;
     QJ8662_EthDrvManager::Instance();
 }
 
@@ -407,7 +407,7 @@ int HWQJ8662_Eth::ReadAnswerDone()
     }
     CHECK_HARDWARE_ERROR_TEXT("ReadAnswerDone");
     if (sensorOwner && driver->IsSynchronized(m_ChannelNumber)) {
-        m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kSyncLostText);
+        m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kEthSyncLostText);
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned ERR_WARNING");
         return ERR_WARNING;
     }

@@ -10,12 +10,12 @@
 namespace {
 
 // Created when the library loads, so it outlives every interface.
-HWQJ8669::QJ8669DrvManager& g_LoadTimeManager = HWQJ8669::QJ8669DrvManager::Instance();
+HWQJ8669::QJ8669DrvManager& g_LoadTimeQJ8669Manager = HWQJ8669::QJ8669DrvManager::Instance();
 // The card class's character devices are known from the start, also to
 // device listings that do not go through the driver.
-CardDeviceClass& g_LoadTimeCardClass = CardDevices::ForClass(QJ8669::kDeviceClass, QJ8669::kDevicePrefix);
+CardDeviceClass& g_LoadTimeQJ8669Class = CardDevices::ForClass(QJ8669::kDeviceClass, QJ8669::kDevicePrefix);
 
-const char* const kSyncLostText =
+const char* const kQJ8669SyncLostText =
     "Driver synchronization was lost because of sensor command. Call Clear_Buffer (SP_AllDevices= 1) for new "
     "synchronization.";
 
@@ -196,8 +196,8 @@ XJDrv* HWQJ8669::QJ8669DrvManager::NewDriver(ParamExchange& params, XJLogFileLis
 
 HWQJ8669::HWQJ8669(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
-    (void)g_LoadTimeManager;
-    (void)g_LoadTimeCardClass;
+    (void)g_LoadTimeQJ8669Manager;
+    (void)g_LoadTimeQJ8669Class;
     QJ8669DrvManager::Instance();
     // The timer outlives every interface that registers with it.
     NVLTimer::Instance();
@@ -640,7 +640,7 @@ int HWQJ8669::ReadAnswerDone()
     }
     m_Driver->SetSyncBypass(m_ChannelNumber, false);
     if (m_Driver->IsSynchronized(m_ChannelNumber)) {
-        m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kSyncLostText);
+        m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kQJ8669SyncLostText);
         return ERR_WARNING;
     }
     return VerifyNoHWError();

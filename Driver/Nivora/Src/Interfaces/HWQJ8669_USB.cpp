@@ -12,11 +12,11 @@ namespace {
 const char* const kAdapterDeviceName = "QJ8669_USB::%u";
 
 // Line-error flags of the adapter's USB chip, in the order they are reported.
-struct LineError {
+struct UsbLineError {
     uint32 flag;
     const char* text;
 };
-const LineError kLineErrors[] = {
+const UsbLineError kUsbLineErrors[] = {
     {Platform::kFtdiCeBreak, "CE_BREAK: The hardware detected a break condition."},
     {Platform::kFtdiCeFrame, "CE_FRAME: The hardware detected a framing error."},
     {Platform::kFtdiCeIoe, "CE_IOE: An I/O error occurred during communications with the device."},
@@ -320,7 +320,7 @@ int HWQJ8669_USB::CheckHWErrorAsync(ErrorMsg& out)
     }
     if (ReportsLineErrors() && flags != 0) {
         XJStringA text;
-        for (const LineError& e : kLineErrors) {
+        for (const UsbLineError& e : kUsbLineErrors) {
             if (flags & e.flag) {
                 text += e.text;
             }

@@ -7,7 +7,7 @@
 namespace {
 
 // Created when the library loads, so it outlives every interface.
-HWRS232::RS232DrvManager& g_LoadTimeManager = HWRS232::RS232DrvManager::Instance();
+HWRS232::RS232DrvManager& g_LoadTimeRS232Manager = HWRS232::RS232DrvManager::Instance();
 
 XJStringA EventCharText(char c)
 {
@@ -34,7 +34,7 @@ XJDrv* HWRS232::RS232DrvManager::NewDriver(ParamExchange& params, XJLogFileList&
 
 HWRS232::HWRS232(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDriver(owner, ownerLogs)
 {
-    (void)g_LoadTimeManager;
+    (void)g_LoadTimeRS232Manager;
     RS232DrvManager::Instance();
 }
 

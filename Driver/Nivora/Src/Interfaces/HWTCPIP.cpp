@@ -36,7 +36,7 @@ bool ExtractMs(ParamExchange& params, const char* name, double defaultValue, dou
     return params.ExtractParameter(name, value, min, max, err, true);
 }
 
-int32 RoundMs(double ms)
+int32 RoundToMs(double ms)
 {
     return int32(std::min(std::llround(ms), (long long)INT32_MAX));
 }
@@ -293,10 +293,10 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
         break;
     case kLocalTcpClient:
         if (!CreateRoleSocket(Platform::kSockStream, Platform::kIpProtoTcp, true) ||
-            !m_Socket.SetKeepAlive(keepAlive, RoundMs(keepAliveTime), RoundMs(keepAliveInterval))) {
+            !m_Socket.SetKeepAlive(keepAlive, RoundToMs(keepAliveTime), RoundToMs(keepAliveInterval))) {
             return FailOpen(kLocation);
         }
-        m_Socket.m_ConnectTimeout = m_ConnectTimeout >= 0.0 ? RoundMs(m_ConnectTimeout) : m_SocketConnectTimeout;
+        m_Socket.m_ConnectTimeout = m_ConnectTimeout >= 0.0 ? RoundToMs(m_ConnectTimeout) : m_SocketConnectTimeout;
         if (!m_Socket.Connect(m_RemoteAddr.c_str(), uint32(m_RemotePort))) {
             return FailOpen(kLocation);
         }

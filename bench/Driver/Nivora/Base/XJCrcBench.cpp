@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<uint8> Input(size_t n)
+std::vector<uint8> CrcInput(size_t n)
 {
     std::vector<uint8> data(n);
     for (size_t i = 0; i < n; ++i) {
@@ -28,7 +28,7 @@ uint32 BytewiseCrc32(const uint32* table, const uint8* data, size_t n)
 
 void BM_CRC32_Bytewise(benchmark::State& state)
 {
-    const auto data = Input(size_t(state.range(0)));
+    const auto data = CrcInput(size_t(state.range(0)));
     uint32 table[kCrc32TableSize];
     InitCrc32Table(table);
     for (auto _ : state) {
@@ -39,7 +39,7 @@ void BM_CRC32_Bytewise(benchmark::State& state)
 
 void BM_CRC32_Nivora(benchmark::State& state)
 {
-    const auto data = Input(size_t(state.range(0)));
+    const auto data = CrcInput(size_t(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(Crc32OfData(data.data(), uint32(data.size())));
     }
@@ -49,7 +49,7 @@ void BM_CRC32_Nivora(benchmark::State& state)
 // With a table the caller built: the table is checked before the fast path.
 void BM_CRC32_NivoraCallerTable(benchmark::State& state)
 {
-    const auto data = Input(size_t(state.range(0)));
+    const auto data = CrcInput(size_t(state.range(0)));
     uint32 table[kCrc32TableSize];
     InitCrc32Table(table);
     for (auto _ : state) {
@@ -60,7 +60,7 @@ void BM_CRC32_NivoraCallerTable(benchmark::State& state)
 
 void BM_CRC32_zlib(benchmark::State& state)
 {
-    const auto data = Input(size_t(state.range(0)));
+    const auto data = CrcInput(size_t(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(crc32(0L, data.data(), uInt(data.size())));
     }

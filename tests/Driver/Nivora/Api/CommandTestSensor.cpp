@@ -6,7 +6,7 @@
 
 namespace {
 
-XJLogFileList& NoParentLogs()
+XJLogFileList& CommandSensorLogs()
 {
     static XJLogFileList logs;
     return logs;
@@ -21,7 +21,7 @@ void AppendValue(std::string& out, int32 v, bool first)
 
 }  // namespace
 
-CommandTestSensor::CommandTestSensor() : ScriptSensor(NoParentLogs()) {}
+CommandTestSensor::CommandTestSensor() : ScriptSensor(CommandSensorLogs()) {}
 
 bool CommandTestSensor::CheckFrameStart(const uint8* data, int32 count, int32& position)
 {

@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string Str(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
-std::string Str(const XJBinaryBuffer& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string ExchangeStr(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string ExchangeStr(const XJBinaryBuffer& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
 
 std::string Num(double v)
 {
@@ -25,7 +25,7 @@ std::vector<std::string> Names(const ParamExchange& p)
 {
     std::vector<std::string> names;
     for (int i = 0; i < p.GetParameterCount(); ++i)
-        names.push_back(Str(p.GetParameterAt(i).m_Name));
+        names.push_back(ExchangeStr(p.GetParameterAt(i).m_Name));
     return names;
 }
 
@@ -84,13 +84,13 @@ TEST(ParamExchangeRead, EveryRowOfTheReadingTable)
         {"ptr missing", "X", [](ParamExchange& p, ErrorMsg& e) { ptr_t v = 9; bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 9", kMissing, false},
         {"ptr other type", "I", [](ParamExchange& p, ErrorMsg& e) { ptr_t v = 9; bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 9", WrongType("I", "ptr_t"), false},
         // (name, XJStringA&, err, mustExist)
-        {"text found", "S", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + Str(v); }, std::string("1 t\0x", 5), "", true},
-        {"text missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + Str(v); }, "0 old", kMissing, false},
-        {"text other type", "I", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + Str(v); }, "0 old", WrongType("I", "string/binary"), false},
+        {"text found", "S", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, std::string("1 t\0x", 5), "", true},
+        {"text missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", kMissing, false},
+        {"text other type", "I", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", WrongType("I", "string/binary"), false},
         // (name, XJBinaryBuffer&, err, mustExist)
-        {"bytes found", "S", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + Str(v); }, std::string("1 t\0x", 5), "", true},
-        {"bytes missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + Str(v); }, "0 old", kMissing, false},
-        {"bytes other type", "D", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("D", v, e, true); return std::to_string(r) + " " + Str(v); }, "0 old", WrongType("D", "string/binary"), false},
+        {"bytes found", "S", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, std::string("1 t\0x", 5), "", true},
+        {"bytes missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", kMissing, false},
+        {"bytes other type", "D", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("D", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", WrongType("D", "string/binary"), false},
         // (name, bool&, err, mustExist)
         {"bool found", "Z", [](ParamExchange& p, ErrorMsg& e) { bool v = false; bool r = p.ExtractParameter("Z", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 1", "", true},
         {"bool 2", "B", [](ParamExchange& p, ErrorMsg& e) { bool v = false; bool r = p.ExtractParameter("B", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 1", Range("'B' (2)") + "(0 - 1)!", true},
@@ -121,21 +121,21 @@ TEST(ParamExchangeRead, EveryRowOfTheReadingTable)
         {"double clamp missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("X", 3.0, 4.0, e)); }, "3", kMissing, false},
         {"double clamp other type", "S", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("S", 3.0, 4.0, e)); }, "3", WrongType("S", "double"), false},
         // (name, err) -> const XJStringA&
-        {"required text found", "S", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameter("S", e)); }, std::string("t\0x", 3), "", true},
-        {"required text missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameter("X", e)); }, "", kMissing, false},
-        {"required text other type", "I", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameter("I", e)); }, "", WrongType("I", "string/binary"), false},
+        {"required text found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("S", e)); }, std::string("t\0x", 3), "", true},
+        {"required text missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("X", e)); }, "", kMissing, false},
+        {"required text other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("I", e)); }, "", WrongType("I", "string/binary"), false},
         // ExtractParameterBin
-        {"bin found", "S", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterBin("S", e)); }, std::string("t\0x", 3), "", true},
-        {"bin missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterBin("X", e)); }, "", "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameterBin, Parameter 'X' is missing!", false},
-        {"bin other type", "I", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterBin("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterBin"), false},
+        {"bin found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("S", e)); }, std::string("t\0x", 3), "", true},
+        {"bin missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("X", e)); }, "", "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameterBin, Parameter 'X' is missing!", false},
+        {"bin other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterBin"), false},
         // ExtractParameterStr (name, err)
-        {"str found", "S", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("S", e)); }, std::string("t\0x", 3), "", true},
-        {"str missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("X", e)); }, "", "", false},
-        {"str other type", "I", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterStr"), false},
+        {"str found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", e)); }, std::string("t\0x", 3), "", true},
+        {"str missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", e)); }, "", "", false},
+        {"str other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterStr"), false},
         // ExtractParameterStr (name, default, err)
-        {"str default found", "S", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("S", XJStringA("def"), e)); }, std::string("t\0x", 3), "", true},
-        {"str default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("X", XJStringA("def"), e)); }, "def", "", false},
-        {"str default other type", "D", [](ParamExchange& p, ErrorMsg& e) { return Str(p.ExtractParameterStr("D", XJStringA("def"), e)); }, "def", WrongType("D", "string/binary", "ParamExchange::ExtractParameterStr"), false},
+        {"str default found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", XJStringA("def"), e)); }, std::string("t\0x", 3), "", true},
+        {"str default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", XJStringA("def"), e)); }, "def", "", false},
+        {"str default other type", "D", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("D", XJStringA("def"), e)); }, "def", WrongType("D", "string/binary", "ParamExchange::ExtractParameterStr"), false},
         // ExtractParameterInt (name, err)
         {"Int found", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", e)); }, "7", "", true},
         {"Int missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", e)); }, "0", kMissing, false},
@@ -170,7 +170,7 @@ TEST(ParamExchangeRead, EveryRowOfTheReadingTable)
         ParamExchange p = Fixture();
         ErrorMsg err;
         EXPECT_EQ(c.read(p, err), c.result) << c.label;
-        EXPECT_EQ(Str(err.m_ErrorText), c.error) << c.label;
+        EXPECT_EQ(ExchangeStr(err.m_ErrorText), c.error) << c.label;
         const ParamExchange::Entry* e = p.FindParameter(c.name);
         EXPECT_EQ(e ? e->m_Used : false, c.used) << c.label;
         // Reads never add or drop entries.
@@ -183,7 +183,7 @@ TEST(ParamExchangeRead, MissingRequiredPortText)
     ParamExchange p;
     ErrorMsg err;
     EXPECT_EQ(p.ExtractParameter("IP_Port", err), XJStringA());
-    EXPECT_EQ(Str(err.m_ErrorText), "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameter, Parameter 'IP_Port' is missing!");
+    EXPECT_EQ(ExchangeStr(err.m_ErrorText), "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameter, Parameter 'IP_Port' is missing!");
     EXPECT_EQ(err.GetErrorCode(), ERR_NOT_FOUND);
 }
 
@@ -196,11 +196,11 @@ TEST(ParamExchangeRead, ReportsGoThroughTheDuplicateMode)
     all.m_DuplicateMode = ERRMSG_APPEND;
     p.ExtractParameterInt("X", all);
     p.ExtractParameterDbl("I", all);
-    EXPECT_EQ(Str(all.m_ErrorText), kMissing + "\r\n" + WrongType("I", "double"));
+    EXPECT_EQ(ExchangeStr(all.m_ErrorText), kMissing + "\r\n" + WrongType("I", "double"));
     ErrorMsg first;
     p.ExtractParameterInt("X", first);
     p.ExtractParameterDbl("I", first);
-    EXPECT_EQ(Str(first.m_ErrorText), kMissing);
+    EXPECT_EQ(ExchangeStr(first.m_ErrorText), kMissing);
 }
 
 TEST(ParamExchangeSet, OverwriteRules)
@@ -216,11 +216,11 @@ TEST(ParamExchangeSet, OverwriteRules)
     const ParamExchange::Entry* e = p.FindParameter("a");
     EXPECT_EQ(e->m_Type, ParamExchange::INT32);
     EXPECT_EQ(e->GetInt(), 5);
-    EXPECT_EQ(Str(e->m_StringValue), "text");
+    EXPECT_EQ(ExchangeStr(e->m_StringValue), "text");
     EXPECT_TRUE(e->m_Used);
     ErrorMsg err;
-    EXPECT_EQ(Str(p.ExtractParameterStr("a", err)), "");
-    EXPECT_EQ(Str(err.m_ErrorText), WrongType("a", "string/binary", "ParamExchange::ExtractParameterStr"));
+    EXPECT_EQ(ExchangeStr(p.ExtractParameterStr("a", err)), "");
+    EXPECT_EQ(ExchangeStr(err.m_ErrorText), WrongType("a", "string/binary", "ParamExchange::ExtractParameterStr"));
 
     // Type filter in lookups; new entries go to the end, unused.
     p.SetParameter("b", 1.5, true);
@@ -228,7 +228,7 @@ TEST(ParamExchangeSet, OverwriteRules)
     EXPECT_EQ(p.FindParameterIndex("b", ParamExchange::DOUBLE), 1);
     EXPECT_EQ(p.FindParameterIndex("b", ParamExchange::INT32), -1);
     EXPECT_EQ(p.FindParameterIndex(nullptr), -1);
-    EXPECT_EQ(Str(p.FindParameter("c")->m_StringValue), std::string("\0\1", 2));
+    EXPECT_EQ(ExchangeStr(p.FindParameter("c")->m_StringValue), std::string("\0\1", 2));
     EXPECT_FALSE(p.IsParameterUsedAt(1));
     EXPECT_FALSE(p.IsParameterUsedAt(7));
     EXPECT_EQ(Names(p), (std::vector<std::string>{"a", "b", "c"}));
@@ -239,21 +239,21 @@ TEST(ParamExchangeSet, OverwriteRules)
     EXPECT_EQ(static_cast<const ParamExchange&>(p).GetParameterAt(5).m_Type, 0);
 
     ParamExchange cmd(XJStringA("Get_Info"));
-    EXPECT_EQ(Str(cmd.FindParameter("S_Command", ParamExchange::STRING)->m_StringValue), "Get_Info");
+    EXPECT_EQ(ExchangeStr(cmd.FindParameter("S_Command", ParamExchange::STRING)->m_StringValue), "Get_Info");
 }
 
 TEST(ParamExchangeSet, AppendAndEntries)
 {
     ParamExchange p;
     p.AppendParameter("s", XJStringA("a"), ",");
-    EXPECT_EQ(Str(p.FindParameter("s")->m_StringValue), "a");
+    EXPECT_EQ(ExchangeStr(p.FindParameter("s")->m_StringValue), "a");
     EXPECT_FALSE(p.FindParameter("s")->m_Used);
     p.AppendParameter("s", XJStringA("b"), ",");
-    EXPECT_EQ(Str(p.FindParameter("s")->m_StringValue), "a,b");
+    EXPECT_EQ(ExchangeStr(p.FindParameter("s")->m_StringValue), "a,b");
     EXPECT_TRUE(p.FindParameter("s")->m_Used);
     p.SetParameter("e", XJStringA(), true);
     p.AppendParameter("e", XJStringA("x"), ";");
-    EXPECT_EQ(Str(p.FindParameter("e")->m_StringValue), ";x");
+    EXPECT_EQ(ExchangeStr(p.FindParameter("e")->m_StringValue), ";x");
     p.SetParameter("i", int32_t(1), true);
     p.AppendParameter("i", XJStringA("x"), ";");
     EXPECT_EQ(p.FindParameter("i")->m_Type, ParamExchange::INT32);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Str(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string TextStr(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
 
 XJStringA Bytes(const std::string& s) { return XJStringA(s.data(), static_cast<int>(s.size())); }
 
@@ -30,8 +30,8 @@ TEST(ParamTextParse, ValuesAndTypes)
     ASSERT_EQ(p.GetParameterCount(), 4);
     EXPECT_EQ(p.FindParameter("a", ParamExchange::INT32)->GetInt(), 1);
     EXPECT_EQ(p.FindParameter("b", ParamExchange::DOUBLE)->GetDouble(), 2.5);
-    EXPECT_EQ(Str(p.FindParameter("c", ParamExchange::STRING)->m_StringValue), "x");
-    EXPECT_EQ(Str(p.FindParameter("d", ParamExchange::STRING)->m_StringValue), "1");
+    EXPECT_EQ(TextStr(p.FindParameter("c", ParamExchange::STRING)->m_StringValue), "x");
+    EXPECT_EQ(TextStr(p.FindParameter("d", ParamExchange::STRING)->m_StringValue), "1");
 
     const struct {
         const char* value;
@@ -57,7 +57,7 @@ TEST(ParamTextParse, ValuesAndTypes)
         XJParamParser parser = CommandParser();
         ASSERT_EQ(parser.Parse((std::string("v=") + c.value).c_str()), 1) << c.value << parser.GetErrorText().c_str();
         EXPECT_EQ(parser.GetParameterType(0), c.type) << c.value;
-        EXPECT_EQ(Str(parser.GetParameterString(0)), c.text) << c.value;
+        EXPECT_EQ(TextStr(parser.GetParameterString(0)), c.text) << c.value;
     }
     XJParamParser parser = CommandParser();
     parser.Parse("i=007 big=99999999999 small=-99999999999 d=1e3");
@@ -88,29 +88,29 @@ TEST(ParamTextParse, Errors)
     for (const auto& c : cases) {
         XJParamParser parser = CommandParser();
         EXPECT_EQ(parser.Parse(c.text), 0) << c.text;
-        EXPECT_EQ(Str(parser.GetErrorText()), c.error) << c.text;
+        EXPECT_EQ(TextStr(parser.GetErrorText()), c.error) << c.text;
 
         ParamExchange p;
         ErrorMsg err;
         EXPECT_FALSE(p.SetParameters(c.text, err, true)) << c.text;
-        EXPECT_EQ(Str(err.m_ErrorText),
+        EXPECT_EQ(TextStr(err.m_ErrorText),
                   std::string("-18 (ERR_WRONG_PARAMETER): ParamExchange::SetParameters, ") + c.error);
         EXPECT_EQ(p.GetParameterCount(), 0) << "nothing is set: " << c.text;
     }
 
     XJParamParser prefixed(true, false, "-", " ", "=", nullptr);
     EXPECT_EQ(prefixed.Parse("a=1"), 0);
-    EXPECT_EQ(Str(prefixed.GetErrorText()), "Parameter prefix character is missing!");
+    EXPECT_EQ(TextStr(prefixed.GetErrorText()), "Parameter prefix character is missing!");
     // With prefixes only a separator followed by a prefix ends a bare value.
     EXPECT_EQ(prefixed.Parse("-a=x y=1 -b=2"), 2);
-    EXPECT_EQ(Str(prefixed.GetParameterString(0)), "x y=1");
+    EXPECT_EQ(TextStr(prefixed.GetParameterString(0)), "x y=1");
 
     // A name without value parses; the container refuses it and goes on.
     ParamExchange p;
     ErrorMsg err;
     err.m_DuplicateMode = ERRMSG_APPEND;
     EXPECT_FALSE(p.SetParameters("a=1 b c=2 d", err, false));
-    EXPECT_EQ(Str(err.m_ErrorText),
+    EXPECT_EQ(TextStr(err.m_ErrorText),
               "-18 (ERR_WRONG_PARAMETER): ParamExchange::SetParameters, Parameter 'b' could not be parsed!\r\n"
               "-18 (ERR_WRONG_PARAMETER): ParamExchange::SetParameters, Parameter 'd' could not be parsed!");
     EXPECT_NE(p.FindParameter("a"), nullptr);
@@ -124,7 +124,7 @@ TEST(ParamTextParse, CommentsSectionsAndRepeats)
     EXPECT_TRUE(p.SetParameters("a=1 #b=2 c=3\n[s1]\r\nk=\"v\" a=5", err, false));
     EXPECT_EQ(p.GetParameterCount(), 2);
     EXPECT_EQ(p.FindParameter("a")->GetInt(), 1);  // without overwrite the first wins
-    EXPECT_EQ(Str(p.FindParameter("k")->m_StringValue), "v");
+    EXPECT_EQ(TextStr(p.FindParameter("k")->m_StringValue), "v");
     EXPECT_TRUE(p.SetParameters("a=5", err, true));
     EXPECT_EQ(p.FindParameter("a")->GetInt(), 5);
     EXPECT_TRUE(p.SetParameters("", err, true));
@@ -135,9 +135,9 @@ TEST(ParamTextParse, CommentsSectionsAndRepeats)
     // The file set-up: sections, ";" comments, CR LF lines.
     XJParamParser file;
     ASSERT_EQ(file.Parse("; head\r\ntop=1\r\n[s1]\r\nk=1\r\nname=a b\r\n[s2]\r\nk=2"), 4);
-    EXPECT_EQ(Str(file.GetParameterSection(0)), "");
-    EXPECT_EQ(Str(file.GetParameterSection(1)), "s1");
-    EXPECT_EQ(Str(file.GetParameterString(2)), "a b");
+    EXPECT_EQ(TextStr(file.GetParameterSection(0)), "");
+    EXPECT_EQ(TextStr(file.GetParameterSection(1)), "s1");
+    EXPECT_EQ(TextStr(file.GetParameterString(2)), "a b");
     EXPECT_EQ(file.FindParameter("k", "s2"), 3);
     EXPECT_EQ(file.FindParameter("k", nullptr), 1);
     EXPECT_EQ(file.FindParameterNoCase("K", "S2"), 3);
@@ -145,7 +145,7 @@ TEST(ParamTextParse, CommentsSectionsAndRepeats)
     EXPECT_EQ(file.FindSection("s2"), 2);
     EXPECT_EQ(file.FindSection("S2"), -1);
     EXPECT_EQ(file.GetParameterType(9), -1);
-    EXPECT_EQ(Str(file.GetParameterName(9)), "");
+    EXPECT_EQ(TextStr(file.GetParameterName(9)), "");
 
     char a0[] = "x=1", a1[] = "y=\"a b\"";
     char* argv[] = {a0, a1};
@@ -191,9 +191,9 @@ TEST(ParamTextParse, ManyParametersInOneText)
 TEST(ParamTextEscape, EscapeAndUnescape)
 {
     XJStringA out;
-    EXPECT_EQ(Str(EscapeText(out, Bytes(std::string("a\tb\\c\"\x01\x1f\x7f\xc3\xa4\0z", 13)))),
+    EXPECT_EQ(TextStr(EscapeText(out, Bytes(std::string("a\tb\\c\"\x01\x1f\x7f\xc3\xa4\0z", 13)))),
               "a\\tb\\\\c\"\\x01\\x1f\x7f\xc3\xa4\\x00z");
-    EXPECT_EQ(Str(EscapeText(out, Bytes("\a\b\n\v\f\r"))), "\\a\\b\\n\\v\\f\\r");
+    EXPECT_EQ(TextStr(EscapeText(out, Bytes("\a\b\n\v\f\r"))), "\\a\\b\\n\\v\\f\\r");
 
     const struct {
         std::string in;
@@ -211,12 +211,12 @@ TEST(ParamTextEscape, EscapeAndUnescape)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UnescapeText(out, Bytes(c.in)), c.ok) << c.in;
-        EXPECT_EQ(Str(out), c.out) << c.in;
+        EXPECT_EQ(TextStr(out), c.out) << c.in;
     }
     // In place.
     out = "x\\ty";
     EXPECT_TRUE(UnescapeText(out, out));
-    EXPECT_EQ(Str(out), "x\ty");
+    EXPECT_EQ(TextStr(out), "x\ty");
 }
 
 TEST(ParamTextPrint, EntryText)
@@ -255,10 +255,10 @@ TEST(ParamTextPrint, EntryText)
         {"z", "z=-0.0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Str(p.FindParameter(c.name)->ToText(false)), c.text) << c.name;
-    EXPECT_EQ(Str(p.FindParameter("a")->ToText(true)), "a=5 (used)");
-    EXPECT_EQ(Str(p.FindParameter("b")->ToText(true)), "b=5.0 (unused)");
-    EXPECT_EQ(Str(p.FindParameter("XP_Key")->ToText(true)), "XP_Key (hidden)");
+        EXPECT_EQ(TextStr(p.FindParameter(c.name)->ToText(false)), c.text) << c.name;
+    EXPECT_EQ(TextStr(p.FindParameter("a")->ToText(true)), "a=5 (used)");
+    EXPECT_EQ(TextStr(p.FindParameter("b")->ToText(true)), "b=5.0 (unused)");
+    EXPECT_EQ(TextStr(p.FindParameter("XP_Key")->ToText(true)), "XP_Key (hidden)");
 }
 
 TEST(ParamTextPrint, Groups)
@@ -270,7 +270,7 @@ TEST(ParamTextPrint, Groups)
         p.SetParameter(n, int32_t(1), true);
     XJStringA out("stale");
     p.GetParametersAsText(out, true, true, true, true, true, true, true, true, true, true);
-    EXPECT_EQ(Str(out), "S_Command=1 SP_CmdStr=1 SA_CompleteAnswer=1 CP_A=1 IP_A=1 SP_A=1 CA_A=1 IA_A=1 SA_A=1 Other=1");
+    EXPECT_EQ(TextStr(out), "S_Command=1 SP_CmdStr=1 SA_CompleteAnswer=1 CP_A=1 IP_A=1 SP_A=1 CA_A=1 IA_A=1 SA_A=1 Other=1");
     // Each flag alone selects its group only.
     const char* expected[] = {"Other=1", "S_Command=1", "SP_CmdStr=1", "SA_CompleteAnswer=1", "CP_A=1",
                               "IP_A=1",  "SP_A=1",      "CA_A=1",      "IA_A=1",              "SA_A=1"};
@@ -278,7 +278,7 @@ TEST(ParamTextPrint, Groups)
         bool f[10] = {};
         f[g] = true;
         p.GetParametersAsText(out, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]);
-        EXPECT_EQ(Str(out), expected[g]) << g;
+        EXPECT_EQ(TextStr(out), expected[g]) << g;
     }
     p.GetParametersAsText(out, false, false, false, false, false, false, false, false, false, false);
     EXPECT_TRUE(out.IsEmpty());
@@ -296,12 +296,12 @@ TEST(ParamTextLog, HiddenValuesAndLine)
     p.MarkParameterUsed("SP_Rate");
     XJStringA out;
     p.FormatParametersForLog(out);
-    EXPECT_EQ(Str(out),
+    EXPECT_EQ(TextStr(out),
               "S_Command=\"Set_Password\" (unused), XP_Key (hidden), XA_Token (hidden), SP_Password (hidden), "
               "CP_adminpassword (hidden), SP_Rate=2.5 (used)");
     // The text form still carries what a command needs.
     p.GetParametersAsText(out, true, true, true, true, true, true, true, true, true, true);
-    EXPECT_EQ(Str(out), "S_Command=\"Set_Password\" SP_Password=\"hunter2\" CP_adminpassword=1234 SP_Rate=2.5");
+    EXPECT_EQ(TextStr(out), "S_Command=\"Set_Password\" SP_Password=\"hunter2\" CP_adminpassword=1234 SP_Rate=2.5");
 
     logtest::TempDir dir;
     const std::string path = dir.File("params.txt");
@@ -335,7 +335,7 @@ TEST(ParamTextLog, HiddenValuesAndLine)
 
 bool SameValue(const ParamExchange::Entry& a, const ParamExchange::Entry& b)
 {
-    if (a.m_Type != b.m_Type || Str(a.m_Name) != Str(b.m_Name))
+    if (a.m_Type != b.m_Type || TextStr(a.m_Name) != TextStr(b.m_Name))
         return false;
     switch (a.m_Type) {
     case ParamExchange::INT32:
@@ -347,7 +347,7 @@ bool SameValue(const ParamExchange::Entry& a, const ParamExchange::Entry& b)
             return std::isnan(b.GetDouble());
         return std::memcmp(&a.m_Value, &b.m_Value, 8) == 0;
     default:
-        return Str(a.m_StringValue) == Str(b.m_StringValue);
+        return TextStr(a.m_StringValue) == TextStr(b.m_StringValue);
     }
 }
 
@@ -446,16 +446,16 @@ void ExpectConsistent(const XJParamParser& edited, const char* label)
     for (int i = 0; i < edited.GetParameterCount(); ++i) {
         const XJParamParser::Item* a = edited.GetItem(i);
         const XJParamParser::Item* b = fresh.GetItem(i);
-        EXPECT_EQ(Str(a->name), Str(b->name)) << label;
-        EXPECT_EQ(Str(a->value), Str(b->value)) << label;
+        EXPECT_EQ(TextStr(a->name), TextStr(b->name)) << label;
+        EXPECT_EQ(TextStr(a->value), TextStr(b->value)) << label;
         EXPECT_EQ(a->type, b->type) << label;
-        EXPECT_EQ(Str(edited.GetParameterSection(i)), Str(fresh.GetParameterSection(i))) << label;
+        EXPECT_EQ(TextStr(edited.GetParameterSection(i)), TextStr(fresh.GetParameterSection(i))) << label;
         EXPECT_EQ(a->nameStart, b->nameStart) << label;
         EXPECT_EQ(a->valueEnd, b->valueEnd) << label;
     }
     ASSERT_EQ(fresh.GetSectionCount(), edited.GetSectionCount()) << label;
     for (int s = 0; s < edited.GetSectionCount(); ++s) {
-        EXPECT_EQ(Str(edited.GetSection(s)->name), Str(fresh.GetSection(s)->name)) << label;
+        EXPECT_EQ(TextStr(edited.GetSection(s)->name), TextStr(fresh.GetSection(s)->name)) << label;
         EXPECT_EQ(edited.GetSection(s)->nameStart, fresh.GetSection(s)->nameStart) << label;
     }
 }
@@ -478,12 +478,12 @@ TEST(ParamTextEdit, EditsStayConsistent)
     int x2 = p.AddParameter("x2", "a", false);
     EXPECT_TRUE(p.SetValueString(x2, "a\r\nb \"c\""));
     ExpectConsistent(p, "string with separator and quote");
-    EXPECT_EQ(Str(p.GetParameterString(p.FindParameter("x2", "a"))), "a\r\nb \"c\"");
+    EXPECT_EQ(TextStr(p.GetParameterString(p.FindParameter("x2", "a"))), "a\r\nb \"c\"");
     ASSERT_EQ(p.Parse("k=1\r\n[empty]\r\n[full]\r\nz=1"), 2);
     int e = p.AddParameter("e", "empty", false);
     EXPECT_TRUE(p.SetValueDouble(e, 2.5, 3, 0));
     ExpectConsistent(p, "empty section");
-    EXPECT_EQ(Str(p.GetParameterSection(p.FindParameter("e", nullptr))), "empty");
+    EXPECT_EQ(TextStr(p.GetParameterSection(p.FindParameter("e", nullptr))), "empty");
     int t = p.AddParameter("t", nullptr, true);
     EXPECT_TRUE(p.SetValueString(t, ""));
     ExpectConsistent(p, "implicit section");
@@ -497,7 +497,7 @@ TEST(ParamTextEdit, EditsStayConsistent)
         const bool ok = p.SetValueString(i, v);
         if (ok) {
             ExpectConsistent(p, v);
-            EXPECT_EQ(Str(p.GetParameterString(i)), v);
+            EXPECT_EQ(TextStr(p.GetParameterString(i)), v);
         } else {
             EXPECT_EQ(before, p.GetText()) << v;
         }
@@ -525,8 +525,8 @@ TEST(ParamTextEdit, EscapedValuesAndPrefixes)
         ASSERT_TRUE(p.SetValueString(1, v)) << v;
         XJParamParser fresh = CommandParser();
         ASSERT_EQ(fresh.Parse(p.GetText()), 2) << v << ": " << p.GetText() << " " << fresh.GetErrorText().c_str();
-        EXPECT_EQ(Str(fresh.GetParameterString(1)), v) << p.GetText();
-        EXPECT_EQ(Str(p.GetParameterString(1)), v);
+        EXPECT_EQ(TextStr(fresh.GetParameterString(1)), v) << p.GetText();
+        EXPECT_EQ(TextStr(p.GetParameterString(1)), v);
     }
 
     XJParamParser dashed(true, false, "-", " ", "=", nullptr);

@@ -68,7 +68,7 @@ std::vector<std::string> SuiteFiles()
     return names;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadSuiteFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -102,7 +102,7 @@ TEST(XJJsonTestSuite, ParsingConformance)
     size_t yes = 0, no = 0, either = 0;
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
-        const std::string text = ReadFile(kSuiteDir + "/" + name);
+        const std::string text = ReadSuiteFile(kSuiteDir + "/" + name);
         std::string error;
         const bool accepted = Accepts(text, error);
         switch (name[0]) {

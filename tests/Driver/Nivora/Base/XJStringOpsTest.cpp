@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Bytes(const XJStringA& s)
+std::string OpsBytes(const XJStringA& s)
 {
     return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
 }
@@ -33,8 +33,8 @@ TEST(XJStringSearch, CharacterAndTextSearch)
     EXPECT_EQ(z.ReverseFind('c', true), 3);
     EXPECT_EQ(z.ReverseFind('c', false), -1);
     EXPECT_EQ(z.ReverseFind('\0', false), 2);
-    EXPECT_EQ(Bytes(z.Right(2, false)), "ab");
-    EXPECT_EQ(Bytes(z.Right(2, true)), "cd");
+    EXPECT_EQ(OpsBytes(z.Right(2, false)), "ab");
+    EXPECT_EQ(OpsBytes(z.Right(2, true)), "cd");
 
     XJStringA abc("abc");
     EXPECT_EQ(abc.Find("b", -5), 1);
@@ -92,54 +92,54 @@ TEST(XJStringSearch, NthOccurrence)
 TEST(XJStringExtract, ClampedPieces)
 {
     XJStringA s("abcdef");
-    EXPECT_EQ(Bytes(s.Mid(2, 100)), "cdef");
-    EXPECT_EQ(Bytes(s.Mid(-3, 2)), "ab");
-    EXPECT_EQ(Bytes(s.Mid(4)), "ef");
-    EXPECT_EQ(Bytes(s.Mid(9)), "");
-    EXPECT_EQ(Bytes(s.Mid(2, -1)), "");
-    EXPECT_EQ(Bytes(s.Left(99)), "abcdef");
-    EXPECT_EQ(Bytes(s.Left(-1)), "");
-    EXPECT_EQ(Bytes(s.Right(2)), "ef");
-    EXPECT_EQ(Bytes(s.Right(-2)), "");
-    EXPECT_EQ(Bytes(s.Right(50)), "abcdef");
+    EXPECT_EQ(OpsBytes(s.Mid(2, 100)), "cdef");
+    EXPECT_EQ(OpsBytes(s.Mid(-3, 2)), "ab");
+    EXPECT_EQ(OpsBytes(s.Mid(4)), "ef");
+    EXPECT_EQ(OpsBytes(s.Mid(9)), "");
+    EXPECT_EQ(OpsBytes(s.Mid(2, -1)), "");
+    EXPECT_EQ(OpsBytes(s.Left(99)), "abcdef");
+    EXPECT_EQ(OpsBytes(s.Left(-1)), "");
+    EXPECT_EQ(OpsBytes(s.Right(2)), "ef");
+    EXPECT_EQ(OpsBytes(s.Right(-2)), "");
+    EXPECT_EQ(OpsBytes(s.Right(50)), "abcdef");
     EXPECT_EQ(s.Left(0).GetAllocLength(), 0);
 
-    EXPECT_EQ(Bytes(s.SpanIncluding("abc")), "abc");
-    EXPECT_EQ(Bytes(s.SpanExcluding("dx")), "abc");
-    EXPECT_EQ(Bytes(s.SpanExcluding("")), "abcdef");
-    EXPECT_EQ(Bytes(s.SpanIncluding("")), "");
+    EXPECT_EQ(OpsBytes(s.SpanIncluding("abc")), "abc");
+    EXPECT_EQ(OpsBytes(s.SpanExcluding("dx")), "abc");
+    EXPECT_EQ(OpsBytes(s.SpanExcluding("")), "abcdef");
+    EXPECT_EQ(OpsBytes(s.SpanIncluding("")), "");
 }
 
 TEST(XJStringExtract, AroundMarkers)
 {
     XJStringA csv("a,b,c");
-    EXPECT_EQ(Bytes(csv.LeftOf(",", 2, false)), "a,b");
-    EXPECT_EQ(Bytes(csv.LeftOf(",", 0, false)), "a");
-    EXPECT_EQ(Bytes(csv.LeftOf(";", 1, false)), "");
-    EXPECT_EQ(Bytes(csv.RightOf(",", 0, false)), "c");
-    EXPECT_EQ(Bytes(csv.RightOf(",", 1, false)), "c");
-    EXPECT_EQ(Bytes(csv.RightOf(",", 2, false)), "b,c");
-    EXPECT_EQ(Bytes(csv.RightOf(",", -1, false)), "b,c");
-    EXPECT_EQ(Bytes(csv.RightOf(",", -2, false)), "c");
-    EXPECT_EQ(Bytes(csv.RightOf(",", 3, false)), "");
-    EXPECT_EQ(Bytes(csv.RightOf(";", 0, false)), "");
-    EXPECT_EQ(Bytes(csv.RightOf("a,b,c", 1, true)), "");
+    EXPECT_EQ(OpsBytes(csv.LeftOf(",", 2, false)), "a,b");
+    EXPECT_EQ(OpsBytes(csv.LeftOf(",", 0, false)), "a");
+    EXPECT_EQ(OpsBytes(csv.LeftOf(";", 1, false)), "");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", 0, false)), "c");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", 1, false)), "c");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", 2, false)), "b,c");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", -1, false)), "b,c");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", -2, false)), "c");
+    EXPECT_EQ(OpsBytes(csv.RightOf(",", 3, false)), "");
+    EXPECT_EQ(OpsBytes(csv.RightOf(";", 0, false)), "");
+    EXPECT_EQ(OpsBytes(csv.RightOf("a,b,c", 1, true)), "");
 
     XJStringA m("x[a]b]y");
-    EXPECT_EQ(Bytes(m.MidBetween("[", "]", false)), "a]b");
-    EXPECT_EQ(Bytes(XJStringA("xa]b]y").MidBetween("[", "]", false)), "");
-    EXPECT_EQ(Bytes(XJStringA("x[ab").MidBetween("[", "]", false)), "");
+    EXPECT_EQ(OpsBytes(m.MidBetween("[", "]", false)), "a]b");
+    EXPECT_EQ(OpsBytes(XJStringA("xa]b]y").MidBetween("[", "]", false)), "");
+    EXPECT_EQ(OpsBytes(XJStringA("x[ab").MidBetween("[", "]", false)), "");
 
     XJStringA nested("<1>a</1><2>b</2>");
-    EXPECT_EQ(Bytes(nested.MidBetween(">", 2, "<", 2, false)), "");
-    EXPECT_EQ(Bytes(nested.MidBetween("<", -1, "<", 0, false)), "1>a</1><2>b");
-    EXPECT_EQ(Bytes(nested.MidBetween("<", -1, "<", 2, false)), "1>a</1>");
-    EXPECT_EQ(Bytes(nested.MidBetween("[", -1, "<", 2, false)), "");
+    EXPECT_EQ(OpsBytes(nested.MidBetween(">", 2, "<", 2, false)), "");
+    EXPECT_EQ(OpsBytes(nested.MidBetween("<", -1, "<", 0, false)), "1>a</1><2>b");
+    EXPECT_EQ(OpsBytes(nested.MidBetween("<", -1, "<", 2, false)), "1>a</1>");
+    EXPECT_EQ(OpsBytes(nested.MidBetween("[", -1, "<", 2, false)), "");
 
     // The whole flag lets markers and text hold zeros.
     XJStringA z = Raw(std::string("h\0[v\0]t", 7));
-    EXPECT_EQ(Bytes(z.MidBetween("[", "]", true)), std::string("v\0", 2));
-    EXPECT_EQ(Bytes(z.MidBetween("[", "]", false)), "");
+    EXPECT_EQ(OpsBytes(z.MidBetween("[", "]", true)), std::string("v\0", 2));
+    EXPECT_EQ(OpsBytes(z.MidBetween("[", "]", false)), "");
 }
 
 TEST(XJStringTrim, RightTrimScansToTheFirstZeroWithoutTheFlag)
@@ -162,22 +162,22 @@ TEST(XJStringTrim, RightTrimScansToTheFirstZeroWithoutTheFlag)
     for (const Case& c : cases) {
         XJStringA s = Raw(c.text);
         s.TrimRight(c.whole);
-        EXPECT_EQ(Bytes(s), c.expected) << c.whole;
+        EXPECT_EQ(OpsBytes(s), c.expected) << c.whole;
     }
 
     XJStringA dots("1.500..");
     dots.TrimRight('.');
-    EXPECT_EQ(Bytes(dots), "1.500");
+    EXPECT_EQ(OpsBytes(dots), "1.500");
     dots.TrimRight("05.");
-    EXPECT_EQ(Bytes(dots), "1");
+    EXPECT_EQ(OpsBytes(dots), "1");
 
     XJStringA unchanged("abc  ");
     unchanged.TrimRight(static_cast<const char*>(nullptr)).TrimRight("");
-    EXPECT_EQ(Bytes(unchanged), "abc  ");
+    EXPECT_EQ(OpsBytes(unchanged), "abc  ");
 
     XJStringA zs = Raw(std::string("ab\0\0", 4));
     zs.TrimRight(Raw(std::string("\0", 1)), true);
-    EXPECT_EQ(Bytes(zs), "ab");
+    EXPECT_EQ(OpsBytes(zs), "ab");
 
     // The cut part is zeroed, the block kept.
     XJStringA block("abc      ");
@@ -190,11 +190,11 @@ TEST(XJStringTrim, LeftTrimForms)
 {
     XJStringA ws(" \t\n abc ");
     ws.TrimLeft();
-    EXPECT_EQ(Bytes(ws), "abc ");
+    EXPECT_EQ(OpsBytes(ws), "abc ");
 
     XJStringA zeros = Raw(std::string("\0ab", 3));
     zeros.TrimLeft(" ");  // a zero belongs to every non-empty set
-    EXPECT_EQ(Bytes(zeros), "ab");
+    EXPECT_EQ(OpsBytes(zeros), "ab");
 
     XJStringA keep = Raw(std::string("\0ab", 3));
     keep.TrimLeft(static_cast<const char*>(nullptr)).TrimLeft("");
@@ -202,37 +202,37 @@ TEST(XJStringTrim, LeftTrimForms)
 
     XJStringA run("000120");
     run.TrimLeft('0');
-    EXPECT_EQ(Bytes(run), "120");
+    EXPECT_EQ(OpsBytes(run), "120");
 
     XJStringA all("xxxx");
     all.TrimLeft('x');
-    EXPECT_EQ(Bytes(all), "");
+    EXPECT_EQ(OpsBytes(all), "");
     EXPECT_EQ(all.GetAllocLength(), 5);
 
     XJStringA setObj = Raw(std::string("\0-ab", 4));
     setObj.TrimLeft(XJStringA("-"), true);  // zero is not in the set's whole length
     EXPECT_EQ(setObj.GetLength(), 4);
     setObj.TrimLeft(XJStringA("-"), false);
-    EXPECT_EQ(Bytes(setObj), "ab");
+    EXPECT_EQ(OpsBytes(setObj), "ab");
 
     XJStringA self("aab");
     self.TrimLeft(self.c_str() + 1);  // the set lies in the text being trimmed
-    EXPECT_EQ(Bytes(self), "");
+    EXPECT_EQ(OpsBytes(self), "");
 }
 
 TEST(XJStringCase, UpperLowerReverse)
 {
     XJStringA s = Raw(std::string("aB\0c\xE4", 5));
     s.MakeUpper();
-    EXPECT_EQ(Bytes(s), std::string("AB\0C\xE4", 5));  // whole length, ASCII only
+    EXPECT_EQ(OpsBytes(s), std::string("AB\0C\xE4", 5));  // whole length, ASCII only
     s.MakeLower();
-    EXPECT_EQ(Bytes(s), std::string("ab\0c\xE4", 5));
+    EXPECT_EQ(OpsBytes(s), std::string("ab\0c\xE4", 5));
 
     XJStringA r = Raw(std::string("abc\0de", 6));
     r.MakeReverse(false);
-    EXPECT_EQ(Bytes(r), std::string("cba\0de", 6));
+    EXPECT_EQ(OpsBytes(r), std::string("cba\0de", 6));
     r.MakeReverse(true);
-    EXPECT_EQ(Bytes(r), std::string("ed\0abc", 6));
+    EXPECT_EQ(OpsBytes(r), std::string("ed\0abc", 6));
 }
 
 TEST(XJStringReplace, SubstringsAcrossSegments)
@@ -257,7 +257,7 @@ TEST(XJStringReplace, SubstringsAcrossSegments)
     for (const Case& c : cases) {
         XJStringA s = Raw(c.text);
         EXPECT_EQ(s.Replace(c.search.c_str(), c.replacement), c.count) << c.text;
-        EXPECT_EQ(Bytes(s), c.expected) << c.text;
+        EXPECT_EQ(OpsBytes(s), c.expected) << c.text;
         EXPECT_EQ(s.c_str()[s.GetLength()], 0);
     }
     EXPECT_EQ(XJStringA("abc").Replace(static_cast<const char*>(nullptr), "x"), 0);
@@ -268,16 +268,16 @@ TEST(XJStringReplace, SubstringsAcrossSegments)
 
     XJStringA shrunk("abcabc");
     shrunk.Replace("bc", "");
-    EXPECT_EQ(Bytes(shrunk), "aa");
+    EXPECT_EQ(OpsBytes(shrunk), "aa");
     EXPECT_EQ(shrunk.GetAllocLength(), 7);
     EXPECT_EQ(shrunk.c_str()[3], 0);
 
     // The pointer form of the log files.
     XJStringA fmt("Enter, this= %lpPtr, x=%d");
     EXPECT_EQ(fmt.Replace("%lpPtr", "0x%016I64x"), 1);
-    EXPECT_EQ(Bytes(fmt), "Enter, this= 0x%016I64x, x=%d");
+    EXPECT_EQ(OpsBytes(fmt), "Enter, this= 0x%016I64x, x=%d");
 
     XJStringA self("abab");
     self.Replace(self.c_str() + 2, "x");  // search text taken from the object itself
-    EXPECT_EQ(Bytes(self), "xx");
+    EXPECT_EQ(OpsBytes(self), "xx");
 }

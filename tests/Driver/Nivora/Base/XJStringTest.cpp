@@ -11,12 +11,12 @@
 
 namespace {
 
-std::string Bytes(const XJStringA& s)
+std::string StrBytes(const XJStringA& s)
 {
     return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
 }
 
-std::string Bytes(const XJBinaryBuffer& b)
+std::string StrBytes(const XJBinaryBuffer& b)
 {
     return std::string(b.c_str(), static_cast<size_t>(b.GetLength()));
 }
@@ -33,7 +33,7 @@ bool TailIsZero(S& s)
     return true;
 }
 
-const std::string kEmbedded("ab\0cd", 5);
+const std::string kEmbeddedA("ab\0cd", 5);
 
 }  // namespace
 
@@ -62,7 +62,7 @@ TEST(XJStringA, DefaultObjectHasNoBlockButReadsAsEmptyText)
 TEST(XJStringA, ConstructionForms)
 {
     XJStringA fromText("hello");
-    EXPECT_EQ(Bytes(fromText), "hello");
+    EXPECT_EQ(StrBytes(fromText), "hello");
     EXPECT_EQ(fromText.GetAllocLength(), 6);
 
     XJStringA fromNull(static_cast<const char*>(nullptr));
@@ -70,13 +70,13 @@ TEST(XJStringA, ConstructionForms)
     EXPECT_EQ(fromNull.GetAllocLength(), 0);
 
     XJStringA repeated('x', 4);
-    EXPECT_EQ(Bytes(repeated), "xxxx");
+    EXPECT_EQ(StrBytes(repeated), "xxxx");
     EXPECT_EQ(repeated.GetAllocLength(), 5);
     EXPECT_EQ(XJStringA('x', 0).GetAllocLength(), 0);
     EXPECT_EQ(XJStringA('x', -3).GetLength(), 0);
 
     XJStringA counted("abcdef", 3);
-    EXPECT_EQ(Bytes(counted), "abc");
+    EXPECT_EQ(StrBytes(counted), "abc");
     EXPECT_EQ(XJStringA("abc", -1).GetLength(), 0);  // -1 is not special here
     EXPECT_EQ(XJStringA(static_cast<const char*>(nullptr), 5).GetLength(), 0);
 
@@ -88,9 +88,9 @@ TEST(XJStringA, ConstructionForms)
 
 TEST(XJStringA, CopyAndMove)
 {
-    XJStringA src(kEmbedded.data(), 5);
+    XJStringA src(kEmbeddedA.data(), 5);
     XJStringA copy(src);
-    EXPECT_EQ(Bytes(copy), kEmbedded);  // embedded zero copied
+    EXPECT_EQ(StrBytes(copy), kEmbeddedA);  // embedded zero copied
     EXPECT_EQ(copy.GetAllocLength(), 6);
 
     XJStringA empty;
@@ -116,9 +116,9 @@ TEST(XJStringA, CopyAndMove)
 
     XJStringA& self = target;
     target = self;
-    EXPECT_EQ(Bytes(target), kEmbedded);
+    EXPECT_EQ(StrBytes(target), kEmbeddedA);
     target = std::move(self);
-    EXPECT_EQ(Bytes(target), kEmbedded);
+    EXPECT_EQ(StrBytes(target), kEmbeddedA);
 }
 
 TEST(XJStringA, AssignmentFromNullKeepsTheZeroedBlock)
@@ -130,15 +130,15 @@ TEST(XJStringA, AssignmentFromNullKeepsTheZeroedBlock)
     EXPECT_TRUE(TailIsZero(s));
 
     s = 'q';
-    EXPECT_EQ(Bytes(s), "q");
+    EXPECT_EQ(StrBytes(s), "q");
     EXPECT_EQ(s.GetAllocLength(), 7);
 
     // Assigning its own text (or a part of it) reads the source first.
     s = "0123456789";
     s = s.c_str();
-    EXPECT_EQ(Bytes(s), "0123456789");
+    EXPECT_EQ(StrBytes(s), "0123456789");
     s.Assign(s.c_str() + 2, 5);
-    EXPECT_EQ(Bytes(s), "23456");
+    EXPECT_EQ(StrBytes(s), "23456");
     EXPECT_TRUE(TailIsZero(s));
 }
 
@@ -150,22 +150,22 @@ TEST(XJStringA, AppendGrowsExactlyAndReadsItselfBeforeGrowing)
     EXPECT_EQ(s.GetAllocLength(), 5);
     s += "xy";
     EXPECT_EQ(s.GetAllocLength(), 7);
-    EXPECT_EQ(Bytes(s), "abcaxy");
+    EXPECT_EQ(StrBytes(s), "abcaxy");
 
     s += s;  // grows
-    EXPECT_EQ(Bytes(s), "abcaxyabcaxy");
+    EXPECT_EQ(StrBytes(s), "abcaxyabcaxy");
     EXPECT_EQ(s.GetAllocLength(), 13);
 
     XJStringA roomy;
     roomy.GetBuffer(50);
     roomy = "12";
     roomy += roomy;  // no growth
-    EXPECT_EQ(Bytes(roomy), "1212");
+    EXPECT_EQ(StrBytes(roomy), "1212");
     EXPECT_EQ(roomy.GetAllocLength(), 51);
 
     roomy += static_cast<const char*>(nullptr);
     roomy.Append("zz", 0);
-    EXPECT_EQ(Bytes(roomy), "1212");
+    EXPECT_EQ(StrBytes(roomy), "1212");
 
     // Without a source the length still grows over what the block holds.
     XJStringA reserve;
@@ -175,9 +175,9 @@ TEST(XJStringA, AppendGrowsExactlyAndReadsItselfBeforeGrowing)
     EXPECT_EQ(reserve.StrLen(), 0);
 
     XJStringA sum = XJStringA("a") + "b" + 'c' + XJStringA("d");
-    EXPECT_EQ(Bytes(sum), "abcd");
-    EXPECT_EQ(Bytes('x' + XJStringA("y")), "xy");
-    EXPECT_EQ(Bytes("x" + XJStringA("y")), "xy");
+    EXPECT_EQ(StrBytes(sum), "abcd");
+    EXPECT_EQ(StrBytes('x' + XJStringA("y")), "xy");
+    EXPECT_EQ(StrBytes("x" + XJStringA("y")), "xy");
 }
 
 TEST(XJStringA, GrowthBeyondTheLengthLimitThrowsAndKeepsTheObject)
@@ -185,16 +185,16 @@ TEST(XJStringA, GrowthBeyondTheLengthLimitThrowsAndKeepsTheObject)
     XJStringA s("0123456789");
     const char dummy[4] = {'a', 'b', 'c', 'd'};
     EXPECT_THROW(s.Append(dummy, INT_MAX - 5), std::bad_alloc);
-    EXPECT_EQ(Bytes(s), "0123456789");
+    EXPECT_EQ(StrBytes(s), "0123456789");
     EXPECT_THROW(s.GetBuffer(INT_MAX), std::bad_alloc);
     EXPECT_EQ(s.GetAllocLength(), 11);
     s += "!";
-    EXPECT_EQ(Bytes(s), "0123456789!");
+    EXPECT_EQ(StrBytes(s), "0123456789!");
 }
 
 TEST(XJStringA, EmbeddedZerosCountInTheLength)
 {
-    XJStringA s(kEmbedded.data(), 5);
+    XJStringA s(kEmbeddedA.data(), 5);
     EXPECT_EQ(s.GetLength(), 5);
     EXPECT_EQ(s.StrLen(), 2);
     EXPECT_TRUE(s.HasEmbeddedZero());
@@ -211,7 +211,7 @@ TEST(XJStringA, ElementAccessOutsideTheTextIsIgnored)
     EXPECT_EQ(s[3], 0);
     EXPECT_EQ(s[1], 'b');
     s.SetAt(-1, 'x').SetAt(3, 'y').SetAt(0, 'A');
-    EXPECT_EQ(Bytes(s), "Abc");
+    EXPECT_EQ(StrBytes(s), "Abc");
     EXPECT_EQ(s.GetAllocLength(), 4);
 }
 
@@ -229,7 +229,7 @@ TEST(XJStringA, DeleteAndInsertClampPositions)
     for (const Case& c : cases) {
         XJStringA s("abcdef");
         EXPECT_EQ(s.Delete(c.pos, c.count), c.returned) << c.pos << "," << c.count;
-        EXPECT_EQ(Bytes(s), c.result) << c.pos << "," << c.count;
+        EXPECT_EQ(StrBytes(s), c.result) << c.pos << "," << c.count;
         EXPECT_EQ(s.c_str()[s.GetLength()], 0);
     }
 
@@ -237,41 +237,41 @@ TEST(XJStringA, DeleteAndInsertClampPositions)
     EXPECT_EQ(s.Insert(99, 'd'), 4);
     EXPECT_EQ(s.GetAllocLength(), 5);
     EXPECT_EQ(s.Insert(-5, '>'), 5);
-    EXPECT_EQ(Bytes(s), ">abcd");
+    EXPECT_EQ(StrBytes(s), ">abcd");
 
     EXPECT_EQ(s.Insert(1, "12"), 7);
-    EXPECT_EQ(Bytes(s), ">12abcd");
+    EXPECT_EQ(StrBytes(s), ">12abcd");
     EXPECT_EQ(s.GetAllocLength(), 8);
     EXPECT_EQ(s.Insert(3, ""), 7);
     EXPECT_EQ(s.Insert(3, static_cast<const char*>(nullptr)), 7);
     EXPECT_EQ(s.Insert(100, "!"), 8);
-    EXPECT_EQ(Bytes(s), ">12abcd!");
+    EXPECT_EQ(StrBytes(s), ">12abcd!");
 
     XJStringA self("xy");
     self.Insert(1, self.c_str());
-    EXPECT_EQ(Bytes(self), "xxyy");
+    EXPECT_EQ(StrBytes(self), "xxyy");
 }
 
 TEST(XJStringA, RemoveAndReplaceCharacters)
 {
     XJStringA s("xaxbx");
     EXPECT_EQ(s.Remove('x'), 3);
-    EXPECT_EQ(Bytes(s), "ab");
+    EXPECT_EQ(StrBytes(s), "ab");
     EXPECT_EQ(s.GetAllocLength(), 6);
     EXPECT_TRUE(TailIsZero(s));
     EXPECT_EQ(s.Remove('q'), 0);
 
-    XJStringA z(kEmbedded.data(), 5);
+    XJStringA z(kEmbeddedA.data(), 5);
     EXPECT_EQ(z.Remove('\0'), 1);
-    EXPECT_EQ(Bytes(z), "abcd");
+    EXPECT_EQ(StrBytes(z), "abcd");
 
     XJStringA r("a-b-c");
     EXPECT_EQ(r.Replace('-', '-'), 0);
     EXPECT_EQ(r.Replace('-', '+'), 2);
-    EXPECT_EQ(Bytes(r), "a+b+c");
-    XJStringA rz(kEmbedded.data(), 5);
+    EXPECT_EQ(StrBytes(r), "a+b+c");
+    XJStringA rz(kEmbeddedA.data(), 5);
     EXPECT_EQ(rz.Replace('\0', '_'), 1);
-    EXPECT_EQ(Bytes(rz), "ab_cd");
+    EXPECT_EQ(StrBytes(rz), "ab_cd");
 }
 
 TEST(XJStringA, LengthAndBufferControl)
@@ -288,9 +288,9 @@ TEST(XJStringA, LengthAndBufferControl)
     EXPECT_EQ(s.GetLength(), 0);
     std::memcpy(p, "hi", 2);
     s.ReleaseBuffer(-1);
-    EXPECT_EQ(Bytes(s), "hi");
+    EXPECT_EQ(StrBytes(s), "hi");
     s.ReleaseBuffer(1);
-    EXPECT_EQ(Bytes(s), "h");
+    EXPECT_EQ(StrBytes(s), "h");
 
     XJStringA grow("ab");
     grow.SetLength(4);  // the new elements hold what the block holds: zeros
@@ -310,16 +310,16 @@ TEST(XJStringA, LengthAndBufferControl)
     extra = "abc";
     extra.FreeExtra();
     EXPECT_EQ(extra.GetAllocLength(), 4);
-    EXPECT_EQ(Bytes(extra), "abc");
+    EXPECT_EQ(StrBytes(extra), "abc");
 
     XJStringA cut("abcdef");
     char* q = cut.GetBufferSetLength(3);
     EXPECT_EQ(cut.GetAllocLength(), 4);
-    EXPECT_EQ(Bytes(cut), "abc");
+    EXPECT_EQ(StrBytes(cut), "abc");
     EXPECT_EQ(q, cut.c_str());
     cut.GetBufferSetLength(10);
     EXPECT_EQ(cut.GetAllocLength(), 11);
-    EXPECT_EQ(Bytes(cut), "abc");  // the length is not changed
+    EXPECT_EQ(StrBytes(cut), "abc");  // the length is not changed
     cut.GetBufferSetLength(-4);
     EXPECT_EQ(cut.GetAllocLength(), 1);
     EXPECT_EQ(cut.GetLength(), 0);
@@ -334,9 +334,9 @@ TEST(XJStringA, SetCapacity)
 
     XJStringA t("abcdef");
     t.SetCapacity(4, true);
-    EXPECT_EQ(Bytes(t), "abc");
+    EXPECT_EQ(StrBytes(t), "abc");
     t.SetCapacity(20, true);
-    EXPECT_EQ(Bytes(t), "abc");
+    EXPECT_EQ(StrBytes(t), "abc");
     EXPECT_EQ(t.GetAllocLength(), 20);
     t.SetCapacity(1, true);
     EXPECT_EQ(t.GetLength(), 0);
@@ -399,12 +399,12 @@ TEST(XJStringA, RelationalOperatorsWithNullSortNullFirst)
 TEST(XJBinaryBuffer, ConstructionAndAssignment)
 {
     XJBinaryBuffer filled('\xFF', 3);
-    EXPECT_EQ(Bytes(filled), "\xFF\xFF\xFF");
+    EXPECT_EQ(StrBytes(filled), "\xFF\xFF\xFF");
     EXPECT_EQ(filled.GetAllocLength(), 4);
     EXPECT_EQ(filled.c_buf()[3], 0);
 
     XJBinaryBuffer terminated("abc", -1);
-    EXPECT_EQ(Bytes(terminated), "abc");
+    EXPECT_EQ(StrBytes(terminated), "abc");
     XJBinaryBuffer nullText(static_cast<const char*>(nullptr), -1);
     EXPECT_EQ(nullText.GetAllocLength(), 0);
 
@@ -417,9 +417,9 @@ TEST(XJBinaryBuffer, ConstructionAndAssignment)
 
     XJBinaryBuffer b;
     b = "text";
-    EXPECT_EQ(Bytes(b), "text");
+    EXPECT_EQ(StrBytes(b), "text");
     b = 'z';
-    EXPECT_EQ(Bytes(b), "z");
+    EXPECT_EQ(StrBytes(b), "z");
     b = XJBinaryBuffer(fromRaw);
     EXPECT_EQ(b.GetLength(), 4);
     b += "xy";
@@ -433,10 +433,10 @@ TEST(XJBinaryBuffer, LengthControlZeroFillsWhatItDrops)
 {
     XJBinaryBuffer b("abcdef", 6);
     b.SetLength(2);
-    EXPECT_EQ(Bytes(b), "ab");
+    EXPECT_EQ(StrBytes(b), "ab");
     EXPECT_TRUE(TailIsZero(b));
     b.SetLength(5);  // regrown bytes read zero after the shrink
-    EXPECT_EQ(Bytes(b), std::string("ab\0\0\0", 5));
+    EXPECT_EQ(StrBytes(b), std::string("ab\0\0\0", 5));
 
     XJBinaryBuffer c("abcdef", 6);
     char* p = c.GetBufferSetLength(3);
@@ -477,7 +477,7 @@ TEST(XJBinaryBuffer, AppendBufferGrowsWithSpareRoom)
     XJBinaryBuffer d("abc", 3);
     d.GetAppendBuffer(10, -0.9);
     EXPECT_GE(d.GetAllocLength(), 14);
-    EXPECT_EQ(Bytes(d), "abc");
+    EXPECT_EQ(StrBytes(d), "abc");
 }
 
 // Appends, one byte or a chunk at a time, reallocate only when the buffer
@@ -540,11 +540,11 @@ TEST(XJBinaryBuffer, ComparisonAndSearch)
     EXPECT_EQ(b.Find(XJBinaryBuffer("cde", 3)), -1);
     EXPECT_EQ(b.Find(XJBinaryBuffer("ab", 2), -7), 0);
 
-    EXPECT_EQ(Bytes(b.Left(3)), std::string("ab\0", 3));
-    EXPECT_EQ(Bytes(b.Right(2)), "cd");
-    EXPECT_EQ(Bytes(b.Right(99)), std::string("ab\0cd", 5));
-    EXPECT_EQ(Bytes(b.Mid(2)), std::string("\0cd", 3));
-    EXPECT_EQ(Bytes(b.Mid(-1, 2)), "ab");
+    EXPECT_EQ(StrBytes(b.Left(3)), std::string("ab\0", 3));
+    EXPECT_EQ(StrBytes(b.Right(2)), "cd");
+    EXPECT_EQ(StrBytes(b.Right(99)), std::string("ab\0cd", 5));
+    EXPECT_EQ(StrBytes(b.Mid(2)), std::string("\0cd", 3));
+    EXPECT_EQ(StrBytes(b.Mid(-1, 2)), "ab");
     EXPECT_EQ(b.Delete(0, 3), 2);  // dropping leading bytes
-    EXPECT_EQ(Bytes(b), "cd");
+    EXPECT_EQ(StrBytes(b), "cd");
 }

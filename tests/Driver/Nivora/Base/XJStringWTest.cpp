@@ -14,7 +14,7 @@ std::u16string Units(const XJStringW& s)
     return std::u16string(s.c_str(), static_cast<size_t>(s.GetLength()));
 }
 
-std::string Bytes(const XJStringA& s)
+std::string WBytes(const XJStringA& s)
 {
     return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
 }
@@ -27,11 +27,11 @@ TEST(XJStringW, NarrowRoundTrip)
     EXPECT_EQ(w.GetLength(), 3);
     EXPECT_EQ(Units(w), u"abc");
     XJStringA back(w.c_str());
-    EXPECT_EQ(Bytes(back), "abc");
+    EXPECT_EQ(WBytes(back), "abc");
 
     XJStringW umlaut("gr\xC3\xBC\xC3\x9F");  // UTF-8 "grüß"
     EXPECT_EQ(Units(umlaut), u"gr\u00fc\u00df");
-    EXPECT_EQ(Bytes(XJStringA(umlaut.c_str())), "gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(WBytes(XJStringA(umlaut.c_str())), "gr\xC3\xBC\xC3\x9F");
 
     // Bytes that are not UTF-8 are read as Windows-1252: nothing is lost.
     XJStringW legacy("\xB5s \xB0" "C \x80");
@@ -58,14 +58,14 @@ TEST(XJStringW, NarrowRoundTrip)
 TEST(XJStringW, NarrowFromWideForms)
 {
     XJStringA repeated(u'\u00e9', 3);
-    EXPECT_EQ(Bytes(repeated), "\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(WBytes(repeated), "\xC3\xA9\xC3\xA9\xC3\xA9");
     EXPECT_EQ(XJStringA(u'x', 0).GetLength(), 0);
-    EXPECT_EQ(Bytes(XJStringA(u"abcdef", 3)), "abc");
-    EXPECT_EQ(Bytes(XJStringA(u"abc", -1)), "abc");
-    EXPECT_EQ(Bytes(XJStringA(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
+    EXPECT_EQ(WBytes(XJStringA(u"abcdef", 3)), "abc");
+    EXPECT_EQ(WBytes(XJStringA(u"abc", -1)), "abc");
+    EXPECT_EQ(WBytes(XJStringA(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
     XJStringA s("old");
     s = u"new";
-    EXPECT_EQ(Bytes(s), "new");
+    EXPECT_EQ(WBytes(s), "new");
     s = static_cast<const XJWChar*>(nullptr);
     EXPECT_EQ(s.GetAllocLength(), 0);
 }
@@ -104,7 +104,7 @@ TEST(XJStringW, StoreConvertedForms)
     self.StoreConverted(self.c_str(), -1, CP_ACP);
     EXPECT_EQ(self.GetLength(), 6);
     self.StoreConverted(reinterpret_cast<const XJWChar*>(self.c_str()), 3, CP_ACP);
-    EXPECT_EQ(Bytes(self), "abc");
+    EXPECT_EQ(WBytes(self), "abc");
 }
 
 TEST(XJStringW, FailedConversionsReleaseTheBlock)

@@ -17,7 +17,7 @@
 namespace {
 
 template <class Pred>
-bool WaitUntil(Pred pred, int timeoutMs = 5000)
+bool ThreadWaitUntil(Pred pred, int timeoutMs = 5000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
@@ -102,7 +102,7 @@ TEST(XJThread, StartRunsTheFirstCycleAndStopEndsAfterACycleWithState2)
     EXPECT_EQ(p.States().front(), XJThread::kStateStarting);
     EXPECT_NE(t.GetThreadId(), 0u);
     EXPECT_NE(t.GetThreadId(), Platform::CurrentThreadId());
-    ASSERT_TRUE(WaitUntil([&] { return p.lastState == XJThread::kStateRunning; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return p.lastState == XJThread::kStateRunning; }));
 
     // A second Start neither succeeds nor replaces the thread.
     const unsigned id = t.GetThreadId();
@@ -130,10 +130,10 @@ TEST(XJThread, StopWithoutTimeoutOnlyRequestsAndTheThreadEndsAfterItsNextCycle)
     XJThread t;
     ASSERT_TRUE(t.Start(&Probe::Callback, &p, 0));
     EXPECT_TRUE(t.Stop(0));
-    ASSERT_TRUE(WaitUntil([&] { return t.GetState() == XJThread::kStateIdle; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.GetState() == XJThread::kStateIdle; }));
     EXPECT_EQ(p.States().back(), XJThread::kStateStopping);
     // The ended thread is collected by the next Start.
-    ASSERT_TRUE(WaitUntil([&] { return t.GetThreadId() == 0; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.GetThreadId() == 0; }));
     EXPECT_TRUE(t.Start(&Probe::Callback, &p, 0));
     EXPECT_TRUE(t.Stop(5000));
 }
@@ -146,7 +146,7 @@ TEST(XJThread, StopThatTimesOutReportsFalseAndKeepsTheThread)
 
     // Busy in a running cycle: the request waits for the cycle to return.
     p.hold = true;
-    ASSERT_TRUE(WaitUntil([&] { return p.holding.load(); }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return p.holding.load(); }));
     EXPECT_FALSE(t.Stop(30));
     EXPECT_EQ(t.GetState(), XJThread::kStateRunning);
     EXPECT_NE(t.GetThreadId(), 0u);
@@ -154,7 +154,7 @@ TEST(XJThread, StopThatTimesOutReportsFalseAndKeepsTheThread)
     // Busy in the last cycle: state 2 until the callback returns.
     p.holdOnState = XJThread::kStateStopping;
     p.holding = false;
-    ASSERT_TRUE(WaitUntil([&] { return p.holding && p.lastState == XJThread::kStateStopping; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return p.holding && p.lastState == XJThread::kStateStopping; }));
     EXPECT_FALSE(t.Stop(30));
     EXPECT_EQ(t.GetState(), XJThread::kStateStopping);
     EXPECT_FALSE(t.Start(&Probe::Callback, &p, 0));
@@ -198,10 +198,10 @@ TEST(XJThread, CallbackThatWritesMinusOneEndsTheThreadWithoutAFinalCycle)
     Probe p;
     XJThread t;
     ASSERT_TRUE(t.Start(&Probe::Callback, &p, 0));
-    ASSERT_TRUE(WaitUntil([&] { return p.lastState == XJThread::kStateRunning; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return p.lastState == XJThread::kStateRunning; }));
     p.writeState = XJThread::kStateIdle;
-    ASSERT_TRUE(WaitUntil([&] { return t.GetState() == XJThread::kStateIdle; }));
-    ASSERT_TRUE(WaitUntil([&] { return t.GetThreadId() == 0; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.GetState() == XJThread::kStateIdle; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.GetThreadId() == 0; }));
     for (int s : p.States()) {
         EXPECT_NE(s, XJThread::kStateStopping);
     }
@@ -222,7 +222,7 @@ TEST(XJThread, StartWithoutWaitReturnsBeforeTheFirstCycleEnds)
     EXPECT_EQ(t.GetState(), XJThread::kStateStarting);
     EXPECT_FALSE(t.Stop(0));  // starting: refused
     p.hold = false;
-    ASSERT_TRUE(WaitUntil([&] { return t.GetState() == XJThread::kStateRunning; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.GetState() == XJThread::kStateRunning; }));
     EXPECT_TRUE(t.Stop(5000));
     // The flag holds for one Start only.
     p.hold = false;
@@ -315,7 +315,7 @@ TEST(XJThread, CallbackMayDeleteItsOwnThreadObject)
     auto* t = new XJThread;
     ASSERT_TRUE(t->Start(&SelfDeleting::Callback, &s, 0));
     s.thread = t;
-    ASSERT_TRUE(WaitUntil([&] { return s.deleted.load(); }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return s.deleted.load(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // The thread ran at most the one cycle of its stop request after the delete.
     EXPECT_LE(s.cyclesAfterDelete.load(), 1);
@@ -326,13 +326,13 @@ TEST(XJThread, OverriddenExecuteRunsEachCycle)
     Probe p;
     CountingThread t;
     ASSERT_TRUE(t.Start(&Probe::Callback, &p, 0));
-    ASSERT_TRUE(WaitUntil([&] { return t.executed >= 3; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return t.executed >= 3; }));
     EXPECT_TRUE(t.Stop(5000));
     EXPECT_EQ(t.executed.load(), p.cycles.load());
 
     // No callback: the cycles do nothing, the thread still runs and stops.
     CountingThread empty;
     ASSERT_TRUE(empty.Start(nullptr, nullptr, 0));
-    ASSERT_TRUE(WaitUntil([&] { return empty.executed >= 3; }));
+    ASSERT_TRUE(ThreadWaitUntil([&] { return empty.executed >= 3; }));
     EXPECT_TRUE(empty.Stop(5000));
 }

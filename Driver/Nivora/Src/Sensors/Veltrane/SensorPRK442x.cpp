@@ -14,19 +14,19 @@
 
 namespace {
 
-const int32 kBaudrates[] = {9600, 38400, 19200, 4800, 2400};
-const int32 kByteSizes[] = {8};
-const int32 kZero[] = {0};
+const int32 kPRK442xBaudrates[] = {9600, 38400, 19200, 4800, 2400};
+const int32 kPRK442xByteSizes[] = {8};
+const int32 kPRK442xZero[] = {0};
 
-const char* const kAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
+const char* const kPRK442xAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
 const char kFormatLetters[] = {'d', 'h', 'b', 's'};
 
-ZKSensor* Create(XJLogFileList& logs)
+ZKSensor* CreatePRK442x(XJLogFileList& logs)
 {
     return new SensorPRK442x(logs);
 }
 
-const SensorClassRegistration g_Registration(SensorPRK442x::kType, Create);
+const SensorClassRegistration g_PRK442xRegistration(SensorPRK442x::kType, CreatePRK442x);
 
 int32 FormatOfLetter(char c)
 {
@@ -41,20 +41,20 @@ int32 FormatOfLetter(char c)
     }
 }
 
-struct AnswerTaken {
+struct PRK442xAnswerTaken {
     HWInterface* hw;
-    ~AnswerTaken() { hw->AnswerReceived(); }
+    ~PRK442xAnswerTaken() { hw->AnswerReceived(); }
 };
 
 }  // namespace
 
 SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, int32(sizeof(kBaudrates) / sizeof(kBaudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
+    SetSerialDefaults(SERIAL_BYTESIZES, kPRK442xByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kPRK442xZero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kPRK442xZero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRK442xZero, 1);
 }
 
 int32 SensorPRK442x::SensorType()
@@ -193,7 +193,7 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         break;
     case SetAutostart: {
         const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(8), m_SensorErrorMsg);
-        args = kAutostart[index];
+        args = kPRK442xAutostart[index];
         break;
     }
     case GetInfo: {
@@ -306,7 +306,7 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    AnswerTaken taken{cmd};
+    PRK442xAnswerTaken taken{cmd};
     AnswerWait wait;
     if (BeginAnswerWait(params, wait) != 0) {
         return m_SensorErrorMsg.GetErrorCode();
@@ -477,8 +477,8 @@ ERR_CODE SensorPRK442x::InterpretAutostart(const char*& cursor, ParamExchange& p
     if (cursor) {
         for (int32 k = 0; k < 9; ++k) {
             if (cursor[0] && cursor[1] &&
-                std::toupper(static_cast<unsigned char>(cursor[0])) == kAutostart[k][0] &&
-                std::toupper(static_cast<unsigned char>(cursor[1])) == kAutostart[k][1]) {
+                std::toupper(static_cast<unsigned char>(cursor[0])) == kPRK442xAutostart[k][0] &&
+                std::toupper(static_cast<unsigned char>(cursor[1])) == kPRK442xAutostart[k][1]) {
                 found = k;
                 break;
             }

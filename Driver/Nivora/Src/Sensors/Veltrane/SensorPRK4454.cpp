@@ -14,23 +14,23 @@
 
 namespace {
 
-const int32 kBaudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230400, 38400, 19200, 9600};
-const int32 kByteSizes[] = {8};
-const int32 kZero[] = {0};
+const int32 kPRK4454Baudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230400, 38400, 19200, 9600};
+const int32 kPRK4454ByteSizes[] = {8};
+const int32 kPRK4454Zero[] = {0};
 
 // Autostart keywords by index; null: no keyword.
-const char* const kAutostart[29] = {"ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW", "PA", "MF",
+const char* const kPRK4454Autostart[29] = {"ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW", "PA", "MF",
                                     nullptr, "SA", nullptr, "MW", "OF", "SE", "Q1", "Q2", "QA", "BR",
                                     "SD", "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?", "PR"};
 // The order in which an answer's two-letter keyword is looked up.
 const int32 kAutostartLookup[] = {0, 1, 2, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 28};
 
-ZKSensor* Create(XJLogFileList& logs)
+ZKSensor* CreatePRK4454(XJLogFileList& logs)
 {
     return new SensorPRK4454(logs);
 }
 
-const SensorClassRegistration g_Registration(SensorPRK4454::kType, Create);
+const SensorClassRegistration g_PRK4454Registration(SensorPRK4454::kType, CreatePRK4454);
 
 bool SameLetters(const char* a, const char* b, size_t n)
 {
@@ -46,11 +46,11 @@ bool SameLetters(const char* a, const char* b, size_t n)
 
 SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, int32(sizeof(kBaudrates) / sizeof(kBaudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
+    SetSerialDefaults(SERIAL_BYTESIZES, kPRK4454ByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kPRK4454Zero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kPRK4454Zero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRK4454Zero, 1);
 }
 
 int32 SensorPRK4454::SensorType()
@@ -70,7 +70,7 @@ const char* SensorPRK4454::SensorBrowserName()
 
 const char* SensorPRK4454::AutostartKeyword(int32 index)
 {
-    return index >= 0 && index < 29 ? kAutostart[index] : nullptr;
+    return index >= 0 && index < 29 ? kPRK4454Autostart[index] : nullptr;
 }
 
 void SensorPRK4454::Init4454()
@@ -539,7 +539,7 @@ ERR_CODE SensorPRK4454::InterpretAutostart(const char*& cursor, ParamExchange& p
         cursor += 3;
     } else if (cursor) {
         for (int32 index : kAutostartLookup) {
-            if (SameLetters(cursor, kAutostart[index], 2)) {
+            if (SameLetters(cursor, kPRK4454Autostart[index], 2)) {
                 found = index;
                 break;
             }

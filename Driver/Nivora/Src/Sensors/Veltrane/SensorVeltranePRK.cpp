@@ -20,17 +20,17 @@ namespace {
 const char* const kEscape = "\x1B";
 
 // Tells the command interface that the answer was taken, on every way out.
-class AnswerTaken {
+class VeltraneAnswerTaken {
 public:
-    explicit AnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~AnswerTaken()
+    explicit VeltraneAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
+    ~VeltraneAnswerTaken()
     {
         if (m_Hw) {
             m_Hw->AnswerReceived();
         }
     }
-    AnswerTaken(const AnswerTaken&) = delete;
-    AnswerTaken& operator=(const AnswerTaken&) = delete;
+    VeltraneAnswerTaken(const VeltraneAnswerTaken&) = delete;
+    VeltraneAnswerTaken& operator=(const VeltraneAnswerTaken&) = delete;
 
 private:
     HWInterface* m_Hw;
@@ -590,7 +590,7 @@ ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVeltranePRK::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    AnswerTaken taken(cmd);
+    VeltraneAnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }

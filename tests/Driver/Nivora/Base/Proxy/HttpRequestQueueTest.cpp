@@ -13,7 +13,7 @@ namespace {
 HTTPConnection const kSocketA = reinterpret_cast<HTTPConnection>(0x1000);
 HTTPConnection const kSocketB = reinterpret_cast<HTTPConnection>(0x2000);
 
-std::string S(const XJStringA& s)
+std::string QueueStr(const XJStringA& s)
 {
     return std::string(s.c_str(), size_t(s.GetLength()));
 }
@@ -71,8 +71,8 @@ TEST(HttpRequestQueue, GetRequestGivesPathAndEntityTag)
     EXPECT_FALSE(q.IsRequestOpen(kSocketB));
     XJStringA path, tag;
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/index.html");
-    EXPECT_EQ(S(tag), "abc");
+    EXPECT_EQ(QueueStr(path), "/index.html");
+    EXPECT_EQ(QueueStr(tag), "abc");
     EXPECT_TRUE(q.IsHTTPRequestOpen());
     EXPECT_FALSE(q.GetNextHTTPRequest(path, tag));
 
@@ -126,7 +126,7 @@ TEST(HttpRequestQueue, RequestSplitOverPieces)
     EXPECT_TRUE(Add(q, request.substr(first.size()), kSocketB));
     XJStringA cmd;
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), body);
+    EXPECT_EQ(QueueStr(cmd), body);
 }
 
 TEST(HttpRequestQueue, ContinuationFromAnotherSocketIsRefused)
@@ -135,9 +135,9 @@ TEST(HttpRequestQueue, ContinuationFromAnotherSocketIsRefused)
     const std::string request = Post(std::string(100, 'x'));
     EXPECT_TRUE(Add(q, request.substr(0, request.size() - 60), kSocketA));
     EXPECT_FALSE(Add(q, std::string(60, 'x'), kSocketB));
-    EXPECT_EQ(S(q.GetErrorText()), "Unknown HTTP request");
+    EXPECT_EQ(QueueStr(q.GetErrorText()), "Unknown HTTP request");
     q.ClearError();
-    EXPECT_EQ(S(q.GetErrorText()), "");
+    EXPECT_EQ(QueueStr(q.GetErrorText()), "");
     // The other socket gets a 400 and is closed; the first one is untouched.
     Answer a;
     ASSERT_TRUE(TakeAnswer(q, a));
@@ -160,21 +160,21 @@ TEST(HttpRequestQueue, PipelinedRequestsAreServedInOrder)
     XJStringA path, tag, cmd;
     EXPECT_FALSE(q.IsSensorCommandInQueue());
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/one");
+    EXPECT_EQ(QueueStr(path), "/one");
     q.SetHTTPAnswer("HTTP/1.1 200 OK\r\n\r\n", "1", 1);
     Answer a;
     ASSERT_TRUE(TakeAnswer(q, a));
     EXPECT_EQ(Body(a.bytes), "1");
 
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), "CMD");
+    EXPECT_EQ(QueueStr(cmd), "CMD");
     EXPECT_FALSE(q.IsHTTPRequestInQueue());
     q.SetSensorCommandAnswer("ok");
     ASSERT_TRUE(TakeAnswer(q, a));
     EXPECT_EQ(Body(a.bytes), "ok");
 
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/two");
+    EXPECT_EQ(QueueStr(path), "/two");
 }
 
 TEST(HttpRequestQueue, TwoConnectionsInArrivalOrder)
@@ -184,10 +184,10 @@ TEST(HttpRequestQueue, TwoConnectionsInArrivalOrder)
     Add(q, "GET /b HTTP/1.1\r\n\r\n", kSocketB);
     XJStringA path, tag;
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/a");
+    EXPECT_EQ(QueueStr(path), "/a");
     q.SetHTTPAnswer("HTTP/1.1 200 OK\r\n\r\n", "A", 1);
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/b");
+    EXPECT_EQ(QueueStr(path), "/b");
     q.SetHTTPAnswer("HTTP/1.1 200 OK\r\n\r\n", "B", 1);
     Answer a, b;
     ASSERT_TRUE(TakeAnswer(q, a));
@@ -205,7 +205,7 @@ TEST(HttpRequestQueue, BodyKeepsZeroBytesAndIsDecoded)
     ASSERT_TRUE(Add(q, Post(body), kSocketA));
     XJStringA cmd;
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), std::string("SET a\0b c", 9));
+    EXPECT_EQ(QueueStr(cmd), std::string("SET a\0b c", 9));
 
     // The answer is encoded over its whole length.
     ASSERT_TRUE(q.SetSensorCommandAnswer(XJStringA("x\0y", 3)));
@@ -221,7 +221,7 @@ TEST(HttpRequestQueue, SplitImportGivesOneAnswer)
     ASSERT_TRUE(Add(q, Post("IMPORT x\ny"), kSocketA));
     XJStringA cmd;
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), "IMPORT x\n");
+    EXPECT_EQ(QueueStr(cmd), "IMPORT x\n");
     q.SetSensorCommandAnswer("first ok");
     // The first half alone is no answer yet.
     EXPECT_FALSE(q.IsAnswerReady());
@@ -229,7 +229,7 @@ TEST(HttpRequestQueue, SplitImportGivesOneAnswer)
     HTTPConnection socket = nullptr;
     EXPECT_FALSE(q.GetAnswer(nullptr, &length, &socket));
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), "y");
+    EXPECT_EQ(QueueStr(cmd), "y");
     q.SetSensorCommandAnswer("second");
     ASSERT_TRUE(q.IsAnswerReady());
     Answer a;
@@ -248,7 +248,7 @@ TEST(HttpRequestQueue, ImportWithoutInnerLineBreakIsOneCommand)
         ASSERT_TRUE(Add(q, Post(body), kSocketA));
         XJStringA cmd;
         ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-        EXPECT_EQ(S(cmd), body);
+        EXPECT_EQ(QueueStr(cmd), body);
         EXPECT_FALSE(q.IsSensorCommandInQueue()) << body;
     }
 }
@@ -269,7 +269,7 @@ TEST(HttpRequestQueue, RetriesThenBadGateway)
         for (int i = 0; i < c.attemptsBefore502; ++i) {
             ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
             // A retried request is served before the others.
-            EXPECT_EQ(S(path), "/<b>x.html");
+            EXPECT_EQ(QueueStr(path), "/<b>x.html");
             EXPECT_FALSE(q.IsAnswerReady());
             ASSERT_TRUE(q.SetHTTPError("-8 (ERR_TIMEOUT_READING_FROM_SENSOR): <timeout>"));
         }
@@ -285,7 +285,7 @@ TEST(HttpRequestQueue, RetriesThenBadGateway)
                             "<p>-8 (ERR_TIMEOUT_READING_FROM_SENSOR): &lt;timeout&gt;</p>"),
                   std::string::npos);
         ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-        EXPECT_EQ(S(path), "/other");
+        EXPECT_EQ(QueueStr(path), "/other");
     }
 }
 
@@ -367,7 +367,7 @@ TEST(HttpRequestQueue, RefusedRequests)
         q.SetMaxHeaderLength(1024);
         q.SetAllowedHosts({"localhost:8080", "127.0.0.1:8080"});
         EXPECT_FALSE(Add(q, c.bytes, kSocketA)) << c.name;
-        EXPECT_EQ(S(q.GetErrorText()), c.error) << c.name;
+        EXPECT_EQ(QueueStr(q.GetErrorText()), c.error) << c.name;
         EXPECT_FALSE(q.IsHTTPRequestInQueue()) << c.name;
         EXPECT_FALSE(q.IsSensorCommandInQueue()) << c.name;
         Answer a;
@@ -438,7 +438,7 @@ TEST(HttpRequestQueue, RemoveConnectionAndClear)
     EXPECT_FALSE(q.IsHTTPRequestInQueue());
     XJStringA cmd;
     ASSERT_TRUE(q.GetNextSensorCommand(cmd));
-    EXPECT_EQ(S(cmd), "Y");
+    EXPECT_EQ(QueueStr(cmd), "Y");
     q.Clear();
     EXPECT_FALSE(q.IsSensorCommandOpen());
     EXPECT_FALSE(q.IsRequestOpen(kSocketB));
@@ -452,7 +452,7 @@ TEST(HttpRequestQueue, TheOwnersFilterRefusesWholeRequests)
     HTTPRequestQueue q;
     std::vector<std::string> seen;
     q.SetRequestFilter([&](const HTTPRequestHead& head, HTTPConnection socket) -> int32 {
-        seen.push_back(S(head.m_Target));
+        seen.push_back(QueueStr(head.m_Target));
         return socket == kSocketB ? 403 : 0;
     });
     // A head in two pieces is looked at once, when it is complete.
@@ -470,7 +470,7 @@ TEST(HttpRequestQueue, TheOwnersFilterRefusesWholeRequests)
     EXPECT_TRUE(a.close);
     XJStringA path, tag;
     ASSERT_TRUE(q.GetNextHTTPRequest(path, tag));
-    EXPECT_EQ(S(path), "/a");
+    EXPECT_EQ(QueueStr(path), "/a");
 }
 
 }  // namespace

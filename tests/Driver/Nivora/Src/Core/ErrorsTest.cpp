@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Text(const ErrorMsg& err)
+std::string MsgText(const ErrorMsg& err)
 {
     const XJStringA text = err.GetText();
     return std::string(text.c_str(), size_t(text.GetLength()));
@@ -99,7 +99,7 @@ TEST_F(SensorErrorsTest, CollectErrorsTakesTheFirstInOrder)
     m_Data->m_HWErrorMsgMain.SetError(-9, "Data", "second");
     m_Sensor->m_SensorErrorMsgAsync.SetError(-26, "Async", "third");
     EXPECT_EQ(m_Sensor->CollectErrors(false, true), -7);
-    EXPECT_TRUE(EndsWith(Text(m_Sensor->m_SensorErrorMsg), "Cmd, first"));
+    EXPECT_TRUE(EndsWith(MsgText(m_Sensor->m_SensorErrorMsg), "Cmd, first"));
     // Later ones stay with their owners.
     EXPECT_TRUE(m_Data->m_HWErrorMsgMain.HasError());
     // A held message is returned as it is.
@@ -142,7 +142,7 @@ TEST_F(SensorErrorsTest, OverflowAndSynchronisationTexts)
             const ERR_CODE code = m_Sensor->CollectErrors(report, true);
             if (report) {
                 EXPECT_EQ(code, ERR_WARNING) << c.text;
-                EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
+                EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg), std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
             } else {
                 EXPECT_EQ(code, 0) << c.text;
                 EXPECT_TRUE(m_Log->Contains(std::string("Clearing overflow warning: ") + c.text)) << c.text;
@@ -177,9 +177,9 @@ TEST_F(SensorErrorsTest, SetErrorReplacesUnreadErrors)
 {
     m_Sensor->m_SensorErrorMsg.SetError(-4, "Old", "unread");
     EXPECT_EQ(m_Sensor->SetError("-24 (ERR_INSTANCE_NOT_EXIST): Api, no instance"), ERR_INSTANCE_NOT_EXIST);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), "-24 (ERR_INSTANCE_NOT_EXIST): Api, no instance");
+    EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg), "-24 (ERR_INSTANCE_NOT_EXIST): Api, no instance");
     EXPECT_EQ(m_Sensor->SetError(ERR_WRONG_PARAMETER, "Api::Call", "bad"), ERR_WRONG_PARAMETER);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), "-18 (ERR_WRONG_PARAMETER): Api::Call, bad");
+    EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg), "-18 (ERR_WRONG_PARAMETER): Api::Call, bad");
     EXPECT_TRUE(m_Log->Contains("ZKSensor::SetError, Enter, Clearing unread error at sensor class: -4"));
     EXPECT_EQ(m_Sensor->SetError(""), 0);
 }
@@ -204,7 +204,7 @@ TEST(SensorOverflow, OverwrittenBytesAreReportedAsLostValues)
         ASSERT_TRUE(hw->Inject(std::string(522, 'x'), 1000.0));
         EXPECT_EQ(hw->m_RingBuffer.BufferFilled(), 512);
         EXPECT_EQ(sensor.CollectErrors(true, true), ERR_WARNING);
-        const std::string text = Text(sensor.m_SensorErrorMsg);
+        const std::string text = MsgText(sensor.m_SensorErrorMsg);
         EXPECT_TRUE(EndsWith(text, "Ringbuffer overflow: 10 bytes, complete: 4 values.")) << text;
     }
     ZKSensor::SetHWInterfaceMaker(9, previous);

@@ -11,13 +11,13 @@
 
 namespace {
 
-std::string Text(const ErrorMsg& err)
+std::string ModelText(const ErrorMsg& err)
 {
     const XJStringA text = err.GetText();
     return std::string(text.c_str(), size_t(text.GetLength()));
 }
 
-bool EndsWith(const std::string& text, const std::string& end)
+bool ModelEndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -168,7 +168,7 @@ TEST(ZKSensorObjectModel, UnassignedTypeCodesAreRefusedWithTheOperationsName)
             EXPECT_EQ(c.call(s), ERR_FUNCTION_NOT_SUPPORTED) << c.op << " " << type;
             const std::string expected = std::string("-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::") + c.op + ", " +
                                          c.op + " not handled for this sensor type! Please adapt implementation.";
-            EXPECT_EQ(Text(s.m_SensorErrorMsg), expected) << type;
+            EXPECT_EQ(ModelText(s.m_SensorErrorMsg), expected) << type;
         }
         for (int32 assigned : {1, 10, 12, 75}) {
             TestSensor s(parent, assigned);
@@ -202,11 +202,11 @@ TEST(ZKSensorObjectModel, ModeQueriesTellWhetherTheClassShouldAnswerThem)
         TestSensor a(parent, c.type);
         ParamExchange p;
         EXPECT_EQ(a.IsTriggerModeActive(p, nullptr), ERR_FUNCTION_NOT_SUPPORTED);
-        EXPECT_EQ(Text(a.m_SensorErrorMsg),
+        EXPECT_EQ(ModelText(a.m_SensorErrorMsg),
                   std::string("-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::IsTriggerModeActive") + c.triggerText);
         TestSensor b(parent, c.type);
         EXPECT_EQ(b.IsSyncModeActive(p, nullptr), ERR_FUNCTION_NOT_SUPPORTED);
-        EXPECT_EQ(Text(b.m_SensorErrorMsg),
+        EXPECT_EQ(ModelText(b.m_SensorErrorMsg),
                   std::string("-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::IsSyncModeActive") + c.syncText);
     }
 }
@@ -221,14 +221,14 @@ TEST(ZKSensorObjectModel, BaseRefusalsAndEmptyAnswers)
     EXPECT_EQ(s.StartBrowseSensor(p, nullptr), 0);
     EXPECT_TRUE(log.Contains("Leave, function not supported for this sensor, returned 0"));
     EXPECT_EQ(s.BrowseSensor(nullptr, results, 1), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_EQ(Text(s.m_SensorErrorMsg),
+    EXPECT_EQ(ModelText(s.m_SensorErrorMsg),
               "-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::BrowseSensor, This function is not supported for this sensor");
     s.m_SensorErrorMsg.Clear();
     EXPECT_EQ(s.SetIPConfig(p), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_TRUE(EndsWith(Text(s.m_SensorErrorMsg), "ZKSensor::SetIPConfig, This function is not supported for this sensor"));
+    EXPECT_TRUE(ModelEndsWith(ModelText(s.m_SensorErrorMsg), "ZKSensor::SetIPConfig, This function is not supported for this sensor"));
     s.m_SensorErrorMsg.Clear();
     EXPECT_EQ(s.ReadAnswer(p), ERR_UNKNOWN_SENSOR_ANSWER);
-    EXPECT_EQ(Text(s.m_SensorErrorMsg),
+    EXPECT_EQ(ModelText(s.m_SensorErrorMsg),
               "-15 (ERR_UNKNOWN_SENSOR_ANSWER): ZKSensor::ReadAnswer, Answer to unknown sensor command cannot be read");
     s.m_SensorErrorMsg.Clear();
 

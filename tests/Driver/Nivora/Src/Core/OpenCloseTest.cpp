@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32 kGeneric = 9;
 
-std::string Text(const ErrorMsg& err)
+std::string OpenText(const ErrorMsg& err)
 {
     const XJStringA text = err.GetText();
     return std::string(text.c_str(), size_t(text.GetLength()));
@@ -67,7 +67,7 @@ protected:
         m_Sensor->FailStep("");
         FakeHWInterface::ResetScript();
         ParamExchange again = Params();
-        EXPECT_EQ(m_Sensor->Open(again), 0) << Text(m_Sensor->m_SensorErrorMsg);
+        EXPECT_EQ(m_Sensor->Open(again), 0) << OpenText(m_Sensor->m_SensorErrorMsg);
         EXPECT_TRUE(m_Sensor->IsSensorOpen());
     }
 
@@ -86,7 +86,7 @@ TEST_F(OpenCloseTest, OpenCreatesOpensAndInitialisesTheInterface)
     p.SetParameter("CP_SensorAnswerTimeout", 50.0, true);
     p.SetParameter("CP_MultiChannelSlavePostfix", XJStringA("_S1"), true);
     p.SetParameter("CP_BaseLevelTimeout", int32_t(20), true);
-    ASSERT_EQ(m_Sensor->Open(p), 0) << Text(m_Sensor->m_SensorErrorMsg);
+    ASSERT_EQ(m_Sensor->Open(p), 0) << OpenText(m_Sensor->m_SensorErrorMsg);
 
     EXPECT_TRUE(m_Sensor->IsSensorOpen());
     ASSERT_NE(Fake(), nullptr);
@@ -128,7 +128,7 @@ TEST_F(OpenCloseTest, SecondOpenIsRefusedAndChangesNothing)
     second.SetParameter("IP_Port", XJStringA("second"), true);
     second.SetParameter("IP_ScaleErrorValues", int32_t(1), true);
     EXPECT_EQ(m_Sensor->Open(second), ERR_ALREADY_OPEN);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), "-11 (ERR_ALREADY_OPEN): ZKSensor::Open");
+    EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg), "-11 (ERR_ALREADY_OPEN): ZKSensor::Open");
     EXPECT_EQ(m_Sensor->CmdHWDev(), first);
     EXPECT_TRUE(first->IsOpen());
     EXPECT_EQ(FakeHWInterface::MadeCount(), made);
@@ -160,13 +160,13 @@ TEST_F(OpenCloseTest, InterfaceTextsThatSelectNothing)
     for (const Case& c : cases) {
         ParamExchange p = Params(c.name);
         EXPECT_EQ(m_Sensor->Open(p), c.code) << c.name;
-        EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), c.text);
+        EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg), c.text);
         EXPECT_EQ(m_Sensor->LocalInterfaceType(), 0) << c.name;
         EXPECT_EQ(FakeHWInterface::MadeCount(), made);
     }
     ParamExchange missing;
     EXPECT_EQ(m_Sensor->Open(missing), ERR_NOT_FOUND);
-    EXPECT_TRUE(Contains(Text(m_Sensor->m_SensorErrorMsg), "Parameter 'IP_Interface' is missing!"));
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "Parameter 'IP_Interface' is missing!"));
     EXPECT_TRUE(m_Log->Contains("Error in file '"));
     EXPECT_EQ(FakeHWInterface::MadeCount(), made);
 
@@ -174,7 +174,7 @@ TEST_F(OpenCloseTest, InterfaceTextsThatSelectNothing)
     m_Sensor->AcceptInterface(4);
     ParamExchange own = Params("VoziviZ_IVE");
     EXPECT_EQ(m_Sensor->Open(own), ERR_INTERFACE_NOT_SUPPORTED);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg),
+    EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg),
               "-10 (ERR_INTERFACE_NOT_SUPPORTED): ZKSensor::AllocHWInterface, VoziviZ_IVE");
     EXPECT_FALSE(m_Sensor->IsSensorOpen());
 }
@@ -252,7 +252,7 @@ TEST_F(OpenCloseTest, FailedStepsCloseTheObjectAndKeepTheFirstError)
         c.prepare(*m_Sensor, p);
         const int closes = m_Sensor->CloseCalls();
         EXPECT_EQ(m_Sensor->Open(p), c.code);
-        EXPECT_TRUE(Contains(Text(m_Sensor->m_SensorErrorMsg), c.text)) << Text(m_Sensor->m_SensorErrorMsg);
+        EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), c.text)) << OpenText(m_Sensor->m_SensorErrorMsg);
         // The class's own Close ran.
         EXPECT_GT(m_Sensor->CloseCalls(), closes);
         ExpectClosedAndReopenable();
@@ -265,7 +265,7 @@ TEST_F(OpenCloseTest, InvalidInterfaceParametersCanBeIgnored)
     FakeHWInterface::FailNext(FakeHWInterface::kApplyParams, -4);
     ParamExchange p = Params();
     p.SetParameter("CP_IgnoreInvalidInterfaceParameters", int32_t(1), true);
-    EXPECT_EQ(m_Sensor->Open(p), 0) << Text(m_Sensor->m_SensorErrorMsg);
+    EXPECT_EQ(m_Sensor->Open(p), 0) << OpenText(m_Sensor->m_SensorErrorMsg);
     EXPECT_TRUE(m_Log->Contains("but invalid interface parameters are ignored"));
 }
 
@@ -275,8 +275,8 @@ TEST_F(OpenCloseTest, ErrorsOfTheCleanUpDoNotHideTheFirstError)
     m_Sensor->FailStep("InitAfterOpen");
     ParamExchange p = Params();
     EXPECT_EQ(m_Sensor->Open(p), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_TRUE(Contains(Text(m_Sensor->m_SensorErrorMsg), "TestSensor::InitAfterOpen"));
-    EXPECT_FALSE(Contains(Text(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close"));
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "TestSensor::InitAfterOpen"));
+    EXPECT_FALSE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close"));
     EXPECT_TRUE(m_Log->Contains("At macro CHECK_ERR_AT_OPEN (after calling ZKSensor::Close), clear unread error: -7"));
     EXPECT_TRUE(m_Log->Contains("Leave, InitAfterOpen: m_SensorErrorMsg is -1"));
     ExpectClosedAndReopenable();
@@ -288,7 +288,7 @@ TEST_F(OpenCloseTest, DetectionOfAnotherDeviceFailsTheOpen)
     ParamExchange p = Params();
     p.SetParameter("CP_CheckMatchingSensor", int32_t(1), true);
     EXPECT_EQ(m_Sensor->Open(p), ERR_NOT_FOUND);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg),
+    EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg),
               "-25 (ERR_NOT_FOUND): ZKSensor::HandleDetectedDevice, Error detecting 'TSENSOR': Wrong sensor answer "
               "'OTHER'");
     EXPECT_TRUE(m_Log->Contains("CP_CheckMatchingSensor is set so call DetectSensor to check matching sensor instance"));
@@ -313,7 +313,7 @@ TEST_F(OpenCloseTest, MatchingCheckIsSkippedForTheFinderAndTheUpdater)
         ParamExchange p;
         p.SetParameter("IP_Interface", XJStringA("Generic"), true);
         p.SetParameter(c.name, int32_t(c.value), true);
-        ASSERT_EQ(m_Sensor->Open(p), 0) << c.name << Text(m_Sensor->m_SensorErrorMsg);
+        ASSERT_EQ(m_Sensor->Open(p), 0) << c.name << OpenText(m_Sensor->m_SensorErrorMsg);
         const std::vector<std::string> sent = Fake()->SentCommands();
         EXPECT_EQ(!sent.empty() && sent[0] == "ID?\r\n", c.detects) << c.name << "=" << c.value;
         m_Sensor->Close();
@@ -367,12 +367,12 @@ TEST_F(OpenCloseTest, AFailedReleaseLeavesItsErrorUnlessOneIsHeld)
     ASSERT_EQ(m_Sensor->Open(p), 0);
     // The result is the second slot's release, which is empty.
     EXPECT_EQ(m_Sensor->Close(), 0);
-    EXPECT_TRUE(Contains(Text(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close, failed by the test"));
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close, failed by the test"));
 
     ASSERT_EQ(m_Sensor->Open(p), 0);
     m_Sensor->m_SensorErrorMsg.SetError(ERR_WARNING, "Test", "held before");
     EXPECT_EQ(m_Sensor->Close(), 0);
-    EXPECT_FALSE(Contains(Text(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close"));
+    EXPECT_FALSE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "FakeHWInterface::Close"));
     EXPECT_TRUE(m_Log->Contains("From call to ReleaseHWInterface, clear unread error: -7"));
 }
 
@@ -408,7 +408,7 @@ TEST_F(OpenCloseTest, TwoInterfacesReportWhichOneClosed)
 {
     m_Sensor->SetNumHWDev(2);
     ParamExchange p = Params();
-    ASSERT_EQ(m_Sensor->Open(p), 0) << Text(m_Sensor->m_SensorErrorMsg);
+    ASSERT_EQ(m_Sensor->Open(p), 0) << OpenText(m_Sensor->m_SensorErrorMsg);
     ASSERT_NE(Fake(0), nullptr);
     ASSERT_NE(Fake(1), nullptr);
     EXPECT_EQ(m_Sensor->InitAtOpenCalls(), 3);
@@ -459,7 +459,7 @@ TEST_F(OpenCloseTest, CheckHWParameterPassesChangesToTheInterfaces)
     ParamExchange changed;
     changed.SetParameter("IP_MaxPacketSize", int32_t(64), true);
     EXPECT_EQ(m_Sensor->CheckHWParameter(changed, false), ERR_NOT_OPEN);
-    EXPECT_EQ(Text(m_Sensor->m_SensorErrorMsg), "-3 (ERR_NOT_OPEN): ZKSensor::CheckHWParameter");
+    EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg), "-3 (ERR_NOT_OPEN): ZKSensor::CheckHWParameter");
     m_Sensor->m_SensorErrorMsg.Clear();
 
     ParamExchange p = Params();

@@ -19,12 +19,12 @@ using Platform::SerialTimeouts;
 
 namespace {
 
-double ElapsedMs(std::chrono::steady_clock::time_point since)
+double DrvElapsedMs(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::string Text(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string DrvText(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
 
 class RS232DrvTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
         m_Drv.reset(new RS232Drv(m_Logs));
         ParamExchange params;
         params.SetParameter("CP_Port", XJStringA(m_Pty.SlavePath().c_str()), true);
-        ASSERT_TRUE(m_Drv->OpenDevice(params)) << Text(m_Drv->m_ErrorMsg);
+        ASSERT_TRUE(m_Drv->OpenDevice(params)) << DrvText(m_Drv->m_ErrorMsg);
     }
 
     // One read cycle as the manager's thread runs it; returns what was read.
@@ -82,9 +82,9 @@ TEST(RS232DrvOpenTest, MissingOrUnsafePortIsTriedTwiceThenCannotOpen)
         params.SetParameter("CP_Port", XJStringA(name.c_str()), true);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(drv.OpenDevice(params)) << name;
-        EXPECT_GE(ElapsedMs(start), 190.0) << name;
+        EXPECT_GE(DrvElapsedMs(start), 190.0) << name;
         EXPECT_EQ(drv.m_ErrorMsg.GetErrorCode(), ERR_CANNOT_OPEN) << name;
-        EXPECT_NE(Text(drv.m_ErrorMsg).find("CreateFile failed"), std::string::npos) << name;
+        EXPECT_NE(DrvText(drv.m_ErrorMsg).find("CreateFile failed"), std::string::npos) << name;
         EXPECT_EQ(log.Count("Try again to open"), 1) << name;
         EXPECT_FALSE(drv.IsPortOpen());
     }
@@ -167,7 +167,7 @@ TEST_F(RS232DrvTest, RefusedSettingsChangeNothing)
     ASSERT_TRUE(Set(57600, 25.0, 1, false));
     EXPECT_FALSE(m_Drv->SetInterfaceParameters(0, 8, 0, 0, 30.0, 2, true, "x"));
     EXPECT_EQ(m_Drv->SettingsError().GetErrorCode(), ERR_APPLYING_PARAMS);
-    EXPECT_NE(Text(m_Drv->SettingsError()).find("SetCommState failed"), std::string::npos);
+    EXPECT_NE(DrvText(m_Drv->SettingsError()).find("SetCommState failed"), std::string::npos);
     EXPECT_EQ(m_Drv->GetBaudrate(), 57600);
     EXPECT_EQ(m_Drv->GetReadTimeout(), 25.0);
     EXPECT_EQ(m_Drv->GetToggleDTR(), 1);
@@ -194,13 +194,13 @@ TEST_F(RS232DrvTest, ReadTimeoutFormsAgainstThePty)
     ASSERT_TRUE(Set(115200, 0.0));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Cycle(), "");
-    EXPECT_LT(ElapsedMs(start), 100.0);
+    EXPECT_LT(DrvElapsedMs(start), 100.0);
 
     // Above 0: a read waits that long when nothing comes.
     ASSERT_TRUE(Set(115200, 150.0));
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(Cycle(), "");
-    EXPECT_GE(ElapsedMs(start), 140.0);
+    EXPECT_GE(DrvElapsedMs(start), 140.0);
 
     // Below 0: back as soon as a byte is there.
     ASSERT_TRUE(Set(115200, -20000.0));
@@ -211,7 +211,7 @@ TEST_F(RS232DrvTest, ReadTimeoutFormsAgainstThePty)
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(Cycle(), "A");
     device.join();
-    EXPECT_LT(ElapsedMs(start), 10000.0);
+    EXPECT_LT(DrvElapsedMs(start), 10000.0);
 }
 
 TEST_F(RS232DrvTest, WriteReachesTheDeviceAndWakesTheReader)
@@ -280,9 +280,9 @@ TEST_F(RS232DrvTest, ClearBuffersRefusesTheSendBufferAndWaitsForOneRead)
     // Without a read thread nothing sets the event: the wait runs its time out.
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_Drv->ClearBuffers(true, true));
-    EXPECT_GE(ElapsedMs(start), 190.0);
+    EXPECT_GE(DrvElapsedMs(start), 190.0);
     EXPECT_EQ(m_Drv->m_ErrorMsg.GetErrorCode(), ERR_CLEARING_BUFFER);
-    EXPECT_NE(Text(m_Drv->m_ErrorMsg).find("clearSendBuf is not possible"), std::string::npos);
+    EXPECT_NE(DrvText(m_Drv->m_ErrorMsg).find("clearSendBuf is not possible"), std::string::npos);
     m_Drv->m_ErrorMsg.Clear();
 
     // A read call ends the wait.
@@ -298,7 +298,7 @@ TEST_F(RS232DrvTest, ClearBuffersRefusesTheSendBufferAndWaitsForOneRead)
     ASSERT_TRUE(Set(115200, 0.0));
     start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_Drv->ClearBuffers(false, true));
-    EXPECT_LT(ElapsedMs(start), 100.0);
+    EXPECT_LT(DrvElapsedMs(start), 100.0);
 }
 
 namespace {
@@ -335,7 +335,7 @@ TEST(RS232DrvLineErrorTest, EachLineErrorBecomesOneAsynchronousEntryInOrder)
     g_Lines.frame = 1;
     drv.AsyncError().SetError(ERR_HW_COMMUNICATION, "RS232Drv::ReadData", "ReadFile failed");
     drv.CheckError(out);
-    const std::string text = Text(out);
+    const std::string text = DrvText(out);
     const size_t read = text.find("ReadFile failed");
     const size_t brk = text.find("CE_BREAK: The hardware detected a break condition.");
     const size_t frame = text.find("CE_FRAME: The hardware detected a framing error.");

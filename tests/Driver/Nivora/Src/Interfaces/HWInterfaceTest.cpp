@@ -17,7 +17,7 @@
 
 namespace {
 
-XJBinaryBuffer Bytes(const char* text)
+XJBinaryBuffer HWBytes(const char* text)
 {
     return XJBinaryBuffer(text, int(std::strlen(text)));
 }
@@ -31,7 +31,7 @@ std::string Unread(HWInterface& hw)
     return bytes;
 }
 
-std::string TakeError(HWInterface& hw)
+std::string HWTakeError(HWInterface& hw)
 {
     ErrorMsg out;
     hw.TakeHWError(out);
@@ -107,7 +107,7 @@ TEST(HWInterfaceInitBuffer, RingBufferSizeIsRequiredAndRangeChecked)
             EXPECT_NE(text.find(std::string("Error in file '")), std::string::npos);
             EXPECT_NE(text.find(std::string("error text: ") + c.text), std::string::npos);
         }
-        EXPECT_EQ(TakeError(hw), c.text);
+        EXPECT_EQ(HWTakeError(hw), c.text);
         EXPECT_EQ(hw.VerifyNoHWError(), 0);  // taken
     }
 }
@@ -145,7 +145,7 @@ TEST_F(HWInterfaceTest, BaseAnswersOfTheOptionalOperations)
     XJBinaryBuffer answer;
     double timeout = 10.0;
     EXPECT_EQ(hw.ReadAnswerFromSensor(answer, 4, &timeout), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_EQ(TakeError(hw), "-1 (ERR_FUNCTION_NOT_SUPPORTED): HWInterface::ReadAnswerFromSensor, This function is "
+    EXPECT_EQ(HWTakeError(hw), "-1 (ERR_FUNCTION_NOT_SUPPORTED): HWInterface::ReadAnswerFromSensor, This function is "
                              "not supported for HWInterface base class");
     EXPECT_EQ(hw.GetBaudrate(), 0);
     EXPECT_EQ(hw.GetBitsPerCharacter(), 0);
@@ -327,7 +327,7 @@ TEST_F(HWInterfaceTest, WaitForDataCases)
         hw.Script(c.arriving);
         double timeout = c.timeout;
         int offset = c.start;
-        EXPECT_EQ(hw.WaitForData(Bytes(c.find), &timeout, &offset, c.deleteBefore, c.returnAtAnyOtherData,
+        EXPECT_EQ(hw.WaitForData(HWBytes(c.find), &timeout, &offset, c.deleteBefore, c.returnAtAnyOtherData,
                                  c.busyRead),
                   c.expected);
         EXPECT_EQ(offset, c.expected == 0 ? c.offset : c.start);
@@ -349,7 +349,7 @@ TEST_F(HWInterfaceTest, WaitForDataWakesOnArrivingData)
     });
     double timeout = 10000.0;
     int offset = 0;
-    EXPECT_EQ(hw.WaitForData(Bytes("HELLO"), &timeout, &offset, false, false, false), 0);
+    EXPECT_EQ(hw.WaitForData(HWBytes("HELLO"), &timeout, &offset, false, false, false), 0);
     device.join();
     EXPECT_EQ(offset, 2);
     EXPECT_GT(timeout, 0.0);
@@ -364,7 +364,7 @@ TEST_F(HWInterfaceTest, WaitForDataSearchesAgainWhenBytesWereOverwritten)
     hw.Script({"HELLO" + std::string(95, 'b')});
     double timeout = 5000.0;
     int offset = 0;
-    EXPECT_EQ(hw.WaitForData(Bytes("HELLO"), &timeout, &offset, false, false, true), 0);
+    EXPECT_EQ(hw.WaitForData(HWBytes("HELLO"), &timeout, &offset, false, false, true), 0);
     EXPECT_EQ(offset, 412);
     EXPECT_EQ(hw.m_RingBuffer.GetLostBytes(), 88);
 }
@@ -485,7 +485,7 @@ TEST_F(HWInterfaceTest, ApplyHWParamsWritesTheOldValuesAndTakesTheNew)
         EXPECT_EQ(hw.GetMaxPacketSize(), 16);
         EXPECT_EQ(hw.GetPacketDelay(), 3);
         EXPECT_EQ(hw.GetTimerResolution(), -1);
-        TakeError(hw);
+        HWTakeError(hw);
     }
 }
 
@@ -538,7 +538,7 @@ TEST_F(HWInterfaceTest, EveryTimerPeriodBegunIsEndedOnce)
 
     // A period the timer cannot do is refused and leaves none begun.
     EXPECT_EQ(apply(2000000), ERR_APPLYING_PARAMS);
-    EXPECT_EQ(TakeError(hw), "-4 (ERR_APPLYING_PARAMS): HWInterface::SetNewTimerResolution, timeBeginPeriod failed");
+    EXPECT_EQ(HWTakeError(hw), "-4 (ERR_APPLYING_PARAMS): HWInterface::SetNewTimerResolution, timeBeginPeriod failed");
     EXPECT_EQ(hw.GetTimerResolution(), -1);
     EXPECT_EQ(log.Count("timeEndPeriod (5) returned 0"), 1);
 
@@ -727,7 +727,7 @@ TEST_F(HWInterfaceTest, AddedLogFilesReceiveTheInterfaceLines)
     EXPECT_TRUE(extraLog.Contains("Middle type"));
     hw.m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, "HWTest::Open", "failed");
     EXPECT_TRUE(extraLog.Contains("set message: -2 (ERR_CANNOT_OPEN)"));
-    TakeError(hw);
+    HWTakeError(hw);
 
     hw.RemoveHWLogFile(extra);
     const int before = extraLog.Count("HWInterface::ClearBuffers");

@@ -6,7 +6,7 @@
 
 namespace {
 
-int32 IntOf(const ParamExchange& params, const char* name)
+int32 MetaIntOf(const ParamExchange& params, const char* name)
 {
     const ParamExchange::Entry* e = params.FindParameter(name, ParamExchange::INT32);
     return e ? e->GetInt() : -12345;
@@ -34,7 +34,7 @@ TEST_F(MetaCommandTest, UpdateReadsOverlaysAndWritesBack)
     ParamExchange answer;
     ASSERT_EQ(f.Run("S_Command=\"Update_Range\" SP_RangeMax=9", &answer), 0);
     EXPECT_EQ(f.Sent(), (std::vector<std::string>{"RANGE\r\n", "RANGE 1 9\r\n"}));
-    EXPECT_EQ(IntOf(answer, "SA_RangeMax"), 9);
+    EXPECT_EQ(MetaIntOf(answer, "SA_RangeMax"), 9);
     // The sub-commands' raw answers are not the meta command's.
     EXPECT_EQ(StringParam(answer, "SA_CompleteAnswer"), "");
 }
@@ -45,7 +45,7 @@ TEST_F(MetaCommandTest, UpdateStopsWhenTheReadFails)
     ParamExchange answer;
     EXPECT_EQ(f.Run("S_Command=\"Update_Range\" SP_RangeMax=9", &answer), ERR_SENSOR_ANSWER_ERROR);
     EXPECT_EQ(f.Sent(), std::vector<std::string>{"RANGE\r\n"});
-    EXPECT_EQ(IntOf(answer, "SA_ErrorNumber"), 7);
+    EXPECT_EQ(MetaIntOf(answer, "SA_ErrorNumber"), 7);
     TakeError();
 }
 
@@ -65,7 +65,7 @@ TEST_F(MetaCommandTest, ResetSendsTheSetCommandWithOptionalParameters)
     ASSERT_EQ(f.Run("S_Command=\"Reset_Range\"", &answer), 0);
     EXPECT_EQ(S().LastMultiParamObligatory(), 0);
     EXPECT_EQ(f.Sent(), std::vector<std::string>{"RANGE\r\n"});
-    EXPECT_EQ(IntOf(answer, "SA_RangeMax"), 100);
+    EXPECT_EQ(MetaIntOf(answer, "SA_RangeMax"), 100);
     EXPECT_EQ(StringParam(answer, "SA_CompleteAnswer"), "");
 }
 
@@ -161,14 +161,14 @@ TEST_F(MetaCommandTest, SpecialKeywords)
         XJStringA name("Any");
         XJStringA params(c.params);
         EXPECT_EQ(S().HandleSpecialCommands(p, c.index, name, params), c.handled);
-        EXPECT_EQ(IntOf(p, c.name), c.value);
+        EXPECT_EQ(MetaIntOf(p, c.name), c.value);
     }
     ParamExchange p;
     XJStringA name("Export_Parameters");
     XJStringA params("MEASSETTINGS  Setting 2");
     EXPECT_FALSE(S().HandleSpecialCommands(p, 443, name, params));
     EXPECT_EQ(StringParam(p, "SP_SettingName"), "Setting 2");
-    EXPECT_EQ(IntOf(p, "SP_ExportType"), 0);
+    EXPECT_EQ(MetaIntOf(p, "SP_ExportType"), 0);
 
     XJStringA import("Import_Parameters");
     XJStringA data("FORCE");

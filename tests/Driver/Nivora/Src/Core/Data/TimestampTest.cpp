@@ -13,7 +13,7 @@
 
 namespace {
 
-ERR_CODE EnableTimestamps(ZKSensor& sensor, int32 kind, int32* inForce = nullptr)
+ERR_CODE EnableStampKind(ZKSensor& sensor, int32 kind, int32* inForce = nullptr)
 {
     ParamExchange params;
     params.SetParameter("IP_ReferenceTimestamp", int32_t(kind), true);
@@ -86,7 +86,7 @@ TEST(TimestampTest, ReferenceKindsThatCanBeHad)
             path.sensor->m_TimestampHelper.SetDataArrivingMode(ZKSensor::TimestampHelper::Continuous);
         }
         int32 inForce = -1;
-        EXPECT_EQ(c.result, EnableTimestamps(*path.sensor, c.desired, &inForce)) << c.desired;
+        EXPECT_EQ(c.result, EnableStampKind(*path.sensor, c.desired, &inForce)) << c.desired;
         EXPECT_EQ(c.inForce, inForce) << c.desired;
         EXPECT_EQ(c.inForce, path.sensor->m_TimestampHelper.m_ReferenceTimestamp.load());
         if (c.result != 0) {
@@ -98,11 +98,11 @@ TEST(TimestampTest, ReferenceKindsThatCanBeHad)
 
     // -1 keeps the kind; a value outside -1..6 or none is refused.
     DataPath path;
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 6));
     int32 inForce = 0;
-    EXPECT_EQ(0, EnableTimestamps(*path.sensor, -1, &inForce));
+    EXPECT_EQ(0, EnableStampKind(*path.sensor, -1, &inForce));
     EXPECT_EQ(6, inForce);
-    EXPECT_EQ(ERR_WRONG_PARAMETER, EnableTimestamps(*path.sensor, 7));
+    EXPECT_EQ(ERR_WRONG_PARAMETER, EnableStampKind(*path.sensor, 7));
     ParamExchange none;
     path.sensor->ClearUnreadErrors("test", "", true);
     EXPECT_EQ(ERR_NOT_FOUND, path.sensor->EnableReferenceTimestamp(none));
@@ -114,7 +114,7 @@ TEST(TimestampTest, EnablingAKindClearsTheBufferSoEveryByteHasItsTime)
     DataPath path;
     path.Inject(Frames(2, 3), 10.0);
     EXPECT_EQ(18, path.Filled());
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 6));
     EXPECT_EQ(0, path.Filled());
     path.Inject(Frames(1, 3), 20.0);
     const std::vector<TimeMark> marks = path.dev->m_RingBuffer.GetTimeMarks();
@@ -136,7 +136,7 @@ TEST(TimestampTest, SmoothedReceiveTimesAreSpacedByTheRateAndReanchoredAfterAGap
 {
     DataPath path(1);
     path.Continuous(1000.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 4));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 4));
     // Blocks of 10 frames every 10 ms; each receive time is that of the
     // block's last byte, 10 ms after its first frame.
     const double t0 = 1.7e12;
@@ -157,7 +157,7 @@ TEST(TimestampTest, NoDivisionByARateThatDroppedToZero)
 {
     DataPath path(1);
     path.Continuous(1000.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 4));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 4));
     path.sensor->m_Samplerate.store(0.0);
     path.sensor->SetDatarate(0.0, false);
     path.sensor->ClearData(false);
@@ -176,7 +176,7 @@ TEST(TimestampTest, NoDivisionByARateThatDroppedToZero)
 TEST(TimestampTest, InterpolatedReceiveTimesRiseAcrossBlocks)
 {
     DataPath path(1);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 5));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 5));
     const double r = 2000.0;
     path.Inject(Frames(4, 1, 0), r);
     path.Inject(Frames(4, 1, 4), r + 8.0);
@@ -203,7 +203,7 @@ TEST(TimestampTest, SensorCounterWrapsAddOnePeriodEach)
     DataPath path(2);
     path.sensor->m_OwnTimestamps = true;
     path.Continuous(500.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 2));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 2));
     const double r = 1.0e9;
     // The counter (ms, 18 bits) runs through its end twice.
     std::string frames;
@@ -305,7 +305,7 @@ TEST(TimestampTest, PollLeavesTheTimeBaseOfTransfers)
     DataPath plain(1);
     for (DataPath* p : {&polled, &plain}) {
         p->Continuous(1000.0);
-        ASSERT_EQ(0, EnableTimestamps(*p->sensor, 4));
+        ASSERT_EQ(0, EnableStampKind(*p->sensor, 4));
         p->Inject(Frames(10, 1), 3.0e6);
         p->Inject(Frames(10, 1, 10), 3.0e6 + 10.0);
     }
@@ -321,7 +321,7 @@ TEST(TimestampTest, PollLeavesTheTimeBaseOfTransfers)
     // Constant rate: the polled frames have their own place in the stream.
     DataPath rate(1);
     rate.Continuous(1000.0);
-    ASSERT_EQ(0, EnableTimestamps(*rate.sensor, 3));
+    ASSERT_EQ(0, EnableStampKind(*rate.sensor, 3));
     rate.Inject(Frames(10, 1), 4.0e6);
     ASSERT_EQ(0, rate.sensor->Poll(nullptr, scaled.data(), 2));
     EXPECT_NEAR(4.0e6 - 1.0, scaled[1], 1e-6);
@@ -359,7 +359,7 @@ TEST(TimestampTest, RateChangesOnTheReaderThreadWhileTransferring)
     // cleared for the new frames); transfers running meanwhile stay sound.
     DataPath path(2, 1 << 16);
     path.Continuous(1000.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 3));
+    ASSERT_EQ(0, EnableStampKind(*path.sensor, 3));
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         double t = 1.0e9;

@@ -11,14 +11,14 @@
 
 namespace {
 
-std::string ErrorText(ZKSensor& sensor)
+std::string TransferErrorText(ZKSensor& sensor)
 {
     XJStringA text;
     sensor.GetError(text);
     return text.c_str();
 }
 
-ERR_CODE EnableTimestamps(ZKSensor& sensor, int32 kind)
+ERR_CODE EnableTransferStamps(ZKSensor& sensor, int32 kind)
 {
     ParamExchange params;
     params.SetParameter("IP_ReferenceTimestamp", int32_t(kind), true);
@@ -32,7 +32,7 @@ TEST(TransferTest, WholeFramesWithRisingTimestamps)
 {
     DataPath path(2);
     path.Continuous(1000.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 3));
+    ASSERT_EQ(0, EnableTransferStamps(*path.sensor, 3));
     // Blocks of 5 frames, 5 ms apart, as a reader would hand them over.
     double receive = 1.7e12;
     for (int block = 0; block < 4; ++block) {
@@ -73,7 +73,7 @@ TEST(TransferTest, CapacityLimitsTransferAndCutsPolledFrames)
 {
     DataPath path(3);
     path.Continuous(100.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    ASSERT_EQ(0, EnableTransferStamps(*path.sensor, 6));
     path.Inject(Frames(4, 3), 1000.0);
     EXPECT_EQ(4, path.sensor->ValsPerFrameForTransferData());
 
@@ -102,7 +102,7 @@ TEST(TransferTest, CapacityLimitsTransferAndCutsPolledFrames)
 
     // Poll for more than there is.
     EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->Poll(raw.data(), scaled.data(), 10));
-    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("requested: 10, available: 8"));
+    EXPECT_NE(std::string::npos, TransferErrorText(*path.sensor).find("requested: 10, available: 8"));
     EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->Poll(raw.data(), scaled.data(), 0));
 }
 
@@ -129,7 +129,7 @@ TEST(TransferTest, LostSynchronisation)
     EXPECT_EQ(10, raw[0]);
     EXPECT_EQ(0, path.Filled());
     EXPECT_TRUE(log.Contains("m_SyncLost (0)+= 5 from CalcFrames"));
-    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Synchronization lost: 5 bytes"));
+    EXPECT_NE(std::string::npos, TransferErrorText(*path.sensor).find("Synchronization lost: 5 bytes"));
 
     // Stray bytes between the frames of one transfer: the conversion skips
     // them; the frame cut off at the end of the taken bytes is lost.
@@ -143,7 +143,7 @@ TEST(TransferTest, LostSynchronisation)
     EXPECT_EQ(22, raw[2]);
     EXPECT_TRUE(log.Contains("Sync lost (6 to 9= 3 bytes)"));
     EXPECT_TRUE(log.Contains("m_SyncLost (0)+= 3 from ConvertData"));
-    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Synchronization lost: 3 bytes"));
+    EXPECT_NE(std::string::npos, TransferErrorText(*path.sensor).find("Synchronization lost: 3 bytes"));
 
     // After clearing, leading bytes go without a warning.
     ASSERT_EQ(0, path.sensor->ClearData(false));
@@ -200,7 +200,7 @@ TEST(TransferTest, OnlySelectedOutputsAreTransferred)
 {
     DataPath path(3);
     path.Continuous(100.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 6));
+    ASSERT_EQ(0, EnableTransferStamps(*path.sensor, 6));
     ParamExchange select;
     select.SetParameter("IP_TransferMode", int32_t(1), true);
     select.SetParameter("IP_UniqueIndex0", int32_t(0), true);
@@ -228,7 +228,7 @@ TEST(TransferTest, ConcurrentReaderAndTransfersLoseNoFrame)
     // enough in the buffer every value arrives once and in order.
     DataPath path(4, 1 << 20);
     path.Continuous(10000.0);
-    ASSERT_EQ(0, EnableTimestamps(*path.sensor, 4));
+    ASSERT_EQ(0, EnableTransferStamps(*path.sensor, 4));
     const int32 blocks = 400;
     const int32 framesPerBlock = 50;
     std::atomic<bool> done{false};
@@ -250,7 +250,7 @@ TEST(TransferTest, ConcurrentReaderAndTransfersLoseNoFrame)
         int32 read = 0;
         const ERR_CODE code = path.sensor->TransferData(raw.data(), scaled.data(), 500, &read, nullptr);
         if (code != 0) {
-            ADD_FAILURE() << ErrorText(*path.sensor);
+            ADD_FAILURE() << TransferErrorText(*path.sensor);
             break;
         }
         for (int32 i = 0; i < read; i += 5) {

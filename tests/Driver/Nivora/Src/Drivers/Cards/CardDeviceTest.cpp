@@ -62,7 +62,7 @@ private:
     std::vector<std::string> m_Files;
 };
 
-std::string Text(const ErrorMsg& err)
+std::string DeviceText(const ErrorMsg& err)
 {
     return err.m_ErrorText.c_str();
 }
@@ -84,9 +84,9 @@ TEST(CardDevice, WithoutDevicesNothingIsFoundAndOpeningFails)
         params.SetParameter("IP_ChannelNumber", int32_t(0), true);
         params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
         EXPECT_EQ(sensor.OpenHWInterface(params, &hw), ERR_CANNOT_OPEN);
-        EXPECT_NE(Text(sensor.SensorError()).find("QJ8669Drv::EnumDevices does not found device 0, just 0 devices found"),
+        EXPECT_NE(DeviceText(sensor.SensorError()).find("QJ8669Drv::EnumDevices does not found device 0, just 0 devices found"),
                   std::string::npos)
-            << Text(sensor.SensorError());
+            << DeviceText(sensor.SensorError());
     }
     {
         FakeSensor sensor(22);
@@ -95,9 +95,9 @@ TEST(CardDevice, WithoutDevicesNothingIsFoundAndOpeningFails)
         params.SetParameter("IP_ChannelNumber", int32_t(-1), true);
         params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
         EXPECT_EQ(sensor.OpenHWInterface(params, &hw), ERR_CANNOT_OPEN);
-        EXPECT_NE(Text(sensor.SensorError()).find("QJ8662Drv::EnumDevices did not find device 0, just 0 devices found"),
+        EXPECT_NE(DeviceText(sensor.SensorError()).find("QJ8662Drv::EnumDevices did not find device 0, just 0 devices found"),
                   std::string::npos)
-            << Text(sensor.SensorError());
+            << DeviceText(sensor.SensorError());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(HWQJ8669::QJ8669DrvManager::Instance().DriverCount(), 0);
@@ -129,7 +129,7 @@ TEST(CardDevice, ADeviceWithoutTheKernelDriverFailsItsControlsCleanly)
         params.SetParameter("IP_ChannelNumber", int32_t(0), true);
         params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
         params.SetParameter("IP_Baudrate", int32_t(9600), true);
-        EXPECT_EQ(sensor.OpenHWInterface(params, &hw), 0) << Text(sensor.SensorError());
+        EXPECT_EQ(sensor.OpenHWInterface(params, &hw), 0) << DeviceText(sensor.SensorError());
         hw.ReadFromHW(false);
         EXPECT_EQ(hw.GetDriver()->GetFPGAVersion(), 0);
         hw.Close();

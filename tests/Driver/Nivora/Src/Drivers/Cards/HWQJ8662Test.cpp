@@ -60,7 +60,7 @@ double DoubleAt(const XJStringA& answer, int byteOffset)
     return v;
 }
 
-struct CardSensor : CardTest::Sensor<HWQJ8662> {
+struct QJ8662CardSensor : CardTest::Sensor<HWQJ8662> {
     using Sensor::Sensor;
 
     int OpenChannel(int32 channel, int32 baud = 0, int32 syncMaster = -1)
@@ -113,7 +113,7 @@ TEST_F(HWQJ8662Test, RefusedOpens)
         {kSensorType, 1, 1001, ERR_WRONG_PARAMETER, "IP_RingBufferSize must be a multiple of 2"},
     };
     for (const Case& c : cases) {
-        CardSensor s(c.type);
+        QJ8662CardSensor s(c.type);
         ParamExchange params;
         params.SetParameter("IP_ChannelNumber", c.channel, true);
         params.SetParameter("IP_RingBufferSize", c.ringBufferSize, true);
@@ -122,14 +122,14 @@ TEST_F(HWQJ8662Test, RefusedOpens)
         EXPECT_FALSE(s.hw.IsOpen());
         EXPECT_EQ(HWQJ8662::QJ8662DrvManager::Instance().DriverCount(), 0) << c.text;
     }
-    CardSensor ok;
+    QJ8662CardSensor ok;
     EXPECT_EQ(ok.OpenChannel(1), 0) << ok.Error();
     EXPECT_TRUE(sim.card(0).Register(4) & 0x2);
 }
 
 TEST_F(HWQJ8662Test, MissingCard)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ParamExchange params;
     params.SetParameter("IP_CardInstance", int32_t(1), true);
     params.SetParameter("IP_ChannelNumber", int32_t(0), true);
@@ -140,8 +140,8 @@ TEST_F(HWQJ8662Test, MissingCard)
 
 TEST_F(HWQJ8662Test, SecondInterfaceOnAUsedChannelStaysClosed)
 {
-    CardSensor a;
-    CardSensor b;
+    QJ8662CardSensor a;
+    QJ8662CardSensor b;
     ASSERT_EQ(a.OpenChannel(2), 0) << a.Error();
     EXPECT_EQ(b.OpenChannel(2), ERR_CANNOT_OPEN);
     EXPECT_FALSE(b.hw.IsOpen());
@@ -150,7 +150,7 @@ TEST_F(HWQJ8662Test, SecondInterfaceOnAUsedChannelStaysClosed)
 
 TEST_F(HWQJ8662Test, SensorBytesReachTheRingBuffer)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(3, 115200), 0) << s.Error();
     EXPECT_STREQ(s.hw.GetInterfaceName(), "QJ8662");
     sim.card(0).PushSensorBytes(3, {'O', 'K'});
@@ -160,7 +160,7 @@ TEST_F(HWQJ8662Test, SensorBytesReachTheRingBuffer)
 
 TEST_F(HWQJ8662Test, EncoderWordsReachTheCardObjectAsTwoBytes)
 {
-    CardSensor card(HWQJ8662::kCardSensorType);
+    QJ8662CardSensor card(HWQJ8662::kCardSensorType);
     ParamExchange params;
     params.SetParameter("IP_ChannelNumber", int32_t(6), true);
     ASSERT_EQ(card.Open(params), 0) << card.Error();
@@ -172,7 +172,7 @@ TEST_F(HWQJ8662Test, EncoderWordsReachTheCardObjectAsTwoBytes)
 TEST_F(HWQJ8662Test, BaudRateParityAndTemporarySettings)
 {
     sim.card(0).SetHardware(12, 2, true, true, true);
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(0), 0) << s.Error();
     ParamExchange params;
     params.SetParameter("IP_Baudrate", int32_t(115200), true);
@@ -199,7 +199,7 @@ TEST_F(HWQJ8662Test, BaudRateParityAndTemporarySettings)
 
 TEST_F(HWQJ8662Test, RefusedParametersChangeNothing)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(0, 38400), 0) << s.Error();
     const uint16 divisor = sim.card(0).Register(8);
     ParamExchange odd;
@@ -224,7 +224,7 @@ TEST_F(HWQJ8662Test, RefusedParametersChangeNothing)
 
 TEST_F(HWQJ8662Test, LowBaudRateCommandsArePacedBytewise)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(1, 9600), 0) << s.Error();
     sim.card(0).ClearWrites();
     int done = -1;
@@ -243,7 +243,7 @@ TEST_F(HWQJ8662Test, LowBaudRateCommandsArePacedBytewise)
 
 TEST_F(HWQJ8662Test, FastCommandsGoInPiecesOfFive)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(0, 115200), 0) << s.Error();
     sim.card(0).ClearWrites();
     int done = -1;
@@ -264,7 +264,7 @@ TEST_F(HWQJ8662Test, FastCommandsGoInPiecesOfFive)
 
 TEST_F(HWQJ8662Test, CommandWithoutKnownBaudRateGoesOutWhole)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(0), 0) << s.Error();
     EXPECT_EQ(s.hw.GetBaudrate(), 0);
     int done = -1;
@@ -274,8 +274,8 @@ TEST_F(HWQJ8662Test, CommandWithoutKnownBaudRateGoesOutWhole)
 
 TEST_F(HWQJ8662Test, FailedWriteIsAHardwareError)
 {
-    CardSensor master;
-    CardSensor slave;
+    QJ8662CardSensor master;
+    QJ8662CardSensor slave;
     ASSERT_EQ(master.OpenChannel(0, 115200), 0);
     ASSERT_EQ(slave.OpenChannel(1, 115200, 0), 0) << slave.Error();
     sim.card(0).SetFailWrites(true);
@@ -294,8 +294,8 @@ TEST_F(HWQJ8662Test, FailedWriteIsAHardwareError)
 
 TEST_F(HWQJ8662Test, SensorCommandOnSynchronisedChannelWarns)
 {
-    CardSensor master;
-    CardSensor slave;
+    QJ8662CardSensor master;
+    QJ8662CardSensor slave;
     ASSERT_EQ(master.OpenChannel(0, 115200), 0) << master.Error();
     ASSERT_EQ(slave.OpenChannel(1, 115200, 0), 0) << slave.Error();
     int done = 0;
@@ -308,7 +308,7 @@ TEST_F(HWQJ8662Test, SensorCommandOnSynchronisedChannelWarns)
                          "(SP_AllDevices= 1) for new synchronization."))
         << Text(out);
 
-    CardSensor free;
+    QJ8662CardSensor free;
     ASSERT_EQ(free.OpenChannel(2, 115200), 0);
     EXPECT_EQ(free.Command("?", &done), 0);
     EXPECT_EQ(done, 0);
@@ -317,8 +317,8 @@ TEST_F(HWQJ8662Test, SensorCommandOnSynchronisedChannelWarns)
 TEST_F(HWQJ8662Test, SynchronisationNeedsFpgaVersionFour)
 {
     sim.card(0).SetHardware(3, 2, true, true, true);
-    CardSensor master;
-    CardSensor slave;
+    QJ8662CardSensor master;
+    QJ8662CardSensor slave;
     ASSERT_EQ(master.OpenChannel(0), 0);
     EXPECT_EQ(slave.OpenChannel(1, 0, 0), ERR_WRONG_PARAMETER);
     EXPECT_TRUE(EndsWith(slave.Error(), "Synchronization is only possible on QJ8662 card with FPGA version 4 or higher!"));
@@ -326,7 +326,7 @@ TEST_F(HWQJ8662Test, SynchronisationNeedsFpgaVersionFour)
 
 TEST_F(HWQJ8662Test, OverflowAndParityErrorAreReportedTogether)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(2, 115200), 0) << s.Error();
     s.hw.CtrlDAQ(false, false);
     s.hw.WaitWhileReading();
@@ -349,7 +349,7 @@ TEST_F(HWQJ8662Test, OverflowAndParityErrorAreReportedTogether)
 
 TEST_F(HWQJ8662Test, TimerPathCollectsTheCardsErrors)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(0, 115200), 0) << s.Error();
     sim.card(0).PushWords({0x3800});
     ASSERT_TRUE(WaitUntil([&] { return s.hw.m_HWErrorMsgAsync.HasError(); }));
@@ -362,7 +362,7 @@ TEST_F(HWQJ8662Test, CardObjectRegisterCommands)
 {
     sim.card(0).SetHardware(12, 2, true, true, true);
     sim.card(0).SetEncoderLatched(0, 123456);
-    CardSensor card(HWQJ8662::kCardSensorType);
+    QJ8662CardSensor card(HWQJ8662::kCardSensorType);
     ParamExchange params;
     params.SetParameter("IP_ChannelNumber", int32_t(-1), true);
     ASSERT_EQ(card.Open(params), 0) << card.Error();
@@ -397,7 +397,7 @@ TEST_F(HWQJ8662Test, CardObjectRegisterCommands)
 TEST_F(HWQJ8662Test, RegisterCommandRefusals)
 {
     sim.card(0).SetHardware(7, 0, true, false, false);
-    CardSensor card(HWQJ8662::kCardSensorType);
+    QJ8662CardSensor card(HWQJ8662::kCardSensorType);
     ParamExchange params;
     params.SetParameter("IP_ChannelNumber", int32_t(-1), true);
     ASSERT_EQ(card.Open(params), 0) << card.Error();
@@ -438,10 +438,10 @@ TEST_F(HWQJ8662Test, RegisterCommandRefusals)
 TEST_F(HWQJ8662Test, LatchSourceRateOfTheCardChannel)
 {
     sim.card(0).SetHardware(12, 2, true, true, true);
-    CardSensor sensor;
+    QJ8662CardSensor sensor;
     ASSERT_EQ(sensor.OpenChannel(2, 115200), 0);
     sensor.hw.SetDatarate(800.0);
-    CardSensor card(HWQJ8662::kCardSensorType);
+    QJ8662CardSensor card(HWQJ8662::kCardSensorType);
     ParamExchange params;
     params.SetParameter("IP_ChannelNumber", int32_t(7), true);
     ASSERT_EQ(card.Open(params), 0) << card.Error();
@@ -452,13 +452,13 @@ TEST_F(HWQJ8662Test, LatchSourceRateOfTheCardChannel)
 
 TEST_F(HWQJ8662Test, CloseReleasesTheChannel)
 {
-    CardSensor s;
+    QJ8662CardSensor s;
     ASSERT_EQ(s.OpenChannel(5), 0) << s.Error();
     EXPECT_TRUE(sim.card(0).Register(4) & 0x20);
     s.hw.Close();
     EXPECT_FALSE(s.hw.IsOpen());
     EXPECT_EQ(sim.card(0).OpenHandles(), 0);
-    CardSensor again;
+    QJ8662CardSensor again;
     EXPECT_EQ(again.OpenChannel(5), 0) << again.Error();
 }
 

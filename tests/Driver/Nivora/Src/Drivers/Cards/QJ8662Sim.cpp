@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr uint32 kErrorInvalidFunction = 1;
-constexpr uint32 kErrorGenFailure = 31;
+constexpr uint32 kQJ8662InvalidFunction = 1;
+constexpr uint32 kQJ8662GenFailure = 31;
 
-class Handle : public CardDevice {
+class QJ8662Handle : public CardDevice {
 public:
-    explicit Handle(QJ8662Sim::Card& card) : m_Card(card) { m_Card.HandleOpened(1); }
-    ~Handle() override { m_Card.HandleOpened(-1); }
+    explicit QJ8662Handle(QJ8662Sim::Card& card) : m_Card(card) { m_Card.HandleOpened(1); }
+    ~QJ8662Handle() override { m_Card.HandleOpened(-1); }
 
     bool IoControl(uint32 code, const void* in, uint32 inLength, void* out, uint32 outLength,
                    uint32* returned) override
@@ -325,7 +325,7 @@ bool QJ8662Sim::Card::IoControl(uint32 code, const void* in, uint32 inLength, vo
     case QJ8662::kIoctlGetTempSettings:
     case QJ8662::kIoctlSetTempSettings:
         if (!m_TempSupported) {
-            Platform::SetLastError(kErrorInvalidFunction);
+            Platform::SetLastError(kQJ8662InvalidFunction);
             return false;
         }
         if (inLength != QJ8662::kTempSettingsSize || !input) {
@@ -344,7 +344,7 @@ bool QJ8662Sim::Card::IoControl(uint32 code, const void* in, uint32 inLength, vo
         *returned = QJ8662::kTempSettingsSize;
         return true;
     default:
-        Platform::SetLastError(kErrorInvalidFunction);
+        Platform::SetLastError(kQJ8662InvalidFunction);
         return false;
     }
 }
@@ -354,7 +354,7 @@ bool QJ8662Sim::Card::Read(void* buffer, uint32 length, uint32* read)
     std::lock_guard<std::mutex> lock(m_Lock);
     *read = 0;
     if (m_FailReads) {
-        Platform::SetLastError(kErrorGenFailure);
+        Platform::SetLastError(kQJ8662GenFailure);
         return false;
     }
     const size_t words = std::min<size_t>(length / 2, m_Ring.size());
@@ -372,7 +372,7 @@ bool QJ8662Sim::Card::Write(const void* data, uint32 length, uint32* written)
     std::lock_guard<std::mutex> lock(m_Lock);
     *written = 0;
     if (m_FailWrites) {
-        Platform::SetLastError(kErrorGenFailure);
+        Platform::SetLastError(kQJ8662GenFailure);
         return false;
     }
     WriteCall call{Platform::MonotonicNs(), {}};
@@ -415,5 +415,5 @@ std::unique_ptr<CardDevice> QJ8662Sim::Open(uint32 index, bool)
         Platform::SetLastError(Platform::kErrorFileNotFound);
         return nullptr;
     }
-    return std::make_unique<Handle>(*m_Cards[index]);
+    return std::make_unique<QJ8662Handle>(*m_Cards[index]);
 }

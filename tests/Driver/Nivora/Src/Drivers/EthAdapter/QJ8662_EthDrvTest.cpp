@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string DrvText(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
 
 std::string Bytes(const uint8* data, size_t len)
 {
@@ -20,13 +20,13 @@ std::string Bytes(const uint8* data, size_t len)
 }
 
 
-int32 IntParam(const ParamExchange& p, const char* name)
+int32 DrvIntParam(const ParamExchange& p, const char* name)
 {
     const ParamExchange::Entry* e = p.FindParameter(name, ParamExchange::INT32);
     return e ? e->GetInt() : -999;
 }
 
-std::string StrParam(const ParamExchange& p, const char* name)
+std::string DrvStrParam(const ParamExchange& p, const char* name)
 {
     const ParamExchange::Entry* e = p.FindParameter(name, ParamExchange::STRING);
     return e ? std::string(e->m_StringValue.c_str(), size_t(e->m_StringValue.GetLength())) : std::string("<none>");
@@ -50,7 +50,7 @@ protected:
         capture = std::make_unique<LogCapture>(logs);
         driver = std::make_unique<QJ8662_EthDrv>(logs);
         ParamExchange params = OpenParams("192.168.0.20");
-        ASSERT_TRUE(driver->OpenDevice(params)) << Text(driver->m_ErrorMsg);
+        ASSERT_TRUE(driver->OpenDevice(params)) << DrvText(driver->m_ErrorMsg);
         adapter = FakeEthAdapters::Last();
         ASSERT_NE(adapter, nullptr);
     }
@@ -98,21 +98,21 @@ TEST(EthDrvOpen, OpensTheAdapterObjectAsATcpInterfaceAndTakesItsEvent)
         XJLogFileList logs;
         QJ8662_EthDrv driver(logs);
         ParamExchange params = OpenParams("10.1.2.3", c.connectTimeout);
-        ASSERT_TRUE(driver.OpenDevice(params)) << Text(driver.m_ErrorMsg);
+        ASSERT_TRUE(driver.OpenDevice(params)) << DrvText(driver.m_ErrorMsg);
         FakeEthAdapter* adapter = FakeEthAdapters::Last();
         ASSERT_NE(adapter, nullptr);
 
         const std::vector<std::string> names = adapter->CommandNames();
         ASSERT_EQ(names, (std::vector<std::string>{"Use_Defaults", "DataAvail_Event"}));
-        EXPECT_EQ(IntParam(adapter->LastCommand("Use_Defaults"), "CP_OpenSensorAsInterface"), 1);
+        EXPECT_EQ(DrvIntParam(adapter->LastCommand("Use_Defaults"), "CP_OpenSensorAsInterface"), 1);
         const ParamExchange event = adapter->LastCommand("DataAvail_Event");
-        EXPECT_EQ(IntParam(event, "IP_EventOnAvailableValues"), 1);
-        EXPECT_EQ(IntParam(event, "CP_GetTCEventPtr"), 1);
+        EXPECT_EQ(DrvIntParam(event, "IP_EventOnAvailableValues"), 1);
+        EXPECT_EQ(DrvIntParam(event, "CP_GetTCEventPtr"), 1);
 
         const ParamExchange open = adapter->OpenParams();
-        EXPECT_EQ(StrParam(open, "IP_Interface"), "TCP/IP");
-        EXPECT_EQ(StrParam(open, "IP_RemoteAddr"), "10.1.2.3");
-        EXPECT_EQ(IntParam(open, "IP_AutomaticMode"), 0);
+        EXPECT_EQ(DrvStrParam(open, "IP_Interface"), "TCP/IP");
+        EXPECT_EQ(DrvStrParam(open, "IP_RemoteAddr"), "10.1.2.3");
+        EXPECT_EQ(DrvIntParam(open, "IP_AutomaticMode"), 0);
         const ParamExchange::Entry* timeout = open.FindParameter("IP_ConnectTimeout", ParamExchange::DOUBLE);
         EXPECT_EQ(timeout != nullptr, c.timeoutSent);
         if (timeout) {
@@ -158,7 +158,7 @@ TEST(EthDrvOpen, FailuresReportCannotOpenAndLeaveNoAdapterObject)
         ParamExchange params = OpenParams("192.168.0.99");
         EXPECT_FALSE(driver.OpenDevice(params));
         EXPECT_EQ(driver.m_ErrorMsg.GetErrorCode(), ERR_CANNOT_OPEN);
-        EXPECT_NE(Text(driver.m_ErrorMsg).find(c.text), std::string::npos) << Text(driver.m_ErrorMsg);
+        EXPECT_NE(DrvText(driver.m_ErrorMsg).find(c.text), std::string::npos) << DrvText(driver.m_ErrorMsg);
         EXPECT_FALSE(driver.HasAdapter());
         EXPECT_EQ(FakeEthAdapters::LiveCount(), 0);
         EXPECT_EQ(driver.GetDataAvailEvent(), nullptr);
@@ -331,7 +331,7 @@ TEST_F(EthDrvTest, CtrlDAQSendsTheChannelModeUnlessTheAdapterModeIsKept)
     driver->SetupChannel(2, QJ8662_EthDrv::kModeSensor);
     driver->CtrlDAQ(2);
     const ParamExchange sent = adapter->LastCommand("Set_ChannelMode3");
-    EXPECT_EQ(IntParam(sent, "SP_ChannelMode3"), 2);
+    EXPECT_EQ(DrvIntParam(sent, "SP_ChannelMode3"), 2);
     EXPECT_EQ(adapter->ChannelMode(2), 2);
 
     ASSERT_TRUE(driver->CheckChannelMode(2, true));
@@ -351,7 +351,7 @@ TEST_F(EthDrvTest, ARefusedChannelModeLandsInTheDriverError)
     adapter->FailCommand("Set_ChannelMode1", ERR_SENSOR_ANSWER_ERROR, "mode busy");
     driver->SetupChannel(0, QJ8662_EthDrv::kModeSensor);
     driver->CtrlDAQ(0);
-    EXPECT_EQ(Text(driver->m_ErrorMsg),
+    EXPECT_EQ(DrvText(driver->m_ErrorMsg),
               "-16 (ERR_SENSOR_ANSWER_ERROR): EthAdapterQJ8662::SensorCommand, mode busy");
     EXPECT_TRUE(capture->Contains("EthAdapterQJ8662::SensorCommand (Set_ChannelMode1) failed: -16"));
 }
@@ -390,7 +390,7 @@ TEST_F(EthDrvTest, CheckChannelModeComparesWithTheAdapterOnlyWhenTheModeIsKept)
 TEST_F(EthDrvTest, BaudRateIsStoredOnlyWhenTheAdapterTakesIt)
 {
     EXPECT_TRUE(driver->SetBaudrate(4, 115200));
-    EXPECT_EQ(IntParam(adapter->LastCommand("Set_Baudrate5"), "SP_SensorBaudrate5"), 115200);
+    EXPECT_EQ(DrvIntParam(adapter->LastCommand("Set_Baudrate5"), "SP_SensorBaudrate5"), 115200);
     EXPECT_EQ(driver->GetBaudrate(4), 115200);
 
     adapter->FailCommand("Set_Baudrate5", ERR_WRONG_PARAMETER, "rate not supported");
@@ -414,7 +414,7 @@ TEST_F(EthDrvTest, TunnelCmdSendsTheBytesUnchangedToTheNumberedChannel)
 {
     const std::string bytes("\x2B\x00\x80\x0D", 4);
     EXPECT_TRUE(driver->TunnelCmd(6, XJBinaryBuffer(bytes.data(), int(bytes.size()))));
-    EXPECT_EQ(StrParam(adapter->LastCommand("SensorCommand7"), "SP_Command7"), bytes);
+    EXPECT_EQ(DrvStrParam(adapter->LastCommand("SensorCommand7"), "SP_Command7"), bytes);
     adapter->FailCommand("SensorCommand7", ERR_HW_COMMUNICATION, "line down");
     EXPECT_FALSE(driver->TunnelCmd(6, XJBinaryBuffer("x", 1)));
     EXPECT_FALSE(driver->TunnelCmd(8, XJBinaryBuffer("x", 1)));
@@ -430,9 +430,9 @@ TEST_F(EthDrvTest, OnlyTheGenericCommandKeepsTheInternalAnswerTimeout)
         EXPECT_TRUE(driver->QJ8662_EthCmd(params));
         const bool kept = std::string(command) == "Cmd_Generic";
         EXPECT_EQ(adapter->LastCommand(command).FindParameter("CP_InternalSensorAnswerTimeout") != nullptr, kept);
-        EXPECT_EQ(StrParam(adapter->LastCommand(command), "SP_CmdStr"), "VER");
+        EXPECT_EQ(DrvStrParam(adapter->LastCommand(command), "SP_CmdStr"), "VER");
         // The answers come back in the caller's container.
-        EXPECT_NE(StrParam(params, "SA_CompleteAnswer"), "<none>");
+        EXPECT_NE(DrvStrParam(params, "SA_CompleteAnswer"), "<none>");
     }
     adapter->FailCommand("Set_Timer1", ERR_WRONG_PARAMETER, "bad timer");
     ParamExchange params(XJStringA("Set_Timer1"));
@@ -447,7 +447,7 @@ TEST_F(EthDrvTest, CheckErrorHandsOnTheAdapterObjectsErrors)
     EXPECT_FALSE(err.HasError());
     adapter->RaiseAsyncError(ERR_OVERFLOW, "Ringbuffer overflow: 12 bytes.");
     driver->CheckError(err);
-    EXPECT_EQ(Text(err), "-23 (ERR_OVERFLOW): EthAdapterQJ8662::CollectErrors, Ringbuffer overflow: 12 bytes.");
+    EXPECT_EQ(DrvText(err), "-23 (ERR_OVERFLOW): EthAdapterQJ8662::CollectErrors, Ringbuffer overflow: 12 bytes.");
     // Taken once.
     err.Clear();
     driver->CheckError(err);
