@@ -19,7 +19,7 @@ namespace NivoraSim {
 
 namespace {
 
-const std::vector<std::string> kKeywordDirectives = {"answer", "error", "set", "silent", "noise",
+const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error", "set", "silent", "noise",
                                                      "raw",    "print", "prompt2", "block"};
 
 std::string Upper(std::string text)
@@ -88,7 +88,7 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
 
     // The longest keyword of the script that opens the line as a whole word.
     std::string keyword;
-    for (const std::string& key : script.Keys(kKeywordDirectives)) {
+    for (const std::string& key : script.Keys(kPromptKeywordDirectives)) {
         const std::string k = Upper(key);
         if (k.size() > keyword.size() && upper.compare(0, k.size(), k) == 0 &&
             (upper.size() == k.size() || upper[k.size()] == ' ')) {

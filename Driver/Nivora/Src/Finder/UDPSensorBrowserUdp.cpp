@@ -31,7 +31,7 @@ bool ParseMac(const XJStringA& text, uint8 (&mac)[6])
     return HexStringToBytes(mac, &length, text.c_str(), "-") && length == sizeof mac;
 }
 
-void PutBE32(uint8* p, uint32 v)
+void UdpPutBE32(uint8* p, uint32 v)
 {
     p[0] = uint8(v >> 24);
     p[1] = uint8(v >> 16);
@@ -632,7 +632,7 @@ ERR_CODE UDPSensorBrowser::ChangeIPConfig1(std::vector<uint8>& record, ParamExch
             return m_BrowserErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
                                               "Parameter IP_NewIPAddress is not valid!");
         }
-        PutBE32(record.data(), InetAddrHostOrder(newIP.c_str()));
+        UdpPutBE32(record.data(), InetAddrHostOrder(newIP.c_str()));
     } else {
         record[0] = 0;
         record[1] = 0;
@@ -642,7 +642,7 @@ ERR_CODE UDPSensorBrowser::ChangeIPConfig1(std::vector<uint8>& record, ParamExch
     if (!IsValidIPv4Address(gateway.c_str(), allowReserved, true)) {
         return m_BrowserErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Parameter IP_Gateway is not valid!");
     }
-    PutBE32(record.data() + 12, InetAddrHostOrder(gateway.c_str()));
+    UdpPutBE32(record.data() + 12, InetAddrHostOrder(gateway.c_str()));
     if (!IsValidSubnetMask(mask.c_str())) {
         return m_BrowserErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Parameter IP_SubnetMask is not valid!");
     }
@@ -731,7 +731,7 @@ ERR_CODE UDPSensorBrowser::BuildIPAddressPacket(std::vector<uint8>& record, Para
             return m_BrowserErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
                                               "Parameter IP_NewIPAddress is not valid!");
         }
-        PutBE32(record.data() + 12, InetAddrHostOrder(newIP.c_str()));
+        UdpPutBE32(record.data() + 12, InetAddrHostOrder(newIP.c_str()));
     } else {
         record[14] = OffFlags(autoIP, dhcp, bootP);
     }

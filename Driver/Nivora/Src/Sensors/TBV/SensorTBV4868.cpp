@@ -25,17 +25,17 @@ const int32 kStopbits[] = {0};
 const int32 kAddresses[] = {0};
 const int32 kRateOfCode[] = {9600, 19200, 38400, 57600, 115200};
 
-class AnswerTaken {
+class TBV4868AnswerTaken {
 public:
-    explicit AnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~AnswerTaken()
+    explicit TBV4868AnswerTaken(HWInterface* hw) : m_Hw(hw) {}
+    ~TBV4868AnswerTaken()
     {
         if (m_Hw) {
             m_Hw->AnswerReceived();
         }
     }
-    AnswerTaken(const AnswerTaken&) = delete;
-    AnswerTaken& operator=(const AnswerTaken&) = delete;
+    TBV4868AnswerTaken(const TBV4868AnswerTaken&) = delete;
+    TBV4868AnswerTaken& operator=(const TBV4868AnswerTaken&) = delete;
 
 private:
     HWInterface* m_Hw;
@@ -232,7 +232,7 @@ ERR_CODE SensorTBV4868::ReadAnswer(ParamExchange& params)
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    AnswerTaken taken(cmd);
+    TBV4868AnswerTaken taken(cmd);
     const double completeTimeout = ExtractTimeout(params, false);
     SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     const SCmd_t code = FindSensorCmd(params, nullptr);

@@ -33,7 +33,7 @@ using findertest::SensorPtr;
 using findertest::TextParam;
 using NivoraSim::GVCPDeviceSim;
 
-void RunInNamespaces(const std::string& filter)
+void RunFinderInNamespaces(const std::string& filter)
 {
     if (ChildDeviceNamespace()) {
         GTEST_SKIP() << "parent side only";
@@ -48,22 +48,22 @@ void RunInNamespaces(const std::string& filter)
 
 TEST(SUWNetns, Browse)
 {
-    RunInNamespaces("SUWNetnsChild.Browse*");
+    RunFinderInNamespaces("SUWNetnsChild.Browse*");
 }
 
 TEST(SUWNetns, IPConfigAtTheOldAddress)
 {
-    RunInNamespaces("SUWNetnsChild.IPConfigAtTheOldAddress");
+    RunFinderInNamespaces("SUWNetnsChild.IPConfigAtTheOldAddress");
 }
 
 TEST(SUWNetns, IPConfigThroughForceIP)
 {
-    RunInNamespaces("SUWNetnsChild.IPConfigThroughForceIP");
+    RunFinderInNamespaces("SUWNetnsChild.IPConfigThroughForceIP");
 }
 
 TEST(SUWNetns, IPConfigForceIPUnanswered)
 {
-    RunInNamespaces("SUWNetnsChild.IPConfigForceIPUnanswered");
+    RunFinderInNamespaces("SUWNetnsChild.IPConfigForceIPUnanswered");
 }
 
 // --- inside the namespaces --------------------------------------------------
@@ -76,7 +76,7 @@ TEST(SUWNetns, IPConfigForceIPUnanswered)
     } while (0)
 
 // The host's adapter as a scan thread describes it.
-ParamExchange AdapterParams()
+ParamExchange FinderAdapterParams()
 {
     ParamExchange params;
     std::vector<AdapterAddresses> adapters;
@@ -184,7 +184,7 @@ TEST(SUWNetnsChild, BrowseFindsTheScannerAndDropsAnotherDevice)
     XJLogFileList logs;
     SensorPtr sensor(ZKSensor::CreateSensor(31, &logs));
     UDPSensorBrowser browser(logs);
-    ParamExchange adapter = AdapterParams();
+    ParamExchange adapter = FinderAdapterParams();
     const Browse run = RunBrowse(*sensor, browser, adapter,
                                  [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
     EXPECT_EQ(run.steps, SensorSUW85xx::kBrowseSteps);
@@ -228,7 +228,7 @@ TEST(SUWNetnsChild, BrowseForSimilarSensorsKeepsTheOtherDevice)
     XJLogFileList logs;
     SensorPtr sensor(ZKSensor::CreateSensor(31, &logs));
     UDPSensorBrowser browser(logs);
-    ParamExchange adapter = AdapterParams();
+    ParamExchange adapter = FinderAdapterParams();
     adapter.SetParameter("IP_FindSimilarSensors", int32_t(1), true);
     const Browse run = RunBrowse(*sensor, browser, adapter,
                                  [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
@@ -273,7 +273,7 @@ TEST(SUWNetnsChild, BrowseDropsFaultyAcknowledges)
         LogCapture capture(logs);
         SensorPtr sensor(ZKSensor::CreateSensor(31, &logs));
         UDPSensorBrowser browser(logs);
-        ParamExchange adapter = AdapterParams();
+        ParamExchange adapter = FinderAdapterParams();
         const Browse run = RunBrowse(*sensor, browser, adapter, [&] { return scanner.DiscoveryCount() > 0; });
         EXPECT_EQ(run.result, 0) << c.name;
         EXPECT_EQ(scanner.DiscoveryCount(), 1) << c.name;
@@ -295,7 +295,7 @@ TEST(SUWNetnsChild, BrowseErrorMovesIntoTheSensor)
     SensorPtr sensor(ZKSensor::CreateSensor(31, &logs));
     UDPSensorBrowser browser(logs);
     // Without the address family the reachability of an answer cannot be judged.
-    ParamExchange adapter = AdapterParams();
+    ParamExchange adapter = FinderAdapterParams();
     adapter.RemoveParameter("IP_AddressFamily");
     const Browse run = RunBrowse(*sensor, browser, adapter, [] { return false; });
     EXPECT_EQ(run.steps, SensorSUW85xx::kBrowseSteps);
@@ -371,7 +371,7 @@ TEST(SUWNetnsChild, IPConfigAtTheOldAddress)
 
     // The next search finds the scanner at its new address.
     UDPSensorBrowser browser(logs);
-    ParamExchange adapter = AdapterParams();
+    ParamExchange adapter = FinderAdapterParams();
     const Browse run = RunBrowse(*sensor, browser, adapter, [&] { return device.DiscoveryCount() > 0; });
     ASSERT_EQ(run.results.size(), 1u);
     EXPECT_EQ(TextParam(run.results[0], "IP_RemoteAddr"), kSpareAddress);
