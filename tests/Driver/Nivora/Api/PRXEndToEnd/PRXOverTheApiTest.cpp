@@ -14,6 +14,15 @@
 
 namespace {
 
+// On a loaded machine the simulator's thread may not run within the sensor's
+// answer time: the open waits longer for each answer (an answering simulator
+// is not slowed by it).
+int32_t OpenRS232OnSimulator(int32_t handle, const char* port)
+{
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+    return OpenSensorRS232(handle, port);
+}
+
 using NivoraSim::PRXSensorSim;
 
 constexpr int32_t kWrongParameter = -18;
@@ -61,11 +70,14 @@ public:
     int32_t Handle() const { return m_Handle; }
     PRXSensorSim& Sim() { return m_Sim; }
 
-    int32_t Open(int32_t baudrate, int32_t automaticMode)
+    // answerMargin false: the sensor's own answer times, for an open that
+    // waits for an answer that does not come.
+    int32_t Open(int32_t baudrate, int32_t automaticMode, bool answerMargin = true)
     {
         SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
         SetParameterInt(m_Handle, "IP_AutomaticMode", automaticMode);
-        return OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
+        return answerMargin ? OpenRS232OnSimulator(m_Handle, m_Sim.PortPath().c_str())
+                            : OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
     }
 
     std::vector<std::string> Sent() const
@@ -154,7 +166,8 @@ TEST(PRXOverTheApi, PRX4964SendsShortFramesAndScalesByItsOption)
 TEST(PRXOverTheApi, PRX4968InCompatibilityModeIsSwitchedAndFoundAgain)
 {
     PRXInstance s(23, "PRX4968");
-    ASSERT_EQ(s.Open(38400, 3), 0) << ErrorText(s.Handle());
+    // Detection waits for answers the compatibility mode does not give.
+    ASSERT_EQ(s.Open(38400, 3, false), 0) << ErrorText(s.Handle());
     const std::vector<std::string> sent = s.Sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], Hex("---R"));

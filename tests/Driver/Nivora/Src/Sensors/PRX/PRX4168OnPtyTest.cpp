@@ -39,7 +39,7 @@ protected:
         PRXSetText(p, "IP_Interface", "RS232");
         PRXSetText(p, "IP_Port", m_Sim.PortPath());
         p.SetParameter("IP_AutomaticMode", automaticMode, true);
-        return m_Sensor->Open(p);
+        return OpenOnSimulator(*m_Sensor, p);
     }
 
     // Scaled values of the next count frames (or fewer after timeoutMs).

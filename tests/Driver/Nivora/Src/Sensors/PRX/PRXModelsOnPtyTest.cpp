@@ -94,7 +94,7 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     ASSERT_NE(sensor, nullptr);
     ParamExchange open = rig.OpenParams(38400, 1);
     open.SetParameter("IP_ScaleErrorValues", int32_t(3), true);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     EXPECT_TRUE(rig.Sent("2B 2B 2B 0D 51 58 0C 00"));
     ASSERT_NE(sensor->CmdHWDev(), nullptr);
     EXPECT_EQ(sensor->CmdHWDev()->GetMaxPacketSize(), 1);
@@ -160,7 +160,7 @@ TEST(PRX4964OnPty, APRX4968ArticleIsReportedUnderItsCompatibilityName)
     PRXSensorPtr holder;
     SensorPRX4964* sensor = MakePRX<SensorPRX4964>(holder, 1);
     ParamExchange open = rig.OpenParams(38400);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     ParamExchange detected;
     ASSERT_EQ(sensor->DetectSensor(detected, false, nullptr), 0) << PRXError(*sensor);
     EXPECT_EQ(PRXText(detected, "SA_Sensor"), "PRX 4968 (Compatibility mode PRX 4964)");
@@ -171,6 +171,8 @@ TEST(PRX4968OnPty, CompatibilityModeIsDetectedAndLeftForTheOwnMode)
 {
     PRXModelRig rig("PRX4968");
     ASSERT_TRUE(rig.sim.Start());
+    // Detection waits for answers the compatibility mode does not give: the
+    // opens keep the sensor's own answer times.
     {
         PRXSensorPtr holder;
         SensorPRX4968* sensor = MakePRX<SensorPRX4968>(holder, 23);
@@ -223,7 +225,7 @@ TEST(PRX4968OnPty, TheNivoraSetupAloneLeavesTheCompatibilityModeAsItIs)
     PRXSensorPtr holder;
     SensorPRX4968* sensor = MakePRX<SensorPRX4968>(holder, 23);
     ParamExchange open = rig.OpenParams(38400, AUTO_SETUP_NIVORA);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     EXPECT_EQ(rig.sim.CIMode(), 0);
     EXPECT_FALSE(rig.Sent("2B 2B 2B 0D 50 52 58 31 20 4A 00 02")) << "no settings command in compatibility mode";
     EXPECT_FALSE(rig.Sent("2B 2B 2B 0D 51 58 11 00"));
@@ -243,7 +245,7 @@ TEST(PRX4968OnPty, ASensorLostAfterTheSwitchIsReportedAtTheLastRate)
     PRXSensorPtr holder;
     SensorPRX4968* sensor = MakePRX<SensorPRX4968>(holder, 23);
     ParamExchange open = rig.OpenParams(38400, 0);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     sensor->m_AutomaticMode = AUTO_SETUP_NIVORA;
     ParamExchange set = PRXCommand("Set_CIMode_4968");
     set.SetParameter("CP_SleepBeforeSensorAnswer", 20.0, true);
@@ -262,7 +264,7 @@ TEST(PRX4566OnPty, DefaultRateAndVideoModeMoveThePort)
     PRXSensorPtr holder;
     SensorPRX4566* sensor = MakePRX<SensorPRX4566>(holder, 2);
     ParamExchange open = rig.OpenParams(115200);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     // speed 1/4, error output 0, sync "M alt.".
     EXPECT_EQ(sensor->m_Speed.load(), 2);
     EXPECT_EQ(sensor->m_ErrorOutput.load(), 0);
@@ -307,7 +309,7 @@ TEST(PRX4566OnPty, AnErrorAnswerToTheVideoModeIsReported)
     PRXSensorPtr holder;
     SensorPRX4566* sensor = MakePRX<SensorPRX4566>(holder, 2);
     ParamExchange open = rig.OpenParams(115200);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     ParamExchange on = PRXCommand("Set_VideoMode");
     on.SetParameter("SP_VideoMode", int32_t(1), true);
     EXPECT_EQ(sensor->SensorCommand(on), ERR_SENSOR_ANSWER_ERROR);
@@ -323,7 +325,7 @@ TEST(PRX4566OnPty, ShortSettingsAnswerIsRefused)
     PRXSensorPtr holder;
     SensorPRX4566* sensor = MakePRX<SensorPRX4566>(holder, 2);
     ParamExchange open = rig.OpenParams(115200);
-    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     ParamExchange settings = PRXCommand("Get_Settings");
     EXPECT_EQ(sensor->SensorCommand(settings), ERR_SENSOR_ANSWER_TOO_SHORT);
     EXPECT_EQ(PRXInt(settings, "SA_OutputType"), -12345);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
+#include "Support/SimOpen.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // their own status answers).
 #include "AsciiSensorSim.h"
 #include "Support/LogCapture.h"
+#include "Support/SimOpen.h"
 
 #include "Src/Core/SensorCommandLog.h"
 #include "Src/Core/SensorTypeTable.h"
@@ -79,7 +80,7 @@ protected:
         p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
         p.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);
         p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        return m_Sensor->Open(p);
+        return OpenOnSimulator(*m_Sensor, p);
     }
     void TearDown() override
     {
@@ -337,7 +338,7 @@ TEST(DollarBlocks, ABinaryBlockIsReadWholeAndItsOkIsNoSuccess)
     open.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
     open.SetParameter("IP_RemotePort", int32_t(sim.TcpPort()), true);
     open.SetParameter("IP_AutomaticMode", int32_t(0), true);
-    ASSERT_EQ(sensor.Open(open), 0) << S(sensor.m_SensorErrorMsg.GetText());
+    ASSERT_EQ(OpenOnSimulator(sensor, open), 0) << S(sensor.m_SensorErrorMsg.GetText());
 
     ParamExchange read{XJStringA("Read_Sensor")};
     ASSERT_EQ(sensor.SensorCommand(read), 0) << S(sensor.m_SensorErrorMsg.GetText());

@@ -8,6 +8,7 @@
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
 #include "Support/LogCapture.h"
+#include "Support/SimOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ protected:
         p.SetParameter("IP_Interface", XJStringA("RS232"), true);
         p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
         p.SetParameter("IP_AutomaticMode", int32_t(readAllBlocks ? 1 : 0), true);
-        return m_Sensor->Open(p);
+        return OpenOnSimulator(*m_Sensor, p);
     }
 
     ERR_CODE Run(ParamExchange& params) { return m_Sensor->SensorCommand(params); }

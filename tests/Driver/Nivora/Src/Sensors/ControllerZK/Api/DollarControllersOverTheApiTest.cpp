@@ -22,6 +22,15 @@
 
 namespace {
 
+// On a loaded machine the simulator's thread may not run within the sensor's
+// answer time: the open waits longer for each answer (an answering simulator
+// is not slowed by it).
+int32_t OpenTCPIPOnSimulator(int32_t handle, const char* address)
+{
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+    return OpenSensorTCPIP(handle, address);
+}
+
 using NivoraSim::AsciiSensorSim;
 using Clock = std::chrono::steady_clock;
 
@@ -103,7 +112,7 @@ protected:
             return -1;
         }
         SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
-        return OpenSensorTCPIP(m_Handle, "127.0.0.1");
+        return OpenTCPIPOnSimulator(m_Handle, "127.0.0.1");
     }
 
     std::vector<std::string> Lines() const { return m_Sim.Commands(); }

@@ -15,6 +15,15 @@
 
 namespace {
 
+// On a loaded machine the simulator's thread may not run within the sensor's
+// answer time: the open waits longer for each answer (an answering simulator
+// is not slowed by it).
+int32_t MeasuringOpenOnSimulator(int32_t handle, const char* port)
+{
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+    return OpenSensorRS232(handle, port);
+}
+
 namespace img = NivoraSim::ZKbusImages;
 using Sim = NivoraSim::ZKbusSensorSim;
 
@@ -68,7 +77,7 @@ protected:
 TEST_F(MeasuringOverTheApi, AMeasureRequestGivesScaledFramesWithStateAndCounter)
 {
     // No rate and no address given: 115200 baud, address 126.
-    ASSERT_EQ(0, OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str())) << ApiError(m_Handle);
+    ASSERT_EQ(0, MeasuringOpenOnSimulator(m_Handle, m_Sim.PortPath().c_str())) << ApiError(m_Handle);
     EXPECT_EQ(115200, m_Sim.DriverLineRate());
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_DrvSetting"));
     EXPECT_EQ(126, ApiInt(m_Handle, "IA_SensorAddress"));
@@ -118,7 +127,7 @@ TEST_F(MeasuringOverTheApi, AContinuousStreamReachesTheTransferInOrder)
     m_Sim.SetStreamPeriod(1.0);
     m_Sim.SetStrayByteEvery(7);
     m_Sim.SetBusyTelegramEvery(5);
-    ASSERT_EQ(0, OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str())) << ApiError(m_Handle);
+    ASSERT_EQ(0, MeasuringOpenOnSimulator(m_Handle, m_Sim.PortPath().c_str())) << ApiError(m_Handle);
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ContinuousMode")) << ApiError(m_Handle);
     EXPECT_EQ(2, ApiInt(m_Handle, "SA_ContinuousSendMode"));
 

@@ -19,6 +19,15 @@
 
 namespace {
 
+// On a loaded machine the simulator's thread may not run within the sensor's
+// answer time: the open waits longer for each answer (an answering simulator
+// is not slowed by it).
+int32_t BusOpenOnSimulator(int32_t handle, const char* port)
+{
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+    return OpenSensorRS232(handle, port);
+}
+
 namespace img = NivoraSim::ZKbusImages;
 using Sim = NivoraSim::ZKbusSensorSim;
 
@@ -111,7 +120,7 @@ protected:
         if (!m_Sim.Start()) {
             return -1;
         }
-        return OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
+        return BusOpenOnSimulator(m_Handle, m_Sim.PortPath().c_str());
     }
 
     std::string LogText()
