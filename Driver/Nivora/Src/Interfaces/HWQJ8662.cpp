@@ -409,7 +409,7 @@ void HWQJ8662::LogDeviceInformation()
 {
     if (m_Driver) {
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8662::LogDeviceInformation", "GetFPGAVersion= %u, GetHWRevision= %u",
-              uint32(m_Driver->GetFPGAVersion()), uint32(m_Driver->GetHWRevision()));
+              uint32(GetDriver()->GetFPGAVersion()), uint32(GetDriver()->GetHWRevision()));
     }
 }
 
@@ -466,13 +466,13 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
         m_Driver = cardDriver;
     }
 
-    if (QJ8662Drv::IsADCChannel(m_ChannelNumber) && !m_Driver->IsADCAvailable()) {
+    if (QJ8662Drv::IsADCChannel(m_ChannelNumber) && !GetDriver()->IsADCAvailable()) {
         m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, kLocation, kNoADC);
-    } else if ((m_ChannelNumber == 4 || m_ChannelNumber == 5) && !m_Driver->IsChannel56Available()) {
+    } else if ((m_ChannelNumber == 4 || m_ChannelNumber == 5) && !GetDriver()->IsChannel56Available()) {
         m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, kLocation,
                                   "Additional sensor channels 5 and 6 are not available, because QJ8662E extension "
                                   "card is not installed!");
-    } else if (m_ChannelNumber == QJ8662::kChDigitalIn && !m_Driver->IsDigitalIOAvailable()) {
+    } else if (m_ChannelNumber == QJ8662::kChDigitalIn && !GetDriver()->IsDigitalIOAvailable()) {
         m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, kLocation, kNoDigitalIO);
     }
     CHECK_HARDWARE_ERROR_TEXT("channel availability");
@@ -483,9 +483,9 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
     CHECK_HARDWARE_ERROR(SetupSyncMaster(m_ChannelNumber, syncMaster));
 
     if (m_ChannelNumber != -1) {
-        m_Driver->SetupChannel(m_ChannelNumber, true);
+        GetDriver()->SetupChannel(m_ChannelNumber, true);
         if (QJ8662Drv::IsADCChannel(m_ChannelNumber)) {
-            m_Driver->EnableADCChannel(m_ChannelNumber, true);
+            GetDriver()->EnableADCChannel(m_ChannelNumber, true);
         }
     }
 
@@ -505,7 +505,7 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
     if (timerResult != NVLTimer::kOk) {
         LogHW(HWLOG_MIDDLE, XJLOG_CRITICAL, kLocation, "NVLTimer::AddCallback returned %d", timerResult);
     }
-    m_Driver->CtrlDAQ();
+    GetDriver()->CtrlDAQ();
     return ClearBuffers(true, true);
 }
 
@@ -520,9 +520,9 @@ void HWQJ8662::ReleaseChannel()
         return;
     }
     if (m_ChannelNumber != -1) {
-        m_Driver->SetupChannel(m_ChannelNumber, false);
+        GetDriver()->SetupChannel(m_ChannelNumber, false);
     }
-    m_Driver->CtrlDAQ();
+    GetDriver()->CtrlDAQ();
     QJ8662DrvManager::Instance().ReleaseDriver(m_Driver, m_ChannelNumber, *m_HWLogs, m_Owner);
     m_Driver = nullptr;
 }
@@ -541,7 +541,7 @@ int HWQJ8662::DriverSyncPossible(int sensorChannel, int syncMasterChannel)
     if (syncMasterChannel == -1) {
         return VerifyNoHWError();
     }
-    if (!m_Driver || m_Driver->GetFPGAVersion() <= 3) {
+    if (!m_Driver || GetDriver()->GetFPGAVersion() <= 3) {
         m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
                                   "Synchronization is only possible on QJ8662 card with FPGA version 4 or higher!");
     } else {
@@ -578,10 +578,10 @@ int HWQJ8662::ApplyHWParams(ParamExchange& params)
     if (IsSensorChannel()) {
         const int ch = m_ChannelNumber;
         int real = 0;
-        const int desired = m_Driver->GetBaudrate(ch, &real);
+        const int desired = GetDriver()->GetBaudrate(ch, &real);
         params.SetParameter("IO_RealBaudrate", int32_t(real), true);
         params.SetParameter("IO_DesiredBaudrate", int32_t(desired), true);
-        params.SetParameter("IO_Parity", int32_t(m_Driver->GetParity(ch) ? 1 : 0), true);
+        params.SetParameter("IO_Parity", int32_t(GetDriver()->GetParity(ch) ? 1 : 0), true);
 
         // Everything is read and checked before anything changes.
         int32_t baudrate = 0;
@@ -615,7 +615,7 @@ int HWQJ8662::ApplyHWParams(ParamExchange& params)
         int kernelInterval = 0;
         int kernelWidth = 0;
         const bool tempGiven = interruptGiven || intervalGiven || widthGiven;
-        if (tempGiven && !m_Driver->GetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
+        if (tempGiven && !GetDriver()->GetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
             m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
                                       "QJ8662 driver version does only allow changing temporary settings");
             CHECK_HARDWARE_ERROR_TEXT("m_Driver->GetTemporySettings (...)");
@@ -624,10 +624,10 @@ int HWQJ8662::ApplyHWParams(ParamExchange& params)
         if (baudGiven) {
             LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Sensor channel, desiredBaudrate= %d, forceBrFactor= %d",
                   baudrate, forceFactor);
-            const int realRate = m_Driver->SetBaudrate(ch, baudrate, forceFactor);
+            const int realRate = GetDriver()->SetBaudrate(ch, baudrate, forceFactor);
             params.SetParameter("IA_Baudrate", int32_t(realRate), true);
         }
-        if (parityGiven && !m_Driver->SetParity(ch, parity)) {
+        if (parityGiven && !GetDriver()->SetParity(ch, parity)) {
             m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "QJ8662 does only allow none or even parity");
             CHECK_HARDWARE_ERROR_TEXT("m_Driver->SetParity (...)");
         }
@@ -641,7 +641,7 @@ int HWQJ8662::ApplyHWParams(ParamExchange& params)
             if (widthGiven) {
                 kernelWidth = readWidth;
             }
-            if (!m_Driver->SetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
+            if (!GetDriver()->SetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
                 m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation,
                                           "Setting QJ8662 driver temporary settings failed");
                 CHECK_HARDWARE_ERROR_TEXT("m_Driver->SetTemporySettings (...)");
@@ -656,11 +656,11 @@ bool HWQJ8662::ParametersChanged(ParamExchange& params)
     if (IsOpen() && IsSensorChannel()) {
         const int ch = m_ChannelNumber;
         const ParamExchange::Entry* baud = FindBaudrate(params);
-        if (baud && baud->GetInt() != m_Driver->GetBaudrate(ch, nullptr)) {
+        if (baud && baud->GetInt() != GetDriver()->GetBaudrate(ch, nullptr)) {
             return true;
         }
         const ParamExchange::Entry* parity = params.FindParameter("IP_Parity", ParamExchange::INT32);
-        if (parity && (parity->GetInt() == 2 ? 1 : 0) != m_Driver->GetParity(ch)) {
+        if (parity && (parity->GetInt() == 2 ? 1 : 0) != GetDriver()->GetParity(ch)) {
             return true;
         }
         const ParamExchange::Entry* interrupt = params.FindParameter("CP_QJ8662InterruptEnabled", ParamExchange::INT32);
@@ -670,7 +670,7 @@ bool HWQJ8662::ParametersChanged(ParamExchange& params)
             bool kernelInterrupt = false;
             int kernelInterval = 0;
             int kernelWidth = 0;
-            if (!m_Driver->GetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
+            if (!GetDriver()->GetTemporySettings(kernelInterrupt, kernelInterval, kernelWidth)) {
                 return true;
             }
             if ((interrupt && (interrupt->GetInt() != 0) != kernelInterrupt) ||
@@ -724,7 +724,7 @@ int HWQJ8662::SendCmdToSensor(ParamExchange& params)
     bool hide = false;
     CHECK_HARDWARE_ERROR(params.ExtractParameter("SP_CmdStr", command, m_HWErrorMsgMain, true);
                          hide = params.ExtractParameterBool("CP_HideAtLogging", false, m_HWErrorMsgMain));
-    m_Driver->SetSyncBypass(ch, true);
+    GetDriver()->SetSyncBypass(ch, true);
     const uint8* bytes = reinterpret_cast<const uint8*>(command.c_str());
     const int total = command.GetLength();
     if (!hide) {
@@ -745,9 +745,9 @@ int HWQJ8662::SendCmdToSensor(ParamExchange& params)
         if (!hide && len < total) {
             LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "WriteCmd <h>", len, bytes + pos);
         }
-        if (m_Driver->WriteCmd(ch, bytes + pos, len, hide) < 0) {
+        if (GetDriver()->WriteCmd(ch, bytes + pos, len, hide) < 0) {
             // No answer will follow: the channel goes back into its group.
-            m_Driver->SetSyncBypass(ch, false);
+            GetDriver()->SetSyncBypass(ch, false);
             m_HWErrorMsgMain.SetLastWinError(ERR_HW_COMMUNICATION, kLocation, "WriteCmd failed");
             return VerifyNoHWError();
         }
@@ -800,17 +800,17 @@ int HWQJ8662::QJ8662Cmd(ParamExchange& params)
 
     switch (layout->requirement) {
     case QJ8662::CmdRequirement::DigitalIO:
-        if (!m_Driver->IsDigitalIOAvailable()) {
+        if (!GetDriver()->IsDigitalIOAvailable()) {
             m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kCmdLocation, kNoDigitalIO);
         }
         break;
     case QJ8662::CmdRequirement::ADC:
-        if (!m_Driver->IsADCAvailable()) {
+        if (!GetDriver()->IsADCAvailable()) {
             m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kCmdLocation, kNoADC);
         }
         break;
     case QJ8662::CmdRequirement::HwRevision1:
-        if (m_Driver->GetHWRevision() < 1) {
+        if (GetDriver()->GetHWRevision() < 1) {
             m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kCmdLocation, kNoPowerSwitch);
         }
         break;
@@ -846,7 +846,7 @@ int HWQJ8662::QJ8662Cmd(ParamExchange& params)
         LogHW(HWLOG_LOW, XJLOG_TRACE, kCmdLocation, "Set_TimerFrequency (before) timer= %d, frequency= %f, ratio= %f",
               args.i[0], args.d[0], args.d[1]);
     }
-    if (handler->run(*this, *m_Driver, args, answers) != 0) {
+    if (handler->run(*this, *GetDriver(), args, answers) != 0) {
         return VerifyNoHWError();
     }
     WriteValues(answerPos, answerCount, layout->answerDoubles, answers);
@@ -876,8 +876,8 @@ int HWQJ8662::ReadAnswerDone()
         return pending;
     }
     if (IsOpen() && IsSensorChannel()) {
-        m_Driver->SetSyncBypass(m_ChannelNumber, false);
-        if (m_Driver->IsSynchronized(m_ChannelNumber)) {
+        GetDriver()->SetSyncBypass(m_ChannelNumber, false);
+        if (GetDriver()->IsSynchronized(m_ChannelNumber)) {
             m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kQJ8662SyncLostText);
             return ERR_WARNING;
         }
@@ -894,10 +894,10 @@ int HWQJ8662::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
             m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
             return VerifyNoHWError();
         }
-        m_Driver->ReadKernelDriver();
+        GetDriver()->ReadKernelDriver();
     }
     if (m_Driver && m_ChannelNumber != -1) {
-        m_Driver->ClearData(m_ChannelNumber);
+        GetDriver()->ClearData(m_ChannelNumber);
     }
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
@@ -917,7 +917,7 @@ int HWQJ8662::CheckHWErrorAsync(ErrorMsg& out)
     int syncErrors = 0;
     bool parityError = false;
     int32 repeated = 0;
-    m_Driver->GetOverflow(m_ChannelNumber, fifoOverflow, lostBytes, syncErrors, parityError, &repeated);
+    GetDriver()->GetOverflow(m_ChannelNumber, fifoOverflow, lostBytes, syncErrors, parityError, &repeated);
     XJStringA text;
     int code = 0;
     if (fifoOverflow) {
@@ -960,7 +960,7 @@ void HWQJ8662::ReadFromHW(bool)
     if (!IsOpen()) {
         return;
     }
-    m_Driver->ReadKernelDriver();
+    GetDriver()->ReadKernelDriver();
     ReadQJ8662();
 }
 
@@ -973,7 +973,7 @@ void HWQJ8662::ReadQJ8662()
     LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_ChannelNumber= %d", this, m_ChannelNumber);
     XJAutoLock readLock(m_DeviceReadLock);
     double receiveTime = 0.0;
-    const size_t count = m_Driver->GetChannelData(m_ChannelNumber, m_ReadWords, receiveTime);
+    const size_t count = GetDriver()->GetChannelData(m_ChannelNumber, m_ReadWords, receiveTime);
     m_ReadBytes.clear();
     if (IsSensorChannel()) {
         // One received byte per word.
@@ -1000,7 +1000,7 @@ void HWQJ8662::ReadQJ8662()
 
 int HWQJ8662::GetBaudrate() const
 {
-    return IsOpen() && m_ChannelNumber != -1 ? m_Driver->GetBaudrate(m_ChannelNumber, nullptr) : 0;
+    return IsOpen() && m_ChannelNumber != -1 ? GetDriver()->GetBaudrate(m_ChannelNumber, nullptr) : 0;
 }
 
 int HWQJ8662::GetBitsPerCharacter() const
@@ -1009,7 +1009,7 @@ int HWQJ8662::GetBitsPerCharacter() const
         return 0;
     }
     // Start bit, eight data bits, one stop bit and the parity bit when used.
-    return 1 + 8 + 1 + (m_Driver->GetParity(m_ChannelNumber) ? 1 : 0);
+    return 1 + 8 + 1 + (GetDriver()->GetParity(m_ChannelNumber) ? 1 : 0);
 }
 
 double HWQJ8662::GetSynchronizedDatarate() const
@@ -1018,17 +1018,17 @@ double HWQJ8662::GetSynchronizedDatarate() const
         return -1.0;
     }
     if (IsSensorChannel()) {
-        return m_Driver->GetSyncMasterDatarate(m_ChannelNumber);
+        return GetDriver()->GetSyncMasterDatarate(m_ChannelNumber);
     }
-    const double rate = m_Driver->GetDatarateOfLatchSrc(m_ChannelNumber);
-    m_Driver->SetDatarate(m_ChannelNumber, rate);
+    const double rate = GetDriver()->GetDatarateOfLatchSrc(m_ChannelNumber);
+    GetDriver()->SetDatarate(m_ChannelNumber, rate);
     return rate;
 }
 
 void HWQJ8662::SetDatarate(double datarate)
 {
     if (IsOpen() && m_ChannelNumber != -1) {
-        m_Driver->SetDatarate(m_ChannelNumber, datarate);
+        GetDriver()->SetDatarate(m_ChannelNumber, datarate);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Src/Drivers/QJ8662Drv.h"
 #include "Src/Interfaces/HWSharedDriver.h"
 
+#include <atomic>
 #include <vector>
 
 class HWQJ8662 : public HWSharedDriver<HWQJ8662, QJ8662Drv> {
@@ -50,7 +51,7 @@ public:
     int SetupSyncMaster(int sensorChannel, int syncMasterChannel);
     int DriverSyncPossible(int sensorChannel, int syncMasterChannel);
 
-    QJ8662Drv* GetDriver() const { return m_Driver; }
+    QJ8662Drv* GetDriver() const { return m_Driver.load(); }
     int32 GetCardInstance() const { return m_CardInstance; }
     int32 GetChannelNumber() const { return m_ChannelNumber; }
 
@@ -64,7 +65,8 @@ private:
 
     int32 m_CardInstance = 0;
     int32 m_ChannelNumber = -1;
-    QJ8662Drv* m_Driver = nullptr;
+    // Set by the open once the card's driver has this interface as a user.
+    std::atomic<QJ8662Drv*> m_Driver{nullptr};
     bool m_TimerRegistered = false;
     // Under the device-read lock.
     std::vector<uint16> m_ReadWords;

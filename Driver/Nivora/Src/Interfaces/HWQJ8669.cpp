@@ -217,7 +217,7 @@ void HWQJ8669::LogDeviceInformation()
 {
     if (m_Driver) {
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWQJ8669::LogDeviceInformation", "GetFPGAVersion= %u",
-              uint32(m_Driver->GetFPGAVersion()));
+              uint32(GetDriver()->GetFPGAVersion()));
     }
 }
 
@@ -277,7 +277,7 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
         m_Driver = cardDriver;
     }
 
-    if ((ownerType == 24 || ownerType == 23 || ownerType == 2) && m_Driver->GetFPGAVersion() < 1) {
+    if ((ownerType == 24 || ownerType == 23 || ownerType == 2) && GetDriver()->GetFPGAVersion() < 1) {
         m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, kLocation,
                                   "PRX4168, PRX4968 and PRX4566 are not supported by QJ8669 with FPGA version < 1.2");
         CHECK_HARDWARE_ERROR_TEXT("m_Driver->GetFPGAVersion ()");
@@ -289,7 +289,7 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     CHECK_HARDWARE_ERROR(SetupSyncMaster(m_ChannelNumber, syncMaster));
 
     if (m_ChannelNumber != QJ8669Drv::Ch_None) {
-        m_Driver->SetChannel(m_ChannelNumber, true, ownerType);
+        GetDriver()->SetChannel(m_ChannelNumber, true, ownerType);
     }
 
     bool useGate = false;
@@ -297,9 +297,9 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     m_UseGate = useGate;
     // Without a channel there is no gate pair to set.
     if (m_ChannelNumber >= 0 && m_ChannelNumber < 2) {
-        m_UseGate = m_Driver->SetUseGate12(useGate ? 1 : 0);
+        m_UseGate = GetDriver()->SetUseGate12(useGate ? 1 : 0);
     } else if (m_ChannelNumber >= 2) {
-        m_UseGate = m_Driver->SetUseGate34(useGate ? 1 : 0);
+        m_UseGate = GetDriver()->SetUseGate34(useGate ? 1 : 0);
     }
 
     int32 ringBufferSize = 0;
@@ -319,7 +319,7 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     if (timerResult != NVLTimer::kOk) {
         LogHW(HWLOG_LOW, XJLOG_CRITICAL, kLocation, "NVLTimer::AddCallback returned %d", timerResult);
     }
-    m_Driver->CtrlDAQ();
+    GetDriver()->CtrlDAQ();
     return ClearBuffers(true, true);
 }
 
@@ -334,9 +334,9 @@ void HWQJ8669::ReleaseChannel()
         return;
     }
     if (m_ChannelNumber != QJ8669Drv::Ch_None) {
-        m_Driver->SetChannel(m_ChannelNumber, false, 0);
+        GetDriver()->SetChannel(m_ChannelNumber, false, 0);
     }
-    m_Driver->CtrlDAQ();
+    GetDriver()->CtrlDAQ();
     QJ8669DrvManager::Instance().ReleaseDriver(m_Driver, m_ChannelNumber, *m_HWLogs, m_Owner);
     m_Driver = nullptr;
 }
@@ -375,7 +375,7 @@ int HWQJ8669::ApplyHWParams(ParamExchange& params)
         m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
         return VerifyNoHWError();
     }
-    QJ8669::EncoderSettings enc = m_Driver->GetEncoderSettings();
+    QJ8669::EncoderSettings enc = GetDriver()->GetEncoderSettings();
     const XJStringA command = params.ExtractParameterStr("S_Command", XJStringA(), m_HWErrorMsgMain);
     if (IsCard() && command == XJStringA("Use_Defaults")) {
         params.SetParameter("IO_EncCountMode", int32_t(enc.cntMode), true);
@@ -410,17 +410,17 @@ int HWQJ8669::ApplyHWParams(ParamExchange& params)
         enc.counterLatchSrc = latchSrc;
         enc.cntLoadOnRef = loadOnRef;
         enc.encoderInFifo = m_ChannelNumber != QJ8669Drv::Ch_None;
-        m_Driver->SetEncoderSettings(enc);
-        m_Driver->ApplyEncoderSettings();
+        GetDriver()->SetEncoderSettings(enc);
+        GetDriver()->ApplyEncoderSettings();
     }
     CHECK_HARDWARE_ERROR_TEXT("params.ExtractParameter (S_Command)");
     params.SetParameter("IO_CardInstance", int32_t(m_CardInstance), true);
     params.SetParameter("IO_ChannelNumber", int32_t(m_ChannelNumber), true);
-    params.SetParameter("IO_EncoderOnFIFO", int32_t(m_Driver->GetEncoderSettings().encoderInFifo ? 1 : 0), true);
+    params.SetParameter("IO_EncoderOnFIFO", int32_t(GetDriver()->GetEncoderSettings().encoderInFifo ? 1 : 0), true);
 
     if (!IsCard() && QJ8669Drv::IsChannel(m_ChannelNumber)) {
         int real = 0;
-        const int desired = m_Driver->GetBaudrate(m_ChannelNumber, &real);
+        const int desired = GetDriver()->GetBaudrate(m_ChannelNumber, &real);
         params.SetParameter("IO_RealBaudrate", int32_t(real), true);
         params.SetParameter("IO_DesiredBaudrate", int32_t(desired), true);
         int32_t baudrate = 0;
@@ -428,7 +428,7 @@ int HWQJ8669::ApplyHWParams(ParamExchange& params)
         CHECK_HARDWARE_ERROR_TEXT("params.ExtractParameter (IP_Baudrate)");
         if (given) {
             LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Sensor channel, desiredBaudrate= %d", baudrate);
-            const int fpga = m_Driver->GetFPGAVersion();
+            const int fpga = GetDriver()->GetFPGAVersion();
             const bool supported = baudrate == 625000 || baudrate == 687500 || baudrate == 691200 ||
                                    (baudrate == 115200 && fpga >= 1) || (baudrate == 1250000 && fpga >= 2);
             if (!supported) {
@@ -439,8 +439,8 @@ int HWQJ8669::ApplyHWParams(ParamExchange& params)
                 m_HWErrorMsgMain.SetError(ERR_APPLYING_PARAMS, kLocation, text);
                 CHECK_HARDWARE_ERROR_TEXT("IP_Baudrate");
             }
-            const int realRate = m_Driver->SetBaudrate(m_ChannelNumber, baudrate);
-            m_Driver->ApplySensorBaudrate();
+            const int realRate = GetDriver()->SetBaudrate(m_ChannelNumber, baudrate);
+            GetDriver()->ApplySensorBaudrate();
             params.SetParameter("IA_Baudrate", int32_t(realRate), true);
         }
     }
@@ -451,7 +451,7 @@ bool HWQJ8669::ParametersChanged(ParamExchange& params)
 {
     if (IsOpen()) {
         if (IsCard()) {
-            const QJ8669::EncoderSettings enc = m_Driver->GetEncoderSettings();
+            const QJ8669::EncoderSettings enc = GetDriver()->GetEncoderSettings();
             struct Setting {
                 const char* name;
                 int32 current;
@@ -471,7 +471,7 @@ bool HWQJ8669::ParametersChanged(ParamExchange& params)
             }
         } else {
             const ParamExchange::Entry* e = params.FindParameter("IP_Baudrate", ParamExchange::INT32);
-            if (e && e->GetInt() != m_Driver->GetBaudrate(m_ChannelNumber, nullptr)) {
+            if (e && e->GetInt() != GetDriver()->GetBaudrate(m_ChannelNumber, nullptr)) {
                 return true;
             }
         }
@@ -532,7 +532,7 @@ int HWQJ8669::SendCmdToSensor(ParamExchange& params)
     m_AnswerClearReceiveBuffer = clearReceive;
     m_AnswerClearRingBuffer = clearRing;
 
-    m_Driver->SetSyncBypass(m_ChannelNumber, true);
+    GetDriver()->SetSyncBypass(m_ChannelNumber, true);
     const uint8* bytes = reinterpret_cast<const uint8*>(command.c_str());
     const int total = command.GetLength();
     if (!hide) {
@@ -540,7 +540,7 @@ int HWQJ8669::SendCmdToSensor(ParamExchange& params)
     }
     LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "CP_SetCommandMode= %s", BoolToText(setCommandMode));
     if (setCommandMode) {
-        m_Driver->SetCommandMode(m_ChannelNumber, true);
+        GetDriver()->SetCommandMode(m_ChannelNumber, true);
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Command mode entered");
     }
     const int piece = m_MaxPacketSize > 0 ? m_MaxPacketSize : total;
@@ -549,12 +549,12 @@ int HWQJ8669::SendCmdToSensor(ParamExchange& params)
         if (!hide && len < total) {
             LogHWData(HWLOG_LOW, XJLOG_DATA, kLocation, "WriteCmd <h>", len, bytes + pos);
         }
-        if (m_Driver->WriteCmd(m_ChannelNumber, bytes + pos, len, hide) < 0) {
+        if (GetDriver()->WriteCmd(m_ChannelNumber, bytes + pos, len, hide) < 0) {
             // Nothing waits for an answer now: the channel goes back to data.
             if (setCommandMode) {
-                m_Driver->SetCommandMode(m_ChannelNumber, false);
+                GetDriver()->SetCommandMode(m_ChannelNumber, false);
             }
-            m_Driver->SetSyncBypass(m_ChannelNumber, false);
+            GetDriver()->SetSyncBypass(m_ChannelNumber, false);
             m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
                                       "QJ8669.sys driver too old? Version 1.0.0.1 or higher required!");
             return VerifyNoHWError();
@@ -602,7 +602,7 @@ int HWQJ8669::EncoderCmd(ParamExchange& params)
     }
     XJStringA answer;
     XJStringA logText;
-    const int result = cmd->run(*this, *m_Driver, args, answer, logText);
+    const int result = cmd->run(*this, *GetDriver(), args, answer, logText);
     if (!logText.IsEmpty()) {
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "%s", logText.c_str());
     }
@@ -631,15 +631,15 @@ int HWQJ8669::ReadAnswerDone()
           BoolToText(m_AnswerLeaveCommandMode), BoolToText(m_AnswerClearReceiveBuffer),
           BoolToText(m_AnswerClearRingBuffer));
     if (m_AnswerLeaveCommandMode) {
-        m_Driver->SetCommandMode(m_ChannelNumber, false);
+        GetDriver()->SetCommandMode(m_ChannelNumber, false);
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Command mode leaved");
         SleepMs(5);
     }
     if (m_AnswerClearRingBuffer) {
         ClearBuffers(m_AnswerClearReceiveBuffer, true);
     }
-    m_Driver->SetSyncBypass(m_ChannelNumber, false);
-    if (m_Driver->IsSynchronized(m_ChannelNumber)) {
+    GetDriver()->SetSyncBypass(m_ChannelNumber, false);
+    if (GetDriver()->IsSynchronized(m_ChannelNumber)) {
         m_HWErrorMsgAsync.SetError(ERR_WARNING, kLocation, kQJ8669SyncLostText);
         return ERR_WARNING;
     }
@@ -654,10 +654,10 @@ int HWQJ8669::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
             m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
             return VerifyNoHWError();
         }
-        m_Driver->ReadFIFO();
+        GetDriver()->ReadFIFO();
     }
     if (m_Driver && QJ8669Drv::IsChannel(m_ChannelNumber)) {
-        m_Driver->ClearData(m_ChannelNumber);
+        GetDriver()->ClearData(m_ChannelNumber);
     }
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
@@ -673,7 +673,7 @@ int HWQJ8669::CheckHWErrorAsync(ErrorMsg& out)
     }
     bool overflow = false;
     int32 repeated = 0;
-    m_Driver->GetOverflow(m_ChannelNumber, overflow, &repeated);
+    GetDriver()->GetOverflow(m_ChannelNumber, overflow, &repeated);
     XJStringA text;
     int code = 0;
     if (overflow) {
@@ -703,7 +703,7 @@ void HWQJ8669::ReadFromHW(bool)
     if (!IsOpen()) {
         return;
     }
-    m_Driver->ReadFIFO();
+    GetDriver()->ReadFIFO();
     ReadQJ8669();
 }
 
@@ -715,7 +715,7 @@ void HWQJ8669::ReadQJ8669()
     }
     XJAutoLock readLock(m_DeviceReadLock);
     double timestamp = 0.0;
-    const size_t count = m_Driver->ConvertData(m_ChannelNumber, m_ReadBytes, timestamp);
+    const size_t count = GetDriver()->ConvertData(m_ChannelNumber, m_ReadBytes, timestamp);
     XJAutoLock writeLock(m_BufferWriteLock);
     LogHWData(HWLOG_LOW, XJLOG_DATA, kLocation, "Driver.ConvertData <h>", int(count), m_ReadBytes.data());
     if (count > 0 && m_Owner &&
@@ -727,7 +727,7 @@ void HWQJ8669::ReadQJ8669()
 
 int HWQJ8669::GetBaudrate() const
 {
-    return IsOpen() && QJ8669Drv::IsChannel(m_ChannelNumber) ? m_Driver->GetBaudrate(m_ChannelNumber, nullptr) : 0;
+    return IsOpen() && QJ8669Drv::IsChannel(m_ChannelNumber) ? GetDriver()->GetBaudrate(m_ChannelNumber, nullptr) : 0;
 }
 
 int HWQJ8669::GetBitsPerCharacter() const
@@ -741,17 +741,17 @@ double HWQJ8669::GetSynchronizedDatarate() const
     if (!IsOpen() || !QJ8669Drv::IsChannel(m_ChannelNumber)) {
         return -1.0;
     }
-    const QJ8669::EncoderSettings enc = m_Driver->GetEncoderSettings();
+    const QJ8669::EncoderSettings enc = GetDriver()->GetEncoderSettings();
     if (m_ChannelNumber == QJ8669Drv::Ch_Encoder && enc.encoderInFifo && enc.counterLatchSrc != 0) {
-        return m_Driver->GetEncoderDatarate(m_ChannelNumber);
+        return GetDriver()->GetEncoderDatarate(m_ChannelNumber);
     }
-    return m_Driver->GetMasterDatarate(m_ChannelNumber);
+    return GetDriver()->GetMasterDatarate(m_ChannelNumber);
 }
 
 void HWQJ8669::SetDatarate(double datarate)
 {
     if (IsOpen() && QJ8669Drv::IsChannel(m_ChannelNumber)) {
-        m_Driver->SetChannelDatarate(m_ChannelNumber, datarate);
+        GetDriver()->SetChannelDatarate(m_ChannelNumber, datarate);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Src/Drivers/QJ8669Drv.h"
 #include "Src/Interfaces/HWSharedDriver.h"
 
+#include <atomic>
 #include <vector>
 
 class HWQJ8669 : public HWSharedDriver<HWQJ8669, QJ8669Drv> {
@@ -52,7 +53,7 @@ public:
     int SetupSyncMaster(int sensorChannel, int syncMasterChannel);
     int DriverSyncPossible(int sensorChannel, int syncMasterChannel);
 
-    QJ8669Drv* GetDriver() const { return m_Driver; }
+    QJ8669Drv* GetDriver() const { return m_Driver.load(); }
     int32 GetCardInstance() const { return m_CardInstance; }
     int32 GetChannelNumber() const { return m_ChannelNumber; }
     bool GetUseGate() const { return m_UseGate; }
@@ -66,7 +67,8 @@ private:
     int32 m_CardInstance = 0;
     int32 m_ChannelNumber = QJ8669Drv::Ch_None;
     bool m_UseGate = false;
-    QJ8669Drv* m_Driver = nullptr;
+    // Set by the open once the card's driver has this interface as a user.
+    std::atomic<QJ8669Drv*> m_Driver{nullptr};
     bool m_TimerRegistered = false;
     // How the running command ends (taken from its parameters when sent).
     bool m_AnswerLeaveCommandMode = true;

@@ -46,11 +46,11 @@ void HWRS232::LockCommandChannel(bool lock)
         return;
     }
     if (lock) {
-        m_Driver->m_CommandLock.Enter();
+        GetDriver()->m_CommandLock.Enter();
         ++m_CommandLockDepth;
     } else if (m_CommandLockDepth > 0) {
         --m_CommandLockDepth;
-        m_Driver->m_CommandLock.Leave();
+        GetDriver()->m_CommandLock.Leave();
     }
 }
 
@@ -58,7 +58,7 @@ void HWRS232::ReleaseCommandLocks()
 {
     while (m_CommandLockDepth > 0 && m_Driver) {
         --m_CommandLockDepth;
-        m_Driver->m_CommandLock.Leave();
+        GetDriver()->m_CommandLock.Leave();
     }
     m_CommandLockDepth = 0;
 }
@@ -108,7 +108,11 @@ int HWRS232::OpenInterface(ParamExchange& paramIn)
     return HWInterface::OpenInterface(paramIn);
 }
 
-XJStringA HWRS232::CurrentEventChar() const { return EventCharText(m_Driver ? m_Driver->GetEventChar() : char(0)); }
+XJStringA HWRS232::CurrentEventChar() const
+{
+    RS232Drv* driver = GetDriver();
+    return EventCharText(driver ? driver->GetEventChar() : char(0));
+}
 
 int HWRS232::ApplyHWParams(ParamExchange& params)
 {
@@ -117,7 +121,7 @@ int HWRS232::ApplyHWParams(ParamExchange& params)
         m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
         return VerifyNoHWError();
     }
-    RS232Drv& drv = *m_Driver;
+    RS232Drv& drv = *GetDriver();
     const int baudrate = drv.GetBaudrate();
     const int stopBits = drv.GetStopBits();
     const int parity = drv.GetParity();
@@ -216,7 +220,7 @@ int HWRS232::ApplyHWParams(ParamExchange& params)
 bool HWRS232::ParametersChanged(ParamExchange& params)
 {
     if (IsOpen()) {
-        RS232Drv& drv = *m_Driver;
+        RS232Drv& drv = *GetDriver();
         const ParamExchange::Entry* e = params.FindParameter("IP_RealSensorBaudrate", ParamExchange::INT32);
         if (!e) {
             e = params.FindParameter("IP_Baudrate", ParamExchange::INT32);
@@ -269,8 +273,8 @@ int HWRS232::PrepareSending(ParamExchange& params)
     bool clearReceive = true;
     CHECK_HARDWARE_ERROR(clearSend = params.ExtractParameterBool("IP_ClearSendBuffer", false, m_HWErrorMsgMain);
                          clearReceive = params.ExtractParameterBool("IP_ClearReceiveBuffer", true, m_HWErrorMsgMain));
-    if (!m_Driver->ClearBuffers(clearSend, clearReceive)) {
-        m_HWErrorMsgMain.Move(m_Driver->m_ErrorMsg);
+    if (!GetDriver()->ClearBuffers(clearSend, clearReceive)) {
+        m_HWErrorMsgMain.Move(GetDriver()->m_ErrorMsg);
         return VerifyNoHWError();
     }
     return HWInterface::PrepareSending(params);
@@ -284,8 +288,8 @@ int HWRS232::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
             m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
             return VerifyNoHWError();
         }
-        if (!m_Driver->ClearBuffers(false, true)) {
-            m_HWErrorMsgMain.Move(m_Driver->m_ErrorMsg);
+        if (!GetDriver()->ClearBuffers(false, true)) {
+            m_HWErrorMsgMain.Move(GetDriver()->m_ErrorMsg);
             return VerifyNoHWError();
         }
     }
@@ -315,8 +319,8 @@ int HWRS232::SendCmdToSensor(ParamExchange& params)
         if (!hide && len < total) {
             LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "WriteFile <h>", len, bytes + pos);
         }
-        if (!m_Driver->WriteCmd(bytes + pos, len, hide)) {
-            m_HWErrorMsgMain.Move(m_Driver->m_ErrorMsg);
+        if (!GetDriver()->WriteCmd(bytes + pos, len, hide)) {
+            m_HWErrorMsgMain.Move(GetDriver()->m_ErrorMsg);
             if (!m_HWErrorMsgMain.HasError()) {
                 m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, kLocation, "WriteCmd failed");
             }
@@ -334,11 +338,11 @@ void HWRS232::AnswerReceived()
 {
     static const char* const kLocation = "HWRS232::AnswerReceived";
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", this);
-    if (XJDrv::IsValid(m_Driver) && !m_Driver->WaitSlaveDataEvent().Reset()) {
-        m_Driver->WaitSlaveDataEvent().StoreLastError();
+    if (XJDrv::IsValid(m_Driver) && !GetDriver()->WaitSlaveDataEvent().Reset()) {
+        GetDriver()->WaitSlaveDataEvent().StoreLastError();
         XJStringA text;
-        text.Format("m_WaitSlaveDataEvent.Reset failed: %d", int(m_Driver->WaitSlaveDataEvent().GetLastError()));
-        m_Driver->AsyncError().SetError(ERR_HW_COMMUNICATION, kLocation, text);
+        text.Format("m_WaitSlaveDataEvent.Reset failed: %d", int(GetDriver()->WaitSlaveDataEvent().GetLastError()));
+        GetDriver()->AsyncError().SetError(ERR_HW_COMMUNICATION, kLocation, text);
     }
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoHWError()");
     VerifyNoHWError();
@@ -358,16 +362,18 @@ int HWRS232::Close()
 
 int HWRS232::GetBaudrate() const
 {
-    return IsOpen() && XJDrv::IsValid(m_Driver) ? m_Driver->GetBaudrate() : 0;
+    RS232Drv* driver = GetDriver();
+    return IsOpen() && XJDrv::IsValid(driver) ? driver->GetBaudrate() : 0;
 }
 
 int HWRS232::GetBitsPerCharacter() const
 {
-    if (!IsOpen() || !XJDrv::IsValid(m_Driver)) {
+    RS232Drv* driver = GetDriver();
+    if (!IsOpen() || !XJDrv::IsValid(driver)) {
         return 0;
     }
     // 1.5 stop bits count as 2, so that time estimates are never too short.
-    const int stopBits = m_Driver->GetStopBits() == Platform::kOneStopBit ? 1 : 2;
-    return 1 + stopBits + m_Driver->GetByteSize() + (m_Driver->GetParity() != Platform::kNoParity ? 1 : 0);
+    const int stopBits = driver->GetStopBits() == Platform::kOneStopBit ? 1 : 2;
+    return 1 + stopBits + driver->GetByteSize() + (driver->GetParity() != Platform::kNoParity ? 1 : 0);
 }
 

@@ -8,6 +8,8 @@
 #include "Src/Drivers/RS232Drv.h"
 #include "Src/Interfaces/HWSharedDriver.h"
 
+#include <atomic>
+
 class HWRS232 : public HWSharedDriver<HWRS232, RS232Drv> {
 public:
     // Address of a sensor that has none.
@@ -38,7 +40,7 @@ public:
     int GetBaudrate() const override;
     int GetBitsPerCharacter() const override;
 
-    RS232Drv* GetDriver() const { return m_Driver; }
+    RS232Drv* GetDriver() const { return m_Driver.load(); }
     int32 GetSensorAddress() const { return m_SensorAddress; }
 
 private:
@@ -46,7 +48,9 @@ private:
     XJStringA CurrentEventChar() const;
     void ReleaseCommandLocks();
 
-    RS232Drv* m_Driver = nullptr;
+    // Set by the open once the driver has this interface as a user, so its
+    // read thread may already deliver data and ask for the rate.
+    std::atomic<RS232Drv*> m_Driver{nullptr};
     int32 m_SensorAddress = kNoSensorAddress;
     // Command-lock entries this interface holds, given back at Close.
     int m_CommandLockDepth = 0;
