@@ -313,6 +313,7 @@ void GenericSensorSim::Run()
         if (!outbox.empty()) {
             const ssize_t n = write(master, outbox.data(), outbox.size());
             if (n > 0) {
+                m_LastWrite.store(std::chrono::steady_clock::now().time_since_epoch().count());
                 outbox.erase(0, size_t(n));
                 written += uint64_t(n);
                 while (!pieces.empty() && pieces.front().end <= written) {

@@ -19,6 +19,7 @@
 #include "PtyPair.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -79,6 +80,12 @@ public:
     std::string PortPath() const;
     // Frames written completely since Start.
     uint64_t FramesSent() const { return m_FramesSent.load(); }
+    // When the device thread last wrote to the link (the epoch before the
+    // first write): silence on the driver's side begins no earlier.
+    std::chrono::steady_clock::time_point LastWriteTime() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_LastWrite.load()));
+    }
     // Command lines received since Start, terminators included.
     std::vector<std::string> Commands() const;
     int AnswersSent() const { return m_AnswersSent.load(); }
@@ -109,6 +116,7 @@ private:
     // Raised by every change that restarts the schedule.
     std::atomic<uint32_t> m_ScheduleEpoch{0};
     std::atomic<uint64_t> m_FramesSent{0};
+    std::atomic<std::chrono::steady_clock::rep> m_LastWrite{0};
     std::atomic<int> m_AnswersSent{0};
 
     mutable std::mutex m_Lock;

@@ -273,14 +273,16 @@ TEST(GenericOverTheApi, AStreamThatStopsTimesOutOncePerSilentSecond)
     ASSERT_TRUE(Drain(h, 500.0, checker, nullptr, &error)) << ErrorText(h);
     ASSERT_GT(checker.frames, 10);
     device.StopStreaming();
-    const Clock::time_point silent = Clock::now();
+    const Clock::time_point stopped = Clock::now();
 
+    // Measured from the device's last write: a device thread that stalled
+    // before the stop began the silence earlier.
     std::vector<double> timeouts;
-    while (MsSince(silent) < 4000.0 && timeouts.size() < 2) {
+    while (MsSince(stopped) < 4000.0 && timeouts.size() < 2) {
         int32_t avail = 0;
         const int32_t code = DataAvail(h, &avail);
         if (code == kTimeout) {
-            timeouts.push_back(MsSince(silent));
+            timeouts.push_back(MsSince(device.LastWriteTime()));
             EXPECT_NE(std::string::npos, ErrorText(h).find("Not enough data frames received from sensor"));
         } else {
             ASSERT_EQ(0, code) << ErrorText(h);
