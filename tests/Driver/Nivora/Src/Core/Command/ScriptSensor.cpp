@@ -260,9 +260,13 @@ ScriptSensorFixture::ScriptSensorFixture()
 
 ScriptSensorFixture::~ScriptSensorFixture()
 {
-    // The interfaces hold the captured file too: they go first, then the
-    // capture leaves the sensor's list, then the sensor.
+    // The interfaces and the finder's scanner hold the captured file too:
+    // the interfaces go first, then the file leaves the scanner and the
+    // sensor's list (as a sensor's own files do when logging stops), then
+    // the sensor.
     m_Sensor->Close();
+    XJLogFileList captured(&m_Log->File());
+    m_Sensor->RemoveSensorLogFile(captured, false);
     m_Log.reset();
     m_Sensor.reset();
     ZKSensor::SetHWInterfaceMaker(HWInterface::kTypeGeneric, m_PreviousMaker);
