@@ -20,9 +20,10 @@ namespace Platform {
 namespace {
 
 // One waiter may watch several events; each event keeps the waiters that
-// currently watch it and wakes them when it becomes signalled.
+// currently watch it and wakes them when it becomes signalled. The waiter
+// sleeps on the events lock itself: a lock of its own, taken inside that
+// one, added nothing but a second lock order.
 struct Waiter {
-    std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;
 };
@@ -106,7 +107,6 @@ bool SetEvent(EventHandle event)
     event->signalled = true;
     SyncDescriptor(event);
     for (Waiter* w : event->waiters) {
-        std::lock_guard<std::mutex> wg(w->mutex);
         w->woken = true;
         w->cv.notify_all();
     }
@@ -188,11 +188,9 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
 
     Waiter waiter;
     bool registered = false;
-    {
-        std::lock_guard<std::mutex> g(EventsLock());
-        for (uint32 i = 0; i < count; ++i) {
-            ++events[i]->users;
-        }
+    std::unique_lock<std::mutex> lock(EventsLock());
+    for (uint32 i = 0; i < count; ++i) {
+        ++events[i]->users;
     }
     // Called with EventsLock held, on every return path after the users were taken.
     auto unregister = [&]() {
@@ -207,53 +205,48 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
     };
 
     for (;;) {
-        {
-            std::lock_guard<std::mutex> g(EventsLock());
-            if (waitAll) {
-                bool all = true;
+        if (waitAll) {
+            bool all = true;
+            for (uint32 i = 0; i < count; ++i) {
+                all = all && events[i]->signalled;
+            }
+            if (all) {
                 for (uint32 i = 0; i < count; ++i) {
-                    all = all && events[i]->signalled;
+                    if (!events[i]->manualReset) {
+                        events[i]->signalled = false;
+                        SyncDescriptor(events[i]);
+                    }
                 }
-                if (all) {
-                    for (uint32 i = 0; i < count; ++i) {
-                        if (!events[i]->manualReset) {
-                            events[i]->signalled = false;
-                            SyncDescriptor(events[i]);
-                        }
+                unregister();
+                return kWaitObject0;
+            }
+        } else {
+            for (uint32 i = 0; i < count; ++i) {
+                if (events[i]->signalled) {
+                    if (!events[i]->manualReset) {
+                        events[i]->signalled = false;
+                        SyncDescriptor(events[i]);
                     }
                     unregister();
-                    return kWaitObject0;
-                }
-            } else {
-                for (uint32 i = 0; i < count; ++i) {
-                    if (events[i]->signalled) {
-                        if (!events[i]->manualReset) {
-                            events[i]->signalled = false;
-                            SyncDescriptor(events[i]);
-                        }
-                        unregister();
-                        return kWaitObject0 + i;
-                    }
+                    return kWaitObject0 + i;
                 }
             }
-            if (!infinite && Clock::now() >= deadline) {
-                unregister();
-                return kWaitTimeout;
-            }
-            if (!registered) {
-                for (uint32 i = 0; i < count; ++i) {
-                    events[i]->waiters.push_back(&waiter);
-                }
-                registered = true;
-            }
-            std::lock_guard<std::mutex> wg(waiter.mutex);
-            waiter.woken = false;
         }
-        std::unique_lock<std::mutex> wl(waiter.mutex);
+        if (!infinite && Clock::now() >= deadline) {
+            unregister();
+            return kWaitTimeout;
+        }
+        if (!registered) {
+            for (uint32 i = 0; i < count; ++i) {
+                events[i]->waiters.push_back(&waiter);
+            }
+            registered = true;
+        }
+        waiter.woken = false;
         if (infinite) {
-            waiter.cv.wait(wl, [&] { return waiter.woken; });
+            waiter.cv.wait(lock, [&] { return waiter.woken; });
         } else {
-            waiter.cv.wait_until(wl, deadline, [&] { return waiter.woken; });
+            waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; });
         }
     }
 }
