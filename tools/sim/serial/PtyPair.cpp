@@ -33,14 +33,17 @@ bool PtyPair::Open()
     raw.c_cflag |= CREAD | CLOCAL;
     cfsetispeed(&raw, B38400);
     cfsetospeed(&raw, B38400);
-    if (openpty(&m_Master, &m_Slave, name, &raw, nullptr) != 0) {
-        m_Master = m_Slave = -1;
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
         return false;
     }
-    fcntl(m_Master, F_SETFL, fcntl(m_Master, F_GETFL) | O_NONBLOCK);
-    fcntl(m_Master, F_SETFD, FD_CLOEXEC);
-    fcntl(m_Slave, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     m_SlavePath = name;
+    m_Slave.store(slave);
+    m_Master.store(master);
     return true;
 }
 
@@ -53,17 +56,17 @@ void PtyPair::Close()
 
 void PtyPair::CloseMaster()
 {
-    if (m_Master >= 0) {
-        close(m_Master);
-        m_Master = -1;
+    const int fd = m_Master.exchange(-1);
+    if (fd >= 0) {
+        close(fd);
     }
 }
 
 void PtyPair::CloseSlave()
 {
-    if (m_Slave >= 0) {
-        close(m_Slave);
-        m_Slave = -1;
+    const int fd = m_Slave.exchange(-1);
+    if (fd >= 0) {
+        close(fd);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/PlatformSerial.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -24,8 +25,8 @@ public:
     void CloseMaster();
     void CloseSlave();
 
-    int Master() const { return m_Master; }
-    int Slave() const { return m_Slave; }
+    int Master() const { return m_Master.load(); }
+    int Slave() const { return m_Slave.load(); }
     const std::string& SlavePath() const { return m_SlavePath; }
 
     // Writes everything, waiting while the pty is full; false on error or
@@ -38,11 +39,12 @@ public:
     std::string ReadUntil(const std::string& until, int timeoutMs);
 
     // The slave's line settings as the master sees them.
-    bool SlaveLine(Platform::SerialDcb& dcb) const { return Platform::QuerySerialLine(m_Master, dcb); }
+    bool SlaveLine(Platform::SerialDcb& dcb) const { return Platform::QuerySerialLine(m_Master.load(), dcb); }
 
 private:
-    int m_Master = -1;
-    int m_Slave = -1;
+    // A simulator's threads read them while its owner closes the pair.
+    std::atomic<int> m_Master{-1};
+    std::atomic<int> m_Slave{-1};
     std::string m_SlavePath;
 };
 
