@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         json::UnknownElement back;
         try {
             json::Reader::Read(back, text.data(), text.size());
-        } catch (const json::Exception&) {
-            std::abort();  // the writer wrote something its reader refuses
+        } catch (const json::Exception& e) {
+            // Names that differ only in bytes that are no UTF-8 are written
+            // alike (U+FFFD), and the reader refuses a name twice in an
+            // object. Anything else the writer wrote must read back.
+            const bool repairedNames = std::string(e.what()).find("Duplicate object member") != std::string::npos &&
+                                       text.find("\\ufffd") != std::string::npos;
+            if (!repairedNames) {
+                std::abort();
+            }
         }
     }
     return 0;
