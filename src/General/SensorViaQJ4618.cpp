@@ -353,6 +353,10 @@ void SensorViaQJ4618::parseScript(const QString& source)
     }
     const QString separator = QStringLiteral(";\r\n");
     const QString assign = QStringLiteral(" = ");
+    // The split at the empty line leaves the last line of a block with its
+    // ";" (the "\r\n" went with the block separator): taken off here, so the
+    // last value of a block reads like the others.
+    const auto lineOf = [](const QString& part) { return part.endsWith(QLatin1Char(';')) ? part.chopped(1) : part; };
 
     const QString& last = blocks.last();
     if (last.startsWith(QLatin1String("//DESX_Y_Z = [VALUE, NAME, UNIT, DATATYPE, MIN, MAX, ID];"))) {
@@ -378,7 +382,7 @@ void SensorViaQJ4618::parseScript(const QString& source)
                                                  "SA_Softwareversion", nullptr, "SA_ArticleNumber"};
     const QStringList controllerLines = blocks.first().split(separator);
     for (int i = 0; i < controllerLines.size() && i < 7; ++i) {
-        const QStringList pieces = controllerLines.at(i).split(assign);
+        const QStringList pieces = lineOf(controllerLines.at(i)).split(assign);
         if (pieces.size() >= 2 && controllerKeys[i])
             m_controllerInformation.insert(QLatin1String(controllerKeys[i]), pieces.at(1).trimmed());
     }
@@ -395,7 +399,7 @@ void SensorViaQJ4618::parseScript(const QString& source)
         int n = -1;
         bool counts = true;
         for (int i = 0; i < lines.size(); ++i) {
-            const QStringList pieces = lines.at(i).split(assign);
+            const QStringList pieces = lineOf(lines.at(i)).split(assign);
             if (pieces.size() < 2)
                 continue;
             const QString value = pieces.at(1).trimmed();
