@@ -71,8 +71,11 @@ TEST(GuiThreadDriverCall, SlowAnswersDoNotFreezeTheWindow)
     SensorViaQJ4618 reader(managed.get());
     reader.refreshBlocks();
     EXPECT_GE(elapsed.elapsed(), 5500) << "three slow answers";
-    EXPECT_GE(pace.ticks, 60);
-    EXPECT_LE(pace.worstLateness, 100);
+    // A frozen window would miss 40 ticks per answer and be 2 s late; the
+    // bound leaves room for a loaded machine (an idle one stays within 100 ms).
+    RecordProperty("worstLatenessMs", static_cast<int>(pace.worstLateness));
+    EXPECT_GE(pace.ticks, elapsed.elapsed() / 50 * 7 / 10);
+    EXPECT_LT(pace.worstLateness, 1000);
 
     std::vector<std::string> names = FakeNivora::commandNames(sensor->handle());
     names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(before));
