@@ -241,14 +241,16 @@ TEST_F(GenericOnPty, FramesClearedBeforeACommandAreReportedAsLost)
     m_Sim.StartStreaming();
     Transferred before;
     ASSERT_NO_FATAL_FAILURE(Collect(before, 10, kValues));
-    // Frames pile up unread; the command's clear drops them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Frames pile up unread (40 of 16 bytes at least, however late the
+    // device and reader threads run); the command's clear drops them.
+    HWInterface* hw = m_Sensor->DataHWDev();
+    ASSERT_NE(hw, nullptr);
+    ASSERT_TRUE(WaitUntil([&]() { return hw->m_RingBuffer.BufferFilled() >= 40 * 16; }));
     ParamExchange p = GenericCommand("PING\r\n", 1);
     SetText(p, "CP_SensorAnswerEndChar", "\r\n");
     p.SetParameter("CP_SensorAnswerTimeout", kCommandTimeout, true);
     ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
     const int32 lost = TakeClearedFramesReport();
-    // About 100 frames of 16 bytes.
     EXPECT_GE(lost, 40 * 16);
     Transferred after;
     ASSERT_NO_FATAL_FAILURE(Collect(after, 50, kValues));
