@@ -46,8 +46,9 @@ case "$SAN" in
 esac
 case "$SAN" in
 *thread*)
-    # Qt WebEngine is not instrumented and races inside itself.
-    EXCLUDE="-LE webengine"
+    # Qt (WebEngine included) is not built with the sanitizer: its locks and
+    # atomics are invisible to it, so the tests of the Qt parts stay out.
+    EXCLUDE="-LE webengine|qt"
     ;;
 esac
 t=$(date +%s)

@@ -10,6 +10,13 @@ function(nivora_add_gtest target)
     endif()
     set(_env QT_QPA_PLATFORM=offscreen ${T_ENV})
     set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+    # The Qt parts (Widgets/, lib/, src/) carry the label qt: Debian's Qt is
+    # not built with the thread sanitizer, whose reports on them are about
+    # Qt's own locks and atomics it cannot see; test.sh leaves them out of a
+    # thread-sanitizer run.
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/(Widgets|lib|src)(/|$)")
+        list(APPEND T_LABELS qt)
+    endif()
     if(T_LABELS)
         list(APPEND _props LABELS "${T_LABELS}")
     endif()
