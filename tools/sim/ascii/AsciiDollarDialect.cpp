@@ -90,13 +90,13 @@ private:
     bool m_TextFrames = false;
 };
 
-bool HasClosingWords(const AsciiScript& script)
+bool DollarHasClosingWords(const AsciiScript& script)
 {
     const auto closing = script.entries.find("closing");
     return closing != script.entries.end() && !closing->second.empty();
 }
 
-uint32_t LittleEndian32(const std::string& bytes, size_t at)
+uint32_t DollarLE32(const std::string& bytes, size_t at)
 {
     return uint32_t(uint8_t(bytes[at])) | (uint32_t(uint8_t(bytes[at + 1])) << 8) |
            (uint32_t(uint8_t(bytes[at + 2])) << 16) | (uint32_t(uint8_t(bytes[at + 3])) << 24);
@@ -104,7 +104,7 @@ uint32_t LittleEndian32(const std::string& bytes, size_t at)
 
 // A block "$LDC first,count" + 4 x count bytes + checksum: its length when
 // the header reads with count digits, 0 when it does not.
-size_t CalibBlockLength(const std::string& pending, int countDigits, size_t* countOut)
+size_t DollarCalibBlockLength(const std::string& pending, int countDigits, size_t* countOut)
 {
     const size_t comma = pending.find(',', 5);
     if (comma == std::string::npos || comma < 6) {
@@ -133,14 +133,14 @@ size_t CalibBlockLength(const std::string& pending, int countDigits, size_t* cou
 }
 
 // Whether the block of that length carries the checksum of its words.
-bool CalibBlockChecks(const std::string& block, size_t count)
+bool DollarCalibBlockChecks(const std::string& block, size_t count)
 {
     const size_t words = block.size() - 4 - 4 * count;
     uint32_t sum = 0;
     for (size_t i = 0; i < count; ++i) {
-        sum += LittleEndian32(block, words + 4 * i);
+        sum += DollarLE32(block, words + 4 * i);
     }
-    return ~sum == LittleEndian32(block, block.size() - 4);
+    return ~sum == DollarLE32(block, block.size() - 4);
 }
 
 std::string StripLine(const std::string& line)
@@ -206,19 +206,19 @@ size_t DollarDialect::CommandLength(const AsciiScript& script, const std::string
         }
         // The count has three digits, four when the block is longer.
         size_t count = 0;
-        const size_t three = CalibBlockLength(pending, 3, &count);
+        const size_t three = DollarCalibBlockLength(pending, 3, &count);
         if (three == 0) {
             return pending.find(',') == std::string::npos && pending.size() < 32 ? SensorDeviceSim::kNeedMore : 0;
         }
-        if (pending.size() >= three && CalibBlockChecks(pending.substr(0, three), count)) {
+        if (pending.size() >= three && DollarCalibBlockChecks(pending.substr(0, three), count)) {
             return three;
         }
         size_t count4 = 0;
-        const size_t four = CalibBlockLength(pending, 4, &count4);
+        const size_t four = DollarCalibBlockLength(pending, 4, &count4);
         if (four > 0 && pending.size() < four) {
             return SensorDeviceSim::kNeedMore;
         }
-        if (four > 0 && CalibBlockChecks(pending.substr(0, four), count4)) {
+        if (four > 0 && DollarCalibBlockChecks(pending.substr(0, four), count4)) {
             return four;
         }
         return pending.size() >= three ? three : SensorDeviceSim::kNeedMore;
@@ -246,11 +246,11 @@ std::string DollarDialect::AnswerUpload(const AsciiScript& script, const std::st
     bool valid = false;
     if (keyword == "LDC") {
         size_t count = 0;
-        const size_t three = CalibBlockLength(line, 3, &count);
+        const size_t three = DollarCalibBlockLength(line, 3, &count);
         size_t count4 = 0;
-        const size_t four = CalibBlockLength(line, 4, &count4);
-        valid = (three == line.size() && CalibBlockChecks(line, count)) ||
-                (four == line.size() && CalibBlockChecks(line, count4));
+        const size_t four = DollarCalibBlockLength(line, 4, &count4);
+        valid = (three == line.size() && DollarCalibBlockChecks(line, count)) ||
+                (four == line.size() && DollarCalibBlockChecks(line, count4));
     } else {
         uint32_t sum = 0;
         for (size_t i = 4; i + 1 < line.size(); ++i) {
@@ -268,7 +268,7 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         answer = AnswerUpload(script, line);
         return true;
     }
-    const bool closing = HasClosingWords(script);
+    const bool closing = DollarHasClosingWords(script);
     const std::string text = StripLine(line);
     if (closing && text == "$") {
         const std::string* word = script.Find("closing", "*");

@@ -149,7 +149,8 @@ AnswerCheck CheckAnswer(const char* answer, int32 length, const char* keyword, i
         closingFrom = p + int32(2 * words);
     } else if (index >= kFirstSignalRead && index <= kLastSignalRead) {
         const int64 blockEnd = int64(check.dataStart) + kSignalReadSkip + 2 * int64(pixelCount);
-        if (length < 2 * pixelCount + 3 || blockEnd > length) {
+        // The block and a closing word with its line end behind it.
+        if (length < 2 * pixelCount + 3 || blockEnd + 7 > length) {
             check.code = ERR_SENSOR_ANSWER_TOO_SHORT;
             check.text = "Binary data is missing";
             return check;

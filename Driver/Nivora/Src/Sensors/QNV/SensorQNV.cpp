@@ -466,28 +466,31 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
         // the search for the closing word.
         int block = 0;
         if (index == QNVFrames::kGetMemory) {
-            // "DEB", a number, a separator, the word count, a separator.
-            int separators = 0;
-            int64 words = 0;
+            // "DEB", a number, a separator, the word count, a separator; a
+            // refusal in place of the numbers has no block.
             int at = 3;
-            bool inCount = false;
-            while (separators < 2 && at < 40) {
+            int numbers = 0;
+            int digits = 0;
+            int64 words = 0;
+            while (numbers < 2 && at < 40) {
                 char c = 0;
-                r = cmd->PeekData(&c, at, 1, &rest);
-                if (r != 0) {
+                if (cmd->PeekData(&c, at, 1, &rest) != 0) {
                     break;
                 }
                 ++at;
                 if (c >= '0' && c <= '9') {
-                    if (inCount && words < (int64(1) << 40)) {
+                    ++digits;
+                    if (numbers == 1 && words < (int64(1) << 40)) {
                         words = words * 10 + (c - '0');
                     }
-                } else if (c != '-' && c != '+' && c != ' ') {
-                    ++separators;
-                    inCount = separators == 1;
+                } else if (digits > 0) {
+                    ++numbers;
+                    digits = 0;
+                } else if (!(numbers == 0 && at == 4 && (c == '-' || c == '+'))) {
+                    break;
                 }
             }
-            if (separators == 2) {
+            if (numbers == 2) {
                 block = at + int(std::min<int64>(2 * words, int64(1) << 24));
             }
         } else if (index >= QNVFrames::kFirstSignalRead && index <= QNVFrames::kLastSignalRead) {
@@ -874,6 +877,22 @@ double SensorQNV::CalcDatarateOfBaudrate(double desiredDatarate)
 // ---------------------------------------------------------------------------
 // Calibration table.
 
+ERR_CODE SensorQNV::CheckUploadAnswer(ParamExchange& params, const XJBinaryBuffer& answer, const char* keyword)
+{
+    // A generic command's answer is not interpreted: the upload checks it.
+    const QNVFrames::AnswerCheck check =
+        QNVFrames::CheckAnswer(answer.c_str(), answer.GetLength(), keyword, 0, PixelCount(), CCDFrameBytes());
+    if (check.code == ERR_SENSOR_ANSWER_ERROR) {
+        params.SetParameter("SA_ErrorText", check.errorText, true);
+        return m_SensorErrorMsg.SetError(check.code, "SensorQNV::CheckValidAnswer",
+                                         "Sensor command (Upload_CalibTable) failed at sensor!");
+    }
+    if (check.code != 0) {
+        return m_SensorErrorMsg.SetError(check.code, "SensorQNV::CheckValidAnswer", check.text);
+    }
+    return VerifyNoSensorError();
+}
+
 ERR_CODE SensorQNV::UploadCalibTable(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorQNV::UploadCalibTable";
@@ -913,6 +932,7 @@ ERR_CODE SensorQNV::UploadCalibTable(ParamExchange& params, double* specialTimeo
         }
         XJBinaryBuffer answer;
         SHOW_SENSOR_ERROR(local.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+        SHOW_SENSOR_ERROR(CheckUploadAnswer(params, answer, "LDC"));
         answers.Append(answer.c_str(), answer.GetLength());
         return ERR_CODE(0);
     };

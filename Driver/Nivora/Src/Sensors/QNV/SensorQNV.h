@@ -71,6 +71,10 @@ public:
     // before the next conversion, the ring buffer kept.
     void MarkOutputDataStale();
 
+    // The answer of one upload command (keyword "LDC", "DLT"): -16 with
+    // SA_ErrorText when the device refused it.
+    ERR_CODE CheckUploadAnswer(ParamExchange& params, const XJBinaryBuffer& answer, const char* keyword);
+
     // The step of CalcDatarate for a serial link (bytes of a frame against
     // the baud rate of the data interface).
     double CalcDatarateOfBaudrate(double desiredDatarate);

@@ -578,6 +578,10 @@ ERR_CODE SensorQNV8966::UploadDltPacket(ParamExchange& params, double* specialTi
     if (CallSensorCmd(kLocation, params, local, nullptr) != 0) {
         return ShowSensorError(__FILE__, __LINE__, "CallSensorCmd (__CLASS_FUNC__, paramExchange, localParamExchange)");
     }
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(local.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SHOW_SENSOR_ERROR(CheckUploadAnswer(params, answer, "DLT"));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
     restore.Release();
     ParamExchange back;
     back.SetParameter("IP_MaxPacketSize", int32_t(packetSize), true);

@@ -266,6 +266,21 @@ TEST(QNVOverTheApi, QNV8966DescribesScalesAndStreamsItsFrames)
     values = s.Scaled(9);
     ASSERT_GE(values.size(), 9u);
     EXPECT_DOUBLE_EQ(values[0], 15.0) << "thickness: 10 x 1.5";
+
+    // The same values as text frames ("32767,04095,04660\r\n").
+    s.Sim().SetStreaming(false);
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Set_Ascii"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Continue"), 0) << ErrorText(s.Handle());
+    s.Sim().SetStreaming(true);
+    raw.clear();
+    values = s.Scaled(9, &raw);
+    ASSERT_GE(values.size(), 9u);
+    for (size_t i = 0; i + 2 < values.size(); i += 3) {
+        ASSERT_EQ(raw[i], 32767);
+        ASSERT_EQ(raw[i + 1], 4095);
+        ASSERT_EQ(raw[i + 2], 4660);
+        ASSERT_DOUBLE_EQ(values[i], 15.0);
+    }
 }
 
 TEST(QNVOverTheApi, QNV8966RefusesAMeasureModeOutOfRangeBeforeItsBase)
@@ -374,6 +389,15 @@ TEST(QNVOverTheApi, QNV8916UploadsItsCalibrationInBlocks)
     EXPECT_EQ(LE32(closing, 13), bits);
     EXPECT_EQ(LE32(closing, 17), ~bits);
     EXPECT_EQ(StringParam(s.Handle(), "SA_CompleteAnswer").size(), 17u * 11u) << "\"$LDCready\\r\\n\" per block";
+
+    // A refused block ends the upload with the device's word.
+    s.Sim().SetEntry("error", "LDC", "error");
+    SetParameterBinary(s.Handle(), "SP_CalibTable", table.data(), int32_t(table.size()));
+    SetParameterDouble(s.Handle(), "SP_FullRange", 3.7);
+    const size_t sentBefore = s.Sent().size();
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Upload_CalibTable"), -16);
+    EXPECT_EQ(s.Sent().size(), sentBefore + 1);
+    EXPECT_EQ(StringParam(s.Handle(), "SA_ErrorText"), "error");
 }
 
 TEST(QNVOverTheApi, QNV8916ChecksItsBaudrateAndMovesThePort)
