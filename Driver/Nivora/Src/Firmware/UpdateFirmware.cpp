@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<UpdateFirmware::UpdateThreadBody> s_UpdateThreadBody{nullptr};
 
-constexpr const char* kCommandExpression = "m_UpdateFirmwareErrorMsg.Move (m_Sensor.GetErrorMsg())";
+constexpr const char* ufCommandExpression = "m_UpdateFirmwareErrorMsg.Move (m_Sensor.GetErrorMsg())";
 
 // Type codes whose update starts by asking the boot loader.
 bool ufAsksBootLoader(int32 type)
@@ -431,7 +431,7 @@ ERR_CODE UpdateFirmware::RunUpdateCommand(ParamExchange& params, const char* fil
         m_Sensor.SensorCommand(params);
         m_UpdateFirmwareErrorMsg.Move(m_Sensor.m_SensorErrorMsg);
         if (m_UpdateFirmwareErrorMsg.HasError()) {
-            return ShowUpdateError(file, line, kCommandExpression);
+            return ShowUpdateError(file, line, ufCommandExpression);
         }
     }
     Log(SENSORLOG_HIGH, XJLOG_TRACE, "UpdateFirmware::RunUpdateCommand", "Leave, returned VerifyNoUpdateError()");

@@ -29,6 +29,9 @@
 #include <vector>
 
 class ZKSensor;
+namespace json {
+class Object;
+}
 
 // After a step that may have left an error in m_UpdateFirmwareErrorMsg: logs
 // the CHECK_UPDATE_ERROR line and returns the held code. For members of
@@ -93,6 +96,10 @@ public:
     ERR_CODE SplitFirmwareFile(ParamExchange& params, XJStringA& articleNumber, XJStringA& serialNumber,
                                XJStringA& option);
     ERR_CODE SplitJSONFirmware(ParamExchange& params, const ParamExchange& sensorInfo, bool bootLoaderActive);
+    // The "sensor_match" of the root or of one content entry against the
+    // sensor's answers: 0, -1 when no alternative matches (the reasons in
+    // the error message), another code for a wrongly typed answer.
+    ERR_CODE CheckFileVersionAgaistSensorVersion(const ParamExchange& sensorInfo, const json::Object& object);
     ERR_CODE CheckFirmwareMatching(const XJStringA& articleNumbers, const XJStringA& serialNumbers,
                                    const XJStringA& options);
     ERR_CODE CheckFirmwareVersion(const FirmwarePart& part);

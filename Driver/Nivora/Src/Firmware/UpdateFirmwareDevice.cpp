@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kMatchingLocation = "UpdateFirmware::CheckFirmwareMatching";
+const char* const kUdMatchingLocation = "UpdateFirmware::CheckFirmwareMatching";
 
 // Splits at every blank: two blanks give an empty entry, a trailing blank
 // no last entry, an empty text no entry.
@@ -90,7 +90,7 @@ bool udSerialMatches(const std::vector<long long>& numbers, long long serial)
 ERR_CODE UpdateFirmware::CheckFirmwareMatching(const XJStringA& articleNumbers, const XJStringA& serialNumbers,
                                                const XJStringA& options)
 {
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kMatchingLocation, "Enter, this= %lpPtr, articleNumber= %s, serialNumber= %s",
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kUdMatchingLocation, "Enter, this= %lpPtr, articleNumber= %s, serialNumber= %s",
         static_cast<void*>(this), articleNumbers.c_str(), serialNumbers.c_str());
     const int32 type = m_Sensor.SensorType();
 
@@ -109,7 +109,7 @@ ERR_CODE UpdateFirmware::CheckFirmwareMatching(const XJStringA& articleNumbers, 
             }
         }
         if (!udContains(articles, device)) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kMatchingLocation,
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kUdMatchingLocation,
                                                      "Article number of device does not match the firmware file.");
         }
     }
@@ -123,7 +123,7 @@ ERR_CODE UpdateFirmware::CheckFirmwareMatching(const XJStringA& articleNumbers, 
         XJStringA device;
         CHECK_UPDATE_ERROR(info.ExtractParameter("SA_SerialNumber", device, m_UpdateFirmwareErrorMsg, true));
         if (!udSerialMatches(serials, std::strtoll(device.c_str(), nullptr, 10))) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kMatchingLocation,
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kUdMatchingLocation,
                                                      "Serial number of device does not match the firmware file.");
         }
     }
@@ -140,11 +140,11 @@ ERR_CODE UpdateFirmware::CheckFirmwareMatching(const XJStringA& articleNumbers, 
         XJStringA device;
         CHECK_UPDATE_ERROR(info.ExtractParameter("SA_Option", device, m_UpdateFirmwareErrorMsg, true));
         if (!udContains(optionList, device)) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kMatchingLocation,
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kUdMatchingLocation,
                                                      "Option of device does not match the firmware file.");
         }
     }
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kMatchingLocation, "Leave, returned VerifyNoUpdateError()");
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kUdMatchingLocation, "Leave, returned VerifyNoUpdateError()");
     return VerifyNoUpdateError();
 }
 

@@ -186,6 +186,10 @@ ERR_CODE UpdateFirmware::SplitFirmwareFile(ParamExchange& params, XJStringA& art
         partParams.SetParameter("FP_EndAddress", int32_t(uint32(stop)), true);
         partParams.SetParameter("FP_Data", XJStringA(file.data() + dataStart, int(length)), true);
         m_FirmwareParts.emplace_back(sensorType, FirmwarePart::TypeFromName(typeText), partParams);
+        if (digest == kNoCheckMarker) {
+            Log(SENSORLOG_MIDDLE, XJLOG_WARNING, kTextFileLocation,
+                "Part %s of firmware file %s is read without a digest check", typeText.c_str(), values[2].c_str());
+        }
         XJStringA message;
         if (!m_FirmwareParts.back().PrepareBlocks(message)) {
             return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kTextFileLocation, message);
