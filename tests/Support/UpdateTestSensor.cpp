@@ -74,21 +74,31 @@ SCmd_t UpdateTestSensor::FindSensorCmd(ParamExchange& params, XJStringA* cmdStr)
 ERR_CODE UpdateTestSensor::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
                                                 double* specialTimeout)
 {
-    const ERR_CODE base = ZKSensor::CheckInternalCommand(params, command, specialTimeout);
-    if (base != ERR_SEND_CMD_TO_SENSOR) {
-        return base;
-    }
     UtsScript& script = TheUtsScript();
     UtsScriptLine line;
     bool scripted = false;
     {
         std::lock_guard<std::mutex> lock(script.lock);
-        script.log.push_back({std::string(command.c_str(), size_t(command.GetLength())), params});
         auto it = script.lines.find(command.c_str());
         if (it != script.lines.end()) {
             line = it->second;
             scripted = true;
         }
+    }
+    // A scripted command stands in for the device, and for the driver's own
+    // meta commands of that name; the update guard runs first all the same.
+    ERR_CODE result = ERR_SEND_CMD_TO_SENSOR;
+    if (!scripted) {
+        result = ZKSensor::CheckInternalCommand(params, command, specialTimeout);
+        if (result != ERR_SEND_CMD_TO_SENSOR) {
+            return result;
+        }
+    } else if ((result = IsUpdateFirmwareProcessActive(params)) != ERR_NOERROR) {
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> lock(script.lock);
+        script.log.push_back({std::string(command.c_str(), size_t(command.GetLength())), params});
     }
     if (!scripted) {
         return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, "UpdateTestSensor", "Command not scripted");
