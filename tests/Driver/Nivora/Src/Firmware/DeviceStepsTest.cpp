@@ -2,6 +2,7 @@
 // update test sensor opened on a pseudo-terminal.
 #include "UpdateApiFixture.h"
 
+#include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
 
 namespace {
@@ -178,6 +179,67 @@ TEST_F(DeviceSteps, ControlStepsSendTheirCommands)
     EXPECT_EQ(log[1].params.FindParameter("CP_InsideFirmwareUpdate")->GetInt(), 1);
     EXPECT_EQ(log[2].params.FindParameter("SP_AllDevices")->GetInt(), 0);
     EXPECT_EQ(log[2].params.FindParameter("CP_CheckAsyncError")->GetInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ProgressServices : public DeviceSteps {
+protected:
+    void SetDuration(UpdateFirmware& u, double ms)
+    {
+        XJAutoLock lock(u.m_ProgressCS);
+        u.m_UpdateDuration = ms;
+        u.m_Progress = 0.0;
+    }
+    static std::string Description(UpdateFirmware& u)
+    {
+        XJAutoLock lock(u.m_ProgressCS);
+        return u.m_Description.c_str();
+    }
+};
+
+TEST_F(ProgressServices, StepsRetriesAndTheCompletingStep)
+{
+    UpdateFirmware& u = Open(43);
+    SetDuration(u, 1000.0);
+    u.IncProgress(250.0, "one");
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.25);
+    // A retry extends the total without moving the bar back or on.
+    EXPECT_DOUBLE_EQ(u.ExtendUpdateDuration(1000.0), 2000.0);
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.125);
+    u.IncProgress(1990.0);
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.99);
+    u.IncProgress(u.m_CompleteProgress, "end");
+    EXPECT_DOUBLE_EQ(u.Progress(), 1.0);
+    u.IncProgress(1.0);
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.99);
+    u.IncProgress(-1.0, "again");
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.0);
+    EXPECT_EQ(Description(u), "one\r\nend\r\nagain");
+
+    SetDuration(u, 0.0);
+    u.IncProgress(500.0, "kept");
+    EXPECT_DOUBLE_EQ(u.Progress(), 0.0);
+    EXPECT_EQ(Description(u), "one\r\nend\r\nagain\r\nkept");
+}
+
+TEST_F(ProgressServices, AsyncWaitMovesTheBarWhileTheCallerBlocks)
+{
+    UpdateFirmware& u = Open(43);
+    SetDuration(u, 1000.0);
+    u.StartAsyncWait(100.0);
+    SleepMs(400.0);
+    const double first = u.Progress();
+    EXPECT_GT(first, 0.05);
+    EXPECT_LT(first, 0.2);
+    // The ended thread is started again for the next wait.
+    u.StartAsyncWait(100.0);
+    SleepMs(400.0);
+    EXPECT_GT(u.Progress(), first + 0.05);
+    u.SleepWithProgress(0.0);
+    EXPECT_LE(u.Progress(), 0.99);
 }
 
 }  // namespace
