@@ -336,6 +336,34 @@ void UpdateFirmware::SleepWithProgress(double ms)
     } while (watch.GetTimeDiff() < ms && !m_StopRequested.load());
 }
 
+bool UpdateFirmware::ShowGuiPrompt(const char* prompt)
+{
+    for (;;) {
+        {
+            XJAutoLock lock(m_ProgressCS);
+            if (m_Description.IsEmpty()) {
+                break;
+            }
+        }
+        if (m_StopRequested.load()) {
+            return false;
+        }
+        SleepMs(5.0);
+    }
+    // An answer given before the prompt does not count for it.
+    m_GuiPromptContinue.store(false);
+    XJStringA line("GUI_PROMPT:");
+    line += prompt ? prompt : "";
+    IncProgress(0.0, line.c_str());
+    while (!m_GuiPromptContinue.load()) {
+        if (m_StopRequested.load()) {
+            return false;
+        }
+        SleepMs(10.0);
+    }
+    return true;
+}
+
 void UpdateFirmware::StartAsyncWait(double ms)
 {
     {

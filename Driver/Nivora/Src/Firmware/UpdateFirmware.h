@@ -78,6 +78,10 @@ public:
     void StartAsyncWait(double ms);
     double ExtendUpdateDuration(double ms);
     ERR_CODE VerifyNoUpdateError();
+    // Posts "GUI_PROMPT:" and the prompt as the only description line once
+    // the polls have taken the earlier lines, then waits for the caller's
+    // "GUI_PROMPT:Continue"; false when the updater is being deleted.
+    bool ShowGuiPrompt(const char* prompt);
     // The sensor is being deleted: every wait ends early.
     bool IsStopRequested() const { return m_StopRequested.load(); }
 

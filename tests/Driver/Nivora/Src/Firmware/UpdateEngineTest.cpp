@@ -35,6 +35,12 @@ void SleepUntilStopped(UpdateFirmware& u)
     u.SleepWithProgress(1.0e9);
 }
 
+void PromptThenSucceed(UpdateFirmware& u)
+{
+    if (u.ShowGuiPrompt("Switch the sensor off and on"))
+        u.IncProgress(u.m_CompleteProgress, "Update successfully finished");
+}
+
 std::string LastLine(const std::string& text)
 {
     const size_t cut = text.rfind("\r\n");
@@ -127,6 +133,32 @@ TEST_F(UpdateEngine, AFailedStepStaysReportedUntilTheEndingPollReturnsIt)
     EXPECT_EQ(LastLine(p.description), "Update failed (x)");
     EXPECT_NE(Error().find("x"), std::string::npos);
     EXPECT_EQ(GetProgress().finished, -1);
+}
+
+TEST_F(UpdateEngine, AGuiPromptWaitsForTheCallersContinue)
+{
+    UpdateFirmware::SetUpdateThreadBody(&PromptThenSucceed);
+    PrepareSerialSensor();
+    // An answer sent before any prompt is not taken for the prompt.
+    GetProgress("GUI_PROMPT:Continue");
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    Poll p;
+    for (int i = 0; i < 200 && p.description.rfind("GUI_PROMPT:", 0) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        p = GetProgress();
+    }
+    EXPECT_EQ(p.description, "GUI_PROMPT:Switch the sensor off and on");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p = GetProgress();
+    EXPECT_EQ(p.finished, 0) << "the update went on without an answer";
+    p = GetProgress("GUI_PROMPT:Continue");
+    for (int i = 0; i < 200 && !(p.finished == 1 && p.progress == 1.0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        p = GetProgress();
+    }
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.ok, 1);
+    EXPECT_EQ(LastLine(p.description), "Update successfully finished");
 }
 
 TEST_F(UpdateEngine, CommandsAreRefusedWhilePreparedOrRunning)
