@@ -36,7 +36,7 @@ UpdateFirmware::UpdateFirmware(ZKSensor& sensor, XJLogFileList& sensorLogs)
     : m_Sensor(sensor), m_LogFiles(sensorLogs)
 {
     m_UpdateFirmwareErrorMsg.m_DuplicateMode = ERRMSG_KEEP_FIRST;
-    m_UpdateFirmwareErrorMsg.m_pOwnerLock = nullptr;
+    m_UpdateFirmwareErrorMsg.m_pOwnerLock = &m_ErrorLock;
     m_UpdateFirmwareErrorMsg.AddErrLogFile(&m_LogFiles);
 }
 
@@ -52,6 +52,7 @@ UpdateFirmware::~UpdateFirmware()
         SleepMs(1);
     }
     m_UpdateFirmwareErrorMsg.RemoveErrLogFile(&m_LogFiles);
+    m_UpdateFirmwareErrorMsg.m_pOwnerLock = nullptr;
     m_LogFiles.RemoveAll();
     m_FirmwareParts.clear();
 }

@@ -10,7 +10,9 @@
 // description and the finished test and is held only briefly;
 // m_SensorCommandCS is held around one sensor command and the move of its
 // error. The two are never held together; a poll takes the instance lock,
-// then m_ProgressCS.
+// then m_ProgressCS. m_ErrorLock guards the update's error record, which the
+// update thread writes while polls read it; it is taken after either of the
+// two (and before the sensor's own error lock when an error is moved in).
 #pragma once
 
 #include "Base/ErrorMsg.h"
@@ -134,6 +136,7 @@ public:
     double m_SerialEstimateTime = 150.0;
     double m_CompleteProgress = 2147483647.0;
     ZKSensor& m_Sensor;
+    XJCriticalSection m_ErrorLock;
     ErrorMsg m_UpdateFirmwareErrorMsg;
     XJCriticalSection m_SensorCommandCS;
     XJCriticalSection m_ProgressCS;
