@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kUpdateRunning = "Firmware update is running, wait until Get_UpdateFirmwareProgress reports its end";
+const char* const kFirmwareUpdateRunning = "Firmware update is running, wait until Get_UpdateFirmwareProgress reports its end";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ ERR_CODE ZKSensor::PrepareUpdateFirmware(ParamExchange& params, double* specialT
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
     // The running thread walks the parts: they must not change under it.
     if (m_FirmwareUpdater && m_FirmwareUpdater->IsUpdateRunning()) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kUpdateRunning);
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kFirmwareUpdateRunning);
     }
     if (!m_FirmwareUpdater) {
         m_FirmwareUpdater = new UpdateFirmware(*this, *m_SensorLogs);
@@ -43,7 +43,7 @@ ERR_CODE ZKSensor::StartUpdateFirmware()
     }
     // A second start would run the parts twice at once.
     if (m_FirmwareUpdater->IsUpdateRunning()) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kUpdateRunning);
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kFirmwareUpdateRunning);
     }
     const ERR_CODE r = m_FirmwareUpdater->Start();
     if (r != ERR_NOERROR) {
