@@ -25,7 +25,7 @@ ERR_CODE ZKSensor::PrepareUpdateFirmware(ParamExchange& params, double* specialT
     }
     const ERR_CODE r = m_FirmwareUpdater->Init(params, specialTimeout);
     if (r != ERR_NOERROR) {
-        m_SensorErrorMsg.Move(m_FirmwareUpdater->m_UpdateFirmwareErrorMsg);
+        m_FirmwareUpdater->MoveErrorTo(m_SensorErrorMsg);
         DeleteFirmwareUpdater();
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, returned %d", int(r));
         return r;
@@ -47,7 +47,7 @@ ERR_CODE ZKSensor::StartUpdateFirmware()
     }
     const ERR_CODE r = m_FirmwareUpdater->Start();
     if (r != ERR_NOERROR) {
-        m_SensorErrorMsg.Move(m_FirmwareUpdater->m_UpdateFirmwareErrorMsg);
+        m_FirmwareUpdater->MoveErrorTo(m_SensorErrorMsg);
         DeleteFirmwareUpdater();
         return r;
     }
@@ -114,7 +114,7 @@ ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange& params, const XJStrin
 {
     UpdateFirmware generator(sensor, sensor.GetSensorLogs());
     if (generator.GenerateFirmwareFile(params) != ERR_NOERROR) {
-        return sensor.m_SensorErrorMsg.Move(generator.m_UpdateFirmwareErrorMsg);
+        return generator.MoveErrorTo(sensor.m_SensorErrorMsg);
     }
     return sensor.VerifyNoSensorError();
 }

@@ -435,6 +435,17 @@ ERR_CODE UpdateFirmware::VerifyNoUpdateError()
     return m_UpdateFirmwareErrorMsg.GetErrorCode();
 }
 
+ERR_CODE UpdateFirmware::MoveErrorTo(ErrorMsg& target)
+{
+    XJStringA text;
+    {
+        XJAutoLock lock(m_ErrorLock);
+        text = m_UpdateFirmwareErrorMsg.GetText();
+        m_UpdateFirmwareErrorMsg.Clear();
+    }
+    return text.IsEmpty() ? target.GetErrorCode() : target.Error_SetText(text);
+}
+
 ERR_CODE UpdateFirmware::ShowUpdateError(const char* file, int line, const char* expression)
 {
     const XJStringA text = m_UpdateFirmwareErrorMsg.GetText();

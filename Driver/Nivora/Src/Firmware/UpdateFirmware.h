@@ -80,6 +80,10 @@ public:
     void StartAsyncWait(double ms);
     double ExtendUpdateDuration(double ms);
     ERR_CODE VerifyNoUpdateError();
+    // Hands the update's error to another record and empties it, holding
+    // one lock at a time (a move holds both, in the opposite order to the
+    // moves of the update commands).
+    ERR_CODE MoveErrorTo(ErrorMsg& target);
     // Posts "GUI_PROMPT:" and the prompt as the only description line once
     // the polls have taken the earlier lines, then waits for the caller's
     // "GUI_PROMPT:Continue"; false when the updater is being deleted.
