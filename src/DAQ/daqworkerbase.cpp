@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 DAQWorkerBase::DAQWorkerBase(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
                              const ChannelInfos& channelInfos, double nominalPeriodMs, QObject* parent)
     : QObject(parent),
@@ -33,13 +35,16 @@ XJDataBuffer DAQWorkerBase::takeBuffer()
     std::unique_lock<std::mutex> lock(m_bufferLock, std::try_to_lock);
     if (!lock.owns_lock())
         return XJDataBuffer(1, 0);
-    // The moved-from buffer keeps its layout, empty.
-    return XJDataBuffer(std::move(m_sharedBuffer));
+    // The moved-from buffer keeps its layout, empty; it gets room for as
+    // many samples again (an allocation, nothing is touched).
+    XJDataBuffer taken(std::move(m_sharedBuffer));
+    m_sharedBuffer.reserve(std::max<quint64>(taken.sampleCount(), 1000));
+    return taken;
 }
 
 void DAQWorkerBase::start()
 {
-    m_running.store(true);
+    m_running.store(!m_stopRequested.exchange(false));
     prepareWork();
     while (isRunning()) {
         doWork();
@@ -52,6 +57,7 @@ void DAQWorkerBase::start()
 
 void DAQWorkerBase::stop()
 {
+    m_stopRequested.store(true);
     m_running.store(false);
 }
 

@@ -23,7 +23,9 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSensorDAQHandler)
 
@@ -32,7 +34,8 @@ class ManagedSensorInstance;
 
 namespace NivoraQt {
 class SensorInfo;
-}
+class SensorInstance;
+}  // namespace NivoraQt
 
 class SignalOutputStream : public SensorService, public SignalSampleSource {
     Q_OBJECT
@@ -42,7 +45,8 @@ public:
     ~SignalOutputStream() override;
 
     // 0: no automatic setup, 1: by the driver library, 2: by the sensor.
-    // A sensor's start answers 0 also when it stopped early; a replay its code.
+    // Returns 0 when acquisition runs (or already ran), else why it did not
+    // start; a start that stopped early is followed by daqStopped.
     virtual int startDAQ(int automaticMode) = 0;
     virtual void stopDAQ() = 0;
     // unit: ChannelInfos::Unit of the value channels, negative: their own.
@@ -67,18 +71,20 @@ protected:
     bool m_skipAutomaticSetupOnce = false;
 };
 
-// A member of a synchronised group, as the group description lists it.
+// A member of a synchronised group, in the order of the group description.
 struct MultiSensorMember {
-    int sensorNumber = 0;  // 1-based
+    std::unique_ptr<NivoraQt::SensorInstance> instance;
+    QString memberInterface;
+    QString controllerName;
     NivoraQt::SensorType sensorType = 0;
-    QString sensorName;
-    QString interfaceName;
-    QString port;
-    int cardNumber = -1;
-    int channelNumber = -1;
-    double dataRate = 0.0;  // Hz
+    double dataRate = 0.0;  // Hz, of the first value signal
     bool triggerActive = false;
-    bool syncActive = false;
+    bool syncModeSet = false;
+
+    MultiSensorMember();
+    MultiSensorMember(MultiSensorMember&&) noexcept;
+    MultiSensorMember& operator=(MultiSensorMember&&) noexcept;
+    ~MultiSensorMember();
 };
 
 class SensorDAQHandler : public SignalOutputStream {
@@ -88,12 +94,18 @@ public:
     SensorDAQHandler(ManagedSensorInstance* managed, const QString& filePath, int replaySpeed);
     ~SensorDAQHandler() override;
 
+    // After opening: builds a group's member list, runs the fix-ups, the
+    // queued commands and the automatic setup; a replay starts here.
     int startService() override;
     void stopService() override;
     int startDAQ(int automaticMode) override;
+    // Safe from a sink inside the forwarding of a block: the stop then
+    // takes effect once the block has reached every sink.
     void stopDAQ() override;
     void setIntermediateChannelsMode(int mode, int intermediateResultCount = 0) override;
     void setDisplayUnit(int unit, bool notify) override;
+    // Sends and removes every pending command, first to last.
+    void executeNivoraCommandList();
 
     QString syncCommandName() const { return m_syncCommand.command; }
     double dataRate() const { return m_dataRate; }
@@ -101,9 +113,11 @@ public:
 
     int referenceTimestampIndex() const { return m_referenceTimestampIndex; }
     const QVector<int>& timeColumns() const { return m_timeColumns; }
-    const QList<MultiSensorMember>& members() const { return m_members; }
+    const std::vector<MultiSensorMember>& members() const { return m_members; }
     DAQWorkerBase* worker() const { return m_worker.get(); }
     bool isWorkerThreadRunning() const { return m_workerThread.isRunning(); }
+    // The clock handed to workers created from now on (tests).
+    void setWorkerClock(std::function<double()> clock) { m_workerClock = std::move(clock); }
 
 signals:
     void startLoopMaintenanceFromProtocol(QString filePath, int temperatureIndex);
@@ -113,12 +127,36 @@ signals:
 private slots:
     void pollWorkerBuffer();
     void onLoadingProtocolFinished();
+    void stopLoopMaintenanceOfWorker();
 
 private:
     void loadSettings();
     void saveSettings();
+    int baseType() const;
     int startSensorAcquisition(int mode);
+    int stopEarly(int code);
+    void waitForWorkerThread();
+    void createWorker(double interval);
     void takeAndForward();
+
+    int buildMultiSensorList();
+    void queueSensorFixups(int* automaticMode);
+    void runAutomaticSetup(int mode);
+    QString automaticSetup(NivoraQt::SensorInstance* instance, int mode);
+    void startMembers();
+    void refreshMultiSensorStates();
+    bool allOnOneInterfaceDevice(const QString& interfaceName) const;
+    bool haveEqualDataRates() const;
+    void chooseSyncCommand();
+
+    int refreshChannelInfos();
+    ChannelInfos buildChannelInfos();
+    void applyDisplayUnit(ChannelInfos& description) const;
+    void addIntermediateChannels(ChannelInfos& description) const;
+
+    int startReplay();
+    int buildReplayChannelInfos(const QStringList& commentLines, const QStringList& firstDataLines,
+                                const QString& lastLine, int dataLineCount, double* interval);
 
     double m_dataRate = 0.0;
     bool m_syncCommandGiven = false;
@@ -133,7 +171,7 @@ private:
     std::unique_ptr<DAQWorkerBase> m_worker;
     QThread m_workerThread;
     QTimer* m_pollTimer = nullptr;
-    QList<MultiSensorMember> m_members;
+    std::vector<MultiSensorMember> m_members;
     QVariantMap m_groupInfo;
     double m_multiSensorSleepMs = 1.0;
     double m_singleSensorSleepMs = 0.0;
@@ -142,7 +180,8 @@ private:
     QString m_filePath;
     QVector<int> m_timeColumns;
     const NivoraQt::SensorInfo* m_sensorInfo = nullptr;
-    // stopDAQ asked from a sink while a block is forwarded: done after it.
+    std::function<double()> m_workerClock;
     bool m_forwarding = false;
     bool m_stopAfterForward = false;
+    bool m_stopping = false;
 };
