@@ -4,6 +4,8 @@
 // and the streamed distances.
 #include "VeltraneTestSupport.h"
 
+#include "Support/TestWait.h"
+
 #include "Src/Sensors/Veltrane/SensorPRK4454.h"
 
 #include <cmath>
@@ -60,7 +62,13 @@ TEST_F(PRK4454OnPty, CommandBytes)
         }
         const size_t mark = m_Sim.Commands().size();
         EXPECT_EQ(Run(p), row.result) << row.command << ": " << Error();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (row.sent.empty()) {
+            // Nothing may come: a short look.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            // A command without an answer returns before the device has read it.
+            WaitUntil([&] { return SentSince(mark).size() >= row.sent.size(); }, 2000);
+        }
         EXPECT_EQ(SentSince(mark), row.sent) << row.command;
         EXPECT_NE(Error().find(row.error), std::string::npos) << row.command << ": " << Error();
     }
