@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
+#include "Support/SanitizerSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,7 @@ TEST(PRXOverTheApi, PRX4964SendsShortFramesAndScalesByItsOption)
 
 TEST(PRXOverTheApi, PRX4968InCompatibilityModeIsSwitchedAndFoundAgain)
 {
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     PRXInstance s(23, "PRX4968");
     // Detection waits for answers the compatibility mode does not give.
     ASSERT_EQ(s.Open(38400, 3, false), 0) << ErrorText(s.Handle());
@@ -184,6 +186,7 @@ TEST(PRXOverTheApi, PRX4968InCompatibilityModeIsSwitchedAndFoundAgain)
 
 TEST(PRXOverTheApi, PRX4566MovesThePortForItsDefaultsAndItsVideoMode)
 {
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     PRXInstance s(2, "PRX4566");
     ASSERT_EQ(s.Open(115200, 1), 0) << ErrorText(s.Handle());
     SetParameterDouble(s.Handle(), "CP_SleepBeforeSensorAnswer", 10.0);

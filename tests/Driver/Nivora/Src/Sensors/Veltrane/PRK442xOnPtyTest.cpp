@@ -4,6 +4,7 @@
 #include "VeltraneTestSupport.h"
 
 #include "Src/Sensors/Veltrane/SensorPRK442x.h"
+#include "Support/SanitizerSkip.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ TEST_F(PRK442xOnPty, StreamedLinesBecomeDistances)
 
 TEST_F(PRK442xOnPty, StopWaitsTwoFramePeriodsAtMost)
 {
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     ASSERT_EQ(Open(2, 0.0), 0) << Error();
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     // The module goes quiet at the escape: nothing arrives during the wait.

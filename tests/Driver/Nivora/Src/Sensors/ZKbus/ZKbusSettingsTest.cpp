@@ -7,6 +7,7 @@
 #include "Support/LogCapture.h"
 
 #include "Base/XJExactTime.h"
+#include "Support/SanitizerSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,7 @@ TEST_F(BusSettings, ANegotiatedBaudRateUsesTheRateTheSensorAccepted)
 
 TEST_F(BusSettings, WaitCodesOfTheAnswerAreWaitedForWithinTheTimeout)
 {
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     OpenMeasuring();
     // The maximum down time is longer than the time left: the rest is slept, then -8.
     ParamExchange answer;

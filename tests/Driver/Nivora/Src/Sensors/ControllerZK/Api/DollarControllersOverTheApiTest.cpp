@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/SanitizerSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,7 @@ TEST_F(DollarOverTheApi, RVM0126SignedGroupsComeOutAsNegativeValues)
 
 TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
 {
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     ASSERT_EQ(0, Open("TEJ9748", kTEJ9748, true, [](AsciiSensorSim& sim) {
                   sim.SetEntry("answer", "CHS", "1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0");
                   sim.SetEntry("answer", "CHT?", "0,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
