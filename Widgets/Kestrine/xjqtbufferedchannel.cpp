@@ -55,6 +55,7 @@ struct PixelColumn
     double bottom;  // largest pixel y of the extremes
     QPointF early;  // the extreme met first in the data
     QPointF late;   // the other one
+    double travel;  // pixels the line runs up and down inside the column
 };
 
 // The pixel columns of data[first..last].
@@ -114,8 +115,10 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         // The block an extreme was taken from, its index within the block found at the end.
         int minBlock = -1, maxBlock = -1;
         double yMin = data[i].y(), yMax = yMin;
+        double travel = 0;
         auto take = [&](int j) {
             const double y = data[j].y();
+            travel += std::fabs(y - data[j - 1].y());
             if (y < yMin) {
                 yMin = y;
                 iMin = j;
@@ -142,6 +145,7 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                     yMax = s.maxY;
                     maxBlock = blk;
                 }
+                travel += s.travel;
             }
             j = endFull * B;
         }
@@ -156,7 +160,7 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         const double y1 = sy * yMin + dy;
         const double y2 = sy * yMax + dy;
         out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
-                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax))});
+                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel});
         i = end;
     }
 }
@@ -201,6 +205,46 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         painter.drawLines(longJoins);
 }
 
+// Share of a dash pattern that is gap.
+double gapShare(const QPen& pen)
+{
+    const QVector<qreal> pattern = pen.dashPattern();
+    double gap = 0, all = 0;
+    for (int i = 0; i < pattern.size(); ++i) {
+        all += pattern.at(i);
+        if (i % 2)
+            gap += pattern.at(i);
+    }
+    return all > 0 ? gap / all : 0;
+}
+
+// A dashed line that runs up and down a column many times, as dense noisy data do, has its
+// dashes at every phase there and leaves none of the column's rows bare: every point drawn
+// lights the whole span. The thinned line runs through the span once and would show its
+// dashes, so such columns get their span drawn solid. A smooth line through the same
+// number of points keeps its dashes.
+void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
+{
+    const double gap = gapShare(painter.pen());
+    if (!(gap > 0 && gap < 1))
+        return;
+    // Passes over a row after which it is bare at most 2 % of the time.
+    const double passes = std::log(0.02) / std::log(gap);
+    QVector<QLineF> covered;
+    for (const PixelColumn& c : columns) {
+        if (c.travel >= passes * std::max(1.0, c.bottom - c.top))
+            covered.append(QLineF(c.early, c.late));
+    }
+    if (covered.isEmpty())
+        return;
+    QPen solid = painter.pen();
+    solid.setStyle(Qt::SolidLine);
+    painter.save();
+    painter.setPen(solid);
+    painter.drawLines(covered);
+    painter.restore();
+}
+
 // Draws thinned columns as one polyline: per column the first point, the extremes in the
 // order the data meet them, the last point; repeated points left out.
 void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
@@ -240,6 +284,8 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
         return;
     }
     painter.drawPolyline(polyline);
+    if (painter.pen().style() != Qt::SolidLine)
+        drawCoveredColumns(painter, columns);
 }
 
 } // namespace
@@ -277,7 +323,8 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         // Lanes: x, y. _mm_min_pd(v, m) is (v < m ? v : m), as std::min(m, v) is.
         __m128d lo = _mm_loadu_pd(raw);
         __m128d hi = lo;
-        __m128d previous = _mm_set1_pd(-HUGE_VAL);
+        // x: -inf, so that the first point ascends; y: the first point's, its step is 0.
+        __m128d previous = _mm_setr_pd(-HUGE_VAL, raw[1]);
         __m128d rising = _mm_castsi128_pd(_mm_set1_epi32(-1));
         __m128d ordered = rising;
         __m128d beyond = _mm_setzero_pd();
@@ -289,10 +336,12 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             const double* q = raw + 2 * b * kBlockSize;
             __m128d blockLo = plusInf;
             __m128d blockHi = minusInf;
+            __m128d blockTravel = _mm_setzero_pd();
             for (int j = 0; j < kBlockSize; ++j) {
                 const __m128d v = _mm_loadu_pd(q + 2 * j);
                 // NaN fails every comparison and so ends the ascending order.
                 rising = _mm_and_pd(rising, _mm_cmpge_pd(v, previous));
+                blockTravel = _mm_add_pd(blockTravel, _mm_and_pd(_mm_sub_pd(v, previous), magnitude));
                 previous = v;
                 ordered = _mm_and_pd(ordered, _mm_cmpord_pd(v, v));
                 beyond = _mm_or_pd(beyond, _mm_cmpgt_pd(_mm_and_pd(v, magnitude), limit));
@@ -302,7 +351,8 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             lo = _mm_min_pd(blockLo, lo);
             hi = _mm_max_pd(blockHi, hi);
             blocks[b] = Block{q[0], _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
-                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)), -1, -1};
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockTravel, blockTravel)), -1, -1};
         }
         ascending = (_mm_movemask_pd(rising) & 1) != 0;
         finiteY = (_mm_movemask_pd(ordered) & 2) != 0;
@@ -315,8 +365,10 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
     }
 #endif
     double previousX = k > 0 ? p[k - 1].x() : -HUGE_VAL;
+    double previousY = k > 0 ? p[k - 1].y() : (n > 0 ? p[0].y() : 0);
     double blockLo = HUGE_VAL;
     double blockHi = -HUGE_VAL;
+    double blockTravel = 0;
     for (; k < n; ++k) {
         const double x = p[k].x();
         const double y = p[k].y();
@@ -324,6 +376,8 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         finiteY &= y == y;
         huge |= (std::fabs(x) > 1e300) | (std::fabs(y) > 1e300);
         previousX = x;
+        blockTravel += std::fabs(y - previousY);
+        previousY = y;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
@@ -332,9 +386,10 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         blockHi = std::max(blockHi, y);
         if ((k + 1) % kBlockSize == 0) {
             const int b = k / kBlockSize;
-            blocks[b] = Block{p[b * kBlockSize].x(), blockLo, blockHi, -1, -1};
+            blocks[b] = Block{p[b * kBlockSize].x(), blockLo, blockHi, blockTravel, -1, -1};
             blockLo = HUGE_VAL;
             blockHi = -HUGE_VAL;
+            blockTravel = 0;
         }
     }
     sortedFinite = ascending && finiteY;

@@ -39,6 +39,8 @@ public:
         double firstX;
         double minY;
         double maxY;
+        // Sum of |dy| of the steps into the block's points: how far the line travels up and down.
+        double travel;
         int minIndex;
         int maxIndex;
     };
