@@ -19,6 +19,8 @@ void registerMetaTypes()
         qRegisterMetaType<QList<SensorType>>("QList<NivoraQt::SensorType>");
         qRegisterMetaType<SensorInfo>("SensorInfo");
         qRegisterMetaType<SensorInfo>("NivoraQt::SensorInfo");
+        qRegisterMetaType<commandSet>("NivoraQt::commandSet");
+        qRegisterMetaType<QList<commandSet>>("QList<NivoraQt::commandSet>");
         qRegisterMetaType<bool*>();
         qRegisterMetaType<int*>();
         qRegisterMetaType<double*>();

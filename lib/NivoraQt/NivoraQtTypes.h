@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
+#include <QList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <cstdint>
 
@@ -87,6 +89,18 @@ inline bool isProtocolFileType(SensorType type)
     return type > 0 && type % 100000 == kProtocolFile;
 }
 
+// One sensor command with its parameters ("SP_" names to values), queued to
+// run after opening or before an acquisition starts.
+struct commandSet {
+    QString command;
+    QVariantMap parameters;
+
+    bool operator==(const commandSet& other) const
+    {
+        return command == other.command && parameters == other.parameters;
+    }
+};
+
 // Registers the access layer's meta types (error code, sensor type, the
 // answer pointer types, SensorInfo) for queued connections; safe to call
 // from any thread, any number of times.
@@ -95,6 +109,7 @@ void registerMetaTypes();
 }  // namespace NivoraQt
 
 // Answer reference maps hold pointers to the caller's variables.
+Q_DECLARE_METATYPE(NivoraQt::commandSet)
 Q_DECLARE_METATYPE(bool*)
 Q_DECLARE_METATYPE(int*)
 Q_DECLARE_METATYPE(double*)

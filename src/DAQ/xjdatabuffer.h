@@ -223,6 +223,11 @@ public:
     double firstTimestamp() const;
     double lastTimestamp() const;
     double timestampAt(quint64 index) const;
+    // Value of channel c of unread sample index; both must be in range.
+    double valueAt(quint64 index, int c) const
+    {
+        return m_sampleVec[std::size_t(c)][std::size_t(m_channelReadOffsets[std::size_t(c)] + index)];
+    }
 
     // Unread sample i (i below sampleCount; a column too short for it logs
     // and gives 0.0).

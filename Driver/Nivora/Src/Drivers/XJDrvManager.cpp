@@ -149,6 +149,10 @@ XJDrv* XJDrvManager::UseDriver(ParamExchange& params, XJLogFileList& logList, HW
         }
         m_Drivers.push_back(std::make_unique<DRIVER>(deviceName, driver));
         entry = m_Drivers.back().get();
+        // The first user goes in before the read thread runs: suspending a
+        // running thread waits for its read cycle, and under the manager's
+        // lock that would make opens of other devices wait in turn.
+        entry->m_Users.push_back(std::make_unique<USER>(USER{owner, channel}));
         if (!StartDriverThread(*entry, threadPriority)) {
             m_ErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kUseLocation, "StartThread failed");
             // No driver stays behind without its read thread.
@@ -156,6 +160,8 @@ XJDrv* XJDrvManager::UseDriver(ParamExchange& params, XJLogFileList& logList, HW
             return nullptr;
         }
         logList.Log(XJDrv::kLogType, XJLOG_TRACE, kUseLocation, "Read thread started");
+        logList.Log(XJDrv::kLogType, XJLOG_TRACE, kUseLocation, "Leave, returned %lpPtr", static_cast<void*>(driver));
+        return driver;
     }
     if (channel != -1) {
         for (const std::unique_ptr<USER>& user : entry->m_Users) {

@@ -188,10 +188,20 @@ void InterfaceScanner::Scanner::Finish(const char* location)
         }
     }
     m_ActStep.store(m_MaxSteps.load());
-    XJAutoLock lock(*m_Lock);
-    CloseAndDeleteSensor(m_Sensor);
-    delete m_Browser;
-    m_Browser = nullptr;
+    ZKSensor* sensor = nullptr;
+    UDPSensorBrowser* browser = nullptr;
+    {
+        XJAutoLock lock(*m_Lock);
+        sensor = m_Sensor;
+        m_Sensor = nullptr;
+        browser = m_Browser;
+        m_Browser = nullptr;
+    }
+    // Taken out under the lock, closed outside it: closing a port waits for
+    // its read thread, and under the scanner's lock every thread's close
+    // and every progress query would wait for the others in turn.
+    CloseAndDeleteSensor(sensor);
+    delete browser;
     Log(XJLOG_TRACE, location, "Leave");
 }
 

@@ -7,6 +7,7 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/ZKSensor.h"
 
+#include <atomic>
 #include <vector>
 
 class SensorVQ : public ZKSensor {
@@ -74,6 +75,16 @@ public:
     ERR_CODE GetOpenHTTPConnections(ParamExchange& params);
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 
+    // The answer half of the command cycle.
+    ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
+    ERR_CODE ReadAnswer(ParamExchange& params) override;
+    ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
+    using ZKSensor::OnReadAnswerError;
+    ERR_CODE OnReadAnswerError(ParamExchange& params, ERR_CODE error, const char* errMsg,
+                               const XJBinaryBuffer* answer) override;
+    // Where the answer starts in the bytes read (measurement data in front).
+    int32 TrimToAnswerStart(const XJBinaryBuffer& read, SCmd_t cmdIdx, const XJStringA& keyword);
+
     // Parameter-text builders the models share. Each appends one blank
     // first unless the text is empty or already ends in one.
     // The keywords of the flags that are set (entries: keyword, flag name);
@@ -97,14 +108,68 @@ public:
     virtual ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex);
     ERR_CODE InterpretGetAllParameters(const char** cursor, ParamExchange& params);
     ERR_CODE InterpretGetInfo(const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretGetSensorInfo(const char* suffix, const char** cursor, int32 length, ParamExchange& params);
+    // name (pattern with one "%s"): the whole list, then per piece its name and signal index.
+    ERR_CODE InterpretNameList(const char* pattern, const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretSignalNameAnswer(ParamExchange& params, const char** cursor, const char* nameParam,
+                                       const char* indexParam);
+    // Integers stored as 16-bit little-endian words in a binary parameter.
+    ERR_CODE InterpretASCIITable(const char* name, const char** cursor, int32 length, ParamExchange& params);
+    // channel 0: no suffix, 1 or 2: "_Ch1", "_Ch2".
+    ERR_CODE InterpretGetSensorTable(int32 channel, const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretGetMaster(const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretGetMasterSignal(const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretGetStatisticSignal(const char** cursor, int32 length, ParamExchange& params);
+    // operationCount: how many of NONE, MEDIAN, MOVING, RECURSIVE, CALC,
+    // THICKNESS, COPY the model knows.
+    ERR_CODE InterpretComputation(const char** cursor, int32 length, ParamExchange& params, int32 operationCount);
+    // Whether every row of the shared answer table names a command of the
+    // family's table (the names that do not go to unknown).
+    static bool GenericAnswerCommandsKnown(XJStringA* unknown);
+
+    // The interface operations the answer handling uses; the data-output
+    // switch and the HTTP answer and confirmation answer
+    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    virtual ERR_CODE SetDataOutInterface(ParamExchange& answers, int32 outputInterface, bool on,
+                                         XJStringA* allAnswers, double* specialTimeout);
+    virtual ERR_CODE ConfirmHTTPPacket(ParamExchange& params, const char* confirmation);
+    virtual ERR_CODE InterpretHTTPAnswer(ParamExchange& params, const char** cursor);
+    // Bytes of variable-format frame data at the head of an answer read on
+    // a serial link (0: the model sends no such frames).
+    virtual int32 VariableFrameBytesAtHead(const char* data, int32 length);
+    // IP_Baudrate follows SP_SensorBaudrate's real rate on a serial link.
+    ERR_CODE SetHWData(ParamExchange& answers);
+    // Whether the sensor's data output to outputInterface (1 RS-422, 2
+    // Ethernet, 6 analog) is on; activeOut is left alone when the type does not tell.
+    ERR_CODE CheckDataOutInterface(ParamExchange& params, int32 outputInterface, bool* activeOut,
+                                   XJStringA* allAnswers, double* specialTimeout);
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
 
 protected:
+    // A missing value of an answer: -15 with the parameter's name.
+    ERR_CODE MissingAnswerValue(const char* name);
+    bool ReadAnswerInt(ParamExchange& params, const char** cursor, const char* name);
+    bool ReadAnswerDouble(ParamExchange& params, const char** cursor, const char* name);
+    // One row of the shared answer table (file-local type).
+    ERR_CODE InterpretGenericRow(ParamExchange& params, const char** cursor, const void* row);
+    // The local interface is serial (alone or behind a network adapter).
+    bool IsSerialConnection();
+    // After a baud-rate change of the sensor: the port follows.
+    ERR_CODE ReapplySerialParams(ParamExchange& params);
+    // The index of a name in the model's signal-name table, -1 when absent.
+    int32 SignalIndex(const char* name) const;
+
     // A text copied into the line as it stands: refused (-18) when it holds
     // a control byte; trailing white space goes.
     XJStringA SafeLineText(ParamExchange& params, const char* name, const char* location);
     // A quoted text: refused (-18) when it holds a '"' of its own.
     void AddQuotedParameter(ParamExchange& params, XJStringA& text, const char* name);
+
+    // The RS-422 output was switched off for a Set_Baudrate and goes on
+    // again when its answer was read (caller's thread, inside the cycle).
+    bool m_RestoreRS422Output = false;
+    // Ethernet packet counter of the data path; reset with every answer.
+    std::atomic<int32> m_PacketCounter{0};
 
     // The model's name tables.
     const char* const* m_SignalNames = nullptr;

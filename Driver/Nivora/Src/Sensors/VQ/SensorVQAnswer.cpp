@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <cstring>
 
 namespace {
 
@@ -99,30 +98,6 @@ ERR_CODE SensorVQ::Check_Warning_Error(ParamExchange& params, const char** curso
 
 namespace {
 
-const char* const kOffOnAnswer[] = {"OFF", "ON"};
-const char* const kUnitAnswer[] = {"MM", "INCH"};
-const char* const kUserAnswer[] = {"USER", "PROFESSIONAL"};
-const char* const kHighLowAnswer[] = {"HIGH", "LOW"};
-
-// Answers that are one choice of a fixed list.
-struct ChoiceAnswer {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-
-const ChoiceAnswer kChoiceAnswers[] = {
-    {"Get_Echo", "SA_Echo", kOffOnAnswer, 2},
-    {"Get_Termination", "SA_Termination", kOffOnAnswer, 2},
-    {"Get_TCPKeepAlive", "SA_TCPKeepAlive", kOffOnAnswer, 2},
-    {"Get_Encoder3Enable", "SA_Encoder3Enable", kOffOnAnswer, 2},
-    {"Get_Unit", "SA_DisplayUnit", kUnitAnswer, 2},
-    {"Get_DefaultUser", "SA_DefaultUser", kUserAnswer, 2},
-    {"Get_TriggerLevel", "SA_TriggerLevel", kHighLowAnswer, 2},
-    {"Get_ErrorLevel", "SA_ErrorLevel", kHighLowAnswer, 2},
-};
-
 struct InfoKey {
     const char* key;
     const char* param;
@@ -183,36 +158,6 @@ ERR_CODE SensorVQ::InterpretAnswer(ParamExchange& params)
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorVQ::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    if (!cursor || !*cursor) {
-        return VerifyNoSensorError();
-    }
-    XJStringA name;
-    for (int32 i = 0; i < kCommandCount; ++i) {
-        if (kCommandTable[i].index == cmdIndex) {
-            name = kCommandTable[i].name;
-            break;
-        }
-    }
-    for (const ChoiceAnswer& c : kChoiceAnswers) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return VerifyNoSensorError();
-        }
-    }
-    if (name == "Get_Help") {
-        params.SetParameter("SA_HelpText", XJStringA(*cursor), true);
-        *cursor += std::strlen(*cursor);
-    } else if (cmdIndex == kGetInfo) {
-        const int32 length = int32(std::strlen(*cursor));
-        return InterpretGetInfo(cursor, length, params);
-    } else if (cmdIndex == kGetAllParameters) {
-        return InterpretGetAllParameters(cursor, params);
-    }
-    return VerifyNoSensorError();
-}
-
 ERR_CODE SensorVQ::InterpretGetInfo(const char** cursor, int32 length, ParamExchange& params)
 {
     const char* p = *cursor;
@@ -258,38 +203,64 @@ ERR_CODE SensorVQ::InterpretGetInfo(const char** cursor, int32 length, ParamExch
 ERR_CODE SensorVQ::InterpretGetAllParameters(const char** cursor, ParamExchange& params)
 {
     static const char* const kLocation = "SensorVQ::InterpretGetAllParameters";
-    bool ignore = false;
-    params.ExtractParameter("CP_IgnoreParsingErrors", ignore, m_SensorErrorMsg, false);
+    const bool ignore = params.ExtractParameterBool("CP_IgnoreParsingErrors", false, m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameterBool (\"CP_IgnoreParsingErrors\", false)");
     const char* p = *cursor;
     while (p && *p) {
         const char* entry = p;
-        SCmd_t index = FindSensorCmdByKeyword(&p);
+        const SCmd_t index = FindSensorCmdByKeyword(&p);
         if (index == 0) {
             LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
                              "Sensor answer of Get_AllParameters cannot be parsed at: %s", entry);
         }
-        const char* valueEnd = std::strstr(p, "\r\n");
-        if (!valueEnd) {
-            valueEnd = p + std::strlen(p);
-        }
-        XJStringA value(p, int(valueEnd - p));
-        value.TrimRight(true);
-        p = *valueEnd ? valueEnd + 2 : valueEnd;
-        if (index != 0) {
-            const char* vc = value.c_str();
-            const ERR_CODE r = InterpretGenericAnswer(params, &vc, index);
-            if (r != ERR_NOERROR) {
-                if (!ignore) {
-                    *cursor = p;
-                    return r;
+        XJStringA value;
+        if (index != 0 && p[0] == '\r' && p[1] == '\n') {
+            // A block: the lines up to the next entry of another setting.
+            const char* line = p + 2;
+            const char* blockStart = line;
+            bool previousOwn = false;
+            while (*line) {
+                const char* probe = line;
+                const SCmd_t lineIndex = FindSensorCmdByKeyword(&probe);
+                if ((lineIndex != 0 && lineIndex != index) || (lineIndex == 0 && previousOwn)) {
+                    break;
                 }
-                LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Command index 0x%04x: %s", unsigned(index),
-                                 m_SensorErrorMsg.GetText().c_str());
-                m_SensorErrorMsg.Clear();
-            } else if (vc && *vc) {
-                LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
-                                 "Command (index 0x%04x) answer not completely parsed, rest: %s", unsigned(index), vc);
+                previousOwn = lineIndex == index;
+                const char* next = std::strchr(line, '\n');
+                line = next ? next + 1 : line + std::strlen(line);
             }
+            value = XJStringA(blockStart, int(line - blockStart));
+            if (value.GetLength() >= 2 && value.Right(2) == "\r\n") {
+                value = value.Left(value.GetLength() - 2);
+            }
+            while (value.GetLength() > 0 && value.GetAt(value.GetLength() - 1) == ' ') {
+                value = value.Left(value.GetLength() - 1);
+            }
+            p = line;
+        } else {
+            const char* valueEnd = std::strstr(p, "\r\n");
+            if (!valueEnd) {
+                valueEnd = p + std::strlen(p);
+            }
+            value = XJStringA(p, int(valueEnd - p));
+            while (value.GetLength() > 0 && value.GetAt(value.GetLength() - 1) == ' ') {
+                value = value.Left(value.GetLength() - 1);
+            }
+            p = *valueEnd ? valueEnd + 2 : valueEnd;
+        }
+        const char* vc = value.c_str();
+        const ERR_CODE r = InterpretGenericAnswer(params, &vc, index);
+        if (r != ERR_NOERROR) {
+            if (!ignore) {
+                *cursor = p;
+                return r;
+            }
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Command index 0x%04x: %s", unsigned(index),
+                             m_SensorErrorMsg.GetText().c_str());
+            ClearUnreadErrors(kLocation, "(InterpretGenericAnswer)", false);
+        } else if (vc && *vc) {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
+                             "Command (index 0x%04x) answer not completely parsed, rest: %s", unsigned(index), vc);
         }
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
             ++p;

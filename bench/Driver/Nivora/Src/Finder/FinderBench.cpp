@@ -1,7 +1,12 @@
 // BM_SerialSearch16Ports: a search over 16 pseudo-terminals, one with a
 // simulated PRX4168 that stays silent for its first second, beside
 // BM_SerialSearchOnePort, the same search over that port alone. Both fail
-// unless the sensor is found.
+// unless the sensor is found. The sensor answers at 19200 Bd, the fourth of
+// the type's five rates, while a silent port is tried at all five, each
+// Get_Info waiting its 900 ms: so the 16-port search cannot take less than
+// 5 x 900 ms, the one-port search not less than 3 x 900 ms. Beside them
+// BM_SerialSearchOneSilentPort, one silent port alone: what the 16-port
+// search costs above it is what searching the ports side by side costs.
 //
 // BM_SSDPBurstThroughBrowser: 300 SSDP answers sent within 100 ms to the
 // browser, collected by its browse steps, beside BM_SSDPBurstRecvDrain,
@@ -37,20 +42,21 @@ namespace {
 constexpr int32 kPRX4168 = 24;
 constexpr int kAnswers = 300;
 
-double SearchSeconds(int silentPorts, benchmark::State& state)
+double SearchSeconds(int silentPorts, benchmark::State& state, bool withSensor = true)
 {
     NivoraSim::PRXSensorSim sensor;
     std::string error;
-    if (!sensor.LoadModel("PRX4168", &error) || !sensor.AddDirective("baud 19200", &error) || !sensor.Start()) {
+    if (withSensor &&
+        (!sensor.LoadModel("PRX4168", &error) || !sensor.AddDirective("baud 19200", &error) || !sensor.Start())) {
         state.SkipWithError(("simulator: " + error).c_str());
         return 0.0;
     }
     std::vector<std::unique_ptr<NivoraSim::PtyPair>> silent;
-    std::string ports = sensor.PortPath();
+    std::string ports = withSensor ? sensor.PortPath() : std::string();
     for (int i = 0; i < silentPorts; ++i) {
         silent.emplace_back(new NivoraSim::PtyPair);
         silent.back()->Open();
-        ports += "," + silent.back()->SlavePath();
+        ports += (ports.empty() ? "" : ",") + silent.back()->SlavePath();
     }
     sensor.SetSilent(true);
     XJLogFileList logs;
@@ -85,8 +91,8 @@ double SearchSeconds(int silentPorts, benchmark::State& state)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     wake.join();
     sensor.Stop();
-    if (found != 1) {
-        state.SkipWithError("the sensor was not found");
+    if (found != (withSensor ? 1 : 0)) {
+        state.SkipWithError(withSensor ? "the sensor was not found" : "a sensor was found on a silent port");
     }
     return seconds;
 }
@@ -106,6 +112,14 @@ void BM_SerialSearchOnePort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SerialSearchOnePort)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_SerialSearchOneSilentPort(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.SetIterationTime(SearchSeconds(1, state, false));
+    }
+}
+BENCHMARK(BM_SerialSearchOneSilentPort)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // A network namespace of the process alone, with a multicast-capable lo.
 bool PrivateLoopback()

@@ -1,11 +1,18 @@
 // The scanner's enumeration of serial ports from a fake sysfs tree with its
-// skip table, and the WinUSB thread's walk over device instances.
+// skip table, and the WinUSB thread's walk over device instances on the
+// fake USB back end.
 #include "FinderTestUtil.h"
+
+#include "FakeUsbDevice.h"
+
+#include "Base/DriverUtil.h"
+#include "Base/XJTextUtil.h"
 
 #include "Platform/PlatformDevices.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Finder/InterfaceScanner.h"
+#include "Src/Interfaces/HWInterface.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -139,45 +146,115 @@ TEST(InterfaceScanner, EnumeratedPortsSkipByDescription)
     WaitDone(scanner, out, 10000);
 }
 
-// Stands in for a WinUSB sensor: devices 0 and 1 are present.
-class WinUSBStandIn : public ZKSensor {
+// A WinUSB sensor for the search: it opens through the core and the real
+// WinUSB interface (on the fake USB back end) and asks the device for its
+// serial number over the bulk pipes.
+constexpr const char* kProbeGuid = "3f0c6a51-9b2e-4d71-8e05-c7a4b2d19f36";
+constexpr uint16 kProbeVendor = 0x4e56;
+constexpr uint16 kProbeProduct = 0x0230;
+
+class WinUSBProbeSensor : public ZKSensor {
 public:
-    explicit WinUSBStandIn(XJLogFileList& logs) : ZKSensor(logs) {}
-    bool IsInterfaceSupported(int32 kind) override { return kind == 7; }
+    explicit WinUSBProbeSensor(XJLogFileList& logs) : ZKSensor(logs) {}
+    bool IsInterfaceSupported(int32 kind) override { return (kind == 0 ? m_InterfaceType : kind) == 7; }
     int32 SensorType() override { return 48; }
     const char* SensorTypeName() override { return "layerPROBE"; }
     int32 BytesPerFrameFromSensor() override { return 0; }
     ERR_CODE Open(ParamExchange& params) override
     {
-        const int32 instance = IntParam(params, "IP_DeviceInstance");
         {
             std::lock_guard<std::mutex> lock(s_Lock);
-            s_Probed.push_back(instance);
+            s_Probed.push_back(IntParam(params, "IP_DeviceInstance"));
         }
-        if (instance >= 2) {
-            return m_SensorErrorMsg.SetError(
-                ERR_CANNOT_OPEN, "WinUSBStandIn::Open",
-                "Specified instance of this device not present or driver not installed");
-        }
-        return ERR_NOERROR;
+        params.SetParameter("CP_InterfaceGuid", XJStringA(kProbeGuid), true);
+        params.SetParameter("CP_InEndpoint", int32_t(0x81), true);
+        params.SetParameter("CP_OutEndpoint", int32_t(0x02), true);
+        params.SetParameter("IP_RingBufferSize", int32_t(65536), true);
+        return ZKSensor::Open(params);
     }
     ERR_CODE DetectSensor(ParamExchange& params, bool, double*) override
     {
+        HWInterface* hw = CmdHWDev();
+        if (!hw) {
+            return ERR_NOT_OPEN;
+        }
+        ParamExchange ask;
+        ask.SetParameter("SP_CmdStr", XJBinaryBuffer("ID?\r", 4), true);
+        double rest = 2000.0;
+        int offset = 0;
+        char serial[7] = {};
+        int read = 0;
+        if (hw->SendCmdToSensor(ask) != 0 ||
+            hw->WaitForData(XJBinaryBuffer("SN", 2), &rest, &offset, true, false, false) != 0 ||
+            hw->ReadData(serial, 6, &read, &rest, false) != 0 || read != 6) {
+            return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, "WinUSBProbeSensor::DetectSensor",
+                                             "no serial number");
+        }
         params.SetParameter("SA_Sensor", XJStringA("layerPROBE"), true);
+        params.SetParameter("SA_SerialNumber", XJStringA(serial), true);
         return ERR_NOERROR;
     }
-    static ZKSensor* Create(XJLogFileList& logs) { return new WinUSBStandIn(logs); }
+    static ZKSensor* Create(XJLogFileList& logs) { return new WinUSBProbeSensor(logs); }
     static std::mutex s_Lock;
     static std::vector<int32> s_Probed;
 };
-std::mutex WinUSBStandIn::s_Lock;
-std::vector<int32> WinUSBStandIn::s_Probed;
+std::mutex WinUSBProbeSensor::s_Lock;
+std::vector<int32> WinUSBProbeSensor::s_Probed;
+
+// Answers "ID?\r" with its serial number, once per request.
+class SerialAnswerer {
+public:
+    SerialAnswerer(std::shared_ptr<FakeUsbDevice> device, std::string serial)
+        : m_Device(std::move(device)), m_Serial(std::move(serial)), m_Thread([this] { Run(); })
+    {
+    }
+    ~SerialAnswerer()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+    }
+
+private:
+    void Run()
+    {
+        size_t answered = 0;
+        while (!m_Stop.load()) {
+            const std::string got = m_Device->Received(0x02);
+            size_t asked = 0;
+            for (size_t at = got.find("ID?\r"); at != std::string::npos; at = got.find("ID?\r", at + 4)) {
+                ++asked;
+            }
+            for (; answered < asked; ++answered) {
+                m_Device->SendIn(0x81, m_Serial);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::shared_ptr<FakeUsbDevice> m_Device;
+    std::string m_Serial;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
 
 TEST(InterfaceScanner, WinUSBProbesInstancesUntilOneIsNotPresent)
 {
+    FakeUsbTree tree;
+    ASSERT_TRUE(tree.Ok());
+    GUID guid{};
+    ASSERT_TRUE(StringToGuid(kProbeGuid, guid));
+    ASSERT_TRUE(RegisterUsbInterfaceClass(guid, kProbeVendor, kProbeProduct, 0));
+    FakeUsbBackend backend;
+    const std::shared_ptr<FakeUsbDevice> devices[2] = {FakeUsbDevice::Bulk(), FakeUsbDevice::Bulk()};
+    backend.AddDevice(tree.AddInterface("1-1", kProbeVendor, kProbeProduct, 0, 1, 2), devices[0]);
+    backend.AddDevice(tree.AddInterface("1-2", kProbeVendor, kProbeProduct, 0, 1, 3), devices[1]);
+    // A device of another product is no instance.
+    backend.AddDevice(tree.AddInterface("1-3", kProbeVendor, 0x0231, 0, 1, 4), FakeUsbDevice::Bulk());
+    SerialAnswerer first(devices[0], "SN0001");
+    SerialAnswerer second(devices[1], "SN0002");
+
     SensorCreateFunction previous = nullptr;
-    ASSERT_TRUE(RegisterSensorClass(48, &WinUSBStandIn::Create, &previous));
-    WinUSBStandIn::s_Probed.clear();
+    ASSERT_TRUE(RegisterSensorClass(48, &WinUSBProbeSensor::Create, &previous));
+    WinUSBProbeSensor::s_Probed.clear();
     {
         XJLogFileList logs;
         InterfaceScanner scanner(logs);
@@ -185,7 +262,7 @@ TEST(InterfaceScanner, WinUSBProbesInstancesUntilOneIsNotPresent)
         ASSERT_EQ(scanner.StartScan(start), 0);
         ParamExchange out;
         EXPECT_GE(WaitDone(scanner, out, 10000), 100.0);
-        EXPECT_EQ(IntParam(out, "IA_Found"), 2);
+        EXPECT_EQ(IntParam(out, "IA_Found"), 2) << TextParam(out, "IA_ScanStatus");
         EXPECT_EQ(TextParam(out, "IA_ScanStatus").find("-> WinUSB"), std::string::npos) << "ended normally";
         for (int32 index = 0; index < 2; ++index) {
             ParamExchange entry;
@@ -194,10 +271,18 @@ TEST(InterfaceScanner, WinUSBProbesInstancesUntilOneIsNotPresent)
             EXPECT_EQ(IntParam(entry, "IP_DeviceInstance"), index);
             EXPECT_EQ(TextParam(entry, "IP_Interface"), "WinUSB");
             EXPECT_EQ(TextParam(entry, "SA_Sensor"), "layerPROBE");
+            EXPECT_EQ(TextParam(entry, "SA_SerialNumber"), index == 0 ? "SN0001" : "SN0002");
         }
     }
     RegisterSensorClass(48, previous);
-    EXPECT_EQ(WinUSBStandIn::s_Probed, (std::vector<int32>{0, 1, 2}));
+    UnregisterDeviceInterfaceClass(guid);
+    EXPECT_EQ(WinUSBProbeSensor::s_Probed, (std::vector<int32>{0, 1, 2}));
+    for (const std::shared_ptr<FakeUsbDevice>& device : devices) {
+        EXPECT_EQ(device->Received(0x02), "ID?\r") << "asked once";
+        EXPECT_EQ(device->OpenCount(), 1);
+        EXPECT_EQ(device->OpenDeviceHandles(), 0) << "closed after its probe";
+        EXPECT_EQ(device->OpenInterfaceHandles(), 0);
+    }
 }
 
 TEST(InterfaceScanner, RefusalsAndAnEmptySearch)

@@ -1,0 +1,443 @@
+#include "DAQ/daqworkersensor.h"
+
+#include "General/SignalManager.h"
+#include "NivoraQt/SensorInstance.h"
+
+#include <QSettings>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcDAQWorkerSensor, "Sorvex.DAQWorkerSensor")
+
+namespace {
+
+// Divisors of the estimates: a span below 1e-6 ms would make a rate of
+// infinity (two reads within the clock's resolution).
+double dwsSpan(double ms)
+{
+    if (std::fabs(ms) >= 1e-6)
+        return ms;
+    return ms < 0.0 ? -1e-6 : 1e-6;
+}
+
+constexpr double kMinimumPeriodMs = 1e-6;
+
+}  // namespace
+
+DAQWorkerSensor::DAQWorkerSensor(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
+                                 const ChannelInfos& channelInfos, double nominalPeriodMs,
+                                 int referenceTimestampIndex, QObject* parent)
+    : DAQWorkerBase(sensorInstance, buffer, channelInfos, nominalPeriodMs, parent),
+      m_localBuffer(std::max(channelInfos.valueChannelCount(), 0), 0),
+      m_referenceTimestampIndex(referenceTimestampIndex)
+{
+    m_channelCount = m_channelInfos.valueChannelCount() - m_channelInfos.intermediateChannelCount();
+    m_period = m_nominalPeriod;
+    m_rate = 1000.0 / dwsSpan(m_nominalPeriod);
+    readSettings();
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("DAQWorker"));
+    settings.setValue(QStringLiteral("TCP_gap_size_ms"), m_tcpGapSize);
+    settings.setValue(QStringLiteral("serial_gap_size_ms"), m_serialGapSize);
+    settings.setValue(QStringLiteral("ZKBUS_gap_size_ms"), m_busGapSize);
+    settings.setValue(QStringLiteral("RecalcDataRateAfterGap"), m_recalcDataRateAfterGap);
+}
+
+DAQWorkerSensor::~DAQWorkerSensor() = default;
+
+void DAQWorkerSensor::readSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("DAQWorker"));
+    m_tcpGapSize = settings.value(QStringLiteral("TCP_gap_size_ms"), 200).toInt();
+    m_serialGapSize = settings.value(QStringLiteral("serial_gap_size_ms"), 200).toInt();
+    m_busGapSize = settings.value(QStringLiteral("ZKBUS_gap_size_ms"), 0).toInt();
+    m_recalcDataRateAfterGap = settings.value(QStringLiteral("RecalcDataRateAfterGap"), true).toBool();
+}
+
+void DAQWorkerSensor::setChannelInfos(const ChannelInfos& channelInfos, double nominalPeriodMs,
+                                      int referenceTimestampIndex)
+{
+    DAQWorkerBase::setChannelInfos(channelInfos, nominalPeriodMs);
+    m_referenceTimestampIndex = referenceTimestampIndex;
+    m_channelCount = m_channelInfos.valueChannelCount() - m_channelInfos.intermediateChannelCount();
+}
+
+void DAQWorkerSensor::addCommandGenericToPipeline(QString CommandGeneric)
+{
+    std::lock_guard<std::mutex> lock(m_pipelineLock);
+    m_genericCommands.append(CommandGeneric);
+}
+
+void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command)
+{
+    std::lock_guard<std::mutex> lock(m_pipelineLock);
+    bool matched = false;
+    for (QPair<QString, QVariantMap>& queued : m_driverCommands) {
+        if (queued.first != command)
+            continue;
+        for (auto it = sendParams.cbegin(); it != sendParams.cend(); ++it)
+            queued.second.insert(it.key(), it.value());
+        matched = true;
+    }
+    if (!matched)
+        m_driverCommands.append(qMakePair(command, sendParams));
+}
+
+void DAQWorkerSensor::prepareWork()
+{
+    readSettings();
+    m_localBuffer = XJDataBuffer(std::max(m_channelInfos.valueChannelCount(), 0), 0);
+    // The shared buffer's layout, so that the two can change places.
+    m_localBuffer.setChannelInfos(m_channelInfos);
+    m_localBuffer.reserve(1000);
+    m_data.reserve(10000);
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        m_sharedBuffer.reserve(10000);
+    }
+    m_anomalies = 0;
+    m_lastReadTime = 0.0;
+    m_startTime = std::floor(now());
+    m_lastTimestamp = m_startTime;
+}
+
+void DAQWorkerSensor::waitAfterWork()
+{
+    if (!m_sensorInstance || !m_sensorInstance->hasSubSensors())
+        QThread::msleep(5);
+}
+
+void DAQWorkerSensor::finishWork()
+{
+    moveLocalToSharedWaiting();
+    m_period = m_nominalPeriod;
+    m_rate = 1000.0 / dwsSpan(m_nominalPeriod);
+    m_accumulatedMs = 0.0;
+    m_accumulatedSamples = 0;
+    m_samplesRead = 0;
+    m_readRate = 0.0;
+    m_gapSize = 0;
+}
+
+int DAQWorkerSensor::readSensorData(double* timeStamp, QString* errorText)
+{
+    m_data.resize(0);
+    if (!m_sensorInstance)
+        return NivoraQt::kInstanceNotExist;
+    return m_sensorInstance->transferData(&m_data, timeStamp, errorText);
+}
+
+int DAQWorkerSensor::calcSampleCount()
+{
+    if (m_channelCount < 1)
+        return 0;
+    const int size = m_data.size();
+    if (size % m_channelCount != 0) {
+        qCCritical(lcDAQWorkerSensor).noquote()
+            << QStringLiteral("Incomplete sample detected! m_data.size(): %1 channel count: %2").arg(size).arg(m_channelCount);
+    }
+    return size / m_channelCount;
+}
+
+void DAQWorkerSensor::fillSignalSample(SignalSample& sample, int i, int, double& timeStamp)
+{
+    sample.valueCount = m_channelInfos.valueChannelCount();
+    sample.arrayCount = m_channelInfos.arrayChannelCount();
+    if (sample.values.size() < sample.valueCount)
+        sample.values.resize(sample.valueCount);
+    if (i >= 1)
+        timeStamp += m_period;
+    // Once per batch: a period below the stamps' resolution repeats the
+    // stamp for many samples, and a line per sample would stall the worker.
+    if (timeStamp == m_lastTimestamp && !m_duplicateLogged) {
+        m_duplicateLogged = true;
+        qCWarning(lcDAQWorkerSensor) << "Detected 1 duplicate timestamp";
+    }
+    const int first = i * m_channelCount;
+    if (!m_data.isEmpty() && m_data.size() >= first + m_channelCount) {
+        const int count = std::min(m_channelCount, int(sample.values.size()));
+        std::copy(m_data.constData() + first, m_data.constData() + first + count, sample.values.data());
+    }
+    sample.timestamp = timeStamp;
+}
+
+void DAQWorkerSensor::doWork()
+{
+    sendNivoraCommandToController(m_sensorInstance);
+    sendCommandGenericToController(m_sensorInstance);
+
+    double timeStamp = 0.0;
+    QString errorText;
+    const int result = readSensorData(&timeStamp, &errorText);
+    if (result != 0) {
+        const int base = m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
+        if (result == NivoraQt::kWarning) {
+            if (base == NivoraQt::kMultiSensor) {
+                if (!m_videoWarningShown &&
+                    errorText.startsWith(QLatin1String("-26 (ERR_WARNING): SensorVQ::CheckDataConvPossible, First "
+                                                       "the video signal must be read"))) {
+                    emit SignalManager::instance()->requestShowInfoWarningActionOverlay(
+                        QStringLiteral("DAQWorkerSensor"), nullptr, false,
+                        QStringLiteral("Multisensor data acquisition with active video signals is not possible.<br>"
+                                       "Please connect to those sensors separately and disable all video signals."),
+                        QString(), OverlayKombi::CriticalPriority, QString(), QStringLiteral("Ok"));
+                    m_videoWarningShown = true;
+                }
+                return;
+            }
+        } else if (result == -19) {
+            m_running.store(false);
+            return;
+        } else if (result == -23) {
+            if (errorText.contains(QLatin1String("-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData"))) {
+                emit sendWorkerErrorMessage(QStringLiteral("DAQ async detected: calling: Sync_Start (see Nivora.pdf)"),
+                                            LogWarning, false, 5000);
+                m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));
+            }
+            return;
+        } else {
+            return;
+        }
+    }
+    collectBatch(calcSampleCount());
+}
+
+void DAQWorkerSensor::collectBatch(int n)
+{
+    if (n <= 0)
+        return;
+    const double readTime = now();
+    double elapsed = readTime - m_lastReadTime;
+    if (m_lastReadTime == 0.0)
+        elapsed = n * m_nominalPeriod;
+    m_lastReadTime = readTime;
+
+    if (m_channelInfos.valueChannelCount() >= 1)
+        m_samplesRead += n;
+    else
+        m_samplesRead = 0;
+    double timeStamp = 0.0;
+    const bool gap = detectGap(n, elapsed, readTime);
+    calcBatchTimestamp(n, timeStamp, gap, readTime, elapsed);
+
+    SignalSample sample(m_channelInfos.valueChannelCount(), 0);
+    m_duplicateLogged = false;
+    for (int i = 0; i < n; ++i) {
+        fillSignalSample(sample, i, n, timeStamp);
+        m_localBuffer.appendSample(sample);
+    }
+    if (m_lastTimestamp > timeStamp)
+        qCWarning(lcDAQWorkerSensor).noquote() << "previousStoredTS > timestamp)" << (m_lastTimestamp - timeStamp);
+    m_lastTimestamp = timeStamp;
+    moveLocalToShared();
+}
+
+void DAQWorkerSensor::moveLocalToShared()
+{
+    if (m_localBuffer.isEmpty())
+        return;
+    std::unique_lock<std::mutex> lock(m_bufferLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    handOverLocked();
+}
+
+void DAQWorkerSensor::handOverLocked()
+{
+    // An empty shared buffer (the usual case after a poll) takes the local
+    // one whole; both have the same layout, so nothing is copied.
+    if (m_sharedBuffer.storedCount() == 0) {
+        m_sharedBuffer.swap(m_localBuffer);
+        return;
+    }
+    m_sharedBuffer.append(m_localBuffer);
+    m_localBuffer.clear();
+}
+
+void DAQWorkerSensor::moveLocalToSharedWaiting()
+{
+    if (m_localBuffer.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    handOverLocked();
+}
+
+bool DAQWorkerSensor::hasFixedPeriod() const
+{
+    return (m_sensorInstance && m_sensorInstance->baseSensorType() == 43) || !m_recalcDataRateAfterGap;
+}
+
+int DAQWorkerSensor::gapSize() const
+{
+    if (!m_sensorInstance)
+        return m_serialGapSize;
+    const QString interface = m_sensorInstance->openParameters().value(QStringLiteral("IP_Interface")).toString();
+    if (interface.contains(QLatin1String("TCP")))
+        return m_tcpGapSize;
+    if (m_sensorInstance->baseSensorType() == 43)
+        return m_busGapSize;
+    return m_serialGapSize;
+}
+
+bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
+{
+    m_gapSize = gapSize();
+    const double g = m_gapSize;
+    const bool gap = elapsed >= g;
+    const double r = n * 1000.0 / dwsSpan(elapsed);
+    if (m_readRate <= 0.0)
+        m_readRate = r;
+    m_readRate = (m_readRate * 7.0 + r) * 0.125;
+
+    bool deviates = false;
+    if (!gap) {
+        if (m_channelInfos.valueChannelCount() >= 1) {
+            m_accumulatedMs += elapsed;
+            m_accumulatedSamples += n;
+            if (m_accumulatedSamples > n)
+                m_rate = m_accumulatedSamples * 1000.0 / dwsSpan(m_accumulatedMs);
+        }
+        const double ratio = m_rate / dwsSpan(m_readRate);
+        deviates = ratio < 0.5 || ratio > 2.0;
+    }
+    const double sinceLast = std::fabs(readTime - m_lastTimestamp);
+    const bool jumps = sinceLast - g > 100.0;
+    const int base = m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
+    const bool normal = !deviates && !jumps && (!gap || (base == 43 && !m_recalcDataRateAfterGap));
+    if (normal) {
+        m_anomalies = 0;
+        return gap;
+    }
+    ++m_anomalies;
+    if (m_anomalies > 3) {
+        m_anomalies = 0;
+        m_readRate = 0.0;
+        m_accumulatedMs = elapsed;
+        m_accumulatedSamples = n;
+        if (deviates)
+            m_rate = r;
+    }
+    if (m_accumulatedSamples > 0 && base != 43 && sinceLast > g + 500.0) {
+        const double d = readTime - m_lastTimestamp;
+        m_rate = ((g + 1000.0) / dwsSpan((g + 1000.0) - d) * 1000.0 * m_accumulatedSamples /
+                      dwsSpan(m_accumulatedMs) +
+                  m_rate) *
+                 0.5;
+    }
+    return gap;
+}
+
+void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, double readTime, double elapsed)
+{
+    const bool fixed = hasFixedPeriod();
+    const double g = m_gapSize;
+    if (m_rate > 1e-10 && !gap)
+        m_period = 1000.0 / m_rate;
+    if (fixed)
+        m_period = m_nominalPeriod;
+    const double span = (n - 1) * m_period;
+    const double beyond = span - (readTime - m_lastTimestamp);
+    const double tolerance = 2.0 * m_period + g;
+    const bool consistent = tolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
+                            tolerance > std::fabs(beyond);
+    if (gap && beyond <= -tolerance && !consistent) {
+        timeStamp = readTime - span;
+        if (n >= 2) {
+            m_accumulatedMs = elapsed;
+            m_accumulatedSamples = n;
+        }
+    } else {
+        // A fixed period stays the grid's spacing whatever the reads show.
+        if (beyond > g + 500.0 + m_period && !fixed) {
+            m_period = std::max(elapsed * 0.9 / n, kMinimumPeriodMs);
+            m_accumulatedMs = elapsed;
+            m_accumulatedSamples = n;
+            m_anomalies = 0;
+        }
+        timeStamp = m_lastTimestamp + m_period;
+    }
+    if (m_lastTimestamp >= timeStamp) {
+        if (!fixed)
+            m_period = std::max(elapsed / n, kMinimumPeriodMs);
+        if (!gap)
+            m_rate = 1000.0 / m_period;
+        timeStamp = m_lastTimestamp + 0.9 * m_period;
+    }
+}
+
+double DAQWorkerSensor::genericAnswerTimeout(NivoraQt::SensorInstance* sensorInstance)
+{
+    double timeout = 8000.0;
+    if (!sensorInstance)
+        return timeout;
+    const int base = sensorInstance->baseSensorType();
+    if (base == 61) {
+        timeout = 30000.0;
+    } else if (base == 20 || base == 21) {
+        bool ok = false;
+        const int rate = sensorInstance->sensorInformationValue(1, QStringLiteral("SA_SensorBaudrate")).toInt(&ok);
+        if (ok && rate > 0)
+            timeout = rate < 57600 ? 57600.0 / rate * 400.0 : 400.0;
+    }
+    return timeout;
+}
+
+QString DAQWorkerSensor::maskedCommandText(const QString& command)
+{
+    int end = 0;
+    while (end < command.size() && !command.at(end).isSpace() && command.at(end) != QLatin1Char('=') &&
+           command.at(end) != QLatin1Char(','))
+        ++end;
+    const QString word = command.left(end).toUpper();
+    const bool secret = word.contains(QLatin1String("LOGIN")) || word.contains(QLatin1String("PASSW")) ||
+                        word.contains(QLatin1String("PASSWORD"));
+    if (!secret || command.mid(end).trimmed().isEmpty())
+        return command;
+    return command.left(end + 1) + QStringLiteral("***");
+}
+
+void DAQWorkerSensor::sendCommandGenericToController(NivoraQt::SensorInstance* sensorInstance)
+{
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(m_pipelineLock);
+        if (!m_genericCommands.isEmpty())
+            text = m_genericCommands.takeFirst();
+    }
+    if (text.isEmpty() || !sensorInstance)
+        return;
+    QString answer = QStringLiteral("no answer");
+    const double timeout = genericAnswerTimeout(sensorInstance);
+    qCInfo(lcDAQWorkerSensor).noquote() << "Generic command (from Terminal): " + maskedCommandText(text);
+    QVariantMap parameters;
+    parameters.insert(QStringLiteral("CP_SensorAnswerTimeout"), timeout);
+    parameters.insert(QStringLiteral("CP_InitAfterSensorCommand"), 0);
+    parameters.insert(QStringLiteral("SP_CmdStr"), text);
+    QString received;
+    QVariantMap answers;
+    answers.insert(QStringLiteral("SA_CompleteAnswer"), QVariant::fromValue<QString*>(&received));
+    sensorInstance->sendCommandWithParameters(QStringLiteral("Cmd_Generic"), parameters, answers, nullptr,
+                                              NivoraQt::AnswerAlways);
+    if (!received.isEmpty())
+        answer = received;
+    emit sendCommandGenericAnswer(text, answer);
+}
+
+void DAQWorkerSensor::sendNivoraCommandToController(NivoraQt::SensorInstance* sensorInstance)
+{
+    QPair<QString, QVariantMap> command;
+    {
+        std::lock_guard<std::mutex> lock(m_pipelineLock);
+        if (!m_driverCommands.isEmpty())
+            command = m_driverCommands.takeFirst();
+    }
+    if (command.first.isEmpty() || !sensorInstance)
+        return;
+    QVariantMap answers;
+    sensorInstance->sendCommandGetParameters(command.first, command.second, &answers, nullptr,
+                                             NivoraQt::AnswerOnSuccessOrWarning);
+    emit sendNivoraAnswer(command.first, answers);
+}

@@ -1,0 +1,324 @@
+// Acquisition workers: QObjects that the acquisition handler moves into its
+// worker thread and starts. A worker runs its whole loop inside start():
+// every pass fetches what the source produced, stamps it and collects the
+// samples; between passes it takes queued slot calls (stop, command
+// pipelines) through event processing.
+//
+// Threads: the shared buffer is the only data shared with the GUI thread,
+// under the buffer lock; the handler's takeBuffer only try-locks it, the
+// sensor worker only try-locks it too, so neither side waits. stop() only
+// clears an atomic flag and may be called from any thread.
+#pragma once
+
+#include "DAQ/xjdatabuffer.h"
+#include "General/LogMessageType.h"
+
+#include <QFile>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QTextStream>
+#include <QVariantMap>
+#include <QVector>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDAQWorkerSensor)
+
+namespace NivoraQt {
+class SensorInstance;
+}
+
+class DAQWorkerBase : public QObject {
+    Q_OBJECT
+
+public:
+    // The computer clock in ms since the epoch; tests give their own.
+    using Clock = std::function<double()>;
+
+    DAQWorkerBase(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
+                  const ChannelInfos& channelInfos, double nominalPeriodMs, QObject* parent = nullptr);
+    ~DAQWorkerBase() override;
+
+    // Replaces the description; the shared buffer adopts it and is emptied.
+    void setChannelInfos(const ChannelInfos& channelInfos, double nominalPeriodMs);
+    const ChannelInfos& channelInfos() const { return m_channelInfos; }
+    double nominalPeriod() const { return m_nominalPeriod; }
+
+    // The samples collected so far, moved out; an empty one-channel buffer
+    // when the worker holds the lock at this moment.
+    XJDataBuffer takeBuffer();
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    double now() const { return m_clock(); }
+
+    NivoraQt::SensorInstance* sensorInstance() const { return m_sensorInstance; }
+
+    // Forgets a stop of an earlier run; the handler calls it before it
+    // starts the worker's thread.
+    void arm() { m_stopRequested.store(false); }
+
+public slots:
+    // Runs the loop; returns when it has ended (finished is its last act).
+    // A stop that came after arm() but before the loop began ends it at once.
+    void start();
+    void stop();
+
+signals:
+    void finished();
+    void sendWorkerErrorMessage(QString errorMessage, LogMessageType logType, bool forceOverride = false,
+                                int displayTime = 5000);
+
+protected:
+    virtual void prepareWork() = 0;
+    virtual void doWork() = 0;
+    virtual bool isRunning();
+    virtual void waitAfterWork();
+    virtual void finishWork();
+
+    NivoraQt::SensorInstance* m_sensorInstance = nullptr;
+    ChannelInfos m_channelInfos;
+    XJDataBuffer m_sharedBuffer;
+    std::mutex m_bufferLock;
+    double m_nominalPeriod = 0.1;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    Clock m_clock;
+};
+
+// The worker of a live sensor: polls the sensor instance, stamps every sample
+// on a grid of the estimated sample period (see detectGap and
+// calcBatchTimestamp), reacts to overflow and warning results and sends the
+// commands other parts of the program queued for it between two reads.
+class DAQWorkerSensor : public DAQWorkerBase {
+    Q_OBJECT
+
+public:
+    DAQWorkerSensor(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
+                    const ChannelInfos& channelInfos, double nominalPeriodMs, int referenceTimestampIndex,
+                    QObject* parent = nullptr);
+    ~DAQWorkerSensor() override;
+
+    void setChannelInfos(const ChannelInfos& channelInfos, double nominalPeriodMs, int referenceTimestampIndex);
+
+    int channelCount() const { return m_channelCount; }
+    int referenceTimestampIndex() const { return m_referenceTimestampIndex; }
+    // The time-stamp state: period and rate estimates, anomaly counter and
+    // the last time stamp delivered.
+    double periodEstimate() const { return m_period; }
+    double rateEstimate() const { return m_rate; }
+    int anomalyCount() const { return m_anomalies; }
+    double lastTimestamp() const { return m_lastTimestamp; }
+
+    // The answer time-out of a generic command for this sensor, in ms.
+    static double genericAnswerTimeout(NivoraQt::SensorInstance* sensorInstance);
+    // The command text as logged: arguments of log-in and password
+    // commands are hidden.
+    static QString maskedCommandText(const QString& command);
+
+public slots:
+    void addCommandGenericToPipeline(QString CommandGeneric);
+    void addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command);
+
+signals:
+    void sendCommandGenericAnswer(QString command, QString szAnswer);
+    void sendNivoraAnswer(QString command, QVariantMap answerParams);
+    void sendDAQWorkerFrqLabel(QString szMessage);
+
+protected:
+    void prepareWork() override;
+    void doWork() override;
+    void waitAfterWork() override;
+    void finishWork() override;
+    virtual int readSensorData(double* timeStamp, QString* errorText);
+    virtual void fillSignalSample(SignalSample& sample, int i, int n, double& timeStamp);
+    virtual int calcSampleCount();
+
+    // Whether the time since the last read reached the interface's gap size;
+    // updates the rate estimates.
+    bool detectGap(int n, double elapsed, double now);
+    // The time stamp of the first sample of a batch of n read at now.
+    void calcBatchTimestamp(int n, double& timeStamp, bool gap, double now, double elapsed);
+    void sendCommandGenericToController(NivoraQt::SensorInstance* sensorInstance);
+    void sendNivoraCommandToController(NivoraQt::SensorInstance* sensorInstance);
+    void readSettings();
+    bool hasFixedPeriod() const;
+    int gapSize() const;
+    // One pass with the values already read: stamps and collects them.
+    void collectBatch(int n);
+    // The local buffer to the shared one: try-lock during the run, waiting
+    // for the lock at its end so that nothing stays behind.
+    void moveLocalToShared();
+    void moveLocalToSharedWaiting();
+    void handOverLocked();
+
+    QVector<double> m_data;
+    int m_channelCount = 0;
+    XJDataBuffer m_localBuffer;
+    int m_referenceTimestampIndex = -1;
+
+    // Time-stamp state (ms).
+    double m_period = 0.1;        // P
+    double m_rate = 10000.0;      // F, samples per second
+    double m_readRate = 0.0;      // E
+    double m_accumulatedMs = 0.0; // A
+    int m_accumulatedSamples = 0; // N
+    int m_samplesRead = 0;        // T
+    int m_gapSize = 0;            // G
+    int m_anomalies = 0;          // K
+    double m_lastTimestamp = 0.0; // L
+    double m_startTime = 0.0;     // S
+    double m_lastReadTime = 0.0;  // R, 0: none yet
+
+    int m_tcpGapSize = 200;
+    int m_serialGapSize = 200;
+    int m_busGapSize = 0;
+    bool m_recalcDataRateAfterGap = true;
+
+    QStringList m_genericCommands;
+    QList<QPair<QString, QVariantMap>> m_driverCommands;
+    std::mutex m_pipelineLock;
+    bool m_videoWarningShown = false;
+    bool m_duplicateLogged = false;
+};
+
+// A sensor with video signals: fetches them with the sensor's read command
+// before every value read and attaches them to every sample of the batch.
+class DAQWorkerVideoSensor : public DAQWorkerSensor {
+    Q_OBJECT
+
+public:
+    using DAQWorkerSensor::DAQWorkerSensor;
+
+protected:
+    void waitAfterWork() override;
+    int readSensorData(double* timeStamp, QString* errorText) override;
+    void fillSignalSample(SignalSample& sample, int i, int n, double& timeStamp) override;
+    int calcSampleCount() override;
+
+private:
+    QList<QByteArray> m_videoByteArrays;
+    QVector<QByteArray> m_videoSignals;
+    bool m_getVideoMode = false;
+    int m_skippedTotal = 0;
+    std::chrono::steady_clock::time_point m_nextSkipReport =
+        std::chrono::steady_clock::now() - std::chrono::seconds(10);
+};
+
+// The LPA colour sensor: its samples carry their own millisecond clock in a
+// "Timestamp" channel (in s, wrapping every 262143 ms); the worker follows it.
+class DAQWorkerLPA : public DAQWorkerSensor {
+    Q_OBJECT
+
+public:
+    using DAQWorkerSensor::DAQWorkerSensor;
+
+protected:
+    void prepareWork() override;
+    void finishWork() override;
+    void fillSignalSample(SignalSample& sample, int i, int n, double& timeStamp) override;
+
+private:
+    double sensorSeconds(int i) const;
+
+    int m_timestampChannel = -1;
+    double m_clockOffset = -1.0;
+    double m_previousSensorTime = -1.0;
+    quint32 m_wrapCount = 0;
+    bool m_missingChannelReported = false;
+};
+
+// The pyrometers on the ZK-bus: loop maintenance feeds the sensor, pass by
+// pass, with temperatures recorded in a CSV file.
+class DAQWorkerBIJ : public DAQWorkerSensor {
+    Q_OBJECT
+
+public:
+    using DAQWorkerSensor::DAQWorkerSensor;
+    ~DAQWorkerBIJ() override;
+
+    bool parseCSVHeader(const QString& filePath);
+    bool loopMaintenanceActive() const { return m_loopMaintenanceActive; }
+    int columnIndex(int temperatureIndex) const;
+
+public slots:
+    void onStartLoopMaintenance(QString filePath, int temperatureIndex);
+    void onStopLoopMaintenance();
+
+signals:
+    void loopMaintenanceStopped();
+
+protected:
+    void doWork() override;
+
+private:
+    void setConfigParameter(int id, const QString& value);
+    void endLoopMaintenance();
+
+    bool m_loopMaintenanceActive = false;
+    int m_temperatureIndex = 0;
+    int m_columns[3] = {-1, -1, -1};
+    QFile m_file;
+    std::unique_ptr<QTextStream> m_stream;
+    QString m_currentLine;
+    QString m_separator;
+};
+
+// Replays a recorded file as fast as it can be read and converted.
+class DAQWorkerProtocol : public DAQWorkerBase {
+    Q_OBJECT
+
+public:
+    DAQWorkerProtocol(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
+                      const ChannelInfos& channelInfos, const QString& filePath, const QString& separator,
+                      const QVector<int>& excludedColumns, double nominalPeriodMs, QObject* parent = nullptr);
+    ~DAQWorkerProtocol() override;
+
+    int timeFormat() const { return m_timeFormat; }
+    int lineCount() const { return m_lineCount; }
+
+protected:
+    void prepareWork() override;
+    void doWork() override;
+    bool isRunning() override;
+    void finishWork() override;
+
+private:
+    bool parseFirstLine(int sampleIndex, std::string& line, SignalSample& sample);
+    bool parseLine(int sampleIndex, std::string& line, SignalSample& sample);
+    bool parseValueFields(int valueCount, bool singleField, int fieldCount, SignalSample& sample,
+                          std::vector<std::string>& previousTexts, SignalSample& previousSample);
+    void parseArrayParts(int partCount, SignalSample& sample);
+    bool lineTimestamp(int fieldCount, int sampleIndex, double& timeStamp) const;
+    void processLine();
+    bool isExcluded(int field) const;
+
+    QString m_filePath;
+    std::string m_separator;
+    std::string m_doubleSeparator;
+    QVector<int> m_excludedColumns;
+    QFile m_file;
+    std::unique_ptr<QTextStream> m_stream;
+    QString m_currentLine;
+    std::vector<std::string> m_fieldTexts;
+    std::vector<std::string> m_previousFieldTexts;
+    std::vector<std::string> m_parts;
+    std::vector<std::string> m_arrayTokens;
+    int m_firstLineParts = 0;
+    SignalSample m_firstSample;
+    SignalSample m_currentSample;
+    XJDataBuffer m_localBuffer;
+    int m_timeFormat = 0;
+    int m_lineCount = 0;
+    int m_sampleCount = 0;
+    int m_flushInterval = 1000;
+    double m_lastTime = 0.0;
+};

@@ -1,0 +1,187 @@
+// The acquisition stream of one sensor connection.
+//
+// SignalOutputStream is what pages see of it: a service with a source side of
+// the signal chain, started and stopped with startDAQ/stopDAQ. The handler,
+// SensorDAQHandler, prepares the sensor after opening, starts the worker in
+// its own thread ("DAQWorkerSensorThread", "DAQWorkerProtocolThread" for a
+// replay), describes the stream and every 30 ms hands the samples the worker
+// collected, as one block, to every sink.
+//
+// Threads: everything here runs in the GUI thread; only the worker runs in
+// the worker thread. The poll only try-locks the worker's buffer.
+#pragma once
+
+#include "DAQ/signalsamplesource.h"
+#include "DAQ/xjdatabuffer.h"
+#include "General/SensorService.h"
+#include "NivoraQt/NivoraQtTypes.h"
+#include "NivoraQt/StreamDescription.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSensorDAQHandler)
+
+class DAQWorkerBase;
+class ManagedSensorInstance;
+
+namespace NivoraQt {
+class SensorInfo;
+class SensorInstance;
+}  // namespace NivoraQt
+
+class SignalOutputStream : public SensorService, public SignalSampleSource {
+    Q_OBJECT
+
+public:
+    explicit SignalOutputStream(ManagedSensorInstance* owner);
+    ~SignalOutputStream() override;
+
+    // 0: no automatic setup, 1: by the driver library, 2: by the sensor.
+    // Returns 0 when acquisition runs (or already ran), else why it did not
+    // start; a start that stopped early is followed by daqStopped.
+    virtual int startDAQ(int automaticMode) = 0;
+    virtual void stopDAQ() = 0;
+    // unit: ChannelInfos::Unit of the value channels, negative: their own.
+    virtual void setDisplayUnit(int unit, bool notify) = 0;
+
+    int displayUnit() const { return m_displayUnit; }
+    bool skipAutomaticSetupOnce() const { return m_skipAutomaticSetupOnce; }
+    // The next start of a sensor or group runs without automatic setup.
+    void setSkipAutomaticSetupOnce(bool skip) { m_skipAutomaticSetupOnce = skip; }
+
+public slots:
+    virtual void setIntermediateChannelsMode(int mode, int intermediateResultCount = 0) = 0;
+
+signals:
+    void channelInfosChanged(ChannelInfos channelInfos);
+    void samplesAvailable();
+    void daqStarted();
+    void daqStopped();
+
+protected:
+    int m_displayUnit = -1;
+    bool m_skipAutomaticSetupOnce = false;
+};
+
+// A member of a synchronised group, in the order of the group description.
+struct MultiSensorMember {
+    std::unique_ptr<NivoraQt::SensorInstance> instance;
+    QString memberInterface;
+    QString controllerName;
+    NivoraQt::SensorType sensorType = 0;
+    double dataRate = 0.0;  // Hz, of the first value signal
+    bool triggerActive = false;
+    bool syncModeSet = false;
+
+    MultiSensorMember();
+    MultiSensorMember(MultiSensorMember&&) noexcept;
+    MultiSensorMember& operator=(MultiSensorMember&&) noexcept;
+    ~MultiSensorMember();
+};
+
+class SensorDAQHandler : public SignalOutputStream {
+    Q_OBJECT
+
+public:
+    SensorDAQHandler(ManagedSensorInstance* managed, const QString& filePath, int replaySpeed);
+    ~SensorDAQHandler() override;
+
+    // After opening: builds a group's member list, runs the fix-ups, the
+    // queued commands and the automatic setup; a replay starts here.
+    int startService() override;
+    void stopService() override;
+    int startDAQ(int automaticMode) override;
+    // Safe from a sink inside the forwarding of a block: the stop then
+    // takes effect once the block has reached every sink.
+    void stopDAQ() override;
+    void setIntermediateChannelsMode(int mode, int intermediateResultCount = 0) override;
+    void setDisplayUnit(int unit, bool notify) override;
+    // Sends and removes every pending command, first to last.
+    void executeNivoraCommandList();
+
+    QString syncCommandName() const { return m_syncCommand.command; }
+    double dataRate() const { return m_dataRate; }
+    int transmittedValueCount() const { return m_dataInfo.signalDescriptions.size(); }
+
+    int referenceTimestampIndex() const { return m_referenceTimestampIndex; }
+    const QVector<int>& timeColumns() const { return m_timeColumns; }
+    const std::vector<MultiSensorMember>& members() const { return m_members; }
+    DAQWorkerBase* worker() const { return m_worker.get(); }
+    bool isWorkerThreadRunning() const { return m_workerThread.isRunning(); }
+    // The clock handed to workers created from now on (tests).
+    void setWorkerClock(std::function<double()> clock) { m_workerClock = std::move(clock); }
+
+signals:
+    void startLoopMaintenanceFromProtocol(QString filePath, int temperatureIndex);
+    void stopLoopMaintenanceFromProtocol();
+    void loopMaintenanceStopped();
+
+private slots:
+    void pollWorkerBuffer();
+    void onLoadingProtocolFinished();
+    void stopLoopMaintenanceOfWorker();
+
+private:
+    void loadSettings();
+    void saveSettings();
+    int baseType() const;
+    int startSensorAcquisition(int mode);
+    int stopEarly(int code);
+    void waitForWorkerThread();
+    void createWorker(double interval);
+    void takeAndForward();
+
+    int buildMultiSensorList();
+    void queueSensorFixups(int* automaticMode);
+    void runAutomaticSetup(int mode);
+    QString automaticSetup(NivoraQt::SensorInstance* instance, int mode);
+    void startMembers();
+    void refreshMultiSensorStates();
+    bool allOnOneInterfaceDevice(const QString& interfaceName) const;
+    bool haveEqualDataRates() const;
+    void chooseSyncCommand();
+
+    int refreshChannelInfos();
+    ChannelInfos buildChannelInfos();
+    void applyDisplayUnit(ChannelInfos& description) const;
+    void addIntermediateChannels(ChannelInfos& description) const;
+
+    int startReplay();
+    int buildReplayChannelInfos(const QStringList& commentLines, const QStringList& firstDataLines,
+                                const QString& lastLine, int dataLineCount, double* interval);
+
+    double m_dataRate = 0.0;
+    bool m_syncCommandGiven = false;
+    bool m_maxTimeDiffGiven = false;
+    NivoraQt::commandSet m_syncCommand;
+    NivoraQt::commandSet m_maxTimeDiffCommand;
+    int m_intermediateMode = 0;
+    int m_intermediateResultCount = 0;
+    int m_referenceTimestampIndex = -1;
+    NivoraQt::TransmittedDataInfo m_dataInfo;
+    XJDataBuffer m_buffer{1, 0};
+    std::unique_ptr<DAQWorkerBase> m_worker;
+    QThread m_workerThread;
+    QTimer* m_pollTimer = nullptr;
+    std::vector<MultiSensorMember> m_members;
+    QVariantMap m_groupInfo;
+    double m_multiSensorSleepMs = 1.0;
+    double m_singleSensorSleepMs = 0.0;
+    int m_replaySpeed = 0;
+    QString m_separator;
+    QString m_filePath;
+    QVector<int> m_timeColumns;
+    const NivoraQt::SensorInfo* m_sensorInfo = nullptr;
+    std::function<double()> m_workerClock;
+    bool m_forwarding = false;
+    bool m_stopAfterForward = false;
+    bool m_stopping = false;
+};

@@ -1,0 +1,72 @@
+// ManagedSensorInstance: one sensor connection of the program (a sensor, a
+// synchronised group or a replayed recording). It owns the driver wrapper,
+// a copy of the description it was made from and the services bound to the
+// wrapper, looked up by their class with getService<T>().
+//
+// Threads: GUI thread only; the acquisition worker uses the wrapper too,
+// which serialises access with its own lock.
+#pragma once
+
+#include "NivoraQt/SensorInfo.h"
+
+#include <QObject>
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+class SensorService;
+
+namespace NivoraQt {
+class SensorInstance;
+}
+
+class ManagedSensorInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes over sensorInstance (never null) and registers the acquisition
+    // stream as the SignalOutputStream service.
+    ManagedSensorInstance(const NivoraQt::SensorInfo& sensorInfo, NivoraQt::SensorInstance* sensorInstance,
+                          int replaySpeed, QObject* parent = nullptr);
+    // Closes a still open sensor, deletes the services, then the wrapper
+    // (which releases the driver instance).
+    ~ManagedSensorInstance() override;
+
+    const NivoraQt::SensorInfo& sensorInfo() const { return m_sensorInfo; }
+    NivoraQt::SensorInstance* sensorInstance() const { return m_sensorInstance.get(); }
+
+    // Null when no entry exists for T, the entry is empty or is no T.
+    template <class T>
+    T* getService() const
+    {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        if (it == m_services.end() || !it->second)
+            return nullptr;
+        return dynamic_cast<T*>(it->second);
+    }
+
+    // Stops every service, closes the sensor (a replay: nothing to close)
+    // and tells the program the sensor is disconnected.
+    void close();
+
+protected:
+    // Registers (or replaces) the entry for T; the instance owns service,
+    // which may be null for "no such service".
+    template <class T>
+    void registerService(SensorService* service)
+    {
+        setServiceEntry(std::type_index(typeid(T)), service);
+    }
+
+private:
+    void setServiceEntry(std::type_index type, SensorService* service);
+    void stopServicesAndClose();
+
+    std::unique_ptr<NivoraQt::SensorInstance> m_sensorInstance;
+    NivoraQt::SensorInfo m_sensorInfo;
+    std::unordered_map<std::type_index, SensorService*> m_services;
+    // Registration order, for stopping and deleting.
+    std::vector<std::type_index> m_serviceOrder;
+};

@@ -1,0 +1,24 @@
+#include "General/SensorService.h"
+
+#include "General/ManagedSensorInstance.h"
+#include "NivoraQt/SensorInstance.h"
+
+SensorService::SensorService(ManagedSensorInstance* owner)
+    : QObject(owner), m_sensorInstance(owner ? owner->sensorInstance() : nullptr)
+{
+    qRegisterMetaType<SensorService::State>("SensorService::State");
+    NivoraQt::registerMetaTypes();
+}
+
+SensorService::~SensorService() = default;
+
+void SensorService::setState(int state)
+{
+    m_state = state;
+    emit stateChanged(State(state));
+}
+
+int SensorService::sensorType() const
+{
+    return m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
+}

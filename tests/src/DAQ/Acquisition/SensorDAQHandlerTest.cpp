@@ -1,0 +1,394 @@
+// The acquisition handler on the fake driver: the start sequence, stopping
+// without losing samples (also from inside a sink), starts that stop early,
+// the live channel description and the synchronisation of groups.
+#include "AcquisitionTestSupport.h"
+
+#include "DAQ/daqworkersensor.h"
+#include "DAQ/sensordaqhandler.h"
+#include "General/ManagedSensorInstance.h"
+#include "NivoraQt/SensorInstance.h"
+
+#include "Nivora.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct SignalSpec {
+    const char* name;
+    const char* unit;
+    int major;
+    double rate;
+};
+
+// The answers of "Get_TransmittedDataInfo" for a list of value signals.
+void describeSignals(const std::vector<SignalSpec>& specs, int forHandle = 0)
+{
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [specs, forHandle](FakeNivora::Instance& in) {
+        if (forHandle != 0 && in.handle() != forHandle)
+            return 0;
+        const int n = int(specs.size());
+        in.setInt("IA_ValuesPerFrame", n);
+        in.setInt("IA_MaxValuesPerFrame", n);
+        in.setDouble("IA_Datarate", specs.empty() ? 0.0 : specs[0].rate);
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i + 1);
+            in.setInt("IA_Index" + k, i + 1);
+            in.setText("IA_Scaled_Name" + k, std::string(specs[std::size_t(i)].name) + " (scaled)");
+            in.setText("IA_Scaled_Unit" + k, specs[std::size_t(i)].unit);
+            in.setInt("IA_MajorSignal" + k, specs[std::size_t(i)].major);
+            in.setDouble("IA_Scaled_Datarate" + k, specs[std::size_t(i)].rate);
+        }
+        return 0;
+    });
+}
+
+class SensorDAQHandlerTest : public AcquisitionTest {
+protected:
+    void SetUp() override
+    {
+        AcquisitionTest::SetUp();
+        describeSignals({{"Frame", "", 1, 1000.0}, {"Distance", "mm", 1, 1000.0}});
+    }
+    void TearDown() override
+    {
+        m_managed.reset();
+        AcquisitionTest::TearDown();
+    }
+
+    SensorDAQHandler* connectSensor(int type, bool open = true)
+    {
+        auto* wrapper = new NivoraQt::SensorInstance(type);
+        if (open) {
+            EXPECT_EQ(0, wrapper->openSensor(QVariantMap{{"IP_Interface", "RS232"}}));
+        }
+        QVariantMap description{{"IP_Interface", "RS232"}};
+        m_managed = std::make_unique<ManagedSensorInstance>(NivoraQt::SensorInfo(description, type), wrapper, 0);
+        auto* handler = dynamic_cast<SensorDAQHandler*>(m_managed->getService<SignalOutputStream>());
+        handler->addSink(&m_sink);
+        return handler;
+    }
+    FakeNivora::Instance& fake() { return *FakeNivora::instance(m_managed->sensorInstance()->handle()); }
+
+    std::unique_ptr<ManagedSensorInstance> m_managed;
+    CollectingSink m_sink;
+};
+
+std::vector<std::string> namesIn(const std::vector<std::string>& names, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> out;
+    for (const std::string& n : names) {
+        if (std::find(wanted.begin(), wanted.end(), n) != wanted.end())
+            out.push_back(n);
+    }
+    return out;
+}
+
+TEST_F(SensorDAQHandlerTest, StartSendsTheSequenceBeforeTheThreadRuns)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    handler->pendingCommands().append({"Set_Custom", {{"SP_Level", 5}}});
+    bool threadRanAtCommand = true;
+    FakeNivora::onCommand("Set_Custom", [&](FakeNivora::Instance&) {
+        threadRanAtCommand = handler->isWorkerThreadRunning();
+        return 0;
+    });
+    QSignalSpy started(handler, &SignalOutputStream::daqStarted);
+    const int h = m_managed->sensorInstance()->handle();
+    const std::size_t opening = FakeNivora::commandNames(h).size();
+    ASSERT_EQ(0, handler->startDAQ(1));
+    EXPECT_EQ(1, started.count());
+    EXPECT_EQ(SensorService::Running, handler->state());
+    EXPECT_FALSE(threadRanAtCommand);
+    ASSERT_NE(nullptr, handler->worker());
+    EXPECT_EQ(QStringLiteral("DAQWorkerSensorThread"), handler->worker()->thread()->objectName());
+    EXPECT_TRUE(handler->pendingCommands().isEmpty());
+
+    std::vector<std::string> names = FakeNivora::commandNames(h);
+    names.erase(names.begin(), names.begin() + std::ptrdiff_t(opening));
+    EXPECT_EQ((std::vector<std::string>{"Automatic_Setup", "Get_PossibleVideoSignals", "Get_TransmittedDataInfo",
+                                        "Clear_Buffers", "Set_Custom"}),
+              namesIn(names, {"Automatic_Setup", "Get_PossibleVideoSignals",
+                                                    "Get_TransmittedDataInfo", "Clear_Buffers", "Set_Custom",
+                                                    "Sync_Start", "Sync_Stop"}));
+    for (const FakeNivora::Command& c : FakeNivora::commands(h)) {
+        if (c.name == "Automatic_Setup") {
+            EXPECT_EQ(1, c.intOf("CP_AutomaticMode"));
+        }
+        if (c.name == "Clear_Buffers") {
+            ASSERT_TRUE(c.has("SP_AllDevices"));
+            EXPECT_EQ(0, c.intOf("SP_AllDevices"));
+        }
+        if (c.name == "Set_Custom") {
+            EXPECT_EQ(5, c.intOf("SP_Level"));
+        }
+    }
+    handler->stopDAQ();
+    EXPECT_FALSE(handler->isWorkerThreadRunning());
+}
+
+TEST_F(SensorDAQHandlerTest, StopDeliversEverySampleHandedOver)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    std::atomic<bool> pushing{true};
+    std::atomic<int> pushedFrames{0};
+    const int h = m_managed->sensorInstance()->handle();
+    std::thread pusher([&] {
+        int frame = 0;
+        while (pushing.load()) {
+            std::vector<double> values;
+            for (int i = 0; i < 7; ++i, ++frame) {
+                values.push_back(frame);
+                values.push_back(0.5 * frame);
+            }
+            FakeNivora::instance(h)->pushValues(values, 0.0);
+            pushedFrames.store(frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    waitUntil([&] { return m_sink.samples().size() > 500; });
+    pushing.store(false);
+    pusher.join();
+    // No poll in between: the last samples come with the stop.
+    handler->stopDAQ();
+
+    std::size_t left = 0;
+    for (const FakeNivora::Instance::Block& b : fake().m_blocks)
+        left += b.values.size() - b.taken;
+    ASSERT_EQ(0u, left % 2);
+    const std::size_t handedOver = std::size_t(pushedFrames.load()) - left / 2;
+    ASSERT_EQ(handedOver, m_sink.samples().size());
+    for (std::size_t k = 0; k < m_sink.samples().size(); ++k) {
+        ASSERT_EQ(double(k), m_sink.samples()[k].values[0]) << k;
+        ASSERT_EQ(0.5 * double(k), m_sink.samples()[k].values[1]) << k;
+    }
+}
+
+TEST_F(SensorDAQHandlerTest, StopFromASinkTakesEffectAfterTheBlock)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    CollectingSink second;
+    handler->addSink(&second);
+    m_sink.onBlock = [&] {
+        if (stopped.isEmpty())
+            handler->stopDAQ();
+    };
+    ASSERT_EQ(0, handler->startDAQ(0));
+    fake().pushValues({1, 10, 2, 20, 3, 30}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return handler->state() == SensorService::Stopped; }));
+    EXPECT_EQ(1, stopped.count());
+    EXPECT_FALSE(handler->isWorkerThreadRunning());
+    EXPECT_EQ(3u, m_sink.samples().size());
+    EXPECT_EQ(3u, second.samples().size()) << "the block reached every sink";
+    handler->removeSink(&second);
+}
+
+TEST_F(SensorDAQHandlerTest, StartsThatStopEarlyReportWhyAndStop)
+{
+    const struct {
+        const char* name;
+        bool open;
+        bool describe;
+        int code;
+    } cases[] = {
+        {"not open", false, true, NivoraQt::kNotOpen},
+        {"no description", true, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNivora::reset();
+        if (c.describe) {
+            describeSignals({{"Frame", "", 1, 1000.0}});
+        } else {
+            FakeNivora::onCommand("Get_TransmittedDataInfo",
+                                  [](FakeNivora::Instance& in) { return in.fail(-1, "-1 (ERR_NOT_SUPPORTED): x"); });
+        }
+        SensorDAQHandler* handler = connectSensor(49, c.open);
+        QSignalSpy started(handler, &SignalOutputStream::daqStarted);
+        QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+        EXPECT_EQ(c.code, handler->startDAQ(1));
+        EXPECT_EQ(1, started.count());
+        EXPECT_EQ(1, stopped.count());
+        EXPECT_EQ(SensorService::Stopped, handler->state());
+        EXPECT_FALSE(handler->isWorkerThreadRunning());
+        EXPECT_EQ(nullptr, handler->worker());
+        handler->removeSink(&m_sink);
+        m_managed.reset();
+    }
+}
+
+TEST_F(SensorDAQHandlerTest, LiveDescriptionRateUnitsAndReferenceTimestamp)
+{
+    describeSignals({{"Distance1", "mm", 1, 2000.0}, {"Reference Timestamp", "", 0, 2000.0}});
+    SensorDAQHandler* handler = connectSensor(49);
+    QSignalSpy changed(handler, &SignalOutputStream::channelInfosChanged);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    EXPECT_DOUBLE_EQ(2000.0, handler->dataRate());
+    ASSERT_NE(nullptr, handler->worker());
+    EXPECT_DOUBLE_EQ(0.5, handler->worker()->nominalPeriod());
+    const ChannelInfos infos = handler->channelInfos();
+    ASSERT_EQ(2, infos.valueChannelCount());
+    EXPECT_EQ(QStringLiteral("Distance1"), infos.channelName(0));
+    EXPECT_TRUE(infos.isDistanceChannel(0));
+    EXPECT_FALSE(infos.isDistanceChannel(1));
+    EXPECT_EQ(1, handler->referenceTimestampIndex());
+    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(infos, m_sink.channelInfos());
+
+    handler->setDisplayUnit(3, true);
+    EXPECT_EQ(QStringLiteral("in"), handler->channelInfos().channelUnitText(0));
+    EXPECT_EQ(QStringLiteral("mm"), handler->channelInfos().originalUnitText(0));
+    EXPECT_EQ(2, changed.count());
+    handler->setDisplayUnit(-1, false);
+    EXPECT_EQ(QStringLiteral("mm"), handler->channelInfos().channelUnitText(0));
+    EXPECT_EQ(2, changed.count()) << "without notify nobody is told";
+
+    handler->stopDAQ();
+    handler->setDisplayUnit(-1, true);
+    const int before = changed.count();
+    ASSERT_EQ(0, handler->startDAQ(0));
+    EXPECT_EQ(before, changed.count()) << "an unchanged description is not published again";
+    handler->stopDAQ();
+}
+
+TEST_F(SensorDAQHandlerTest, IntermediateChannelsFollowTheMajorChannels)
+{
+    describeSignals({{"Distance1", "mm", 1, 1000.0}, {"Intensity", "%", 0, 1000.0}, {"Distance2", "mm", 1, 1000.0}});
+    SensorDAQHandler* handler = connectSensor(49);
+    handler->setIntermediateChannelsMode(1, 3);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    const ChannelInfos infos = handler->channelInfos();
+    ASSERT_EQ(9, infos.valueChannelCount());
+    EXPECT_EQ(6, infos.intermediateChannelCount());
+    EXPECT_TRUE(infos.channelName(3).endsWith("(Result: Averaging 1)")) << infos.channelName(3).toStdString();
+    EXPECT_TRUE(infos.channelName(8).endsWith("(Result: Averaging 3)")) << infos.channelName(8).toStdString();
+    // The sensor delivers only its own three values per sample.
+    auto* worker = qobject_cast<DAQWorkerSensor*>(handler->worker());
+    ASSERT_NE(nullptr, worker);
+    EXPECT_EQ(3, worker->channelCount());
+
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    handler->setIntermediateChannelsMode(1, 2);
+    EXPECT_EQ(0, stopped.count()) << "the same mode with another count does not restart";
+    handler->setIntermediateChannelsMode(2, 3);
+    EXPECT_EQ(1, stopped.count());
+    EXPECT_EQ(SensorService::Running, handler->state());
+    EXPECT_EQ(5, handler->channelInfos().valueChannelCount());
+    EXPECT_TRUE(handler->channelInfos().channelName(4).endsWith("(Result: Averaging)"));
+    handler->stopDAQ();
+}
+
+// A group of members, each a fake instance of its own.
+struct MemberSpec {
+    int type;
+    double rate;
+    const char* interfaceName;
+    int card;
+};
+
+class GroupSyncTest : public SensorDAQHandlerTest {
+protected:
+    std::vector<std::string> startGroup(const std::vector<MemberSpec>& members)
+    {
+        std::vector<int> handles;
+        for (const MemberSpec& m : members)
+            handles.push_back(CreateSensorInstance(NivoraQt::baseType(m.type)));
+        FakeNivora::onCommand("Get_DrvSetting", [members](FakeNivora::Instance& in) {
+            in.setInt("IA_SensorCount", int(members.size()));
+            in.setInt("IA_ChannelNumber#1", 2);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const std::string n = std::to_string(i + 1);
+                in.setInt("IA_SensorType#" + n, members[i].type);
+                in.setText("IA_Interface#" + n, members[i].interfaceName);
+                in.setInt("IA_CardInstance#" + n, members[i].card);
+            }
+            return 0;
+        });
+        FakeNivora::onCommand("Get_SensorInstance", [handles](FakeNivora::Instance& in) {
+            in.setInt("SA_InstanceHandle", handles[std::size_t(in.value("IP_Sensor").i - 1)]);
+            return 0;
+        });
+        FakeNivora::onCommand("Get_ControllerInfo", [](FakeNivora::Instance& in) {
+            in.setText("SA_ControllerName", "ZK bus sensor");
+            return 0;
+        });
+        FakeNivora::onCommand("Get_TransmittedDataInfo", [members, handles](FakeNivora::Instance& in) {
+            double rate = 1000.0;
+            for (std::size_t i = 0; i < handles.size(); ++i) {
+                if (handles[i] == in.handle())
+                    rate = members[i].rate;
+            }
+            in.setInt("IA_ValuesPerFrame", 1);
+            in.setInt("IA_MaxValuesPerFrame", 1);
+            in.setText("IA_Scaled_Name1", "Value (scaled)");
+            in.setDouble("IA_Scaled_Datarate1", rate);
+            return 0;
+        });
+        SensorDAQHandler* handler = connectSensor(57);
+        EXPECT_EQ(0, handler->startService());
+        EXPECT_EQ(members.size(), handler->members().size());
+        EXPECT_EQ(0, handler->startDAQ(1));
+        handler->stopDAQ();
+        const int h = m_managed->sensorInstance()->handle();
+        m_groupCommands = FakeNivora::commands(h);
+        return namesIn(FakeNivora::commandNames(h), {"Sync_Stop", "Set_DriverSync", "Set_ManualSync", "Set_LatestSync",
+                                                     "Set_MaximumTimeDiff", "Sync_Start", "Clear_Buffers"});
+    }
+    const FakeNivora::Command* groupCommand(const std::string& name) const
+    {
+        for (const FakeNivora::Command& c : m_groupCommands) {
+            if (c.name == name)
+                return &c;
+        }
+        return nullptr;
+    }
+    std::vector<FakeNivora::Command> m_groupCommands;
+};
+
+TEST_F(GroupSyncTest, AgreeingRatesOnSeparateDevicesSyncManually)
+{
+    EXPECT_EQ((std::vector<std::string>{"Sync_Stop", "Set_ManualSync", "Sync_Start"}),
+              startGroup({{49, 1000.0, "RS232", 0}, {49, 1005.0, "RS232", 0}, {49, 990.0, "RS232", 0}}));
+}
+
+TEST_F(GroupSyncTest, DifferingRatesSyncToTheLatest)
+{
+    EXPECT_EQ((std::vector<std::string>{"Sync_Stop", "Set_LatestSync", "Sync_Start"}),
+              startGroup({{49, 1000.0, "RS232", 0}, {49, 1020.0, "RS232", 0}, {49, 990.0, "RS232", 0}}));
+}
+
+TEST_F(GroupSyncTest, AccelerationSensorsGetATimeDifference)
+{
+    EXPECT_EQ((std::vector<std::string>{"Sync_Stop", "Set_ManualSync", "Set_MaximumTimeDiff", "Sync_Start"}),
+              startGroup({{40043, 1000.0, "RS232", 0}, {40043, 1000.0, "RS232", 0}}));
+    const FakeNivora::Command* diff = groupCommand("Set_MaximumTimeDiff");
+    ASSERT_NE(nullptr, diff);
+    EXPECT_EQ(FakeNivora::Value::Double, diff->params.at("IP_MaximumTimeDiff").kind);
+    EXPECT_DOUBLE_EQ(-1.0, diff->doubleOf("IP_MaximumTimeDiff"));
+    EXPECT_EQ(15, diff->intOf("IP_MaximumFrameDiff"));
+}
+
+TEST_F(GroupSyncTest, MembersOnOneCardUseDriverSync)
+{
+    EXPECT_EQ((std::vector<std::string>{"Sync_Stop", "Set_DriverSync", "Sync_Start"}),
+              startGroup({{49, 1000.0, "QJ8662", 3}, {49, 2000.0, "QJ8662", 3}}));
+    const FakeNivora::Command* sync = groupCommand("Set_DriverSync");
+    ASSERT_NE(nullptr, sync);
+    EXPECT_EQ(2, sync->intOf("IP_SyncMasterChannel"));
+}
+
+TEST_F(GroupSyncTest, ARangefinderOnTheCardPreventsDriverSync)
+{
+    const std::vector<std::string> names = startGroup({{49, 1000.0, "QJ8662", 3}, {21, 1000.0, "QJ8662", 3}});
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "Set_DriverSync"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "Set_ManualSync"));
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The sensor worker on the fake driver: time stamps on given read times,
+// the results that end or repair a run, incomplete samples, queued commands
+// and their answer time-outs.
+#include "AcquisitionTestSupport.h"
+
+#include "DAQ/daqworkersensor.h"
+#include "NivoraQt/SensorInstance.h"
+#include "Support/ProgramTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The worker's steps, driven by the test one pass at a time.
+class SteppedWorker : public DAQWorkerSensor {
+public:
+    using DAQWorkerSensor::DAQWorkerSensor;
+    using DAQWorkerSensor::doWork;
+    using DAQWorkerSensor::finishWork;
+    using DAQWorkerSensor::prepareWork;
+    std::mutex& bufferLock() { return m_bufferLock; }
+};
+
+class SensorWorkerTest : public AcquisitionTest {
+protected:
+    void SetUp() override
+    {
+        AcquisitionTest::SetUp();
+        m_sensor = std::make_unique<NivoraQt::SensorInstance>(49);
+        ASSERT_EQ(0, m_sensor->openSensor(QVariantMap{{"IP_Interface", "RS232"}}));
+    }
+
+    std::unique_ptr<SteppedWorker> makeWorker(int channels, double periodMs)
+    {
+        ChannelInfos infos(channels, 1000.0 / periodMs, QStringLiteral("Generic"));
+        auto worker = std::make_unique<SteppedWorker>(m_sensor.get(), XJDataBuffer(channels, 0), infos, periodMs, -1);
+        worker->setClock([this] { return m_now; });
+        return worker;
+    }
+
+    void push(int count, double first = 0.0)
+    {
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i)
+            values.push_back(first + i);
+        FakeNivora::instance(m_sensor->handle())->pushValues(values, 0.0);
+    }
+
+    // One read of n one-channel samples at the current time plus step.
+    std::vector<double> readBatch(SteppedWorker& worker, int n, double step)
+    {
+        push(n);
+        m_now += step;
+        worker.doWork();
+        const XJDataBuffer taken = worker.takeBuffer();
+        std::vector<double> stamps;
+        for (quint64 i = 0; i < taken.sampleCount(); ++i)
+            stamps.push_back(taken.timestampAt(i));
+        return stamps;
+    }
+
+    std::unique_ptr<NivoraQt::SensorInstance> m_sensor;
+    double m_now = 1.7e12;
+};
+
+TEST_F(SensorWorkerTest, SteadyBatchesLieOnOneGrid)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    const double start = m_now;
+    std::vector<double> stamps;
+    for (int b = 0; b < 30; ++b) {
+        const std::vector<double> batch = readBatch(*worker, 10, 10.0);
+        ASSERT_EQ(10u, batch.size());
+        stamps.insert(stamps.end(), batch.begin(), batch.end());
+        EXPECT_EQ(0, worker->anomalyCount()) << "batch " << b;
+    }
+    for (std::size_t k = 0; k < stamps.size(); ++k)
+        ASSERT_NEAR(start + 1.0 + double(k), stamps[k], 1e-6) << k;
+}
+
+TEST_F(SensorWorkerTest, PauseOnSerialLinkReanchorsThenRecovers)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    for (int b = 0; b < 20; ++b)
+        readBatch(*worker, 10, 10.0);
+
+    const std::vector<double> afterPause = readBatch(*worker, 10, 3000.0);
+    ASSERT_EQ(10u, afterPause.size());
+    EXPECT_NEAR(m_now, afterPause.back(), 1e-6) << "the batch ends at its read time";
+    EXPECT_NEAR(1.0, afterPause[1] - afterPause[0], 1e-3);
+
+    const std::vector<double> next = readBatch(*worker, 10, 10.0);
+    EXPECT_NEAR(0.9, worker->periodEstimate(), 1e-9);
+    // Stamps near 1.7e12 ms resolve to about 2.4e-4 ms.
+    EXPECT_NEAR(afterPause.back() + 0.9, next.front(), 1e-3);
+    EXPECT_NEAR(0.9, next[1] - next[0], 1e-3);
+
+    const std::vector<double> then = readBatch(*worker, 10, 10.0);
+    EXPECT_NEAR(1.0, then[1] - then[0], 1e-6);
+    EXPECT_NEAR(1.0, worker->periodEstimate(), 1e-6);
+}
+
+TEST_F(SensorWorkerTest, WithoutRecalculationThePeriodStaysNominal)
+{
+    setWorkerSetting("RecalcDataRateAfterGap", false);
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    for (int b = 0; b < 5; ++b)
+        readBatch(*worker, 10, 10.0);
+    readBatch(*worker, 10, 3000.0);
+    for (int b = 0; b < 5; ++b) {
+        const std::vector<double> batch = readBatch(*worker, 10, b % 2 ? 4.0 : 17.0);
+        EXPECT_DOUBLE_EQ(1.0, worker->periodEstimate());
+        EXPECT_NEAR(1.0, batch[1] - batch[0], 1e-3);
+    }
+}
+
+TEST_F(SensorWorkerTest, ReadsWithinTheClockResolutionKeepFiniteStamps)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    readBatch(*worker, 10, 10.0);
+    // Two reads at the same clock value: no division by a zero span.
+    const std::vector<double> same = readBatch(*worker, 10, 0.0);
+    const std::vector<double> later = readBatch(*worker, 10, 10.0);
+    ASSERT_EQ(10u, same.size());
+    for (double s : same)
+        EXPECT_TRUE(std::isfinite(s));
+    for (double s : later)
+        EXPECT_TRUE(std::isfinite(s));
+    EXPECT_TRUE(std::isfinite(worker->rateEstimate()));
+    EXPECT_GT(later.front(), same.back()) << "stamps keep rising";
+}
+
+TEST_F(SensorWorkerTest, OutOfMemoryEndsTheLoopOnce)
+{
+    auto worker = makeWorker(1, 1.0);
+    QSignalSpy finished(worker.get(), &DAQWorkerBase::finished);
+    FakeNivora::instance(m_sensor->handle())->failNextDataAvail(-19, "-19 (ERR_NOMEMORY): DataAvail");
+    // Should the result not end the loop, the guard stops it.
+    QTimer::singleShot(3000, worker.get(), &DAQWorkerBase::stop);
+    QElapsedTimer timer;
+    timer.start();
+    worker->start();
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_EQ(1, finished.count());
+}
+
+struct OverflowCase {
+    const char* name;
+    const char* text;
+    bool restarts;
+};
+
+class OverflowTest : public SensorWorkerTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(OverflowTest, OnlyTheGroupOverflowRestartsSynchronisation)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    QSignalSpy messages(worker.get(), &DAQWorkerBase::sendWorkerErrorMessage);
+    FakeNivora::instance(m_sensor->handle())->failNextDataAvail(-23, GetParam().text);
+    worker->doWork();
+    const std::vector<std::string> names = FakeNivora::commandNames(m_sensor->handle());
+    const bool sent = std::find(names.begin(), names.end(), "Sync_Start") != names.end();
+    EXPECT_EQ(GetParam().restarts, sent);
+    ASSERT_EQ(GetParam().restarts ? 1 : 0, messages.count());
+    if (GetParam().restarts) {
+        EXPECT_EQ(QStringLiteral("DAQ async detected: calling: Sync_Start (see Nivora.pdf)"),
+                  messages.at(0).at(0).toString());
+        EXPECT_EQ(LogWarning, messages.at(0).at(1).value<LogMessageType>());
+        EXPECT_EQ(5000, messages.at(0).at(3).toInt());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, OverflowTest,
+    ::testing::Values(OverflowCase{"Group", "-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData, sensor 2", true},
+                      OverflowCase{"Other", "-23 (ERR_OVERFLOW): SensorVQ::ReadData, buffer full", false}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SensorWorkerTest, IncompleteSampleIsDroppedAndLogged)
+{
+    auto worker = makeWorker(3, 1.0);
+    worker->prepareWork();
+    MessageCapture capture;
+    push(7, 1.0);
+    m_now += 10.0;
+    worker->doWork();
+    const XJDataBuffer taken = worker->takeBuffer();
+    ASSERT_EQ(2u, taken.sampleCount());
+    const SignalSample second = taken.sampleAt(1);
+    EXPECT_EQ(4.0, second.values[0]);
+    EXPECT_EQ(6.0, second.values[2]);
+    EXPECT_TRUE(capture.contains("Incomplete sample detected! m_data.size(): 7"));
+}
+
+TEST_F(SensorWorkerTest, BusyBufferLockKeepsSamplesForLater)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    {
+        std::lock_guard<std::mutex> held(worker->bufferLock());
+        push(5);
+        m_now += 5.0;
+        worker->doWork();
+        const XJDataBuffer empty = worker->takeBuffer();
+        EXPECT_EQ(0u, empty.sampleCount());
+        EXPECT_EQ(1, empty.channelCount());
+    }
+    push(5);
+    m_now += 5.0;
+    worker->doWork();
+    EXPECT_EQ(10u, worker->takeBuffer().sampleCount());
+}
+
+TEST_F(SensorWorkerTest, QueuedDriverCommandsMergeTheirParameters)
+{
+    auto worker = makeWorker(1, 1.0);
+    QSignalSpy answers(worker.get(), &DAQWorkerSensor::sendNivoraAnswer);
+    worker->addNivoraCommandToCmdPipeline({{"SP_A", 1}, {"SP_B", 2}}, "Set_Video");
+    worker->addNivoraCommandToCmdPipeline({{"SP_B", 3}, {"SP_C", 4}}, "Set_Video");
+    worker->prepareWork();
+    worker->doWork();
+    worker->doWork();
+    std::vector<FakeNivora::Command> sent;
+    for (const FakeNivora::Command& c : FakeNivora::commands(m_sensor->handle())) {
+        if (c.name == "Set_Video")
+            sent.push_back(c);
+    }
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(1, sent[0].intOf("SP_A"));
+    EXPECT_EQ(3, sent[0].intOf("SP_B"));
+    EXPECT_EQ(4, sent[0].intOf("SP_C"));
+    EXPECT_EQ(1, answers.count());
+}
+
+TEST_F(SensorWorkerTest, GenericCommandHidesSecretsInTheLogOnly)
+{
+    auto worker = makeWorker(1, 1.0);
+    QSignalSpy answers(worker.get(), &DAQWorkerSensor::sendCommandGenericAnswer);
+    worker->addCommandGenericToPipeline("LOGIN admin s3cret");
+    worker->prepareWork();
+    MessageCapture capture;
+    worker->doWork();
+    EXPECT_TRUE(capture.contains("Generic command (from Terminal): LOGIN ***"));
+    for (const QString& line : capture.messages())
+        EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+    const std::vector<FakeNivora::Command> sent = FakeNivora::commands(m_sensor->handle());
+    auto it = std::find_if(sent.begin(), sent.end(), [](const FakeNivora::Command& c) { return c.name == "Cmd_Generic"; });
+    ASSERT_NE(sent.end(), it);
+    EXPECT_EQ("LOGIN admin s3cret", it->textOf("SP_CmdStr")) << "the sensor gets the command unchanged";
+    EXPECT_EQ(0, it->intOf("CP_InitAfterSensorCommand"));
+    ASSERT_EQ(1, answers.count());
+    EXPECT_EQ(QStringLiteral("no answer"), answers.at(0).at(1).toString());
+}
+
+TEST(SensorWorkerText, SecretArgumentsAreMasked)
+{
+    const struct {
+        const char* command;
+        const char* logged;
+    } cases[] = {
+        {"LOGIN admin secret", "LOGIN ***"},
+        {"login user pw", "login ***"},
+        {"PASSWORD=abc", "PASSWORD=***"},
+        {"$PASSWD old new", "$PASSWD ***"},
+        {"SETPASSWORD 1234", "SETPASSWORD ***"},
+        {"LOGIN", "LOGIN"},
+        {"GETINFO", "GETINFO"},
+        {"MEASRATE 1000", "MEASRATE 1000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString(c.logged), DAQWorkerSensor::maskedCommandText(c.command)) << c.command;
+}
+
+TEST_F(SensorWorkerTest, GenericAnswerTimeoutFollowsTheSensor)
+{
+    const struct {
+        int type;
+        int baud;  // 0: none stored
+        double timeout;
+    } cases[] = {
+        {61, 0, 30000.0}, {20, 9600, 2400.0}, {20, 38400, 600.0}, {21, 115200, 400.0}, {20, 0, 8000.0}, {49, 9600, 8000.0},
+    };
+    for (const auto& c : cases) {
+        NivoraQt::SensorInstance sensor(c.type);
+        if (c.baud > 0)
+            sensor.storeSensorInformation({{"SA_SensorBaudrate", c.baud}}, 1);
+        EXPECT_DOUBLE_EQ(c.timeout, DAQWorkerSensor::genericAnswerTimeout(&sensor)) << c.type << " " << c.baud;
+    }
+}
+
+}  // namespace
