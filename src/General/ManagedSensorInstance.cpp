@@ -1,8 +1,11 @@
 #include "General/ManagedSensorInstance.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "General/DriverCall.h"
 #include "General/SensorService.h"
 #include "General/SignalManager.h"
+#include "General/WebsiteProvider.h"
+#include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInstance.h"
 
 ManagedSensorInstance::ManagedSensorInstance(const NivoraQt::SensorInfo& sensorInfo,
@@ -13,11 +16,23 @@ ManagedSensorInstance::ManagedSensorInstance(const NivoraQt::SensorInfo& sensorI
     m_sensorInstance->storeSensorInformation(m_sensorInfo.parameters(), 1);
     registerService<SignalOutputStream>(
         new SensorDAQHandler(this, m_sensorInfo.value(QStringLiteral("IP_FilePaths")).toString(), replaySpeed));
+
+    // The tunnel test comes first: a sensor that offers both and is
+    // connected over Ethernet gets the Ethernet provider.
+    const int web = m_sensorInfo.webInterfaceSupport();
+    const bool ethernet = m_sensorInfo.sensorInterface() == NivoraQt::InterfaceEthernet;
+    SensorService* provider = nullptr;
+    if ((web & NivoraQt::WebInterfaceSerialTunnel) && !ethernet)
+        provider = new TunneledWebsiteProvider(this);
+    else if ((web & NivoraQt::WebInterfaceEthernet) && (ethernet || m_sensorInfo.sensorType() == 52))
+        provider = new EthernetWebsiteProvider(this);
+    registerService<WebsiteProvider>(provider);
 }
 
 ManagedSensorInstance::~ManagedSensorInstance()
 {
-    if (m_sensorInstance->isOpen())
+    NivoraQt::SensorInstance* sensor = m_sensorInstance.get();
+    if (DriverCall::run([sensor]() { return sensor->isOpen(); }))
         stopServicesAndClose();
     // The services use the wrapper until they are gone, so they go first
     // (not later as children of QObject).
@@ -40,8 +55,41 @@ void ManagedSensorInstance::stopServicesAndClose()
         if (SensorService* service = m_services[type])
             service->stopService();
     }
-    m_sensorInstance->close(nullptr);
+    NivoraQt::SensorInstance* sensor = m_sensorInstance.get();
+    DriverCall::run([sensor]() { sensor->close(nullptr); });
     emit SignalManager::instance()->notifySensorDisconnected();
+}
+
+void ManagedSensorInstance::enableLogging(bool enable)
+{
+    m_loggingEnabled = enable;
+    applyLogging();
+}
+
+void ManagedSensorInstance::setLogFilePath(const QString& path)
+{
+    m_logFilePath = path;
+    applyLogging();
+}
+
+void ManagedSensorInstance::setLogSplitSize(int size)
+{
+    m_logSplitSize = size;
+    applyLogging();
+}
+
+void ManagedSensorInstance::applyLogging()
+{
+    NivoraQt::SensorInstance* sensor = m_sensorInstance.get();
+    const bool enabled = m_loggingEnabled;
+    const QString path = m_logFilePath;
+    const int split = m_logSplitSize;
+    DriverCall::run([sensor, enabled, path, split]() {
+        if (enabled)
+            sensor->enableLogging(path, split);
+        else
+            sensor->disableLogging();
+    });
 }
 
 void ManagedSensorInstance::setServiceEntry(std::type_index type, SensorService* service)

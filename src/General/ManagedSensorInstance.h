@@ -10,6 +10,7 @@
 #include "NivoraQt/SensorInfo.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <typeindex>
@@ -27,7 +28,8 @@ class ManagedSensorInstance : public QObject {
 
 public:
     // Takes over sensorInstance (never null) and registers the acquisition
-    // stream as the SignalOutputStream service.
+    // stream as the SignalOutputStream service and, by the description's
+    // web-interface support, a website provider as the WebsiteProvider one.
     ManagedSensorInstance(const NivoraQt::SensorInfo& sensorInfo, NivoraQt::SensorInstance* sensorInstance,
                           int replaySpeed, QObject* parent = nullptr);
     // Closes a still open sensor, deletes the services, then the wrapper
@@ -51,6 +53,21 @@ public:
     // and tells the program the sensor is disconnected.
     void close();
 
+    // Driver logging: each setter stores its value and applies the whole
+    // state to the wrapper (on: enableLogging with path and split size, so a
+    // new path restarts the log; off: disableLogging).
+    void setLogFilePath(const QString& path);
+    void setLogSplitSize(int size);
+    bool loggingEnabled() const { return m_loggingEnabled; }
+    QString logFilePath() const { return m_logFilePath; }
+    int logSplitSize() const { return m_logSplitSize; }
+
+    bool isInMultiSensorDAQ() const { return m_inMultiSensorDAQ; }
+    void setInMultiSensorDAQ(bool member) { m_inMultiSensorDAQ = member; }
+
+public slots:
+    void enableLogging(bool enable);
+
 protected:
     // Registers (or replaces) the entry for T; the instance owns service,
     // which may be null for "no such service".
@@ -63,10 +80,15 @@ protected:
 private:
     void setServiceEntry(std::type_index type, SensorService* service);
     void stopServicesAndClose();
+    void applyLogging();
 
     std::unique_ptr<NivoraQt::SensorInstance> m_sensorInstance;
     NivoraQt::SensorInfo m_sensorInfo;
     std::unordered_map<std::type_index, SensorService*> m_services;
     // Registration order, for stopping and deleting.
     std::vector<std::type_index> m_serviceOrder;
+    bool m_loggingEnabled = false;
+    QString m_logFilePath;
+    int m_logSplitSize = 0;
+    bool m_inMultiSensorDAQ = false;
 };

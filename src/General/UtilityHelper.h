@@ -12,9 +12,12 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
+class ManagedSensorInstance;
 class QMainWindow;
 class QWidget;
+class XJQtNumberLabel;
 
 Q_DECLARE_LOGGING_CATEGORY(lcUtilityHelper)
 
@@ -45,4 +48,28 @@ public:
     static bool blockChildSignals(QWidget* widget, bool block, bool onlyInputWidgets);
     static bool isVersionEqualOrGreater(const QString& version, int major, int minor, int patch);
     static bool isZkbusVersionEqualOrGreater(const QString& version, int major, int minor, QChar letter);
+
+    // The type code of one sensor: information map first, then the open
+    // parameters under their names with the key suffix; 0 when none.
+    static int getSensorType(const QVariantMap& information, const QVariantMap& parameters,
+                             const QString& keySuffix);
+    // The serial number, keys with the suffix first; empty when none.
+    static QString getSerialNumber(const QVariantMap& information, const QVariantMap& parameters,
+                                   const QString& keySuffix);
+    static void getSupportedBaudrates(int sensorType, QStringList& rates);
+    static void getSupportedBaudratesText(int sensorType, QString& text, bool ascending);
+    // The rates of every bus sensor in the list, merged and ascending.
+    static void getBusBaudratesText(QString& text, const QList<int>& sensorTypes);
+    static bool supportsSerialConfiguration(int sensorType, const QString& busVersion);
+
+    // Shows a sensor value in a number label: "no data" (precision -1), an
+    // enumeration text, a hexadecimal code, the sensor's error text
+    // (precision -2 .. -255) or the number. False when an error text was
+    // (re)applied. unit may be null.
+    static bool SetNumberLabelValue(ManagedSensorInstance* instance, XJQtNumberLabel* label, bool valid,
+                                    double value, int precision, int signalIndex, int valueType,
+                                    const QString* unit = nullptr, bool textsInToolTip = false);
+    // Shows "no data" again in its current translation (labels at -1 only).
+    static void setNoDataText(XJQtNumberLabel* label);
+    static void translateAccelerationTexts(int sensorType, QString& text);
 };

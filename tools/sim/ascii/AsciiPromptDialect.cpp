@@ -9,7 +9,7 @@
 //   prompt2 <key> -                key's answer carries a second prompt
 //
 // An error or warning answer is an answer body ("E123 bad value"); an
-// unknown keyword gets "E100 Unknown command". Keywords match without
+// unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
 // regard to case, as the sensor's do.
 #include "AsciiSensorSim.h"
 
@@ -85,6 +85,15 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     const std::string text = line.substr(begin, end - begin);
     const std::string upper = Upper(text);
+    // An empty line gets the prompt alone (unless "silent <empty>" is set
+    // through SetEntry with the key "").
+    if (text.empty()) {
+        if (script.Has("silent", "")) {
+            return false;
+        }
+        answer = "\r\n->";
+        return true;
+    }
 
     // The longest keyword of the script that opens the line as a whole word.
     std::string keyword;

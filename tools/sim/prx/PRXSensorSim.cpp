@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTuneHoldMs = 80;
 // An answer the driver never comes to the rate for is dropped.
 constexpr int kPendingLimitMs = 1000;
+// Frames an unpaced stream makes at a time.
+constexpr int kUnpacedBatch = 512;
 
 bool ParseNumber(const std::string& text, long& value)
 {
@@ -111,24 +113,29 @@ std::string PRXSensorSim::EncodeAscii(uint32_t raw)
 std::string PRXSensorSim::EncodeTBVFrame(const std::vector<uint32_t>& raw, bool text)
 {
     std::string out;
+    AppendTBVFrame(out, raw.data(), raw.size(), text);
+    return out;
+}
+
+void PRXSensorSim::AppendTBVFrame(std::string& out, const uint32_t* raw, size_t count, bool text)
+{
     if (text) {
-        for (size_t i = 0; i < raw.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             char field[16];
             std::snprintf(field, sizeof(field), "%5u", unsigned(raw[i] % 100000u));
             out += field;
-            out += i + 1 == raw.size() ? (raw.size() == 1 ? ' ' : '\r') : ' ';
+            out += i + 1 == count ? (count == 1 ? ' ' : '\r') : ' ';
         }
-        if (raw.size() == 1) {
+        if (count == 1) {
             out += "     \r";
         }
-        return out;
+        return;
     }
-    for (size_t i = 0; i < raw.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         out += char(raw[i] & 0x3F);
         out += char(0x40 | ((raw[i] >> 6) & 0x3F));
         out += char((i == 0 ? 0x80 : 0xC0) | ((raw[i] >> 12) & 0x3F));
     }
-    return out;
 }
 
 void PRXSensorSim::SetFrameValues(const std::vector<uint32_t>& raw)
@@ -137,20 +144,31 @@ void PRXSensorSim::SetFrameValues(const std::vector<uint32_t>& raw)
     m_FrameValues = raw;
 }
 
-std::string PRXSensorSim::StreamFrame(uint32_t raw)
+void PRXSensorSim::AppendStreamFrame(std::string& out, uint32_t raw)
 {
+    const uint64_t number = m_FramesMade++;
+    const int counted = m_Script.countModulus > 0 ? m_Script.countPosition : -1;
+    const uint32_t count = counted >= 0 ? uint32_t(number % m_Script.countModulus) : 0;
     if (m_Script.streamKind == 4 || m_Script.streamKind == 5) {
-        const int n = std::max(1, std::min(4, m_Segments.load()));
-        std::vector<uint32_t> values(size_t(n), raw);
-        for (size_t i = 0; i < values.size() && i < m_FrameValues.size(); ++i) {
+        const size_t n = size_t(std::max(1, std::min(4, m_Segments.load())));
+        uint32_t values[4] = {raw, raw, raw, raw};
+        for (size_t i = 0; i < n && i < m_FrameValues.size(); ++i) {
             values[i] = m_FrameValues[i];
         }
-        return EncodeTBVFrame(values, m_Script.streamKind == 5 || m_Ascii.load());
+        if (counted >= 0 && size_t(counted) < n) {
+            values[counted] = count;
+        }
+        AppendTBVFrame(out, values, n, m_Script.streamKind == 5 || m_Ascii.load());
+        return;
+    }
+    if (counted == 0) {
+        raw = count;
     }
     if (m_Ascii.load()) {
-        return EncodeAscii(raw);
+        out += EncodeAscii(raw);
+    } else {
+        out += m_Script.streamKind == 3 ? Encode3Byte(raw) : Encode2Byte(raw);
     }
-    return m_Script.streamKind == 3 ? Encode3Byte(raw) : Encode2Byte(raw);
 }
 
 bool PRXSensorSim::LoadScriptFile(const std::string& path, std::string* error)
@@ -192,40 +210,46 @@ bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
     }
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Script = script;
+    m_FramesMade = 0;
     m_Rate.store(script.baud);
     m_CIMode.store(script.cimode);
     m_Value.store(script.value);
     m_Ascii.store(script.streamKind == 0);
     m_Segments.store(script.segments);
     m_FrameValues = script.values;
-    if (script.memory) {
+    ResetMemory();
+    // The micrometers stream only after "Dat_Out_On".
+    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868);
+    return true;
+}
+
+void PRXSensorSim::ResetMemory()
+{
+    if (m_Script.memory) {
         auto first = [&](int code) {
-            const auto d = script.data.find(code);
-            return d == script.data.end() ? std::string(44, '\0') : d->second;
+            const auto d = m_Script.data.find(code);
+            return d == m_Script.data.end() ? std::string(44, '\0') : d->second;
         };
         m_OptionRam = first(0x25);
         m_OptionFlash = first(0x3113);
         m_ActiveProgram = uint8_t(m_OptionRam[0]);
         m_Programs.clear();
-        const auto program = script.data.find(0x26);
+        const auto program = m_Script.data.find(0x26);
         for (int n = 0; n < 10; ++n) {
-            std::string p = program == script.data.end() ? std::string(60, '\0') : program->second;
+            std::string p = program == m_Script.data.end() ? std::string(60, '\0') : program->second;
             p[0] = char(n);
             p[1] = 0;
             m_Programs[n] = p;
         }
     }
-    // The micrometers stream only after "Dat_Out_On".
-    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868);
     m_ParamSet[0].clear();
     m_ParamSet[1].clear();
-    if (script.data.count(2)) {
-        m_ParamSet[0] = script.data.at(2);
+    if (m_Script.data.count(2)) {
+        m_ParamSet[0] = m_Script.data.at(2);
     }
-    if (script.data.count(0x102)) {
-        m_ParamSet[1] = script.data.at(0x102);
+    if (m_Script.data.count(0x102)) {
+        m_ParamSet[1] = m_Script.data.at(0x102);
     }
-    return true;
 }
 
 bool PRXSensorSim::AddDirective(const std::string& line, std::string* error)
@@ -241,6 +265,11 @@ bool PRXSensorSim::AddDirective(const std::string& line, std::string* error)
     }
     if (m_Script.baud != before) {
         m_Rate.store(m_Script.baud);
+    }
+    if (!m_Running.load()) {
+        // Before the start a directive counts as if it stood in the script,
+        // the memory it fills included.
+        ResetMemory();
     }
     return true;
 }
@@ -361,12 +390,21 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
             s.values.push_back(uint32_t(n));
         }
         m_FrameValues = s.values;
-    } else if (d == "stream" && w.size() == 3 && (w[1] == "tbv" || w[1] == "tbvtext")) {
-        s.streamKind = w[1] == "tbv" ? 4 : 5;
-        s.valuesPerSecond = std::atof(w[2].c_str());
-    } else if (d == "stream" && w.size() == 3 && (w[1] == "2" || w[1] == "3" || w[1] == "ascii")) {
-        s.streamKind = w[1] == "ascii" ? 0 : std::atoi(w[1].c_str());
-        s.valuesPerSecond = std::atof(w[2].c_str());
+    } else if (d == "stream" && w.size() == 3 &&
+               (w[1] == "tbv" || w[1] == "tbvtext" || w[1] == "2" || w[1] == "3" || w[1] == "ascii")) {
+        s.streamKind = w[1] == "tbv" ? 4 : w[1] == "tbvtext" ? 5 : w[1] == "ascii" ? 0 : std::atoi(w[1].c_str());
+        s.unpaced = w[2] == "unpaced";
+        s.valuesPerSecond = s.unpaced ? 1.0 : std::atof(w[2].c_str());
+    } else if (d == "count" && w.size() == 3 && ParseNumber(w[1], n) && n >= 0 && n <= 3) {
+        long modulus = 0;
+        if (!ParseNumber(w[2], modulus) || modulus <= 0) {
+            error = "bad modulus";
+            return false;
+        }
+        s.countPosition = int(n);
+        s.countModulus = uint32_t(modulus);
+    } else if (d == "limit" && w.size() == 2 && ParseNumber(w[1], n) && n >= 0) {
+        s.frameLimit = uint64_t(n);
     } else if (d == "value" && w.size() == 2 && ParseNumber(w[1], n)) {
         s.value = uint32_t(n);
     } else {
@@ -789,8 +827,11 @@ void PRXSensorSim::Run()
     uint64_t streamed = 0;
     bool wasStreaming = false;
     int streamRate = 0;
+    // Unpaced: frames made but not yet taken by the pty.
+    std::string unpacedOut;
+    size_t unpacedAt = 0;
     while (m_Running.load()) {
-        pollfd pfd = {m_Pty.Master(), POLLIN, 0};
+        pollfd pfd = {m_Pty.Master(), short(POLLIN | (unpacedAt < unpacedOut.size() ? POLLOUT : 0)), 0};
         const bool readable = poll(&pfd, 1, 1) > 0 && (pfd.revents & POLLIN);
         const int portRate = PortRate();
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -819,15 +860,42 @@ void PRXSensorSim::Run()
                 m_Pending.pop_front();
             }
         }
+        const bool limited = m_Script.frameLimit > 0 && m_FramesMade >= m_Script.frameLimit;
         const bool streaming = (m_Streaming.load() || m_Video.load()) && !m_Silent.load() &&
                                m_Script.valuesPerSecond > 0.0;
+        if (m_Script.unpaced && !m_Video.load()) {
+            // As fast as the pty takes them, a batch at a time, so that
+            // commands are still read between two writes.
+            if (unpacedAt == unpacedOut.size() && streaming && !limited) {
+                unpacedOut.clear();
+                unpacedAt = 0;
+                const uint64_t before = m_FramesMade;
+                const uint32_t raw = m_Value.load();
+                for (int i = 0; i < kUnpacedBatch && !(m_Script.frameLimit > 0 && m_FramesMade >= m_Script.frameLimit);
+                     ++i) {
+                    AppendStreamFrame(unpacedOut, raw);
+                }
+                if (!tune) {
+                    unpacedOut.assign(unpacedOut.size(), char(0xFF));
+                } else {
+                    m_ValuesSent.fetch_add(m_FramesMade - before);
+                }
+            }
+            if (unpacedAt < unpacedOut.size()) {
+                const ssize_t n = write(m_Pty.Master(), unpacedOut.data() + unpacedAt, unpacedOut.size() - unpacedAt);
+                if (n > 0) {
+                    unpacedAt += size_t(n);
+                }
+            }
+            continue;
+        }
         if (!streaming || !wasStreaming || streamRate != m_Rate.load()) {
             streamStart = Clock::now();
             streamed = 0;
             streamRate = m_Rate.load();
         }
         wasStreaming = streaming;
-        if (!streaming) {
+        if (!streaming || limited) {
             continue;
         }
         const uint64_t due = uint64_t(MsSince(streamStart) * m_Script.valuesPerSecond / 1000.0);
@@ -835,20 +903,21 @@ void PRXSensorSim::Run()
             continue;
         }
         std::string out;
-        const uint64_t count = due - streamed;
+        const uint64_t before = m_FramesMade;
         const uint32_t raw = m_Value.load();
-        for (; streamed < due; ++streamed) {
+        for (; streamed < due && !(m_Script.frameLimit > 0 && m_FramesMade >= m_Script.frameLimit); ++streamed) {
             if (m_Video.load()) {
                 out += std::string("\x01\x02", 2);
             } else {
-                out += StreamFrame(raw);
+                AppendStreamFrame(out, raw);
             }
         }
+        streamed = due;
         if (!tune) {
             // A wrong rate turns every byte into garbage.
             out.assign(out.size(), char(0xFF));
         } else if (!m_Video.load()) {
-            m_ValuesSent.fetch_add(count);
+            m_ValuesSent.fetch_add(m_FramesMade - before);
         }
         m_Pty.WriteAll(out, 100);
     }

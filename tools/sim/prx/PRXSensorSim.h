@@ -37,8 +37,15 @@
 //   cimodeset <code> <mode>    after its answer the command switches to the mode
 //   datout <code> on|off       the command starts or stops the stream
 //   ascii <code>               first parameter 1: ASCII values, 0: binary
-//   stream 2|3|ascii <values per second>
+//   stream 2|3|ascii <values per second>|unpaced
 //   value <raw>                the raw value streamed
+//   count <position> <modulus> the value at that frame position (0 for the
+//                              one value of these streams) is the frame's
+//                              number modulo modulus, so a lost frame shows
+//   limit <frames>             the stream ends after that many frames (0: never)
+//
+// "unpaced" streams as fast as the pty takes the bytes, a batch of frames
+// at a time, and reads the driver's commands between two writes.
 //
 // The micrometers' dialect ("frame tbv4"): commands "+++\r" + "TBV4" (or
 // "HeEO" with a second code byte, code = low + 256 x high), low code byte,
@@ -49,7 +56,7 @@
 // for the first, 00 01 11 for the others) or, with "stream tbvtext", a text
 // frame (6 characters per value, 12 for one value, ending in CR).
 //
-//   stream tbv|tbvtext <frames per second>
+//   stream tbv|tbvtext <frames per second>|unpaced
 //   segments <n>               values per frame (1 to 4)
 //   values <raw> ...           the raw value of each frame position
 //   prefix <code> <b> ...      bytes sent before the answer's tag
@@ -116,7 +123,8 @@ public:
     {
         return LoadScriptFile(ModelScriptPath(typeName), error);
     }
-    // One more directive, as a script line.
+    // One more directive, as a script line. Before Start it acts as if it
+    // stood in the script (option data, programs and parameter sets too).
     bool AddDirective(const std::string& line, std::string* error = nullptr);
 
     // Encodings of the stream.
@@ -143,6 +151,7 @@ public:
     void SetSegments(int n) { m_Segments.store(n); }
     void SetFrameValues(const std::vector<uint32_t>& raw);
     static std::string EncodeTBVFrame(const std::vector<uint32_t>& raw, bool text);
+    static void AppendTBVFrame(std::string& out, const uint32_t* raw, size_t count, bool text);
     int CIMode() const { return m_CIMode.load(); }
     bool InVideoMode() const { return m_Video.load(); }
 
@@ -178,6 +187,10 @@ private:
         std::map<int, bool> ascii;
         int streamKind = 2;  // 2, 3, 0 (ASCII), 4 (micrometer groups), 5 (micrometer text)
         double valuesPerSecond = 0.0;
+        bool unpaced = false;
+        int countPosition = -1;
+        uint32_t countModulus = 0;
+        uint64_t frameLimit = 0;
         uint32_t value = 0;
     };
     struct Pending {
@@ -198,8 +211,11 @@ private:
     // The TBV4868's answer to a 36-byte command.
     std::string Answer4868(const Command& c);
     std::string MemoryAnswer(const Command& c, const std::string& data, int& error, int& rate);
-    // One frame of the stream in the current format.
-    std::string StreamFrame(uint32_t raw);
+    // Option data, programs and parameter sets as the script gives them
+    // (with m_Lock held).
+    void ResetMemory();
+    // One more frame of the stream in the current format, appended.
+    void AppendStreamFrame(std::string& out, uint32_t raw);
     void Queue(const std::string& bytes);
     void SetRate(int rate);
 
@@ -222,6 +238,8 @@ private:
     std::atomic<int> m_CIMode{-1};
     std::atomic<size_t> m_Garbled{0};
     std::atomic<uint64_t> m_ValuesSent{0};
+    // Frames made since the script was loaded (the device thread's own).
+    uint64_t m_FramesMade = 0;
     int m_SavedRate = 0;
     // When the two rates last came to agree.
     std::chrono::steady_clock::time_point m_InTuneSince;

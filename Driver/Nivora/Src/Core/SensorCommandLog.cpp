@@ -50,21 +50,22 @@ size_t LoginKeywordEnd(const char* text, size_t length)
             }
         }
     }
-    static const char kKeyword[] = "login";
-    const size_t n = sizeof(kKeyword) - 1;
-    if (length - i < n) {
-        return std::string::npos;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (std::tolower(static_cast<unsigned char>(text[i + k])) != kKeyword[k]) {
-            return std::string::npos;
+    // "LOGIN <password>" and the ASCII set's "PASSWD <old> <new> <new>".
+    static const char* const kKeywords[] = {"login", "passwd"};
+    for (const char* keyword : kKeywords) {
+        const size_t n = std::strlen(keyword);
+        if (length - i < n) {
+            continue;
+        }
+        size_t k = 0;
+        while (k < n && std::tolower(static_cast<unsigned char>(text[i + k])) == keyword[k]) {
+            ++k;
+        }
+        if (k == n && (i + n >= length || !IsNameChar(text[i + n]))) {
+            return i + n;
         }
     }
-    i += n;
-    if (i < length && IsNameChar(text[i])) {
-        return std::string::npos;
-    }
-    return i;
+    return std::string::npos;
 }
 
 // The masked form of one login line: keyword, blanks, mask, line end.
@@ -172,7 +173,7 @@ XJStringA MaskPasswordsInText(const XJStringA& text)
 bool CarriesLoginPassword(const ParamExchange& params)
 {
     const ParamExchange::Entry* command = params.FindParameter("S_Command", ParamExchange::STRING);
-    if (command && command->m_StringValue == "Login") {
+    if (command && (command->m_StringValue == "Login" || command->m_StringValue == "Set_Password")) {
         return true;
     }
     for (const char* name : kRawTextNames) {
@@ -194,7 +195,8 @@ void LogCommandParameters(XJLogFileList* logs, ParamExchange& params)
         return;
     }
     const ParamExchange::Entry* command = params.FindParameter("S_Command", ParamExchange::STRING);
-    const bool loginCommand = command && command->m_StringValue == "Login";
+    const bool loginCommand =
+        command && (command->m_StringValue == "Login" || command->m_StringValue == "Set_Password");
     ParamExchange shown(params);
     for (const char* name : kRawTextNames) {
         ParamExchange::Entry* raw = shown.FindParameter(name, ParamExchange::STRING);

@@ -9,8 +9,9 @@
 // Shown instead of a password.
 constexpr const char* kMaskedPassword = "***";
 
-// A raw command line that logs in: "LOGIN" (or "$LOGIN"), any case, as its
-// first word, or a dollar line "$LGI" or "$PWD" followed by its secret.
+// A raw command line that carries a password: "LOGIN" (or "$LOGIN") or
+// "PASSWD", any case, as its first word, or a dollar line "$LGI" or "$PWD"
+// followed by its secret.
 bool IsLoginLine(const char* text, int length);
 // The line with everything after the login keyword replaced by the mask
 // (line ends kept); other lines unchanged.
@@ -19,8 +20,9 @@ XJStringA MaskLoginLine(const XJStringA& text);
 // name that contains "password" (any case) replaced by the mask, and the
 // password of quoted login lines masked too.
 XJStringA MaskPasswordsInText(const XJStringA& text);
-// Whether the command of the container logs in (S_Command "Login" or a raw
-// login line in SP_CmdStr or CP_OriginalCmdStr).
+// Whether the command of the container carries a password (S_Command
+// "Login" or "Set_Password", or a raw login line in SP_CmdStr or
+// CP_OriginalCmdStr).
 bool CarriesLoginPassword(const ParamExchange& params);
 // ParamExchange::LogParameters with the raw login text of SP_CmdStr and
 // CP_OriginalCmdStr masked.

@@ -29,19 +29,21 @@ ERR_CODE ZKSensor::ShowSensorError(const char* file, int line, const char* state
 
 void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool includeAsync)
 {
-    XJStringA where;
-    if (text && *text) {
-        where.Format("%s, %s", location ? location : "", text);
-    } else {
-        where = location ? location : "";
-    }
-    // Logs the message the sensor record holds now and drops it.
-    auto dropHeld = [this, &where](const char* format) {
-        XJStringA held = m_SensorErrorMsg.GetText();
-        if (!held.IsEmpty()) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, where.c_str(), format, held.c_str());
-            m_SensorErrorMsg.Clear();
+    // Logs the message the sensor record holds now and drops it. The texts
+    // are made only then: the data path calls this for every transfer.
+    auto dropHeld = [this, location, text](const char* format) {
+        if (m_SensorErrorMsg.GetText().IsEmpty()) {
+            return;
         }
+        XJStringA where;
+        if (text && *text) {
+            where.Format("%s, %s", location ? location : "", text);
+        } else {
+            where = location ? location : "";
+        }
+        const XJStringA held = m_SensorErrorMsg.GetText();
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, where.c_str(), format, held.c_str());
+        m_SensorErrorMsg.Clear();
     };
 
     dropHeld("Clearing unread error at sensor class: %s");

@@ -16,6 +16,7 @@ constexpr SCmd_t GetAllParameters = 5;
 constexpr SCmd_t GetEcho = 8;
 constexpr SCmd_t ResetCounter = 11;
 constexpr SCmd_t Login = 16;
+constexpr SCmd_t SetPassword = 45;
 constexpr SCmd_t SetDefault = 108;
 constexpr SCmd_t GetDataOutInterface = 177;
 constexpr SCmd_t ExportParameters = 443;
@@ -267,7 +268,8 @@ bool ZKSensor::HandleSpecialCommands(ParamExchange& params, SCmd_t index, XJStri
     static const char* const kLocation = "ZKSensor::HandleSpecialCommands";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, cmdIndex= %d, command= %s, params= %s",
                      static_cast<void*>(this), int(index), command.c_str(),
-                     index == SpecialIndex::Login ? kMaskedPassword : paramText.c_str());
+                     index == SpecialIndex::Login || index == SpecialIndex::SetPassword ? kMaskedPassword
+                                                                                        : paramText.c_str());
 
     // The words of one keyword; the first contained one wins.
     struct Word {

@@ -49,6 +49,7 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
         {"GETINFO\r\n", "\x81\xF0GETINFO Name: X\r\n->"},
         {"MEASSETTINGS LIST\r\n", "MEASSETTINGS LIST \"A\"\r\n->"},
         {"ECHOX\r\n", "ECHOX E100 Unknown command\r\n->"},
+        {"\r\n", "\r\n->"},
     };
     for (const Case& c : cases) {
         std::string answer;

@@ -1,5 +1,7 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
+#include "Base/ProxyServer.h"
+
 SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
     m_CmdTable = kCommandTable;
@@ -7,7 +9,88 @@ SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdPairLimit = kPairLimit;
 }
 
-SensorVQ::~SensorVQ() = default;
+SensorVQ::~SensorVQ()
+{
+    if (m_ProxyServer) {
+        m_ProxyServer->Stop();
+        delete m_ProxyServer;
+        m_ProxyServer = nullptr;
+    }
+}
+
+double SensorVQ::SensorUartClock()
+{
+    return 0.0;
+}
+
+int32 SensorVQ::VideoSignalCount()
+{
+    return 0;
+}
+
+int32 SensorVQ::VideoRecordBytesPerPixel(int32)
+{
+    return 2;
+}
+
+int32 SensorVQ::VideoWireBytesPerPixel(int32)
+{
+    return 2;
+}
+
+int32 SensorVQ::VideoSignalPixelCount(int32)
+{
+    return 512;
+}
+
+int32 SensorVQ::VideoPixelsPerFrame()
+{
+    int32 pixels = 0;
+    for (int32 i = 0; i < VideoSignalCount(); ++i) {
+        pixels += VideoSignalPixelCount(i);
+    }
+    return pixels;
+}
+
+int32 SensorVQ::EthernetHeaderKind()
+{
+    return 2;
+}
+
+const char* SensorVQ::VideoSignalAnswerName(int32)
+{
+    return nullptr;
+}
+
+int32 SensorVQ::BytesOfValue(int32)
+{
+    return 3;
+}
+
+double SensorVQ::BitsOfCharacter(int32 bits)
+{
+    return double(bits);
+}
+
+double SensorVQ::ExtraCharacterTime()
+{
+    return 0.0;
+}
+
+bool SensorVQ::VideoSignalsSupported()
+{
+    return false;
+}
+
+int32 SensorVQ::SyncModeValue()
+{
+    return m_SyncMode.load() != 0 ? -1 : 0;
+}
+
+ERR_CODE SensorVQ::DisableVideoSignalForActiveInterface(ParamExchange&, double*)
+{
+    return VerifyNoSensorError();
+}
 
 ERR_CODE SensorVQ::ErrorValueText(ParamExchange& params)
 {

@@ -7,6 +7,8 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/ZKSensor.h"
 
+class ProxyServer;
+
 #include <atomic>
 #include <vector>
 
@@ -56,6 +58,29 @@ public:
 
     explicit SensorVQ(XJLogFileList& parentLogs);
     ~SensorVQ() override;
+
+    // Operations the family adds; the models answer for their own
+    // hardware (base values as the data path and the rates expect them).
+    virtual double SensorUartClock();
+    virtual int32 VideoSignalCount();
+    virtual int32 VideoRecordBytesPerPixel(int32 signal);
+    virtual int32 VideoWireBytesPerPixel(int32 signal);
+    virtual int32 VideoSignalPixelCount(int32 signal);
+    virtual int32 VideoPixelsPerFrame();
+    virtual int32 EthernetHeaderKind();
+    virtual const char* VideoSignalAnswerName(int32 signal);
+    virtual int32 BytesOfValue(int32 valueIndex);
+    virtual double BitsOfCharacter(int32 bits);
+    virtual double ExtraCharacterTime();
+    virtual bool VideoSignalsSupported();
+    virtual int32 SyncModeValue();
+    virtual ERR_CODE DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout);
+
+    // The settings all ASCII sensors share, from SP_ parameters or SA_ answers.
+    ERR_CODE ApplySensorParams(ParamExchange& parameters) override;
+    // Data arrived over a link whose output the driver did not expect: the
+    // data output interface follows it (reader thread). True when it changed.
+    bool CheckOutputChanged(int32 remoteInterfaceType);
 
     double DefaultSensorAnswerTimeout() override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
@@ -139,6 +164,20 @@ public:
     virtual int32 VariableFrameBytesAtHead(const char* data, int32 length);
     // IP_Baudrate follows SP_SensorBaudrate's real rate on a serial link.
     ERR_CODE SetHWData(ParamExchange& answers);
+    // Service operations: one sensor command run inside, its error
+    // parameters into errorOut (when given) on a failure, its answer
+    // parameters appended to allAnswers.
+    bool EmptyCommand(double* specialTimeout);
+    ERR_CODE GetAllParameters(ParamExchange* errorOut, int32 additional, XJStringA* allAnswers,
+                              double* specialTimeout);
+    ERR_CODE GetBootMode(ParamExchange* errorOut, int32* bootModeOut, XJStringA* allAnswers, double* specialTimeout);
+    // channel -1: no suffix; otherwise appended to the command and parameter names.
+    bool GetLaserPower(int32* valueOut, XJStringA* allAnswers, double* specialTimeout, int32 channel);
+    ERR_CODE SetLaserPower(ParamExchange* errorOut, int32 value, XJStringA* allAnswers, double* specialTimeout,
+                           int32 channel);
+    bool GetMeasSettingsList(XJStringA& setupText, std::vector<XJStringA>& namesOut, double* specialTimeout);
+    bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    ERR_CODE LogSensorInformation(XJStringA& text) override;
     // Whether the sensor's data output to outputInterface (1 RS-422, 2
     // Ethernet, 6 analog) is on; activeOut is left alone when the type does not tell.
     ERR_CODE CheckDataOutInterface(ParamExchange& params, int32 outputInterface, bool* activeOut,
@@ -146,6 +185,8 @@ public:
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
 
 protected:
+    ERR_CODE RunServiceCommand(const char* location, ParamExchange& local, ParamExchange* errorOut,
+                               XJStringA* allAnswers, double* specialTimeout);
     // A missing value of an answer: -15 with the parameter's name.
     ERR_CODE MissingAnswerValue(const char* name);
     bool ReadAnswerInt(ParamExchange& params, const char** cursor, const char* name);
@@ -165,6 +206,52 @@ protected:
     // A quoted text: refused (-18) when it holds a '"' of its own.
     void AddQuotedParameter(ParamExchange& params, XJStringA& text, const char* name);
 
+    // One resampling flag; -1 on a refused value (error pending), 1 when it changed.
+    int ApplyFlag(ParamExchange& params, const XJStringA& location, const char* name, uint32 mask,
+                  const char* prefixFormat);
+
+public:
+    // Bits of m_ResamplingDevice: RS-422, Ethernet, USB.
+    static constexpr uint32 kResampleBits[3] = {1u, 2u, 4u};
+
+    // Members. The reader thread of the data path reads (and for the data
+    // output interface writes) them while commands apply answers: each is
+    // atomic, or written only under the data interface's lock.
+
+    // Partly received data of the data path (reader thread).
+    XJBinaryBuffer m_DataBuf;
+    std::atomic<int32> m_ResamplingCount{0};
+    int32 m_NumHWDev = 1;
+    // Text of SA_Softwareversion (caller's thread, under the data lock).
+    XJStringA m_FirmwareVersion;
+    // On which output interfaces the resampling applies (kResampleBits).
+    std::atomic<uint32> m_ResamplingDevice{0};
+    // Last value per output (reader thread).
+    double m_LastValue[168] = {};
+    std::atomic<double> m_MeasRate{0.0};
+    // SensorInterface: -1 unknown, 0 none, 1 RS-422, 2 Ethernet, 3 HTTP, 5 USB, 6 analog.
+    std::atomic<int32> m_DataOutInterface{-1};
+    // 0 Ethernet, 1 EtherCAT.
+    std::atomic<int32> m_EthernetMode{0};
+    std::atomic<int32> m_TriggerOutput{-1};
+    // Set by the models; reported by Get_DrvSetting.
+    std::atomic<int32> m_MeasureMode{-1};
+    std::atomic<int32> m_SyncMode{-1};
+    std::atomic<int32> m_TriggerMode{-1};
+    std::atomic<int32> m_ShutterMode{-1};
+    // Used by the models' video-signal queries.
+    XJStringA m_VideoSignalText;
+    // Computation entries per queue, statistic-signal and master-signal slots of the model.
+    int32 m_CompEntriesPerQueue = 0;
+    int32 m_StatisticSignalSlots = 0;
+    int32 m_MasterSignalSlots = 0;
+    std::atomic<bool> m_InVideoFrame{false};
+    // The sensor runs its boot loader.
+    std::atomic<bool> m_BootloaderActive{false};
+    // The HTTP-to-sensor proxy while it runs (owned).
+    ProxyServer* m_ProxyServer = nullptr;
+
+protected:
     // The RS-422 output was switched off for a Set_Baudrate and goes on
     // again when its answer was read (caller's thread, inside the cycle).
     bool m_RestoreRS422Output = false;

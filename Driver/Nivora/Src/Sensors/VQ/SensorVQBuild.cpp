@@ -264,6 +264,10 @@ ERR_CODE SensorVQ::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
     const std::string cmd(name.c_str());
     const std::string kw(keyword.c_str());
     auto is = [&](const char* n) { return cmd == n; };
+    // A line with a password never reaches a log or data dump.
+    if (is("Login") || is("Set_Password")) {
+        params.SetParameter("CP_HideAtLogging", int32_t(1), true);
+    }
 
     for (const TimeoutRow& t : kTimeouts) {
         if (is(t.command)) {

@@ -5,6 +5,7 @@
 
 #include "Base/DriverUtil.h"
 #include "Base/XJExactTime.h"
+#include "Src/Core/SensorCommandLog.h"
 
 #include <cstring>
 #include <string>
@@ -384,10 +385,24 @@ bool SensorVQ::ReadAnswerDouble(ParamExchange& params, const char** cursor, cons
 ERR_CODE SensorVQ::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     static const char* const kLocation = "SensorVQ::InterpretGenericAnswer";
-    XJStringA shown;
-    params.FormatParametersForLog(shown);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, params= %s, cmdIndex= 0x%04x",
-                     static_cast<void*>(this), shown.c_str(), unsigned(cmdIndex));
+    if (GetSensorLogs().IsLogging(SENSORLOG_MIDDLE, XJLOG_TRACE)) {
+        XJStringA shown;
+        if (CarriesLoginPassword(params)) {
+            // The sent line holds the password.
+            ParamExchange masked(params);
+            for (const char* name : {"SP_CmdStr", "CP_OriginalCmdStr"}) {
+                if (ParamExchange::Entry* e = masked.FindParameter(name, ParamExchange::STRING)) {
+                    e->m_StringValue = MaskLoginLine(e->m_StringValue);
+                }
+            }
+            masked.FormatParametersForLog(shown);
+        } else {
+            params.FormatParametersForLog(shown);
+        }
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Enter, this= %lpPtr, params= %s, cmdIndex= 0x%04x", static_cast<void*>(this),
+                         shown.c_str(), unsigned(cmdIndex));
+    }
     const SensorCmdEntry* entry = nullptr;
     for (const SensorCmdEntry& e : kCommandTable) {
         if (e.index == cmdIndex) {

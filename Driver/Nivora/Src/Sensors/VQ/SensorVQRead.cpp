@@ -62,6 +62,11 @@ XJStringA VqShownAnswer(const XJBinaryBuffer& answer, bool secret)
 ERR_CODE SensorVQ::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
     static const char* const kLocation = "SensorVQ::PrepareSending";
+    // A raw line with a password (Cmd_Generic) is kept out of the dumps as
+    // the built ones are.
+    if (CarriesLoginPassword(params)) {
+        params.SetParameter("CP_HideAtLogging", int32_t(1), true);
+    }
     const bool interrupt = params.ExtractParameterBool("CP_InterruptDataTransfer", false, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameterBool (\"CP_InterruptDataTransfer\", false)");
     if (!interrupt || !VqIsSetBaudrate(*this, params)) {

@@ -176,18 +176,28 @@ TEST(FinderOverTheApi, SerialSearchFindsTheSensorAtItsOnlyRateAndHandsOverOpenPa
 
 TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
 {
+    // A sensor at the first rate is found at once; four silent ports go on.
+    NivoraSim::PRXSensorSim sensor;
+    std::string error;
+    ASSERT_TRUE(sensor.LoadModel("PRX4168", &error)) << error;
+    ASSERT_TRUE(sensor.Start());
     std::vector<std::unique_ptr<NivoraSim::PtyPair>> ports;
-    std::string list;
+    std::string list = sensor.PortPath();
     for (int i = 0; i < 4; ++i) {
         ports.emplace_back(new NivoraSim::PtyPair);
         ASSERT_TRUE(ports.back()->Open());
-        list += (i ? "," : "") + ports.back()->SlavePath();
+        list += "," + ports.back()->SlavePath();
     }
     Instance finder(kSensorPRX4168);
     SerialOnly(finder.Handle(), list);
     ASSERT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Progress running = GetProgress(finder.Handle());
+    Progress running = GetProgress(finder.Handle());
+    const auto foundBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (running.found < 1 && std::chrono::steady_clock::now() < foundBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running = GetProgress(finder.Handle());
+    }
+    ASSERT_EQ(running.found, 1) << running.status;
     ASSERT_LT(running.percent, 100.0);
 
     const auto before = std::chrono::steady_clock::now();
@@ -198,12 +208,18 @@ TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
 
     const Progress aborted = GetProgress(finder.Handle());
     EXPECT_GE(aborted.percent, 100.0);
-    EXPECT_EQ(aborted.found, 0);
+    EXPECT_EQ(aborted.found, 1);
     size_t lines = 0;
     for (size_t p = 0; (p = aborted.status.find("Search was aborted by user", p)) != std::string::npos; ++p) {
         ++lines;
     }
     EXPECT_EQ(lines, 4u) << aborted.status;
+    ClearAllParameters(finder.Handle());
+    SetParameterString(finder.Handle(), "S_Command", "Get_FoundSensor");
+    SetParameterInt(finder.Handle(), "IP_Index", 0);
+    ASSERT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
+    EXPECT_EQ(AllParameters(finder.Handle()).at("IP_Port"), sensor.PortPath()) << "the result stays";
+    sensor.Stop();
 
     // A new search may start now.
     SerialOnly(finder.Handle(), "");

@@ -81,6 +81,25 @@ public:
         return out;
     }
 
+    // The first frame of two values that begins with first, after the
+    // simulator switched to the given frame values.
+    std::vector<double> FrameAfterChange(const std::vector<uint32_t>& raw, double first)
+    {
+        m_Sim.SetFrameValues(raw);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<double> seen;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            const std::vector<double> more = Scaled(2);
+            seen.insert(seen.end(), more.begin(), more.end());
+            for (size_t i = 0; i + 1 < seen.size(); i += 2) {
+                if (seen[i] == first) {
+                    return {seen[i], seen[i + 1]};
+                }
+            }
+        }
+        return {};
+    }
+
 private:
     int32_t m_Handle;
     PRXSensorSim m_Sim;
@@ -96,11 +115,32 @@ TEST(TBVOverTheApi, TBV8366OpensAtTwoStopBitsAndDeliversTwoSegments)
     EXPECT_EQ(s.Sim().PortRate(), 115200);
     EXPECT_EQ(s.Sim().PortStopBits(), 2);
     EXPECT_EQ(s.Sent(0), "2B 2B 2B 0D 54 42 56 34 11 20 00 00");
-    EXPECT_EQ(s.Sent(3), "2B 2B 2B 0D 54 42 56 34 22 20 00 00");
+    EXPECT_EQ(s.Sent(1), "2B 2B 2B 0D 54 42 56 34 25 20 00 00");  // Read_OptionData
+    EXPECT_EQ(s.Sent(2), "2B 2B 2B 0D 54 42 56 34 26 20 00 00");  // Read_MeasProgData
+    EXPECT_EQ(s.Sent(3), "2B 2B 2B 0D 54 42 56 34 22 20 00 00");  // Dat_Out_On
     const std::vector<double> values = s.Scaled(6);
     ASSERT_GE(values.size(), 6u);
     EXPECT_NEAR(values[0], 3.05203, 1e-5);
     EXPECT_NEAR(values[1], -0.2221, 1e-9);
+
+    // The range's end and the error values, with IP_ScaleErrorValues 3.
+    const double top = 65519 * 34.4386 / 65519 - 0.2221;
+    const std::vector<double> ends = s.FrameAfterChange({65519, 65521}, top);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(ends[0], 34.2165, 1e-9);
+    EXPECT_DOUBLE_EQ(ends[1], -10000000035.0);
+    const std::vector<double> bare = s.FrameAfterChange({6229, 65520}, values[0]);
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_DOUBLE_EQ(bare[1], -1e10);
+
+    char text[4096] = {};
+    uint32_t length = sizeof text;
+    ASSERT_EQ(ExecSCmdGetString(s.Handle(), "Get_SensorErrorValueText", "SA_SensorErrorValueText", text, &length), 0)
+        << ErrorText(s.Handle());
+    const std::string lines = text;
+    EXPECT_EQ(lines.rfind("0: Unknown sensor error value\r\n-35: No edge\r\n", 0), 0u) << lines;
+    ASSERT_GE(lines.size(), 22u);
+    EXPECT_EQ(lines.substr(lines.size() - 22), "-48: DMA setup error\r\n");
 }
 
 TEST(TBVOverTheApi, TBV4868OpensReadsItsVersionAndMeasures)

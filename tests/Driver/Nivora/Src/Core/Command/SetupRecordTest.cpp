@@ -287,4 +287,7 @@ TEST(SetupRecordMasking, PasswordValuesAreMaskedInLogForms)
     EXPECT_NE(masked.find("S_Command=\"Set_Password\""), std::string::npos);
     EXPECT_EQ(std::string(MaskLoginLine(XJStringA("$login abc\r\n")).c_str()), "$login ***\r\n");
     EXPECT_EQ(std::string(MaskLoginLine(XJStringA("LOGINX abc")).c_str()), "LOGINX abc");
+    // The ASCII set's password change carries the old and the new password.
+    EXPECT_EQ(std::string(MaskLoginLine(XJStringA("PASSWD \"a\" \"b\" \"b\"\r\n")).c_str()), "PASSWD ***\r\n");
+    EXPECT_EQ(std::string(MaskLoginLine(XJStringA("PASSWDS 1")).c_str()), "PASSWDS 1");
 }

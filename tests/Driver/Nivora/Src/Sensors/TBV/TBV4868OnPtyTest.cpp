@@ -22,10 +22,13 @@ struct Rig4868 {
     PRXSensorPtr holder;
     SensorTBV4868* sensor = nullptr;
 
-    explicit Rig4868(int32 automaticMode)
+    explicit Rig4868(int32 automaticMode, const char* directive = nullptr)
     {
         std::string error;
         EXPECT_TRUE(sim.LoadModel("TBV4868", &error)) << error;
+        if (directive) {
+            EXPECT_TRUE(sim.AddDirective(directive, &error)) << error;
+        }
         EXPECT_TRUE(sim.Start());
         sensor = MakePRX<SensorTBV4868>(holder, 25);
         ParamExchange p;
@@ -84,6 +87,18 @@ TEST(TBV4868OnPty, OpensWithItsSetupAndMeasures)
     EXPECT_DOUBLE_EQ(values.back(), 2.06375);
     rig.sensor->m_PixelPitch.store(12.7);
     EXPECT_DOUBLE_EQ(rig.sensor->ScaleRawValue(65, 0, 0.0), 0.8255);
+}
+
+TEST(TBV4868OnPty, PitchComesFromTheSensorsParameterSet)
+{
+    // Parameter set 2 with the slope 12.7 (13005 / 1024) instead of 31.75.
+    Rig4868 rig(3, "words 0x102 50 60 0 1 0 0 0 0 0 0 0 13005 0 0x7FFF 0");
+    EXPECT_NEAR(rig.sensor->m_PixelPitch.load(), 12.7, 1e-3);
+    // The automatic setup wrote the set back with that slope.
+    EXPECT_EQ(rig.Sent(4).substr(28 * 3), "32 CD 00 00 7F FF 00 00");
+    const std::vector<double> values = Collect(*rig.sensor, 5);
+    ASSERT_GE(values.size(), 5u);
+    EXPECT_NEAR(values.back(), 0.8255, 1e-4);
 }
 
 TEST(TBV4868OnPty, VideoInFourBlocksAndTheRateChange)

@@ -90,6 +90,22 @@ std::vector<double> ValuesAfterChange(TBVRig& rig, ZKSensor& sensor, const std::
     return {};
 }
 
+// A command sent while frames stream clears them from the buffer; the next
+// read reports them (-26, "Ringbuffer overflow") once.
+void TakeClearedFramesReport(ZKSensor& sensor)
+{
+    std::vector<int32> raw(64);
+    std::vector<double> scaled(64);
+    int32 read = 0;
+    double stamp = 0.0;
+    const ERR_CODE r = sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp);
+    if (r != 0) {
+        EXPECT_EQ(r, ERR_WARNING);
+        EXPECT_NE(PRXError(sensor).find("Ringbuffer overflow"), std::string::npos) << PRXError(sensor);
+        sensor.m_SensorErrorMsg.Clear();
+    }
+}
+
 struct Sensor8366 {
     PRXSensorPtr holder;
     SensorTBV8366* sensor = nullptr;
@@ -313,6 +329,45 @@ TEST(TBV8366OnPty, DataRateFollowsLinkFormatAndSegments)
     const std::string text = PRXText(errors, "SA_SensorErrorValueText");
     EXPECT_EQ(text.rfind("0: Unknown sensor error value\r\n-35: No edge\r\n", 0), 0u);
     EXPECT_EQ(text.substr(text.size() - 22), "-48: DMA setup error\r\n");
+}
+
+TEST(TBV8366OnPty, TextOutputOfOneSegmentAt9600Bd)
+{
+    TBVRig rig;
+    // The user programs measure one edge (object 1), so one segment.
+    ASSERT_TRUE(rig.sim.AddDirective("words 0x26 0x53550006 0x00315245 0 0 0x3F800000 0 0x3F800000 0x41F00000 "
+                                     "0x3F800000 0x41E80000 0x40000000 0x00010000 0x00010000 0x04030201 0x41200000"));
+    ASSERT_TRUE(rig.sim.AddDirective("segments 1"));
+    ASSERT_TRUE(rig.sim.Start());
+    Sensor8366 s;
+    ParamExchange open = rig.OpenParams(3);
+    ASSERT_EQ(s.sensor->Open(open), 0) << PRXError(*s.sensor);
+    ASSERT_EQ(s.sensor->m_NrOutputSegments.load(), 1);
+    EXPECT_DOUBLE_EQ(s.sensor->CalcDatarate(), 2300.0);
+
+    // Text at 9600 Bd: sensor line, rate and frames follow. The binary
+    // frames on their way are taken first.
+    ParamExchange off = PRXCommand("Dat_Out_Off");
+    ASSERT_EQ(s.sensor->SensorCommand(off), 0) << PRXError(*s.sensor);
+    TakeClearedFramesReport(*s.sensor);
+    CollectScaled(*s.sensor, 1000000, 300);
+    ASSERT_TRUE(rig.sim.AddDirective("stream tbvtext 70"));
+    ParamExchange textOutput = PRXCommand("Update_OptionData");
+    textOutput.SetParameter("SP_RS232_Baudrate", int32_t(9600), true);
+    textOutput.SetParameter("SP_SerialOutFormat", int32_t(1), true);
+    ASSERT_EQ(s.sensor->SensorCommand(textOutput), 0) << PRXError(*s.sensor);
+    EXPECT_EQ(rig.sim.PortRate(), 9600);
+    EXPECT_EQ(s.sensor->m_NrOutputSegments.load(), 1);
+    EXPECT_TRUE(s.sensor->m_Ascii.load());
+    EXPECT_DOUBLE_EQ(s.sensor->CalcDatarate(), 2300.0 / 33.0);
+    ParamExchange on = PRXCommand("Dat_Out_On");
+    ASSERT_EQ(s.sensor->SensorCommand(on), 0) << PRXError(*s.sensor);
+    TakeClearedFramesReport(*s.sensor);
+    const std::vector<double> values = ValuesAfterChange(rig, *s.sensor, {65519}, SensorTBV8366::Scale(65519));
+    ASSERT_EQ(values.size(), 4u) << "text frames at 9600 Bd";
+    for (double v : values) {
+        EXPECT_NEAR(v, 34.2165, 1e-9);
+    }
 }
 
 }  // namespace

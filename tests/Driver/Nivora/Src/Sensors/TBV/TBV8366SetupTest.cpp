@@ -4,6 +4,8 @@
 
 #include "PRXSensorSim.h"
 
+#include "Src/Drivers/RS232Drv.h"
+#include "Src/Interfaces/HWRS232.h"
 #include "Src/Sensors/TBV/SensorTBV8366.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,17 @@ TEST(TBV8366Setup, UpdateOptionDataChangesOneFieldAndWriteTakesThePortAlong)
     ASSERT_EQ(rig.Run(write), 0) << PRXError(*rig.sensor);
     EXPECT_EQ(PRXInt(write, "IP_Parity"), 2);
     EXPECT_EQ(PRXInt(write, "IP_Stopbits"), 2);
+    // The pty keeps the stop bits; parity it drops (Linux ptys clear
+    // PARENB), so that is read from the port settings the driver applied.
+    EXPECT_EQ(rig.sim.PortStopBits(), 2);
+    const HWRS232* port = dynamic_cast<const HWRS232*>(rig.sensor->CmdHWDev());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->GetDriver()->GetParity(), 2);
+    EXPECT_EQ(port->GetDriver()->GetStopBits(), 2);
+    ParamExchange after = PRXCommand("Read_OptionData");
+    ASSERT_EQ(rig.Run(after), 0) << PRXError(*rig.sensor);
+    EXPECT_EQ(PRXInt(after, "SA_RS232_Parity"), 1);
+    EXPECT_EQ(PRXInt(after, "SA_RS232_StopBits"), 2);
 
     // A rate the RS-232 side cannot take: -18 and nothing sent.
     const size_t before = rig.sim.Commands().size();

@@ -4,6 +4,8 @@
 // baud-rate change.
 #include "VQOnPty.h"
 
+#include "Support/LogCapture.h"
+
 #include <string>
 
 TEST_F(VQOnPty, InfoLinesAndSettings)
@@ -150,4 +152,37 @@ TEST_F(VQOnPty, TimedOutHttpTransferIsAborted)
     echo.SetParameter("CP_SensorAnswerTimeout", 100.0, true);
     EXPECT_EQ(Run("Get_Echo", echo), ERR_TIMEOUT_READING_FROM_SENSOR);
     EXPECT_EQ(m_Sensor->m_Confirmations.size(), 1u);
+}
+
+TEST_F(VQOnPty, PasswordsStayOutOfTheLog)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    LogCapture log(m_Sensor->GetSensorLogs());
+    LogCapture hwLog(m_Sensor->CmdHWDev()->GetLogList());
+    m_Sim.SetEntry("answer", "PASSWD", "");
+    m_Sim.SetEntry("answer", "LOGIN", "");
+    const size_t mark = m_Sim.Commands().size();
+    ParamExchange set;
+    set.SetParameter("SP_OldPassword", XJStringA("Old1x"), true);
+    set.SetParameter("SP_NewPassword", XJStringA("N3wPw"), true);
+    ASSERT_EQ(Run("Set_Password", set), ERR_NOERROR) << Error();
+    ParamExchange login;
+    login.SetParameter("SP_Password", XJStringA("Lg1nPw"), true);
+    ASSERT_EQ(Run("Login", login), ERR_NOERROR) << Error();
+    EXPECT_EQ(SentSince(mark),
+              (std::vector<std::string>{"PASSWD \"Old1x\" \"N3wPw\" \"N3wPw\"\r\n", "LOGIN \"Lg1nPw\"\r\n"}));
+    // A raw line through the generic command as well.
+    ParamExchange raw;
+    raw.SetParameter("SP_CmdStr", XJStringA("PASSWD Raw9 Raw8 Raw8\r\n"), true);
+    EXPECT_EQ(Run("Cmd_Generic", raw), ERR_NOERROR) << Error();
+
+    ParamExchange echo;
+    ASSERT_EQ(Run("Get_Echo", echo), ERR_NOERROR) << Error();
+    const std::string text = log.Text() + hwLog.Text();
+    // The capture sees the commands and the bytes dumped as sent ("ECHO").
+    EXPECT_NE(text.find("Set_Password"), std::string::npos);
+    EXPECT_NE(text.find("SP_CmdStr <h:6>"), std::string::npos);
+    for (const char* secret : {"Old1x", "N3wPw", "Lg1nPw", "Raw9"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
 }

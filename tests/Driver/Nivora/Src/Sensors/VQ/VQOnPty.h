@@ -4,6 +4,7 @@
 #include "VQTestSensor.h"
 
 #include "AsciiSensorSim.h"
+#include "Src/Interfaces/HWInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -42,6 +42,10 @@ public:
 
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override
     {
+        if (cmdIndex == kGetLaserPowerIndex && m_ReadsLaserPower) {
+            return ReadAnswerInt(params, cursor, "SA_LaserPower") ? VerifyNoSensorError()
+                                                                  : m_SensorErrorMsg.GetErrorCode();
+        }
         if (cmdIndex == kGetDataOutInterface) {
             InterpretNormalAnswer(params, cursor, kOutputs, 7, "SA_DataOutInterface", true);
             return VerifyNoSensorError();
@@ -71,6 +75,9 @@ public:
         return ERR_NOERROR;
     }
     std::vector<std::string> m_Confirmations;
+    // Whether the model reads the "LASERPOW <n>" answer.
+    bool m_ReadsLaserPower = true;
+    static constexpr SCmd_t kGetLaserPowerIndex = 745;
 
 private:
     static constexpr const char* kOutputs[7] = {"NONE",           "RS422",         "ETHERNET_(INVALID)",

@@ -1,0 +1,302 @@
+// A simulated TBV8366 sends 2-value frames (3-byte groups) on a pty as fast
+// as the pty takes them. Once into libNivora.so and out through
+// TransferDataTS, and once, in the same run, into a plain read() loop on a
+// second pty that decodes the same frames. The first value of frame n is
+// n mod 65520 (the valid raw range), the second stays 0, so both sides see
+// a lost, doubled or reordered frame. Counters: frames per second of both
+// and their ratio, frames lost, heap allocations per frame on the driver's
+// side (the whole process counts while it reads), CPU per million frames.
+#include "Nivora.h"
+
+#include "BenchSupport/BenchMeasure.h"
+#include "PRXSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::PRXSensorSim;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> g_countAllocations{false};
+std::atomic<long> g_allocations{0};
+
+constexpr int32_t kTBV8366 = 8;
+constexpr uint32_t kCountModulus = 65520;
+constexpr uint64_t kFrames = 200000;
+
+bool StartSim(PRXSensorSim& sim)
+{
+    return sim.LoadModel("TBV8366") && sim.AddDirective("stream tbv unpaced") &&
+           sim.AddDirective("count 0 " + std::to_string(kCountModulus)) &&
+           sim.AddDirective("limit " + std::to_string(kFrames)) && sim.Start();
+}
+
+struct SequenceCheck {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(int64_t counted, int64_t fixed)
+    {
+        if ((next >= 0 && counted != next) || fixed != 0) {
+            ++gaps;
+        }
+        next = (counted + 1) % kCountModulus;
+    }
+};
+
+struct Result {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    long allocations = 0;
+    double processCpuMs = 0.0;
+    bool ok = false;
+};
+
+void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
+{
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == kFrames && check.gaps == 0;
+}
+
+// The plain peer: the pty opened raw at the sensor's 115200 Bd, the
+// stream switched on, the groups read and decoded.
+Result DrainPlain()
+{
+    Result result;
+    PRXSensorSim sim;
+    if (!StartSim(sim)) {
+        return result;
+    }
+    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (fd < 0 || tcgetattr(fd, &tio) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    tio.c_cflag |= CSTOPB;
+    tcsetattr(fd, TCSANOW, &tio);
+    std::vector<uint8_t> chunk(1 << 16);
+    SequenceCheck check;
+    uint32_t group = 0;
+    int inGroup = 0;
+    int64_t first = -1;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.SetStreaming(true);
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < kFrames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const uint8_t b = chunk[size_t(i)];
+            const int marker = b >> 6;
+            if (marker == 0) {
+                group = b & 0x3F;
+                inGroup = 1;
+            } else if (marker == 1 && inGroup == 1) {
+                group |= uint32_t(b & 0x3F) << 6;
+                inGroup = 2;
+            } else if (inGroup == 2) {
+                group |= uint32_t(b & 0x3F) << 12;
+                if (marker == 2) {
+                    first = int64_t(group);
+                } else if (first >= 0) {
+                    check.Take(first, int64_t(group));
+                    ++result.frames;
+                    first = -1;
+                }
+                inGroup = 0;
+            } else {
+                inGroup = 0;
+            }
+        }
+        last = Clock::now();
+    }
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+// The driver: opened with the automatic setup, "Dat_Out_On", then
+// TransferDataTS into reused buffers until every frame is in.
+Result DrainDriver(std::string& error)
+{
+    Result result;
+    PRXSensorSim sim;
+    if (!StartSim(sim)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(kTBV8366);
+    // The setup reads the option data and the program (two segments);
+    // "Dat_Out_On" comes once the clock runs, as in the plain drain.
+    SetParameterInt(handle, "IP_AutomaticMode", 1);
+    SetParameterInt(handle, "IP_ScaleErrorValues", 3);
+    // The unpaced sensor outruns any consumer for a while: the ring holds
+    // the whole run, so the figure is the driver's pace, not its buffer's.
+    SetParameterInt(handle, "IP_RingBufferSize", int32_t(kFrames * 6 * 2));
+    char text[2048] = {};
+    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(8192);
+    std::vector<double> scaled(raw.size());
+    SequenceCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    if (ExecSCmd(handle, "Dat_Out_On") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string("Dat_Out_On: ") + text;
+    }
+    g_allocations.store(0);
+    g_countAllocations.store(true);
+    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            g_countAllocations.store(false);
+            GetError(handle, text, int32_t(sizeof text));
+            error = text;
+            break;
+        }
+        for (int32_t i = 0; i + 1 < read; i += 2) {
+            check.Take(raw[size_t(i)], raw[size_t(i) + 1]);
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    g_countAllocations.store(false);
+    result.allocations = g_allocations.load();
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+void BM_TBV8366Stream(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Result plain;
+        Result driver;
+        std::string error;
+        for (int round = 0; round < 3 && error.empty(); ++round) {
+            const Result p = DrainPlain();
+            const Result d = DrainDriver(error);
+            if (p.framesPerSecond > plain.framesPerSecond || !p.ok) {
+                plain = p;
+            }
+            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
+                driver = d;
+            }
+            if (!d.ok || !p.ok) {
+                break;
+            }
+        }
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double frames = double(driver.frames);
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+        state.counters["lost_frames"] = double(int64_t(kFrames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["drain_lost_frames"] = double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["allocations_per_frame"] = frames > 0.0 ? double(driver.allocations) / frames : 0.0;
+        state.counters["process_cpu_ms_per_Mframe"] = frames > 0.0 ? driver.processCpuMs / (frames / 1e6) : 0.0;
+        state.counters["drain_cpu_ms_per_Mframe"] =
+            plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) / 1e6) : 0.0;
+        if (BenchMeasure::FailOnLoss(state, double(int64_t(kFrames) - int64_t(driver.frames) + driver.gaps),
+                                     "frames on the driver's way") ||
+            BenchMeasure::FailOnLoss(state, double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps),
+                                     "frames on the plain drain's way")) {
+            return;
+        }
+        if (driver.framesPerSecond < 23000.0) {
+            // Ten times what the sensor sends at its 2300 Hz.
+            state.SkipWithError("fewer than 23000 frames/s");
+            return;
+        }
+        if (driver.framesPerSecond < 0.5 * plain.framesPerSecond) {
+            state.SkipWithError("below half the plain drain's frames/s");
+            return;
+        }
+        // A frame costs no heap allocation: a few for the whole run at most.
+        if (double(driver.allocations) > frames / 10000.0) {
+            state.SkipWithError("the driver allocates per frame");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TBV8366Stream)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every heap allocation of the process while the driver's side counts.
+void* operator new(std::size_t size)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+// The replacements pair malloc with free; the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop

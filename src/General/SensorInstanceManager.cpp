@@ -1,0 +1,91 @@
+#include "General/SensorInstanceManager.h"
+
+#include "General/ManagedSensorInstance.h"
+#include "General/SignalManager.h"
+
+#include "NivoraQt/SensorInfo.h"
+#include "NivoraQt/SensorInstance.h"
+#include "NivoraQt/SpecialSensorInstance.h"
+
+#include <QUrl>
+
+SensorInstanceManager::SensorInstanceManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SensorInstanceManager::~SensorInstanceManager()
+{
+    const QMap<QString, ManagedSensorInstance*> instances = m_instances;
+    m_instances.clear();
+    for (ManagedSensorInstance* instance : instances)
+        delete instance;
+}
+
+QString SensorInstanceManager::instanceKey(const NivoraQt::SensorInfo& info)
+{
+    QString key = QStringLiteral("%1:").arg(info.sensorType());
+    const QVariantMap parameters = info.interfaceParameters();
+    bool first = true;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        if (!first)
+            key += QLatin1Char('&');
+        first = false;
+        key += QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=')
+               + QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
+    }
+    return key;
+}
+
+ManagedSensorInstance* SensorInstanceManager::getOrCreateInstance(const NivoraQt::SensorInfo& info)
+{
+    const QString key = instanceKey(info);
+    if (ManagedSensorInstance* existing = m_instances.value(key))
+        return existing;
+    const int type = info.sensorType();
+    NivoraQt::SensorInstance* sensor = NivoraQt::createSensorInstanceForType(type, 0);
+    // Driver errors reach the main window in the GUI thread, also when the
+    // acquisition worker raised them.
+    connect(sensor, &NivoraQt::SensorInstance::errorMessage, SignalManager::instance(),
+            &SignalManager::notifySensorErrorOccurred,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    sensor->setOpenParameters(type == 57 ? info.parameters() : info.interfaceParameters());
+    const int replaySpeed = info.value(QStringLiteral("IP_ReplaySpeed")).toInt();
+    auto* instance = new ManagedSensorInstance(info, sensor, replaySpeed, nullptr);
+    m_instances.insert(key, instance);
+    return instance;
+}
+
+ManagedSensorInstance* SensorInstanceManager::findInstance(const NivoraQt::SensorInfo& info) const
+{
+    return m_instances.value(instanceKey(info));
+}
+
+void SensorInstanceManager::releaseInstance(ManagedSensorInstance* instance)
+{
+    if (!instance)
+        return;
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
+        if (it.value() == instance)
+            it = m_instances.erase(it);
+        else
+            ++it;
+    }
+    delete instance;
+}
+
+void SensorInstanceManager::releaseInstancesNotInMultiSensorDAQ()
+{
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
+        ManagedSensorInstance* instance = it.value();
+        if (instance->isInMultiSensorDAQ()) {
+            ++it;
+            continue;
+        }
+        instance->close();
+        if (NivoraQt::SensorInstance* sensor = instance->sensorInstance())
+            sensor->releaseInstance();
+        instance->deleteLater();
+        it = m_instances.erase(it);
+    }
+}

@@ -1,0 +1,41 @@
+// SensorInstanceManager: owns every managed sensor instance, keyed by the
+// sensor description, so that the same sensor found or entered twice is
+// served by one instance. The key is the full type code and every interface
+// parameter as name=value, names in ascending order, names and values
+// percent-encoded, so no two different descriptions share a key.
+// GUI thread only.
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class ManagedSensorInstance;
+
+namespace NivoraQt {
+class SensorInfo;
+}
+
+class SensorInstanceManager : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SensorInstanceManager(QObject* parent = nullptr);
+    // Deletes every instance in key order.
+    ~SensorInstanceManager() override;
+
+    static QString instanceKey(const NivoraQt::SensorInfo& info);
+
+    // Never null.
+    ManagedSensorInstance* getOrCreateInstance(const NivoraQt::SensorInfo& info);
+    ManagedSensorInstance* findInstance(const NivoraQt::SensorInfo& info) const;
+    // Removes and deletes the instance (closed first when still open).
+    void releaseInstance(ManagedSensorInstance* instance);
+    // Closes and drops every instance that is not in the multi-sensor group.
+    void releaseInstancesNotInMultiSensorDAQ();
+
+    int instanceCount() const { return m_instances.size(); }
+
+private:
+    QMap<QString, ManagedSensorInstance*> m_instances;
+};

@@ -1,0 +1,85 @@
+#include "General/SorvexPluginWidget.h"
+
+#include "General/SharedWidgetManager.h"
+
+#include "Flankpane/flankpane.h"
+
+SorvexPluginWidget::SorvexPluginWidget(SharedWidgetManager* manager, QWidget* parent)
+    : QWidget(parent)
+    , m_sharedWidgetManager(manager)
+{
+}
+
+SorvexPluginWidget::~SorvexPluginWidget() = default;
+
+QList<QWidget*> SorvexPluginWidget::sidebars()
+{
+    QList<QWidget*> list;
+    if (!m_sharedWidgetManager)
+        return list;
+    for (const WidgetUse& use : m_sharedWidgetManager->pageWidgetUses(this)) {
+        if (use.widget && !use.layout && qobject_cast<Flankpane*>(use.widget.data()))
+            list.append(use.widget);
+    }
+    return list;
+}
+
+void SorvexPluginWidget::resume()
+{
+    if (!usesAcquisition())
+        return;
+    // The acquisition sidebar starts the acquisition here once it exists.
+}
+
+void SorvexPluginWidget::showPage()
+{
+    if (m_pageShown)
+        return;
+    m_pageShown = true;
+    for (QWidget* sidebar : sidebars()) {
+        if (!hiddenSidebars.contains(sidebar))
+            sidebar->show();
+    }
+    if (m_sharedWidgetManager)
+        m_sharedWidgetManager->attachPage(this);
+    if (QWidget* own = widget())
+        own->show();
+}
+
+void SorvexPluginWidget::hidePage()
+{
+    if (!m_pageShown)
+        return;
+    m_pageShown = false;
+    for (QWidget* sidebar : sidebars())
+        sidebar->hide();
+    if (QWidget* own = widget())
+        own->hide();
+    if (m_sharedWidgetManager)
+        m_sharedWidgetManager->detachPage(this);
+}
+
+void SorvexPluginWidget::onInfoWarningAccepted(QString key, QString additionalInfo)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(additionalInfo)
+}
+
+void SorvexPluginWidget::onInfoWarningCanceled(QString key, QString additionalInfo)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(additionalInfo)
+}
+
+void SorvexPluginWidget::onMultiSelectAccepted(QString key, int index, QString additionalInfo)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(index)
+    Q_UNUSED(additionalInfo)
+}
+
+void SorvexPluginWidget::onMultiSelectCanceled(QString key, QString additionalInfo)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(additionalInfo)
+}

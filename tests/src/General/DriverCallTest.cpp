@@ -1,0 +1,145 @@
+// Driver calls from the GUI thread: the window keeps running while a call is
+// pending, results and exceptions come back, nothing re-enters, and timer work
+// that arrives meanwhile waits until the calls returned.
+#include "General/DriverCall.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// What ran, in order, from whichever thread.
+struct DriverCallJournal {
+    std::mutex mutex;
+    QStringList entries;
+    void add(const QString& entry)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.append(entry);
+    }
+};
+
+TEST(DriverCall, GuiThreadKeepsTicking)
+{
+    QTimer timer;
+    int ticks = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        if (ticks > 0)
+            longestGap = qMax(longestGap, sinceTick.elapsed());
+        ++ticks;
+        sinceTick.restart();
+    });
+    timer.start(20);
+    sinceTick.start();
+    QThread* gui = QThread::currentThread();
+    QThread* ranIn = nullptr;
+    const int result = DriverCall::run([&]() {
+        ranIn = QThread::currentThread();
+        QThread::msleep(400);
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(ranIn, gui);
+    EXPECT_GE(ticks, 8);
+    EXPECT_LT(longestGap, 200);
+    EXPECT_FALSE(DriverCall::isPending());
+}
+
+TEST(DriverCall, OffTheGuiThreadRunsDirectly)
+{
+    std::thread::id caller;
+    std::thread::id ranIn;
+    std::thread other([&]() {
+        caller = std::this_thread::get_id();
+        DriverCall::run([&]() { ranIn = std::this_thread::get_id(); });
+        DriverCall::pause(5);
+    });
+    other.join();
+    EXPECT_EQ(caller, ranIn);
+}
+
+TEST(DriverCall, ExceptionsReachTheCaller)
+{
+    EXPECT_THROW(DriverCall::run([]() -> int { throw std::runtime_error("lost link"); }), std::runtime_error);
+    EXPECT_FALSE(DriverCall::isPending());
+}
+
+TEST(DriverCall, TimerWorkWaitsUntilTheSequenceReturned)
+{
+    DriverCallJournal journal;
+    QObject page;
+    QTimer pageTimer;
+    pageTimer.setSingleShot(true);
+    DriverCall::connectTimer(&pageTimer, &page, [&]() {
+        journal.add(QStringLiteral("tick pending=%1").arg(DriverCall::isPending()));
+        DriverCall::run([&]() { journal.add(QStringLiteral("timer command")); });
+    });
+    pageTimer.start(30);
+    // A sequence of two commands with a pause, as a start sequence makes them.
+    auto sequence = [&]() {
+        DriverCall::run([&]() {
+            journal.add(QStringLiteral("first"));
+            QThread::msleep(150);
+        });
+        DriverCall::pause(50);
+        DriverCall::run([&]() { journal.add(QStringLiteral("second")); });
+        journal.add(QStringLiteral("sequence done"));
+    };
+    sequence();
+    EXPECT_EQ(journal.entries, QStringList({"first", "second", "sequence done"}));
+    QElapsedTimer waited;
+    waited.start();
+    while (journal.entries.size() < 5 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(journal.entries,
+              QStringList({"first", "second", "sequence done", "tick pending=0", "timer command"}));
+}
+
+TEST(DriverCall, NestedCallStartsAfterTheCallInFlight)
+{
+    DriverCallJournal journal;
+    std::atomic<int> running{0};
+    std::atomic<int> overlaps{0};
+    auto command = [&](const QString& name, int ms) {
+        if (running.fetch_add(1) != 0)
+            ++overlaps;
+        journal.add(name + QStringLiteral(" start"));
+        QThread::msleep(ms);
+        journal.add(name + QStringLiteral(" end"));
+        running.fetch_sub(1);
+    };
+    // An unguarded slot that calls in from inside the outer wait.
+    QTimer::singleShot(20, [&]() { DriverCall::run([&]() { command(QStringLiteral("nested"), 10); }); });
+    DriverCall::run([&]() { command(QStringLiteral("outer"), 200); });
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(journal.entries, QStringList({"outer start", "outer end", "nested start", "nested end"}));
+}
+
+TEST(DriverCall, DeferredWorkOfADeletedContextIsDropped)
+{
+    bool ran = false;
+    auto* page = new QObject;
+    // Nothing pending: the work is not taken.
+    EXPECT_FALSE(DriverCall::deferWhilePending(page, page, [&]() { ran = true; }));
+    bool deferred = false;
+    QTimer::singleShot(10, [&]() { deferred = DriverCall::deferWhilePending(page, page, [&]() { ran = true; }); });
+    DriverCall::run([&]() { QThread::msleep(80); });
+    EXPECT_TRUE(deferred);
+    delete page;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+} // namespace
