@@ -347,6 +347,70 @@ TEST(QNVOverTheApi, QNV8966UploadsItsCalibrationAsOnePacket)
     EXPECT_EQ(IntParam(s.Handle(), "IO_PacketDelay"), packetDelay);
 }
 
+TEST(QNVOverTheApi, QNV8966SetUpReadOutsAndActiveSensor)
+{
+    QNVInstance s(6, "QNV8966");
+    ASSERT_EQ(s.OpenSerial(115200, 1), 0) << ErrorText(s.Handle());
+    const std::vector<std::string> opened = s.Sent();
+    ASSERT_GE(opened.size(), 4u);
+    EXPECT_EQ(opened[opened.size() - 2], "$STS\r\n") << "the automatic set-up";
+    EXPECT_EQ(opened.back(), "$AVS?\r\n");
+
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_CCD"), 0) << ErrorText(s.Handle());
+    const std::string ccd = StringParam(s.Handle(), "SA_CCD");
+    ASSERT_EQ(ccd.size(), 4096u) << "4100 bytes read without a closing word";
+    EXPECT_EQ(uint8_t(ccd[4095]), uint8_t((4095 * 7 + 3) & 0xFF));
+
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_AnalogOut"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(IntParam(s.Handle(), "SA_0_SOD"), 1);
+    EXPECT_EQ(IntParam(s.Handle(), "SA_0_10V"), 32767);
+    EXPECT_EQ(IntParam(s.Handle(), "SA_1_10V"), 4095);
+
+    // A new active sensor forgets the range and, with the automatic set-up,
+    // reads it at once.
+    ClearAllParameters(s.Handle());
+    ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_ActiveSensor", "SP_Sensor", 2), 0) << ErrorText(s.Handle());
+    const std::vector<std::string> sent = s.Sent();
+    EXPECT_EQ(sent[sent.size() - 2], "$SEN2\r\n");
+    EXPECT_EQ(sent.back(), "$SCA\r\n");
+    EXPECT_NE(StringParam(s.Handle(), "SA_AutomaticSetupNivora").find("SA_Range"), std::string::npos)
+        << StringParam(s.Handle(), "SA_AutomaticSetupNivora");
+}
+
+TEST(QNVOverTheApi, QNV8966SwitchesOnItsMainValueAtOpen)
+{
+    QNVInstance s(6, "QNV8966");
+    s.Sim().SetEntry("answer", "SOD?", "0,0,0,1,0,0,1,0");
+    // The sensor's own set-up with nothing selected switches the distance on
+    // for the serial link, the other outputs as they were.
+    ASSERT_EQ(s.OpenSerial(115200, 2), 0) << ErrorText(s.Handle());
+    const std::vector<std::string> sent = s.Sent();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[sent.size() - 2], "$SOD?\r\n");
+    EXPECT_EQ(sent.back(), "$SOD1,0,0,1,0,0,1,0\r\n");
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_TransmittedDataInfo"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(IntParam(s.Handle(), "IA_ValuesPerFrame"), 3);
+}
+
+TEST(QNVOverTheApi, QNV8916FreeRateAndDetection)
+{
+    {
+        QNVInstance s(7, "QNV8916");
+        ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_FreeSR", "SP_FreeSR", 2500), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(s.LastSent(), "$FRQ02500\r\n");
+        EXPECT_EQ(IntParam(s.Handle(), "SA_FreeSR"), 2500) << "behind the five echoed digits";
+        ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Averaging", "SP_Averaging", 50), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(s.LastSent(), "$AVR0050\r\n");
+        ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_SRIndex", "SP_SRIndex", 7), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(s.LastSent(), "$SRA07\r\n");
+    }
+    // Only a device whose version names "VAZ ???" is this model.
+    QNVInstance other(7, "QNV8916");
+    other.Sim().SetEntry("answer", "VER", "QNV8966 V1.20");
+    EXPECT_NE(other.OpenSerial(115200, 0), 0);
+}
+
 TEST(QNVOverTheApi, QNV8916UploadsItsCalibrationInBlocks)
 {
     QNVInstance s(7, "QNV8916");
