@@ -217,12 +217,14 @@ void UpdateFirmware::StaticUpdateThread(void* userData, volatile XJThreadState* 
     }
     self->Log(SENSORLOG_LOW, XJLOG_TRACE, "UpdateFirmware::StaticUpdateThread",
               "Enter, updateFirmware= %lpPtr, mode= %d", userData, int(state->load()));
+    self->m_UpdateThreadId.store(std::this_thread::get_id());
     const UpdateThreadBody body = s_UpdateThreadBody.load();
     if (body) {
         body(*self);
     } else {
         self->UpdateThread();
     }
+    self->m_UpdateThreadId.store(std::thread::id());
     self->m_BodyDone.store(true);
     self->Log(SENSORLOG_LOW, XJLOG_TRACE, "UpdateFirmware::StaticUpdateThread", "Leave");
     state->store(XJThread::kStateStopping);
