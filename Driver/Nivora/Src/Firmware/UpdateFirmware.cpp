@@ -469,6 +469,7 @@ ParamExchange UpdateFirmware::MakeUpdateCommand(const char* command, bool checkA
 ERR_CODE UpdateFirmware::RunUpdateCommand(ParamExchange& params, const char* file, int line)
 {
     {
+        XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
         XJAutoLock lock(m_SensorCommandCS);
         m_Sensor.SensorCommand(params);
         m_UpdateFirmwareErrorMsg.Move(m_Sensor.m_SensorErrorMsg);
