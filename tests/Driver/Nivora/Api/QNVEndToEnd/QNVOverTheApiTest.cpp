@@ -375,6 +375,12 @@ TEST(QNVOverTheApi, QNV8966SetUpReadOutsAndActiveSensor)
     EXPECT_EQ(sent.back(), "$SCA\r\n");
     EXPECT_NE(StringParam(s.Handle(), "SA_AutomaticSetupNivora").find("SA_Range"), std::string::npos)
         << StringParam(s.Handle(), "SA_AutomaticSetupNivora");
+
+    // The driver's own commands never reach the device.
+    const size_t before = s.Sent().size();
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Get_DrvSetting"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Use_Defaults"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sent().size(), before);
 }
 
 TEST(QNVOverTheApi, QNV8966SwitchesOnItsMainValueAtOpen)
