@@ -502,6 +502,10 @@ TEST(QNVOverTheApi, QNV8916ChecksItsBaudrateAndMovesThePort)
     s.Sim().SetEntry("raw", "SGW", std::string("$SGW000") + std::string(100, 'w') + "ready\r\n");
     EXPECT_EQ(ExecSCmd(s.Handle(), "Get_WhiteRef"), -17);
     EXPECT_NE(ErrorText(s.Handle()).find("Binary data is missing"), std::string::npos) << ErrorText(s.Handle());
+    // A refusal in place of the block is read at once and, lacking its
+    // block, refused the same way.
+    s.Sim().SetEntry("error", "SGN", "error");
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Get_NormSig"), -17);
 }
 
 TEST(QNVOverTheApi, QNV8916RefusesABadOpenAndAControlByteInTheAddress)
