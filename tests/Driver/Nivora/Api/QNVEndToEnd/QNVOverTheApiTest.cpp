@@ -532,6 +532,11 @@ TEST(QNVOverTheApi, QNV8916OverTcpUsesTwoConnections)
     SetParameterDouble(s.Handle(), "CP_SensorAnswerTimeout", 3000.0);
     ASSERT_EQ(OpenSensorTCPIP(s.Handle(), "127.0.0.1"), 0) << ErrorText(s.Handle());
     ClearAllParameters(s.Handle());
+    // The device takes the data connection on its own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.Sim().DataConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(s.Sim().ConnectionCount(), 1);
     EXPECT_EQ(s.Sim().DataConnectionCount(), 1);
 
