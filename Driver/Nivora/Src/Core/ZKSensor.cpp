@@ -1,4 +1,5 @@
 #include "Src/Core/ZKSensor.h"
+#include "Src/Firmware/UpdateFirmware.h"
 #include "Src/Finder/InterfaceScanner.h"
 
 #include "Base/XJAutoLock.h"
@@ -225,8 +226,8 @@ void ZKSensor::SetSerialDefaults(SerialDefaultList list, const int32* values, in
 }
 
 // ---------------------------------------------------------------------------
-// Helper objects. The finder's scanner is created by the first finder
-// command; the firmware updater is not part of this driver yet.
+// Helper objects: the finder's scanner, created by the first finder
+// command, and the firmware updater of "Prepare_UpdateFirmware".
 
 void ZKSensor::AbortScanner()
 {
@@ -238,7 +239,7 @@ void ZKSensor::AbortScanner()
 
 void ZKSensor::DeleteHelperObjects()
 {
-    m_FirmwareUpdater = nullptr;
+    DeleteFirmwareUpdater();
     // Its destruction stops the scan threads and waits for them.
     delete m_Scanner;
     m_Scanner = nullptr;
@@ -249,12 +250,18 @@ void ZKSensor::AttachHelperLogs(XJLogFileList& logList)
     if (m_Scanner) {
         m_Scanner->AddScannerLogFile(logList, false);
     }
+    if (m_FirmwareUpdater) {
+        m_FirmwareUpdater->AddFirmwareLogFile(logList);
+    }
 }
 
 void ZKSensor::DetachHelperLogs(XJLogFileList& logList)
 {
     if (m_Scanner) {
         m_Scanner->RemoveScannerLogFile(logList);
+    }
+    if (m_FirmwareUpdater) {
+        m_FirmwareUpdater->RemoveFirmwareLogFile(logList);
     }
 }
 

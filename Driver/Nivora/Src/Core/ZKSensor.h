@@ -484,6 +484,13 @@ public:
     // Driver-level commands.
 
     ERR_CODE IsUpdateFirmwareProcessActive(ParamExchange& params);
+    // The answer of a poll without an updater.
+    static void FillIdleUpdateProgress(ParamExchange& params);
+    // A progress poll while the update thread runs (it must not touch the
+    // sensor's error record, where the thread's errors pass).
+    bool IsUpdatePollDuringUpdate(const ParamExchange& params);
+    // Stops the update threads and deletes the updater.
+    void DeleteFirmwareUpdater();
     ERR_CODE SleepTime(ParamExchange& params);
 
     // ---------------------------------------------------------------------

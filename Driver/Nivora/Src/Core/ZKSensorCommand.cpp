@@ -21,6 +21,11 @@ const int kMaxForeignAnswers = 1000;
 
 ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
 {
+    // The update thread's commands pass their errors through the sensor's
+    // record: a poll meanwhile must neither clear nor report them.
+    if (IsUpdatePollDuringUpdate(params)) {
+        return GetUpdateFirmwareProgress(params);
+    }
     ClearUnreadErrors(kLocation, "Enter", false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));

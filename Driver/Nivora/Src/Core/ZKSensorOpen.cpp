@@ -485,6 +485,8 @@ void CloseAndDeleteSensor(ZKSensor*& sensor)
     if (!sensor) {
         return;
     }
+    // A running update stops while the class's own parts still stand.
+    sensor->DeleteFirmwareUpdater();
     sensor->Close();
     delete sensor;
     sensor = nullptr;

@@ -1,60 +1,122 @@
-// Driver-level commands of the helper objects: the sensor finder and the
-// PROFINET DCP browser work; the firmware updater is not part of this driver
-// yet, so its commands are refused with a clear text.
+// Driver-level commands of the helper objects: the firmware updater, the
+// sensor finder and the PROFINET DCP browser.
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Finder/InterfaceScanner.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Firmware/UpdateFirmware.h"
 
 namespace {
 
-ERR_CODE NotAvailable(ZKSensor& sensor, const char* location, const char* helper, const char* command)
-{
-    XJStringA text;
-    text.Format("%s not available, %s cannot be executed", helper, command);
-    sensor.LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, location, "Leave, %s, returned ERR_FUNCTION_NOT_SUPPORTED",
-                            text.c_str());
-    return sensor.m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, location, text);
-}
+const char* const kFirmwareUpdateRunning = "Firmware update is running, wait until Get_UpdateFirmwareProgress reports its end";
 
 }  // namespace
 
-ERR_CODE ZKSensor::PrepareUpdateFirmware(ParamExchange&, double*)
+ERR_CODE ZKSensor::PrepareUpdateFirmware(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "ZKSensor::PrepareUpdateFirmware";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    return NotAvailable(*this, kLocation, "Firmware updater", "Prepare_UpdateFirmware");
+    // The running thread walks the parts: they must not change under it.
+    if (m_FirmwareUpdater && m_FirmwareUpdater->IsUpdateRunning()) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kFirmwareUpdateRunning);
+    }
+    if (!m_FirmwareUpdater) {
+        m_FirmwareUpdater = new UpdateFirmware(*this, *m_SensorLogs);
+    }
+    const ERR_CODE r = m_FirmwareUpdater->Init(params, specialTimeout);
+    if (r != ERR_NOERROR) {
+        m_FirmwareUpdater->MoveErrorTo(m_SensorErrorMsg);
+        DeleteFirmwareUpdater();
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, returned %d", int(r));
+        return r;
+    }
+    return VerifyNoSensorError();
 }
 
 ERR_CODE ZKSensor::StartUpdateFirmware()
 {
     static const char* const kLocation = "ZKSensor::StartUpdateFirmware";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    // Without an updater no update can have been prepared.
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                     "Firmware update is not prepared, call Prepare_UpdateFirmware first");
+    if (!m_FirmwareUpdater) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                         "Firmware update is not prepared, call Prepare_UpdateFirmware first");
+    }
+    // A second start would run the parts twice at once.
+    if (m_FirmwareUpdater->IsUpdateRunning()) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kFirmwareUpdateRunning);
+    }
+    const ERR_CODE r = m_FirmwareUpdater->Start();
+    if (r != ERR_NOERROR) {
+        m_FirmwareUpdater->MoveErrorTo(m_SensorErrorMsg);
+        DeleteFirmwareUpdater();
+        return r;
+    }
+    return VerifyNoSensorError();
 }
 
 ERR_CODE ZKSensor::GetUpdateFirmwareProgress(ParamExchange& params)
 {
     static const char* const kLocation = "ZKSensor::GetUpdateFirmwareProgress";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    // No update prepared: the idle state.
+    if (!m_FirmwareUpdater) {
+        FillIdleUpdateProgress(params);
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+        return VerifyNoSensorError();
+    }
+    const bool finished = m_FirmwareUpdater->IsUpdateFinished();
+    const bool running = m_FirmwareUpdater->IsUpdateRunning();
+    XJStringA errorText;
+    const ERR_CODE r = m_FirmwareUpdater->GetProgress(params, errorText);
+    if (r != ERR_NOERROR || finished) {
+        DeleteFirmwareUpdater();
+        const ERR_CODE result = errorText.IsEmpty() ? ERR_NOERROR : m_SensorErrorMsg.Error_SetText(errorText);
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned %d", int(result));
+        return result;
+    }
+    // While the update thread runs, its command's error may wait in the
+    // sensor's record to be moved: a poll leaves it alone.
+    if (running) {
+        return ERR_NOERROR;
+    }
+    return VerifyNoSensorError();
+}
+
+void ZKSensor::FillIdleUpdateProgress(ParamExchange& params)
+{
     params.SetParameter("CA_Progress", 1.0, true);
     params.SetParameter("CA_Description", XJStringA(), true);
     params.SetParameter("CA_Result", int32_t(0), true);
     params.SetParameter("CA_Finished", int32_t(-1), true);
     params.SetParameter("CA_CompleteSensorAnswerTimeout", 300.0, true);
     params.SetParameter("CA_RestSensorAnswerTimeout", 300.0, true);
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+}
+
+bool ZKSensor::IsUpdatePollDuringUpdate(const ParamExchange& params)
+{
+    if (!m_FirmwareUpdater || !m_FirmwareUpdater->IsUpdateRunning()) {
+        return false;
+    }
+    const ParamExchange::Entry* command = params.FindParameter("S_Command", ParamExchange::STRING);
+    return command && command->m_StringValue == "Get_UpdateFirmwareProgress";
+}
+
+void ZKSensor::DeleteFirmwareUpdater()
+{
+    // Its destructor stops and joins the update threads first.
+    delete m_FirmwareUpdater;
+    m_FirmwareUpdater = nullptr;
 }
 
 namespace DriverCommands {
 
-ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange&, const XJStringA&, double*)
+// A temporary updater builds the text firmware file; no device is involved.
+ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange& params, const XJStringA&, double*)
 {
-    return NotAvailable(sensor, "ZKSensor::CheckStaticCommand", "Firmware updater", "Generate_Firmware");
+    UpdateFirmware generator(sensor, sensor.GetSensorLogs());
+    if (generator.GenerateFirmwareFile(params) != ERR_NOERROR) {
+        return generator.MoveErrorTo(sensor.m_SensorErrorMsg);
+    }
+    return sensor.VerifyNoSensorError();
 }
 
 // Lets a PROFINET device flash its signal lamp once.

@@ -275,6 +275,53 @@ XJStringA FirmwarePart::GetData() const
     return XJStringA(d.data(), static_cast<int>(d.size()));
 }
 
+std::string FirmwarePart::Serialize() const
+{
+    const std::string data = DataBytes();
+    XJStringA erase;
+    if (const ParamExchange::Entry* e = m_Parameters.FindParameter("FP_EraseFlash", ParamExchange::STRING))
+        erase = e->m_StringValue;
+    XJStringA head;
+    head.Format("%s\r\n%u\r\n%s\r\n%08x %08x\r\n", TypeName(m_Type), unsigned(data.size()), erase.c_str(),
+                unsigned(GetStartAddress()), unsigned(GetEndAddress()));
+    std::string out(head.c_str(), size_t(head.GetLength()));
+    out += data;
+    out += "\r\n";
+    return out;
+}
+
+const char* FirmwarePart::EraseCommand() const
+{
+    switch (m_Type) {
+    case MOT_BL:
+    case MOT_FW:
+    case BIN:
+        return "SMEF";
+    case PAR_SYS:
+    case PAR_INI:
+        return "SMED";
+    default:
+        return "";
+    }
+}
+
+const char* FirmwarePart::ProgramCommand() const
+{
+    switch (m_Type) {
+    case MOT_BL:
+    case MOT_FW:
+    case BIN:
+        return "SMPF";
+    case PAR_SYS:
+    case PAR_INI:
+        return "SMPD";
+    case XMODEM:
+        return "\x02";
+    default:
+        return "";
+    }
+}
+
 XJStringA FirmwarePart::GetComment() const
 {
     const ParamExchange::Entry* e = m_Parameters.FindParameter("FP_Comment", ParamExchange::STRING);

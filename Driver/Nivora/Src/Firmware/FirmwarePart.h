@@ -83,6 +83,14 @@ public:
     double GetWriteDuration() const { return GetDuration("FP_WriteDuration"); }
     uint32 GetRangeChecksum() const;
 
+    // The part in the text firmware file's form: type, length, erase mask,
+    // address range, data, each line ending in CR LF.
+    std::string Serialize() const;
+    // Boot-loader commands that erase and program the part's flash ("" for
+    // a part that has none; an XMODEM part's program command is STX).
+    const char* EraseCommand() const;
+    const char* ProgramCommand() const;
+
     int GetLineCount() const { return static_cast<int>(m_Blocks.size()); }
     uint32 GetLineAddress(int index) const { return m_Blocks.at(index).address; }
     uint32 GetLineLength(int index) const { return m_Blocks.at(index).length; }

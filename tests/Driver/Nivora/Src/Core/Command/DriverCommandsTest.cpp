@@ -1,4 +1,5 @@
 // Commands the base class answers itself.
+#include "Src/Firmware/UpdateFirmware.h"
 #include "ScriptSensor.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +126,8 @@ TEST_F(DriverCommandsTest, FirmwareUpdateGuard)
     EXPECT_EQ(IntOf(progress, "CA_Finished"), -1);
 
     // With an update prepared every other command is refused.
-    int dummy = 0;
-    S().m_FirmwareUpdater = reinterpret_cast<UpdateFirmware*>(&dummy);
+    UpdateFirmware updater(S(), S().GetSensorLogs());
+    S().m_FirmwareUpdater = &updater;
     EXPECT_EQ(f.Run("S_Command=\"Get_Unit\""), ERR_FUNCTION_NOT_SUPPORTED);
     std::string text;
     EXPECT_EQ(TakeError(&text), ERR_FUNCTION_NOT_SUPPORTED);
