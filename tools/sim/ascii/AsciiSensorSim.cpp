@@ -368,8 +368,8 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
     if (!dialect) {
         return fail("no dialect");
     }
-    // The device is told outside our lock: its thread holds its own lock
-    // while it asks Handle (our lock) for an answer.
+    // The device's settings are set outside m_Lock: the device thread holds
+    // its own lock while it asks Handle (which takes m_Lock) for an answer.
     const std::string terminator = script.terminator;
     const std::string escape = script.escape;
     const std::string name = script.name;
