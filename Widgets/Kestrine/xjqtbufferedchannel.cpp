@@ -8,11 +8,39 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KESTRINE_CLEAR_UPPER_VECTORS 1
+#endif
+
 namespace {
 
 double clipCoordinate(double v)
 {
     return XJQtBaseChannelPrivate::clipCoordinateValueToSupportedRange(v);
+}
+
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+__attribute__((target("avx"))) void bufferedZeroUpper()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Qt's fills and blends may leave the upper halves of the wide vector registers in use
+// (QImage::fill does). Until they are cleared, every SSE instruction of this file (all
+// double arithmetic) waits on them: the pass over a million points ran three times slower
+// right after the image had been filled.
+void leaveWideVectorState()
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        bufferedZeroUpper();
+#endif
 }
 
 // One pixel column of a thinned polyline: its first and last point and its extremes, in
@@ -27,16 +55,18 @@ struct PixelColumn
     double bottom;  // largest pixel y of the extremes
     QPointF early;  // the extreme met first in the data
     QPointF late;   // the other one
+    double travel;  // pixels the line runs up and down inside the column
 };
 
 // The pixel columns of data[first..last].
-void reduceToColumns(const QVector<QPointF>& points, int first, int last, double sx, double dx, double sy, double dy,
-                     const QVector<XJQtBufferedChannelPrivate::Block>& blockList, QVector<PixelColumn>& out)
+void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
+                     QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
-    const QPointF* data = points.constData();
-    const XJQtBufferedChannelPrivate::Block* blocks = blockList.constData();
-    const int blockCount = blockList.size();
+    const QPointF* data = d.data.constData();
+    // Detached now: looking up an extreme's index writes into the block list.
+    const XJQtBufferedChannelPrivate::Block* blocks = d.blocks.data();
+    const int blockCount = d.blocks.size();
     const bool ascending = sx > 0;
     int i = first;
     while (i <= last) {
@@ -82,15 +112,21 @@ void reduceToColumns(const QVector<QPointF>& points, int first, int last, double
         end = k;
 
         int iMin = i, iMax = i;
+        // The block an extreme was taken from, its index within the block found at the end.
+        int minBlock = -1, maxBlock = -1;
         double yMin = data[i].y(), yMax = yMin;
+        double travel = 0;
         auto take = [&](int j) {
             const double y = data[j].y();
+            travel += std::fabs(y - data[j - 1].y());
             if (y < yMin) {
                 yMin = y;
                 iMin = j;
+                minBlock = -1;
             } else if (y > yMax) {
                 yMax = y;
                 iMax = j;
+                maxBlock = -1;
             }
         };
         int j = i + 1;
@@ -103,23 +139,28 @@ void reduceToColumns(const QVector<QPointF>& points, int first, int last, double
                 const XJQtBufferedChannelPrivate::Block& s = blocks[blk];
                 if (s.minY < yMin) {
                     yMin = s.minY;
-                    iMin = s.minIndex;
+                    minBlock = blk;
                 }
                 if (s.maxY > yMax) {
                     yMax = s.maxY;
-                    iMax = s.maxIndex;
+                    maxBlock = blk;
                 }
+                travel += s.travel;
             }
             j = endFull * B;
         }
         for (; j < end; ++j)
             take(j);
+        if (minBlock >= 0)
+            iMin = d.blockMinIndex(minBlock);
+        if (maxBlock >= 0)
+            iMax = d.blockMaxIndex(maxBlock);
 
         auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, sy * data[o].y() + dy); };
         const double y1 = sy * yMin + dy;
         const double y2 = sy * yMax + dy;
         out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
-                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax))});
+                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel});
         i = end;
     }
 }
@@ -164,6 +205,46 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         painter.drawLines(longJoins);
 }
 
+// Share of a dash pattern that is gap.
+double gapShare(const QPen& pen)
+{
+    const QVector<qreal> pattern = pen.dashPattern();
+    double gap = 0, all = 0;
+    for (int i = 0; i < pattern.size(); ++i) {
+        all += pattern.at(i);
+        if (i % 2)
+            gap += pattern.at(i);
+    }
+    return all > 0 ? gap / all : 0;
+}
+
+// A dashed line that runs up and down a column many times, as dense noisy data do, has its
+// dashes at every phase there and leaves none of the column's rows bare: every point drawn
+// lights the whole span. The thinned line runs through the span once and would show its
+// dashes, so such columns get their span drawn solid. A smooth line through the same
+// number of points keeps its dashes.
+void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
+{
+    const double gap = gapShare(painter.pen());
+    if (!(gap > 0 && gap < 1))
+        return;
+    // Passes over a row after which it is bare at most 2 % of the time.
+    const double passes = std::log(0.02) / std::log(gap);
+    QVector<QLineF> covered;
+    for (const PixelColumn& c : columns) {
+        if (c.travel >= passes * std::max(1.0, c.bottom - c.top))
+            covered.append(QLineF(c.early, c.late));
+    }
+    if (covered.isEmpty())
+        return;
+    QPen solid = painter.pen();
+    solid.setStyle(Qt::SolidLine);
+    painter.save();
+    painter.setPen(solid);
+    painter.drawLines(covered);
+    painter.restore();
+}
+
 // Draws thinned columns as one polyline: per column the first point, the extremes in the
 // order the data meet them, the last point; repeated points left out.
 void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
@@ -203,6 +284,8 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
         return;
     }
     painter.drawPolyline(polyline);
+    if (painter.pen().style() != Qt::SolidLine)
+        drawCoveredColumns(painter, columns);
 }
 
 } // namespace
@@ -218,58 +301,126 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
 {
     // One pass over the points: whether a coordinate needs clamping, whether X ascends
     // through finite points, the extent (as QPolygonF::boundingRect finds it) and the
-    // extremes of each block.
+    // extremes of each block. It runs once per new data set, so it is kept free of branches
+    // and, where the processor has them, works on a whole point (x, y) per instruction.
+    leaveWideVectorState();
     const int n = data.size();
     const int blockCount = n / kBlockSize;
     blocks.resize(blockCount);
     const QPointF* p = data.constData();
-    bool sorted = true;
-    bool clamp = false;
-    double previousX = -HUGE_VAL;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     if (n > 0) {
         minX = maxX = p[0].x();
         minY = maxY = p[0].y();
     }
-    // Flags gathered without branches, so that the pass runs at the speed of the memory.
     bool ascending = true;
     bool finiteY = true;
     bool huge = false;
-    for (int b = 0; b <= blockCount; ++b) {
-        const int begin = b * kBlockSize;
-        const int end = std::min(begin + kBlockSize, n);
-        int lo = begin, hi = begin;
-        double loY = begin < n ? p[begin].y() : 0;
-        double hiY = loY;
-        for (int k = begin; k < end; ++k) {
-            const double x = p[k].x();
-            const double y = p[k].y();
-            // NaN fails every comparison and so ends the ascending order.
-            ascending &= x >= previousX;
-            finiteY &= y == y;
-            huge |= (std::fabs(x) > 1e300) | (std::fabs(y) > 1e300);
-            previousX = x;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-            if (y < loY) {
-                loY = y;
-                lo = k;
+    int k = 0;
+#ifdef __SSE2__
+    if (blockCount > 0) {
+        const double* raw = reinterpret_cast<const double*>(p);
+        // Lanes: x, y. _mm_min_pd(v, m) is (v < m ? v : m), as std::min(m, v) is.
+        __m128d lo = _mm_loadu_pd(raw);
+        __m128d hi = lo;
+        // x: -inf, so that the first point ascends; y: the first point's, its step is 0.
+        __m128d previous = _mm_setr_pd(-HUGE_VAL, raw[1]);
+        __m128d rising = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        __m128d ordered = rising;
+        __m128d beyond = _mm_setzero_pd();
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        const __m128d limit = _mm_set1_pd(1e300);
+        const __m128d plusInf = _mm_set1_pd(HUGE_VAL);
+        const __m128d minusInf = _mm_set1_pd(-HUGE_VAL);
+        for (int b = 0; b < blockCount; ++b) {
+            const double* q = raw + 2 * b * kBlockSize;
+            __m128d blockLo = plusInf;
+            __m128d blockHi = minusInf;
+            __m128d blockTravel = _mm_setzero_pd();
+            for (int j = 0; j < kBlockSize; ++j) {
+                const __m128d v = _mm_loadu_pd(q + 2 * j);
+                // NaN fails every comparison and so ends the ascending order.
+                rising = _mm_and_pd(rising, _mm_cmpge_pd(v, previous));
+                blockTravel = _mm_add_pd(blockTravel, _mm_and_pd(_mm_sub_pd(v, previous), magnitude));
+                previous = v;
+                ordered = _mm_and_pd(ordered, _mm_cmpord_pd(v, v));
+                beyond = _mm_or_pd(beyond, _mm_cmpgt_pd(_mm_and_pd(v, magnitude), limit));
+                blockLo = _mm_min_pd(v, blockLo);
+                blockHi = _mm_max_pd(v, blockHi);
             }
-            if (y > hiY) {
-                hiY = y;
-                hi = k;
-            }
+            lo = _mm_min_pd(blockLo, lo);
+            hi = _mm_max_pd(blockHi, hi);
+            blocks[b] = Block{q[0], _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockTravel, blockTravel)), -1, -1};
         }
-        if (b < blockCount)
-            blocks[b] = Block{p[begin].x(), loY, hiY, lo, hi};
+        ascending = (_mm_movemask_pd(rising) & 1) != 0;
+        finiteY = (_mm_movemask_pd(ordered) & 2) != 0;
+        huge = _mm_movemask_pd(beyond) != 0;
+        minX = _mm_cvtsd_f64(lo);
+        minY = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+        maxX = _mm_cvtsd_f64(hi);
+        maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+        k = blockCount * kBlockSize;
     }
-    sorted = ascending && finiteY;
-    clamp = huge;
-    sortedFinite = sorted;
+#endif
+    double previousX = k > 0 ? p[k - 1].x() : -HUGE_VAL;
+    double previousY = k > 0 ? p[k - 1].y() : (n > 0 ? p[0].y() : 0);
+    double blockLo = HUGE_VAL;
+    double blockHi = -HUGE_VAL;
+    double blockTravel = 0;
+    for (; k < n; ++k) {
+        const double x = p[k].x();
+        const double y = p[k].y();
+        ascending &= x >= previousX;
+        finiteY &= y == y;
+        huge |= (std::fabs(x) > 1e300) | (std::fabs(y) > 1e300);
+        previousX = x;
+        blockTravel += std::fabs(y - previousY);
+        previousY = y;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        blockLo = std::min(blockLo, y);
+        blockHi = std::max(blockHi, y);
+        if ((k + 1) % kBlockSize == 0) {
+            const int b = k / kBlockSize;
+            blocks[b] = Block{p[b * kBlockSize].x(), blockLo, blockHi, blockTravel, -1, -1};
+            blockLo = HUGE_VAL;
+            blockHi = -HUGE_VAL;
+            blockTravel = 0;
+        }
+    }
+    sortedFinite = ascending && finiteY;
     extent = n > 0 ? QRectF(minX, minY, maxX - minX, maxY - minY) : QRectF();
-    return !clamp;
+    return !huge;
+}
+
+int XJQtBufferedChannelPrivate::blockMinIndex(int b)
+{
+    Block& s = blocks[b];
+    if (s.minIndex < 0) {
+        const QPointF* q = data.constData() + b * kBlockSize;
+        int j = 0;
+        while (j < kBlockSize - 1 && q[j].y() != s.minY)
+            ++j;
+        s.minIndex = b * kBlockSize + j;
+    }
+    return s.minIndex;
+}
+
+int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
+{
+    Block& s = blocks[b];
+    if (s.maxIndex < 0) {
+        const QPointF* q = data.constData() + b * kBlockSize;
+        int j = 0;
+        while (j < kBlockSize - 1 && q[j].y() != s.maxY)
+            ++j;
+        s.maxIndex = b * kBlockSize + j;
+    }
+    return s.maxIndex;
 }
 
 void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
@@ -439,6 +590,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
     const double dx = !d->logX && std::isfinite(snappedDx) ? snappedDx : t.dx();
 
     if (d->lineWidth >= 1 && d->lineStyle != Qt::NoPen && !d->data.isEmpty()) {
+        leaveWideVectorState();
         const QVector<QPointF>& data = d->data;
         const int n = data.size();
         QPolygonF polyline;
@@ -451,8 +603,14 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         const QTransform& w = painter.worldTransform();
         const bool deviceColumns = w.type() <= QTransform::TxTranslate && painter.device()
             && painter.device()->devicePixelRatioF() == 1.0;
+        const bool wholePixels = w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
         const bool plainLine = deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1
-            && !d->antialiasing && w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
+            && !d->antialiasing && wholePixels;
+        // Qt strokes lines into a rectangular clip far sooner than without one (the
+        // antialiased line at about twice the speed); the device's own rectangle changes
+        // no pixel.
+        if (deviceColumns && wholePixels && !painter.hasClipping())
+            painter.setClipRect(QRect(-int(w.dx()), -int(w.dy()), painter.device()->width(), painter.device()->height()));
         if (deviceColumns && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
             // a few pixels outside, wide pens' ends included.
@@ -470,7 +628,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             if (last - first + 1 > 2 * ww) {
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
-                reduceToColumns(data, first, last, sx, dx, sy, dy, d->blocks, columns);
+                reduceToColumns(*d, first, last, sx, dx, sy, dy, columns);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor);
                 else

@@ -31,17 +31,23 @@ public:
     bool sortedFinite = true;
     // Summary of each block of kBlockSize points: where it starts in X and its lowest and
     // highest point (first occurrence). Pixel columns that span whole blocks take their
-    // extremes from here instead of from every point.
+    // extremes from here instead of from every point. Where in the block the extremes lie is
+    // looked up only for the blocks a painted column takes them from (-1 until then).
     static constexpr int kBlockSize = 64;
     struct Block
     {
         double firstX;
         double minY;
         double maxY;
+        // Sum of |dy| of the steps into the block's points: how far the line travels up and down.
+        double travel;
         int minIndex;
         int maxIndex;
     };
     QVector<Block> blocks;
+    // The index of block b's lowest (or highest) point, found on first use.
+    int blockMinIndex(int b);
+    int blockMaxIndex(int b);
     // Extent of the stored points.
     QRectF extent;
     // False when a coordinate lies beyond the supported range and the data must be clamped.

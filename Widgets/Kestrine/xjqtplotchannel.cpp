@@ -116,8 +116,6 @@ void XJQtPlotFeature::setParentChannel(XJQtPlotChannel* channel)
 XJQtPlotChannelPrivate::XJQtPlotChannelPrivate(XJQtPlotChannel* q)
     : XJQtBaseChannelPrivate(q)
 {
-    // Features are drawn through the painter's transform, in data units.
-    followsLogarithmicAxes = false;
 }
 
 XJQtPlotChannelPrivate::~XJQtPlotChannelPrivate() = default;
@@ -180,9 +178,8 @@ QRectF XJQtPlotChannelPrivate::boundingRectangle(const QVector<QRectF>& list)
     return r;
 }
 
-QLineF XJQtPlotChannelPrivate::extendToBorder(const QLineF& line) const
+QLineF XJQtPlotChannelPrivate::extendToBorder(const QLineF& line, const QRectF& c)
 {
-    const QRectF& c = canvas;
     const QLineF edges[] = {QLineF(c.topLeft(), c.bottomLeft()), QLineF(c.topRight(), c.bottomRight()),
                             QLineF(c.topLeft(), c.topRight()), QLineF(c.bottomLeft(), c.bottomRight())};
     QVector<QPointF> hits;
@@ -297,7 +294,37 @@ void XJQtPlotChannelPrivate::setEditingActive(bool active)
 
 QRectF XJQtPlotChannelPrivate::hitRectAt(const QPointF& pos) const
 {
-    return inverseTransform.mapRect(QRectF(pos.x() - 5, pos.y() - 5, 10, 10));
+    const QRectF s = inverseTransform.mapRect(QRectF(pos.x() - 5, pos.y() - 5, 10, 10));
+    if (!logarithmic())
+        return s;
+    // Each axis maps monotonically, so the square's data corners bound it exactly.
+    return QRectF(fromScale(s.topLeft()), fromScale(s.bottomRight())).normalized();
+}
+
+QPointF XJQtPlotChannelPrivate::dataAt(const QPointF& pos) const
+{
+    if (!logarithmic())
+        return hitRectAt(pos).center();
+    return fromScale(inverseTransform.map(pos));
+}
+
+bool XJQtPlotChannelPrivate::isNearAsDrawn(const QLineF& line, const QRectF& hitRect) const
+{
+    if (!logarithmic())
+        return isNear(line, hitRect);
+    const QLineF l = place(line);
+    const QRectF h = place(hitRect).normalized();
+    return isPlaced(l.p1()) && isPlaced(l.p2()) && isPlaced(h) && isNear(l, h);
+}
+
+bool XJQtPlotChannelPrivate::isNearInfiniteAsDrawn(const QLineF& line, const QRectF& hitRect) const
+{
+    if (!logarithmic())
+        return isNear(extendToBorder(line), hitRect);
+    // Straight on screen through its two placed points, to the placed canvas.
+    const QLineF l = extendToBorder(place(line), place(canvas).normalized());
+    const QRectF h = place(hitRect).normalized();
+    return !l.isNull() && isPlaced(h) && isNear(l, h);
 }
 
 bool XJQtPlotChannelPrivate::isNear(const QLineF& line, const QRectF& hitRect)
@@ -443,7 +470,7 @@ bool XJQtPlotChannelPrivate::selectLineSegments(const QRectF& h, Qt::CursorShape
                     grab(i, 3);
                     return true;
                 }
-            } else if (isNear(l, h)) {
+            } else if (isNearAsDrawn(l, h)) {
                 grab(i, 3);
                 return true;
             }
@@ -457,7 +484,7 @@ bool XJQtPlotChannelPrivate::selectLines(const QRectF& h, Qt::CursorShape&)
 {
     if (linesEditable) {
         for (int i = 0; i < lines.size(); ++i) {
-            if (isNear(extendToBorder(lines.at(i)), h)) {
+            if (isNearInfiniteAsDrawn(lines.at(i), h)) {
                 dragOperation = [this, i](const QPointF& d) {
                     if (i >= lines.size())
                         return;
@@ -561,7 +588,7 @@ bool XJQtPlotChannelPrivate::selectRectangles(const QRectF& h, Qt::CursorShape& 
                                     QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())};
             bool hit = h.contains(r.center());
             for (const QLineF& e : edges)
-                hit = hit || isNear(e, h);
+                hit = hit || isNearAsDrawn(e, h);
             if (hit) {
                 grab(i, Whole);
                 return true;
@@ -710,53 +737,90 @@ void XJQtPlotChannelPrivate::paintPoints(QPainter& painter, QSizeF handleSize)
     Q_Q(XJQtPlotChannel);
     if (points.isEmpty())
         return;
-    if (connectFirstAndLastPoint || points.first() == points.last())
-        painter.drawPolygon(points, Qt::OddEvenFill);
-    else
-        painter.drawPolyline(points);
+    QPolygonF placed;
+    placed.reserve(points.size());
+    bool gaps = false;
+    for (const QPointF& p : points) {
+        placed.append(place(p));
+        gaps = gaps || !isPlaced(placed.constLast());
+    }
+    if (gaps) {
+        // Points without a place on a logarithmic axis break the line, as a curve's do.
+        QPolygonF run;
+        for (const QPointF& p : placed) {
+            if (isPlaced(p)) {
+                run.append(p);
+                continue;
+            }
+            if (run.size() > 1)
+                painter.drawPolyline(run);
+            run.clear();
+        }
+        if (run.size() > 1)
+            painter.drawPolyline(run);
+    } else if (connectFirstAndLastPoint || points.first() == points.last()) {
+        painter.drawPolygon(placed, Qt::OddEvenFill);
+    } else {
+        painter.drawPolyline(placed);
+    }
     if (pointStyle != XJQtBaseChannel::PointStyle_None)
         q->drawPoints(painter, points);
     if (pointsEditable && handleSize.isValid()) {
         HandleState state(painter);
-        for (const QPointF& p : points)
-            drawHandleSquare(painter, p, handleSize);
+        for (const QPointF& p : placed) {
+            if (isPlaced(p))
+                drawHandleSquare(painter, p, handleSize);
+        }
     }
 }
 
 void XJQtPlotChannelPrivate::paintRectangles(QPainter& painter, QSizeF handleSize)
 {
-    for (const QRectF& r : rectangles)
-        painter.drawRect(r);
+    for (const QRectF& r : rectangles) {
+        const QRectF placed = place(r);
+        if (isPlaced(placed))
+            painter.drawRect(placed);
+    }
     if (!rectanglesEditable || !handleSize.isValid())
         return;
     HandleState state(painter);
     for (const QRectF& r : rectangles) {
         const QPointF c = r.center();
         for (const QPointF& p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), QPointF(c.x(), r.top()),
-                                 QPointF(c.x(), r.bottom()), QPointF(r.left(), c.y()), QPointF(r.right(), c.y())})
-            drawHandleSquare(painter, p, handleSize);
-        drawHandleCross(painter, c, handleSize);
+                                 QPointF(c.x(), r.bottom()), QPointF(r.left(), c.y()), QPointF(r.right(), c.y())}) {
+            if (isPlaced(place(p)))
+                drawHandleSquare(painter, place(p), handleSize);
+        }
+        if (isPlaced(place(c)))
+            drawHandleCross(painter, place(c), handleSize);
     }
 }
 
 void XJQtPlotChannelPrivate::paintCircles(QPainter& painter, QSizeF handleSize)
 {
-    for (const QRectF& r : circles)
-        painter.drawEllipse(r);
+    for (const QRectF& r : circles) {
+        const QRectF placed = place(r);
+        if (isPlaced(placed))
+            painter.drawEllipse(placed);
+    }
     if (!circlesEditable || !handleSize.isValid())
         return;
     HandleState state(painter);
+    auto square = [&](const QPointF& p) {
+        if (isPlaced(place(p)))
+            drawHandleSquare(painter, place(p), handleSize);
+    };
     for (const QRectF& r : circles) {
         const QPointF c = r.center();
         if (resizableFeatures && keepCenterAtResize) {
             for (const QPointF& p : {QPointF(r.right(), c.y()), QPointF(r.left(), c.y()), QPointF(c.x(), r.top()),
                                      QPointF(c.x(), r.bottom())})
-                drawHandleSquare(painter, p, handleSize);
+                square(p);
         } else if (resizableFeatures) {
-            drawHandleSquare(painter, QPointF(c.x() + r.width() / 2 * kCos45, c.y() - r.width() / 2 * kCos45),
-                             handleSize);
+            square(QPointF(c.x() + r.width() / 2 * kCos45, c.y() - r.width() / 2 * kCos45));
         }
-        drawHandleCross(painter, c, handleSize);
+        if (isPlaced(place(c)))
+            drawHandleCross(painter, place(c), handleSize);
     }
 }
 
@@ -771,20 +835,40 @@ void XJQtPlotChannelPrivate::paintLines(QPainter& painter, QSizeF handleSize, bo
     // Infinite lines end at the canvas of this paint; their centre follows it.
     if (infinite)
         featureBounds[XJQtPlotChannel::Lines] = boundingRectangle(lines, true);
+    // A line is straight on screen between its placed points; an infinite one runs on to
+    // the placed canvas.
+    const QRectF border = place(canvas).normalized();
     QVector<QLineF> drawn;
     drawn.reserve(list.size());
     for (const QLineF& l : list) {
-        drawn.append(infinite ? extendToBorder(l) : l);
+        const QLineF placed = place(l);
+        if (!isPlaced(placed.p1()) || !isPlaced(placed.p2()))
+            continue;
+        if (!infinite) {
+            drawn.append(placed);
+        } else if (!logarithmic()) {
+            drawn.append(extendToBorder(l));
+        } else {
+            const QLineF extended = extendToBorder(placed, border);
+            if (extended.isNull())
+                continue;
+            drawn.append(extended);
+        }
         painter.drawLine(drawn.last());
     }
     if (!(infinite ? linesEditable : lineSegmentsEditable) || !handleSize.isValid())
         return;
     HandleState state(painter);
-    for (const QLineF& l : drawn) {
-        drawHandleSquare(painter, l.pointAt(0.5), handleSize);
-        if (!infinite) {
-            drawHandleSquare(painter, l.p1(), handleSize);
-            drawHandleSquare(painter, l.p2(), handleSize);
+    if (infinite) {
+        for (const QLineF& l : drawn)
+            drawHandleSquare(painter, l.pointAt(0.5), handleSize);
+        return;
+    }
+    // Where the hit tests look for them: the ends and the middle in data units.
+    for (const QLineF& l : list) {
+        for (const QPointF& p : {l.pointAt(0.5), l.p1(), l.p2()}) {
+            if (isPlaced(place(p)))
+                drawHandleSquare(painter, place(p), handleSize);
         }
     }
 }
@@ -1052,7 +1136,7 @@ void XJQtPlotChannel::mouseMoveEvent(QMouseEvent* event)
           || d->lineSegmentsMovable || d->circlesMovable))
         return;
     d->hitRect = d->hitRectAt(event->localPos());
-    const QPointF centre = d->hitRect.center();
+    const QPointF centre = d->dataAt(event->localPos());
     QPointF delta = centre - d->lastHitCenter;
     if (!d->movementDirections.testFlag(Qt::Horizontal))
         delta.setX(0);

@@ -47,7 +47,8 @@ public:
     // Bounds
     QRectF boundingRectangle(const QVector<QLineF>& lines, bool extend) const;
     static QRectF boundingRectangle(const QVector<QRectF>& rectangles);
-    QLineF extendToBorder(const QLineF& line) const;
+    QLineF extendToBorder(const QLineF& line) const { return extendToBorder(line, canvas); }
+    static QLineF extendToBorder(const QLineF& line, const QRectF& border);
     void updateBoundingRect();
     void clearFeature(ContentType type);
     void emitChangedData(ContentTypes types);
@@ -74,6 +75,25 @@ public:
     void dropSelection();
     // The point of the line nearest to the centre of the hit rectangle lies in it.
     static bool isNear(const QLineF& line, const QRectF& hitRect);
+    // The same for a line as drawn: straight between its placed ends.
+    bool isNearAsDrawn(const QLineF& line, const QRectF& hitRect) const;
+    bool isNearInfiniteAsDrawn(const QLineF& line, const QRectF& hitRect) const;
+
+    // Where a feature is drawn, in the units of the painter's transform: the data point
+    // itself, or its decimal logarithm on a logarithmic axis (NaN for values <= 0 there,
+    // which are not drawn). Features are kept and edited in data units; every point that
+    // defines one (corners, ends, centres, handles) is placed on its own.
+    QPointF place(const QPointF& p) const { return logarithmic() ? toScale(p) : p; }
+    QLineF place(const QLineF& l) const { return QLineF(place(l.p1()), place(l.p2())); }
+    QRectF place(const QRectF& r) const { return QRectF(place(r.topLeft()), place(r.bottomRight())); }
+    QPointF fromScale(const QPointF& s) const
+    {
+        return QPointF(logX ? std::pow(10.0, s.x()) : s.x(), logY ? std::pow(10.0, s.y()) : s.y());
+    }
+    static bool isPlaced(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+    static bool isPlaced(const QRectF& r) { return isPlaced(r.topLeft()) && isPlaced(r.bottomRight()); }
+    // The data point under a widget position (the centre of its hit rectangle).
+    QPointF dataAt(const QPointF& pos) const;
     QRectF boundsOf(ContentType type) const { return featureBounds.value(int(type)); }
     bool hasContent(ContentType type) const;
 

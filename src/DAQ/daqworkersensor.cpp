@@ -223,6 +223,8 @@ void DAQWorkerSensor::collectBatch(int n)
     const bool gap = detectGap(n, elapsed, readTime);
     calcBatchTimestamp(n, timeStamp, gap, readTime, elapsed);
 
+    // One allocation for the batch instead of doubling while appending.
+    m_localBuffer.reserveAdditional(quint64(n));
     SignalSample sample(m_channelInfos.valueChannelCount(), 0);
     m_duplicateLogged = false;
     for (int i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "DAQ/sensordaqhandler.h"
 
 #include "DAQ/daqworkersensor.h"
+#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SignalManager.h"
 #include "General/StatusBar.h"
@@ -157,7 +158,9 @@ void SensorDAQHandler::executeNivoraCommandList()
     while (!m_pendingCommands.isEmpty()) {
         const NivoraQt::commandSet command = m_pendingCommands.takeFirst();
         if (!command.command.isEmpty() && m_sensorInstance) {
-            const int result = m_sensorInstance->sendCommandSetParameters(command.command, command.parameters, nullptr);
+            NivoraQt::SensorInstance* sensor = m_sensorInstance;
+            const int result = DriverCall::run(
+                [&]() { return int(sensor->sendCommandSetParameters(command.command, command.parameters, nullptr)); });
             if (result != 0 && result != NivoraQt::kWarning && result != NivoraQt::kSensorAnswerWarning) {
                 qCWarning(lcSensorDAQHandler).noquote() << "ExecuteAfterSensorOpenCommands failed: " + command.command;
                 if (result == -19)
@@ -218,9 +221,11 @@ QString SensorDAQHandler::automaticSetup(NivoraQt::SensorInstance* instance, int
     QVariantMap answers;
     answers.insert(mode == 1 ? QStringLiteral("SA_AutomaticSetupNivora") : QStringLiteral("SA_AutomaticSetupSensor"),
                    QVariant::fromValue<QString*>(&answer));
-    const int result = instance->sendCommandWithParameters(
-        QStringLiteral("Automatic_Setup"), {{QStringLiteral("CP_AutomaticMode"), mode}}, answers, &errorText,
-        NivoraQt::AnswerOnSuccess);
+    const int result = DriverCall::run([&]() {
+        return int(instance->sendCommandWithParameters(QStringLiteral("Automatic_Setup"),
+                                                       {{QStringLiteral("CP_AutomaticMode"), mode}}, answers,
+                                                       &errorText, NivoraQt::AnswerOnSuccess));
+    });
     if (result != 0 && instance != m_sensorInstance)
         emit m_sensorInstance->errorMessage(QStringLiteral("Automatic_Setup"), result, errorText);
     return answer;
@@ -271,7 +276,8 @@ void SensorDAQHandler::startMembers()
         if (!member.instance)
             continue;
         QString errorText;
-        const int result = member.instance->prepareMeasurement(&errorText);
+        NivoraQt::SensorInstance* instance = member.instance.get();
+        const int result = DriverCall::run([&]() { return int(instance->prepareMeasurement(&errorText)); });
         if (result != 0 && result != NivoraQt::kWarning) {
             emit m_sensorInstance->errorMessage(QStringLiteral("Start_Measurement"), result, errorText);
             return;
@@ -284,11 +290,13 @@ void SensorDAQHandler::refreshMultiSensorStates()
     for (MultiSensorMember& member : m_members) {
         if (!member.instance)
             continue;
-        member.triggerActive = member.instance->isTriggerModeActive();
-        member.syncModeSet = member.instance->isAnySyncModeActive();
-        NivoraQt::TransmittedDataInfo info;
-        if (member.instance->transmittedDataInfo(&info, nullptr, false) == 0 && !info.signalDescriptions.isEmpty())
-            member.dataRate = info.signalDescriptions.first().scaledDatarate;
+        DriverCall::run([&member]() {
+            member.triggerActive = member.instance->isTriggerModeActive();
+            member.syncModeSet = member.instance->isAnySyncModeActive();
+            NivoraQt::TransmittedDataInfo info;
+            if (member.instance->transmittedDataInfo(&info, nullptr, false) == 0 && !info.signalDescriptions.isEmpty())
+                member.dataRate = info.signalDescriptions.first().scaledDatarate;
+        });
     }
 }
 
@@ -385,6 +393,10 @@ void SensorDAQHandler::stopService()
 
 int SensorDAQHandler::startDAQ(int automaticMode)
 {
+    if (m_startPending) {
+        DriverCall::deferWhilePending(&m_startPending, this, [this, automaticMode]() { startDAQ(automaticMode); });
+        return 0;
+    }
     loadSettings();
     if (m_state == Stopped) {
         emit daqStarted();
@@ -421,25 +433,36 @@ void SensorDAQHandler::waitForWorkerThread()
 
 int SensorDAQHandler::startSensorAcquisition(int mode)
 {
+    m_startPending = true;
+    const int result = runStartSequence(mode);
+    m_startPending = false;
+    return result;
+}
+
+int SensorDAQHandler::runStartSequence(int mode)
+{
     if (!m_sensorInstance)
         return stopEarly(NivoraQt::kInstanceNotExist);
     if (m_state != Stopped)
         return 0;
-    if (!m_sensorInstance->isOpen())
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    // Every driver call of the sequence runs through DriverCall: the window
+    // keeps painting while the sensor answers.
+    if (!DriverCall::run([sensor]() { return sensor->isOpen(); }))
         return stopEarly(NivoraQt::kNotOpen);
     const bool group = baseType() == NivoraQt::kMultiSensor;
     if (group && mode != 0)
-        m_sensorInstance->sensorCommand(QStringLiteral("Sync_Stop"));
+        DriverCall::run([sensor]() { sensor->sensorCommand(QStringLiteral("Sync_Stop")); });
     if (mode != 0)
-        m_sensorInstance->recordError(NivoraQt::kWarning, nullptr, false);
+        DriverCall::run([sensor]() { sensor->recordError(NivoraQt::kWarning, nullptr, false); });
     runAutomaticSetup(mode);
-    m_sensorInstance->readVideoCapabilities();
+    DriverCall::run([sensor]() { sensor->readVideoCapabilities(); });
     if (mode != 0)
-        m_sensorInstance->recordError(NivoraQt::kWarning, nullptr, false);
+        DriverCall::run([sensor]() { sensor->recordError(NivoraQt::kWarning, nullptr, false); });
     if (group)
         startMembers();
     else
-        m_sensorInstance->prepareMeasurement(nullptr);
+        DriverCall::run([sensor]() { sensor->prepareMeasurement(nullptr); });
     if (group)
         refreshMultiSensorStates();
     const int described = refreshChannelInfos();
@@ -448,8 +471,10 @@ int SensorDAQHandler::startSensorAcquisition(int mode)
     if (described != 0)
         return stopEarly(described);
     if (!group) {
-        m_sensorInstance->sendCommandSetParameters(QStringLiteral("Clear_Buffers"),
-                                                   {{QStringLiteral("SP_AllDevices"), false}}, nullptr);
+        DriverCall::run([sensor]() {
+            sensor->sendCommandSetParameters(QStringLiteral("Clear_Buffers"), {{QStringLiteral("SP_AllDevices"), false}},
+                                             nullptr);
+        });
     }
     // A worker still ending its last run (a driver call beyond the stop's
     // wait) is let finish before it is handed the new description.
@@ -534,6 +559,10 @@ void SensorDAQHandler::stopLoopMaintenanceOfWorker()
 
 void SensorDAQHandler::stopDAQ()
 {
+    if (m_startPending) {
+        DriverCall::deferWhilePending(&m_stopping, this, [this]() { stopDAQ(); });
+        return;
+    }
     if (m_forwarding) {
         // Asked by a sink while a block is handed on: done after the block.
         m_stopAfterForward = true;
@@ -549,7 +578,9 @@ void SensorDAQHandler::stopDAQ()
         if (!qobject_cast<DAQWorkerBase*>(sender()))
             m_worker->stop();
         m_workerThread.quit();
-        m_workerThread.wait(1000);
+        // The worker may be inside a slow driver call: the window goes on.
+        QThread* thread = &m_workerThread;
+        DriverCall::run([thread]() { thread->wait(1000); });
         if (m_workerThread.isRunning()) {
             qCWarning(lcSensorDAQHandler) << "DataAcquisition has not stopped in time";
         } else {
@@ -601,7 +632,9 @@ void SensorDAQHandler::setIntermediateChannelsMode(int mode, int intermediateRes
 int SensorDAQHandler::refreshChannelInfos()
 {
     m_dataInfo = NivoraQt::TransmittedDataInfo();
-    const int result = m_sensorInstance->transmittedDataInfo(&m_dataInfo, nullptr, true);
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    NivoraQt::TransmittedDataInfo* info = &m_dataInfo;
+    const int result = DriverCall::run([sensor, info]() { return int(sensor->transmittedDataInfo(info, nullptr, true)); });
     if (result != 0)
         m_dataInfo = NivoraQt::TransmittedDataInfo();
     m_dataRate = 0.0;
@@ -609,7 +642,7 @@ int SensorDAQHandler::refreshChannelInfos()
         m_dataRate = m_dataInfo.signalDescriptions.first().scaledDatarate;
     if (m_dataRate == 0.0) {
         double kHz = 0.0;
-        m_sensorInstance->sampleTime(&kHz, nullptr);
+        DriverCall::run([sensor, &kHz]() { sensor->sampleTime(&kHz, nullptr); });
         m_dataRate = kHz * 1000.0;
     }
     ChannelInfos description = buildChannelInfos();

@@ -134,6 +134,7 @@ private:
     void saveSettings();
     int baseType() const;
     int startSensorAcquisition(int mode);
+    int runStartSequence(int mode);
     int stopEarly(int code);
     void waitForWorkerThread();
     void createWorker(double interval);
@@ -184,4 +185,7 @@ private:
     bool m_forwarding = false;
     bool m_stopAfterForward = false;
     bool m_stopping = false;
+    // A start sequence is waiting for a driver call: a start or stop that
+    // arrives meanwhile (a timer, a queued signal) runs after it.
+    bool m_startPending = false;
 };

@@ -59,6 +59,9 @@ public:
     void writeBuffer(const XJDataBuffer& buffer) override
     {
         const auto begin = SteadyClock::now();
+        if (lastForward != SteadyClock::time_point())
+            forwardGapMs.push_back(abMs(begin - lastForward));
+        lastForward = begin;
         const quint64 n = buffer.sampleCount();
         double first = 0.0, frame = 0.0;
         for (quint64 i = 0; i < n; ++i) {
@@ -95,6 +98,8 @@ public:
     std::int64_t count = 0;
     std::int64_t faults = 0;
     std::vector<double> forwardMs;
+    std::vector<double> forwardGapMs;
+    SteadyClock::time_point lastForward;
     std::vector<double> latencyMs;
     std::mutex pushLock;
     std::deque<std::pair<std::int64_t, SteadyClock::time_point>> pushes;
@@ -110,6 +115,7 @@ struct AcquisitionRun {
     double latencyMax = 0.0;
     double forwardP99 = 0.0;
     double timerLateP99 = 0.0;
+    double forwardGapP99 = 0.0;
 };
 
 // paced: blocks of 1000 frames every ms; else the fake is kept filled.
@@ -143,6 +149,13 @@ AcquisitionRun runAcquisition(bool paced, double seconds)
     });
 
     stream->startDAQ(0);
+    // Warm-up: the worker's thread is running and polling before the first
+    // sample is handed out, so latencies are those of the steady state.
+    {
+        QEventLoop warmUp;
+        QTimer::singleShot(1000, &warmUp, &QEventLoop::quit);
+        warmUp.exec();
+    }
     std::atomic<bool> pushing{true};
     std::atomic<std::int64_t> pushed{0};
     std::thread pusher([&] {
@@ -213,6 +226,7 @@ AcquisitionRun runAcquisition(bool paced, double seconds)
     }
     run.forwardP99 = abP99(sink.forwardMs);
     run.timerLateP99 = abP99(timerLate);
+    run.forwardGapP99 = abP99(sink.forwardGapMs);
     stream->removeSink(&sink);
     managed.close();
     return run;
@@ -229,6 +243,7 @@ void reportRun(benchmark::State& state, const AcquisitionRun& run)
     state.counters["latency_max_ms"] = run.latencyMax;
     state.counters["gui_forward_p99_ms"] = run.forwardP99;
     state.counters["timer_late_p99_ms"] = run.timerLateP99;
+    state.counters["poll_gap_p99_ms"] = run.forwardGapP99;
     state.SetItemsProcessed(run.received);
 }
 
@@ -252,6 +267,31 @@ void BM_AcquisitionUnpaced(benchmark::State& state)
     reportRun(state, run);
 }
 BENCHMARK(BM_AcquisitionUnpaced)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The 10 ms timer alone, without acquisition: how late the machine lets it
+// fire anyway, beside the figure taken while acquiring.
+void BM_TimerProbeIdle(benchmark::State& state)
+{
+    std::vector<double> late;
+    for (auto _ : state) {
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(10);
+        auto last = SteadyClock::now();
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const auto now = SteadyClock::now();
+            late.push_back(std::max(0.0, abMs(now - last) - 10.0));
+            last = now;
+        });
+        probe.start();
+        last = SteadyClock::now();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    state.counters["timer_late_p99_ms"] = abP99(late);
+}
+BENCHMARK(BM_TimerProbeIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The peer: the same frame numbers copied in blocks of 1000 into a vector
 // that keeps its room, as a plain loop.

@@ -365,22 +365,38 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
     // of pixels per column, also with the X axis inverted; a wider line as the thinned polyline
-    // of each column's first point, extremes and last point.
-    QVector<QPointF> points;
-    points.reserve(200000);
+    // of each column's first point, extremes and last point. Dashed, the walk's dashes cover
+    // its columns; a smooth curve through as many points keeps its dashes.
+    QVector<QPointF> walk;
+    QVector<QPointF> smooth;
+    walk.reserve(200000);
     double y = 0;
     QRandomGenerator rng(7);
     for (int i = 0; i < 200000; ++i) {
         y += rng.generateDouble() - 0.5;
-        points.append(QPointF(i * 0.001, y));
+        walk.append(QPointF(i * 0.001, y));
+        smooth.append(QPointF(i * 0.001, 40 * std::sin(i * 0.00005)));
     }
+    // Share of the inked pixels that may differ: single pixels at the ends of vertical runs,
+    // for the wider line the pen's edge pixels along the joins it leaves out, for a dashed
+    // one the dashes' phases along the joins.
     struct Case
     {
         bool inverted;
         int lineWidth;
+        int differingPercent;
+        Qt::PenStyle style = Qt::SolidLine;
+        bool isSmooth = false;
     };
-    for (const Case k : {Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2}}) {
-        const QString tag = QStringLiteral("%1_w%2").arg(k.inverted ? "inverted" : "upright").arg(k.lineWidth);
+    for (const Case k : {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15},
+                         Case{false, 1, 10, Qt::DashLine}, Case{true, 2, 15, Qt::DashLine},
+                         Case{false, 1, 5, Qt::DashLine, true}}) {
+        const QString tag = QStringLiteral("%1_w%2%3%4")
+                                .arg(k.inverted ? "inverted" : "upright")
+                                .arg(k.lineWidth)
+                                .arg(k.style == Qt::SolidLine ? "" : "_dashed")
+                                .arg(k.isSmooth ? "_smooth" : "");
+        const QVector<QPointF>& points = k.isSmooth ? smooth : walk;
         XJQtBufferedChannel c;
         c.resize(400, 300);
         c.setData(points);
@@ -389,6 +405,7 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
         c.setLineColor(Qt::black);
         c.setLineWidth(k.lineWidth);
+        c.setLineStyle(k.style);
         const QImage reduced = paintChannel(c, 400, 300);
         reduced.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reduced.png").arg(tag)));
 
@@ -396,7 +413,7 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         QImage reference = whiteImage(400, 300);
         {
             QPainter p(&reference);
-            QPen pen(Qt::black, k.lineWidth);
+            QPen pen(Qt::black, k.lineWidth, k.style);
             pen.setCosmetic(true);
             p.setPen(pen);
             const QRectF cv = c.canvas();
@@ -419,16 +436,14 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
             for (int xx = 0; xx < 400; ++xx)
                 differing += reduced.pixel(xx, yy) != reference.pixel(xx, yy);
         const int inked = 400 * 300 - countColour(reference, qRgb(255, 255, 255));
-        EXPECT_GT(inked, 1000) << tag.toStdString();
-        // Only single pixels at the ends of vertical runs may differ, and for the wider line the
-        // pen's edge pixels along the joins it leaves out ...
-        EXPECT_LE(differing, inked * (k.lineWidth == 1 ? 4 : 15) / 100)
+        EXPECT_GT(inked, 400) << tag.toStdString();
+        EXPECT_LE(differing, inked * k.differingPercent / 100)
             << tag.toStdString() << ": " << differing << " of " << inked;
         std::printf("dense %s: %d of %d inked pixels differ\n", qPrintable(tag), differing, inked);
-        // ... and each has an inked pixel of the other picture within the pen's width. The border
-        // columns are left out: there the reference also holds what the painter makes of the
-        // thousands of segments it clips away outside the image.
-        const int reach = k.lineWidth;
+        // Each has an inked pixel of the other picture within the pen's width (a dash gap's
+        // length for a dashed pen). The border columns are left out: there the reference also
+        // holds what the painter makes of the thousands of segments it clips away outside the image.
+        const int reach = k.style == Qt::SolidLine ? k.lineWidth : 2 * k.lineWidth + 1;
         auto inkedNear = [reach](const QImage& image, int x, int y) {
             for (int dy = -reach; dy <= reach; ++dy)
                 for (int dx = -reach; dx <= reach; ++dx) {

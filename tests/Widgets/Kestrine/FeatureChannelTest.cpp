@@ -451,3 +451,23 @@ TEST(FeatureChannel, KindsWithoutContentCannotBeGrabbedAtTheOrigin)
     EXPECT_FALSE(f.hover(QPointF(-4, -4)));
     EXPECT_FALSE(f.hover(QPointF(6, 6)));
 }
+
+// On a logarithmic axis the hit square and the drag follow the decades: an edge grabbed where
+// it is drawn ends at the value under the mouse.
+TEST(FeatureChannel, EditingOnALogarithmicAxisFollowsTheMouse)
+{
+    // 200 pixels over four decades: 50 pixels each.
+    Channel f(QRectF(QPointF(0, 1), QPointF(20, 10000)));
+    f.c->onAxisLogarithmic(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, true);
+    ASSERT_EQ(f.pixel(QPointF(0, 100)).y(), 100);
+    f.c->setEditable(true);
+    f.c->setRectanglesMovable(false);
+    f.c->setRectangle(QRectF(QPointF(5, 10), QPointF(15, 1000)));
+    // The middle of the edge at 1000, dragged to 100 in five steps.
+    f.drag(QPointF(10, 1000), QPointF(10, 100), 5);
+    const QRectF r = f.c->rectangles().first();
+    EXPECT_DOUBLE_EQ(r.top(), 10);
+    EXPECT_NEAR(std::log10(r.bottom()), 2.0, 0.02) << r.bottom();
+    EXPECT_DOUBLE_EQ(r.left(), 5);
+    EXPECT_DOUBLE_EQ(r.right(), 15);
+}

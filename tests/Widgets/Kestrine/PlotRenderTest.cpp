@@ -1,6 +1,7 @@
 // What a person sees: a plot with two channels, axes on all sides and a tick grid.
 #include "xjqtaxis.h"
 #include "xjqtbufferedchannel.h"
+#include "xjqtplotchannel.h"
 #include "xjqtplot.h"
 
 #include "KestrineTestSupport.h"
@@ -200,4 +201,74 @@ TEST(PlotRender, CurveOnLogarithmicAxisFollowsTheDecades)
     EXPECT_LT(left->min(), 0.5);
     EXPECT_GT(left->max(), 3000);
     EXPECT_GE(left->tickPositions().size(), 3);
+}
+
+// Features on a logarithmic Y axis: a rectangle's edges, a line and the corners of a polyline
+// lie on the axis' decades, a line between two points runs straight between their decades, and
+// a point <= 0 breaks the polyline.
+TEST(PlotRender, FeaturesOnLogarithmicAxisFollowTheDecades)
+{
+    XJQtPlot plot;
+    plot.resize(640, 420);
+    auto* left = new XJQtAxis(&plot);
+    left->setLogarithmic(true);
+    auto* bottom = new XJQtAxis(&plot);
+    bottom->setPosition(Qt::BottomEdge);
+    auto* features = new XJQtPlotChannel(&plot);
+    const QColor blue(0, 0, 230);
+    features->setLineColor(blue);
+    features->setLineWidth(2);
+    features->setLine(QLineF(0, 50, 400, 50));
+    features->setRectangle(QRectF(QPointF(40, 10), QPointF(120, 1000)));
+    features->setPoints({QPointF(200, 10), QPointF(260, 1000), QPointF(300, 0), QPointF(340, 10), QPointF(380, 100)});
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    plot.setCanvas(QRectF(QPointF(0, 1), QPointF(400, 2000)));
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return left->tickPositions().size() >= 3; }));
+    KestrineTest::waitFor([] { return false; }, 100);
+    const QImage image = KestrineTest::grabToFile(&plot, QStringLiteral("features_log_axis.png"));
+
+    const QStringList labels = left->tickLabels();
+    const int one = labels.indexOf(QStringLiteral("1.0"));
+    const int ten = labels.indexOf(QStringLiteral("10.0"));
+    ASSERT_TRUE(one >= 0 && ten >= 0) << labels.join(QLatin1Char(' ')).toStdString();
+    auto tickRow = [&](int i) { return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y(); };
+    const double decade = tickRow(ten) - tickRow(one);
+    ASSERT_LT(decade, -60);
+    auto rowOf = [&](double value) { return tickRow(one) + std::log10(value) * decade; };
+    const QRect area = features->geometry();
+    auto columnOf = [&](double x) { return area.left() + int(std::lround(x / 400.0 * area.width())); };
+    // The centres of the runs of blue rows in a column, top to bottom.
+    auto blueRuns = [&](double x) {
+        QVector<double> centres;
+        int start = -1;
+        for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+            const QColor c = y <= area.bottom() ? image.pixelColor(columnOf(x), y) : QColor(Qt::white);
+            const bool isBlue = c.blue() > 180 && c.red() < 90 && c.green() < 90;
+            if (isBlue && start < 0)
+                start = y;
+            if (!isBlue && start >= 0) {
+                centres.append((start + y - 1) / 2.0);
+                start = -1;
+            }
+        }
+        return centres;
+    };
+    struct Case
+    {
+        double x;
+        QVector<double> values; // what the column crosses, top to bottom
+    } cases[] = {
+        {20, {50}},              // the line alone
+        {80, {1000, 50, 10}},    // the rectangle's top and bottom edges around the line
+        {230, {100, 50}},        // half-way between 10 and 1000 in decades: 100
+        {300, {50}},             // the point at 0 leaves a gap
+        {360, {50, 31.623}},     // from 10 to 100: 10^1.5 half-way
+    };
+    for (const Case& k : cases) {
+        const QVector<double> runs = blueRuns(k.x);
+        ASSERT_EQ(runs.size(), k.values.size()) << "x " << k.x;
+        for (int i = 0; i < runs.size(); ++i)
+            EXPECT_NEAR(runs.at(i), rowOf(k.values.at(i)), 3) << "x " << k.x << " value " << k.values.at(i);
+    }
 }

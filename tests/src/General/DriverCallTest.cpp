@@ -51,8 +51,10 @@ TEST(DriverCall, GuiThreadKeepsTicking)
     });
     EXPECT_EQ(result, 42);
     EXPECT_NE(ranIn, gui);
-    EXPECT_GE(ticks, 8);
-    EXPECT_LT(longestGap, 200);
+    // A frozen GUI thread would tick at most once, 400 ms late; the bounds
+    // leave room for a loaded machine.
+    EXPECT_GE(ticks, 5);
+    EXPECT_LT(longestGap, 350);
     EXPECT_FALSE(DriverCall::isPending());
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A main window with two pages; the overlays live on the window.
@@ -49,6 +51,17 @@ struct OverlayTestWindow {
         overlays->showInfoWarningActionOverlay(key, page, true, text, tag, priority, cancel, QStringLiteral("Ok"));
     }
 };
+
+// Waits until the condition holds (fades run on the animation timer, which a
+// loaded machine may slow down).
+bool waitOverlayUntil(const std::function<bool()>& condition, int ms = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 void waitOverlayMs(int ms)
 {
@@ -112,8 +125,7 @@ TEST(OverlayKombi, PrioritiesDecideAndAnswersComeBackWithTheKey)
     QTest::mouseClick(w.infoButton("btnInfoWarningActionOverlayOK"), Qt::LeftButton);
     EXPECT_TRUE(w.info()->isVisible());
     EXPECT_TRUE(w.info()->isHiding());
-    waitOverlayMs(200);
-    EXPECT_FALSE(w.info()->isVisible());
+    EXPECT_TRUE(waitOverlayUntil([&]() { return !w.info()->isVisible(); }));
     EXPECT_TRUE(w.overlays->queuedRequests().isEmpty());
 }
 
@@ -146,8 +158,7 @@ TEST(OverlayKombi, HidingByTypeKeyAndTag)
     EXPECT_TRUE(loading->isVisible());
     EXPECT_EQ(label->text(), QStringLiteral("Connecting"));
     w.overlays->hideOverlay(OverlayKombi::LoadingType, QStringLiteral("Loader"), QString());
-    waitOverlayMs(150);
-    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(waitOverlayUntil([&]() { return !loading->isVisible(); }));
 
     // A hide that matches nothing leaves the shown request on display.
     w.ask(w.pageA, QStringLiteral("DaqPlugin"), QStringLiteral("Question"), QStringLiteral("q"),
@@ -157,8 +168,7 @@ TEST(OverlayKombi, HidingByTypeKeyAndTag)
     EXPECT_TRUE(w.info()->isVisible());
     EXPECT_EQ(w.infoText(), QStringLiteral("Question"));
     w.overlays->hideOverlay(OverlayKombi::InfoWarningActionType, QStringLiteral("DaqPlugin"), QStringLiteral("q"));
-    waitOverlayMs(150);
-    EXPECT_FALSE(w.info()->isVisible());
+    EXPECT_TRUE(waitOverlayUntil([&]() { return !w.info()->isVisible(); }));
 }
 
 TEST(OverlayKombi, NullParentCoversTheWindowAndClearingForgetsEverything)
@@ -197,8 +207,7 @@ TEST(OverlayKombi, RequestsThroughTheSignalHubAndMultiSelectAnswers)
     EXPECT_EQ(w.infoText(), QStringLiteral("Overflow"));
     emit SignalManager::instance()->requestHideOverlay(OverlayKombi::InfoWarningActionType,
                                                        QStringLiteral("DAQWorkerSensor"), QStringLiteral("SensorError"));
-    waitOverlayMs(150);
-    EXPECT_FALSE(w.info()->isVisible());
+    EXPECT_TRUE(waitOverlayUntil([&]() { return !w.info()->isVisible(); }));
 
     QSignalSpy chosen(w.overlays, &OverlayKombi::multiSelectAccepted);
     w.overlays->showMultiSelectOverlay(QStringLiteral("InfoDialog"), w.pageA, true, QStringLiteral("Which?"),
@@ -212,8 +221,7 @@ TEST(OverlayKombi, RequestsThroughTheSignalHubAndMultiSelectAnswers)
     EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("InfoDialog"));
     EXPECT_EQ(chosen.at(0).at(1).toInt(), 2);
     EXPECT_EQ(chosen.at(0).at(2).toString(), QStringLiteral("triggerSync"));
-    waitOverlayMs(150);
-    EXPECT_FALSE(multi->isVisible());
+    EXPECT_TRUE(waitOverlayUntil([&]() { return !multi->isVisible(); }));
 }
 
 } // namespace

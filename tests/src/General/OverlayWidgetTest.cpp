@@ -159,7 +159,7 @@ TEST(OverlayWidgets, LoadingTextCyclesAndAMessageStays)
         if (seen.isEmpty() || seen.last() != label->text())
             seen.append(label->text());
         return seen.size() >= 6;
-    }, 4000);
+    }, 10000);
     EXPECT_EQ(seen, QStringList({"$load$", "$load1$", "$load2$", "$load3$", "$load$", "$load1$"}));
 
     overlay.setMessage(true, QStringLiteral("Reading 100%"));

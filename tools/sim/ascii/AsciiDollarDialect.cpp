@@ -2,11 +2,16 @@
 // answers echo "$" + keyword, then a binary block, values and "OK\r\n", or
 // an error reply that itself begins with "$". Answers may follow the state
 // the set commands left ("{KEY}"), indexed values are kept per index, and
-// the value groups stream between the answers.
+// the value groups stream between the answers. With closing words (the older
+// confocal controllers) answers end in a word such as "ready", binary
+// read-outs and byte-counted uploads are served, and 16-bit frames stream.
 #include "AsciiSensorSim.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace NivoraSim {
 
@@ -58,20 +63,85 @@ public:
     const char* Name() const override { return "dollar"; }
     bool KnowsDirective(const std::string& directive) const override
     {
-        return directive == "indexed" || directive == "stream" || directive == "value";
+        return directive == "indexed" || directive == "stream" || directive == "value" || directive == "closing" ||
+               directive == "netecho" || directive == "fill" || directive == "upload";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
     void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out) override;
+    void SetLink(bool network) override { m_Network = network; }
+    size_t CommandLength(const AsciiScript& script, const std::string& pending) const override;
 
 private:
+    // The answer to an upload ("$LDC" block or "$DLT" packet), checked.
+    std::string AnswerUpload(const AsciiScript& script, const std::string& line) const;
+    // The 16-bit frames of the confocal controllers.
+    void StreamWords(const AsciiScript& script, const std::string& kind, uint64_t first, int count,
+                     std::string& out) const;
+
     std::string Expand(const AsciiScript& script, const std::string& body, const std::string& parameters,
                        int depth) const;
     std::vector<std::string> Keywords(const AsciiScript& script) const;
 
     // getkey -> index -> value, as the indexed set commands left them.
     std::map<std::string, std::map<std::string, std::string>> m_Indexed;
+    bool m_Network = false;
+    // Frames as text (after the script's "stream ascii" command).
+    bool m_TextFrames = false;
 };
+
+bool DollarHasClosingWords(const AsciiScript& script)
+{
+    const auto closing = script.entries.find("closing");
+    return closing != script.entries.end() && !closing->second.empty();
+}
+
+uint32_t DollarLE32(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) | (uint32_t(uint8_t(bytes[at + 1])) << 8) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 16) | (uint32_t(uint8_t(bytes[at + 3])) << 24);
+}
+
+// A block "$LDC first,count" + 4 x count bytes + checksum: its length when
+// the header reads with count digits, 0 when it does not.
+size_t DollarCalibBlockLength(const std::string& pending, int countDigits, size_t* countOut)
+{
+    const size_t comma = pending.find(',', 5);
+    if (comma == std::string::npos || comma < 6) {
+        return 0;
+    }
+    for (size_t i = 5; i < comma; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(pending[i]))) {
+            return 0;
+        }
+    }
+    if (pending.size() < comma + 1 + size_t(countDigits)) {
+        return 0;
+    }
+    size_t count = 0;
+    for (int i = 0; i < countDigits; ++i) {
+        const char c = pending[comma + 1 + size_t(i)];
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return 0;
+        }
+        count = count * 10 + size_t(c - '0');
+    }
+    if (countOut) {
+        *countOut = count;
+    }
+    return comma + 1 + size_t(countDigits) + 4 * count + 4;
+}
+
+// Whether the block of that length carries the checksum of its words.
+bool DollarCalibBlockChecks(const std::string& block, size_t count)
+{
+    const size_t words = block.size() - 4 - 4 * count;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += DollarLE32(block, words + 4 * i);
+    }
+    return ~sum == DollarLE32(block, block.size() - 4);
+}
 
 std::string StripLine(const std::string& line)
 {
@@ -124,9 +194,87 @@ std::string DollarDialect::Expand(const AsciiScript& script, const std::string& 
     return out;
 }
 
+size_t DollarDialect::CommandLength(const AsciiScript& script, const std::string& pending) const
+{
+    auto opens = [&](const char* head) {
+        const size_t n = std::min(pending.size(), std::strlen(head));
+        return pending.compare(0, n, head, n) == 0;
+    };
+    if (script.Has("upload", "LDC") && opens("$LDC ")) {
+        if (pending.size() < 13) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        // The count has three digits, four when the block is longer.
+        size_t count = 0;
+        const size_t three = DollarCalibBlockLength(pending, 3, &count);
+        if (three == 0) {
+            return pending.find(',') == std::string::npos && pending.size() < 32 ? SensorDeviceSim::kNeedMore : 0;
+        }
+        if (pending.size() >= three && DollarCalibBlockChecks(pending.substr(0, three), count)) {
+            return three;
+        }
+        size_t count4 = 0;
+        const size_t four = DollarCalibBlockLength(pending, 4, &count4);
+        if (four > 0 && pending.size() < four) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        if (four > 0 && DollarCalibBlockChecks(pending.substr(0, four), count4)) {
+            return four;
+        }
+        return pending.size() >= three ? three : SensorDeviceSim::kNeedMore;
+    }
+    if (script.Has("upload", "DLT") && opens("$DLT")) {
+        if (pending.size() < 8) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        const size_t points = (size_t(uint8_t(pending[6])) << 8) | uint8_t(pending[7]);
+        const size_t length = 2 * points + 9;
+        return pending.size() < length ? SensorDeviceSim::kNeedMore : length;
+    }
+    return 0;
+}
+
+std::string DollarDialect::AnswerUpload(const AsciiScript& script, const std::string& line) const
+{
+    const std::string keyword = line.substr(1, 3);
+    const std::string echo = (m_Network && script.Has("netecho", "bare") ? "" : "$") + keyword;
+    const std::string* word = script.Find("closing", "*");
+    const std::string ready = word ? *word : std::string("ready");
+    if (const std::string* error = script.Find("error", keyword)) {
+        return echo + *error + "\r\n";
+    }
+    bool valid = false;
+    if (keyword == "LDC") {
+        size_t count = 0;
+        const size_t three = DollarCalibBlockLength(line, 3, &count);
+        size_t count4 = 0;
+        const size_t four = DollarCalibBlockLength(line, 4, &count4);
+        valid = (three == line.size() && DollarCalibBlockChecks(line, count)) ||
+                (four == line.size() && DollarCalibBlockChecks(line, count4));
+    } else {
+        uint32_t sum = 0;
+        for (size_t i = 4; i + 1 < line.size(); ++i) {
+            sum += uint8_t(line[i]);
+        }
+        valid = line.size() > 9 && uint8_t(~sum) == uint8_t(line.back());
+    }
+    return echo + (valid ? ready : std::string("error")) + "\r\n";
+}
+
 bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::string& answer)
 {
+    if (line.size() >= 4 && (line.compare(0, 5, "$LDC ") == 0 || line.compare(0, 4, "$DLT") == 0) &&
+        script.Has("upload", line.substr(1, 3))) {
+        answer = AnswerUpload(script, line);
+        return true;
+    }
+    const bool closing = DollarHasClosingWords(script);
     const std::string text = StripLine(line);
+    if (closing && text == "$") {
+        const std::string* word = script.Find("closing", "*");
+        answer = "$" + (word ? *word : std::string("ready")) + "\r\n";
+        return true;
+    }
     if (text.empty() || text[0] != '$') {
         // Flash and firmware lines: only a raw entry answers them.
         std::string best;
@@ -149,8 +297,15 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         }
     }
     if (keyword.empty()) {
-        answer = "$" + body.substr(0, 3) + "$UNKNOWN COMMAND\r\n";
+        answer = closing ? "$" + body.substr(0, 3) + "invalid command\r\n"
+                         : "$" + body.substr(0, 3) + "$UNKNOWN COMMAND\r\n";
         return true;
+    }
+    if (const std::string* ascii = script.Find("stream", "ascii")) {
+        m_TextFrames = m_TextFrames || *ascii == keyword;
+    }
+    if (const std::string* binary = script.Find("stream", "binary")) {
+        m_TextFrames = m_TextFrames && *binary != keyword;
     }
     if (script.Has("silent", keyword)) {
         return false;
@@ -166,9 +321,9 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         answer = out + *raw;
         return true;
     }
-    out += "$" + keyword;
+    out += (closing && m_Network && script.Has("netecho", "bare") ? "" : "$") + keyword;
     if (const std::string* error = script.Find("error", keyword)) {
-        answer = out + "$" + *error + "\r\n";
+        answer = out + (closing ? "" : "$") + *error + "\r\n";
         return true;
     }
     if (const std::string* block = script.Find("block", keyword)) {
@@ -202,7 +357,26 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
             values = Expand(script, *answerBody, parameters, 0);
         }
     }
-    answer = out + values + "OK\r\n";
+    if (!closing) {
+        answer = out + values + "OK\r\n";
+        return true;
+    }
+    out += values;
+    if (const std::string* fill = script.Find("fill", keyword)) {
+        size_t count = size_t(std::strtoul(fill->c_str(), nullptr, 10));
+        if (*fill == "words2") {
+            const std::vector<int> numbers = IntsOf(parameters);
+            count = numbers.size() >= 2 && numbers[1] > 0 ? 2 * size_t(numbers[1]) : 0;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            out += char((i * 7 + 3) & 0xFF);
+        }
+    }
+    const std::string* word = script.Find("closing", keyword);
+    if (!word) {
+        word = script.Find("closing", "*");
+    }
+    answer = word && word->empty() ? out : out + (word ? *word : std::string("ready")) + "\r\n";
     return true;
 }
 
@@ -223,6 +397,10 @@ void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         return;
     }
     const std::string& kind = *kindEntry;
+    if (kind == "words16" || kind == "text16") {
+        StreamWords(script, kind, first, count, out);
+        return;
+    }
     // The channels of a frame in ascending order.
     std::vector<int> channels;
     if (const std::string* flagsKey = script.Find("stream", "channels")) {
@@ -284,6 +462,54 @@ void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             out += char((bits >> 14) & 0x7F);
             out += char((bits >> 7) & 0x7F);
             out += char(bits & 0x7F);
+        }
+    }
+}
+
+void DollarDialect::StreamWords(const AsciiScript& script, const std::string& kind, uint64_t first, int count,
+                                std::string& out) const
+{
+    const std::string* selectorEntry = script.Find("stream", m_Network ? "netselector" : "selector");
+    const int selector = selectorEntry ? std::atoi(selectorEntry->c_str()) : (m_Network ? 9 : 1);
+    std::vector<int> outputs;
+    if (const std::string* flagsKey = script.Find("stream", "channels")) {
+        const std::string* flagsBody = script.Find("answer", *flagsKey);
+        const std::vector<int> numbers = IntsOf(flagsBody ? *flagsBody : std::string());
+        for (size_t c = 0; c < numbers.size() && c < 16; ++c) {
+            if (numbers[c] == selector) {
+                outputs.push_back(int(c));
+            }
+        }
+    }
+    if (outputs.empty()) {
+        return;
+    }
+    std::map<int, int32_t> fixed;
+    const auto values = script.entries.find("value");
+    if (values != script.entries.end()) {
+        for (const auto& entry : values->second) {
+            fixed[std::atoi(entry.first.c_str())] = int32_t(std::strtol(entry.second.c_str(), nullptr, 0));
+        }
+    }
+    const bool text = m_TextFrames || kind == "text16";
+    for (int f = 0; f < count; ++f) {
+        const uint64_t frame = first + uint64_t(f);
+        if (!text) {
+            out += "\xFF\xFF";
+        }
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const auto value = fixed.find(outputs[i]);
+            const int32_t raw =
+                value != fixed.end() ? value->second : AsciiSensorSim::DollarStreamValue(kind, frame, outputs[i]);
+            if (text) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%05d", int(raw & 0xFFFF));
+                out += digits;
+                out += i + 1 < outputs.size() ? "," : "\r\n";
+            } else {
+                out += char((raw >> 8) & 0xFF);
+                out += char(raw & 0xFF);
+            }
         }
     }
 }

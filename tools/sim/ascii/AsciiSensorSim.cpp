@@ -89,6 +89,13 @@ int AsciiDialect::DeviceBaudrate(const AsciiScript&) const
     return 0;
 }
 
+void AsciiDialect::SetLink(bool) {}
+
+size_t AsciiDialect::CommandLength(const AsciiScript&, const std::string&) const
+{
+    return 0;
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -106,6 +113,15 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 AsciiSensorSim::AsciiSensorSim()
 {
     m_Device.SetHandler([this](const std::string& line, std::string& answer) { return Handle(line, answer); });
+    m_Device.SetFramer([this](const std::string& pending) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
+    });
+}
+
+SensorDeviceSim& AsciiSensorSim::StreamDevice()
+{
+    return m_DataDevice.IsRunning() ? m_DataDevice : m_Device;
 }
 
 AsciiSensorSim::~AsciiSensorSim()
@@ -116,6 +132,13 @@ AsciiSensorSim::~AsciiSensorSim()
 bool AsciiSensorSim::StartPty()
 {
     StopStream();
+    m_Network.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Dialect) {
+            m_Dialect->SetLink(false);
+        }
+    }
     const bool started = m_Device.StartPty();
     if (started) {
         StartStream();
@@ -126,7 +149,20 @@ bool AsciiSensorSim::StartPty()
 bool AsciiSensorSim::StartTcp(uint16_t port)
 {
     StopStream();
-    const bool started = m_Device.StartTcp(port);
+    m_Network.store(true);
+    bool dataConnection = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Dialect) {
+            m_Dialect->SetLink(true);
+        }
+        const std::string* connection = m_Script.Find("stream", "connection");
+        dataConnection = connection && *connection == "data";
+    }
+    bool started = m_Device.StartTcp(port);
+    if (started && dataConnection) {
+        started = m_DataDevice.StartTcp(0);
+    }
     if (started) {
         StartStream();
     }
@@ -138,6 +174,7 @@ void AsciiSensorSim::Stop()
     m_StreamRun.store(false);
     // The device's stop ends a write the stream may wait in.
     m_Device.Stop();
+    m_DataDevice.Stop();
     StopStream();
 }
 
@@ -161,6 +198,10 @@ int32_t AsciiSensorSim::DollarStreamValue(const std::string& kind, uint64_t fram
     if (kind == "group3") {
         return int32_t(frame & 0x3FFFF);
     }
+    if (kind == "words16" || kind == "text16") {
+        // A running number, below 32768 so that no value holds FF FF.
+        return int32_t((frame + uint64_t(channel)) & 0x7FFF);
+    }
     if (kind == "group4signed") {
         return int32_t(((frame & 0xFFFF) << 3) | uint64_t(channel & 7));
     }
@@ -182,12 +223,13 @@ void AsciiSensorSim::StreamLoop()
             rate = m_Dialect ? m_Dialect->StreamRate(m_Script) : 0.0;
         }
         const bool paced = m_Paced.load();
-        if (!m_Streaming.load() || !m_Device.HasPeer() || rate <= 0.0 || rate != lastRate) {
+        SensorDeviceSim& device = StreamDevice();
+        if (!m_Streaming.load() || !device.HasPeer() || rate <= 0.0 || rate != lastRate) {
             // Pacing starts afresh whenever the stream (re)starts.
             origin = Clock::now();
             base = sent;
             lastRate = rate;
-            if (!m_Streaming.load() || !m_Device.HasPeer() || rate <= 0.0) {
+            if (!m_Streaming.load() || !device.HasPeer() || rate <= 0.0) {
                 pause(2);
                 continue;
             }
@@ -229,7 +271,7 @@ void AsciiSensorSim::StreamLoop()
         if (drop > 0 && bytes.size() > 2) {
             bytes.erase(2, 1);
         }
-        if (!m_Device.Send(bytes)) {
+        if (!device.Send(bytes)) {
             pause(2);
             continue;
         }
@@ -330,6 +372,7 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Script = std::move(script);
         m_Dialect = std::move(dialect);
+        m_Dialect->SetLink(m_Network.load());
         m_Device.SetTerminator(m_Script.terminator);
         m_Device.SetSingleByteCommands(m_Script.escape);
         m_Device.SetName(m_Script.name);

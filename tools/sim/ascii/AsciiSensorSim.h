@@ -65,6 +65,34 @@
 //   value <channel> <raw>    a fixed raw value for a channel (0-based);
 //                            others follow DollarStreamValue
 //
+// Closing words (the older confocal controllers): with a "closing" entry an
+// answer is "$" + keyword + block + body + fill + the closing word + CR LF,
+// an error "$" + keyword + its text + CR LF, and a line of "$" alone is
+// answered "$" + the closing word + CR LF.
+//
+//   closing <key|*> <word>   the closing word of key (or of every key);
+//                            empty: key's answer ends behind its data
+//   netecho bare             over TCP answers start with the echo, no "$"
+//   fill <key> <count|words2>
+//                            count generated binary bytes behind the body
+//                            (words2: twice the second number of the
+//                            parameter text); byte i is (i * 7 + 3) & 255
+//   upload <LDC|DLT>         byte-counted uploads without a line end:
+//                            "$LDC nnnn,ccc" + words + checksum, and the
+//                            "$DLT" packet; a wrong checksum is answered
+//                            "error", an error entry refuses them
+//   stream kind words16|text16
+//                            FF FF + 16-bit words (MSB first), or 5-digit
+//                            decimal values separated by "," + CR LF, one
+//                            value per output whose number in the body of
+//                            "stream channels" is the selector
+//   stream selector <n>      that number on a pty (default 1)
+//   stream netselector <n>   that number over TCP (default 9)
+//   stream ascii <key>, stream binary <key>
+//                            the commands that switch text and binary frames
+//   stream connection data   over TCP the frames go to a second port
+//                            (DataTcpPort), the answers to the first
+//
 // Threads: the device thread of SensorDeviceSim answers, a stream thread
 // sends the frames (each write whole, so frames and answers never mix); the
 // setters and queries may be called from any thread.
@@ -115,6 +143,11 @@ public:
     // The serial rate the device listens and sends at (0: any). Lines the
     // driver sends at another rate on the pty are noise to the device.
     virtual int DeviceBaudrate(const AsciiScript& script) const;
+    // The device is reached over TCP (true) or a pty.
+    virtual void SetLink(bool network);
+    // The length of a byte-counted command at the start of pending (see
+    // SensorDeviceSim::Framer); 0: an ordinary line.
+    virtual size_t CommandLength(const AsciiScript& script, const std::string& pending) const;
 };
 
 // The dialect of a name; null when none is registered.
@@ -152,6 +185,9 @@ public:
     void Stop();
     const std::string& PortPath() const { return m_Device.PortPath(); }
     uint16_t TcpPort() const { return m_Device.TcpPort(); }
+    // The data port of a script whose stream has its own connection (0: none).
+    uint16_t DataTcpPort() const { return m_DataDevice.IsRunning() ? m_DataDevice.TcpPort() : 0; }
+    int DataConnectionCount() const { return m_DataDevice.ConnectionCount(); }
     bool Send(const std::string& bytes) { return m_Device.Send(bytes); }
 
     std::string Received() const { return m_Device.Received(); }
@@ -186,7 +222,12 @@ private:
     void StopStream();
     void StreamLoop();
 
+    // The device the stream is written to.
+    SensorDeviceSim& StreamDevice();
+
     SensorDeviceSim m_Device;
+    SensorDeviceSim m_DataDevice;
+    std::atomic<bool> m_Network{false};
     std::thread m_StreamThread;
     std::atomic<bool> m_StreamRun{false};
     std::atomic<bool> m_Streaming{true};

@@ -51,6 +51,12 @@ void SensorDeviceSim::AddAnswer(const std::string& command, const std::string& a
     m_Answers[command] = answer;
 }
 
+void SensorDeviceSim::SetFramer(Framer framer)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Framer = std::move(framer);
+}
+
 void SensorDeviceSim::SetHandler(Handler handler)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -158,10 +164,17 @@ std::vector<std::string> SensorDeviceSim::Take(const char* data, size_t count)
     m_Received.append(data, count);
     m_Pending.append(data, count);
     for (;;) {
-        const size_t end = m_Pending.find(m_Terminator);
+        const size_t counted = m_Framer && !m_Pending.empty() ? m_Framer(m_Pending) : 0;
+        if (counted == kNeedMore) {
+            break;
+        }
+        const size_t end = counted > 0 ? std::string::npos : m_Pending.find(m_Terminator);
         const size_t single = m_SingleBytes.empty() ? std::string::npos : m_Pending.find_first_of(m_SingleBytes);
         std::string line;
-        if (single != std::string::npos && (end == std::string::npos || single < end)) {
+        if (counted > 0) {
+            line = m_Pending.substr(0, counted);
+            m_Pending.erase(0, counted);
+        } else if (single != std::string::npos && (end == std::string::npos || single < end)) {
             line = m_Pending.substr(single, 1);
             m_Pending.erase(single, 1);
         } else if (end != std::string::npos) {

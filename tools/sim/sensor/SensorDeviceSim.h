@@ -24,6 +24,11 @@ class SensorDeviceSim {
 public:
     // Answers one command line (terminator included); false: no answer.
     using Handler = std::function<bool(const std::string& line, std::string& answer)>;
+    // The length of a byte-counted command (no terminator) at the start of
+    // the pending bytes: 0 when they open an ordinary line, kNeedMore while
+    // such a command is not complete.
+    using Framer = std::function<size_t(const std::string& pending)>;
+    static constexpr size_t kNeedMore = size_t(-1);
 
     SensorDeviceSim();
     ~SensorDeviceSim();
@@ -41,6 +46,7 @@ public:
     // A fixed answer for an exact command line (terminator included).
     void AddAnswer(const std::string& command, const std::string& answer);
     void SetHandler(Handler handler);
+    void SetFramer(Framer framer);
 
     // A new pty pair; the driver opens PortPath().
     bool StartPty();
@@ -92,6 +98,7 @@ private:
     std::string m_Name = "TSENSOR";
     std::map<std::string, std::string> m_Answers;
     Handler m_Handler;
+    Framer m_Framer;
     std::string m_Received;
     std::string m_Pending;
     std::vector<std::string> m_Commands;

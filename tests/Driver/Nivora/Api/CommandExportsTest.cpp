@@ -9,6 +9,7 @@
 #include "CommandTestSensor.h"
 #include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -355,9 +356,9 @@ TEST_F(CommandExports, OpenClearsAnUnreadErrorAndReportsLoggingFailures)
     EXPECT_EQ(0, CloseSensor(handle));
 
     // A log file in a place that cannot hold one: the open does not happen.
-    char dir[] = "/tmp/nivora-open-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string notADirectory = std::string(dir) + "/file";
+    const nivoratest::TempFolder dir("nivora-open");
+    ASSERT_TRUE(dir.Ok());
+    const std::string notADirectory = dir.File("file");
     std::FILE* f = std::fopen(notADirectory.c_str(), "w");
     ASSERT_NE(nullptr, f);
     std::fclose(f);
@@ -374,8 +375,6 @@ TEST_F(CommandExports, OpenClearsAnUnreadErrorAndReportsLoggingFailures)
     uint32 length = sizeof list;
     EXPECT_EQ(0, GetParameters(handle, list, &length));
     EXPECT_EQ(std::string::npos, std::string(list).find("IP_")) << "the send parameters went all the same: " << list;
-    std::remove(notADirectory.c_str());
-    rmdir(dir);
 }
 
 TEST_F(CommandExports, VirtualChildrenAreRefusedAndGoWithTheirParentsClose)

@@ -3,6 +3,7 @@
 #include "Api/Nivora.h"
 
 #include "ApiTestSensor.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,31 +23,18 @@ class LoggingExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/nivora_api_logs_XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(pattern));
-        dir = pattern;
+        folder = std::make_unique<nivoratest::TempFolder>("nivora_api_logs");
+        ASSERT_TRUE(folder->Ok());
+        dir = folder->Path();
         handle = InstanceRegistry::Instance().AddSensor(new ApiTestSensor, 0);
     }
     void TearDown() override
     {
         ReleaseSensorInstance(handle);
-        for (const std::string& f : Files())
-            std::remove((dir + "/" + f).c_str());
-        ::rmdir(dir.c_str());
+        folder.reset();
     }
 
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                if (e->d_name[0] != '.')
-                    names.push_back(e->d_name);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> Files() const { return folder->Files(); }
 
     std::string Read(const std::string& name) const
     {
@@ -55,6 +44,7 @@ protected:
         return s.str();
     }
 
+    std::unique_ptr<nivoratest::TempFolder> folder;
     std::string dir;
     int32 handle = 0;
 };

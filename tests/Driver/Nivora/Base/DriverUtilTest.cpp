@@ -2,6 +2,7 @@
 
 #include "Base/XJTextUtil.h"
 #include "Platform/PlatformDevices.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -354,9 +355,6 @@ class FakeDeviceTree {
 public:
     FakeDeviceTree()
     {
-        char pattern[] = "/tmp/nivora-dev-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Root = made ? made : "";
         std::filesystem::create_directories(Sys("class/tty"));
         std::filesystem::create_directories(Dev(""));
         Platform::SetDeviceTreeRoots(Sys("").c_str(), Dev("").c_str());
@@ -364,8 +362,6 @@ public:
     ~FakeDeviceTree()
     {
         Platform::SetDeviceTreeRoots(nullptr, nullptr);
-        if (!m_Root.empty())
-            std::filesystem::remove_all(m_Root);
     }
     FakeDeviceTree(const FakeDeviceTree&) = delete;
     FakeDeviceTree& operator=(const FakeDeviceTree&) = delete;
@@ -411,7 +407,8 @@ public:
     }
 
 private:
-    std::string m_Root;
+    nivoratest::TempFolder m_Folder{"nivora-dev"};
+    std::string m_Root = m_Folder.Path();
 };
 
 TEST(DriverUtilDevices, SerialPortsFromSysfs)

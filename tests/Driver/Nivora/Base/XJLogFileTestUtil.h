@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Support/TempFolder.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -14,53 +16,7 @@
 
 namespace logtest {
 
-// A folder under /tmp that is removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/nivora-log-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Path = made ? made : "";
-    }
-    ~TempDir()
-    {
-        if (m_Path.empty()) {
-            return;
-        }
-        for (const std::string& name : Files()) {
-            unlink((m_Path + "/" + name).c_str());
-        }
-        rmdir(m_Path.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-    // Names of the regular files, sorted.
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        DIR* dir = opendir(m_Path.c_str());
-        if (!dir) {
-            return names;
-        }
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_Path;
-};
+using TempDir = nivoratest::TempFolder;
 
 inline std::string ReadFile(const std::string& path)
 {

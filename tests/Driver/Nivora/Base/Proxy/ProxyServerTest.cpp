@@ -1,6 +1,7 @@
 #include "Base/ProxyServer.h"
 
 #include "ProxyTestUtil.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -596,9 +597,9 @@ TEST(ProxyServer, ListensOnLoopbackByDefault)
 
 TEST(ProxyServer, PasswordsAreMaskedInTheLog)
 {
-    char dir[] = "/tmp/NivoraProxyLogXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/proxy.txt";
+    const nivoratest::TempFolder dir("NivoraProxyLog");
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.File("proxy.txt");
     XJLogFileList logs;
     XJLogFile* file = logs.CreateLogFile();
     ASSERT_TRUE(file->Open(0xFFFFFFFFu, 0x7Fu, path.c_str(), false, false, 0));
@@ -628,7 +629,6 @@ TEST(ProxyServer, PasswordsAreMaskedInTheLog)
     EXPECT_EQ(log.find("Secret"), std::string::npos);
     EXPECT_EQ(log.find("c2VjcmV0"), std::string::npos);
     logs.CloseAll(true);
-    rmdir(dir);
 }
 
 TEST(ProxyServer, CompareCommandLines)

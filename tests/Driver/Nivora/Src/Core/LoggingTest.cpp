@@ -3,6 +3,7 @@
 #include "Src/Core/ZKSensor.h"
 #include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,21 +47,15 @@ class SensorLoggingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nivora_core_log_XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        m_Dir = buffer.data();
+        m_Folder = std::make_unique<nivoratest::TempFolder>("nivora_core_log");
+        ASSERT_TRUE(m_Folder->Ok());
+        m_Dir = m_Folder->Path();
         m_Sensor = std::make_unique<TestSensor>(m_Parent);
     }
     void TearDown() override
     {
         m_Sensor.reset();
-        for (const std::string& name : FilesIn(m_Dir)) {
-            std::remove((m_Dir + "/" + name).c_str());
-        }
-        rmdir(m_Dir.c_str());
+        m_Folder.reset();
     }
 
     ERR_CODE Enable(int32 enable, const std::string& file, int32 deletePrevious = 0, int32 types = -1)
@@ -83,6 +78,7 @@ protected:
     }
 
     XJLogFileList m_Parent;
+    std::unique_ptr<nivoratest::TempFolder> m_Folder;
     std::string m_Dir;
     std::unique_ptr<TestSensor> m_Sensor;
 };

@@ -13,6 +13,7 @@
 #include "Src/Core/ZKSensor.h"
 #include "Src/Finder/InterfaceScanner.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +69,11 @@ class FakeTtyTree {
 public:
     FakeTtyTree()
     {
-        char pattern[] = "/tmp/nivora-scan-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Root = made ? made : "";
         Platform::SetDeviceTreeRoots((m_Root + "/sys").c_str(), (m_Root + "/dev").c_str());
     }
     ~FakeTtyTree()
     {
         Platform::SetDeviceTreeRoots(nullptr, nullptr);
-        if (!m_Root.empty()) {
-            std::filesystem::remove_all(m_Root);
-        }
     }
     void Converter(const std::string& name, int n, const std::string& product)
     {
@@ -104,7 +99,8 @@ private:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << text;
     }
-    std::string m_Root;
+    nivoratest::TempFolder m_Folder{"nivora-scan"};
+    std::string m_Root = m_Folder.Path();
 };
 
 TEST(InterfaceScanner, EnumeratedPortsSkipByDescription)

@@ -4,6 +4,7 @@
 #include "Src/Core/SensorCommandLog.h"
 
 #include "Base/DriverUtil.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,9 @@ TEST_F(SetupRecordTest, OtherFailuresStopTheReplay)
 
 TEST_F(SetupRecordTest, DriverCommandsInARecordAreRefused)
 {
-    char dir[] = "/tmp/nivora_setup_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string logFile = std::string(dir) + "/planted.txt";
+    const nivoratest::TempFolder dir("nivora_setup");
+    ASSERT_TRUE(dir.Ok());
+    const std::string logFile = dir.File("planted.txt");
     const std::string record = std::string(kHeader) +
                                "S_Command=\"Enable_Logging\" IP_EnableLogging=1 IP_LogFile=\"" + logFile + "\"\r\n" +
                                "S_Command=\"Cmd_Generic\" SP_CmdStr=\"RESET\\r\\n\"\r\n" +
@@ -169,7 +170,6 @@ TEST_F(SetupRecordTest, DriverCommandsInARecordAreRefused)
     EXPECT_NE(access(logFile.c_str(), F_OK), 0);
     EXPECT_EQ(S().GetSensorLogs().GetCount(), 1);
     EXPECT_TRUE(f.Log().Contains("Command not allowed in a setup record (refused): S_Command=\"Cmd_Generic\""));
-    rmdir(dir);
 }
 
 TEST_F(SetupRecordTest, OnlyLinesTheSetupWriterProducesAreReplayed)

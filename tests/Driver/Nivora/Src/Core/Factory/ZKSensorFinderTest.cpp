@@ -278,7 +278,10 @@ TEST(CheckSensorTypeExists, ReplacesAnEarlierName)
 
 TEST(GetSensorProperties, DefaultsFillOnlyTheGaps)
 {
-    SensorPtr sensor = Create(6);
+    // A class of an assigned type that adds no property of its own.
+    XJLogFileList logs;
+    FactoryTestSensor object(logs, 6, "QNV8966", "");
+    ZKSensor* sensor = &object;
     ParamExchange params;
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaces", XJStringA("TCPIP"), false);
@@ -324,7 +327,9 @@ TEST(GetSensorProperties, EveryAssignedTypeAnswersAndOthersAreRefused)
 
 TEST(SupportedSerialSettings, ClassesWithoutListsAnswerTheEmptyList)
 {
-    SensorPtr sensor = Create(6);
+    XJLogFileList logs;
+    FactoryTestSensor object(logs, 6, "QNV8966", "");
+    ZKSensor* sensor = &object;
     int32 count = -1;
     EXPECT_NE(sensor->GetSupportedBaudrates(count), nullptr);
     EXPECT_EQ(count, 0);

@@ -11,6 +11,7 @@
 #include "Platform/PlatformDevices.h"
 #include "Platform/PlatformError.h"
 #include "Support/FakeSensor.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,6 @@ class FakeDevRoot {
 public:
     FakeDevRoot()
     {
-        char pattern[] = "/tmp/nivora-cards-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        m_Path = dir ? dir : "";
         Platform::SetDeviceTreeRoots(nullptr, m_Path.c_str());
     }
     ~FakeDevRoot()
@@ -58,7 +56,8 @@ public:
     const std::string& Path() const { return m_Path; }
 
 private:
-    std::string m_Path;
+    nivoratest::TempFolder m_Folder{"nivora-cards"};
+    std::string m_Path = m_Folder.Path();
     std::vector<std::string> m_Files;
 };
 

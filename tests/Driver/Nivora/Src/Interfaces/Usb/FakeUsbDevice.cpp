@@ -449,9 +449,6 @@ bool FakeUsbBackend::OpenDevice(const char* path, std::unique_ptr<Platform::UsbD
 
 FakeUsbTree::FakeUsbTree()
 {
-    char pattern[] = "/tmp/nivora-usb-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    m_Root = made ? made : "";
     if (m_Root.empty()) {
         return;
     }
@@ -463,10 +460,6 @@ FakeUsbTree::FakeUsbTree()
 FakeUsbTree::~FakeUsbTree()
 {
     Platform::SetDeviceTreeRoots(nullptr, nullptr);
-    if (!m_Root.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
 }
 
 void FakeUsbTree::WriteFile(const std::string& path, const std::string& text)

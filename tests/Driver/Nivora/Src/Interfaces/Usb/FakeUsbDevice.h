@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Platform/PlatformUsb.h"
+#include "Support/TempFolder.h"
 
 #include <deque>
 #include <functional>
@@ -147,5 +148,6 @@ public:
 
 private:
     static void WriteFile(const std::string& path, const std::string& text);
-    std::string m_Root;
+    nivoratest::TempFolder m_Folder{"nivora-usb"};
+    std::string m_Root = m_Folder.Path();
 };

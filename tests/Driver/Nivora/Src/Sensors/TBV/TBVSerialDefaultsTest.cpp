@@ -5,6 +5,7 @@
 #include "Platform/PlatformDevices.h"
 #include "Src/Drivers/FTDIDrv.h"
 #include "Src/Sensors/TBV/SensorTBV8366.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,6 @@ class FakeUsbTty {
 public:
     FakeUsbTty(const char* driver, const char* product)
     {
-        char pattern[] = "/tmp/nivora-tbv-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Root = made ? made : "";
         namespace fs = std::filesystem;
         const std::string usb = Sys("devices/pci0000:00/usb1/1-1");
         const std::string tty = usb + "/1-1:1.0/ttyUSB7";
@@ -41,13 +39,13 @@ public:
     ~FakeUsbTty()
     {
         Platform::SetDeviceTreeRoots(nullptr, nullptr);
-        std::filesystem::remove_all(m_Root);
     }
     std::string Sys(const std::string& rel) const { return m_Root + "/sys/" + rel; }
     std::string PortPath() const { return m_Root + "/dev/ttyUSB7"; }
 
 private:
-    std::string m_Root;
+    nivoratest::TempFolder m_Folder{"nivora-tbv"};
+    std::string m_Root = m_Folder.Path();
 };
 
 TEST(TBVSerialDefaults, FtdiProductDecidesRateOrStopBits)

@@ -5,6 +5,7 @@
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -81,9 +83,9 @@ class BusOverTheApi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/nivora-zkbus-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Dir = pattern;
+        m_Folder = std::make_unique<nivoratest::TempFolder>("nivora-zkbus");
+        ASSERT_TRUE(m_Folder->Ok());
+        m_Dir = m_Folder->Path();
         m_Handle = CreateSensorInstance(kSensorOnZKbus);
         ASSERT_GT(m_Handle, 0);
     }
@@ -94,15 +96,7 @@ protected:
             ReleaseSensorInstance(m_Handle);
         }
         m_Sim.Kill();
-        if (DIR* d = opendir(m_Dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                if (e->d_name[0] != '.') {
-                    unlink((m_Dir + "/" + e->d_name).c_str());
-                }
-            }
-            closedir(d);
-        }
-        rmdir(m_Dir.c_str());
+        m_Folder.reset();
     }
 
     int32_t Open(const std::vector<uint8_t>& blocks)
@@ -124,6 +118,7 @@ protected:
 
     Sim m_Sim;
     int32_t m_Handle = 0;
+    std::unique_ptr<nivoratest::TempFolder> m_Folder;
     std::string m_Dir;
 };
 

@@ -1,0 +1,102 @@
+// SensorQNV: the family base of the older confocal chromatic controllers
+// (QNV8966, QNV8916; the QNV89x4 pair builds on it as well): the 116-row
+// command table of "$" + three-letter keyword commands, the "$"-framed
+// answers (reading and check), detection by "Get_Version", the pending
+// trigger, the output selection and the 16-bit measured-value frames with
+// their description and scaling, the data-rate estimate and the block-wise
+// calibration-table upload. Abstract: the models give PixelCount,
+// CCDFrameBytes, their command texts and answers (QNVFrames.h holds the
+// byte-level rules).
+//
+// Threads: commands run on the caller's thread under the API's instance
+// lock. The data interface's reader thread runs the frame search
+// (CheckFrameStart, m_AsciiSyncBytes) and DataRead (m_TriggerPending,
+// m_SensorCommandDepth) and reads the frame size; those members are atomic.
+#pragma once
+
+#include "Src/Core/ZKSensor.h"
+
+#include <atomic>
+
+class SensorQNV : public ZKSensor {
+public:
+    static constexpr int32 kCommandCount = 116;
+    static const SensorCmdEntry kCommandTable[kCommandCount];
+    static constexpr int32 kMaxOutputs = 16;
+
+    explicit SensorQNV(XJLogFileList& parentLogs);
+    ~SensorQNV() override;
+
+    // ZKSensor operations.
+    void DataRead(int32 bytes) override;
+    ERR_CODE LogSensorInformation(XJStringA& text) override;
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                    double* specialTimeout) override;
+    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
+    double CalcDatarate() override;
+    ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
+    double LastValidValue(int32 outputIndex) override;
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    double RawToScaled(int32 rawValue, int32 outputIndex) override;
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    int32 BytesPerFrameFromSensor() override;
+    int32 ValsPerFrameFromSensor() override;
+    XJStringA DataConvHint() override;
+    int32 FrameHeaderBytes() override;
+    int32 FrameTrailerBytes() override;
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
+    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
+    ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    double DefaultSensorAnswerTimeout() override;
+    ERR_CODE ReadAnswer(ParamExchange& params) override;
+    ERR_CODE ApplySensorParams(ParamExchange& params) override;
+    ERR_CODE Open(ParamExchange& params) override;
+
+    // Pixels of the controller's line sensor, and bytes of a "CCD" answer.
+    virtual int32 PixelCount() = 0;
+    virtual int32 CCDFrameBytes() = 0;
+    virtual ERR_CODE UploadCalibTable(ParamExchange& params, double* specialTimeout);
+
+    // Checks the answer of the current S_Command; index and dataStart (behind
+    // "$" and the keyword) may be null.
+    ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index,
+                              const char** dataStart);
+    // Reads the output selection at cursor into the frame layout; nameFormat
+    // ("SA_X%d") writes each number as an answer parameter.
+    ERR_CODE InterpretOutputData(const char*& cursor, ParamExchange& params, const char* nameFormat);
+    // The transmitted-data description is stale: recounted and fetched again
+    // before the next conversion, the ring buffer kept.
+    void MarkOutputDataStale();
+
+    // The answer of one upload command (keyword "LDC", "DLT"): -16 with
+    // SA_ErrorText when the device refused it.
+    ERR_CODE CheckUploadAnswer(ParamExchange& params, const XJBinaryBuffer& answer, const char* keyword);
+
+    // The step of CalcDatarate for a serial link (bytes of a frame against
+    // the baud rate of the data interface).
+    double CalcDatarateOfBaudrate(double desiredDatarate);
+    // The data rate the averaging leaves of the sample rate.
+    virtual double AveragedDatarate();
+
+    // Members, in this order.
+    double m_LastScaledValue[kMaxOutputs];
+    double m_RefractIndex = 1.0;
+    double m_FreeSR = 0.0;
+    std::atomic<int32> m_MeasureMode{0};
+    std::atomic<int32> m_Average{0};
+    std::atomic<int32> m_SpectralAv{0};
+    std::atomic<int32> m_SRIndex{-1};
+    std::atomic<int32> m_ValsPerFrame{0};
+    uint8 m_OutputIndex[kMaxOutputs];
+    std::atomic<int32> m_AsciiSyncBytes{0};
+    XJStringA m_OutputDataText;
+    std::atomic<bool> m_TriggerPending{false};
+
+protected:
+    // Applies the data-arriving mode; a change is logged and counts as a
+    // changed setting.
+    void ApplyDataArrivingMode(const XJStringA& location, int32 mode);
+};

@@ -1,0 +1,247 @@
+// A simulated QNV8916 streams binary frames of 8 values (FF FF and 16-bit
+// words) on its TCP data port, unpaced. Once into libNivora.so over its two
+// connections and out through TransferDataTS, and once, in the same run,
+// into a plain recv() loop that decodes the same frames. Value c of frame n
+// is (n + c) mod 32768, so both sides check that no frame is lost, damaged
+// or out of order. Counters: frames per second of both and their ratio,
+// frames lost, CPU per million values.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kQNV8916 = 7;
+constexpr int kValues = 8;
+constexpr uint64_t kFrames = 600000;
+
+bool StartSim(AsciiSensorSim& sim)
+{
+    if (!sim.LoadModel("QNV8916")) {
+        return false;
+    }
+    sim.SetEntry("answer", "SOD?", "9,9,9,9,9,9,9,9");
+    sim.SetPaced(false);
+    sim.SetStreamLimit(kFrames);
+    return sim.StartTcp();
+}
+
+// Every value of a frame against the running number.
+struct SequenceCheck {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(const int32_t* values)
+    {
+        const int64_t first = values[0];
+        if (next >= 0 && first != next) {
+            ++gaps;
+        }
+        for (int c = 1; c < kValues; ++c) {
+            if (values[c] != ((first + c) & 0x7FFF)) {
+                ++gaps;
+            }
+        }
+        next = (first + 1) & 0x7FFF;
+    }
+};
+
+struct Result {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+    bool ok = false;
+};
+
+void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
+{
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == kFrames && check.gaps == 0;
+}
+
+// The plain peer: a socket on the data port, the frames decoded as they come.
+Result DrainPlain()
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim)) {
+        return result;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sim.DataTcpPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    std::vector<uint8_t> chunk(1 << 16);
+    std::vector<uint8_t> frame;
+    int32_t values[kValues];
+    SequenceCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.SetStreaming(true);
+    const size_t frameBytes = 2 + 2 * kValues;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < kFrames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            frame.push_back(chunk[size_t(i)]);
+            if (frame.size() == frameBytes) {
+                if (frame[0] != 0xFF || frame[1] != 0xFF) {
+                    ++check.gaps;
+                } else {
+                    for (int c = 0; c < kValues; ++c) {
+                        values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+                    }
+                    check.Take(values);
+                }
+                ++result.frames;
+                frame.clear();
+            }
+        }
+        last = Clock::now();
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+// The driver: open on TCP/IP with both ports, read the selection, go on,
+// then TransferDataTS until every frame is in.
+Result DrainDriver(std::string& error)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(kQNV8916);
+    SetParameterInt(handle, "IP_RemotePort", sim.TcpPort());
+    SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort());
+    // The unpaced device outruns any consumer for a while: the ring holds
+    // the whole run, so the figure is the driver's pace.
+    SetParameterInt(handle, "IP_RingBufferSize", int32_t(kFrames * 18 * 2));
+    SetParameterDouble(handle, "CP_SensorAnswerTimeout", 3000.0);
+    char text[2048] = {};
+    auto fail = [&](const char* step) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string(step) + ": " + text;
+    };
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        fail("OpenSensorTCPIP");
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    ClearAllParameters(handle);
+    if (ExecSCmd(handle, "Get_OutputData") != 0) {
+        fail("Get_OutputData");
+    } else if (ExecSCmd(handle, "Continue") != 0) {
+        fail("Continue");
+    }
+    std::vector<int32_t> raw(kValues * 4096);
+    std::vector<double> scaled(raw.size());
+    SequenceCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.SetStreaming(true);
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            fail("TransferDataTS");
+            break;
+        }
+        for (int32_t i = 0; i + kValues <= read; i += kValues) {
+            check.Take(&raw[size_t(i)]);
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+void BM_QNV8916DataPort(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string error;
+        const Result driver = DrainDriver(error);
+        const Result plain = DrainPlain();
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double values = double(driver.frames) * kValues;
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+        const double lost = double(int64_t(kFrames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["lost_frames"] = lost;
+        state.counters["drain_lost_frames"] = double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+            return;
+        }
+        if (driver.framesPerSecond < 156250.0) {
+            // Five times the device's top rate of 31250 frames/s.
+            state.SkipWithError("fewer than 156250 frames/s");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_QNV8916DataPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
