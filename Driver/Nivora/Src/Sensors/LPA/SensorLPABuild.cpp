@@ -149,11 +149,89 @@ ERR_CODE SensorLPA::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
     return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, "SensorLPA::BuildCommand", text);
 }
 
-ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer&)
+ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA command;
-    params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true);
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::BuildCommandRS232", command);
+    static const char* const kLocation = "SensorLPA::BuildCommandRS232";
+    ErrorMsg& err = m_SensorErrorMsg;
+    XJStringA requestText;
+    const SCmd_t code = FindSensorCmd(params, &requestText);
+    if (code == 0) {
+        XJStringA name;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", name, ignored, false);
+        return err.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    std::string line = LpaStd(requestText);
+    std::string arguments;
+    auto sleepUnlessGiven = [&](double ms) {
+        if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
+            params.SetParameter("CP_SleepBeforeSensorAnswer", ms, true);
+        }
+    };
+    switch (code) {
+    case cAbortStreamSerial:
+        // One byte, no line end.
+        SetInternalAnswerTimeout(params, 50.0, 2);
+        sleepUnlessGiven(100.0);
+        command.Assign("\x03", 1);
+        return err.GetErrorCode();
+    case cEmptyCommandSerial:
+        sleepUnlessGiven(100.0);
+        command.Assign("\n", 1);
+        return err.GetErrorCode();
+    case cGetInfoSerial:
+        SetInternalAnswerTimeout(params, 6000.0, 0);
+        break;
+    case cGetBinaryEmitter + cSerialOffset:
+        SetInternalAnswerTimeout(params, 6400.0, 0);
+        break;
+    case cGetSensorMatcherList + cSerialOffset:
+        SetInternalAnswerTimeout(params, 15000.0, 0);
+        break;
+    case cLogin + cSerialOffset: {
+        XJStringA user = params.ExtractParameter("SP_UserName", err);
+        XJStringA password = params.ExtractParameter("SP_UserPassword", err);
+        user.TrimLeft();
+        user.TrimRight();
+        password.TrimLeft();
+        password.TrimRight();
+        arguments = LpaStd(user) + " " + LpaStd(password);
+        params.SetParameter("CP_HideAtLogging", int32_t(1), true);
+        break;
+    }
+    case cGetDevice + cSerialOffset: {
+        static const char* const kProperties[] = {"", "id", "model_key", "model_name", "variant", "vendor_key",
+                                                  "vendor_name"};
+        int32 property = 0;
+        if (params.ExtractParameter("SP_DeviceProperty", property, 0, 6, err, false) && property > 0) {
+            arguments = kProperties[property];
+        }
+        break;
+    }
+    case 4336:  // Set_System
+        arguments = LpaStd(params.ExtractParameter("SP_Hostname", err));
+        break;
+    case 4102: case 4104: case 4148: case 4160: case 4161: case 4177: case 4196: case 4198: case 4240:
+    case 4241: case 4280: case 4281: case 4289: case 4322: case 4337: case 4338: case 4339: case 4342:
+        // Commands without arguments.
+        break;
+    default: {
+        // The argument texts of the other serial commands come with the
+        // serial command set.
+        XJStringA name;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", name, ignored, false);
+        XJStringA text;
+        text.Format("Command %s is not supported over the serial line yet", name.c_str());
+        return err.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, text);
+    }
+    }
+    if (!arguments.empty()) {
+        line += " " + arguments;
+    }
+    line += "\n";
+    command.Assign(line.data(), int(line.size()));
+    return err.GetErrorCode();
 }
 
 void SensorLPA::BuildHTTPHeaders(std::string& tail, const std::string& body, const char* boundary)
