@@ -42,6 +42,18 @@ XJDataBuffer DAQWorkerBase::takeBuffer()
     return taken;
 }
 
+bool DAQWorkerBase::takeBufferInto(XJDataBuffer& target)
+{
+    std::unique_lock<std::mutex> lock(m_bufferLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    target.clear();
+    target.swap(m_sharedBuffer);
+    if (m_sharedBuffer.channelInfos() != m_channelInfos)
+        m_sharedBuffer.setChannelInfos(m_channelInfos);
+    return true;
+}
+
 void DAQWorkerBase::start()
 {
     m_running.store(!m_stopRequested.exchange(false));

@@ -56,6 +56,10 @@ public:
     // The samples collected so far, moved out; an empty one-channel buffer
     // when the worker holds the lock at this moment.
     XJDataBuffer takeBuffer();
+    // The same into target, whose storage the worker gets back (emptied) for
+    // its next samples, so a steady run allocates nothing; false when the
+    // worker holds the lock (target is then left as it was).
+    bool takeBufferInto(XJDataBuffer& target);
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     double now() const { return m_clock(); }

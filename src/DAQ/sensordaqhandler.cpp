@@ -603,11 +603,10 @@ void SensorDAQHandler::takeAndForward()
 {
     if (!m_worker)
         return;
-    XJDataBuffer taken = m_worker->takeBuffer();
-    if (taken.sampleCount() == 0)
+    if (!m_worker->takeBufferInto(m_pollBuffer) || m_pollBuffer.sampleCount() == 0)
         return;
     m_forwarding = true;
-    forwardBuffer(taken);
+    forwardBuffer(m_pollBuffer);
     m_forwarding = false;
     emit samplesAvailable();
     if (m_stopAfterForward) {

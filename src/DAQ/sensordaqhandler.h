@@ -169,6 +169,8 @@ private:
     int m_referenceTimestampIndex = -1;
     NivoraQt::TransmittedDataInfo m_dataInfo;
     XJDataBuffer m_buffer{1, 0};
+    // What the last poll took; its storage goes back to the worker.
+    XJDataBuffer m_pollBuffer{1, 0};
     std::unique_ptr<DAQWorkerBase> m_worker;
     QThread m_workerThread;
     QTimer* m_pollTimer = nullptr;

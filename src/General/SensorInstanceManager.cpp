@@ -1,5 +1,6 @@
 #include "General/SensorInstanceManager.h"
 
+#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SignalManager.h"
 
@@ -71,6 +72,12 @@ void SensorInstanceManager::releaseInstance(ManagedSensorInstance* instance)
         else
             ++it;
     }
+    // Released from a timer or queued signal inside a pending driver call:
+    // the instance's handler may be in the middle of its start sequence, so
+    // it goes once that call has returned (deleteLater would run inside the
+    // wait's own event loop).
+    if (DriverCall::deferWhilePending(instance, instance, [instance]() { delete instance; }))
+        return;
     delete instance;
 }
 
@@ -85,7 +92,8 @@ void SensorInstanceManager::releaseInstancesNotInMultiSensorDAQ()
         instance->close();
         if (NivoraQt::SensorInstance* sensor = instance->sensorInstance())
             sensor->releaseInstance();
-        instance->deleteLater();
+        if (!DriverCall::deferWhilePending(instance, instance, [instance]() { delete instance; }))
+            instance->deleteLater();
         it = m_instances.erase(it);
     }
 }

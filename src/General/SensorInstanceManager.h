@@ -29,7 +29,8 @@ public:
     // Never null.
     ManagedSensorInstance* getOrCreateInstance(const NivoraQt::SensorInfo& info);
     ManagedSensorInstance* findInstance(const NivoraQt::SensorInfo& info) const;
-    // Removes and deletes the instance (closed first when still open).
+    // Removes and deletes the instance (closed first when still open); while
+    // a driver call is pending, deleted after it returned.
     void releaseInstance(ManagedSensorInstance* instance);
     // Closes and drops every instance that is not in the multi-sensor group.
     void releaseInstancesNotInMultiSensorDAQ();

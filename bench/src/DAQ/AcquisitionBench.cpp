@@ -286,12 +286,88 @@ void BM_TimerProbeIdle(benchmark::State& state)
         probe.start();
         last = SteadyClock::now();
         QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec();
     }
     state.counters["timer_late_p99_ms"] = abP99(late);
+    state.counters["timer_late_max_ms"] = late.empty() ? 0.0 : *std::max_element(late.begin(), late.end());
 }
 BENCHMARK(BM_TimerProbeIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The latency peer: the same cadence without any of our code. A thread
+// hands out a numbered block every ms, a second thread takes what is there
+// every 5 ms, the GUI thread takes that every 30 ms (QTimer) and measures
+// how long each block took. What this shows beyond 35 ms is the machine's.
+void BM_PlainThreadHandOverLatency(benchmark::State& state)
+{
+    const double seconds = qEnvironmentVariableIsSet("SORVEX_ACQ_BENCH_SECONDS")
+                               ? qEnvironmentVariable("SORVEX_ACQ_BENCH_SECONDS").toDouble()
+                               : 60.0;
+    std::vector<double> latency;
+    std::int64_t lost = 0;
+    for (auto _ : state) {
+        std::mutex sourceLock, takenLock;
+        std::vector<std::pair<std::int64_t, SteadyClock::time_point>> source, taken;
+        std::atomic<bool> running{true};
+        std::int64_t made = 0, received = 0;
+        std::thread producer([&] {
+            const auto start = SteadyClock::now();
+            for (std::int64_t k = 0; running.load(); ++k) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+                std::lock_guard<std::mutex> lock(sourceLock);
+                source.emplace_back(k, SteadyClock::now());
+                made = k + 1;
+            }
+        });
+        std::thread consumer([&] {
+            std::vector<std::pair<std::int64_t, SteadyClock::time_point>> local;
+            while (running.load()) {
+                {
+                    std::lock_guard<std::mutex> lock(sourceLock);
+                    local.insert(local.end(), source.begin(), source.end());
+                    source.clear();
+                }
+                {
+                    std::unique_lock<std::mutex> lock(takenLock, std::try_to_lock);
+                    if (lock.owns_lock()) {
+                        taken.insert(taken.end(), local.begin(), local.end());
+                        local.clear();
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            std::unique_lock<std::mutex> lock(takenLock, std::try_to_lock);
+            if (!lock.owns_lock())
+                return;
+            const auto now = SteadyClock::now();
+            for (const auto& block : taken) {
+                if (block.first != received)
+                    ++lost;
+                received = block.first + 1;
+                latency.push_back(abMs(now - block.second));
+            }
+            taken.clear();
+        });
+        poll.start(30);
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000.0), &loop, &QEventLoop::quit);
+        loop.exec();
+        running.store(false);
+        producer.join();
+        consumer.join();
+        (void)made;
+    }
+    if (lost)
+        state.SkipWithError("a block was lost");
+    state.counters["latency_p99_ms"] = abP99(latency);
+    std::sort(latency.begin(), latency.end());
+    state.counters["latency_p50_ms"] = latency.empty() ? 0.0 : latency[latency.size() / 2];
+    state.counters["latency_max_ms"] = latency.empty() ? 0.0 : latency.back();
+}
+BENCHMARK(BM_PlainThreadHandOverLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The peer: the same frame numbers copied in blocks of 1000 into a vector
 // that keeps its room, as a plain loop.

@@ -1,6 +1,8 @@
 // The instance manager and the website providers over the fake driver: one
 // instance per described sensor, keys that keep names and values apart, the
 // provider a sensor gets, its address and readiness, logging and releasing.
+#include "DAQ/sensordaqhandler.h"
+#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorInstanceManager.h"
 #include "General/SignalManager.h"
@@ -12,12 +14,17 @@
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -220,6 +227,33 @@ TEST_F(SensorInstanceManagerTest, DriverLoggingFollowsTheStoredState)
     EXPECT_TRUE(sensor->loggingEnabled()) << "a new path restarts the log";
     instance->enableLogging(false);
     EXPECT_FALSE(sensor->loggingEnabled());
+}
+
+TEST_F(SensorInstanceManagerTest, ReleasedDuringAStartSequenceGoesAfterIt)
+{
+    FakeNivora::onCommand("Automatic_Setup", [](FakeNivora::Instance&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return 0;
+    });
+    SensorInstanceManager manager;
+    ManagedSensorInstance* instance = manager.getOrCreateInstance(serialSensor(20));
+    ASSERT_EQ(instance->sensorInstance()->openSensor(instance->sensorInstance()->openParameters()), 0);
+    QPointer<ManagedSensorInstance> watched(instance);
+    bool releasedInside = false;
+    // A queued error handler or timer that releases the connection mid-start.
+    QTimer::singleShot(50, [&]() {
+        releasedInside = DriverCall::isPending();
+        manager.releaseInstance(instance);
+    });
+    instance->getService<SignalOutputStream>()->startDAQ(1);
+    EXPECT_TRUE(releasedInside);
+    EXPECT_FALSE(watched.isNull()) << "still in use by its start sequence";
+    EXPECT_EQ(manager.instanceCount(), 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (!watched.isNull() && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(watched.isNull());
 }
 
 } // namespace

@@ -495,6 +495,15 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             }
         } else if (index >= QNVFrames::kFirstSignalRead && index <= QNVFrames::kLastSignalRead) {
             block = 3 + QNVFrames::kSignalReadSkip + 2 * PixelCount();
+            // A refusal right behind the echo has no block to wait for.
+            char head[5] = {};
+            if (cmd->PeekData(head, 3, 5, &rest) == 0) {
+                for (const char* word : {"error", "not v", "inval"}) {
+                    if (std::memcmp(head, word, 5) == 0) {
+                        block = 0;
+                    }
+                }
+            }
         }
         if (block > 0) {
             r = cmd->WaitForEnoughData(block, &rest, false);

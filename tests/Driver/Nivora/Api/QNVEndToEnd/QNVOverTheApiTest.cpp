@@ -375,6 +375,12 @@ TEST(QNVOverTheApi, QNV8966SetUpReadOutsAndActiveSensor)
     EXPECT_EQ(sent.back(), "$SCA\r\n");
     EXPECT_NE(StringParam(s.Handle(), "SA_AutomaticSetupNivora").find("SA_Range"), std::string::npos)
         << StringParam(s.Handle(), "SA_AutomaticSetupNivora");
+
+    // The driver's own commands never reach the device.
+    const size_t before = s.Sent().size();
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Get_DrvSetting"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Use_Defaults"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sent().size(), before);
 }
 
 TEST(QNVOverTheApi, QNV8966SwitchesOnItsMainValueAtOpen)
@@ -496,6 +502,10 @@ TEST(QNVOverTheApi, QNV8916ChecksItsBaudrateAndMovesThePort)
     s.Sim().SetEntry("raw", "SGW", std::string("$SGW000") + std::string(100, 'w') + "ready\r\n");
     EXPECT_EQ(ExecSCmd(s.Handle(), "Get_WhiteRef"), -17);
     EXPECT_NE(ErrorText(s.Handle()).find("Binary data is missing"), std::string::npos) << ErrorText(s.Handle());
+    // A refusal in place of the block is read at once and, lacking its
+    // block, refused the same way.
+    s.Sim().SetEntry("error", "SGN", "error");
+    EXPECT_EQ(ExecSCmd(s.Handle(), "Get_NormSig"), -17);
 }
 
 TEST(QNVOverTheApi, QNV8916RefusesABadOpenAndAControlByteInTheAddress)
@@ -522,6 +532,11 @@ TEST(QNVOverTheApi, QNV8916OverTcpUsesTwoConnections)
     SetParameterDouble(s.Handle(), "CP_SensorAnswerTimeout", 3000.0);
     ASSERT_EQ(OpenSensorTCPIP(s.Handle(), "127.0.0.1"), 0) << ErrorText(s.Handle());
     ClearAllParameters(s.Handle());
+    // The device takes the data connection on its own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.Sim().DataConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(s.Sim().ConnectionCount(), 1);
     EXPECT_EQ(s.Sim().DataConnectionCount(), 1);
 
