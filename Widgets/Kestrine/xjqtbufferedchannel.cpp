@@ -60,7 +60,7 @@ struct PixelColumn
 
 // The pixel columns of data[first..last].
 void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
-                     QVector<PixelColumn>& out)
+                     bool wantTravel, QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     const QPointF* data = d.data.constData();
@@ -118,7 +118,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         double travel = 0;
         auto take = [&](int j) {
             const double y = data[j].y();
-            travel += std::fabs(y - data[j - 1].y());
+            if (wantTravel)
+                travel += std::fabs(y - data[j - 1].y());
             if (y < yMin) {
                 yMin = y;
                 iMin = j;
@@ -145,7 +146,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                     yMax = s.maxY;
                     maxBlock = blk;
                 }
-                travel += s.travel;
+                if (wantTravel)
+                    travel += d.blockTravel(blk);
             }
             j = endFull * B;
         }
@@ -323,8 +325,7 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         // Lanes: x, y. _mm_min_pd(v, m) is (v < m ? v : m), as std::min(m, v) is.
         __m128d lo = _mm_loadu_pd(raw);
         __m128d hi = lo;
-        // x: -inf, so that the first point ascends; y: the first point's, its step is 0.
-        __m128d previous = _mm_setr_pd(-HUGE_VAL, raw[1]);
+        __m128d previous = _mm_set1_pd(-HUGE_VAL);
         __m128d rising = _mm_castsi128_pd(_mm_set1_epi32(-1));
         __m128d ordered = rising;
         __m128d beyond = _mm_setzero_pd();
@@ -336,12 +337,10 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             const double* q = raw + 2 * b * kBlockSize;
             __m128d blockLo = plusInf;
             __m128d blockHi = minusInf;
-            __m128d blockTravel = _mm_setzero_pd();
             for (int j = 0; j < kBlockSize; ++j) {
                 const __m128d v = _mm_loadu_pd(q + 2 * j);
                 // NaN fails every comparison and so ends the ascending order.
                 rising = _mm_and_pd(rising, _mm_cmpge_pd(v, previous));
-                blockTravel = _mm_add_pd(blockTravel, _mm_and_pd(_mm_sub_pd(v, previous), magnitude));
                 previous = v;
                 ordered = _mm_and_pd(ordered, _mm_cmpord_pd(v, v));
                 beyond = _mm_or_pd(beyond, _mm_cmpgt_pd(_mm_and_pd(v, magnitude), limit));
@@ -351,8 +350,7 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             lo = _mm_min_pd(blockLo, lo);
             hi = _mm_max_pd(blockHi, hi);
             blocks[b] = Block{q[0], _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
-                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
-                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockTravel, blockTravel)), -1, -1};
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)), -1, -1, -1};
         }
         ascending = (_mm_movemask_pd(rising) & 1) != 0;
         finiteY = (_mm_movemask_pd(ordered) & 2) != 0;
@@ -365,10 +363,8 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
     }
 #endif
     double previousX = k > 0 ? p[k - 1].x() : -HUGE_VAL;
-    double previousY = k > 0 ? p[k - 1].y() : (n > 0 ? p[0].y() : 0);
     double blockLo = HUGE_VAL;
     double blockHi = -HUGE_VAL;
-    double blockTravel = 0;
     for (; k < n; ++k) {
         const double x = p[k].x();
         const double y = p[k].y();
@@ -376,8 +372,6 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         finiteY &= y == y;
         huge |= (std::fabs(x) > 1e300) | (std::fabs(y) > 1e300);
         previousX = x;
-        blockTravel += std::fabs(y - previousY);
-        previousY = y;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
@@ -386,10 +380,9 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         blockHi = std::max(blockHi, y);
         if ((k + 1) % kBlockSize == 0) {
             const int b = k / kBlockSize;
-            blocks[b] = Block{p[b * kBlockSize].x(), blockLo, blockHi, blockTravel, -1, -1};
+            blocks[b] = Block{p[b * kBlockSize].x(), blockLo, blockHi, -1, -1, -1};
             blockLo = HUGE_VAL;
             blockHi = -HUGE_VAL;
-            blockTravel = 0;
         }
     }
     sortedFinite = ascending && finiteY;
@@ -408,6 +401,19 @@ int XJQtBufferedChannelPrivate::blockMinIndex(int b)
         s.minIndex = b * kBlockSize + j;
     }
     return s.minIndex;
+}
+
+double XJQtBufferedChannelPrivate::blockTravel(int b)
+{
+    Block& s = blocks[b];
+    if (s.travel < 0) {
+        const QPointF* q = data.constData();
+        double travel = 0;
+        for (int k = std::max(1, b * kBlockSize); k < (b + 1) * kBlockSize; ++k)
+            travel += std::fabs(q[k].y() - q[k - 1].y());
+        s.travel = travel;
+    }
+    return s.travel;
 }
 
 int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
@@ -628,7 +634,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             if (last - first + 1 > 2 * ww) {
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
-                reduceToColumns(*d, first, last, sx, dx, sy, dy, columns);
+                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->lineStyle != Qt::SolidLine, columns);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor);
                 else

@@ -39,7 +39,8 @@ public:
         double firstX;
         double minY;
         double maxY;
-        // Sum of |dy| of the steps into the block's points: how far the line travels up and down.
+        // Sum of |dy| of the steps into the block's points: how far the line travels up and
+        // down. Only dashed lines need it: found on first use (-1 until then).
         double travel;
         int minIndex;
         int maxIndex;
@@ -48,6 +49,7 @@ public:
     // The index of block b's lowest (or highest) point, found on first use.
     int blockMinIndex(int b);
     int blockMaxIndex(int b);
+    double blockTravel(int b);
     // Extent of the stored points.
     QRectF extent;
     // False when a coordinate lies beyond the supported range and the data must be clamped.

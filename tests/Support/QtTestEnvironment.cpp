@@ -1,6 +1,7 @@
 // One QApplication for all tests of a widget test binary, on the offscreen platform unless the
 // environment names another. Compiled into each binary that needs it (a static library would
-// drop the registration, which nothing references).
+// drop the registration, which nothing references). A binary may define
+// NIVORA_TEST_ORGANIZATION and NIVORA_TEST_APPLICATION for the names its settings live under.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,9 +17,17 @@ public:
     void SetUp() override
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Libraries that bring the web engine want shared contexts; the others do not mind.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char* argv[] = {program_invocation_short_name, nullptr};
         m_app = new QApplication(argc, argv);
+#ifdef NIVORA_TEST_ORGANIZATION
+        QCoreApplication::setOrganizationName(QStringLiteral(NIVORA_TEST_ORGANIZATION));
+#endif
+#ifdef NIVORA_TEST_APPLICATION
+        QCoreApplication::setApplicationName(QStringLiteral(NIVORA_TEST_APPLICATION));
+#endif
     }
     void TearDown() override
     {

@@ -2,13 +2,15 @@
 // Kestrine's buffered channel beside Qwt's QwtPlotCurve and QCustomPlot's graph, in every
 // drawing mode (antialiasing, pen width, pen style) and for data that stay, scroll or are
 // replaced every frame. Each side gets the same points, pen and image, configured as well
-// as its documentation allows for the mode; the Kestrine run also reports how far its
-// picture lies from the peers' (share of dark pixels that differ) and fails beyond 2 %.
+// as its documentation allows for the mode. The Kestrine run also reports how far its
+// picture lies from the peers' and from QPainter drawing every point (share of the dark
+// pixels that differ), and fails when a point it was given is not drawn.
 #include <Kestrine/xjqtbufferedchannel.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRandomGenerator>
 #include <QSharedPointer>
 
@@ -27,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -268,6 +271,59 @@ QImage picture(const Factory& make, const Mode& mode)
     return image;
 }
 
+// Frame 1's points, and where each lies in the image.
+const QVector<QPointF>& frameOnePoints(const Mode& m)
+{
+    return m.data == Replaced ? shiftedPoints() : points();
+}
+
+QPointF pixelOf(const QPointF& p, const QRectF& range)
+{
+    return QPointF((p.x() - range.left()) / range.width() * kWidth,
+                   (range.bottom() - p.y()) / range.height() * kHeight);
+}
+
+// Frame 1 as QPainter draws it through every point: the picture a thinned line must match.
+QImage everyPointPicture(const Mode& m)
+{
+    const QVector<QPointF>& data = frameOnePoints(m);
+    const QRectF range = frameRange(m, 1);
+    QPolygonF polyline(data.size());
+    for (int i = 0; i < data.size(); ++i)
+        polyline[i] = pixelOf(data.at(i), range);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, m.antialiased);
+    painter.setPen(penOf(m));
+    painter.drawPolyline(polyline);
+    return image;
+}
+
+// Points of frame 1 inside the image without ink at or beside their pixel (a dashed pen
+// may leave a point in a gap: within a gap's length then).
+qint64 lostPoints(const QImage& image, const Mode& m)
+{
+    const QRectF range = frameRange(m, 1);
+    const int reach = m.style == Qt::SolidLine ? 1 : 2 * m.width + 1;
+    qint64 lost = 0;
+    for (const QPointF& p : frameOnePoints(m)) {
+        const QPointF at = pixelOf(p, range);
+        const int x = int(std::floor(at.x()));
+        const int y = int(std::floor(at.y()));
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            continue;
+        bool inked = false;
+        for (int yy = std::max(0, y - reach); yy <= std::min(kHeight - 1, y + reach) && !inked; ++yy) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
+            for (int xx = std::max(0, x - reach); xx <= std::min(kWidth - 1, x + reach) && !inked; ++xx)
+                inked = qGray(line[xx]) < 255;
+        }
+        lost += !inked;
+    }
+    return lost;
+}
+
 // Share of the dark pixels of either picture that are dark in only one of them.
 double darkDifference(const QImage& a, const QImage& b)
 {
@@ -287,21 +343,30 @@ double darkDifference(const QImage& a, const QImage& b)
 
 const Factory kKestrine = [](const Mode& m) { return std::unique_ptr<Painter>(new KestrinePainter(m)); };
 
-void Kestrine_BufferedChannel(benchmark::State& state)
+// How Kestrine's picture of a mode compares, found once per mode (repetitions reuse it).
+struct Comparison
 {
-    run(state, kKestrine);
-    // The same pixels as the peers, to within the antialiasing tolerance.
-    const Mode& mode = kModes[state.range(0)];
+    qint64 lost = 0;
+    std::map<std::string, double> counters;
+};
+
+Comparison compare(const Mode& mode, int index)
+{
+    Comparison c;
     const QImage own = picture(kKestrine, mode);
-    own.save(QStringLiteral("bench_kestrine_%1.png").arg(state.range(0)));
+    own.save(QStringLiteral("bench_kestrine_%1.png").arg(index));
+    c.lost = lostPoints(own, mode);
+    const QImage reference = everyPointPicture(mode);
+    reference.save(QStringLiteral("bench_every_point_%1.png").arg(index));
+    c.counters["diff_every_point_%"] = darkDifference(own, reference) * 100;
     double best = 1;
     bool anyPeer = false;
 #ifdef KESTRINE_BENCH_QWT
     {
         const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QwtPainter(m)); }, mode);
-        peer.save(QStringLiteral("bench_qwt_%1.png").arg(state.range(0)));
+        peer.save(QStringLiteral("bench_qwt_%1.png").arg(index));
         const double d = darkDifference(own, peer);
-        state.counters["diff_qwt_%"] = d * 100;
+        c.counters["diff_qwt_%"] = d * 100;
         best = std::min(best, d);
         anyPeer = true;
     }
@@ -309,16 +374,33 @@ void Kestrine_BufferedChannel(benchmark::State& state)
 #ifdef KESTRINE_BENCH_QCUSTOMPLOT
     {
         const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); }, mode);
-        peer.save(QStringLiteral("bench_qcustomplot_%1.png").arg(state.range(0)));
+        peer.save(QStringLiteral("bench_qcustomplot_%1.png").arg(index));
         const double d = darkDifference(own, peer);
-        state.counters["diff_qcp_%"] = d * 100;
+        c.counters["diff_qcp_%"] = d * 100;
         best = std::min(best, d);
         anyPeer = true;
     }
 #endif
     // 1 when the picture matches a peer's to within 2 % of the dark pixels.
     if (anyPeer)
-        state.counters["same_pixels"] = best < 0.02 ? 1 : 0;
+        c.counters["same_pixels"] = best < 0.02 ? 1 : 0;
+    return c;
+}
+
+void Kestrine_BufferedChannel(benchmark::State& state)
+{
+    run(state, kKestrine);
+    static std::map<int, Comparison> done;
+    const int index = int(state.range(0));
+    if (!done.count(index))
+        done[index] = compare(kModes[index], index);
+    const Comparison& c = done[index];
+    if (c.lost > 0) {
+        state.SkipWithError(QStringLiteral("%1 points not drawn").arg(c.lost).toUtf8().constData());
+        return;
+    }
+    for (const auto& counter : c.counters)
+        state.counters[counter.first] = counter.second;
 }
 BENCHMARK(Kestrine_BufferedChannel)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,24 +19,6 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "SurfaneTests";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 const QString kPleaseInitialize = QStringLiteral("Surfane:: Please initialize Surfane.");
 
 QStringList texts(const QSignalSpy& spy)

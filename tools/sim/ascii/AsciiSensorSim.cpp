@@ -368,17 +368,22 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
     if (!dialect) {
         return fail("no dialect");
     }
+    // The device's settings are set outside m_Lock: the device thread holds
+    // its own lock while it asks Handle (which takes m_Lock) for an answer.
+    const std::string terminator = script.terminator;
+    const std::string escape = script.escape;
+    const std::string name = script.name;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Script = std::move(script);
         m_Dialect = std::move(dialect);
         m_Dialect->SetLink(m_Network.load());
-        m_Device.SetTerminator(m_Script.terminator);
-        m_Device.SetSingleByteCommands(m_Script.escape);
-        m_Device.SetName(m_Script.name);
         const std::string* start = m_Script.Find("stream", "start");
         m_Streaming.store(!start || *start != "off");
     }
+    m_Device.SetTerminator(terminator);
+    m_Device.SetSingleByteCommands(escape);
+    m_Device.SetName(name);
     return true;
 }
 

@@ -308,7 +308,9 @@ void GVCPDeviceSim::Serve(const uint8_t* packet, size_t length, uint32_t sender,
         write.value = Get32(packet + 12);
         write.destination = AddressText(destination);
         write.requestId = requestId;
-        const Fault fault = m_WriteRegisterFault.load();
+        const uint32_t faultAddress = m_WriteRegisterFaultAddress.load();
+        const Fault fault = faultAddress == 0 || faultAddress == write.registerAddress ? m_WriteRegisterFault.load()
+                                                                                        : Fault::None;
         if (fault != Fault::WrongValue && fault != Fault::NoAnswer) {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Writes.push_back(write);

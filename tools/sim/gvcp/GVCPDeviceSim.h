@@ -80,6 +80,8 @@ public:
 
     void SetDiscoveryFault(Fault fault) { m_DiscoveryFault.store(fault); }
     void SetWriteRegisterFault(Fault fault) { m_WriteRegisterFault.store(fault); }
+    // Limits the WRITEREG fault to one register; 0 (the default) means every one.
+    void SetWriteRegisterFaultAddress(uint32_t registerAddress) { m_WriteRegisterFaultAddress.store(registerAddress); }
     void SetForceIPFault(Fault fault) { m_ForceIPFault.store(fault); }
 
     int DiscoveryCount() const { return m_DiscoveryCount.load(); }
@@ -102,6 +104,7 @@ private:
     bool m_ShareAddress = false;
     std::atomic<Fault> m_DiscoveryFault{Fault::None};
     std::atomic<Fault> m_WriteRegisterFault{Fault::None};
+    std::atomic<uint32_t> m_WriteRegisterFaultAddress{0};
     std::atomic<Fault> m_ForceIPFault{Fault::None};
     std::atomic<int> m_DiscoveryCount{0};
     std::atomic<int> m_AnswerCount{0};

@@ -491,6 +491,9 @@ public:
     bool IsUpdatePollDuringUpdate(const ParamExchange& params);
     // Stops the update threads and deletes the updater.
     void DeleteFirmwareUpdater();
+    // m_UpdateCommandLock for a caller other than the update thread while an
+    // updater exists; null otherwise.
+    XJCriticalSection* UpdateCommandTurn();
     ERR_CODE SleepTime(ParamExchange& params);
 
     // ---------------------------------------------------------------------
@@ -594,6 +597,10 @@ public:
     double m_FixedErrorValue = -DBL_MAX;
     int32 m_ScaleErrorValues = Fixed;
     UpdateFirmware* m_FirmwareUpdater = nullptr;
+    // While an updater exists, the caller's commands and the update thread's
+    // take turns under this lock (polls during the update excepted): they
+    // share m_SensorErrorMsg. Taken before the updater's own locks.
+    XJCriticalSection m_UpdateCommandLock;
     InterfaceScanner* m_Scanner = nullptr;
     int32 m_CmdTableSize = 0;
     const SensorCmdEntry* m_CmdTable = nullptr;

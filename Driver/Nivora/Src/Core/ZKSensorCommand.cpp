@@ -26,6 +26,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     if (IsUpdatePollDuringUpdate(params)) {
         return GetUpdateFirmwareProgress(params);
     }
+    XJAutoLock updateTurn(UpdateCommandTurn());
     ClearUnreadErrors(kLocation, "Enter", false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));

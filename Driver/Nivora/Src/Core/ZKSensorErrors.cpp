@@ -150,6 +150,8 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
 
 int32 ZKSensor::GetError(XJStringA& text)
 {
+    // Not while an update command's error waits in the record to be moved.
+    XJAutoLock updateTurn(UpdateCommandTurn());
     text.Empty();
     const ERR_CODE code = CollectErrors(false, true);
     if (code == 0) {

@@ -2,6 +2,7 @@
 // class's initialisation steps, the matching-sensor check, automatic set-up
 // and the release of the interfaces.
 #include "Src/Core/ZKSensor.h"
+#include "Src/Firmware/UpdateFirmware.h"
 
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
@@ -344,6 +345,12 @@ ERR_CODE ZKSensor::Close()
 {
     static const char* const kLocation = "ZKSensor::Close";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
+    // A close from outside ends a running update first: its thread sends
+    // through the interfaces that go now. (The update's own steps may close
+    // and reopen the device.)
+    if (m_FirmwareUpdater && m_FirmwareUpdater->IsUpdateRunning() && !m_FirmwareUpdater->IsOnUpdateThread()) {
+        DeleteFirmwareUpdater();
+    }
     // The interfaces' own close notifications are no error now.
     m_CmdCloseExpected.store(true);
     m_DataCloseExpected.store(true);

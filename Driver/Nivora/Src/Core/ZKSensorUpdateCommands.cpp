@@ -100,6 +100,11 @@ bool ZKSensor::IsUpdatePollDuringUpdate(const ParamExchange& params)
     return command && command->m_StringValue == "Get_UpdateFirmwareProgress";
 }
 
+XJCriticalSection* ZKSensor::UpdateCommandTurn()
+{
+    return m_FirmwareUpdater && !m_FirmwareUpdater->IsOnUpdateThread() ? &m_UpdateCommandLock : nullptr;
+}
+
 void ZKSensor::DeleteFirmwareUpdater()
 {
     // Its destructor stops and joins the update threads first.

@@ -675,10 +675,22 @@ ERR_CODE UDPSensorBrowser::WriteStaticIPConfig(const char* deviceAddress, ParamE
         {0xF0F00618, 0x80000000},  // device-specific
         {GVCP::kRegControlChannelPrivilege, 0},  // release control
     };
-    for (const RegisterWrite& write : writes) {
+    const size_t writeCount = sizeof(writes) / sizeof(writes[0]);
+    for (size_t step = 0; step < writeCount; ++step) {
+        const RegisterWrite& write = writes[step];
         bool timedOut = true;
-        CHECK_BROWSER_ERROR(WriteRegister(socket, deviceAddress, write.registerAddress, write.value, timedOut));
-        if (timedOut) {
+        WriteRegister(socket, deviceAddress, write.registerAddress, write.value, timedOut);
+        const bool failed = m_BrowserErrorMsg.HasError();
+        if (failed || timedOut) {
+            // Once control is taken, leaving without giving it back locks other
+            // hosts out until the heartbeat expires; the first error is kept.
+            if (step > 0 && step + 1 < writeCount) {
+                bool releaseTimedOut = true;
+                WriteRegister(socket, deviceAddress, GVCP::kRegControlChannelPrivilege, 0, releaseTimedOut);
+            }
+            if (failed) {
+                return ShowBrowserError(__FILE__, __LINE__, "WriteRegister");
+            }
             Log(XJLOG_TRACE, kLocation, "Leave, register 0x%04x not written (timeout), returned VerifyNoBrowserError()",
                 unsigned(write.registerAddress));
             return VerifyNoBrowserError();

@@ -217,12 +217,14 @@ void UpdateFirmware::StaticUpdateThread(void* userData, volatile XJThreadState* 
     }
     self->Log(SENSORLOG_LOW, XJLOG_TRACE, "UpdateFirmware::StaticUpdateThread",
               "Enter, updateFirmware= %lpPtr, mode= %d", userData, int(state->load()));
+    self->m_UpdateThreadId.store(std::this_thread::get_id());
     const UpdateThreadBody body = s_UpdateThreadBody.load();
     if (body) {
         body(*self);
     } else {
         self->UpdateThread();
     }
+    self->m_UpdateThreadId.store(std::thread::id());
     self->m_BodyDone.store(true);
     self->Log(SENSORLOG_LOW, XJLOG_TRACE, "UpdateFirmware::StaticUpdateThread", "Leave");
     state->store(XJThread::kStateStopping);
@@ -467,6 +469,7 @@ ParamExchange UpdateFirmware::MakeUpdateCommand(const char* command, bool checkA
 ERR_CODE UpdateFirmware::RunUpdateCommand(ParamExchange& params, const char* file, int line)
 {
     {
+        XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
         XJAutoLock lock(m_SensorCommandCS);
         m_Sensor.SensorCommand(params);
         m_UpdateFirmwareErrorMsg.Move(m_Sensor.m_SensorErrorMsg);

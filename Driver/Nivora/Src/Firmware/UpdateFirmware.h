@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class ZKSensor;
@@ -70,6 +71,8 @@ public:
     bool IsUpdateFinished();
     // The update thread exists (starting, running or stopping).
     bool IsUpdateRunning();
+    // The caller is the update thread itself.
+    bool IsOnUpdateThread() const { return m_UpdateThreadId.load() == std::this_thread::get_id(); }
     void AddFirmwareLogFile(XJLogFileList& logList);
     void RemoveFirmwareLogFile(XJLogFileList& logList);
     ERR_CODE GenerateFirmwareFile(ParamExchange& params);
@@ -166,6 +169,7 @@ private:
     std::atomic<bool> m_StopRequested{false};
     // The update thread's body has returned (with or without a final text).
     std::atomic<bool> m_BodyDone{false};
+    std::atomic<std::thread::id> m_UpdateThreadId{};
     std::mutex m_AsyncWaitLock;
 };
 

@@ -4,6 +4,7 @@
 // restart, factory defaults, baud rates, data output).
 #include "Src/Firmware/UpdateFirmware.h"
 
+#include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -270,6 +271,8 @@ ERR_CODE UpdateFirmware::ApplyBaudrate(const FirmwarePart& part)
     }
     ParamExchange localParams;
     localParams.SetParameter("IP_Baudrate", baudrate, true);
+    // The caller's commands wait meanwhile (the interface is theirs too).
+    XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
     const int result = commandInterface->ApplyHWParams(localParams);
     // The interface keeps its refusal in its own record: it becomes the
     // step's error, so that a rate the port did not take is not reported

@@ -3,6 +3,8 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 #include "Src/Sensors/VQ/VQCommandText.h"
 
+#include "Src/Core/SensorCommandLog.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,10 @@ ERR_CODE SensorVQ::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
                                     XJStringA* rest)
 {
     static const char* const kLocation = "SensorVQ::CheckValidAnswer";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, answer= %s, cmdIndex= %lpPtr, params= %lpPtr", static_cast<void*>(this),
+                     CarriesLoginPassword(params) ? kMaskedPassword : answer.c_str(), static_cast<void*>(cmdIndex),
+                     static_cast<void*>(&params));
     XJStringA keyword;
     const SCmd_t index = FindSensorCmd(params, &keyword);
     if (cmdIndex) {
@@ -49,6 +55,15 @@ ERR_CODE SensorVQ::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
         ++pos;
     }
     const char* cursor = body.c_str() + pos;
+    if (GetSensorLogs().IsLogging(SENSORLOG_MIDDLE, XJLOG_TRACE)) {
+        XJStringA shown;
+        if (!CarriesLoginPassword(params)) {
+            params.FormatParametersForLog(shown);
+        }
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Leave, cmdIdx= 0x%04x, params= %s, call Check_Warning_Error", unsigned(index),
+                         shown.IsEmpty() ? kMaskedPassword : shown.c_str());
+    }
     const ERR_CODE r = Check_Warning_Error(params, &cursor);
     if (rest) {
         *rest = cursor;

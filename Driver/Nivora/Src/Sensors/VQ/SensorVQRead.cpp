@@ -32,10 +32,9 @@ private:
     HWInterface* m_Hw;
 };
 
-bool VqIsSetBaudrate(ZKSensor& sensor, ParamExchange& params)
+bool VqIsSetBaudrate(const ParamExchange& params)
 {
     const ParamExchange::Entry* e = params.FindParameter("S_Command", ParamExchange::STRING);
-    (void)sensor;
     return e && e->m_StringValue == "Set_Baudrate";
 }
 
@@ -69,7 +68,7 @@ ERR_CODE SensorVQ::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     }
     const bool interrupt = params.ExtractParameterBool("CP_InterruptDataTransfer", false, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameterBool (\"CP_InterruptDataTransfer\", false)");
-    if (!interrupt || !VqIsSetBaudrate(*this, params)) {
+    if (!interrupt || !VqIsSetBaudrate(params)) {
         return ZKSensor::PrepareSending(params, cmdIdx);
     }
     // The sub-commands get the command's time budget and leave its
@@ -185,7 +184,7 @@ ERR_CODE SensorVQ::ReadAnswer(ParamExchange& params)
 
 ERR_CODE SensorVQ::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
 {
-    if (m_RestoreRS422Output && VqIsSetBaudrate(*this, params)) {
+    if (m_RestoreRS422Output && VqIsSetBaudrate(params)) {
         m_RestoreRS422Output = false;
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVQ::ReadAnswerDone",
                          "Switch RS422 output on again after Set_Baudrate");

@@ -462,15 +462,15 @@ ERR_CODE SensorVQ::InterpretNameList(const char* pattern, const char** cursor, i
     size_t pos = 0;
     while (!rest.empty() && pos <= rest.size()) {
         const size_t blank = rest.find(' ', pos);
-        std::string piece = rest.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos);
-        if (!piece.empty() && piece.front() == '"') {
-            piece.erase(0, 1);
+        std::string item = rest.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos);
+        if (!item.empty() && item.front() == '"') {
+            item.erase(0, 1);
         }
-        if (!piece.empty() && piece.back() == '"') {
-            piece.pop_back();
+        if (!item.empty() && item.back() == '"') {
+            item.pop_back();
         }
-        params.SetParameter(VqtFill(pattern, "Name" + std::to_string(count)).c_str(), VqtText(piece), true);
-        params.SetParameter(VqtFill(pattern, std::to_string(count)).c_str(), int32_t(SignalIndex(piece.c_str())),
+        params.SetParameter(VqtFill(pattern, "Name" + std::to_string(count)).c_str(), VqtText(item), true);
+        params.SetParameter(VqtFill(pattern, std::to_string(count)).c_str(), int32_t(SignalIndex(item.c_str())),
                             true);
         ++count;
         if (blank == std::string::npos) {

@@ -45,8 +45,8 @@ int32_t IntParam(int32_t handle, const char* name)
     return value;
 }
 
-// Runs in the host namespace (started by the parent test below).
-TEST(GVCPPeer, SearchInHostNamespace)
+// Runs in the host namespace (started by the parent test below); a child half, not a CTest entry.
+TEST(GVCPPeerNetnsChild, SearchInHostNamespace)
 {
     const char* expectedMac = std::getenv("NIVORA_GVCP_PEER_MAC");
     if (!expectedMac) {
@@ -142,7 +142,7 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string out = RunShell("NIVORA_GVCP_PEER_MAC=" + dashed + " ip netns exec " + host + " " + self +
-                                         " --gtest_filter=GVCPPeer.SearchInHostNamespace",
+                                         " --gtest_filter=GVCPPeerNetnsChild.SearchInHostNamespace",
                                      &status, true);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;

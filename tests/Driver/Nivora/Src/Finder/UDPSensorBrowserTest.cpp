@@ -440,6 +440,30 @@ TEST(UDPSensorBrowser, WritesThePersistentIPConfigurationInTenRegisterWrites)
     EXPECT_EQ(browser.GVCPRequestCounter(), 10);
 }
 
+TEST(UDPSensorBrowser, ControlIsGivenBackWhenAWriteAfterTakingItTimesOut)
+{
+    GVCPDeviceSim device;
+    device.SetWriteRegisterFault(GVCPDeviceSim::Fault::NoAnswer);
+    device.SetWriteRegisterFaultAddress(0x064C);
+    const std::string address = StartLoopbackSim(device);
+    ASSERT_FALSE(address.empty());
+    XJLogFileList logs;
+    UDPSensorBrowser browser(logs);
+    ParamExchange params = IPChangeParams(address, "10.213.9.3");
+    bool written = true;
+    EXPECT_EQ(browser.WriteStaticIPConfig(address.c_str(), params, written), 0);
+    EXPECT_FALSE(written);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0x0A00, 3}, {0x0938, 3000}, {0xF0F00624, 0x10000000}, {0x0A00, 0},
+    };
+    const auto writes = device.RegisterWrites();
+    ASSERT_EQ(writes.size(), expected.size());
+    for (size_t i = 0; i < writes.size(); ++i) {
+        EXPECT_EQ(writes[i].registerAddress, expected[i].first) << i;
+        EXPECT_EQ(writes[i].value, expected[i].second) << i;
+    }
+}
+
 TEST(UDPSensorBrowser, NetworkInterfaceConfigurationFollowsStaticAndDHCPSwitches)
 {
     GVCPDeviceSim device;

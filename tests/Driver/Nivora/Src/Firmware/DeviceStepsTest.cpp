@@ -9,55 +9,7 @@ namespace {
 
 using fwtest::Answers;
 
-// The test sensor of a type code, opened on a pty, with an updater.
-class DeviceSteps : public ::testing::Test {
-protected:
-    ~DeviceSteps() override
-    {
-        m_Updater.reset();
-        if (m_Sensor) {
-            m_Sensor->Close();
-            delete m_Sensor;
-        }
-        m_Registration.reset();
-        UpdateTestSensor::ResetScript();
-    }
-
-    UpdateFirmware& Open(int32 type)
-    {
-        UpdateTestSensor::ResetScript();
-        m_Registration = std::make_unique<UpdateTestSensor::Registration>(type);
-        m_Sensor = ZKSensor::CreateSensor(type);
-        EXPECT_NE(m_Sensor, nullptr);
-        EXPECT_TRUE(m_Pty.Open());
-        ParamExchange open;
-        open.SetParameter("IP_Interface", XJStringA("RS232"), true);
-        open.SetParameter("IP_Port", XJStringA(m_Pty.SlavePath().c_str()), true);
-        open.SetParameter("IP_Baudrate", int32_t(115200), true);
-        EXPECT_EQ(m_Sensor->Open(open), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        m_Updater = std::make_unique<UpdateFirmware>(*m_Sensor, m_Sensor->GetSensorLogs());
-        return *m_Updater;
-    }
-
-    std::string TakeError()
-    {
-        const XJStringA text = m_Updater->m_UpdateFirmwareErrorMsg.GetText();
-        m_Updater->m_UpdateFirmwareErrorMsg.Clear();
-        return text.c_str();
-    }
-
-    static FirmwarePart DataPart(FirmwarePart::Type type, const char* data)
-    {
-        ParamExchange p;
-        p.SetParameter("FP_Data", XJStringA(data), true);
-        return FirmwarePart(43, type, p);
-    }
-
-    std::unique_ptr<UpdateTestSensor::Registration> m_Registration;
-    ZKSensor* m_Sensor = nullptr;
-    NivoraSim::PtyPair m_Pty;
-    std::unique_ptr<UpdateFirmware> m_Updater;
-};
+using DeviceSteps = fwtest::DirectUpdateFixture;
 
 TEST_F(DeviceSteps, SerialNumberRangesAndLists)
 {
@@ -185,7 +137,7 @@ TEST_F(DeviceSteps, ControlStepsSendTheirCommands)
 
 namespace {
 
-class ProgressServices : public DeviceSteps {
+class ProgressServices : public fwtest::DirectUpdateFixture {
 protected:
     void SetDuration(UpdateFirmware& u, double ms)
     {

@@ -128,3 +128,115 @@ TEST_F(JsonFirmwareFile, AcceptedFileGivesPartsAndSortedVersionTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// The reader called on an updater of its own, so that its parts can be seen.
+class JsonFirmwareParts : public fwtest::DirectUpdateFixture {
+protected:
+    ERR_CODE Read(UpdateFirmware& u, const std::string& content, const std::string& version = "2")
+    {
+        m_Params = ParamExchange();
+        m_Params.SetParameter("XP_JSONFirmware", XJStringA(JsonFile(content, "[]", version).c_str()), true);
+        ParamExchange info;
+        return u.SplitJSONFirmware(m_Params, info, false);
+    }
+    static int32 IntOf(const FirmwarePart& p, const char* name)
+    {
+        const ParamExchange::Entry* e = p.Parameters().FindParameter(name, ParamExchange::INT32);
+        return e ? e->GetInt() : -99999;
+    }
+    static std::string TextOf(const FirmwarePart& p, const char* name)
+    {
+        const ParamExchange::Entry* e = p.Parameters().FindParameter(name, ParamExchange::STRING);
+        return e ? std::string(e->m_StringValue.c_str()) : "<none>";
+    }
+    ParamExchange m_Params;
+};
+
+TEST_F(JsonFirmwareParts, SensorBusEntriesBecomeTheirParts)
+{
+    UpdateFirmware& u = Open(43);
+    const std::string content =
+        "{\"type\": \"ZKBUS_DPV1_READ\", \"encoding\": \"ascii\", \"data\": \"\", \"block_number\": \"0x1A\", "
+        "\"block_index\": 1, \"block_length\": 8, \"retry_count\": 2, \"sleep_time\": 40},"
+        "{\"type\": \"ZKBUS_DPV1_WRITE\", \"encoding\": \"ascii\", \"data\": \"x\", \"block_number\": \"1A\", "
+        "\"block_index\": 1, \"block_length\": 8, \"sleep_time\": 40},"
+        "{\"type\": \"ZKBUS_WRITE_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"\", "
+        "\"parameter_id\": 7, \"hide_at_logging\": true, \"generate\": ["
+        "{\"source\": \"config_parameter\", \"parameter\": \"P1\", \"operation\": \"OR\", \"operand\": \"1\"},"
+        "{\"source\": \"config_parameter\", \"parameter\": \"P2\", \"operation\": \"OR\", \"operand\": \"2\"}]},"
+        "{\"type\": \"ZKBUS_WRITE_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"\", "
+        "\"parameter_name\": \"Q\", \"generate\": []},"
+        "{\"type\": \"ZKBUS_CODE_READ\", \"encoding\": \"ascii\", \"data\": \"\", \"start_address\": \"${A}\", "
+        "\"block_length\": 16, \"read_length\": \"${L}\"},"
+        "{\"type\": \"GUI_PROMPT\", \"encoding\": \"ascii\", \"data\": \"Power off\", "
+        "\"sensor_state_after_action\": \"BootLoader\"}";
+    ASSERT_EQ(Read(u, content, "2.9"), 0) << TakeError();
+    const std::vector<FirmwarePart>& parts = u.Parts();
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(IntOf(parts[0], "FP_BlockNumber"), 26);
+    EXPECT_EQ(IntOf(parts[0], "FP_RetryCount"), 2);
+    EXPECT_EQ(IntOf(parts[1], "FP_BlockNumber"), 1);
+    EXPECT_EQ(parts[2].GetType(), FirmwarePart::ZKBUS_WRITE_CONFIG_PARAMETER);
+    EXPECT_EQ(TextOf(parts[2], "FP_ParameterName"), "P1");
+    EXPECT_EQ(TextOf(parts[3], "FP_ParameterName"), "P2");
+    EXPECT_EQ(TextOf(parts[3], "FP_Operand"), "2");
+    EXPECT_EQ(IntOf(parts[3], "FP_ParameterID"), 7);
+    EXPECT_EQ(IntOf(parts[3], "FP_HideAtLogging"), 1);
+    // The empty generate array added nothing.
+    EXPECT_EQ(TextOf(parts[4], "FP_ReadLengthName"), "${L}");
+    EXPECT_EQ(TextOf(parts[5], "FP_SensorStateAfterAction"), "BootLoader");
+    EXPECT_EQ(parts[5].GetData(), "Power off");
+    // Retries do not count the sleep; the step without retries does.
+    EXPECT_DOUBLE_EQ(u.UpdateDuration(), 40.0);
+
+    EXPECT_EQ(Read(u, "{\"type\": \"GUI_PROMPT\", \"encoding\": \"ascii\", \"data\": \"\", "
+                      "\"sensor_state_after_action\": \"off\"}"),
+              -18);
+    EXPECT_NE(TakeError().find("Invalid sensor_state_after_action at GUI_PROMPT in firmware file"),
+              std::string::npos);
+    EXPECT_EQ(Read(u, "{\"type\": \"ZKBUS_WRITE_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"1\", "
+                      "\"parameter_id\": 1, \"generate\": []}"),
+              -18);
+    EXPECT_NE(TakeError().find("data must be empty if generate"), std::string::npos);
+    EXPECT_EQ(Read(u, Step(), "0"), 0) << TakeError();
+}
+
+TEST_F(JsonFirmwareParts, CapacitiveAndMemoryImageEntries)
+{
+    UpdateFirmware& capa = Open(15);
+    const std::string flash = "{\"type\": \"Capa_Eth_SW\", \"encoding\": \"ascii\", \"data\": \"" +
+                              std::string(1000, 'a') +
+                              "\", \"start_address\": \"0x100\", \"block_length\": 512, \"large_address\": 0}";
+    ASSERT_EQ(Read(capa, "{\"type\": \"Capa_Eth_EraseFlash\", \"retry_count\": 3}," + flash), 0) << TakeError();
+    ASSERT_EQ(capa.Parts().size(), 2u);
+    EXPECT_EQ(capa.Parts()[0].GetEraseDuration(), 14300.0);
+    EXPECT_EQ(capa.Parts()[1].GetLineCount(), 2);
+    EXPECT_EQ(capa.Parts()[1].GetLineLength(1), 488u + 9u);
+    EXPECT_EQ(Read(capa, "{\"type\": \"Capa_Eth_EraseFlash\", \"length\": 3}"), -18);
+    EXPECT_NE(TakeError().find("Length in content does not match"), std::string::npos);
+    EXPECT_EQ(Read(capa, Step()), -1);
+    EXPECT_NE(TakeError().find("Firmware part 11 currently not supported at sensor 15"), std::string::npos);
+
+    m_Updater.reset();
+    m_Sensor->Close();
+    delete m_Sensor;
+    m_Sensor = nullptr;
+    m_Pty.Close();
+    UpdateFirmware& box = Open(38);
+    const std::string image = "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"web\", \"erase_flash\": \"ff\", "
+                              "\"address\": {\"start\": \"0x00001000\", \"end\": \"1FFF\"}}";
+    ASSERT_EQ(Read(box, image), 0) << TakeError();
+    ASSERT_EQ(box.Parts().size(), 1u);
+    EXPECT_EQ(box.Parts()[0].GetStartAddress(), 0x1000);
+    EXPECT_EQ(box.Parts()[0].GetEndAddress(), 0x1FFF);
+    EXPECT_EQ(TextOf(box.Parts()[0], "FP_EraseFlash"), "ff");
+    EXPECT_EQ(Read(box, "{\"type\": \"FOO\", \"encoding\": \"ascii\", \"data\": \"\"}"), -18);
+    EXPECT_NE(TakeError().find("Cannot interpret unknown firmware type 0"), std::string::npos);
+    EXPECT_EQ(Read(box, "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"\", \"address\": {\"start\": \"0\"}}"),
+              -18);
+    EXPECT_NE(TakeError().find("Address of content is missing in firmware file"), std::string::npos);
+}
+
+}  // namespace

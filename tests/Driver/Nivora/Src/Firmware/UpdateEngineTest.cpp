@@ -188,7 +188,21 @@ TEST_F(UpdateEngine, CommandsAreRefusedWhilePreparedOrRunning)
     Poll p = GetProgress();
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.finished, 0);
-    // Releasing the instance stops the waiting thread.
+    // Closing the sensor ends the update before its interfaces go.
+    EXPECT_EQ(CloseSensor(m_Handle), 0);
+    EXPECT_EQ(GetProgress().finished, -1);
+}
+
+TEST_F(UpdateEngine, ReleasingTheInstanceStopsARunningUpdate)
+{
+    UpdateFirmware::SetUpdateThreadBody(&SleepUntilStopped);
+    PrepareSerialSensor();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    EXPECT_EQ(GetProgress().finished, 0);
+    // The waiting body ends at the stop flag; the fixture's release would
+    // hang otherwise.
+    EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
+    m_Handle = 0;
 }
 
 TEST_F(UpdateEngine, UnsupportedTypesAndSerialSensorFilesAreRefusedAtPrepare)

@@ -16,9 +16,11 @@ TEST_F(VQOnPty, InfoLinesAndSettings)
     m_Sim.SetEntry("answer", "GETINFO",
                    "Name:            PRX4886\r\nVersion:         1.04.2\r\nMeasuring range: 10.000 \xB5m");
     ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    LogCapture log(m_Sensor->GetSensorLogs());
 
     ParamExchange info;
     ASSERT_EQ(Run("Get_Info", info), ERR_NOERROR) << Error();
+    EXPECT_TRUE(log.Contains("m_Range= 10.000 (from SA_Range)"));
     EXPECT_EQ(VqpText(info, "SA_Sensor"), "PRX4886");
     EXPECT_EQ(VqpText(info, "SA_Softwareversion"), "1.04.2");
     EXPECT_DOUBLE_EQ(VqpDouble(info, "SA_Range"), 10.0);
