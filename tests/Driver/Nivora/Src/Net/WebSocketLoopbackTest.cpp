@@ -1,4 +1,4 @@
-// The client against a real WebSocket server (Python standard library) on
+// The client against a real WebSocket server (a thread of the test) on
 // loopback, over a TCP interface that hands received blocks to the sensor
 // the way the socket threads do.
 #include "Src/Net/WebSocketClient.h"
@@ -6,142 +6,25 @@
 #include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Support/TestWait.h"
+#include "WsLoopbackServer.h"
 #include "WsTestSensor.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// The Python server, started with an argument list; its stdout lines are
-// read with a deadline, closing its stdin ends it.
-class ServerProcess {
-public:
-    bool Start()
-    {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char arg0[] = "python3";
-        char arg1[] = "-u";
-        std::string script = NIVORA_WS_SERVER_SCRIPT;
-        char* argv[] = {arg0, arg1, &script[0], nullptr};
-        const int rc = posix_spawn(&m_Pid, NIVORA_PYTHON3, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_In = in[1];
-        m_Out = out[0];
-        if (rc != 0) {
-            m_Pid = -1;
-            return false;
-        }
-        const std::string first = ReadLine(10000);
-        if (first.rfind("port ", 0) != 0) {
-            return false;
-        }
-        m_Port = std::stoi(first.substr(5));
-        return true;
-    }
-
-    ~ServerProcess() { Stop(); }
-
-    void Stop()
-    {
-        if (m_In >= 0) {
-            close(m_In);
-            m_In = -1;
-        }
-        if (m_Pid > 0) {
-            int status = 0;
-            const bool ended = WaitUntil([&] { return waitpid(m_Pid, &status, WNOHANG) == m_Pid; }, 5000);
-            if (!ended) {
-                kill(m_Pid, SIGKILL);
-                waitpid(m_Pid, &status, 0);
-            }
-            m_Pid = -1;
-        }
-        if (m_Out >= 0) {
-            close(m_Out);
-            m_Out = -1;
-        }
-    }
-
-    // The next line, or empty after the deadline.
-    std::string ReadLine(int timeoutMs)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            const size_t newline = m_Pending.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = m_Pending.substr(0, newline);
-                m_Pending.erase(0, newline + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return std::string();
-            }
-            pollfd p{m_Out, POLLIN, 0};
-            if (poll(&p, 1, int(left.count())) <= 0) {
-                continue;
-            }
-            char buffer[512];
-            const ssize_t n = read(m_Out, buffer, sizeof(buffer));
-            if (n <= 0) {
-                return std::string();
-            }
-            m_Pending.append(buffer, size_t(n));
-        }
-    }
-
-    // The next line that begins with prefix, skipping others.
-    std::string ReadLineStartingWith(const std::string& prefix, int timeoutMs)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string line = ReadLine(timeoutMs);
-            if (line.rfind(prefix, 0) == 0) {
-                return line;
-            }
-        }
-        return std::string();
-    }
-
-    int Port() const { return m_Port; }
-
-private:
-    pid_t m_Pid = -1;
-    int m_In = -1;
-    int m_Out = -1;
-    int m_Port = 0;
-    std::string m_Pending;
-};
 
 // A TCP connection as a hardware interface: commands are written to the
 // socket, a reader thread hands every received block to the owner.
@@ -228,7 +111,7 @@ class WebSocketLoopbackTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.Start()) << NIVORA_PYTHON3 << " and " << NIVORA_WS_SERVER_SCRIPT;
+        ASSERT_TRUE(server.Start());
         ParamExchange params;
         params.SetParameter("IP_RingBufferSize", int32(1 << 20), true);
         ASSERT_EQ(sensor.OpenHWInterface(params, &hw), 0);
@@ -258,11 +141,21 @@ protected:
         return WaitUntil([&] { return sensor.Messages().size() >= count; }, 5000);
     }
 
-    ServerProcess server;
+    WsLoopbackServer server;
     WsTestSensor sensor;
     LoopbackTcpInterface hw{sensor};
     WebSocketClient client{&hw};
 };
+
+// The server's own accept value: the RFC 6455 example (its SHA-1 padding
+// spills into a second block) and an empty key (one block). A wrong one here
+// would make the handshakes below fail for the server's fault.
+TEST(WsLoopbackServerAccept, MatchesKnownValues)
+{
+    EXPECT_EQ(WsLoopbackServer::AcceptValue("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+    // sha1("258EAFA5-E914-47DA-95CA-C5AB0DC85B11") with an empty key.
+    EXPECT_EQ(WsLoopbackServer::AcceptValue(""), "Kfh9QIsMVZcl6xEPYxPHzW8SZ8w=");
+}
 
 TEST_F(WebSocketLoopbackTest, TwoFramesInOneWriteAreTwoMessages)
 {
