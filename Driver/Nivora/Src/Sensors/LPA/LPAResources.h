@@ -1,0 +1,51 @@
+// Interpreters of the LPA sensor's JSON resources: each writes the answer
+// parameters of one object under a name prefix. Required members throw
+// json::Exception when absent or of another type; optional ones are skipped.
+#pragma once
+
+#include "Base/ParamExchange.h"
+#include "Base/XJJson.h"
+
+#include <string>
+
+class ZKSensor;
+
+extern const char* const kLPAColorSpaceKeywords[6];
+
+namespace lpa {
+
+// Throwing reads of a member (member null: the element itself).
+std::string Text(const json::UnknownElement& element, const char* member = nullptr);
+double Number(const json::UnknownElement& element, const char* member = nullptr);
+bool Flag(const json::UnknownElement& element, const char* member = nullptr);
+// Required member written as a parameter: type 1 int32, 3 double, 4 string, 5 bool as int32.
+void Required(ParamExchange& params, const std::string& name, int32 type, const json::UnknownElement& element,
+              const char* member);
+// The same, skipped silently when absent or of another type.
+void Optional(ParamExchange& params, const std::string& name, int32 type, const json::UnknownElement& element,
+              const char* member);
+std::string Name(const char* format, const std::string& prefix);
+std::string Name(const char* format, const std::string& prefix, int n);
+
+}  // namespace lpa
+
+int32 InterpretColorSpace(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& object,
+                          const std::string& prefix);
+int32 InterpretColorSpaces(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& array);
+int32 InterpretDetectionProfile(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& object,
+                                const std::string& prefix);
+void InterpretSamplingSettings(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+void InterpretNumberArray(ParamExchange& params, const json::UnknownElement& array, const std::string& prefix,
+                          bool withCount);
+void InterpretStringArray(ParamExchange& params, const json::UnknownElement& array, const std::string& name);
+uint32 InterpretBoolArray(const json::UnknownElement& array);
+int32 InterpretTrigger(ZKSensor& sensor, ParamExchange& params, const std::string& text, bool withEvent,
+                       const std::string& prefix);
+
+void InterpretDevice(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+int32 InterpretDeviceInfo(ZKSensor& sensor, const char* text, int32 length, ParamExchange& params);
+void InterpretFirmware(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+void InterpretFirmwareUpload(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+void InterpretTime(ParamExchange& params, const json::UnknownElement& object);
+void InterpretKeypadOutput(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+void InterpretDefault(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);

@@ -1,0 +1,201 @@
+// SensorLPA (type code 53): the LPA colour sensors. Over TCP/IP the class
+// speaks the sensor's REST interface (HTTP/1.1 requests with JSON bodies and
+// a session cookie) on the command interface and takes samples from a
+// WebSocket or UDP datagrams on a second interface; over RS232 one interface
+// carries text command lines and samples.
+//
+// Threads: the command cycle runs every operation on the caller's thread.
+// InterfaceClosed runs on an interface's reader thread and may start the
+// reopen thread, which reconnects the WebSocket once.
+#pragma once
+
+#include "Src/Core/ZKSensor.h"
+#include "Src/Net/WebSocketClient.h"
+
+#include "Base/XJJson.h"
+#include "Base/XJThread.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class SensorLPA : public ZKSensor {
+public:
+    enum RemoteDataProtocol : int32 { Unknown = -1, WebSocket = 0, UDPBinary = 2 };
+
+    static constexpr int32 kTypeCode = 53;
+    // Added to the type code while a command is looked up.
+    static constexpr uint32 kHttpVariant = 0x10000000u;
+    static constexpr uint32 kSerialVariant = 0x20000000u;
+    static constexpr double kDefaultAnswerTimeout = 5000.0;
+    static constexpr int32 kBrowseSteps = 40;
+
+    // Command codes the class switches on.
+    enum Code : SCmd_t {
+        cLogin = 7,
+        cGetDevice = 32,
+        cGetDeviceConnection = 34,
+        cGetCurrentFirmware = 52,
+        cSetKeypad = 80,
+        cGetKeypad = 81,
+        cSetBinaryEmitter = 103,
+        cGetBinaryEmitter = 104,
+        cGetSensorCapabilities = 128,
+        cGetSensorColorSpaceList = 144,
+        cGetSensorColorSpace = 145,
+        cGetDetectionProfileList = 176,
+        cDeleteDetectionProfileList = 177,
+        cDeleteDetectionProfile = 181,
+        cSelectDetectionProfile = 186,
+        cGetSensorMatcherList = 192,
+        cGetSensorSample = 209,
+        cGetSettings = 225,
+        cOpenDataSocket = 253,
+        cGetDrvSetting = 254,
+        cGetSensorMatcherIDList = 255,
+        cSetAutoAfterSensorCommand = 265,
+        cGetAutoAfterSensorCommand = 266,
+        cSerialOffset = 4096,
+        cGetInfoSerial = 4129,
+        cStartStreamSerial = 4306,
+        cAbortStreamSerial = 4307,
+        cEmptyCommandSerial = 4308,
+    };
+
+    struct FirmwareVersion {
+        int32 major = 0;
+        int32 minor = 0;
+        int32 patch = 0;
+        bool newScaling = true;
+    };
+
+    struct MatcherID {
+        XJStringA uuid;
+        int32 id = 0;
+        int32 seen = 0;
+    };
+
+    explicit SensorLPA(XJLogFileList& parentLogs);
+    ~SensorLPA() override;
+
+    // Virtual operations.
+    bool IsInterfaceSupported(int32 interfaceType) override;
+    bool SpecialClassFlag() override;
+    int32 SensorType() override;
+    const char* SensorTypeName() override;
+    int32 NumHWDev() override;
+    HWInterface* DataHWDev() override;
+    HWInterface* DataHWDevForParams() override;
+    void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
+    ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE LogSensorInformation(XJStringA& text) override;
+    ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE InitBeforeSensorCommand(ParamExchange& params, SCmd_t cmdIdx) override;
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                    double* completeTimeout) override;
+    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
+    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
+    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
+    ERR_CODE SetIPConfig(ParamExchange& params) override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    int32 BytesPerFrameFromSensor() override;
+    int32 BytesPerFrameInRingBuffer() override;
+    bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
+    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
+    SCmd_t FindSensorCmd(ParamExchange& params, XJStringA* cmdStr) override;
+    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    // A request that met the connection the sensor was closing goes once
+    // more over a new connection.
+    ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
+    double DefaultSensorAnswerTimeout() override;
+    ERR_CODE ReadAnswer(ParamExchange& params) override;
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    ERR_CODE ApplySensorParams(ParamExchange& params) override;
+    ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
+    void InterfaceClosed(HWInterface* source) override;
+    const char* SensorBrowserName() override;
+    ERR_CODE Open(ParamExchange& params) override;
+
+    // Connection.
+    ERR_CODE DetectBinaryModeSerial(double* specialTimeout);
+    ERR_CODE DetectBinaryModeEthernet(double* specialTimeout);
+    XJStringA DetectPeerAddress();
+    void ReopenWebSocket();
+    static void ReopenWebSocketThread(void* sensor, volatile XJThreadState* state);
+    bool IsBinaryStreamActive() const;
+    // Stubs until the sample stream lands.
+    ERR_CODE UpdateSensorMatcherIDList(ParamExchange& params);
+    ERR_CODE OpenDataSocket(ParamExchange& params, double* specialTimeout);
+
+    // Building.
+    ERR_CODE BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& command);
+    ERR_CODE BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& command);
+    void BuildHTTPHeaders(std::string& tail, const std::string& body, const char* boundary);
+    int32 ParametersToNumberArray(ParamExchange& params, json::Array& array, int32 count, const char* prefix);
+    int32 LinesToStringArray(json::Array& array, const XJStringA& text);
+
+    // Answers.
+    ERR_CODE ReadAnswerHTTP(ParamExchange& params);
+    // Reopens the command connection and sends SP_CmdStr again; the send result.
+    int32 ResendOnNewConnection(ParamExchange& params);
+    ERR_CODE ReadAnswerRS232(ParamExchange& params);
+    ERR_CODE ApplyColorSpaceAxis(ParamExchange& params, const char* prefix);
+    static FirmwareVersion ParseFirmwareVersion(const XJStringA& text);
+
+    // The cookie value in the answer, or false when the answer sets none (or
+    // one that is not a plain token).
+    static bool ExtractSessionCookie(const char* answer, int length, std::string& cookie);
+    // text with the session cookie value and JSON "password" values masked.
+    static std::string MaskSecrets(const std::string& text);
+
+    // Members.
+    std::atomic<int32> m_RemoteDataProtocol{Unknown};
+    double m_ColorRanges[3][2];
+    XJStringA m_AxisLabels[3];
+    int32 m_CurrentColorSpace = -1;
+    FirmwareVersion m_CurrentFirmware;
+    int32 m_AddressFamily = 0;
+    int32 m_UDPReceivePort = 0;
+    XJStringA m_RemoteAddr;
+    XJStringA m_SessionCookie;
+    XJStringA m_AutoAfterSensorCommand;
+    XJBinaryBuffer m_DataBuf;
+    std::unique_ptr<WebSocketClient> m_WebSocket;
+    std::unique_ptr<XJThread> m_ReopenThread;
+    std::mutex m_ReopenLock;
+    std::vector<MatcherID> m_MatcherIDs;
+    double m_LastValidValues[18];
+    int32 m_NumHWDev = 1;
+    int32 m_PinCount = -1;
+    std::atomic<bool> m_BinaryModeActive{false};
+    bool m_TriggerActive = false;
+    uint32 m_CommandVariant = 0;
+    bool m_SerialStreamRunning = false;
+    // The last Get_SensorSample answered null.
+    bool m_SampleMissing = false;
+
+private:
+    ERR_CODE InterpretData(ParamExchange& params, SCmd_t code, const json::UnknownElement& data);
+    void SetJson(ParamExchange& params, const char* name, int32 type, const json::UnknownElement& element,
+                 const char* member = nullptr);
+};
+
+// The body of an answer (see the class's answer reading).
+const char* FindAnswerBody(ZKSensor& sensor, const char* text, int32& length, const char* command);
+// Sets a parameter from a JSON element: type 1 int32 (truncated, clamped),
+// 3 double, 4 string; a missing member or another JSON type sets nothing.
+void SetParameterFromJson(ParamExchange& params, const char* name, int32 type, const json::UnknownElement& element,
+                          const char* member = nullptr);
+// Writes bit i of bits as element i, for i below count (at most 32).
+bool BitsToBoolArray(json::Array& array, uint32 count, int32 bits);
+// The JSON text of an element (compact).
+std::string JsonToText(const json::UnknownElement& element);
+// Percent-encodes a path segment or query component (RFC 3986 unreserved
+// characters stay).
+std::string PercentEncode(const std::string& text);

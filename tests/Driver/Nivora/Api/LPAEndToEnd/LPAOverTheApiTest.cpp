@@ -1,0 +1,190 @@
+// The LPA colour sensor through libNivora.so: the parent test makes a network
+// namespace with its loopback up and runs the child tests of this binary in
+// it, where the simulated sensor serves 127.0.0.1:80.
+#include "LPASensorSim.h"
+#include "Nivora.h"
+
+#include "Support/TestShell.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kLPA = 53;
+const char* const kChildMark = "NIVORA_LPA_E2E_CHILD";
+
+std::string ModelState()
+{
+    std::ifstream file(std::string(NIVORA_LPA_SIM_MODELS) + "/lpa866.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int32_t IntParam(int32_t handle, const char* name)
+{
+    int32_t value = -12345;
+    GetParameterInt(handle, name, &value);
+    return value;
+}
+
+std::string ErrorText(int32_t handle)
+{
+    char text[2048] = {};
+    GetError(handle, text, sizeof text);
+    return text;
+}
+
+void RunChild(const char* filter)
+{
+    if (std::getenv(kChildMark)) {
+        GTEST_SKIP() << "the child";
+    }
+    const std::string ns = "nvlpa" + std::to_string(getpid() % 100000);
+    int status = 0;
+    RunShell("ip netns add " + ns, &status);
+    if (status != 0) {
+        GTEST_SKIP() << "network namespaces are not permitted here";
+    }
+    struct Cleanup {
+        std::string ns;
+        ~Cleanup() { RunShell("ip netns del " + ns); }
+    } cleanup{ns};
+    RunShell("ip -n " + ns + " link set lo up", &status);
+    ASSERT_EQ(status, 0);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string out = RunShell(std::string(kChildMark) + "=1 ip netns exec " + ns + " " + self +
+                                         " --gtest_filter=" + filter,
+                                     &status, true);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos) << out;
+}
+
+#define CHILD_ONLY()                                              \
+    do {                                                          \
+        if (!std::getenv(kChildMark)) {                           \
+            GTEST_SKIP() << "run inside the namespace by LPAApi"; \
+        }                                                         \
+    } while (0)
+
+TEST(LPAApi, InNamespace)
+{
+    RunChild("LPAApiChild.*");
+}
+
+class LPAApiChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CHILD_ONLY();
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadState(ModelState(), error)) << error;
+        ASSERT_TRUE(m_Sim.Start("127.0.0.1", 80)) << m_Sim.StartError();
+        m_Handle = CreateSensorInstance(kLPA);
+        ASSERT_GT(m_Handle, 0);
+    }
+    void TearDown() override
+    {
+        if (m_Handle > 0) {
+            CloseSensor(m_Handle);
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+    }
+
+    int32_t DrvSetting(const char* name)
+    {
+        int32_t value = -12345;
+        EXPECT_EQ(ExecSCmdGetInt(m_Handle, "Get_DrvSetting", name, &value), 0) << ErrorText(m_Handle);
+        return value;
+    }
+
+    void AimEmitterAtThisHost()
+    {
+        m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.0.0.1\"}");
+        m_Sim.SetResource("GET", "/api/peripherals/binary-emitter",
+                          "{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"127.0.0.1\"},"
+                          "\"period\":0.01,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
+                          "\"on_trigger_edges_rising\":0,\"on_trigger_edges_falling\":0,"
+                          "\"wanted_edge_based_emission_count\":1}");
+    }
+
+    NivoraSim::LPASensorSim m_Sim;
+    int32_t m_Handle = 0;
+};
+
+TEST_F(LPAApiChild, OpenSequenceAndDriverSettings)
+{
+    SetParameterInt(m_Handle, "IP_RemotePort", 8080);
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    const std::vector<std::string> expected = {
+        "GET /api/peripherals/binary-emitter",
+        "GET /api/device",
+        "GET /websocket/notifications/websocket",
+        "GET /api/sensor/capabilities",
+        "GET /api/sensor/detection-profiles",
+        "GET /api/firmware",
+        "GET /api/sensor/matchers",
+    };
+    EXPECT_EQ(m_Sim.RequestLines(), expected);
+    EXPECT_EQ(DrvSetting("IA_BinaryMode"), 0);
+    EXPECT_EQ(DrvSetting("IA_RemoteDataProtocol"), 0);
+    EXPECT_EQ(DrvSetting("IA_TriggerActive"), 0);
+}
+
+TEST_F(LPAApiChild, ClosingAfterEveryAnswerCostsNoCommand)
+{
+    m_Sim.SetCloseAfterAnswer(true);
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    for (int i = 0; i < 10; ++i) {
+        char host[256] = {};
+        uint32_t length = sizeof host;
+        ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_System", "SA_Hostname", host, &length), 0)
+            << i << ": " << ErrorText(m_Handle);
+        EXPECT_STREQ(host, "lpa866");
+    }
+}
+
+TEST_F(LPAApiChild, WrongModel)
+{
+    m_Sim.SetResource("GET", "/api/device", "{\"id\":\"1\",\"model_name\":\"XYZ1\",\"model_key\":\"x\"}");
+    EXPECT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), -25);
+    EXPECT_NE(ErrorText(m_Handle).find("Error detecting 'LPA': Wrong sensor answer 'XYZ1'"), std::string::npos)
+        << ErrorText(m_Handle);
+}
+
+TEST_F(LPAApiChild, EmitterAimedAtThisHost)
+{
+    AimEmitterAtThisHost();
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(DrvSetting("IA_BinaryMode"), 1);
+    EXPECT_EQ(DrvSetting("IA_RemoteDataProtocol"), 2);
+    EXPECT_EQ(m_Sim.WebSocketConnections(), 0);
+    const std::string sockets = RunShell("ss -uln");
+    EXPECT_NE(sockets.find(":5000 "), std::string::npos) << sockets;
+}
+
+TEST_F(LPAApiChild, CallerDataProtocol)
+{
+    AimEmitterAtThisHost();
+    SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 1);
+    EXPECT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), -18);
+    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'IP_RemoteDataProtocol' (1) is out of range (-1, 0, 2)!"),
+              std::string::npos);
+    SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 0);
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(m_Sim.WebSocketConnections(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,603 @@
+#include "LPASensorSim.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace NivoraSim {
+
+namespace {
+
+const char* const kWebSocketPath = "/websocket/notifications/websocket";
+const char* const kWebSocketGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+// A request head or body larger than this ends the connection.
+constexpr size_t kMaxRequest = 16 * 1024 * 1024;
+
+bool LpaSimJoinNamespace(const std::string& name, std::string& error)
+{
+    int fd = -1;
+    for (const char* dir : {"/run/netns/", "/var/run/netns/"}) {
+        fd = open((dir + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        error = "network namespace " + name + " not found";
+        return false;
+    }
+    const int rc = setns(fd, CLONE_NEWNET);
+    const int err = errno;
+    close(fd);
+    if (rc != 0) {
+        error = std::string("setns: ") + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+bool LpaSimSendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += size_t(n);
+    }
+    return true;
+}
+
+// Waits at most timeoutMs for bytes; false on close, error or while stopping.
+bool LpaSimReceive(int fd, std::string& buffer, const std::atomic<bool>& running)
+{
+    for (;;) {
+        if (!running.load()) {
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, 100);
+        if (r < 0 && errno != EINTR) {
+            return false;
+        }
+        if (r <= 0) {
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
+        if (n <= 0) {
+            return false;
+        }
+        buffer.append(chunk, size_t(n));
+        return true;
+    }
+}
+
+std::string LpaSimHeader(const std::string& head, const std::string& name)
+{
+    // Header names compare without case.
+    std::string lowerHead = head;
+    std::string lowerName = name;
+    for (char& c : lowerHead) {
+        c = char(std::tolower((unsigned char)c));
+    }
+    for (char& c : lowerName) {
+        c = char(std::tolower((unsigned char)c));
+    }
+    const size_t at = lowerHead.find("\r\n" + lowerName + ":");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    size_t start = at + 3 + name.size();
+    const size_t end = head.find("\r\n", start);
+    while (start < end && (head[start] == ' ' || head[start] == '\t')) {
+        ++start;
+    }
+    return head.substr(start, end - start);
+}
+
+// SHA-1 of the text (RFC 3174), for the handshake only.
+std::string LpaSimSha1(const std::string& text)
+{
+    uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    std::string m = text;
+    const uint64_t bits = uint64_t(text.size()) * 8u;
+    m += char(0x80);
+    while (m.size() % 64 != 56) {
+        m += char(0);
+    }
+    for (int i = 7; i >= 0; --i) {
+        m += char((bits >> (i * 8)) & 0xFF);
+    }
+    auto rol = [](uint32_t v, int s) { return (v << s) | (v >> (32 - s)); };
+    for (size_t chunk = 0; chunk < m.size(); chunk += 64) {
+        uint32_t w[80];
+        for (int i = 0; i < 16; ++i) {
+            w[i] = uint32_t((unsigned char)m[chunk + 4 * i]) << 24 | uint32_t((unsigned char)m[chunk + 4 * i + 1]) << 16 |
+                   uint32_t((unsigned char)m[chunk + 4 * i + 2]) << 8 | uint32_t((unsigned char)m[chunk + 4 * i + 3]);
+        }
+        for (int i = 16; i < 80; ++i) {
+            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        }
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            uint32_t f, k;
+            if (i < 20) {
+                f = (b & c) | (~b & d);
+                k = 0x5A827999u;
+            } else if (i < 40) {
+                f = b ^ c ^ d;
+                k = 0x6ED9EBA1u;
+            } else if (i < 60) {
+                f = (b & c) | (b & d) | (c & d);
+                k = 0x8F1BBCDCu;
+            } else {
+                f = b ^ c ^ d;
+                k = 0xCA62C1D6u;
+            }
+            const uint32_t t = rol(a, 5) + f + e + k + w[i];
+            e = d;
+            d = c;
+            c = rol(b, 30);
+            b = a;
+            a = t;
+        }
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
+    }
+    std::string digest;
+    for (uint32_t v : h) {
+        for (int i = 3; i >= 0; --i) {
+            digest += char((v >> (i * 8)) & 0xFF);
+        }
+    }
+    return digest;
+}
+
+std::string LpaSimBase64(const std::string& bytes)
+{
+    static const char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = uint32_t((unsigned char)bytes[i]) << 16 | uint32_t((unsigned char)bytes[i + 1]) << 8 |
+                           uint32_t((unsigned char)bytes[i + 2]);
+        out += kTable[(v >> 18) & 63];
+        out += kTable[(v >> 12) & 63];
+        out += kTable[(v >> 6) & 63];
+        out += kTable[v & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t((unsigned char)bytes[i]) << 16;
+        if (i + 1 < bytes.size()) {
+            v |= uint32_t((unsigned char)bytes[i + 1]) << 8;
+        }
+        out += kTable[(v >> 18) & 63];
+        out += kTable[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kTable[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string LpaSimEnvelope(int status, const std::string& reason, const std::string& body,
+                           const std::string& extraHeaders)
+{
+    std::ostringstream out;
+    out << "HTTP/1.1 " << status << ' ' << reason << "\r\n"
+        << "Content-Type: application/json\r\n"
+        << extraHeaders << "Content-Length: " << body.size() << "\r\n\r\n"
+        << body;
+    return out.str();
+}
+
+}  // namespace
+
+LPASensorSim::LPASensorSim() = default;
+
+LPASensorSim::~LPASensorSim()
+{
+    Stop();
+}
+
+std::string LPASensorSim::WebSocketAccept(const std::string& key)
+{
+    return LpaSimBase64(LpaSimSha1(key + kWebSocketGuid));
+}
+
+bool LPASensorSim::LoadState(const std::string& text, std::string& error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        std::istringstream words(line.substr(first));
+        std::string key;
+        words >> key;
+        std::string rest;
+        std::getline(words, rest);
+        rest.erase(0, rest.find_first_not_of(" \t") == std::string::npos ? rest.size() : rest.find_first_not_of(" \t"));
+        if (key == "cookie") {
+            SetCookie(rest);
+        } else if (key == "close-after-answer") {
+            SetCloseAfterAnswer(rest == "on");
+        } else if (key == "GET" || key == "PUT" || key == "POST" || key == "DELETE") {
+            const size_t blank = rest.find(' ');
+            if (blank == std::string::npos) {
+                error = "line " + std::to_string(number) + ": path and data expected";
+                return false;
+            }
+            SetResource(key, rest.substr(0, blank), rest.substr(blank + 1));
+        } else {
+            error = "line " + std::to_string(number) + ": unknown key '" + key + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LPASensorSim::LoadStateFile(const std::string& path, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return LoadState(text.str(), error);
+}
+
+void LPASensorSim::SetResource(const std::string& method, const std::string& path, const std::string& data)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Resources[method + " " + path] = data;
+}
+
+void LPASensorSim::SetCookie(const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Cookie = value;
+}
+
+void LPASensorSim::QueueRawAnswer(const std::string& bytes, bool closeAfter)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Crafted.push_back(Answer{bytes, closeAfter});
+}
+
+std::string LPASensorSim::StartError() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_StartError;
+}
+
+bool LPASensorSim::Start(const std::string& bindAddress, uint16_t port, const std::string& netns)
+{
+    Stop();
+    std::mutex readyLock;
+    std::condition_variable readyCv;
+    int state = 0;  // 1 listening, -1 failed
+    m_Running.store(true);
+    m_AcceptThread = std::thread([this, bindAddress, port, netns, &readyLock, &readyCv, &state] {
+        std::string error;
+        int fd = -1;
+        if (!netns.empty() && !LpaSimJoinNamespace(netns, error)) {
+            fd = -1;
+        } else {
+            const bool v6 = bindAddress.find(':') != std::string::npos;
+            fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int one = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+            bool bound = false;
+            if (v6) {
+                sockaddr_in6 a{};
+                a.sin6_family = AF_INET6;
+                a.sin6_port = htons(port);
+                bound = inet_pton(AF_INET6, bindAddress.c_str(), &a.sin6_addr) == 1 &&
+                        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+            } else {
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(port);
+                bound = inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) == 1 &&
+                        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+            }
+            if (!bound || listen(fd, 16) != 0) {
+                error = std::string("bind/listen ") + bindAddress + ": " + std::strerror(errno);
+                close(fd);
+                fd = -1;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(readyLock);
+            state = fd >= 0 ? 1 : -1;
+            std::lock_guard<std::mutex> own(m_Lock);
+            m_StartError = error;
+            m_ListenFd = fd;
+        }
+        readyCv.notify_all();
+        if (fd >= 0) {
+            AcceptLoop(fd);
+            close(fd);
+        }
+    });
+    std::unique_lock<std::mutex> lock(readyLock);
+    readyCv.wait(lock, [&] { return state != 0; });
+    if (state < 0) {
+        lock.unlock();
+        m_Running.store(false);
+        m_AcceptThread.join();
+        return false;
+    }
+    return true;
+}
+
+void LPASensorSim::Stop()
+{
+    if (!m_Running.exchange(false)) {
+        if (m_AcceptThread.joinable()) {
+            m_AcceptThread.join();
+        }
+        return;
+    }
+    if (m_AcceptThread.joinable()) {
+        m_AcceptThread.join();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (int fd : m_Connections) {
+            shutdown(fd, SHUT_RDWR);
+        }
+    }
+    for (std::thread& t : m_Workers) {
+        t.join();
+    }
+    m_Workers.clear();
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Connections.clear();
+    m_WebSockets.clear();
+    m_ListenFd = -1;
+}
+
+void LPASensorSim::AcceptLoop(int listenFd)
+{
+    while (m_Running.load()) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Connections.push_back(fd);
+        m_Workers.emplace_back([this, fd] { ServeConnection(fd); });
+    }
+}
+
+void LPASensorSim::ServeConnection(int fd)
+{
+    std::string buffer;
+    bool open = true;
+    while (open && m_Running.load()) {
+        size_t headEnd = buffer.find("\r\n\r\n");
+        while (headEnd == std::string::npos) {
+            if (buffer.size() > kMaxRequest || !LpaSimReceive(fd, buffer, m_Running)) {
+                open = false;
+                break;
+            }
+            headEnd = buffer.find("\r\n\r\n");
+        }
+        if (!open) {
+            break;
+        }
+        const std::string head = buffer.substr(0, headEnd + 4);
+        const std::string lengthText = LpaSimHeader(head, "Content-Length");
+        const size_t length = lengthText.empty() ? 0 : size_t(std::strtoull(lengthText.c_str(), nullptr, 10));
+        if (length > kMaxRequest) {
+            break;
+        }
+        while (buffer.size() < head.size() + length) {
+            if (!LpaSimReceive(fd, buffer, m_Running)) {
+                open = false;
+                break;
+            }
+        }
+        if (!open) {
+            break;
+        }
+        const std::string body = buffer.substr(head.size(), length);
+        buffer.erase(0, head.size() + length);
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Requests.push_back(head + body);
+        }
+        bool websocket = false;
+        const Answer answer = AnswerFor(head, body, websocket);
+        if (websocket) {
+            // Counted before the handshake answer leaves, so that a client
+            // that saw it also sees the count.
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_WebSockets.push_back(fd);
+            m_WebSocketCount.fetch_add(1);
+        }
+        if (!LpaSimSendAll(fd, answer.bytes)) {
+            if (websocket) {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_WebSockets.erase(std::remove(m_WebSockets.begin(), m_WebSockets.end(), fd), m_WebSockets.end());
+            }
+            break;
+        }
+        if (websocket) {
+            ServeWebSocket(fd);
+            break;
+        }
+        if (answer.close || m_CloseAfterAnswer.load()) {
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it) {
+        if (*it == fd) {
+            m_Connections.erase(it);
+            break;
+        }
+    }
+    close(fd);
+}
+
+LPASensorSim::Answer LPASensorSim::AnswerFor(const std::string& head, const std::string& body, bool& websocket)
+{
+    const size_t lineEnd = head.find("\r\n");
+    std::istringstream line(head.substr(0, lineEnd));
+    std::string method, target;
+    line >> method >> target;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Crafted.empty()) {
+        Answer crafted = m_Crafted.front();
+        m_Crafted.pop_front();
+        return crafted;
+    }
+    if (method == "GET" && target == kWebSocketPath) {
+        const std::string key = LpaSimHeader(head, "Sec-WebSocket-Key");
+        if (key.empty()) {
+            return Answer{LpaSimEnvelope(400, "Bad Request", "{\"data\":null,\"errors\":[{\"code\":\"no_key\"}]}", ""),
+                          false};
+        }
+        websocket = true;
+        return Answer{"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " +
+                          WebSocketAccept(key) + "\r\n\r\n",
+                      false};
+    }
+    const std::string path = target.substr(0, target.find('?'));
+    std::string data;
+    bool found = false;
+    for (const std::string& key : {method + " " + target, method + " " + path}) {
+        const auto it = m_Resources.find(key);
+        if (it != m_Resources.end()) {
+            data = it->second;
+            found = true;
+            break;
+        }
+    }
+    std::string extra;
+    if (method == "POST" && path == "/api/access/login") {
+        extra = "Set-Cookie: api-session-authentication=\"" + m_Cookie + "\"; Path=/; HttpOnly\r\n";
+        if (!found) {
+            data = "{\"logged_in_user\":\"admin\",\"session_timeout\":600}";
+            found = true;
+        }
+    }
+    if (!found && method != "GET") {
+        data = body.empty() ? std::string("null") : body;
+        found = true;
+    }
+    if (!found) {
+        return Answer{LpaSimEnvelope(404, "Not Found", "{\"data\":null,\"errors\":[{\"code\":\"not_found\"}]}", ""),
+                      false};
+    }
+    return Answer{LpaSimEnvelope(200, "OK", "{\"data\":" + data + ",\"errors\":[]}", extra), false};
+}
+
+void LPASensorSim::ServeWebSocket(int fd)
+{
+    std::string buffer;
+    while (LpaSimReceive(fd, buffer, m_Running)) {
+        // Frames from the client (pongs, a close) are read and dropped.
+        buffer.clear();
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto it = m_WebSockets.begin(); it != m_WebSockets.end(); ++it) {
+        if (*it == fd) {
+            m_WebSockets.erase(it);
+            break;
+        }
+    }
+}
+
+int LPASensorSim::SendWebSocketText(const std::string& text)
+{
+    std::string frame;
+    frame += char(0x81);
+    if (text.size() < 126) {
+        frame += char(text.size());
+    } else if (text.size() < 65536) {
+        frame += char(126);
+        frame += char((text.size() >> 8) & 0xFF);
+        frame += char(text.size() & 0xFF);
+    } else {
+        frame += char(127);
+        for (int i = 7; i >= 0; --i) {
+            frame += char((uint64_t(text.size()) >> (i * 8)) & 0xFF);
+        }
+    }
+    frame += text;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    int reached = 0;
+    for (int fd : m_WebSockets) {
+        if (LpaSimSendAll(fd, frame)) {
+            ++reached;
+        }
+    }
+    return reached;
+}
+
+void LPASensorSim::DropWebSockets()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (int fd : m_WebSockets) {
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+
+std::vector<std::string> LPASensorSim::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Requests;
+}
+
+std::vector<std::string> LPASensorSim::RequestLines() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::vector<std::string> lines;
+    for (const std::string& request : m_Requests) {
+        std::istringstream line(request.substr(0, request.find("\r\n")));
+        std::string method, target;
+        line >> method >> target;
+        lines.push_back(method + " " + target);
+    }
+    return lines;
+}
+
+void LPASensorSim::ClearRequests()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Requests.clear();
+}
+
+}  // namespace NivoraSim
