@@ -80,10 +80,10 @@ void RunChild(const char* filter)
 
 TEST(LPAApi, InNamespace)
 {
-    RunChild("LPAApiChild.*");
+    RunChild("LPAApiNetnsChild.*");
 }
 
-class LPAApiChild : public ::testing::Test {
+class LPAApiNetnsChild : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -124,7 +124,7 @@ protected:
     int32_t m_Handle = 0;
 };
 
-TEST_F(LPAApiChild, OpenSequenceAndDriverSettings)
+TEST_F(LPAApiNetnsChild, OpenSequenceAndDriverSettings)
 {
     SetParameterInt(m_Handle, "IP_RemotePort", 8080);
     ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
@@ -143,7 +143,7 @@ TEST_F(LPAApiChild, OpenSequenceAndDriverSettings)
     EXPECT_EQ(DrvSetting("IA_TriggerActive"), 0);
 }
 
-TEST_F(LPAApiChild, ClosingAfterEveryAnswerCostsNoCommand)
+TEST_F(LPAApiNetnsChild, ClosingAfterEveryAnswerCostsNoCommand)
 {
     m_Sim.SetCloseAfterAnswer(true);
     ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
@@ -156,7 +156,7 @@ TEST_F(LPAApiChild, ClosingAfterEveryAnswerCostsNoCommand)
     }
 }
 
-TEST_F(LPAApiChild, WrongModel)
+TEST_F(LPAApiNetnsChild, WrongModel)
 {
     m_Sim.SetResource("GET", "/api/device", "{\"id\":\"1\",\"model_name\":\"XYZ1\",\"model_key\":\"x\"}");
     EXPECT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), -25);
@@ -164,7 +164,7 @@ TEST_F(LPAApiChild, WrongModel)
         << ErrorText(m_Handle);
 }
 
-TEST_F(LPAApiChild, EmitterAimedAtThisHost)
+TEST_F(LPAApiNetnsChild, EmitterAimedAtThisHost)
 {
     AimEmitterAtThisHost();
     ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
@@ -175,7 +175,7 @@ TEST_F(LPAApiChild, EmitterAimedAtThisHost)
     EXPECT_NE(sockets.find(":5000 "), std::string::npos) << sockets;
 }
 
-TEST_F(LPAApiChild, CallerDataProtocol)
+TEST_F(LPAApiNetnsChild, CallerDataProtocol)
 {
     AimEmitterAtThisHost();
     SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 1);
