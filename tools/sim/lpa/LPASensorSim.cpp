@@ -337,8 +337,9 @@ bool LPASensorSim::Start(const std::string& bindAddress, uint16_t port, const st
             std::lock_guard<std::mutex> own(m_Lock);
             m_StartError = error;
             m_ListenFd = fd;
+            // Under the lock: Start returns and destroys readyCv as soon as it sees the state.
+            readyCv.notify_all();
         }
-        readyCv.notify_all();
         if (fd >= 0) {
             AcceptLoop(fd);
             close(fd);
