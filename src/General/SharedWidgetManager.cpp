@@ -5,6 +5,9 @@
 #include "General/SorvexPlugin.h"
 #include "General/UtilityHelper.h"
 
+#include "DAQ/sensordaqhandler.h"
+#include "Flankpanes/DAQControl/daqcontrol.h"
+
 #include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
@@ -62,6 +65,17 @@ ConnectedSensorInfo* SharedWidgetManager::connectedSensorInfo(QObject* page, con
     }
     recordUse(page, m_connectedSensorInfo, nullptr);
     return m_connectedSensorInfo;
+}
+
+DAQControl* SharedWidgetManager::daqControl(QObject* page, ManagedSensorInstance* instance)
+{
+    if (!m_daqControl) {
+        SignalOutputStream* stream = instance ? instance->getService<SignalOutputStream>() : nullptr;
+        m_daqControl = new DAQControl(stream, instance, nullptr);
+        addWidget(m_daqControl);
+    }
+    recordUse(page, m_daqControl, nullptr);
+    return m_daqControl;
 }
 
 void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* layout)

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 class ConnectedSensorInfo;
+class DAQControl;
 class ManagedSensorInstance;
 class QLayout;
 
@@ -52,6 +53,11 @@ public:
                                              const QVector<QVariantMap>& sensorInformations);
     bool holdsConnectedSensorInfo() const { return !m_connectedSensorInfo.isNull(); }
 
+    // The connection's one acquisition sidebar, created on first use over
+    // the instance's acquisition stream; always records a sidebar use.
+    DAQControl* daqControl(QObject* page, ManagedSensorInstance* instance);
+    bool holdsDaqControl() const { return !m_daqControl.isNull(); }
+
     // A widget a page made itself, handed over: owned from now on under the
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
@@ -82,6 +88,7 @@ private:
     QMap<QObject*, QList<WidgetUse>> m_uses;
     QVector<QPointer<QWidget>> m_sharedWidgets;
     QPointer<ConnectedSensorInfo> m_connectedSensorInfo;
+    QPointer<DAQControl> m_daqControl;
 };
 
 template <typename T>
