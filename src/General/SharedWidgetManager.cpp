@@ -7,6 +7,7 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 
 #include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInfo.h"
@@ -76,6 +77,30 @@ DAQControl* SharedWidgetManager::daqControl(QObject* page, ManagedSensorInstance
     }
     recordUse(page, m_daqControl, nullptr);
     return m_daqControl;
+}
+
+SignalProcessingControl* SharedWidgetManager::signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
+                                                                     SignalOutputStream* stream)
+{
+    if (!m_signalProcessingControl) {
+        updateSettingsIdentity(instance);
+        m_signalProcessingControl = new SignalProcessingControl(stream, m_settingsName, m_serialText, nullptr);
+        addWidget(m_signalProcessingControl);
+        connectRecordingAndProcessing(instance);
+    }
+    recordUse(page, m_signalProcessingControl, nullptr);
+    return m_signalProcessingControl;
+}
+
+SignalProcessingControl* SharedWidgetManager::heldSignalProcessingControl() const
+{
+    return m_signalProcessingControl;
+}
+
+void SharedWidgetManager::connectRecordingAndProcessing(ManagedSensorInstance* instance)
+{
+    // The recording sidebar's side comes with it.
+    Q_UNUSED(instance)
 }
 
 void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* layout)

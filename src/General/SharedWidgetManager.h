@@ -20,6 +20,8 @@
 
 class ConnectedSensorInfo;
 class DAQControl;
+class SignalOutputStream;
+class SignalProcessingControl;
 class ManagedSensorInstance;
 class QLayout;
 
@@ -58,6 +60,14 @@ public:
     DAQControl* daqControl(QObject* page, ManagedSensorInstance* instance);
     bool holdsDaqControl() const { return !m_daqControl.isNull(); }
 
+    // The connection's one signal-processing sidebar, created on first use
+    // over the page's stream with the settings identity refreshed from the
+    // instance, then wired to the recording sidebar; always records a
+    // sidebar use.
+    SignalProcessingControl* signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
+                                                     SignalOutputStream* stream);
+    SignalProcessingControl* heldSignalProcessingControl() const;
+
     // A widget a page made itself, handed over: owned from now on under the
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
@@ -82,6 +92,9 @@ private:
     void addWidget(QWidget* widget);
     void recordUse(QObject* page, QWidget* widget, QLayout* layout);
     void forgetDeletedWidgets();
+    // Wires the recording sidebar to the signal-processing sidebar; nothing
+    // until both exist.
+    void connectRecordingAndProcessing(ManagedSensorInstance* instance);
 
     QString m_settingsName;
     QString m_serialText;
@@ -89,6 +102,7 @@ private:
     QVector<QPointer<QWidget>> m_sharedWidgets;
     QPointer<ConnectedSensorInfo> m_connectedSensorInfo;
     QPointer<DAQControl> m_daqControl;
+    QPointer<SignalProcessingControl> m_signalProcessingControl;
 };
 
 template <typename T>
