@@ -175,18 +175,26 @@ void DAQView::setAxisUnitFactor(XJQtPlot::PlotAxis axis, double factor)
     (axis == XJQtPlot::Axis_X ? ui->plotAxisX : ui->plotAxisY)->setUnitFactor(factor);
 }
 
-void DAQView::updateAxisPrecision(int, int precision, XJQtPlot::CoordinateSystem cosy)
+void DAQView::updateAxisPrecision(int channel, int precision, XJQtPlot::CoordinateSystem cosy)
 {
-    // The page's rule: the axis takes the largest precision of the visible
-    // channels on it, or the given one when that is larger.
     if (m_fixedAxisPrecision)
         return;
-    int best = std::max(0, precision);
+    XJQtAxis* axis = cosy == XJQtPlot::COSY_1 ? ui->plotAxisYRight : ui->plotAxisY;
+    if (channel >= 0 && precision >= 0) {
+        if (channel >= m_mainSet.records.size() || !m_mainSet.records.at(channel).visible ||
+            axis->precision() == precision)
+            return;
+    }
+    if (m_mainSet.records.isEmpty()) {
+        axis->setPrecision(0);
+        return;
+    }
+    int best = 0;
     for (const PlotChannelData& record : m_mainSet.records) {
         if (record.visible && record.channel && record.channel->cosyY() == cosy)
             best = std::max(best, record.precision);
     }
-    (cosy == XJQtPlot::COSY_0 ? ui->plotAxisY : ui->plotAxisYRight)->setPrecision(best);
+    axis->setPrecision(best);
 }
 
 void DAQView::reloadChannelSettings()
