@@ -9,6 +9,8 @@
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
 
+#include "Flankpanes/CSVControl/csvcontrol.h"
+
 #include <QLayout>
 
 #include <algorithm>
@@ -75,6 +77,17 @@ void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* l
 QList<WidgetUse> SharedWidgetManager::pageWidgetUses(QObject* page) const
 {
     return m_uses.value(page);
+}
+
+CSVControl* SharedWidgetManager::csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
+                                            XJDataBuffer* buffer, QMutex* bufferMutex)
+{
+    if (!m_csvControl) {
+        m_csvControl = new CSVControl(source, instance, buffer, bufferMutex, nullptr);
+        addWidget(m_csvControl);
+    }
+    recordUse(page, m_csvControl, nullptr);
+    return m_csvControl;
 }
 
 void SharedWidgetManager::attachPage(QObject* page)

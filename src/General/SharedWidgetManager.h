@@ -21,6 +21,10 @@
 class ConnectedSensorInfo;
 class ManagedSensorInstance;
 class QLayout;
+class CSVControl;
+class QMutex;
+class SignalSampleSource;
+class XJDataBuffer;
 
 namespace NivoraQt {
 class SensorInfo;
@@ -56,6 +60,13 @@ public:
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
 
+    // The connection's one recording sidebar, created on first use with the
+    // page's source (the end of its chain), buffer and buffer mutex and
+    // wired to the signal-processing sidebar; always records a sidebar use.
+    CSVControl* csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
+                           XJDataBuffer* buffer, QMutex* bufferMutex);
+    bool holdsCsvControl() const { return !m_csvControl.isNull(); }
+
     QList<WidgetUse> pageWidgetUses(QObject* page) const;
     void attachPage(QObject* page);
     void detachPage(QObject* page);
@@ -76,6 +87,8 @@ private:
     void addWidget(QWidget* widget);
     void recordUse(QObject* page, QWidget* widget, QLayout* layout);
     void forgetDeletedWidgets();
+
+    QPointer<CSVControl> m_csvControl;
 
     QString m_settingsName;
     QString m_serialText;
