@@ -4,7 +4,6 @@
 #include "DAQ/xjdatabuffer.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QTimerEvent>
 
 #include <chrono>
@@ -14,8 +13,8 @@
 namespace {
 
 constexpr int kWriteIntervalMs = 200;
-// Lines between two looks at the clock while the buffer is held.
-constexpr quint64 kClockCheckLines = 64;
+// Samples copied out of the buffer per hold of its mutex.
+constexpr quint64 kSnapshotRunSamples = 4096;
 
 using CsvWorkerClock = std::chrono::steady_clock;
 
@@ -134,45 +133,58 @@ void CSVWorker::writeSnapshot()
         emit workerFinished();
         return;
     }
-    m_bufferMutex->lock();
-    bool held = true;
     auto heldSince = CsvWorkerClock::now();
-    const auto release = [&]() {
+    const auto lock = [&]() {
+        m_bufferMutex->lock();
+        heldSince = CsvWorkerClock::now();
+    };
+    const auto unlock = [&]() {
         const double ms = csvWorkerElapsedMs(heldSince);
         if (ms > m_longestHoldMs.load())
             m_longestHoldMs.store(ms);
         m_bufferMutex->unlock();
-        held = false;
     };
 
+    lock();
     // Lines and column line leave out the same hidden array channels.
     m_writer->setChannelInfos(m_buffer->channelInfos());
     m_writer->beginDirectLines();
-
     quint64 position = csvWorkerFirstNotBelow(*m_buffer, m_rangeStart);
     quint64 last = csvWorkerFirstAbove(*m_buffer, m_rangeEnd);
     const quint64 count = last > position ? last - position : 0;
-    quint64 written = 0;
-    bool failed = false;
     if (count == 0) {
+        unlock();
         m_writer->openPart();
         m_writer->closePart();
-    } else {
-        std::vector<char> line;
-        CSVWriter::prepareLineBuffer(m_buffer->sampleAt(position), line);
-        const QByteArray separator = m_writer->separator().toUtf8();
-        // Lines written with the time stamp of the range start: after a
-        // re-lock the place is found by time stamp, and samples that share
-        // it are skipped by number.
-        quint64 atRangeStart = 0;
-        bool done = false;
-        while (!done && position < last) {
-            const SignalSample sample = m_buffer->sampleAt(position);
+        emit workerFinished();
+        return;
+    }
+
+    // Runs of samples are copied out under the mutex and written without
+    // it, so the page's buffer sink never waits for the file.
+    XJDataBuffer run(m_buffer->channelCount(), m_buffer->arrayChannelCount());
+    std::vector<char> line;
+    CSVWriter::prepareLineBuffer(m_buffer->sampleAt(position), line);
+    const QByteArray separator = m_writer->separator().toUtf8();
+    quint64 written = 0;
+    // Lines written with the time stamp of the range start: after a re-lock
+    // the place is found by time stamp, and samples that share it are
+    // skipped by number.
+    quint64 atRangeStart = 0;
+    bool failed = false;
+    bool done = false;
+    while (!done && position < last) {
+        run.clear();
+        const quint64 offset = m_buffer->storedCount() - m_buffer->sampleCount();
+        run.appendRange(*m_buffer, std::min<quint64>(kSnapshotRunSamples, last - position), offset + position);
+        unlock();
+
+        for (quint64 i = 0; i < run.sampleCount(); ++i) {
+            const SignalSample sample = run.sampleAt(i);
             if (!m_writer->writeLine(sample, separator, line)) {
                 failed = true;
                 break;
             }
-            ++position;
             ++written;
             if (sample.timestamp == m_rangeStart) {
                 ++atRangeStart;
@@ -181,42 +193,31 @@ void CSVWorker::writeSnapshot()
                 atRangeStart = 1;
             }
             const int percent = int(std::min<quint64>(100, written * 100 / count));
-            const bool step = percent > m_progress;
-            const bool due = written % kClockCheckLines == 0 && csvWorkerElapsedMs(heldSince) >= kMaxBufferHoldMs;
-            if (!step && !due)
-                continue;
-            release();
-            if (step) {
+            if (percent > m_progress) {
                 m_progress = percent;
                 emit progressPercentChanged(percent);
             }
-            // A queued interrupt request arrives here.
-            QCoreApplication::processEvents();
-            if (m_interrupt.load() || percent > 99) {
-                done = true;
-                break;
-            }
-            if (step)
-                QThread::msleep(1);
-            else
-                QThread::usleep(100);
-            m_bufferMutex->lock();
-            held = true;
-            heldSince = CsvWorkerClock::now();
-            position = csvWorkerFirstNotBelow(*m_buffer, m_rangeStart);
-            quint64 skipped = 0;
-            while (skipped < atRangeStart && position < m_buffer->sampleCount() &&
-                   m_buffer->timestampAt(position) == m_rangeStart) {
-                ++position;
-                ++skipped;
-            }
-            last = csvWorkerFirstAbove(*m_buffer, m_rangeEnd);
         }
+        m_writtenLines.store(written);
+        // A queued interrupt request arrives here.
+        QCoreApplication::processEvents();
+        if (failed || m_interrupt.load() || m_progress > 99) {
+            done = true;
+            break;
+        }
+        lock();
+        position = csvWorkerFirstNotBelow(*m_buffer, m_rangeStart);
+        quint64 skipped = 0;
+        while (skipped < atRangeStart && position < m_buffer->sampleCount() &&
+               m_buffer->timestampAt(position) == m_rangeStart) {
+            ++position;
+            ++skipped;
+        }
+        last = csvWorkerFirstAbove(*m_buffer, m_rangeEnd);
+        if (position >= last)
+            unlock();
     }
-    if (held)
-        release();
-    m_writtenLines.store(written);
-    if (count > 0 && !failed && !m_writer->flushPart())
+    if (!failed && !m_writer->flushPart())
         failed = true;
     if (failed) {
         emit showStatusMessage(QStringLiteral("Error! File write status: WriteFailed"), LogError, false);

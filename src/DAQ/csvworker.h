@@ -7,9 +7,9 @@
 // before workerFinished, so every sample the writer received is written
 // (the sidebar takes the writer off the stream before it asks to stop).
 // Snapshot: writes the samples of a time range of the page's buffer once.
-// It holds the buffer's mutex for runs of lines of a few milliseconds
-// only and finds its place again by time stamp after every re-lock, so the
-// GUI thread's buffer sink never waits long.
+// It holds the buffer's mutex only to copy out a run of samples, writes
+// them without it and finds its place again by time stamp after every
+// re-lock, so the GUI thread's buffer sink never waits for the file.
 //
 // Threads: constructed in the GUI thread, then moved to the worker thread;
 // every slot and the timer run there. Only the interrupt flag is touched
@@ -52,9 +52,6 @@ public:
     double longestBufferHoldMs() const { return m_longestHoldMs.load(); }
     // Lines the snapshot wrote.
     quint64 writtenLines() const { return m_writtenLines.load(); }
-
-    // A snapshot lets the buffer go after this long at the latest.
-    static constexpr double kMaxBufferHoldMs = 5.0;
 
 signals:
     void progressPercentChanged(int progressPercent);

@@ -4,7 +4,8 @@
 // with no mutex and no thread. Both write into a FIFO whose reader counts
 // the lines, so nothing goes to disk and a lost line fails the run.
 // Reported: lines/s, the longest hold of the buffer's mutex and the worst
-// gap between two ticks of the GUI thread's 50 ms timer.
+// gap between two ticks of the GUI thread's 50 ms timer (also without a
+// snapshot, for the machine's own delays).
 #include "DAQ/csvworker.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,38 @@ void BM_SnapshotWorker(benchmark::State& state)
     state.counters["worst_gui_gap_ms"] = worstGap;
 }
 
+// The same GUI timer with no snapshot running, for the machine's own
+// scheduling delays.
+void BM_GuiTimerAlone(benchmark::State& state)
+{
+    XJDataBuffer& buffer = snapshotBuffer();
+    DataBufferSink sink(&buffer);
+    double worstGap = 0.0;
+    double next = kStart + double(kSamples) * kStepMs + 1e6;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer gui;
+        gui.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&gui, &QTimer::timeout, [&] {
+            worstGap = std::max(worstGap, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+            XJDataBuffer block(kChannels, 0);
+            SignalSample s(kChannels, 0);
+            for (int k = 0; k < 50; ++k, next += kStepMs) {
+                s.timestamp = next;
+                block.appendSample(s);
+            }
+            sink.writeBuffer(block);
+        });
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        gui.start(50);
+        loop.exec();
+    }
+    state.counters["worst_gui_gap_ms"] = worstGap;
+}
+
 void BM_WriterOnePass(benchmark::State& state)
 {
     XJDataBuffer& buffer = snapshotBuffer();
@@ -209,8 +242,11 @@ int main(int argc, char** argv)
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     snapshotBuffer();
-    benchmark::RegisterBenchmark("BM_WriterOnePass", BM_WriterOnePass)->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark("BM_SnapshotWorker", BM_SnapshotWorker)->Unit(benchmark::kMillisecond)->Iterations(2);
+    // Wall time: the worker writes in its own thread.
+    for (auto* b : {benchmark::RegisterBenchmark("BM_WriterOnePass", BM_WriterOnePass),
+                    benchmark::RegisterBenchmark("BM_SnapshotWorker", BM_SnapshotWorker),
+                    benchmark::RegisterBenchmark("BM_GuiTimerAlone", BM_GuiTimerAlone)})
+        b->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "DAQ/csvworker.h"
 #include "DAQ/signalsamplesource.h"
+#include "General/SharedWidgetManager.h"
 
 #include "SidebarTestSupport.h"
 
@@ -524,6 +525,25 @@ TEST_F(CSVControlTest, ASidebarDeletedDuringAProtocolEndsItWithoutLoss)
     EXPECT_LT(clock.elapsed(), CSVControl::kStopWaitMs);
     EXPECT_EQ(1, page.stream->sinkCount()) << "the writer has left the stream";
     EXPECT_EQ(atDeletion, csvControlDataLineCount(csvControlLines(path)));
+}
+
+TEST_F(CSVControlTest, OneSharedSidebarForAllPages)
+{
+    TestManagedInstance sensor;
+    Page page(sensor);
+    SharedWidgetManager manager;
+    QObject first;
+    QObject second;
+    CSVControl* a = manager.csvControl(&first, &sensor, page.stream, &page.buffer, page.sink.mutex());
+    CSVControl* b = manager.csvControl(&second, &sensor, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(nullptr, a->parent());
+    EXPECT_EQ(1, manager.pageWidgetUses(&first).size());
+    manager.releasePage(&first);
+    EXPECT_TRUE(manager.holdsCsvControl());
+    manager.releasePage(&second);
+    EXPECT_FALSE(manager.holdsCsvControl());
 }
 
 TEST_F(CSVControlTest, RendersInsideItsWidth)
