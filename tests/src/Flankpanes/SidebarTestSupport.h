@@ -88,6 +88,7 @@ public:
         emit samplesAvailable();
     }
     bool hasQueuedBlocks() const { return !m_blocks.empty(); }
+    int queuedBlockCount() const { return int(m_blocks.size()); }
 
     QList<int> startModes;
     int stopCalls = 0;
@@ -147,8 +148,14 @@ inline void expectTextsInside(QWidget* root)
             continue;
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->wordWrap() || label->text().isEmpty())
+            if (label->text().isEmpty())
                 continue;
+            if (label->wordWrap()) {
+                // A wrapped text needs its lines' height.
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+                continue;
+            }
             EXPECT_LE(fm.horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
