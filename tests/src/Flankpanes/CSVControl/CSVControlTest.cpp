@@ -5,6 +5,7 @@
 
 #include "DAQ/csvworker.h"
 #include "DAQ/signalsamplesource.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/SharedWidgetManager.h"
 
 #include "SidebarTestSupport.h"
@@ -544,6 +545,47 @@ TEST_F(CSVControlTest, OneSharedSidebarForAllPages)
     EXPECT_TRUE(manager.holdsCsvControl());
     manager.releasePage(&second);
     EXPECT_FALSE(manager.holdsCsvControl());
+}
+
+TEST_F(CSVControlTest, TheRecordingSidebarFollowsTheProcessingSidebar)
+{
+    TestManagedInstance sensor;
+    Page page(sensor);
+    SharedWidgetManager manager;
+    QObject measurement;
+    // Created first: nothing to wire until the processing sidebar exists.
+    CSVControl* csv = manager.csvControl(&measurement, &sensor, page.stream, &page.buffer, page.sink.mutex());
+    EXPECT_TRUE(csv->signalProcessingHeader().isEmpty());
+    SignalProcessingControl* processing = manager.signalProcessingControl(&measurement, &sensor, page.stream);
+    ASSERT_NE(nullptr, processing);
+    EXPECT_EQ(processing->signalProcessingHeader(), csv->signalProcessingHeader());
+    EXPECT_EQ(4, csv->signalProcessingHeader().size());
+
+    emit processing->signalProcessingHeaderChanged({"1_Averaging:X"});
+    EXPECT_EQ(QStringList{"1_Averaging:X"}, csv->signalProcessingHeader());
+
+    QVector<SignalMasteringFilter::MasteringSettings> records(2);
+    records[1].state = SignalMasteringFilter::Applied;
+    records[1].appliedOffset = 1.5;
+    emit processing->applyMasterParameters(records);
+    ASSERT_EQ(2, csv->masteringSettings().size());
+    EXPECT_EQ(1.5, csv->masteringSettings().at(1).appliedOffset);
+    emit processing->resetMasterParameters();
+    EXPECT_TRUE(csv->masteringSettings().isEmpty());
+    emit processing->applyMasterParameters(records);
+    page.stream->describe(twoDistanceChannels());
+    EXPECT_EQ(processing->activeMasteringSettings().size(), csv->masteringSettings().size())
+        << "a new description reads the active records again";
+
+    // A running recording locks the filter panes but the trigger's.
+    emit csv->writingToFile(true);
+    const auto panes = processing->findChildren<Flankpane*>();
+    ASSERT_FALSE(panes.isEmpty());
+    for (Flankpane* pane : panes)
+        EXPECT_EQ(pane->objectName().endsWith("TriggeringFilter"), pane->isEnabled()) << pane->objectName().toStdString();
+    emit csv->writingToFile(false);
+    for (Flankpane* pane : panes)
+        EXPECT_TRUE(pane->isEnabled());
 }
 
 TEST_F(CSVControlTest, RendersInsideItsWidth)
