@@ -183,6 +183,8 @@ TEST_F(CSVWorkerTest, EveryAcquisitionStartOpensANewPartOnceDataWasWritten)
     ASSERT_TRUE(csvWorkerWait([&]() { return csvWorkerDataLines(base + "_0001.csv").size() >= 10; }));
     stream.stopDAQ();
     stream.startDAQ(1);
+    // The start reaches the writer queued; a pass may come first.
+    ASSERT_TRUE(csvWorkerWait([&]() { return QFile::exists(base + "_0002.csv"); }));
     stream.forwardOneBlock();
     stream.removeSink(worker->sink());
     run.interrupt();
