@@ -454,6 +454,33 @@ TEST_F(CSVControlTest, TheHeaderParts)
               header.at(0));
 }
 
+TEST_F(CSVControlTest, ArrayChannelsInTheColumnLineAndTheVideoLine)
+{
+    TestManagedInstance sensor(99999, {});
+    sensor.sensorInstance()->setFileHasVideoSignals(true);
+    Page page(sensor);
+    ChannelInfos description(1, 100.0, "video", 2);
+    description.setChannelName(0, "Peak");
+    description.setChannelUnitText(0, "");
+    description.setChannelName(1, "Line A");
+    description.setPixelCount(1, 640);
+    description.setVideoResolution(1, 640);
+    description.setChannelName(2, "Line B");
+    description.setHiddenChannel(2, true);
+    page.stream->describe(description);
+    auto csv = sidebar(sensor, page);
+    QList<QStringList> header;
+    csv->buildColumnHeader(header);
+    ASSERT_EQ(1, header.size());
+    EXPECT_EQ((QStringList{"YYYY-MM-DD date", "DAQ-Time", "Epoch time (ms)", "Peak (#)", "Line A (640 pixels)"}),
+              header.at(0))
+        << "hidden channels and empty units";
+    header.clear();
+    csv->buildChannelTableHeader(header);
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_EQ((QStringList{"VideoResolution:640", "VideoSignalCount:2"}), header.last());
+}
+
 TEST_F(CSVControlTest, AGroupHeaderNamesEveryMember)
 {
     TestManagedInstance sensor(57, {});
