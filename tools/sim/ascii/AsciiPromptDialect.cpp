@@ -141,14 +141,28 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     if (slots.empty() || count <= 0) {
         return;
     }
+    // Per slot once: a fixed value, the frame counter, or the running number.
+    struct Slot {
+        int kind;
+        uint32_t fixed;
+    };
+    std::vector<Slot> kinds;
+    for (const std::string& name : slots) {
+        if (const std::string* fixed = script.Find("value", name)) {
+            kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
+        } else {
+            kinds.push_back({Upper(name) == "COUNTER" ? 1 : 2, 0});
+        }
+    }
     auto value = [&](uint64_t frame, size_t slot) -> uint32_t {
-        if (const std::string* fixed = script.Find("value", slots[slot])) {
-            return uint32_t(std::strtoul(fixed->c_str(), nullptr, 0));
-        }
-        if (Upper(slots[slot]) == "COUNTER") {
+        switch (kinds[slot].kind) {
+        case 0:
+            return kinds[slot].fixed;
+        case 1:
             return uint32_t(frame & 0x3FFFF);
+        default:
+            return uint32_t((frame + 7 * slot) % 60000 + 1);
         }
-        return uint32_t((frame + 7 * slot) % 60000 + 1);
     };
     if (!m_Network) {
         const std::string* serial = script.Find("stream", "serial");
