@@ -11,6 +11,7 @@
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
 // regard to case, as the sensor's do.
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <cctype>
@@ -35,11 +36,13 @@ public:
     const char* Name() const override { return "prompt"; }
     bool KnowsDirective(const std::string& directive) const override
     {
-        return directive == "print" || directive == "prompt2";
+        return directive == "print" || directive == "prompt2" || directive == "http" || directive == "video";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
 
 private:
+    // Pages in packets (AsciiPromptHttpVideo.cpp).
+    PromptHttpTransfer m_Http;
     std::string Body(const AsciiScript& script, const std::string& key) const;
 };
 
@@ -85,6 +88,9 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     const std::string text = line.substr(begin, end - begin);
     const std::string upper = Upper(text);
+    if (m_Http.Answer(script, text, answer)) {
+        return true;
+    }
     // An empty line gets the prompt alone (unless "silent <empty>" is set
     // through SetEntry with the key "").
     if (text.empty()) {

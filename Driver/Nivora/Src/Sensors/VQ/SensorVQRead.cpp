@@ -236,16 +236,6 @@ ERR_CODE SensorVQ::SetDataOutInterface(ParamExchange&, int32, bool, XJStringA*, 
     return ERR_FUNCTION_NOT_SUPPORTED;
 }
 
-ERR_CODE SensorVQ::ConfirmHTTPPacket(ParamExchange&, const char*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::InterpretHTTPAnswer(ParamExchange&, const char**)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
 ERR_CODE SensorVQ::SetHWData(ParamExchange& answers)
 {
     const int32 local = LocalInterfaceType();
