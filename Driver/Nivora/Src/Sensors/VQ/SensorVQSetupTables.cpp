@@ -242,14 +242,14 @@ ERR_CODE SensorVQ::ImportParameters(ParamExchange& params, double* specialTimeou
 {
     static const char* const kLocation = "SensorVQ::ImportParameters";
     static const MultiParamKeyword kOptions[] = {{"FORCE", "SP_ForceOverwrite"}, {"APPLY", "SP_ApplyImmediately"}};
-    XJStringA options;
+    XJStringA head("IMPORT");
     XJBinaryBuffer data;
     bool apply = false;
     {
         // Only the first error of the reads survives.
         const int32 previous = m_SensorErrorMsg.m_DuplicateMode;
         m_SensorErrorMsg.m_DuplicateMode = ERRMSG_IGNORE;
-        BuildMultiParamList(options, params, kOptions, 2);
+        BuildMultiParamList(head, params, kOptions, 2);
         ErrorMsgNoError ignored;
         params.ExtractParameter("SP_ApplyImmediately", apply, ignored, false);
         params.ExtractParameter("SP_ImportData", data, m_SensorErrorMsg, true);
@@ -267,7 +267,7 @@ ERR_CODE SensorVQ::ImportParameters(ParamExchange& params, double* specialTimeou
         local.SetParameter("SP_CmdStr", line, true);
         return CallSensorCmd(kLocation, params, local, timeout);
     };
-    const XJStringA head = XJStringA::FormatS("IMPORT%s\r\n", options.c_str());
+    head += "\r\n";
     ERR_CODE r = sendGeneric(XJBinaryBuffer(head.c_str(), head.GetLength()));
     if (r != ERR_NOERROR) {
         return r;
