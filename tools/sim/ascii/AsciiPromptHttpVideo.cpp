@@ -252,4 +252,31 @@ std::string SerialVideoPacket(uint64_t record, int pixels)
     return out;
 }
 
+void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out)
+{
+    const std::string* every = script.Find("video", "every");
+    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    if (period == 0 || (frame + 1) % period != 0) {
+        return;
+    }
+    if (const std::string* enable = script.Find("video", "enable")) {
+        std::istringstream words(*enable);
+        std::string key;
+        std::string word;
+        words >> key >> word;
+        const std::string* body = script.Find("answer", key);
+        std::istringstream bodyWords(body ? *body : std::string());
+        bool on = false;
+        for (std::string w; bodyWords >> w;) {
+            on = on || w == word;
+        }
+        if (!on) {
+            return;
+        }
+    }
+    const std::string* pixelText = script.Find("video", "pixels");
+    const long pixels = pixelText ? std::strtol(pixelText->c_str(), nullptr, 10) : 512;
+    out += SerialVideoPacket(frame / period, int(pixels > 0 && pixels <= 32768 ? pixels : 512));
+}
+
 }  // namespace NivoraSim

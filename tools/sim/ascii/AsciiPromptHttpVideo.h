@@ -8,8 +8,13 @@
 //   http packet <bytes>      content bytes per packet (default 1024)
 //   http baddigest <n>       the next n packets go out with a wrong MD5
 //   http badlast <n>         the last packet goes out n times with a wrong MD5
-//   video pixels <n>         pixels of a serial video packet (2 bytes each)
-//   video every <frames>     one video packet after every so many frames
+//   video pixels <n>         pixels of a serial video packet (2 bytes each,
+//                            default 512)
+//   video every <frames>     one video packet after every so many frames of
+//                            the serial stream
+//   video enable <key> <word>
+//                            only while key's body holds word
+//                            ("OUTVIDEO_RS422 VIDEO_RAW")
 //
 // A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
 // the first packet; each "OK" brings the next packet (the prompt after the
@@ -47,5 +52,8 @@ std::string SimMd5Hex(const std::string& bytes);
 // pixel j of record n = VideoPixelValue(n, j)), end mark.
 std::string SerialVideoPacket(uint64_t record, int pixels);
 uint16_t VideoPixelValue(uint64_t record, int pixel);
+// Behind frame number frame of the serial stream: the video packet the
+// script's video directives ask for there, if any.
+void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out);
 
 }  // namespace NivoraSim
