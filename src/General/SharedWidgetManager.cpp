@@ -5,6 +5,10 @@
 #include "General/SorvexPlugin.h"
 #include "General/UtilityHelper.h"
 
+#include "DAQ/sensordaqhandler.h"
+#include "Flankpanes/DAQControl/daqcontrol.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
+
 #include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
@@ -62,6 +66,41 @@ ConnectedSensorInfo* SharedWidgetManager::connectedSensorInfo(QObject* page, con
     }
     recordUse(page, m_connectedSensorInfo, nullptr);
     return m_connectedSensorInfo;
+}
+
+DAQControl* SharedWidgetManager::daqControl(QObject* page, ManagedSensorInstance* instance)
+{
+    if (!m_daqControl) {
+        SignalOutputStream* stream = instance ? instance->getService<SignalOutputStream>() : nullptr;
+        m_daqControl = new DAQControl(stream, instance, nullptr);
+        addWidget(m_daqControl);
+    }
+    recordUse(page, m_daqControl, nullptr);
+    return m_daqControl;
+}
+
+SignalProcessingControl* SharedWidgetManager::signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
+                                                                     SignalOutputStream* stream)
+{
+    if (!m_signalProcessingControl) {
+        updateSettingsIdentity(instance);
+        m_signalProcessingControl = new SignalProcessingControl(stream, m_settingsName, m_serialText, nullptr);
+        addWidget(m_signalProcessingControl);
+        connectRecordingAndProcessing(instance);
+    }
+    recordUse(page, m_signalProcessingControl, nullptr);
+    return m_signalProcessingControl;
+}
+
+SignalProcessingControl* SharedWidgetManager::heldSignalProcessingControl() const
+{
+    return m_signalProcessingControl;
+}
+
+void SharedWidgetManager::connectRecordingAndProcessing(ManagedSensorInstance* instance)
+{
+    // The recording sidebar's side comes with it.
+    Q_UNUSED(instance)
 }
 
 void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* layout)

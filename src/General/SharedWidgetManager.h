@@ -19,6 +19,9 @@
 #include <QWidget>
 
 class ConnectedSensorInfo;
+class DAQControl;
+class SignalOutputStream;
+class SignalProcessingControl;
 class ManagedSensorInstance;
 class QLayout;
 
@@ -52,6 +55,19 @@ public:
                                              const QVector<QVariantMap>& sensorInformations);
     bool holdsConnectedSensorInfo() const { return !m_connectedSensorInfo.isNull(); }
 
+    // The connection's one acquisition sidebar, created on first use over
+    // the instance's acquisition stream; always records a sidebar use.
+    DAQControl* daqControl(QObject* page, ManagedSensorInstance* instance);
+    bool holdsDaqControl() const { return !m_daqControl.isNull(); }
+
+    // The connection's one signal-processing sidebar, created on first use
+    // over the page's stream with the settings identity refreshed from the
+    // instance, then wired to the recording sidebar; always records a
+    // sidebar use.
+    SignalProcessingControl* signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
+                                                     SignalOutputStream* stream);
+    SignalProcessingControl* heldSignalProcessingControl() const;
+
     // A widget a page made itself, handed over: owned from now on under the
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
@@ -76,12 +92,17 @@ private:
     void addWidget(QWidget* widget);
     void recordUse(QObject* page, QWidget* widget, QLayout* layout);
     void forgetDeletedWidgets();
+    // Wires the recording sidebar to the signal-processing sidebar; nothing
+    // until both exist.
+    void connectRecordingAndProcessing(ManagedSensorInstance* instance);
 
     QString m_settingsName;
     QString m_serialText;
     QMap<QObject*, QList<WidgetUse>> m_uses;
     QVector<QPointer<QWidget>> m_sharedWidgets;
     QPointer<ConnectedSensorInfo> m_connectedSensorInfo;
+    QPointer<DAQControl> m_daqControl;
+    QPointer<SignalProcessingControl> m_signalProcessingControl;
 };
 
 template <typename T>

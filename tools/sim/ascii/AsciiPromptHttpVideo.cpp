@@ -3,6 +3,8 @@
 // simulator's own, so a fault in the driver's digest cannot hide in both.
 #include "AsciiPromptHttpVideo.h"
 
+#include "AsciiDataFrames.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -237,19 +239,13 @@ uint16_t VideoPixelValue(uint64_t record, int pixel)
 
 std::string SerialVideoPacket(uint64_t record, int pixels)
 {
-    static const char kStart[8] = {'\xFF', '\xFF', '\x00', '\xFF', '\xFF', '\x00', '\x00', '\x00'};
-    const uint32_t length = uint32_t(pixels) * 2u;
-    std::string out(kStart, 8);
-    for (int i = 0; i < 4; ++i) {
-        out += char((length >> (8 * i)) & 0xFF);
-    }
+    std::string bytes;
     for (int j = 0; j < pixels; ++j) {
         const uint16_t v = VideoPixelValue(record, j);
-        out += char(v & 0xFF);
-        out += char(v >> 8);
+        bytes += char(v & 0xFF);
+        bytes += char(v >> 8);
     }
-    out += std::string("\xFE\xFE\x00\x00", 4);
-    return out;
+    return SerialVideoPacket(bytes);
 }
 
 void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out)

@@ -48,8 +48,8 @@ private:
 // MD5 of bytes as 32 lower-case hex digits (the simulator's own).
 std::string SimMd5Hex(const std::string& bytes);
 
-// The serial video packet: mark, length, pixels (16-bit little-endian,
-// pixel j of record n = VideoPixelValue(n, j)), end mark.
+// The serial video packet (AsciiDataFrames.h) of record n: pixel j
+// (16-bit little-endian) is VideoPixelValue(n, j).
 std::string SerialVideoPacket(uint64_t record, int pixels);
 uint16_t VideoPixelValue(uint64_t record, int pixel);
 // Behind frame number frame of the serial stream: the video packet the

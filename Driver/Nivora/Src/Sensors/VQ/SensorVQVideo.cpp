@@ -34,15 +34,6 @@ bool VqVideoSignalAfterSignal(int32 type)
 
 }  // namespace
 
-int32 SensorVQ::VideoSignalBytesPerFrame()
-{
-    int32 bytes = 0;
-    for (int32 i = 0; i < VideoSignalCount(); ++i) {
-        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i) + FrameTrailerBytes();
-    }
-    return bytes;
-}
-
 int32 SensorVQ::VideoRecordLen()
 {
     int32 bytes = kVqVideoHeadLength;
@@ -264,23 +255,6 @@ ERR_CODE SensorVQ::GetTransmittedDataInfo(ParamExchange& params)
         }
     }
     return ZKSensor::GetTransmittedDataInfo(params);
-}
-
-ERR_CODE SensorVQ::CheckDataConvPossible()
-{
-    if (VideoSignalsSupported()) {
-        int32 offset = 0;
-        double noWait = 0.0;
-        if (FindVideoSignal(offset, noWait) == ERR_NOERROR && offset == 0) {
-            if (ValsPerFrameForTransferData() > 0) {
-                return m_SensorErrorMsg.SetError(ERR_WARNING, "SensorVQ::CheckDataConvPossible",
-                                                 "First the video signal must be read (Get_VideoStreamSignal) "
-                                                 "before sensor data can be transfered");
-            }
-            return ERR_NOERROR;
-        }
-    }
-    return ZKSensor::CheckDataConvPossible();
 }
 
 ERR_CODE SensorVQ::CollectPossibleVideoSignals(ParamExchange& answers, int32 outputInterface, XJStringA& commandText,

@@ -3,6 +3,7 @@
 // answers show the format errors; the calibration upload and the proxy's
 // start rules on the test model.
 #include "VQOnPty.h"
+#include "VQOnTcp.h"
 
 #include "AsciiPromptHttpVideo.h"
 #include "Base/ProxyServer.h"
@@ -213,22 +214,15 @@ TEST_F(VQHttpOnPty, ProxyStartsOnSerialLinksOnce)
     EXPECT_EQ(proxy->GetHTTPMaxLength(), 4096);
 }
 
-TEST_F(VQHttpOnPty, ProxyIsRefusedOverTcp)
+// The TCP/IP model: its pages come over the network, no proxy is needed.
+TEST_F(VQOnTcp, ProxyIsRefusedOverTcp)
 {
-    m_Sim.Stop();
-    ASSERT_TRUE(m_Sim.StartTcp());
-    m_Sensor.reset(new VQTestSensor(m_Logs, 56));
-    ParamExchange open;
-    open.SetParameter("CP_BaseLevelTimeout", 600.0, true);
-    open.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
-    open.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-    open.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);
-    ASSERT_EQ(m_Sensor->Open(open), ERR_NOERROR) << Error();
-    ParamExchange start;
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    ParamExchange start{XJStringA("Start_HTTP2SensorProxy")};
     start.SetParameter("CP_InstanceHandle", int32_t(1), true);
     start.SetParameter("CP_HTTPPort", int32_t(0), true);
     start.SetParameter("CP_LocalAddress", XJStringA("127.0.0.1"), true);
-    EXPECT_EQ(Run("Start_HTTP2SensorProxy", start), ERR_INTERFACE_NOT_SUPPORTED);
+    EXPECT_EQ(m_Sensor->SensorCommand(start), ERR_INTERFACE_NOT_SUPPORTED);
     EXPECT_NE(Error().find("Command not allowed for this interface"), std::string::npos) << Error();
     EXPECT_EQ(m_Sensor->m_ProxyServer, nullptr);
 }

@@ -1,12 +1,10 @@
-// A browser's view of a serial ASCII sensor: the proxy started through the
-// C interface serves the simulator's page folder to curl on 127.0.0.1, each
-// request running as "Get_HTTP" on the instance.
+// A browser's view of the PRX4986 on its serial link: the proxy started
+// through libNivora.so serves the simulator's page folder to curl on
+// 127.0.0.1, each request running as "Get_HTTP" on the instance. Only the
+// public header is used.
 #include "Nivora.h"
 
-#include "../VQTestSensor.h"
-
 #include "AsciiSensorSim.h"
-#include "Src/Core/SensorFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -44,29 +42,26 @@ std::string VqProxyCurl(const std::string& url)
     return out;
 }
 
-class VQHttpProxyOverTheApi : public ::testing::Test {
+class PRX4986HttpOverTheApi : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (std::system("command -v curl >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "curl is not installed";
         }
-        ASSERT_TRUE(RegisterSensorClass(56, &VQTestSensor::Create56, &m_Previous));
-        m_Registered = true;
         std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("PRX4886", &error)) << error;
-        m_Sim.SetEntry("http", "pages", "../pages");
+        ASSERT_TRUE(m_Sim.LoadModel("PRX4986", &error)) << error;
+        // Frames would only pass the time.
+        m_Sim.SetEntry("answer", "OUTPUT", "NONE");
         ASSERT_TRUE(m_Sim.StartPty());
     }
     void TearDown() override
     {
         if (m_Handle > 0) {
+            CloseSensor(m_Handle);
             ReleaseSensorInstance(m_Handle);
         }
         m_Sim.Stop();
-        if (m_Registered) {
-            RegisterSensorClass(56, m_Previous);
-        }
     }
 
     std::string ErrorText()
@@ -85,17 +80,15 @@ protected:
         return n;
     }
 
-    SensorCreateFunction m_Previous = nullptr;
-    bool m_Registered = false;
     NivoraSim::AsciiSensorSim m_Sim;
     int32_t m_Handle = 0;
 };
 
-TEST_F(VQHttpProxyOverTheApi, CurlGetsTheSensorsPageThroughTheProxy)
+TEST_F(PRX4986HttpOverTheApi, CurlGetsTheSensorsPageThroughTheProxy)
 {
-    m_Handle = CreateSensorInstance(56);
+    m_Handle = CreateSensorInstance(42);
     ASSERT_GT(m_Handle, 0);
-    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
     ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << ErrorText();
 
     ASSERT_EQ(SetParameterInt(m_Handle, "CP_HTTPPort", 0), 0);
