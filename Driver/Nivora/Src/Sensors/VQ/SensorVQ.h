@@ -246,6 +246,8 @@ public:
     int32 BytesPerFrameFromSensor() override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 FrameHeaderBytes() override;
+    // The flags byte that ends a variable-format frame.
+    int32 FrameTrailerBytes() override;
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;
     int32 ValuesAvailForTransferData() override;
