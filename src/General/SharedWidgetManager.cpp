@@ -13,6 +13,8 @@
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
 
+#include "Flankpanes/CSVControl/csvcontrol.h"
+
 #include <QLayout>
 
 #include <algorithm>
@@ -99,8 +101,32 @@ SignalProcessingControl* SharedWidgetManager::heldSignalProcessingControl() cons
 
 void SharedWidgetManager::connectRecordingAndProcessing(ManagedSensorInstance* instance)
 {
-    // The recording sidebar's side comes with it.
-    Q_UNUSED(instance)
+    SignalProcessingControl* processing = m_signalProcessingControl;
+    CSVControl* recording = m_csvControl;
+    if (!processing || !recording)
+        return;
+    recording->setMasteringSettings(processing->activeMasteringSettings());
+    // The recording sidebar is the context: the handlers end with either
+    // sidebar, and a recording sidebar made anew is wired anew.
+    connect(processing, &SignalProcessingControl::applyMasterParameters, recording,
+            [recording](const QVector<SignalMasteringFilter::MasteringSettings>& settings) {
+                recording->setMasteringSettings(settings);
+            });
+    connect(processing, &SignalProcessingControl::resetMasterParameters, recording,
+            [recording]() { recording->clearMasteringSettings(); });
+    if (SignalOutputStream* stream = instance ? instance->getService<SignalOutputStream>() : nullptr) {
+        QPointer<SignalProcessingControl> guarded(processing);
+        connect(stream, &SignalOutputStream::channelInfosChanged, recording, [recording, guarded]() {
+            if (!guarded)
+                return;
+            recording->clearMasteringSettings();
+            recording->setMasteringSettings(guarded->activeMasteringSettings());
+        });
+    }
+    connect(recording, &CSVControl::writingToFile, processing, &SignalProcessingControl::setFilterDisabled);
+    recording->setSignalProcessingHeader(processing->signalProcessingHeader());
+    connect(processing, &SignalProcessingControl::signalProcessingHeaderChanged, recording,
+            &CSVControl::setSignalProcessingHeader);
 }
 
 void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* layout)
@@ -114,6 +140,18 @@ void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* l
 QList<WidgetUse> SharedWidgetManager::pageWidgetUses(QObject* page) const
 {
     return m_uses.value(page);
+}
+
+CSVControl* SharedWidgetManager::csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
+                                            XJDataBuffer* buffer, QMutex* bufferMutex)
+{
+    if (!m_csvControl) {
+        m_csvControl = new CSVControl(source, instance, buffer, bufferMutex, nullptr);
+        addWidget(m_csvControl);
+        connectRecordingAndProcessing(instance);
+    }
+    recordUse(page, m_csvControl, nullptr);
+    return m_csvControl;
 }
 
 void SharedWidgetManager::attachPage(QObject* page)

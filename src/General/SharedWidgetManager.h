@@ -24,6 +24,10 @@ class SignalOutputStream;
 class SignalProcessingControl;
 class ManagedSensorInstance;
 class QLayout;
+class CSVControl;
+class QMutex;
+class SignalSampleSource;
+class XJDataBuffer;
 
 namespace NivoraQt {
 class SensorInfo;
@@ -72,6 +76,13 @@ public:
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
 
+    // The connection's one recording sidebar, created on first use with the
+    // page's source (the end of its chain), buffer and buffer mutex and
+    // wired to the signal-processing sidebar; always records a sidebar use.
+    CSVControl* csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
+                           XJDataBuffer* buffer, QMutex* bufferMutex);
+    bool holdsCsvControl() const { return !m_csvControl.isNull(); }
+
     QList<WidgetUse> pageWidgetUses(QObject* page) const;
     void attachPage(QObject* page);
     void detachPage(QObject* page);
@@ -95,6 +106,8 @@ private:
     // Wires the recording sidebar to the signal-processing sidebar; nothing
     // until both exist.
     void connectRecordingAndProcessing(ManagedSensorInstance* instance);
+
+    QPointer<CSVControl> m_csvControl;
 
     QString m_settingsName;
     QString m_serialText;
