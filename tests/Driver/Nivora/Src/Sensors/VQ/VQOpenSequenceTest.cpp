@@ -99,3 +99,18 @@ TEST_F(VQOnPty, SyncTriggerAndOutputQueriesByType)
     EXPECT_EQ(m_Sensor->EnableDataOutInterface(enable, nullptr, nullptr), ERR_NOERROR) << Error();
     EXPECT_EQ(SentSince(mark), std::vector<std::string>{"OUTPUT RS422\r\n"});
 }
+
+TEST(VQBrowse, DeviceInformationAddsOnlyAnswerEntries)
+{
+    ParamExchange entry;
+    entry.SetParameter("IP_RemoteAddr", XJStringA("192.168.0.7"), true);
+    SensorVQ::CopySensorInformation(
+        XJStringA("SA_Sensor=\"PRX4986\"\r\nIP_LogFile=\"/tmp/owned.log\"\r\nIP_RemoteAddr=\"10.0.0.1\"\r\n"
+                  "CP_InsideFirmwareUpdate=1\r\nSA_SerialNumber=\"2304007\""),
+        entry);
+    EXPECT_EQ(VqpText(entry, "SA_Sensor"), "PRX4986");
+    EXPECT_EQ(VqpText(entry, "SA_SerialNumber"), "2304007");
+    EXPECT_EQ(VqpText(entry, "IP_RemoteAddr"), "192.168.0.7");
+    EXPECT_FALSE(entry.FindParameter("IP_LogFile"));
+    EXPECT_FALSE(entry.FindParameter("CP_InsideFirmwareUpdate"));
+}
