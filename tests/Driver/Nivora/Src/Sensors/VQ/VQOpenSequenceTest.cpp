@@ -114,3 +114,15 @@ TEST(VQBrowse, DeviceInformationAddsOnlyAnswerEntries)
     EXPECT_FALSE(entry.FindParameter("IP_LogFile"));
     EXPECT_FALSE(entry.FindParameter("CP_InsideFirmwareUpdate"));
 }
+
+TEST_F(VQOnTcp, ReceiverProtocolOpensWithoutDataPortOrQuestion)
+{
+    const size_t before = m_Sim.Commands().size();
+    ASSERT_EQ(Open(0, 3), ERR_NOERROR) << Error();
+    EXPECT_EQ(m_OpenParams.ExtractParameterInt("IP_DataPort", m_Sensor->m_SensorErrorMsg), 0);
+    EXPECT_EQ(m_OpenParams.ExtractParameterInt("IP_RemoteDataProtocol", m_Sensor->m_SensorErrorMsg), 0);
+    const std::vector<std::string> sent = m_Sim.Commands();
+    EXPECT_EQ(std::count(sent.begin() + long(before), sent.end(), std::string("MEASTRANSFER\r\n")), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_Sim.DataConnectionCount(), 0);
+}
