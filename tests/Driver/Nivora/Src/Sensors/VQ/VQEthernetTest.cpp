@@ -4,6 +4,7 @@
 #include "VQOnTcp.h"
 
 #include "AsciiDataFrames.h"
+#include "Support/LogCapture.h"
 
 #include <chrono>
 #include <thread>
@@ -124,8 +125,13 @@ TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
     // After a clear the frame search starts over: the same bytes are only logged.
     m_Sensor->ClearUnreadErrors("VQEthernet", "", true);
     ASSERT_EQ(m_Sensor->ClearData(false), ERR_NOERROR) << Error();
+    LogCapture log(m_Sensor->GetSensorLogs(), SENSORLOG_MIDDLE, 0x7F);
     ASSERT_TRUE(m_Sim.SendData(std::string(30, 'x')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string logged = "Discard 3 bytes, 0 values, because m_FirstData= -1";
+    for (int i = 0; i < 400 && !log.Contains(logged); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(log.Contains(logged));
     EXPECT_EQ(m_Sensor->DataAvail(values), ERR_NOERROR) << Error();
 }
 
