@@ -58,6 +58,11 @@ TEST(VQVariableOnPty, FramesArriveWholeAndInOrder)
     p.SetParameter("IP_Port", XJStringA(sim.PortPath().c_str()), true);
     p.SetParameter("IP_AutomaticMode", int32_t(0), true);
     ASSERT_EQ(sensor.Open(p), ERR_NOERROR) << sensor.m_SensorErrorMsg.GetText().c_str();
+    // A prompt of the opening's resynchronisation that came late (a loaded
+    // machine) is no frame data.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sensor.ClearUnreadErrors("VQVariableOnPty", "", true);
+    ASSERT_EQ(sensor.ClearData(false), ERR_NOERROR);
     sim.SetStreamLimit(400);
     sim.SetStreaming(true);
 
