@@ -5,7 +5,6 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
 #include "Base/DriverUtil.h"
-#include "Base/ProxyServer.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 #include "Src/Finder/UDPSensorBrowser.h"
@@ -111,11 +110,7 @@ ERR_CODE SensorVQ::Open(ParamExchange& params)
     m_VideoSignalText.Empty();
     m_DataBuf.Empty();
     m_DataBufHead = 0;
-    if (m_ProxyServer) {
-        m_ProxyServer->Stop();
-        delete m_ProxyServer;
-        m_ProxyServer = nullptr;
-    }
+    ReleaseProxyServer();
     XJStringA interfaceName;
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_Interface", interfaceName, m_SensorErrorMsg, true));
     m_NumHWDev = interfaceName == "TCP/IP" ? 2 : 1;
