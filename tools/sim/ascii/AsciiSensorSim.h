@@ -91,7 +91,28 @@
 //   stream ascii <key>, stream binary <key>
 //                            the commands that switch text and binary frames
 //   stream connection data   over TCP the frames go to a second port
-//                            (DataTcpPort), the answers to the first
+//                            (DataTcpPort), the answers to the first;
+//                            answers name it as {DATAPORT}
+//
+// Ethernet controllers (QJ4618 mode): measurement packets on the data port,
+// a 32-byte header "SAEM", data types, state word, bytes per frame, frame
+// count and the counter of the first frame (little-endian), then the
+// frames of one 4-byte value per channel whose "stream status" state is not
+// 0. For this kind a stream unit is a packet (FramesSent counts packets).
+//
+//   stream kind packets
+//   packet frames <n>        frames per packet (default 1)
+//   packet type <code>       data type of every sent channel (default 1)
+//   packet state <number>    the state word
+//   flash on                 "%EFL" (answered "ERRAOK\r\n") and the binary
+//                            "%WFL"/"%WME" blocks (length and address checked
+//                            against "flash size <bytes>"; "FLASHOK", or
+//                            "WRONG LENGTH"/"WRONG ADDRESS"); an error entry
+//                            of "%WFL" answers its text instead
+//   echo <prefix> same|mangle
+//                            lines beginning with prefix (the KH1466 boot
+//                            loader's ":" records) come back as sent, or
+//                            with their second character changed
 //
 // Threads: the device thread of SensorDeviceSim answers, a stream thread
 // sends the frames (each write whole, so frames and answers never mix); the
@@ -189,6 +210,13 @@ public:
     uint16_t DataTcpPort() const { return m_DataDevice.IsRunning() ? m_DataDevice.TcpPort() : 0; }
     int DataConnectionCount() const { return m_DataDevice.ConnectionCount(); }
     bool Send(const std::string& bytes) { return m_Device.Send(bytes); }
+    // Bytes on the data connection (false without one).
+    bool SendData(const std::string& bytes) { return m_DataDevice.IsRunning() && m_DataDevice.Send(bytes); }
+    bool DataPeerConnected() const { return m_DataDevice.HasPeer(); }
+    // One measurement packet of the Ethernet controllers: types per channel
+    // (0..3), the header fields and the frame bytes behind it.
+    static std::string QJ4618Packet(const std::vector<int>& types, uint32_t stateWord, uint16_t bytesPerFrame,
+                                    uint16_t frames, uint32_t counter, const std::string& payload);
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }
