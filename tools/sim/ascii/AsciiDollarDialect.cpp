@@ -65,7 +65,7 @@ public:
     {
         return directive == "indexed" || directive == "stream" || directive == "value" || directive == "closing" ||
                directive == "netecho" || directive == "fill" || directive == "upload" || directive == "packet" ||
-               directive == "flash" || directive == "echo";
+               directive == "flash" || directive == "echo" || directive == "after";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -76,6 +76,8 @@ public:
 private:
     // The answer to an upload ("$LDC" block or "$DLT" packet), checked.
     std::string AnswerUpload(const AsciiScript& script, const std::string& line) const;
+    // "after <key> <answer key> <body>": answering key changes another answer.
+    void ApplyAfter(AsciiScript& script, const std::string& keyOrLine) const;
     // The measurement packets of the Ethernet controllers ("SAEM" headers).
     void StreamPackets(const AsciiScript& script, uint64_t first, int count, std::string& out) const;
     // "%EFL", "%WFL" and "%WME" of a firmware update.
@@ -300,6 +302,7 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
             if (entry.second == "mangle" && answer.size() > 1) {
                 answer[1] = answer[1] == '0' ? '1' : '0';
             }
+            ApplyAfter(script, line);
             return true;
         }
     }
@@ -394,6 +397,7 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     if (!closing) {
         answer = out + values + "OK\r\n";
+        ApplyAfter(script, keyword);
         return true;
     }
     out += values;
@@ -413,6 +417,25 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     answer = word && word->empty() ? out : out + (word ? *word : std::string("ready")) + "\r\n";
     return true;
+}
+
+void DollarDialect::ApplyAfter(AsciiScript& script, const std::string& keyOrLine) const
+{
+    const auto after = script.entries.find("after");
+    if (after == script.entries.end()) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (const auto& entry : after->second) {
+        if (keyOrLine.compare(0, entry.first.size(), entry.first) == 0) {
+            const size_t blank = entry.second.find(' ');
+            changes.emplace_back(entry.second.substr(0, blank),
+                                 blank == std::string::npos ? std::string() : entry.second.substr(blank + 1));
+        }
+    }
+    for (const auto& change : changes) {
+        script.entries["answer"][change.first] = change.second;
+    }
 }
 
 double DollarDialect::StreamRate(const AsciiScript& script) const

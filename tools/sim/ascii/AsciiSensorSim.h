@@ -113,6 +113,10 @@
 //                            lines beginning with prefix (the KH1466 boot
 //                            loader's ":" records) come back as sent, or
 //                            with their second character changed
+//   after <key> <answerkey> <body>
+//                            answering key (or an echoed line that begins
+//                            with it) sets the answer of answerkey: boot-
+//                            loader states
 //
 // Threads: the device thread of SensorDeviceSim answers, a stream thread
 // sends the frames (each write whole, so frames and answers never mix); the

@@ -515,3 +515,22 @@ TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChanne
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RVJ0916OverTheApi, OnlyTheFinderFunctionsAreThere)
+{
+    const int32_t handle = CreateSensorInstance(75);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(-2, OpenSensorTCPIP(handle, "127.0.0.1"));
+    EXPECT_NE(ErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
+                                     "supported."),
+              std::string::npos)
+        << ErrorText(handle);
+    EXPECT_EQ(-18, ExecSCmd(handle, "Set_IPConfig"));
+    EXPECT_NE(ErrorText(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
+        << ErrorText(handle);
+    ReleaseSensorInstance(handle);
+}
+
+}  // namespace
