@@ -118,6 +118,9 @@
 //                            with it) sets the answer of answerkey: boot-
 //                            loader states
 //
+// The prompt dialect's stream (3-byte, variable-format or Ethernet frames
+// of the selected outputs) is described in AsciiPromptDialect.cpp.
+//
 // Threads: the device thread of SensorDeviceSim answers, a stream thread
 // sends the frames (each write whole, so frames and answers never mix); the
 // setters and queries may be called from any thread.
@@ -214,9 +217,10 @@ public:
     uint16_t DataTcpPort() const { return m_DataDevice.IsRunning() ? m_DataDevice.TcpPort() : 0; }
     int DataConnectionCount() const { return m_DataDevice.ConnectionCount(); }
     bool Send(const std::string& bytes) { return m_Device.Send(bytes); }
-    // Bytes on the data connection (false without one).
-    bool SendData(const std::string& bytes) { return m_DataDevice.IsRunning() && m_DataDevice.Send(bytes); }
-    bool DataPeerConnected() const { return m_DataDevice.HasPeer(); }
+    // Bytes on the data port when the script has one, else as Send.
+    bool SendData(const std::string& bytes) { return StreamDevice().Send(bytes); }
+    // Whether the driver is connected to the data port (to the device without one).
+    bool DataPeer() { return StreamDevice().HasPeer(); }
     // One measurement packet of the Ethernet controllers: types per channel
     // (0..3), the header fields and the frame bytes behind it.
     static std::string QJ4618Packet(const std::vector<int>& types, uint32_t stateWord, uint16_t bytesPerFrame,

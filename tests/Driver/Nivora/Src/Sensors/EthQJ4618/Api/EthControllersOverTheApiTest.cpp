@@ -122,10 +122,10 @@ protected:
     bool WaitForDataPeer()
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-        while (!m_Sim.DataPeerConnected() && Clock::now() < deadline) {
+        while (!m_Sim.DataPeer() && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return m_Sim.DataPeerConnected();
+        return m_Sim.DataPeer();
     }
 
     // Values until count values came in or two seconds passed; the first
