@@ -5,7 +5,8 @@
 // and is painted into the same image. Frames per second and CPU ms per frame
 // (and per refresh without painting) are reported; a frame whose newest
 // sample is missing from the curves fails the run. A full reduction after a
-// reset is timed on its own.
+// reset (300 s window) and a first reduction of the whole buffer are timed on
+// their own.
 #include "Dialogs/DAQ/bufferedreducer.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 
@@ -120,8 +121,10 @@ void BM_DAQViewRefreshAndPaint(benchmark::State& state)
         const double c2 = cpuMs();
         refreshCpu += c1 - c0;
         frameCpu += c2 - c0;
+        // The bucket of the newest sample must be on the curve.
         const QVector<QPointF>& points = view.mainSet().records.at(kChannels - 1).points;
-        if (points.isEmpty() || points.last().x() != data.buffer.lastTimestamp()) {
+        const double step = view.mainSet().reducer->step();
+        if (points.isEmpty() || !(points.last().x() > data.buffer.lastTimestamp() - step)) {
             state.SkipWithError("the newest sample is missing from the curve");
             break;
         }
@@ -186,7 +189,8 @@ void BM_FullReductionAfterReset(benchmark::State& state)
     for (auto _ : state) {
         reducer.reset();
         reducer.update(right - 300000.0, right);
-        if (reducer.result().at(0).points.isEmpty() || reducer.result().at(0).points.last().x() != right) {
+        const QVector<QPointF>& points = reducer.result().at(0).points;
+        if (points.isEmpty() || !(points.last().x() > right - reducer.step())) {
             state.SkipWithError("the newest sample is missing");
             break;
         }
@@ -194,15 +198,38 @@ void BM_FullReductionAfterReset(benchmark::State& state)
     state.counters["points"] = double(reducer.result().at(0).points.size());
 }
 
+// A reducer without a previous result converts the whole buffer up to the
+// window's right end (the main plot's first reduction, 30 s window).
+void BM_FirstReductionOfTheWholeBuffer(benchmark::State& state)
+{
+    BenchData data;
+    const double right = data.buffer.lastTimestamp();
+    const double step = 30000.0 / 1800.0;
+    for (auto _ : state) {
+        BufferedReducer reducer(&data.buffer);
+        reducer.setStep(step);
+        reducer.update(right - 30000.0, right);
+        const QVector<QPointF>& points = reducer.result().at(kChannels - 1).points;
+        if (points.isEmpty() || !(points.last().x() > right - step) || points.first().x() != kStart) {
+            state.SkipWithError("a sample is missing");
+            break;
+        }
+        benchmark::DoNotOptimize(points.size());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_DAQViewRefreshAndPaint)->Unit(benchmark::kMillisecond)->Iterations(150);
 BENCHMARK(BM_DirectChannelsPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FullReductionAfterReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstReductionOfTheWholeBuffer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen platform's note on every shown window.
+    setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
     QCoreApplication::setApplicationName(QStringLiteral("SorvexBench"));

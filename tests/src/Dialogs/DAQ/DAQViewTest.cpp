@@ -2,6 +2,7 @@
 // palette, channel settings, hover text, the header box, the refresh rules,
 // two-axes mode, error display and collapse, and the single-value page.
 #include "DAQViewSupport.h"
+#include "Support/ProgramTestSupport.h"
 
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/SingleValue/singlevaluewidget.h"
@@ -15,6 +16,7 @@
 #include "Quadrel/quadrel.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
@@ -175,6 +177,11 @@ TEST_F(DAQViewFixture, HoverTextListsTheCoveringChannelsAndIsThrottled)
 
     // Within 50 ms the same text comes back, whatever is asked.
     EXPECT_EQ(text, view->buildHoverText(start, 40.0, QStringLiteral("Other"), names, false, true));
+
+    // Left of the first point: the hovered x, and no channel covers it.
+    QTest::qWait(60);
+    const QString outside = view->buildHoverText(start - 500.0, 0.0, QStringLiteral("X"), names, false, false);
+    EXPECT_EQ(QStringLiteral("X: %1").arg(start - 500.0, 0, 'g', -1), outside);
 }
 
 TEST_F(DAQViewFixture, HeaderBoxStepsTheRowsAndEnableChannelsMatchesByName)
@@ -425,6 +432,68 @@ TEST_F(DAQViewFixture, RendersFourSingleValuesWithOneEnlarged)
     saveRender(view.get(), QStringLiteral("daqview-single-values-enlarged.png"));
     view->setSingleValueMode(false);
     EXPECT_TRUE(view->channelTable()->isColumnHidden(DAQView::ColFontSize));
+}
+
+TEST_F(DAQViewFixture, MasteringConvertsBetweenDisplayAndStreamUnits)
+{
+    build({{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}});
+    view->setUnitFactors({1000.0});  // row 1 has no factor
+    QSignalSpy targets(view.get(), &DAQView::masterTargetValueChanged);
+    QSignalSpy toggles(view.get(), &DAQView::masteringEnableToggled);
+    auto box = [this](int row) {
+        return view->channelTable()->cellWidget(row, DAQView::ColMastering)->findChild<QCheckBox*>();
+    };
+    auto spin = [this](int row) {
+        return view->channelTable()->cellWidget(row, DAQView::ColMastering)->findChild<QDoubleSpinBox*>();
+    };
+    spin(0)->setValue(2500.0);
+    ASSERT_EQ(1, targets.count());
+    EXPECT_EQ(0, targets.at(0).at(0).toInt());
+    EXPECT_DOUBLE_EQ(2.5, targets.at(0).at(1).toDouble()) << "display unit / factor";
+    spin(1)->setValue(7.0);
+    EXPECT_EQ(1, targets.count()) << "without a factor nothing is sent";
+    box(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(1, toggles.count());
+
+    SignalMasteringFilter::MasteringSettings mastered;
+    mastered.state = 3;
+    MessageCapture messages;
+    emit view->applyMastering({mastered});
+    const PlotChannelData& record = view->mainSet().records.at(0);
+    EXPECT_EQ(2, record.masterState);
+    EXPECT_DOUBLE_EQ(2.5, record.masterValue);
+    EXPECT_EQ(Qt::Checked, box(0)->checkState()) << "state 3: mastered";
+    EXPECT_FALSE(spin(0)->isHidden());
+    EXPECT_TRUE(messages.contains(QStringLiteral("DAQView::applyMastering called for invalid signalIndex!")));
+    EXPECT_EQ(Qt::Checked, box(1)->checkState()) << "a row beyond the settings is left";
+
+    emit view->resetMastering();
+    EXPECT_EQ(Qt::Unchecked, box(0)->checkState());
+    EXPECT_TRUE(spin(0)->isHidden());
+    EXPECT_EQ(0.0, spin(0)->value());
+    EXPECT_EQ(0, view->mainSet().records.at(0).masterState);
+    EXPECT_EQ(0.0, view->mainSet().records.at(0).masterValue);
+}
+
+TEST_F(DAQViewFixture, AGroupHeadFoldsItsMembersUpToTheNextOrdinaryChannel)
+{
+    ASSERT_TRUE(sensor->sensorInstance()->includesAdditionalInfo());
+    build({{"State", "", true, 65535}, {"Bit 1", "", true, 1}, {"Bit 2", "", true, 2}, {"Distance", "mm", true, 0},
+           {"Bit 3", "", true, 4}});
+    QTableWidget* table = view->channelTable();
+    EXPECT_TRUE(table->isRowHidden(1));
+    EXPECT_TRUE(table->isRowHidden(2));
+    EXPECT_FALSE(table->isRowHidden(3));
+    auto* fold = table->cellWidget(0, DAQView::ColName)->findChild<QPushButton*>();
+    ASSERT_NE(nullptr, fold);
+    EXPECT_EQ(nullptr, table->cellWidget(3, DAQView::ColName)->findChild<QPushButton*>());
+    fold->click();
+    EXPECT_FALSE(table->isRowHidden(1));
+    EXPECT_FALSE(table->isRowHidden(2));
+    EXPECT_TRUE(table->isRowHidden(4)) << "a member after an ordinary channel belongs to no open head";
+    fold->click();
+    EXPECT_TRUE(table->isRowHidden(1));
+    EXPECT_TRUE(table->isRowHidden(2));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,23 @@ TEST(DAQControl, RenderShowsBothIconsInsideTheSidebar)
             << button->objectName().toStdString() << ": icon drawn";
     }
     expectTextsInside(&control);
+}
+
+TEST(DAQControl, CtrlSStartsOnlyWhileStopped)
+{
+    TestOutputStream stream;
+    DAQControl control(&stream, nullptr);
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    // A shortcut clicks its button animated, a moment later.
+    QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 400 && stream.startModes.isEmpty(); ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(stream.startModes, QList<int>({1}));
+    ASSERT_EQ(stream.state(), SensorService::Running);
+    QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(stream.startModes.size(), 1) << "the start button is disabled while running";
+    EXPECT_EQ(stream.stopCalls, 0);
 }
