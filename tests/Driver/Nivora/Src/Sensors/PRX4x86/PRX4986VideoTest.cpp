@@ -158,3 +158,25 @@ TEST_F(PRX4986Video, VideoSwitchOffIsCollectedOnlyForTheActiveOutput)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PRX4986Video, ChartTypeLineSwitchesTheVideoChartOff)
+{
+    m_Entries.push_back({"answer", "CHARTTYPE", "VIDEO"});
+    ASSERT_EQ(OpenWithVideo(), ERR_NOERROR) << Error();
+    ParamExchange answers;
+    answers.SetParameter("CP_BaseLevelTimeout", 2000.0, true);
+    XJStringA text("S_Command=Update_Output_RS422 SP_OutputVideoRaw_RS422=0\r\n");
+    ASSERT_EQ(Prx().GetChartTypeSetting(answers, text, nullptr), ERR_NOERROR) << Error();
+    EXPECT_STREQ(text.c_str(), "S_Command=Update_Output_RS422 SP_OutputVideoRaw_RS422=0\r\n"
+                               "S_Command=\"Set_ChartType\" SP_ChartType=0\r\n");
+
+    // A measurement chart stays as it is.
+    m_Sim.SetEntry("answer", "CHARTTYPE", "MEAS");
+    XJStringA none;
+    ASSERT_EQ(Prx().GetChartTypeSetting(answers, none, nullptr), ERR_NOERROR) << Error();
+    EXPECT_STREQ(none.c_str(), "");
+}
+
+}  // namespace
