@@ -197,6 +197,8 @@ public:
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
+    // The SA_ entries of a device's SA_SensorInformation text into a finder entry.
+    static void CopySensorInformation(const XJStringA& information, ParamExchange& entry);
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
@@ -246,6 +248,8 @@ public:
     int32 BytesPerFrameFromSensor() override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 FrameHeaderBytes() override;
+    // The flags byte that ends a variable-format frame.
+    int32 FrameTrailerBytes() override;
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;
     int32 ValuesAvailForTransferData() override;
