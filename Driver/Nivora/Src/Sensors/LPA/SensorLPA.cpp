@@ -316,6 +316,10 @@ ERR_CODE SensorLPA::InitAtOpen(ParamExchange& params, double* specialTimeout)
         }
         if (protocol != -1) {
             m_RemoteDataProtocol.store(protocol);
+            // UDP carries binary frames only.
+            if (protocol == UDPBinary) {
+                m_BinaryModeActive.store(true);
+            }
         }
     }
     return ZKSensor::InitAtOpen(params, specialTimeout);
@@ -587,17 +591,6 @@ void SensorLPA::ReopenWebSocket()
         data->TakeHWError(m_SensorErrorMsg);
         m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
     }
-}
-
-ERR_CODE SensorLPA::UpdateSensorMatcherIDList(ParamExchange&)
-{
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorLPA::OpenDataSocket(ParamExchange&, double*)
-{
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::OpenDataSocket",
-                                     "Open_DataSocket is not supported yet");
 }
 
 // ---------------------------------------------------------------------------
