@@ -724,16 +724,19 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     }
     if (protocol == -1) {
         SHOW_SENSOR_ERROR(DetectBinaryModeEthernet(nullptr));
-    } else {
+    }
+    const int32 chosen = protocol == -1 ? m_RemoteDataProtocol.load() : protocol;
+    if (chosen == UDPBinary && m_UDPReceivePort == 0) {
+        int32 port = 0;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("IP_DataPort", port, 0, 65535, err, true));
+    }
+    // A refused call leaves the protocol as it was.
+    if (protocol != -1) {
         m_RemoteDataProtocol.store(protocol);
         // UDP carries binary frames only.
         if (protocol == UDPBinary) {
             m_BinaryModeActive.store(true);
         }
-    }
-    if (m_RemoteDataProtocol.load() == UDPBinary && m_UDPReceivePort == 0) {
-        int32 port = 0;
-        SHOW_SENSOR_ERROR(params.ExtractParameter("IP_DataPort", port, 0, 65535, err, true));
     }
     params.SetParameter("IA_RemoteDataProtocol", int32_t(m_RemoteDataProtocol.load()), true);
     HWInterface* data = m_hwIf[1].load();
