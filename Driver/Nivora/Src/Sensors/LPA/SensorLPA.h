@@ -16,6 +16,7 @@
 #include "Base/XJThread.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -156,8 +157,14 @@ public:
         static constexpr int32 kMaxBytes = 8 + 18 * 8;
         uint8 bytes[kMaxBytes];
         int32 used = 8;
-        SampleRecord();
-        void Add(double value);
+        SampleRecord() { std::memset(bytes, 0xFF, 8); }
+        void Add(double value)
+        {
+            if (used + 8 <= kMaxBytes) {
+                std::memcpy(bytes + used, &value, 8);
+                used += 8;
+            }
+        }
     };
     static constexpr int32 kBinaryFrameBytes = 30;
     // The 18-bit ms counter of binary frames runs through 2^18 values.
@@ -168,6 +175,11 @@ public:
     bool MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample);
     bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
     void ConvertSample(SampleRecord& record, const uint8* bytes, int32 start);
+    // The samples of a block go to the ring buffer together: one hand-over
+    // per block, not per sample. False (and the log line of kind) when the
+    // ring buffer refused them.
+    void QueueSample(const SampleRecord& record);
+    bool FlushSamples(HWInterface* source, double receiveTime, const char* location, const char* kind);
     // Throws json::Exception for a missing or mistyped required member.
     void DecodeSampleJson(SampleRecord& record, const json::UnknownElement& sample);
     // 0 for a UUID not in the list; nextFree: the highest ID plus 1.
@@ -211,6 +223,10 @@ public:
     // data interface's buffer-write lock); consumed from m_DataBufStart.
     XJBinaryBuffer m_DataBuf;
     int32 m_DataBufStart = 0;
+    // Samples of the block being processed (reader thread, same lock).
+    std::vector<uint8> m_SampleBatch;
+    // Whether sample lines are logged, asked once per block.
+    bool m_TraceSamples = false;
     // The value ExtractRawValue read last, for ExtractSensorTimestamp
     // (the conversion's thread).
     double m_ExtractedValue = 0.0;

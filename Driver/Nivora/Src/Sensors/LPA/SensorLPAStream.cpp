@@ -118,17 +118,24 @@ uint32 InterpretTriggerInputs(const json::UnknownElement& inputs)
     return mask;
 }
 
-SensorLPA::SampleRecord::SampleRecord()
+void SensorLPA::QueueSample(const SampleRecord& record)
 {
-    std::memset(bytes, 0xFF, 8);
+    m_SampleBatch.insert(m_SampleBatch.end(), record.bytes, record.bytes + record.used);
 }
 
-void SensorLPA::SampleRecord::Add(double value)
+bool SensorLPA::FlushSamples(HWInterface* source, double receiveTime, const char* location, const char* kind)
 {
-    if (used + 8 <= kMaxBytes) {
-        std::memcpy(bytes + used, &value, 8);
-        used += 8;
+    if (m_SampleBatch.empty()) {
+        return true;
     }
+    const int32 length = int32(m_SampleBatch.size());
+    const bool stored = ZKSensor::ProcessReadDataToRingBuffer(m_SampleBatch.data(), length, source, receiveTime);
+    m_SampleBatch.clear();
+    if (!stored) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location,
+                         "ProcessReadDataToRingBuffer (%s, len= %u) failed, discard data!", kind, unsigned(length));
+    }
+    return stored;
 }
 
 // ---------------------------------------------------------------------------
@@ -311,6 +318,9 @@ bool SensorLPA::ProcessReadDataToRingBuffer(const void* data, int32 length, HWIn
                             result = false;
                         }
                     }
+                    if (!FlushSamples(source, receiveTime, "SensorLPA::MoveJSONDataToRingbuffer", "json sample")) {
+                        result = false;
+                    }
                 }
                 // Consumed samples leave once per block.
                 if (m_DataBufStart > 0) {
@@ -350,6 +360,8 @@ bool SensorLPA::MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTi
     const uint8* bytes = m_DataBuf.c_buf();
     const int32 length = m_DataBuf.GetLength();
     LogSensorData(SENSORLOG_MIDDLE, kLocation, "Process <h>", length - m_DataBufStart, bytes + m_DataBufStart);
+    m_TraceSamples = m_SensorLogs && m_SensorLogs->IsLogging(SENSORLOG_MIDDLE, XJLOG_TRACE);
+    m_SampleBatch.reserve(size_t((length - m_DataBufStart) / kBinaryFrameBytes + 1) * 96);
     int32 position = m_DataBufStart;
     int32 frameEnd = m_DataBufStart;
     int32 skipped = 0;
@@ -367,12 +379,10 @@ bool SensorLPA::MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTi
         ConvertSample(record, bytes, position);
         frameEnd = position + kBinaryFrameBytes;
         position = frameEnd;
-        if (!ZKSensor::ProcessReadDataToRingBuffer(record.bytes, record.used, source, receiveTime)) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                             "ProcessReadDataToRingBuffer (binary sample, len= %u) failed, discard data!",
-                             unsigned(record.used));
-            result = false;
-        }
+        QueueSample(record);
+    }
+    if (!FlushSamples(source, receiveTime, kLocation, "binary sample")) {
+        result = false;
     }
     if (position < frameEnd) {
         position = frameEnd;
@@ -395,26 +405,27 @@ void SensorLPA::ConvertSample(SampleRecord& record, const uint8* bytes, int32 st
     for (int32& value : raw) {
         value = FrameDecoders::Decode3ByteValue(bytes, position);
     }
+    // The class's own conversions, called directly: this runs per frame.
     double transformed[3];
     for (int32 i = 0; i < 3; ++i) {
-        transformed[i] = RawToScaled(raw[i], 3 + i);
-        if (!IsRawErrorValue(raw[i], 3 + i)) {
+        transformed[i] = SensorLPA::RawToScaled(raw[i], 3 + i);
+        if (!SensorLPA::IsRawErrorValue(raw[i], 3 + i)) {
             m_LastValidValues[3 + i] = transformed[i];
         }
     }
-    const double timestamp = RawToScaled(raw[3], 11);
+    const double timestamp = double(raw[3]) / 1000.0;
     const int32 inputs = raw[4] & 0xFFF;
-    const double inputValue = RawToScaled(inputs, 15);
-    const double signal = RawToScaled((raw[4] >> 12) & 0x3F, 16);
+    const double inputValue = double(inputs);
+    const double signal = double((raw[4] >> 12) & 0x3F) / 63.0;
     double corrected[3];
     for (int32 i = 0; i < 3; ++i) {
-        corrected[i] = RawToScaled(raw[5 + i], i);
-        if (!IsRawErrorValue(raw[5 + i], i)) {
+        corrected[i] = SensorLPA::RawToScaled(raw[5 + i], i);
+        if (!SensorLPA::IsRawErrorValue(raw[5 + i], i)) {
             m_LastValidValues[i] = corrected[i];
         }
     }
-    const double matcher = RawToScaled(raw[8], 10);
-    const double distance = RawToScaled(raw[9], 17);
+    const double matcher = double(raw[8]);
+    const double distance = double(raw[9]) / 100.0;
     for (double v : corrected) {
         record.Add(v);
     }
@@ -426,6 +437,9 @@ void SensorLPA::ConvertSample(SampleRecord& record, const uint8* bytes, int32 st
     record.Add(timestamp);
     record.Add(inputValue);
     record.Add(signal);
+    if (!m_TraceSamples) {
+        return;
+    }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::ConvertSample",
                      "Sample: TransformedColor (%d/%d/%d -> %.3f/%.3f/%.3f), Timestamp (%.3f), "
                      "BinaryCodedIn/SignalLevel (%d -> %.3f/%.3f), CorrectedColor (%d/%d/%d -> %.3f/%.3f/%.3f), "
@@ -466,7 +480,9 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
     }
     if (open && open > begin) {
         const int32 before = int32(open - begin);
-        const bool handed = ZKSensor::ProcessReadDataToRingBuffer(begin, before, source, receiveTime);
+        // Earlier samples go first, the bytes keep their order.
+        const bool flushed = FlushSamples(source, receiveTime, kLocation, "json sample");
+        const bool handed = ZKSensor::ProcessReadDataToRingBuffer(begin, before, source, receiveTime) && flushed;
         m_DataBufStart += before;
         begin = open;
         if (!handed) {
@@ -488,12 +504,7 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
         const json::UnknownElement parsed = ParseJsonText(begin, textLength - 1);
         SampleRecord record;
         DecodeSampleJson(record, parsed["data"]);
-        if (!ZKSensor::ProcessReadDataToRingBuffer(record.bytes, record.used, source, receiveTime)) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                             "ProcessReadDataToRingBuffer (json sample, len= %u) failed, discard data!",
-                             unsigned(record.used));
-            result = false;
-        }
+        QueueSample(record);
     } catch (const json::Exception& e) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "At %s caught json::Exception: %s", kLocation,
                          e.what());
@@ -521,12 +532,7 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
             if (kind == "samplings") {
                 SampleRecord record;
                 DecodeSampleJson(record, parsed["payload"]["data"]);
-                if (!ZKSensor::ProcessReadDataToRingBuffer(record.bytes, record.used, source, receiveTime)) {
-                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                                     "ProcessReadDataToRingBuffer (websocket sample, len= %u) failed, discard data!",
-                                     unsigned(record.used));
-                    result = false;
-                }
+                QueueSample(record);
             } else {
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Ignore source type %s", kind.c_str());
             }
@@ -537,6 +543,9 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
             result = false;
             break;
         }
+    }
+    if (!FlushSamples(source, receiveTime, kLocation, "websocket sample")) {
+        result = false;
     }
     return result;
 }
