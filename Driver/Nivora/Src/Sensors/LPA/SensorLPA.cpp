@@ -209,6 +209,7 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_UDPReceivePort = 0;
     m_SerialStreamRunning = false;
     m_DataBuf.Empty(true);
+    m_DataBufStart = 0;
     for (XJStringA& label : m_AxisLabels) {
         label.Empty();
     }
@@ -635,6 +636,8 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::ClearDataHWDevBuffers",
                          "Remove whole m_DataBuf (%d bytes)", m_DataBuf.GetLength());
         m_DataBuf.Empty(true);
+        m_DataBufStart = 0;
+        m_SampleBatch.clear();
     }
     return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
 }

@@ -459,6 +459,17 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
     const char* end = all + length;
     const void* found = memmem(begin, size_t(end - begin), kDataKey, sizeof(kDataKey) - 1);
     if (!found) {
+        // Bytes up to the last NUL can belong to no sample (a sample ends at
+        // its first NUL, "data" before it): dropped, so that a line without
+        // samples does not pile up.
+        for (const char* p = end; p > begin; --p) {
+            if (p[-1] == '\0') {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "No json sample in %d bytes, dropped",
+                                 int(p - begin));
+                m_DataBufStart += int32(p - begin);
+                break;
+            }
+        }
         noFurtherSample = true;
         return true;
     }
@@ -479,18 +490,13 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
         }
     }
     if (open && open > begin) {
+        // Text before the sample (a prompt, say) is no sample: in the ring
+        // buffer it would only read as lost frames.
         const int32 before = int32(open - begin);
-        // Earlier samples go first, the bytes keep their order.
-        const bool flushed = FlushSamples(source, receiveTime, kLocation, "json sample");
-        const bool handed = ZKSensor::ProcessReadDataToRingBuffer(begin, before, source, receiveTime) && flushed;
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Text before json data (%d bytes) dropped",
+                         int(before));
         m_DataBufStart += before;
         begin = open;
-        if (!handed) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                             "ProcessReadDataToRingBuffer (before json data, len= %u) failed, discard data!",
-                             unsigned(before));
-            return false;
-        }
     }
     const char* nul = static_cast<const char*>(std::memchr(begin, 0, size_t(end - begin)));
     if (!nul || nul == begin) {

@@ -239,6 +239,11 @@ TEST_F(LPAStream, JsonSamplesOnTheSerialLine)
         EXPECT_DOUBLE_EQ(values[i], expected[i % expected.size()]) << "value " << i;
     }
     EXPECT_EQ(Lpa()->m_DataBuf.GetLength(), 0);
+    // Text without samples does not pile up; what follows its NUL waits.
+    m_Hw->Inject(std::string(5000, 'x') + std::string(1, '\0') + "{\"da");
+    EXPECT_EQ(Lpa()->m_DataBuf.GetLength(), 4);
+    m_Hw->Inject("ta\":" + sample + "}" + kStreamEnd);
+    EXPECT_EQ(Take().size(), 17u);
     ParamExchange info{XJStringA("Get_TransmittedDataInfo")};
     ASSERT_EQ(m_Sensor->SensorCommand(info), 0);
     EXPECT_EQ(IntParam(info, "IA_ValuesPerFrame"), 17);
