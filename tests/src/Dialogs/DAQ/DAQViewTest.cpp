@@ -277,6 +277,17 @@ TEST_F(DAQViewFixture, TwoAxesModeMovesTheNonDistanceChannelRight)
     EXPECT_TRUE(right->isVisible());
     EXPECT_EQ(XJQtPlot::COSY_1, view->channel(1)->cosyY());
     EXPECT_EQ(XJQtPlot::COSY_0, view->channel(0)->cosyY());
+    fillBuffer(buffer, 1.7e12, 20000, [](int c, int i) { return c == 0 ? 2.0 + std::sin(i / 700.0) : 900.0 + i % 300; });
+    view->resize(1200, 700);
+    view->onLeftAxisColorChanged(QColor(204, 0, 0));
+    view->onRightAxisColorChanged(QColor(0, 85, 0));
+    view->mainSet().plot->setCanvas(QRectF(1.7e12, 0.0, 20000.0, 5.0), XJQtPlot::COSY_0);
+    view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+    view->resetPlotYScale();
+    view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+    QCoreApplication::processEvents();
+    saveRender(view.get(), QStringLiteral("daqview-two-axes.png"));
+    EXPECT_EQ(QColor(0, 85, 0), right->labelColor());
     for (int hidden : {0, 1}) {
         view->setChannelVisible(hidden, false, true);
         EXPECT_FALSE(view->isTwoAxesActive());

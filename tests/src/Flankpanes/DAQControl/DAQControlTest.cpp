@@ -5,12 +5,15 @@
 #include "SidebarTestSupport.h"
 
 #include "Flankpanes/DAQControl/daqcontrol.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/SharedWidgetManager.h"
 #include "General/SorvexPluginWidget.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -174,4 +177,23 @@ TEST(DAQControl, CtrlSStartsOnlyWhileStopped)
     QTest::qWait(300);
     EXPECT_EQ(stream.startModes.size(), 1) << "the start button is disabled while running";
     EXPECT_EQ(stream.stopCalls, 0);
+}
+
+TEST(DAQControl, SidebarsOutliveTheirConnectionSafely)
+{
+    ScopedSettingsFolder settingsFolder;
+    auto instance = std::make_unique<TestManagedInstance>();
+    SharedWidgetManager manager;
+    AcquisitionPage page(&manager);
+    DAQControl* daq = manager.daqControl(&page, instance.get());
+    manager.signalProcessingControl(&page, instance.get(), instance->stream);
+    daq->startOrStopDAQ(true);
+    // The connection goes first (its stream with it); the sidebars follow.
+    instance.reset();
+    daq->startOrStopDAQ(false);
+    daq->onTryToStopDAQ();
+    page.resume();
+    manager.releasePage(&page);
+    EXPECT_FALSE(manager.holdsDaqControl());
+    EXPECT_EQ(manager.heldSignalProcessingControl(), nullptr);
 }
