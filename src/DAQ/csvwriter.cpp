@@ -194,6 +194,22 @@ void CSVWriter::closePart()
     m_open = false;
 }
 
+void CSVWriter::beginDirectLines()
+{
+    QMutexLocker lock(&m_mutex);
+    m_passHiddenArrays = m_hiddenArrays;
+}
+
+bool CSVWriter::flushPart()
+{
+    if (!m_open || !m_stream)
+        return false;
+    if (m_stream->status() == QTextStream::Ok)
+        m_stream->flush();
+    m_unflushed = 0;
+    return streamOk();
+}
+
 double CSVWriter::firstBoundary(double t) const
 {
     const qint64 size = std::max<qint64>(m_splitSize, 1);

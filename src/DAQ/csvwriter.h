@@ -77,6 +77,11 @@ public:
     bool writeLine(const SignalSample& sample, const QByteArray& separator, std::vector<char>& line);
     bool openPart();
     void closePart();
+    // For lines written directly (a snapshot) instead of by passes: takes
+    // the hidden arrays list of the last description, as a pass does.
+    void beginDirectLines();
+    // Flushes the open part; false when that failed or no part is open.
+    bool flushPart();
 
 signals:
     void showStatusMessage(QString message, LogMessageType logType, bool overwrite = false);

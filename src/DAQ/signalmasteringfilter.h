@@ -6,6 +6,7 @@
 
 #include "DAQ/signalscaler.h"
 
+#include <QMetaType>
 #include <QVector>
 
 #include <memory>
@@ -56,3 +57,6 @@ private:
     std::unique_ptr<SignalSample> m_latestInput;
     QVector<MasteringSettings> m_settings;
 };
+
+// Carried by the sidebars' signals (a vector of records).
+Q_DECLARE_METATYPE(SignalMasteringFilter::MasteringSettings)

@@ -19,8 +19,15 @@
 #include <QWidget>
 
 class ConnectedSensorInfo;
+class DAQControl;
+class SignalOutputStream;
+class SignalProcessingControl;
 class ManagedSensorInstance;
 class QLayout;
+class CSVControl;
+class QMutex;
+class SignalSampleSource;
+class XJDataBuffer;
 
 namespace NivoraQt {
 class SensorInfo;
@@ -52,9 +59,29 @@ public:
                                              const QVector<QVariantMap>& sensorInformations);
     bool holdsConnectedSensorInfo() const { return !m_connectedSensorInfo.isNull(); }
 
+    // The connection's one acquisition sidebar, created on first use over
+    // the instance's acquisition stream; always records a sidebar use.
+    DAQControl* daqControl(QObject* page, ManagedSensorInstance* instance);
+    bool holdsDaqControl() const { return !m_daqControl.isNull(); }
+
+    // The connection's one signal-processing sidebar, created on first use
+    // over the page's stream with the settings identity refreshed from the
+    // instance, then wired to the recording sidebar; always records a
+    // sidebar use.
+    SignalProcessingControl* signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
+                                                     SignalOutputStream* stream);
+    SignalProcessingControl* heldSignalProcessingControl() const;
+
     // A widget a page made itself, handed over: owned from now on under the
     // same release rule, and recorded as the page's use.
     void adoptWidget(QObject* page, QWidget* widget, QLayout* layout = nullptr);
+
+    // The connection's one recording sidebar, created on first use with the
+    // page's source (the end of its chain), buffer and buffer mutex and
+    // wired to the signal-processing sidebar; always records a sidebar use.
+    CSVControl* csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
+                           XJDataBuffer* buffer, QMutex* bufferMutex);
+    bool holdsCsvControl() const { return !m_csvControl.isNull(); }
 
     QList<WidgetUse> pageWidgetUses(QObject* page) const;
     void attachPage(QObject* page);
@@ -76,12 +103,19 @@ private:
     void addWidget(QWidget* widget);
     void recordUse(QObject* page, QWidget* widget, QLayout* layout);
     void forgetDeletedWidgets();
+    // Wires the recording sidebar to the signal-processing sidebar; nothing
+    // until both exist.
+    void connectRecordingAndProcessing(ManagedSensorInstance* instance);
+
+    QPointer<CSVControl> m_csvControl;
 
     QString m_settingsName;
     QString m_serialText;
     QMap<QObject*, QList<WidgetUse>> m_uses;
     QVector<QPointer<QWidget>> m_sharedWidgets;
     QPointer<ConnectedSensorInfo> m_connectedSensorInfo;
+    QPointer<DAQControl> m_daqControl;
+    QPointer<SignalProcessingControl> m_signalProcessingControl;
 };
 
 template <typename T>

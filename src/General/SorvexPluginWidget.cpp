@@ -3,6 +3,7 @@
 #include "General/SharedWidgetManager.h"
 
 #include "Flankpane/flankpane.h"
+#include "Flankpanes/DAQControl/daqcontrol.h"
 
 SorvexPluginWidget::SorvexPluginWidget(SharedWidgetManager* manager, QWidget* parent)
     : QWidget(parent)
@@ -26,9 +27,15 @@ QList<QWidget*> SorvexPluginWidget::sidebars()
 
 void SorvexPluginWidget::resume()
 {
-    if (!usesAcquisition())
+    if (!usesAcquisition() || !m_sharedWidgetManager)
         return;
-    // The acquisition sidebar starts the acquisition here once it exists.
+    // The first acquisition sidebar of any name; no use is recorded.
+    for (QWidget* shared : m_sharedWidgetManager->sharedWidgets()) {
+        if (auto* daq = qobject_cast<DAQControl*>(shared)) {
+            daq->startOrStopDAQ(true);
+            return;
+        }
+    }
 }
 
 void SorvexPluginWidget::showPage()

@@ -25,8 +25,8 @@ public:
 
     // The page's sidebar uses (no layout) whose widget is a Flankpane.
     QList<QWidget*> sidebars() override;
-    // Pages that use the acquisition start it on resume (the acquisition
-    // sidebar does it once it exists).
+    // Pages that use the acquisition start it on resume through the first
+    // shared acquisition sidebar, when there is one.
     void resume() override;
 
     // Both act once per change of the shown state.

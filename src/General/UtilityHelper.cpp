@@ -100,6 +100,47 @@ QString UtilityHelper::getAppDataPath(const QString& subFolder)
     return QDir::toNativeSeparators(path);
 }
 
+QFileInfo UtilityHelper::findFileArgument(const QStringList& arguments, const QString& extension,
+                                          const QString& prefix)
+{
+    static const QString kExePath = QStringLiteral("/InstallerExePath=");
+    static const QString kWorkingDir = QStringLiteral("/InstallerWorkingDir=");
+    QString candidate;
+    QString exeFolder;
+    QString workingFolder;
+    for (int i = arguments.size() - 1; i >= 1; --i) {
+        QString argument = arguments.at(i);
+        if (argument.startsWith(kExePath)) {
+            exeFolder = QFileInfo(argument.mid(kExePath.size())).absolutePath();
+            continue;
+        }
+        if (argument.startsWith(kWorkingDir)) {
+            workingFolder = argument.mid(kWorkingDir.size());
+            continue;
+        }
+        if (!prefix.isEmpty() && argument.startsWith(prefix, Qt::CaseInsensitive))
+            argument.remove(prefix, Qt::CaseInsensitive);
+        if (argument.endsWith(extension))
+            candidate = argument;
+        else if (!candidate.isEmpty())
+            candidate = argument + QLatin1Char(' ') + candidate;
+        if (candidate.isEmpty())
+            continue;
+        // A folder of that name is no recording.
+        QFileInfo direct(candidate);
+        if (direct.isFile())
+            return direct;
+        for (const QString& folder : {exeFolder, workingFolder}) {
+            if (folder.isEmpty())
+                continue;
+            QFileInfo inFolder(QDir(folder), candidate);
+            if (inFolder.isFile())
+                return inFolder;
+        }
+    }
+    return QFileInfo();
+}
+
 QString UtilityHelper::getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                        const QString& filter)
 {

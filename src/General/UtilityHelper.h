@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,13 @@ public:
     // The program's local data folder (with a sub-folder), created when
     // missing, with native separators.
     static QString getAppDataPath(const QString& subFolder = QString());
+    // A file named on the command line: the arguments from the last to the
+    // second, the option prefix (any letter case) removed; a name that the
+    // shell split at blanks is joined again until it exists, looked up as
+    // given, then in the folders of "/InstallerExePath=" and
+    // "/InstallerWorkingDir=". Empty when no existing file is named.
+    static QFileInfo findFileArgument(const QStringList& arguments, const QString& extension,
+                                      const QString& prefix);
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
     static QMainWindow* getMainWindow();

@@ -208,6 +208,57 @@ TEST(UtilityHelper, DataFolderAndMainWindow)
     EXPECT_EQ(&window, UtilityHelper::getMainWindow());
 }
 
+TEST(UtilityHelper, FindsAFileNamedOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath("my records/sub.csv"));
+    ASSERT_TRUE(QDir(root).mkpath("install"));
+    for (const QString& name : {QString("plain.csv"), QString("my records/a b.csv"), QString("install/rel.csv"),
+                                QString("upper.CSV")}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString expected;  // relative to root; empty: nothing found
+    };
+    const QString absolute = root + "/plain.csv";
+    const QVector<Case> cases = {
+        {"no arguments", {}, {}},
+        {"program only", {"prog"}, {}},
+        {"absolute path", {"prog", "/CSV=" + absolute}, "plain.csv"},
+        {"prefix in any case", {"prog", "/csv=" + absolute}, "plain.csv"},
+        {"relative to the working folder", {"prog", "/CSV=plain.csv"}, "plain.csv"},
+        {"without the prefix", {"prog", absolute}, "plain.csv"},
+        {"a blank split over two arguments", {"prog", "/CSV=" + root + "/my", "records/a", "b.csv"}, "my records/a b.csv"},
+        {"the last named file wins", {"prog", "/CSV=plain.csv", "/CSV=my records/a b.csv"}, "my records/a b.csv"},
+        {"other options around it", {"prog", "/Log", "/CSV=plain.csv", "/SENSOR=X"}, "plain.csv"},
+        {"missing file", {"prog", "/CSV=missing.csv"}, {}},
+        {"ending compared in its case", {"prog", "/CSV=upper.CSV"}, {}},
+        {"a folder is no file", {"prog", "/CSV=my records/sub.csv"}, {}},
+        {"the program path is never a candidate", {absolute}, {}},
+        {"installer working folder", {"prog", "/CSV=rel.csv", "/InstallerWorkingDir=" + root + "/install"}, "install/rel.csv"},
+        {"installer program folder", {"prog", "/CSV=rel.csv", "/InstallerExePath=" + root + "/install/setup.exe"},
+         "install/rel.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFileInfo found = UtilityHelper::findFileArgument(c.arguments, ".csv", "/CSV=");
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(found.filePath().isEmpty()) << found.filePath().toStdString();
+        } else {
+            EXPECT_EQ(QFileInfo(root + "/" + c.expected).canonicalFilePath(), found.canonicalFilePath());
+        }
+    }
+    QDir::setCurrent(previous);
+}
+
 TEST(ControllerNamedSensors, TheElevenBusSensorKeys)
 {
     for (int key : {70043, 20043, 220043, 120043, 320043, 100043, 2100043, 1100043, 3100043, 43, 200043})

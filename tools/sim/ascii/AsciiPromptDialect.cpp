@@ -8,12 +8,38 @@
 //                                 the listed keys as they stand now
 //   prompt2 <key> -                key's answer carries a second prompt
 //
+// Measurement frames (sent between the answers by the stream thread):
+//
+//   stream order <KW[:n]> ...      the output keywords in frame order; KW:2
+//                                  sends two values (time stamp low, high)
+//   stream outputs <key>           key's body lists the selected keywords
+//                                  ("DIST1 COUNTER"; "NONE": none)
+//   stream enable <key> <value>    frames only while key's body is value
+//                                  ("OUTPUT RS422")
+//   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
+//                                  body's number times factor, MEASRATE kHz)
+//   stream serial 3byte|variable   the format on a pty (default 3byte)
+//   stream packet 2|3|0            Ethernet header kind on the data port
+//                                  (with "stream connection data"); default 2
+//   stream perpacket <frames>      frames per Ethernet packet (default 10)
+//   stream counter <n>             counter of the first packet (default 1)
+//   stream gap <frames>            added to every later counter: a test
+//                                  raising it makes the driver see a loss
+//   stream outwords <hex> ...      the output words of kinds 2 and 3
+//   value <KW> <raw>               a fixed raw value (KW#2: its second);
+//                                  COUNTER otherwise counts the frames, the
+//                                  others are (frame + 7 * slot) % 60000 + 1
+//
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
 // regard to case, as the sensor's do.
+#include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <sstream>
 
 namespace NivoraSim {
 
@@ -35,13 +61,153 @@ public:
     const char* Name() const override { return "prompt"; }
     bool KnowsDirective(const std::string& directive) const override
     {
-        return directive == "print" || directive == "prompt2";
+        return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
+    double StreamRate(const AsciiScript& script) const override;
+    void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out) override;
+    void SetLink(bool network) override { m_Network = network; }
 
 private:
     std::string Body(const AsciiScript& script, const std::string& key) const;
+    // The keywords of the selected outputs, in frame order, one per value.
+    std::vector<std::string> FrameSlots(const AsciiScript& script) const;
+    bool m_Network = false;
 };
+
+std::vector<std::string> PromptWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+{
+    std::vector<std::string> slots;
+    const std::string* order = script.Find("stream", "order");
+    const std::string* outputs = script.Find("stream", "outputs");
+    if (!order || !outputs) {
+        return slots;
+    }
+    const std::vector<std::string> selected = PromptWords(Body(script, *outputs));
+    for (const std::string& entry : PromptWords(*order)) {
+        const size_t colon = entry.find(':');
+        const std::string keyword = entry.substr(0, colon);
+        const int n = colon == std::string::npos ? 1 : std::atoi(entry.c_str() + colon + 1);
+        bool on = false;
+        for (const std::string& s : selected) {
+            on = on || Upper(s) == Upper(keyword);
+        }
+        for (int i = 0; on && i < n; ++i) {
+            slots.push_back(i == 0 ? keyword : keyword + "#" + std::to_string(i + 1));
+        }
+    }
+    return slots;
+}
+
+double PromptDialect::StreamRate(const AsciiScript& script) const
+{
+    if (const std::string* enable = script.Find("stream", "enable")) {
+        const size_t blank = enable->find(' ');
+        const std::string key = enable->substr(0, blank);
+        const std::string value = blank == std::string::npos ? std::string() : enable->substr(blank + 1);
+        if (Upper(Body(script, key)) != Upper(value)) {
+            return 0.0;
+        }
+    }
+    if (FrameSlots(script).empty()) {
+        return 0.0;
+    }
+    if (const std::string* rate = script.Find("stream", "rate")) {
+        return std::atof(rate->c_str());
+    }
+    if (const std::string* rateKey = script.Find("stream", "ratekey")) {
+        const std::vector<std::string> words = PromptWords(*rateKey);
+        if (words.size() == 2) {
+            return std::atof(Body(script, words[0]).c_str()) * std::atof(words[1].c_str());
+        }
+    }
+    return 0.0;
+}
+
+void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out)
+{
+    const std::vector<std::string> slots = FrameSlots(script);
+    if (slots.empty() || count <= 0) {
+        return;
+    }
+    // Per slot once: a fixed value, the frame counter, or the running number.
+    struct Slot {
+        int kind;
+        uint32_t fixed;
+    };
+    std::vector<Slot> kinds;
+    for (const std::string& name : slots) {
+        if (const std::string* fixed = script.Find("value", name)) {
+            kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
+        } else {
+            kinds.push_back({Upper(name) == "COUNTER" ? 1 : 2, 0});
+        }
+    }
+    auto value = [&](uint64_t frame, size_t slot) -> uint32_t {
+        switch (kinds[slot].kind) {
+        case 0:
+            return kinds[slot].fixed;
+        case 1:
+            return uint32_t(frame & 0x3FFFF);
+        default:
+            return uint32_t((frame + 7 * slot) % 60000 + 1);
+        }
+    };
+    if (!m_Network) {
+        const std::string* serial = script.Find("stream", "serial");
+        const bool variable = serial && *serial == "variable";
+        for (int f = 0; f < count; ++f) {
+            const uint64_t frame = first + uint64_t(f);
+            for (size_t s = 0; s < slots.size(); ++s) {
+                if (variable) {
+                    AppendVariableValue(out, value(frame, s), 3);
+                } else {
+                    Append3ByteValue(out, value(frame, s), s == 0);
+                }
+            }
+            if (variable) {
+                out += '\0';
+            }
+        }
+        return;
+    }
+    const std::string* kindText = script.Find("stream", "packet");
+    const int kind = kindText ? std::atoi(kindText->c_str()) : 2;
+    const std::string* perText = script.Find("stream", "perpacket");
+    const int perPacket = perText ? std::max(1, std::atoi(perText->c_str())) : 10;
+    const std::string* startText = script.Find("stream", "counter");
+    const uint32_t start = startText ? uint32_t(std::strtoul(startText->c_str(), nullptr, 0)) : 1;
+    const std::string* gapText = script.Find("stream", "gap");
+    const uint32_t gap = gapText ? uint32_t(std::strtoul(gapText->c_str(), nullptr, 0)) : 0;
+    std::vector<uint32_t> words;
+    if (const std::string* w = script.Find("stream", "outwords")) {
+        for (const std::string& word : PromptWords(*w)) {
+            words.push_back(uint32_t(std::strtoul(word.c_str(), nullptr, 16)));
+        }
+    }
+    std::vector<int32_t> values;
+    for (int f = 0; f < count; f += perPacket) {
+        const int frames = std::min(perPacket, count - f);
+        values.clear();
+        for (int k = 0; k < frames; ++k) {
+            for (size_t s = 0; s < slots.size(); ++s) {
+                values.push_back(int32_t(value(first + uint64_t(f + k), s)));
+            }
+        }
+        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()), words);
+    }
+}
 
 std::string PromptDialect::Body(const AsciiScript& script, const std::string& key) const
 {

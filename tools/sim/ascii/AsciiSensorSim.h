@@ -93,6 +93,9 @@
 //   stream connection data   over TCP the frames go to a second port
 //                            (DataTcpPort), the answers to the first
 //
+// The prompt dialect's stream (3-byte, variable-format or Ethernet frames
+// of the selected outputs) is described in AsciiPromptDialect.cpp.
+//
 // Threads: the device thread of SensorDeviceSim answers, a stream thread
 // sends the frames (each write whole, so frames and answers never mix); the
 // setters and queries may be called from any thread.
@@ -189,6 +192,10 @@ public:
     uint16_t DataTcpPort() const { return m_DataDevice.IsRunning() ? m_DataDevice.TcpPort() : 0; }
     int DataConnectionCount() const { return m_DataDevice.ConnectionCount(); }
     bool Send(const std::string& bytes) { return m_Device.Send(bytes); }
+    // Bytes on the data port when the script has one, else as Send.
+    bool SendData(const std::string& bytes) { return StreamDevice().Send(bytes); }
+    // Whether the driver is connected to the data port (to the device without one).
+    bool DataPeer() { return StreamDevice().HasPeer(); }
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }

@@ -1,6 +1,7 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
 #include "Base/ProxyServer.h"
+#include "Src/Sensors/VQ/VariableFormatDecoder.h"
 
 SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
@@ -16,6 +17,8 @@ SensorVQ::~SensorVQ()
         delete m_ProxyServer;
         m_ProxyServer = nullptr;
     }
+    delete m_VariableDecoder;
+    m_VariableDecoder = nullptr;
 }
 
 double SensorVQ::SensorUartClock()
@@ -132,15 +135,6 @@ ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& 
     default:
         return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
     }
-}
-
-ERR_CODE SensorVQ::OpenDataSocket(ParamExchange&)
-{
-    if (LocalInterfaceType() != 2) {
-        return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, "SensorVQ::OpenDataSocket",
-                                         "Open_DataSocket only allowed at interface HW_TCPIP");
-    }
-    return ERR_FUNCTION_NOT_SUPPORTED;
 }
 
 ERR_CODE SensorVQ::UploadCalibTable(ParamExchange&, double*)

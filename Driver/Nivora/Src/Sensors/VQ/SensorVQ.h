@@ -8,6 +8,7 @@
 #include "Src/Core/ZKSensor.h"
 
 class ProxyServer;
+class VariableFormatDecoder;
 
 #include <atomic>
 #include <vector>
@@ -183,6 +184,90 @@ public:
     ERR_CODE CheckDataOutInterface(ParamExchange& params, int32 outputInterface, bool* activeOut,
                                    XJStringA* allAnswers, double* specialTimeout);
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
+
+    // ---------------------------------------------------------------------
+    // Opening, data paths and rates (SensorVQOpen.cpp, SensorVQData.cpp,
+    // SensorVQRates.cpp).
+
+    ERR_CODE Open(ParamExchange& params) override;
+    ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                                    double* specialTimeout) override;
+    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
+    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
+    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
+    ERR_CODE SetIPConfig(ParamExchange& params) override;
+    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
+    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableSyncMode(ParamExchange& params, double* specialTimeout) override;
+    int32 NumHWDev() override;
+    HWInterface* DataHWDev() override;
+    HWInterface* DataHWDevForParams() override;
+    void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
+
+    // The command that reads the output selection of the active interface.
+    virtual ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout);
+    // Forgets the output selection (models: their flags); base: nothing.
+    virtual void ClearOutputInfo();
+    // Recomputes the values per frame from the output selection (models
+    // first, then this: the decoder's frame length).
+    virtual void CalcTransmittedData();
+    ERR_CODE ApplyDataOutInterface(ParamExchange& params, const char* location, const char* nameRS422,
+                                   const char* nameEth);
+    ERR_CODE EnableDataOutInterface(ParamExchange& answers, XJStringA* allAnswers, double* specialTimeout);
+    ERR_CODE DisableDataOutInterface(ParamExchange& answers, XJStringA* allAnswers, double* specialTimeout);
+    ERR_CODE EnableHTTPOutput(ParamExchange& answers, XJStringA* allAnswers, double* specialTimeout);
+    ERR_CODE GetIPDataTransferMode(ParamExchange& params, int32* modeOut, int32* portOut, XJStringA* allAnswers,
+                                   double* specialTimeout);
+    ERR_CODE SetIPDataTransferMode(ParamExchange& answers, int32 protocol, int32 port, XJStringA* allAnswers,
+                                   double* specialTimeout);
+    // Waits for "\r\n->" on the command interface and drops it; false when
+    // no time is left.
+    bool WaitForPrompt(double* timeout);
+
+    // Receive path (reader thread, under the source interface's data lock).
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                     double receiveTime) override;
+    // Header length; dataLen: payload (> 0), 0 (wait) or minus the bytes to drop.
+    virtual int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged);
+    // Bytes of data consumed; out: the ring-buffer frames (FF FF FF FF + values).
+    virtual int32 PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len);
+    // The model compares the header's output words with its selection
+    // (reader thread, under the data lock); true when it changed.
+    virtual bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow);
+    // Video bytes one frame carries (0 without video signals).
+    virtual int32 VideoSignalBytesPerFrame();
+    ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
+    ERR_CODE CheckDataConvPossible() override;
+    bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    int32 BytesPerFrameFromSensor() override;
+    int32 BytesPerFrameInRingBuffer() override;
+    int32 FrameHeaderBytes() override;
+    int32 ValsPerFrameFromSensor() override;
+    XJStringA DataConvHint() override;
+    int32 ValuesAvailForTransferData() override;
+
+    // Rates and scaling.
+    double CalcDatarate() override;
+    double CalcDatarateOfBaudrate(double desired);
+    double RealSensorBaudrate(int32 nominalBaudrate) override;
+    double FrameTransferTime() override;
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    double LastValidValue(int32 outputIndex) override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    // The model's scaling of a valid raw value of frame value valueIndex.
+    virtual double ScaleOutputValue(int32 rawValue, int32 valueIndex);
+    bool FirmwareVersionAtLeast(double version);
+
+    // The variable-format decoder of the models that send that format (owned; null: 3-byte format).
+    VariableFormatDecoder* m_VariableDecoder = nullptr;
+    // Values per frame the sensor sends (written by the models' CalcTransmittedData).
+    std::atomic<int32> m_ValsPerFrameFromSensor{0};
+    // Where the unprocessed bytes of m_DataBuf begin (reader thread, data lock).
+    int32 m_DataBufHead = 0;
 
 protected:
     ERR_CODE RunServiceCommand(const char* location, ParamExchange& local, ParamExchange* errorOut,

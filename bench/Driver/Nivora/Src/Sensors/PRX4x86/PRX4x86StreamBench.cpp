@@ -1,0 +1,225 @@
+// A simulated PRX4986 sends 3-byte frames of all nine outputs at 16000
+// frames/s (twice its top rate) on a pty. Once into libNivora.so and out
+// through TransferDataTS, and once, in the same run, into a plain read()
+// loop on a second pty that decodes the same frames. The counter output
+// numbers the frames, so both sides check that none is lost or damaged.
+// Counters: frames per second of both, frames lost, CPU per million values.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kPRX4986 = 42;
+constexpr int kValues = 9;
+// The counter's place in the frame (shutter, counter, ...).
+constexpr int kCounterSlot = 1;
+constexpr uint64_t kFrames = 48000;
+
+bool StartSim(AsciiSensorSim& sim)
+{
+    if (!sim.LoadModel("PRX4986")) {
+        return false;
+    }
+    sim.SetEntry("answer", "OUT_RS422", "DIST1 SHUTTER COUNTER TIMESTAMP INTENSITY STATE TEMPERATURE DIST_RAW");
+    sim.SetEntry("print", "PRINT", "ECHO TRIGGER MEASRATE OUTPUT OUT_RS422");
+    sim.SetEntry("answer", "MEASRATE", "16.000");
+    sim.SetStreaming(false);
+    sim.SetStreamLimit(kFrames);
+    return sim.StartPty();
+}
+
+struct CounterCheck {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(int32_t counter)
+    {
+        if (next >= 0 && counter != next) {
+            ++gaps;
+        }
+        next = (counter + 1) & 0x3FFFF;
+    }
+};
+
+struct Result {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+};
+
+void Finish(Result& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
+{
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
+    r.gaps = check.gaps;
+}
+
+Result DrainPlain()
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim)) {
+        return result;
+    }
+    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return result;
+    }
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    std::vector<uint8_t> chunk(1 << 16);
+    std::vector<uint8_t> group;
+    std::vector<int32_t> frame;
+    CounterCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.SetStreaming(true);
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    while (result.frames < kFrames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n <= 0) {
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            group.push_back(chunk[size_t(i)]);
+            if (group.size() < 3) {
+                continue;
+            }
+            const bool first = (group[2] & 0xC0) == 0x80;
+            const int32_t v = int32_t(group[0] & 0x3F) | int32_t(group[1] & 0x3F) << 6 | int32_t(group[2] & 0x3F) << 12;
+            group.clear();
+            if (first && !frame.empty()) {
+                ++check.gaps;
+                frame.clear();
+            }
+            frame.push_back(v);
+            if (frame.size() == size_t(kValues)) {
+                check.Take(frame[kCounterSlot]);
+                ++result.frames;
+                frame.clear();
+            }
+        }
+        last = Clock::now();
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+Result DrainDriver(std::string& error)
+{
+    Result result;
+    AsciiSensorSim sim;
+    if (!StartSim(sim)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(kPRX4986);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    char text[2048] = {};
+    auto fail = [&](const char* step) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string(step) + ": " + text;
+    };
+    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0) {
+        fail("OpenSensorRS232");
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(kValues * 4096);
+    std::vector<double> scaled(raw.size());
+    CounterCheck check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.SetStreaming(true);
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        if (TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+            fail("TransferDataTS");
+            break;
+        }
+        for (int32_t i = 0; i + kValues <= read; i += kValues) {
+            check.Take(raw[size_t(i + kCounterSlot)]);
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    Finish(result, check, start, last);
+    return result;
+}
+
+void BM_PRX4986Pty(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string error;
+        const Result driver = DrainDriver(error);
+        const Result plain = DrainPlain();
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double values = double(driver.frames) * kValues;
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        const double lost = double(int64_t(kFrames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["lost_frames"] = lost;
+        state.counters["drain_lost_frames"] = double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+        state.counters["drain_cpu_ms_per_Mvalue"] =
+            plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) * kValues / 1e6) : 0.0;
+        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+            return;
+        }
+        if (driver.framesPerSecond < 8000.0) {
+            state.SkipWithError("fewer than 8000 frames/s");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PRX4986Pty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

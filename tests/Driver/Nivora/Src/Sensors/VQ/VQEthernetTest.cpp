@@ -1,0 +1,148 @@
+// The Ethernet data path of the ASCII sensors on loopback: the data socket
+// opened by the IP transfer mode, packets with counters and headers, and
+// the errors the receive path reports with the next data call.
+#include "VQOnTcp.h"
+
+#include "AsciiDataFrames.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> VqeValues(int frames, int perFrame, int32_t first)
+{
+    std::vector<int32_t> v;
+    for (int i = 0; i < frames * perFrame; ++i) {
+        v.push_back(first + i);
+    }
+    return v;
+}
+
+}  // namespace
+
+class VQEthernet : public VQOnTcp {
+protected:
+    // DataAvail until at least wanted values or an error (bounded).
+    ERR_CODE WaitValues(int32 wanted, int32& values)
+    {
+        values = 0;
+        for (int i = 0; i < 400; ++i) {
+            const ERR_CODE r = m_Sensor->DataAvail(values);
+            if (r != ERR_NOERROR || values >= wanted) {
+                return r;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ERR_NOERROR;
+    }
+    // The next data call's error once the reader has handled what was sent.
+    ERR_CODE WaitError(std::string& text)
+    {
+        for (int i = 0; i < 400; ++i) {
+            int32 values = 0;
+            const ERR_CODE r = m_Sensor->DataAvail(values);
+            if (r != ERR_NOERROR) {
+                text = Error();
+                return r;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ERR_NOERROR;
+    }
+    void WaitDataPeer()
+    {
+        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(m_Sim.DataPeer());
+    }
+    std::vector<int32> Transfer(int32 count)
+    {
+        std::vector<int32> raw(size_t(count), 0);
+        std::vector<double> scaled(size_t(count), 0.0);
+        int32 read = 0;
+        double ts = 0.0;
+        EXPECT_EQ(m_Sensor->TransferData(raw.data(), scaled.data(), count, &read, &ts), ERR_NOERROR) << Error();
+        raw.resize(size_t(read > 0 ? read : 0));
+        return raw;
+    }
+};
+
+TEST_F(VQEthernet, PacketsReachTheRingBufferAsFrames)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    EXPECT_EQ(m_Sensor->NumHWDev(), 2);
+    WaitDataPeer();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(10, 3, 1000), 3)));
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(30, values), ERR_NOERROR) << Error();
+    ASSERT_EQ(values, 30);
+    EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 2);
+    EXPECT_EQ(m_Sensor->BytesPerFrameFromSensor(), 12);
+    EXPECT_EQ(m_Sensor->BytesPerFrameInRingBuffer(), 16);
+    const std::vector<int32> raw = Transfer(30);
+    ASSERT_EQ(raw.size(), 30u);
+    EXPECT_EQ(raw.front(), 1000);
+    EXPECT_EQ(raw.back(), 1029);
+}
+
+TEST_F(VQEthernet, CounterGapIsReportedAsLostFrames)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    WaitDataPeer();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(10, 3, 0), 3)));
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(30, values), ERR_NOERROR) << Error();
+    // 105 is behind what was expected (110): no loss; 115 lost five frames.
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 110, VqeValues(1, 3, 0), 3)));
+    ASSERT_EQ(WaitValues(33, values), ERR_NOERROR) << Error();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 116, VqeValues(1, 3, 0), 3)));
+    std::string text;
+    EXPECT_EQ(WaitError(text), ERR_WARNING);
+    EXPECT_NE(text.find("MEASURE: Packet counter does not match. Lost (5 frames, 15 values)"), std::string::npos)
+        << text;
+}
+
+TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    WaitDataPeer();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 1, VqeValues(4, 3, 0), 3)));
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(12, values), ERR_NOERROR) << Error();
+    Transfer(12);
+    ASSERT_EQ(m_Sensor->m_FirstData.load(), 0);
+
+    ASSERT_TRUE(m_Sim.SendData(std::string(30, 'x')));
+    std::string text;
+    EXPECT_EQ(WaitError(text), ERR_READING_SENSOR_DATA);
+    EXPECT_NE(text.find("No packet header found at start of TCP/IP packet. Discard 3 bytes, 0 values"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("because m_FirstData"), std::string::npos) << text;
+
+    // After a clear the frame search starts over: the same bytes are only logged.
+    m_Sensor->ClearUnreadErrors("VQEthernet", "", true);
+    ASSERT_EQ(m_Sensor->ClearData(false), ERR_NOERROR) << Error();
+    ASSERT_TRUE(m_Sim.SendData(std::string(30, 'x')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_Sensor->DataAvail(values), ERR_NOERROR) << Error();
+}
+
+TEST_F(VQEthernet, TransferModeNoneRefusesTheOpenWithoutSetUp)
+{
+    m_Sim.SetEntry("answer", "MEASTRANSFER", "NONE");
+    EXPECT_EQ(Open(0, -1), ERR_CANNOT_OPEN);
+    EXPECT_NE(Error().find("Data interface not available, IP transfer mode is set to none at sensor"),
+              std::string::npos)
+        << Error();
+}
+
+TEST_F(VQEthernet, TransferModeIsAskedForTheDataPort)
+{
+    EXPECT_EQ(Open(0, -1), ERR_NOERROR) << Error();
+    EXPECT_EQ(m_OpenParams.ExtractParameterInt("IP_DataPort", m_Sensor->m_SensorErrorMsg), m_Sim.DataTcpPort());
+    WaitDataPeer();
+}

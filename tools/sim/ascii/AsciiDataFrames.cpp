@@ -1,0 +1,77 @@
+#include "AsciiDataFrames.h"
+
+namespace NivoraSim {
+
+namespace {
+
+void AppendU16(std::string& out, uint32_t v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void AppendU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+}  // namespace
+
+void Append3ByteValue(std::string& out, uint32_t value, bool first)
+{
+    const uint32_t v = value & 0x3FFFF;
+    out += char(0x00 | (v & 0x3F));
+    out += char(0x40 | ((v >> 6) & 0x3F));
+    out += char((first ? 0x80 : 0xC0) | ((v >> 12) & 0x3F));
+}
+
+void AppendVariableValue(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t group = uint8_t((value >> (7 * i)) & 0x7F);
+        out += char(i + 1 < bytes ? (group | 0x80) : group);
+    }
+}
+
+std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
+                           const std::vector<uint32_t>& outWords)
+{
+    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
+    const uint32_t frameLen = uint32_t(valuesPerFrame) * 4;
+    std::string out;
+    if (kind == 0) {
+        out += "DATA";
+        out.append(8, '\0');
+        AppendU32(out, 0);
+        AppendU32(out, frameLen);
+        AppendU32(out, frames);
+        AppendU32(out, counter);
+    } else {
+        out += kind == 3 ? "3AEM" : "SAEM";
+        out.append(8, '\0');
+        const size_t words = kind == 3 ? 3 : 2;
+        for (size_t i = 0; i < words; ++i) {
+            AppendU32(out, i < outWords.size() ? outWords[i] : 0);
+        }
+        AppendU16(out, frameLen);
+        AppendU16(out, frames);
+        AppendU32(out, counter);
+    }
+    for (size_t i = 0; i < size_t(frames) * size_t(valuesPerFrame); ++i) {
+        AppendU32(out, uint32_t(values[i]));
+    }
+    return out;
+}
+
+std::string SerialVideoPacket(const std::string& pixels)
+{
+    std::string out("\xFF\xFF\x00\xFF\xFF\x00\x00\x00", 8);
+    AppendU32(out, uint32_t(pixels.size()));
+    out += pixels;
+    out += std::string("\xFE\xFE\x00\x00", 4);
+    return out;
+}
+
+}  // namespace NivoraSim

@@ -1,0 +1,28 @@
+// The measurement data of the ASCII-command sensors as the device sends
+// them: 3-byte groups and the variable format on a serial link, Ethernet
+// packets (header kinds 2, 3 and 0) on the data port, and the video packet
+// between 3-byte frames. Used by the prompt dialect's stream and by tests
+// that hand-craft packets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NivoraSim {
+
+// One 18-bit value as a 3-byte group; the first value of a frame has the
+// marker 10 in its third byte, the others 11.
+void Append3ByteValue(std::string& out, uint32_t value, bool first);
+// One value in the variable format: bytes 7-bit groups, least significant
+// first, bit 7 set on all but the last.
+void AppendVariableValue(std::string& out, uint32_t value, int bytes);
+// A whole Ethernet packet: header of kind (2 "SAEM", 3 "3AEM", 0 "DATA")
+// with counter and frames, then the values (frames x valuesPerFrame,
+// int32 little-endian). outWords: the header's output words (kinds 2, 3).
+std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
+                           const std::vector<uint32_t>& outWords = {});
+// A serial video packet: FF FF 00 FF FF 00 00 00, the length, the bytes, FE FE 00 00.
+std::string SerialVideoPacket(const std::string& pixels);
+
+}  // namespace NivoraSim
