@@ -64,7 +64,8 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "indexed" || directive == "stream" || directive == "value" || directive == "closing" ||
-               directive == "netecho" || directive == "fill" || directive == "upload";
+               directive == "netecho" || directive == "fill" || directive == "upload" || directive == "packet" ||
+               directive == "flash" || directive == "echo" || directive == "after";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -75,6 +76,12 @@ public:
 private:
     // The answer to an upload ("$LDC" block or "$DLT" packet), checked.
     std::string AnswerUpload(const AsciiScript& script, const std::string& line) const;
+    // "after <key> <answer key> <body>": answering key changes another answer.
+    void ApplyAfter(AsciiScript& script, const std::string& keyOrLine) const;
+    // The measurement packets of the Ethernet controllers ("SAEM" headers).
+    void StreamPackets(const AsciiScript& script, uint64_t first, int count, std::string& out) const;
+    // "%EFL", "%WFL" and "%WME" of a firmware update.
+    std::string AnswerFlash(const AsciiScript& script, const std::string& line);
     // The 16-bit frames of the confocal controllers.
     void StreamWords(const AsciiScript& script, const std::string& kind, uint64_t first, int count,
                      std::string& out) const;
@@ -200,6 +207,20 @@ size_t DollarDialect::CommandLength(const AsciiScript& script, const std::string
         const size_t n = std::min(pending.size(), std::strlen(head));
         return pending.compare(0, n, head, n) == 0;
     };
+    if (script.Has("flash", "on") && (opens("%WFL") || opens("%WME") || opens("%EFL"))) {
+        if (pending.size() < 4) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        if (pending.compare(0, 4, "%EFL") == 0) {
+            return 4;
+        }
+        const size_t head = pending.compare(0, 4, "%WME") == 0 ? 10 : 9;
+        if (pending.size() < 6) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        const size_t length = (size_t(uint8_t(pending[4])) << 8) | uint8_t(pending[5]);
+        return pending.size() < head + length ? SensorDeviceSim::kNeedMore : head + length;
+    }
     if (script.Has("upload", "LDC") && opens("$LDC ")) {
         if (pending.size() < 13) {
             return SensorDeviceSim::kNeedMore;
@@ -267,6 +288,23 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         script.Has("upload", line.substr(1, 3))) {
         answer = AnswerUpload(script, line);
         return true;
+    }
+    if (script.Has("flash", "on") &&
+        (line.compare(0, 4, "%EFL") == 0 || line.compare(0, 4, "%WFL") == 0 || line.compare(0, 4, "%WME") == 0)) {
+        answer = AnswerFlash(script, line);
+        return true;
+    }
+    for (const auto& entry : script.entries["echo"]) {
+        // Boot-loader lines come back as they were sent ("mangle": with
+        // their second character changed).
+        if (!entry.first.empty() && line.compare(0, entry.first.size(), entry.first) == 0) {
+            answer = line;
+            if (entry.second == "mangle" && answer.size() > 1) {
+                answer[1] = answer[1] == '0' ? '1' : '0';
+            }
+            ApplyAfter(script, line);
+            return true;
+        }
     }
     const bool closing = DollarHasClosingWords(script);
     const std::string text = StripLine(line);
@@ -359,6 +397,7 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     if (!closing) {
         answer = out + values + "OK\r\n";
+        ApplyAfter(script, keyword);
         return true;
     }
     out += values;
@@ -380,6 +419,25 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
     return true;
 }
 
+void DollarDialect::ApplyAfter(AsciiScript& script, const std::string& keyOrLine) const
+{
+    const auto after = script.entries.find("after");
+    if (after == script.entries.end()) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (const auto& entry : after->second) {
+        if (keyOrLine.compare(0, entry.first.size(), entry.first) == 0) {
+            const size_t blank = entry.second.find(' ');
+            changes.emplace_back(entry.second.substr(0, blank),
+                                 blank == std::string::npos ? std::string() : entry.second.substr(blank + 1));
+        }
+    }
+    for (const auto& change : changes) {
+        script.entries["answer"][change.first] = change.second;
+    }
+}
+
 double DollarDialect::StreamRate(const AsciiScript& script) const
 {
     const std::string* kind = script.Find("stream", "kind");
@@ -387,7 +445,95 @@ double DollarDialect::StreamRate(const AsciiScript& script) const
     if (!kind || !rate) {
         return 0.0;
     }
+    if (*kind == "packets") {
+        // A stream unit is one packet.
+        const std::string* frames = script.Find("packet", "frames");
+        const int perPacket = frames ? std::max(1, std::atoi(frames->c_str())) : 1;
+        return std::atof(rate->c_str()) / perPacket;
+    }
     return std::atof(rate->c_str());
+}
+
+std::string DollarDialect::AnswerFlash(const AsciiScript& script, const std::string& line)
+{
+    const std::string keyword = line.substr(0, 4);
+    if (const std::string* error = script.Find("error", keyword)) {
+        return *error + "\r\n";
+    }
+    if (keyword == "%EFL") {
+        return "ERRAOK\r\n";
+    }
+    const bool large = keyword == "%WME";
+    const size_t head = large ? 10 : 9;
+    if (line.size() < head) {
+        return "WRONG LENGTH\r\n";
+    }
+    const size_t length = (size_t(uint8_t(line[4])) << 8) | uint8_t(line[5]);
+    uint64_t address = 0;
+    for (size_t i = 6; i < head; ++i) {
+        address = (address << 8) | uint8_t(line[i]);
+    }
+    if (line.size() != head + length || length == 0) {
+        return "WRONG LENGTH\r\n";
+    }
+    if (const std::string* limit = script.Find("flash", "size")) {
+        if (address + length > std::strtoull(limit->c_str(), nullptr, 0)) {
+            return "WRONG ADDRESS\r\n";
+        }
+    }
+    return "FLASHOK";
+}
+
+void DollarDialect::StreamPackets(const AsciiScript& script, uint64_t first, int count, std::string& out) const
+{
+    const std::string* framesEntry = script.Find("packet", "frames");
+    const int perPacket = framesEntry ? std::max(1, std::atoi(framesEntry->c_str())) : 1;
+    const std::string* typeEntry = script.Find("packet", "type");
+    const int type = typeEntry ? std::atoi(typeEntry->c_str()) : 1;
+    const std::string* stateEntry = script.Find("packet", "state");
+    const uint32_t state = stateEntry ? uint32_t(std::strtoul(stateEntry->c_str(), nullptr, 0)) : 0;
+    // The channels whose state is not 0 are sent, in ascending order.
+    std::vector<int> channels;
+    if (const std::string* statusKey = script.Find("stream", "status")) {
+        const std::string* body = script.Find("answer", *statusKey);
+        const std::vector<int> states = IntsOf(body ? *body : std::string());
+        for (size_t c = 0; c < states.size() && c < 32; ++c) {
+            if (states[c] != 0) {
+                channels.push_back(int(c));
+            }
+        }
+    } else {
+        channels.push_back(0);
+    }
+    std::vector<int> types(32, 0);
+    for (int c : channels) {
+        types[size_t(c)] = type;
+    }
+    std::map<int, int32_t> fixed;
+    const auto values = script.entries.find("value");
+    if (values != script.entries.end()) {
+        for (const auto& entry : values->second) {
+            fixed[std::atoi(entry.first.c_str())] = int32_t(std::strtol(entry.second.c_str(), nullptr, 0));
+        }
+    }
+    const uint16_t bytesPerFrame = uint16_t(4 * channels.size());
+    std::string payload;
+    for (int p = 0; p < count; ++p) {
+        const uint64_t firstFrame = (first + uint64_t(p)) * uint64_t(perPacket);
+        payload.clear();
+        for (int f = 0; f < perPacket; ++f) {
+            for (int c : channels) {
+                const auto v = fixed.find(c);
+                const int32_t raw = v != fixed.end() ? v->second
+                                                     : AsciiSensorSim::DollarStreamValue("packets", firstFrame + f, c);
+                for (int i = 0; i < 4; ++i) {
+                    payload += char((uint32_t(raw) >> (8 * i)) & 0xFF);
+                }
+            }
+        }
+        out += AsciiSensorSim::QJ4618Packet(types, state, bytesPerFrame, uint16_t(perPacket), uint32_t(firstFrame),
+                                            payload);
+    }
 }
 
 void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out)
@@ -397,6 +543,10 @@ void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         return;
     }
     const std::string& kind = *kindEntry;
+    if (kind == "packets") {
+        StreamPackets(script, first, count, out);
+        return;
+    }
     if (kind == "words16" || kind == "text16") {
         StreamWords(script, kind, first, count, out);
         return;
@@ -515,6 +665,30 @@ void DollarDialect::StreamWords(const AsciiScript& script, const std::string& ki
 }
 
 }  // namespace
+
+std::string AsciiSensorSim::QJ4618Packet(const std::vector<int>& types, uint32_t stateWord, uint16_t bytesPerFrame,
+                                         uint16_t frames, uint32_t counter, const std::string& payload)
+{
+    std::string out("SAEM");
+    out.append(8, '\0');
+    uint8_t typeBytes[8] = {};
+    for (size_t i = 0; i < types.size() && i < 32; ++i) {
+        typeBytes[i / 4] |= uint8_t((types[i] & 3) << (2 * (i % 4)));
+    }
+    out.append(reinterpret_cast<const char*>(typeBytes), 8);
+    auto le32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out += char((v >> (8 * i)) & 0xFF);
+        }
+    };
+    le32(stateWord);
+    out += char(bytesPerFrame & 0xFF);
+    out += char(bytesPerFrame >> 8);
+    out += char(frames & 0xFF);
+    out += char(frames >> 8);
+    le32(counter);
+    return out + payload;
+}
 
 std::unique_ptr<AsciiDialect> MakeDollarDialect()
 {

@@ -34,6 +34,7 @@
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
 // regard to case, as the sensor's do.
 #include "AsciiDataFrames.h"
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ public:
     const char* Name() const override { return "prompt"; }
     bool KnowsDirective(const std::string& directive) const override
     {
-        return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value";
+        return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
+               directive == "http" || directive == "video";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -69,6 +71,8 @@ public:
     void SetLink(bool network) override { m_Network = network; }
 
 private:
+    // Pages in packets (AsciiPromptHttpVideo.cpp).
+    PromptHttpTransfer m_Http;
     std::string Body(const AsciiScript& script, const std::string& key) const;
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
@@ -178,6 +182,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (variable) {
                 out += '\0';
+            } else {
+                AppendStreamVideo(script, frame, out);
             }
         }
         return;
@@ -251,6 +257,9 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     const std::string text = line.substr(begin, end - begin);
     const std::string upper = Upper(text);
+    if (m_Http.Answer(script, text, answer)) {
+        return true;
+    }
     // An empty line gets the prompt alone (unless "silent <empty>" is set
     // through SetEntry with the key "").
     if (text.empty()) {

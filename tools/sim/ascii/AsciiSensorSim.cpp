@@ -162,6 +162,10 @@ bool AsciiSensorSim::StartTcp(uint16_t port)
     bool started = m_Device.StartTcp(port);
     if (started && dataConnection) {
         started = m_DataDevice.StartTcp(0);
+        if (started) {
+            // Answers may name the data port ("{DATAPORT}").
+            SetEntry("answer", "DATAPORT", std::to_string(m_DataDevice.TcpPort()));
+        }
     }
     if (started) {
         StartStream();
@@ -201,6 +205,10 @@ int32_t AsciiSensorSim::DollarStreamValue(const std::string& kind, uint64_t fram
     if (kind == "words16" || kind == "text16") {
         // A running number, below 32768 so that no value holds FF FF.
         return int32_t((frame + uint64_t(channel)) & 0x7FFF);
+    }
+    if (kind == "packets") {
+        // Frame number and channel; never the frame marker FFFFFFFFh.
+        return int32_t(((frame & 0xFFFFFF) << 5) | uint64_t(channel & 31));
     }
     if (kind == "group4signed") {
         return int32_t(((frame & 0xFFFF) << 3) | uint64_t(channel & 7));

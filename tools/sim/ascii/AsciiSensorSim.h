@@ -91,7 +91,32 @@
 //   stream ascii <key>, stream binary <key>
 //                            the commands that switch text and binary frames
 //   stream connection data   over TCP the frames go to a second port
-//                            (DataTcpPort), the answers to the first
+//                            (DataTcpPort), the answers to the first;
+//                            answers name it as {DATAPORT}
+//
+// Ethernet controllers (QJ4618 mode): measurement packets on the data port,
+// a 32-byte header "SAEM", data types, state word, bytes per frame, frame
+// count and the counter of the first frame (little-endian), then the
+// frames of one 4-byte value per channel whose "stream status" state is not
+// 0. For this kind a stream unit is a packet (FramesSent counts packets).
+//
+//   stream kind packets
+//   packet frames <n>        frames per packet (default 1)
+//   packet type <code>       data type of every sent channel (default 1)
+//   packet state <number>    the state word
+//   flash on                 "%EFL" (answered "ERRAOK\r\n") and the binary
+//                            "%WFL"/"%WME" blocks (length and address checked
+//                            against "flash size <bytes>"; "FLASHOK", or
+//                            "WRONG LENGTH"/"WRONG ADDRESS"); an error entry
+//                            of "%WFL" answers its text instead
+//   echo <prefix> same|mangle
+//                            lines beginning with prefix (the KH1466 boot
+//                            loader's ":" records) come back as sent, or
+//                            with their second character changed
+//   after <key> <answerkey> <body>
+//                            answering key (or an echoed line that begins
+//                            with it) sets the answer of answerkey: boot-
+//                            loader states
 //
 // The prompt dialect's stream (3-byte, variable-format or Ethernet frames
 // of the selected outputs) is described in AsciiPromptDialect.cpp.
@@ -196,6 +221,10 @@ public:
     bool SendData(const std::string& bytes) { return StreamDevice().Send(bytes); }
     // Whether the driver is connected to the data port (to the device without one).
     bool DataPeer() { return StreamDevice().HasPeer(); }
+    // One measurement packet of the Ethernet controllers: types per channel
+    // (0..3), the header fields and the frame bytes behind it.
+    static std::string QJ4618Packet(const std::vector<int>& types, uint32_t stateWord, uint16_t bytesPerFrame,
+                                    uint16_t frames, uint32_t counter, const std::string& payload);
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }

@@ -9,6 +9,7 @@
 #include "General/SharedWidgetManager.h"
 
 #include "SidebarTestSupport.h"
+#include "Support/ProgramTestSupport.h"
 
 #include "NivoraQt/SensorCatalogue.h"
 
@@ -130,7 +131,7 @@ protected:
         qunsetenv("XDG_DATA_HOME");
     }
 
-    // The page's pieces: the end of its chain (here the stream itself), its
+    // What the page holds: the end of its chain (here the stream itself), its
     // buffer filled by its buffer sink.
     struct Page {
         explicit Page(TestManagedInstance& sensor)
@@ -453,6 +454,33 @@ TEST_F(CSVControlTest, TheHeaderParts)
               header.at(0));
 }
 
+TEST_F(CSVControlTest, ArrayChannelsInTheColumnLineAndTheVideoLine)
+{
+    TestManagedInstance sensor(99999, {});
+    sensor.sensorInstance()->setFileHasVideoSignals(true);
+    Page page(sensor);
+    ChannelInfos description(1, 100.0, "video", 2);
+    description.setChannelName(0, "Peak");
+    description.setChannelUnitText(0, "");
+    description.setChannelName(1, "Line A");
+    description.setPixelCount(1, 640);
+    description.setVideoResolution(1, 640);
+    description.setChannelName(2, "Line B");
+    description.setHiddenChannel(2, true);
+    page.stream->describe(description);
+    auto csv = sidebar(sensor, page);
+    QList<QStringList> header;
+    csv->buildColumnHeader(header);
+    ASSERT_EQ(1, header.size());
+    EXPECT_EQ((QStringList{"YYYY-MM-DD date", "DAQ-Time", "Epoch time (ms)", "Peak (#)", "Line A (640 pixels)"}),
+              header.at(0))
+        << "hidden channels and empty units";
+    header.clear();
+    csv->buildChannelTableHeader(header);
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_EQ((QStringList{"VideoResolution:640", "VideoSignalCount:2"}), header.last());
+}
+
 TEST_F(CSVControlTest, AGroupHeaderNamesEveryMember)
 {
     TestManagedInstance sensor(57, {});
@@ -526,6 +554,68 @@ TEST_F(CSVControlTest, ASidebarDeletedDuringAProtocolEndsItWithoutLoss)
     EXPECT_LT(clock.elapsed(), CSVControl::kStopWaitMs);
     EXPECT_EQ(1, page.stream->sinkCount()) << "the writer has left the stream";
     EXPECT_EQ(atDeletion, csvControlDataLineCount(csvControlLines(path)));
+}
+
+TEST_F(CSVControlTest, ASecondClickCancelsASnapshot)
+{
+    TestManagedInstance sensor;
+    Page page(sensor);
+    const double t0 = 1.7e12;
+    constexpr int kSamples = 1000000;
+    page.buffer.reserve(kSamples);
+    page.sink.writeBuffer(kiloHertzBlock(0, kSamples, t0));
+    auto csv = sidebar(sensor, page);
+    csv->setSnapshotRange(QRectF(QPointF(t0, 0.0), QPointF(t0 + kSamples, 1.0)));
+    QObject::connect(csv->form()->progressbar, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 1) {
+            csv->retranslate();  // keeps the progress
+            EXPECT_EQ(1, csv->form()->progressbar->value());
+            csv->form()->btnSnapshot->click();
+        }
+    });
+    csv->form()->btnSnapshot->click();
+    ASSERT_TRUE(csvControlWait([&]() { return !csv->form()->progressbar->isVisibleTo(csv.get()); }, 60000));
+    const QString path = protocolsFolder() + "/snapshot_" +
+                         NivoraQt::sensorTypeName(20, false).replace('/', '-').replace(' ', '-') + "_" +
+                         csv->startTimeText() + ".csv";
+    const int lines = csvControlDataLineCount(csvControlLines(path));
+    EXPECT_GE(lines, kSamples / 100);
+    EXPECT_LT(lines, kSamples);
+    EXPECT_EQ(0, page.buffer.holdCount());
+}
+
+TEST_F(CSVControlTest, ARecordingThatDoesNotEndIsLeftToEndByItself)
+{
+    TestManagedInstance sensor;
+    Page page(sensor);
+    const double t0 = 1.7e12;
+    page.sink.writeBuffer(kiloHertzBlock(0, 100, t0));
+    auto csv = sidebar(sensor, page);
+    csv->setSnapshotRange(QRectF(QPointF(t0, 0.0), QPointF(t0 + 99, 1.0)));
+    // The page holds its buffer: the snapshot cannot begin.
+    page.sink.mutex()->lock();
+    csv->form()->btnSnapshot->click();
+    QPointer<QThread> thread = csv->workerThread();
+    ASSERT_FALSE(thread.isNull());
+    const QString path = protocolsFolder() + "/snapshot_" +
+                         NivoraQt::sensorTypeName(20, false).replace('/', '-').replace(' ', '-') + "_" +
+                         csv->startTimeText() + ".csv";
+    MessageCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    csv.reset();
+    EXPECT_GE(clock.elapsed(), CSVControl::kStopWaitMs);
+    EXPECT_LT(clock.elapsed(), CSVControl::kStopWaitMs + 2000);
+    EXPECT_TRUE(log.contains("did not end in time")) << log.messages().join("\n").toStdString();
+    ASSERT_FALSE(thread.isNull()) << "not deleted while it runs";
+    EXPECT_EQ(1, page.buffer.holdCount()) << "the worker may still read the buffer";
+    page.sink.mutex()->unlock();
+    // It ends alone and deletes itself.
+    ASSERT_TRUE(csvControlWait([&]() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return thread.isNull();
+    }));
+    EXPECT_EQ(100, csvControlDataLineCount(csvControlLines(path)));
 }
 
 TEST_F(CSVControlTest, OneSharedSidebarForAllPages)

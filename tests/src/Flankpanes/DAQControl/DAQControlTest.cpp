@@ -5,11 +5,15 @@
 #include "SidebarTestSupport.h"
 
 #include "Flankpanes/DAQControl/daqcontrol.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/SharedWidgetManager.h"
 #include "General/SorvexPluginWidget.h"
 
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +158,42 @@ TEST(DAQControl, RenderShowsBothIconsInsideTheSidebar)
             << button->objectName().toStdString() << ": icon drawn";
     }
     expectTextsInside(&control);
+}
+
+TEST(DAQControl, CtrlSStartsOnlyWhileStopped)
+{
+    TestOutputStream stream;
+    DAQControl control(&stream, nullptr);
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    // A shortcut clicks its button animated, a moment later.
+    QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 400 && stream.startModes.isEmpty(); ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(stream.startModes, QList<int>({1}));
+    ASSERT_EQ(stream.state(), SensorService::Running);
+    QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(stream.startModes.size(), 1) << "the start button is disabled while running";
+    EXPECT_EQ(stream.stopCalls, 0);
+}
+
+TEST(DAQControl, SidebarsOutliveTheirConnectionSafely)
+{
+    ScopedSettingsFolder settingsFolder;
+    auto instance = std::make_unique<TestManagedInstance>();
+    SharedWidgetManager manager;
+    AcquisitionPage page(&manager);
+    DAQControl* daq = manager.daqControl(&page, instance.get());
+    manager.signalProcessingControl(&page, instance.get(), instance->stream);
+    daq->startOrStopDAQ(true);
+    // The connection goes first (its stream with it); the sidebars follow.
+    instance.reset();
+    daq->startOrStopDAQ(false);
+    daq->onTryToStopDAQ();
+    page.resume();
+    manager.releasePage(&page);
+    EXPECT_FALSE(manager.holdsDaqControl());
+    EXPECT_EQ(manager.heldSignalProcessingControl(), nullptr);
 }

@@ -60,6 +60,9 @@ const KH1466Command kKH1466Commands[] = {
     {ZKCmd::SetCalibMid, KH1466Param::Optional, "SP_CalibMid", nullptr, nullptr, 0, nullptr, 0, 0},
     {ZKCmd::ExitCalib, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 0, 750},
     {ZKCmd::SetFactoryCalib, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 0, 750},
+    {ZKCmd::GetBootLoaderMode, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 0, 0},
+    {ZKCmd::GetBootLoaderVer, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 0, 0},
+    {ZKCmd::GetFirmwareVer, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 0, 0},
     {ZKCmd::EraseFlash, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 4000, 0},
     {ZKCmd::WriteSensor, KH1466Param::Block, "SP_SensorData", nullptr, nullptr, 128,
      "Length of parameter SP_SensorData must be 128 bytes!", 0, 2500},
@@ -326,15 +329,14 @@ int32 SensorKH1466::BytesPerFrameFromSensor()
 
 ERR_CODE SensorKH1466::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
-    static const char* const kDeviceMemoryCommands[] = {"Write_AnalogEEPROM", "Read_AnalogEEPROM", "Write_AnalogParam",
-                                                        "Read_AnalogParam", "Update_Firmware"};
-    for (const char* name : kDeviceMemoryCommands) {
-        if (command == name) {
-            // These never go on the wire as they are; the driver does not
-            // carry the boot loader and memory transfers of this sensor.
-            return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "SensorKH1466::CheckInternalCommand",
-                                             XJStringA::FormatS("Command '%s' is not supported", name));
-        }
+    if (command == "Update_Firmware") {
+        return UpdateFirmware(params, specialTimeout);
+    }
+    if (command == "Read_AnalogParam" || command == "Read_AnalogEEPROM") {
+        return ReadAnalogImage(params, command == "Read_AnalogEEPROM", specialTimeout);
+    }
+    if (command == "Write_AnalogParam" || command == "Write_AnalogEEPROM") {
+        return WriteAnalogImage(params, command == "Write_AnalogEEPROM", specialTimeout);
     }
     return SensorZK::CheckInternalCommand(params, command, specialTimeout);
 }

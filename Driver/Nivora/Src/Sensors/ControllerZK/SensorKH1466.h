@@ -6,11 +6,14 @@
 // scaled over the head's measuring range. The measure mode decides whether
 // values arrive continuously (1) or on a trigger (2 to 5).
 //
-// The boot loader, firmware download and analog-memory transfers are not
-// part of this class: their driver commands are refused.
+// Update_Firmware brings the controller into its boot loader, downloads the
+// hex records line by line (each echoed) and uploads the web application
+// by TFTP; the analog EEPROM and parameter images move in two halves.
 #pragma once
 
 #include "Src/Sensors/ZK/SensorZK.h"
+
+#include <string>
 
 class SensorKH1466 : public SensorZK {
 public:
@@ -57,6 +60,23 @@ public:
 
     static constexpr double kRawFullScale = 65535.0;
 
+    // Firmware update and analog memories (internal commands).
+    ERR_CODE UpdateFirmware(ParamExchange& params, double* specialTimeout);
+    ERR_CODE SplitFirmwareFile(ParamExchange& params, uint32& firmwareCrc, std::string& hexText,
+                               uint32& applicationCrc, std::string& application);
+    ERR_CODE IsBootLoaderActive(ParamExchange& params, bool& active, double* specialTimeout);
+    ERR_CODE ActivateBootLoader(ParamExchange& params, double* specialTimeout);
+    ERR_CODE EraseFirmwareFlash(ParamExchange& params, double* specialTimeout);
+    ERR_CODE DownloadHexFile(ParamExchange& params, const std::string& hexText, double* specialTimeout);
+    ERR_CODE SendFirmware(ParamExchange& params, const std::string& hexText, double* specialTimeout);
+    ERR_CODE SendApplication(const std::string& application);
+    // Read_AnalogEEPROM / Read_AnalogParam and the writes: 256 bytes.
+    ERR_CODE ReadAnalogImage(ParamExchange& params, bool eeprom, double* specialTimeout);
+    ERR_CODE WriteAnalogImage(ParamExchange& params, bool eeprom, double* specialTimeout);
+
+    // The TFTP server port of the web application upload.
+    uint32 m_TftpPort = 69;
+
     int32 m_MeasureCnt = 0;
     XJStringA m_RemoteAddr;
     XJStringA m_SensorName;
@@ -65,4 +85,6 @@ public:
 
 protected:
     int32 DataArrivingModeOfTrigger(int32 triggerMode) override;
+    // The boot loader echoes a hex record whole.
+    int32 FirmwareLineAnswerLength(int32 sentLength) override { return sentLength; }
 };

@@ -12,11 +12,7 @@ SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 
 SensorVQ::~SensorVQ()
 {
-    if (m_ProxyServer) {
-        m_ProxyServer->Stop();
-        delete m_ProxyServer;
-        m_ProxyServer = nullptr;
-    }
+    ReleaseProxyServer();
     delete m_VariableDecoder;
     m_VariableDecoder = nullptr;
 }
@@ -137,45 +133,3 @@ ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& 
     }
 }
 
-ERR_CODE SensorVQ::UploadCalibTable(ParamExchange&, double*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::ImportParameters(ParamExchange&, double*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::GetVideoSignal(ParamExchange&, double*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::ClearMaterialTable(ParamExchange&, double*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::StartHTTP2SensorProxy(ParamExchange&, double*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-// No proxy runs before StartHTTP2SensorProxy is built: nothing to stop.
-ERR_CODE SensorVQ::StopHTTP2SensorProxy(ParamExchange&)
-{
-    static const char* const kLocation = "SensorVQ::StopHTTP2SensorProxy";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorVQ::GetOpenHTTPConnections(ParamExchange& params)
-{
-    const int32 connections = 0;
-    params.SetParameter("CA_OpenHTTPConnections", connections, true);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVQ::GetOpenHTTPConnections",
-                     "Leave, OpenHTTPConnections= %d, returned VerifyNoSensorError()", int(connections));
-    return VerifyNoSensorError();
-}

@@ -88,9 +88,7 @@ public:
     // The commands of the set that never reach the sensor as such.
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
 
-    // Carried out by the driver for the internal rows; the data socket,
-    // calibration upload, import, video and material operations answer
-    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    // Carried out by the driver for the internal rows.
     virtual ERR_CODE OpenDataSocket(ParamExchange& params);
     virtual ERR_CODE UploadCalibTable(ParamExchange& params, double* specialTimeout);
     virtual ERR_CODE ImportParameters(ParamExchange& params, double* specialTimeout);
@@ -153,9 +151,8 @@ public:
     // family's table (the names that do not go to unknown).
     static bool GenericAnswerCommandsKnown(XJStringA* unknown);
 
-    // The interface operations the answer handling uses; the data-output
-    // switch and the HTTP answer and confirmation answer
-    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    // The interface operations the answer handling uses: the data-output
+    // switch, the HTTP answer (a run of packets) and its confirmation.
     virtual ERR_CODE SetDataOutInterface(ParamExchange& answers, int32 outputInterface, bool on,
                                          XJStringA* allAnswers, double* specialTimeout);
     virtual ERR_CODE ConfirmHTTPPacket(ParamExchange& params, const char* confirmation);
@@ -197,6 +194,8 @@ public:
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
+    // The SA_ entries of a device's SA_SensorInformation text into a finder entry.
+    static void CopySensorInformation(const XJStringA& information, ParamExchange& entry);
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
@@ -246,6 +245,8 @@ public:
     int32 BytesPerFrameFromSensor() override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 FrameHeaderBytes() override;
+    // The flags byte that ends a variable-format frame.
+    int32 FrameTrailerBytes() override;
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;
     int32 ValuesAvailForTransferData() override;
@@ -268,6 +269,47 @@ public:
     std::atomic<int32> m_ValsPerFrameFromSensor{0};
     // Where the unprocessed bytes of m_DataBuf begin (reader thread, data lock).
     int32 m_DataBufHead = 0;
+
+    // --- HTTP transfers over the command channel, the proxy, calibration
+    // upload (SensorVQHttp.cpp). The answer of "Get_HTTP" is a run of
+    // packets, each confirmed with OK, NOK (send again) or ABORT.
+    ERR_CODE ReadHTTPAnswer(ParamExchange& answers, double timeout, int32 retryCount);
+    // One packet; content holds the bytes of its size blocks.
+    ERR_CODE ReadHTTPPacket(ParamExchange& answers, bool& last, bool& md5Ok, XJBinaryBuffer& content,
+                            bool& isHeader, double& timeout);
+    // A line of the command interface without its CR LF.
+    ERR_CODE ReadLine(ParamExchange& answers, XJStringA& line, double& timeout);
+    ERR_CODE ReadPrompt(ParamExchange& answers, double& timeout);
+    void AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
+    void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
+    // Stops and frees the proxy (every Open does, and the destructor).
+    void ReleaseProxyServer();
+
+    // --- Video signals in the data stream (SensorVQVideo.cpp).
+    // Bytes of one "VIDEO" record in the ring buffer.
+    int32 VideoRecordLen();
+    // The next "VIDEO" record at or after offset within the time-out.
+    ERR_CODE FindVideoSignal(int32& offset, double& timeout);
+    // The record at the head of the ring buffer into answer parameters.
+    ERR_CODE ExtractVideoSignal(ParamExchange& answers, double& timeout);
+    ERR_CODE ReadVideoSignal(ParamExchange& answers);
+    // (bytes in the data ring buffer - offset) / (its size - 1).
+    double RingBufferFillAfter(int32 offset);
+    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    // Lines that switch the video output of interface (1 RS-422, 2 Ethernet) off.
+    ERR_CODE CollectPossibleVideoSignals(ParamExchange& answers, int32 outputInterface, XJStringA& commandText,
+                                         double* specialTimeout);
+    ERR_CODE GetChartTypeSetting(ParamExchange& answers, XJStringA& commandText, double* specialTimeout);
+
+    // --- Setup-record tables and parameter import (SensorVQSetupTables.cpp).
+    bool AddComputationTable(XJStringA& setupText, double* specialTimeout);
+    bool AddMasterSignalTable(XJStringA& setupText, double* specialTimeout);
+    bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
+    bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);
+    bool GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout);
+    // Computation queues of the model (0: none).
+    int32 m_ComputationQueues = 0;
 
 protected:
     ERR_CODE RunServiceCommand(const char* location, ParamExchange& local, ParamExchange* errorOut,

@@ -97,6 +97,11 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
     }
 
     bool interfaceChanged = CheckOutputChanged(RemoteInterfaceType());
+    if (interfaceChanged && m_VariableDecoder) {
+        // The values per frame count only on the matching interface: the
+        // frame length follows the correction.
+        SensorVQ::CalcTransmittedData();
+    }
 
     // Consumed bytes are dropped once per block, not once per pass.
     if (m_DataBufHead > 0) {
@@ -527,6 +532,13 @@ int32 SensorVQ::BytesPerFrameInRingBuffer()
 int32 SensorVQ::FrameHeaderBytes()
 {
     return m_DataOutInterface.load() == 2 ? 4 : 0;
+}
+
+int32 SensorVQ::FrameTrailerBytes()
+{
+    // Without it the search for the next frame would start on the flags
+    // byte and count it as a lost byte in every frame.
+    return m_VariableDecoder && VqdIsSerialOutput(m_DataOutInterface.load()) ? 1 : 0;
 }
 
 int32 SensorVQ::ValsPerFrameFromSensor()

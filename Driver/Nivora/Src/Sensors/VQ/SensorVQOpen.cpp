@@ -5,7 +5,6 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
 #include "Base/DriverUtil.h"
-#include "Base/ProxyServer.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 #include "Src/Finder/UDPSensorBrowser.h"
@@ -111,11 +110,7 @@ ERR_CODE SensorVQ::Open(ParamExchange& params)
     m_VideoSignalText.Empty();
     m_DataBuf.Empty();
     m_DataBufHead = 0;
-    if (m_ProxyServer) {
-        m_ProxyServer->Stop();
-        delete m_ProxyServer;
-        m_ProxyServer = nullptr;
-    }
+    ReleaseProxyServer();
     XJStringA interfaceName;
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_Interface", interfaceName, m_SensorErrorMsg, true));
     m_NumHWDev = interfaceName == "TCP/IP" ? 2 : 1;
@@ -460,6 +455,8 @@ ERR_CODE SensorVQ::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExch
         open.SetParameter("IP_RemoteAddr", address, true);
         open.SetParameter("IP_AutomaticMode", int32_t(0), true);
         open.SetParameter("CP_CallFromSensorFinder", int32_t(1), true);
+        // The information the entry is filled from.
+        open.SetParameter("CP_LogSensorInformation", int32_t(1), true);
         if (Open(open) != ERR_NOERROR) {
             entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
             m_SensorErrorMsg.Clear();
@@ -473,19 +470,9 @@ ERR_CODE SensorVQ::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExch
                              "Sensor successfully opened although SA_SensorAccessible is false, change it to true");
             entry.SetParameter("SA_SensorAccessible", int32_t(1), true);
         }
-        // What the device tells about itself is parsed apart: only its SA_
-        // entries reach the result, so a device cannot add open parameters.
         XJStringA information;
         open.ExtractParameter("SA_SensorInformation", information, ignored, false);
-        ParamExchange scratch;
-        ErrorMsgNoError parseErrors;
-        scratch.SetParameters(information.c_str(), parseErrors, true);
-        for (int i = 0; i < scratch.GetParameterCount(); ++i) {
-            const ParamExchange::Entry& e = scratch.GetParameterAt(i);
-            if (e.m_Name.Left(3) == "SA_") {
-                entry.SetParameterEntry(e, true);
-            }
-        }
+        CopySensorInformation(information, entry);
         ParamExchange drv{XJStringA("Get_DrvSetting")};
         ParamExchange outer;
         ERR_CODE r = CallSensorCmd(kLocation, outer, drv, nullptr);
@@ -506,6 +493,21 @@ ERR_CODE SensorVQ::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExch
         }
     }
     return VerifyNoSensorError();
+}
+
+void SensorVQ::CopySensorInformation(const XJStringA& information, ParamExchange& entry)
+{
+    // What the device tells about itself is parsed apart: only its SA_
+    // entries reach the result, so a device cannot add open parameters.
+    ParamExchange scratch;
+    ErrorMsgNoError parseErrors;
+    scratch.SetParameters(information.c_str(), parseErrors, true);
+    for (int i = 0; i < scratch.GetParameterCount(); ++i) {
+        const ParamExchange::Entry& e = scratch.GetParameterAt(i);
+        if (e.m_Name.Left(3) == "SA_") {
+            entry.SetParameterEntry(e, true);
+        }
+    }
 }
 
 ERR_CODE SensorVQ::SetIPConfig(ParamExchange& params)

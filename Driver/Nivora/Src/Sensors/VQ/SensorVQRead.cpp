@@ -231,16 +231,6 @@ ERR_CODE SensorVQ::OnReadAnswerError(ParamExchange& params, ERR_CODE error, cons
     return ZKSensor::OnReadAnswerError(params, error, errMsg, answer);
 }
 
-ERR_CODE SensorVQ::ConfirmHTTPPacket(ParamExchange&, const char*)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
-ERR_CODE SensorVQ::InterpretHTTPAnswer(ParamExchange&, const char**)
-{
-    return ERR_FUNCTION_NOT_SUPPORTED;
-}
-
 ERR_CODE SensorVQ::SetHWData(ParamExchange& answers)
 {
     const int32 local = LocalInterfaceType();

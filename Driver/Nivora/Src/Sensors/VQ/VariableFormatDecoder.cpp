@@ -89,9 +89,11 @@ int32 DecodeVariableVideoBlock(XJBinaryBuffer& out, const uint8* data, int32 len
 
 int32 VariableFormatDecoder::CalcFrameLen(int32 valueCount, const std::function<int32(int32)>& bytesOfValue)
 {
-    m_FrameLen = 1;
+    int32 length = 1;
+    m_FrameLen.store(length);
     for (int32 i = 0; i < valueCount; ++i) {
-        m_FrameLen += bytesOfValue ? bytesOfValue(i) : 3;
+        length += bytesOfValue ? bytesOfValue(i) : 3;
+        m_FrameLen.store(length);
     }
     return FrameLen();
 }

@@ -2,11 +2,13 @@
 // value is a run of 7-bit groups (least significant first, bit 7 set on all
 // but the last byte) and every frame ends with a flags byte; video blocks
 // may come between the frames. The decoder keeps the frame length and the
-// resynchronisation state; the byte operations are pure functions.
+// resynchronisation state; the byte operations are pure functions. The
+// split runs on the reader thread under the data interface's data lock.
 #pragma once
 
 #include "Platform/XJTypes.h"
 
+#include <atomic>
 #include <functional>
 
 class XJBinaryBuffer;
@@ -38,7 +40,11 @@ int32 DecodeVariableVideoBlock(XJBinaryBuffer& out, const uint8* data, int32 len
 
 class VariableFormatDecoder {
 public:
-    int32 FrameLen() const { return m_FrameLen < 0 ? 0 : m_FrameLen; }
+    int32 FrameLen() const
+    {
+        const int32 length = m_FrameLen.load();
+        return length < 0 ? 0 : length;
+    }
     int32 CalcFrameLen(int32 valueCount, const std::function<int32(int32)>& bytesOfValue);
     bool FindFrameStart(const uint8* data, int32 end, int32& position) const;
     // Leading bytes that are whole measurement frames; videoLen: the video
@@ -48,6 +54,8 @@ public:
     bool IsResyncing() const { return m_Resync; }
 
 private:
-    int32 m_FrameLen = -1;
+    // Written by the command side or the reader (under the data lock), read
+    // by conversions.
+    std::atomic<int32> m_FrameLen{-1};
     bool m_Resync = false;
 };

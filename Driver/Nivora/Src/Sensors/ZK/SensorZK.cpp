@@ -680,7 +680,7 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
     };
     int r = 0;
     if (!first.empty() && first[0] == ':') {
-        if (!readMore(int(first.size()), r)) {
+        if (!readMore(FirmwareLineAnswerLength(sent.GetLength()), r)) {
             return OnReadAnswerError(params, r, "Waiting for answer to firmware update line", &answer);
         }
     } else if (first == "%EFL") {
@@ -903,6 +903,11 @@ ERR_CODE SensorZK::InterpretAnswer(ParamExchange& params)
         break;
     }
     return VerifyNoSensorError();
+}
+
+int32 SensorZK::FirmwareLineAnswerLength(int32 sentLength)
+{
+    return std::min(sentLength, 4);
 }
 
 int32 SensorZK::DataArrivingModeOfTrigger(int32 triggerMode)

@@ -80,6 +80,8 @@ protected:
     // The data-arriving mode of a trigger mode: 0 sends continuously, any
     // other mode on a trigger. Classes whose mode numbers differ say theirs.
     virtual int32 DataArrivingModeOfTrigger(int32 triggerMode);
+    // The bytes read as the answer to a firmware line (":"): its first four.
+    virtual int32 FirmwareLineAnswerLength(int32 sentLength);
     // Sets the data-arriving mode m_TriggerMode gives; a change is logged
     // and counts as a changed setting.
     void ApplyTriggerMode(const XJStringA& location);

@@ -116,3 +116,15 @@ TEST_F(PRX4x86OnPty, PRX4886CommandLines)
     EXPECT_EQ(Run("Set_DataOutInterface", out), ERR_WRONG_PARAMETER);
     EXPECT_TRUE(SentSince(mark).empty());
 }
+
+TEST_F(PRX4x86OnPty, VideoModeSetUpActivatesTheRawSignal)
+{
+    m_Sim.SetStreaming(false);
+    ASSERT_EQ(StartAndOpen("PRX4986", 42, AUTO_SETUP_NIVORA | AUTO_SETUP_VIDEO), ERR_NOERROR) << Error();
+    const std::vector<std::string> sent = m_Sim.Commands();
+    // The meta command reads the selection and writes it back with the video flag.
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "OUT_RS422 DIST1 VIDEO_RAW\r\n"), sent.end())
+        << ::testing::PrintToString(sent);
+    EXPECT_TRUE(Prx().VideoSignalsSupported());
+    EXPECT_EQ(Prx().VideoSignalBytesPerFrame(), 1024);
+}

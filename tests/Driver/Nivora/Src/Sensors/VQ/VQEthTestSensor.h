@@ -24,6 +24,9 @@ public:
     const char* SensorTypeName() override { return "VQETHTEST"; }
     int32 EthernetHeaderKind() override { return m_HeaderKind.load(); }
     int32 MaxValuesPerFrame() override { return 16; }
+    // Its output cannot be switched unless a test says so (the script
+    // knows no output commands).
+    bool CanSwitchDataOutInterface() override { return m_CanSwitch.load(); }
 
     // Open clears the value count; the model knows its own.
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override
@@ -60,6 +63,7 @@ public:
 
     std::atomic<int32> m_TestValues{3};
     std::atomic<int32> m_HeaderKind{2};
+    std::atomic<bool> m_CanSwitch{false};
     // Written by the reader under the data lock; tests read it after a data call.
     uint32 m_OutputWord = 0;
 

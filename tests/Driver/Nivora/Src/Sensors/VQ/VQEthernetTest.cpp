@@ -4,6 +4,7 @@
 #include "VQOnTcp.h"
 
 #include "AsciiDataFrames.h"
+#include "Support/LogCapture.h"
 
 #include <chrono>
 #include <thread>
@@ -95,10 +96,8 @@ TEST_F(VQEthernet, CounterGapIsReportedAsLostFrames)
     ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(10, 3, 0), 3)));
     int32 values = 0;
     ASSERT_EQ(WaitValues(30, values), ERR_NOERROR) << Error();
-    // 105 is behind what was expected (110): no loss; 115 lost five frames.
-    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 110, VqeValues(1, 3, 0), 3)));
-    ASSERT_EQ(WaitValues(33, values), ERR_NOERROR) << Error();
-    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 116, VqeValues(1, 3, 0), 3)));
+    // 110 was expected: 115 lost five frames.
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 115, VqeValues(1, 3, 0), 3)));
     std::string text;
     EXPECT_EQ(WaitError(text), ERR_WARNING);
     EXPECT_NE(text.find("MEASURE: Packet counter does not match. Lost (5 frames, 15 values)"), std::string::npos)
@@ -126,8 +125,13 @@ TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
     // After a clear the frame search starts over: the same bytes are only logged.
     m_Sensor->ClearUnreadErrors("VQEthernet", "", true);
     ASSERT_EQ(m_Sensor->ClearData(false), ERR_NOERROR) << Error();
+    LogCapture log(m_Sensor->GetSensorLogs(), SENSORLOG_MIDDLE, 0x7F);
     ASSERT_TRUE(m_Sim.SendData(std::string(30, 'x')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string logged = "Discard 3 bytes, 0 values, because m_FirstData= -1";
+    for (int i = 0; i < 400 && !log.Contains(logged); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(log.Contains(logged));
     EXPECT_EQ(m_Sensor->DataAvail(values), ERR_NOERROR) << Error();
 }
 
@@ -145,4 +149,19 @@ TEST_F(VQEthernet, TransferModeIsAskedForTheDataPort)
     EXPECT_EQ(Open(0, -1), ERR_NOERROR) << Error();
     EXPECT_EQ(m_OpenParams.ExtractParameterInt("IP_DataPort", m_Sensor->m_SensorErrorMsg), m_Sim.DataTcpPort());
     WaitDataPeer();
+}
+
+TEST_F(VQEthernet, StreamGapOnRequestIsReported)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    WaitDataPeer();
+    m_Sim.SetStreaming(true);
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(300, values), ERR_NOERROR) << Error();
+    Transfer(values - values % 3);
+    m_Sim.SetEntry("stream", "gap", "7");
+    std::string text;
+    EXPECT_EQ(WaitError(text), ERR_WARNING);
+    EXPECT_NE(text.find("MEASURE: Packet counter does not match. Lost (7 frames, 21 values)"), std::string::npos)
+        << text;
 }

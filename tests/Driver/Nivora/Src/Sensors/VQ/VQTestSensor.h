@@ -69,10 +69,10 @@ public:
     }
 
     // The HTTP transfer's confirmations, as sent.
-    ERR_CODE ConfirmHTTPPacket(ParamExchange&, const char* confirmation) override
+    ERR_CODE ConfirmHTTPPacket(ParamExchange& params, const char* confirmation) override
     {
         m_Confirmations.push_back(confirmation);
-        return ERR_NOERROR;
+        return SensorVQ::ConfirmHTTPPacket(params, confirmation);
     }
     std::vector<std::string> m_Confirmations;
     // Whether the model reads the "LASERPOW <n>" answer.

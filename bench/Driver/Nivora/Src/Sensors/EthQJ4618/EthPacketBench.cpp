@@ -1,0 +1,273 @@
+// A simulated KH1606 sends 50-frame packets of its 3 channels on its data
+// socket, unpaced on loopback TCP. Once into libNivora.so and out through
+// TransferDataTS, and once, in the same run, into a plain recv() loop that
+// parses the same packets. Every value carries its frame number and
+// channel, so both sides check that no frame is lost or out of order; a
+// counter warning of the driver fails the run. Counters: frames per second
+// of both and their ratio (target: 250 000 frames/s, five times 50 kHz),
+// frames lost, CPU per million values.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEthChannels = 3;
+constexpr int kEthFramesPerPacket = 50;
+constexpr uint64_t kEthFrames = 1000000;
+
+bool StartEthSim(AsciiSensorSim& sim)
+{
+    if (!sim.LoadModel("KH1606")) {
+        return false;
+    }
+    sim.SetEntry("packet", "frames", std::to_string(kEthFramesPerPacket));
+    sim.SetStreaming(false);
+    sim.SetPaced(false);
+    // A stream unit is one packet.
+    sim.SetStreamLimit(kEthFrames / kEthFramesPerPacket);
+    return sim.StartTcp();
+}
+
+// The frame number the values of a frame carry; -1 when a channel is wrong.
+int64_t EthFrameNumber(const int32_t* values)
+{
+    for (int c = 0; c < kEthChannels; ++c) {
+        if ((values[c] & 31) != c || (values[c] >> 5) != (values[0] >> 5)) {
+            return -1;
+        }
+    }
+    return int64_t(values[0] >> 5);
+}
+
+struct EthSequence {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(int64_t frame)
+    {
+        if (frame < 0 || (next >= 0 && frame != next)) {
+            ++gaps;
+        }
+        next = frame < 0 ? -1 : (frame + 1) % (int64_t(1) << 24);
+    }
+};
+
+struct EthResult {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+    bool ok = false;
+};
+
+uint32_t EthLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The plain peer: recv() on the data port, the packets parsed and checked.
+EthResult DrainEthPlain()
+{
+    EthResult result;
+    AsciiSensorSim sim;
+    if (!StartEthSim(sim)) {
+        return result;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.DataTcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    std::vector<uint8_t> inbox;
+    size_t head = 0;
+    std::vector<uint8_t> chunk(1 << 16);
+    EthSequence check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    sim.SetStreaming(true);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    int32_t values[kEthChannels];
+    while (result.frames < kEthFrames && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
+        if (n <= 0) {
+            break;
+        }
+        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+        while (inbox.size() - head >= 32) {
+            const uint8_t* h = inbox.data() + head;
+            const size_t bytes = size_t(h[24] | (h[25] << 8)) * size_t(h[26] | (h[27] << 8));
+            if (std::memcmp(h, "SAEM", 4) != 0 || inbox.size() - head < 32 + bytes) {
+                break;
+            }
+            const size_t frameBytes = size_t(h[24] | (h[25] << 8));
+            for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
+                for (int c = 0; c < kEthChannels; ++c) {
+                    values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
+                }
+                check.Take(EthFrameNumber(values));
+                ++result.frames;
+            }
+            head += 32 + bytes;
+        }
+        if (head > (1u << 20)) {
+            inbox.erase(inbox.begin(), inbox.begin() + long(head));
+            head = 0;
+        }
+        last = Clock::now();
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    close(fd);
+    sim.Stop();
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == kEthFrames && check.gaps == 0;
+    return result;
+}
+
+EthResult DrainEthDriver(std::string& error)
+{
+    EthResult result;
+    AsciiSensorSim sim;
+    if (!StartEthSim(sim)) {
+        error = "no simulator";
+        return result;
+    }
+    const int32_t handle = CreateSensorInstance(50);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    // The ring holds the whole run: the figure is the driver's own pace.
+    SetParameterInt(handle, "IP_RingBufferSize", int32_t(kEthFrames * 20 * 2));
+    char text[2048] = {};
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    int32_t frameValues = 0;
+    if (ExecSCmd(handle, "Get_TransmittedDataInfo") != 0 ||
+        GetParameterInt(handle, "IA_ValuesPerFrame", &frameValues) != 0 || frameValues < kEthChannels) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = std::string("no frame description: ") + text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    std::vector<int32_t> raw(size_t(frameValues) * 8192);
+    std::vector<double> scaled(raw.size());
+    EthSequence check;
+    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    sim.SetStreaming(true);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (result.frames < kEthFrames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            // A counter warning is a lost frame too.
+            GetError(handle, text, int32_t(sizeof text));
+            error = text;
+            break;
+        }
+        for (int32_t at = 0; at + kEthChannels <= read; at += frameValues) {
+            check.Take(EthFrameNumber(raw.data() + at));
+            ++result.frames;
+        }
+        if (read > 0) {
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.gaps = check.gaps;
+    result.ok = result.frames == kEthFrames && check.gaps == 0;
+    return result;
+}
+
+void BM_EthPackets(benchmark::State& state)
+{
+    for (auto _ : state) {
+        EthResult plain;
+        EthResult driver;
+        std::string error;
+        // Three alternating rounds, the best of each side.
+        for (int round = 0; round < 3 && error.empty(); ++round) {
+            const EthResult p = DrainEthPlain();
+            const EthResult d = DrainEthDriver(error);
+            if (p.framesPerSecond > plain.framesPerSecond) {
+                plain = p;
+            }
+            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
+                driver = d;
+            }
+            if (!d.ok) {
+                break;
+            }
+        }
+        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double values = double(driver.frames) * kEthChannels;
+        state.counters["frames_per_s"] = driver.framesPerSecond;
+        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+        state.counters["lost_frames"] = double(int64_t(kEthFrames) - int64_t(driver.frames) + driver.gaps);
+        state.counters["drain_lost_frames"] = double(int64_t(kEthFrames) - int64_t(plain.frames) + plain.gaps);
+        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+        state.counters["drain_cpu_ms_per_Mvalue"] =
+            plain.frames > 0 ? plain.callerCpuMs / (double(plain.frames) * kEthChannels / 1e6) : 0.0;
+        if (!driver.ok) {
+            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
+                                    std::to_string(kEthFrames) + " frames, " + std::to_string(driver.gaps) + " gaps";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EthPackets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

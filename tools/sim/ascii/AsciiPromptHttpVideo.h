@@ -1,0 +1,59 @@
+// Two things the sensors of the prompt dialect send besides their answers:
+// web pages in checked packets ("GETHTTP", AsciiPromptHttpVideo.cpp) and
+// serial video packets between the frames. Directives (prompt dialect):
+//
+//   http pages <folder>      pages served to "GETHTTP <path> ..."; a
+//                            relative folder is taken from the models folder
+//   http block <bytes>       content bytes per size block (default 256)
+//   http packet <bytes>      content bytes per packet (default 1024)
+//   http baddigest <n>       the next n packets go out with a wrong MD5
+//   http badlast <n>         the last packet goes out n times with a wrong MD5
+//   video pixels <n>         pixels of a serial video packet (2 bytes each,
+//                            default 512)
+//   video every <frames>     one video packet after every so many frames of
+//                            the serial stream
+//   video enable <key> <word>
+//                            only while key's body holds word
+//                            ("OUTVIDEO_RS422 VIDEO_RAW")
+//
+// A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
+// the first packet; each "OK" brings the next packet (the prompt after the
+// last one), "NOK" the same packet again, "ABORT" the prompt.
+#pragma once
+
+#include "AsciiSensorSim.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NivoraSim {
+
+class PromptHttpTransfer {
+public:
+    // True when the line belongs to the HTTP transfer; answer is then set.
+    bool Answer(AsciiScript& script, const std::string& text, std::string& answer);
+    bool Active() const { return m_Active; }
+
+private:
+    std::string Packet(AsciiScript& script, size_t index);
+
+    // Content and kind of every packet of the page being sent.
+    std::vector<std::string> m_Contents;
+    std::vector<bool> m_IsHeader;
+    size_t m_Current = 0;
+    bool m_Active = false;
+};
+
+// MD5 of bytes as 32 lower-case hex digits (the simulator's own).
+std::string SimMd5Hex(const std::string& bytes);
+
+// The serial video packet (AsciiDataFrames.h) of record n: pixel j
+// (16-bit little-endian) is VideoPixelValue(n, j).
+std::string SerialVideoPacket(uint64_t record, int pixels);
+uint16_t VideoPixelValue(uint64_t record, int pixel);
+// Behind frame number frame of the serial stream: the video packet the
+// script's video directives ask for there, if any.
+void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out);
+
+}  // namespace NivoraSim
