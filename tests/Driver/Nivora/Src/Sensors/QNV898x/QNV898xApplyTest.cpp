@@ -80,6 +80,27 @@ TEST_F(QNV898xApply, FreshObjectHasEmptyListsAndTheSerialDefaults)
     }
 }
 
+TEST(QNV898xFactory, TypeCodesGiveTheModels)
+{
+    XJLogFileList logs;
+    struct Case {
+        int32 type;
+        const char* name;
+        const char* browserName;
+    };
+    for (const Case& c : {Case{46, "QNV8984", "QNW8984"}, Case{47, "QNV8988", "QNW8988"},
+                          Case{62, "QNV8903", "QNW8903"}, Case{63, "QNV8900", "QNW8900"}}) {
+        std::unique_ptr<ZKSensor> sensor(ZKSensor::CreateSensor(c.type, &logs));
+        auto* model = dynamic_cast<SensorQNV898x*>(sensor.get());
+        ASSERT_NE(model, nullptr) << c.type;
+        EXPECT_EQ(model->SensorType(), c.type);
+        EXPECT_STREQ(model->SensorTypeName(), c.name);
+        EXPECT_STREQ(model->SensorBrowserName(), c.browserName);
+        EXPECT_EQ(dynamic_cast<SensorQNV890x*>(sensor.get()) != nullptr, c.type >= 62);
+        EXPECT_TRUE(model->CheckSensorName(c.browserName));
+    }
+}
+
 TEST_F(QNV898xApply, OutputIndexesMapToListEntriesAndAdditionalValues)
 {
     Use(47);
