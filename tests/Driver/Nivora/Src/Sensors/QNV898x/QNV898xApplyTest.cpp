@@ -494,6 +494,7 @@ TEST_F(QNV898xOutputs, OutputCommandsFollowTheActiveInterface)
     EXPECT_EQ(Apply(rs), ERR_NOERROR);
     EXPECT_EQ(Calls(), calls);
     EXPECT_TRUE(Flags() & SensorQNV898x::oAddCounter);
+    EXPECT_EQ(rs.FindParameter("CP_SensorDataChanged"), nullptr);
 
     // A Get_ command never marks the data.
     ParamExchange get{XJStringA("Get_Output_ETH")};
