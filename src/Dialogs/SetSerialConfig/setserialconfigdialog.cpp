@@ -130,6 +130,8 @@ void SetSerialConfigDialog::buildForm()
     auto* contents = new QWidget;
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     auto* contentsLayout = new QVBoxLayout(contents);
+    // Two result lines fit the 50 pixels without scrolling.
+    contentsLayout->setContentsMargins(4, 2, 4, 2);
     m_statusLabel = serialLabel("statusLabel");
     // Driver error texts are shown as they are.
     m_statusLabel->setTextFormat(Qt::PlainText);

@@ -325,6 +325,9 @@ TEST(SetIpConfigDialog, RunningChangeCannotBeClosedAndLogsWhenAsked)
         return 0;
     });
     const bool wasLogging = AppLogger::instance().isEnabled();
+    const QString oldProgramLog = AppLogger::instance().fileName();
+    const QString programLog = settings.path() + "/program.log";
+    AppLogger::instance().setFileName(programLog);
     AppLogger::instance().setEnabled(true);
     IpFixture f(29, gvcpSensor());
     f.dialog.show();
@@ -339,7 +342,16 @@ TEST(SetIpConfigDialog, RunningChangeCannotBeClosedAndLogsWhenAsked)
     EXPECT_TRUE(f.dialog.isVisible());
     release = true;
     ASSERT_TRUE(f.finished());
+    AppLogger::instance().setEnabled(false);
+    AppLogger::instance().setFileName(oldProgramLog);
     AppLogger::instance().setEnabled(wasLogging);
+    // Type 29 sends the shipped password; no log of the program holds it.
+    QFile log(programLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("9283"));
+    for (const std::string& line : FakeNivora::instance(f.handle())->logLines())
+        EXPECT_EQ(std::string::npos, line.find("9283")) << line;
+    EXPECT_EQ("9283", f.lastCommand("Set_IPConfig").textOf("IP_Password"));
     EXPECT_TRUE(f.managed.loggingEnabled());
     EXPECT_TRUE(QFileInfo(f.managed.logFilePath()).fileName().contains(
         QRegularExpression("^SetIPConfig_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.log$")))

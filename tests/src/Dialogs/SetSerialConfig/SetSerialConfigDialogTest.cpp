@@ -279,4 +279,13 @@ TEST(SetSerialConfigDialog, RendersWithTextsInsideTheirWidgets)
         const QImage image = renderSidebar(&f.dialog, QString("SetSerialConfigDialog_%1").arg(type));
         EXPECT_GT(inkPixels(image, image.rect()), 1000);
     }
+    // Two result lines after an Apply.
+    SerialFixture f(43, serialSensor("115200", 5));
+    f.dialog.show();
+    f.dialog.addressInput()->setValue(9);
+    f.typeBaud("9600");
+    f.apply()->click();
+    QCoreApplication::processEvents();
+    expectTextsInside(&f.dialog);
+    renderSidebar(&f.dialog, "SetSerialConfigDialog_43_applied");
 }
