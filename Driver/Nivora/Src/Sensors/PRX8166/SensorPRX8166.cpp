@@ -1156,7 +1156,8 @@ bool SensorPRX8166::CheckDataOutputChanged(const uint8* header, bool& skipData, 
         return false;
     }
     const uint32 words[2] = {DataHeader::ReadU32(flags), DataHeader::ReadU32(flags + 4)};
-    const bool video = header && std::memcmp(header, "EDIV", 4) == 0;
+    // "EDIV" / "3DIV": a video packet.
+    const bool video = header[1] == 'D';
     bool changed = false;
     uint32 out = m_Output.load();
     for (const P8166HeaderBit& hb : kP8166HeaderBits) {
