@@ -46,6 +46,7 @@ public:
 
     int32 SensorType() override { return 29; }
     const char* SensorTypeName() override { return "PRX8166"; }
+    const char* SensorBrowserName() override { return "PRX8166\r\nPRX 8166\r\nPRX8146"; }
     bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double CalcSamplerate() override;
