@@ -479,9 +479,12 @@ void CSVControl::updateControls()
         } else {
             m_ui->btnSnapshot->setIcon(QIcon(QString::fromLatin1(kIconSnapshotCancel)));
             m_ui->btnSnapshot->setToolTip(csvTr("$toolTipCancelProtocol$"));
-            m_ui->progressbar->setMaximum(100);
-            m_ui->progressbar->setValue(0);
-            m_ui->progressbar->show();
+            // A language change meanwhile keeps the progress shown.
+            if (m_ui->progressbar->isHidden()) {
+                m_ui->progressbar->setMaximum(100);
+                m_ui->progressbar->setValue(0);
+                m_ui->progressbar->show();
+            }
         }
     } else {
         m_ui->btnSnapshot->setEnabled(idle);
@@ -493,9 +496,11 @@ void CSVControl::updateControls()
         } else {
             m_ui->btnStartProtocol->setIcon(QIcon(QString::fromLatin1(kIconProtocolCancel)));
             m_ui->btnStartProtocol->setToolTip(csvTr("$toolTipStopProtocol$"));
-            m_ui->progressbar->setMaximum(0);
-            m_ui->progressbar->setValue(0);
-            m_ui->progressbar->show();
+            if (m_ui->progressbar->isHidden()) {
+                m_ui->progressbar->setMaximum(0);
+                m_ui->progressbar->setValue(0);
+                m_ui->progressbar->show();
+            }
         }
     }
     if (idle)

@@ -567,8 +567,11 @@ TEST_F(CSVControlTest, ASecondClickCancelsASnapshot)
     auto csv = sidebar(sensor, page);
     csv->setSnapshotRange(QRectF(QPointF(t0, 0.0), QPointF(t0 + kSamples, 1.0)));
     QObject::connect(csv->form()->progressbar, &QProgressBar::valueChanged, [&](int value) {
-        if (value == 1)
+        if (value == 1) {
+            csv->retranslate();  // keeps the progress
+            EXPECT_EQ(1, csv->form()->progressbar->value());
             csv->form()->btnSnapshot->click();
+        }
     });
     csv->form()->btnSnapshot->click();
     ASSERT_TRUE(csvControlWait([&]() { return !csv->form()->progressbar->isVisibleTo(csv.get()); }, 60000));

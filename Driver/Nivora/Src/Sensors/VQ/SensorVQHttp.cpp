@@ -404,9 +404,10 @@ ERR_CODE SensorVQ::StartHTTP2SensorProxy(ParamExchange& params, double*)
     ErrorMsg settingsError;
     m_ProxyServer->ApplyProxyParams(params, settingsError);
 
-    if (m_ProxyServer->Start(uint16(port), address.c_str()) != 0) {
+    const int32 started = m_ProxyServer->Start(uint16(port), address.c_str());
+    if (started != 0) {
         const XJStringA text = m_ProxyServer->GetErrorText();
-        return m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, text);
+        return m_SensorErrorMsg.SetError(started, kLocation, text);
     }
     params.SetParameter("CA_HTTPPort", int32_t(m_ProxyServer->GetLocalPort()), true);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");

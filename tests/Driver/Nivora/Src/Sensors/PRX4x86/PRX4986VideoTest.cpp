@@ -127,3 +127,56 @@ TEST_F(PRX4986Video, StreamCarriesVideoPacketsBetweenFrames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PRX4986Video, VideoSwitchOffIsCollectedOnlyForTheActiveOutput)
+{
+    ASSERT_EQ(OpenWithVideo(), ERR_NOERROR) << Error();
+    auto collect = [&](XJStringA& text) {
+        ParamExchange answers;
+        answers.SetParameter("CP_BaseLevelTimeout", 2000.0, true);
+        answers.SetParameter("SA_PossibleVideoSignalsCnt", int32_t(1), true);
+        // Named for the other interface: the suffix follows the one asked.
+        answers.SetParameter("SA_ActivateSignalParameter#1", XJStringA("SP_OutputVideoRaw_ETH"), true);
+        return Prx().CollectPossibleVideoSignals(answers, 1, text, nullptr);
+    };
+    XJStringA text;
+    ASSERT_EQ(collect(text), ERR_NOERROR) << Error();
+    EXPECT_STREQ(text.c_str(), "S_Command=Update_Output_RS422 SP_OutputVideoRaw_RS422=0\r\n");
+
+    m_Sim.SetEntry("answer", "OUT_RS422", "DIST1");
+    text.Empty();
+    ASSERT_EQ(collect(text), ERR_NOERROR) << Error();
+    EXPECT_STREQ(text.c_str(), "");
+
+    m_Sim.SetEntry("answer", "OUT_RS422", "DIST1 VIDEO_RAW");
+    m_Sim.SetEntry("answer", "OUTPUT", "NONE");
+    text.Empty();
+    ASSERT_EQ(collect(text), ERR_NOERROR) << Error();
+    EXPECT_STREQ(text.c_str(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PRX4986Video, ChartTypeLineSwitchesTheVideoChartOff)
+{
+    m_Entries.push_back({"answer", "CHARTTYPE", "VIDEO"});
+    ASSERT_EQ(OpenWithVideo(), ERR_NOERROR) << Error();
+    ParamExchange answers;
+    answers.SetParameter("CP_BaseLevelTimeout", 2000.0, true);
+    XJStringA text("S_Command=Update_Output_RS422 SP_OutputVideoRaw_RS422=0\r\n");
+    ASSERT_EQ(Prx().GetChartTypeSetting(answers, text, nullptr), ERR_NOERROR) << Error();
+    EXPECT_STREQ(text.c_str(), "S_Command=Update_Output_RS422 SP_OutputVideoRaw_RS422=0\r\n"
+                               "S_Command=\"Set_ChartType\" SP_ChartType=0\r\n");
+
+    // A measurement chart stays as it is.
+    m_Sim.SetEntry("answer", "CHARTTYPE", "MEAS");
+    XJStringA none;
+    ASSERT_EQ(Prx().GetChartTypeSetting(answers, none, nullptr), ERR_NOERROR) << Error();
+    EXPECT_STREQ(none.c_str(), "");
+}
+
+}  // namespace
