@@ -173,6 +173,13 @@ AbstractDAQView::AbstractDAQView(QWidget* parent, bool withHeaderTable)
 
 AbstractDAQView::~AbstractDAQView()
 {
+    // The form's widgets outlive this part of the view; their signals must
+    // not reach it.
+    for (QObject* sender : {static_cast<QObject*>(ui->btnResetYScale), static_cast<QObject*>(ui->btnJumpToHead),
+                            static_cast<QObject*>(m_header), static_cast<QObject*>(m_resizeTimer)})
+        QObject::disconnect(sender, nullptr, this, nullptr);
+    for (QCheckBox* box : ui->tableChannelInfo->findChildren<QCheckBox*>())
+        QObject::disconnect(box, nullptr, this, nullptr);
     delete ui;
 }
 

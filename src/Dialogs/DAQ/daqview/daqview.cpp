@@ -82,6 +82,13 @@ DAQView::DAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* p
 
 DAQView::~DAQView()
 {
+    // The plots and the splitter go after this part of the view: nothing of
+    // theirs may call back into it meanwhile.
+    ui->plotDaq->registerHoverCallback(nullptr);
+    for (QObject* sender : {static_cast<QObject*>(ui->plotDaq), static_cast<QObject*>(ui->plotSlider),
+                            static_cast<QObject*>(ui->splitter), static_cast<QObject*>(ui->btnSwitchAxesMode),
+                            static_cast<QObject*>(ui->btnInvertVerticalAxis)})
+        QObject::disconnect(sender, nullptr, this, nullptr);
     if (m_singleValueWidgets.size() == 1 && !m_quadrel)
         delete m_singleValueWidgets.first();
     m_singleValueWidgets.clear();

@@ -1,4 +1,4 @@
-// Shared pieces of the measurement view tests: a fake sensor with value
+// Shared helpers of the measurement view tests: a fake sensor with value
 // names and error texts, descriptions and filled buffers, settings in a
 // temporary folder and PNG artefacts.
 #pragma once
@@ -43,25 +43,25 @@ inline std::unique_ptr<ManagedSensorInstance> makeSensor(int type = kSensorType)
     return managed;
 }
 
-struct ChannelSpec {
+struct ChannelRow {
     const char* name;
     const char* unit;
     bool major;
     int signalCode;
 };
 
-inline ChannelInfos makeInfos(const QVector<ChannelSpec>& specs, double rate = 1000.0)
+inline ChannelInfos makeInfos(const QVector<ChannelRow>& rows, double rate = 1000.0)
 {
     // Channels numbered from 1, as sensors number them.
     ChannelInfos infos(0, rate, QStringLiteral("Sensor"));
-    for (int i = 0; i < specs.size(); ++i)
+    for (int i = 0; i < rows.size(); ++i)
         infos.appendChannel(i + 1);
-    for (int i = 0; i < specs.size(); ++i) {
-        infos.setChannelName(i, QString::fromUtf8(specs[i].name));
-        infos.setOriginalUnitText(i, QString::fromUtf8(specs[i].unit));
-        infos.setChannelUnitText(i, QString::fromUtf8(specs[i].unit));
-        infos.setMajorSignal(i, specs[i].major);
-        infos.setSignalCode(i, specs[i].signalCode);
+    for (int i = 0; i < rows.size(); ++i) {
+        infos.setChannelName(i, QString::fromUtf8(rows[i].name));
+        infos.setOriginalUnitText(i, QString::fromUtf8(rows[i].unit));
+        infos.setChannelUnitText(i, QString::fromUtf8(rows[i].unit));
+        infos.setMajorSignal(i, rows[i].major);
+        infos.setSignalCode(i, rows[i].signalCode);
     }
     return infos;
 }

@@ -35,9 +35,9 @@ protected:
     void SetUp() override { sensor = makeSensor(); }
 
     // A view on a buffer with the given channels.
-    void build(const QVector<ChannelSpec>& specs, bool live = true)
+    void build(const QVector<ChannelRow>& rows, bool live = true)
     {
-        ChannelInfos infos = makeInfos(specs);
+        ChannelInfos infos = makeInfos(rows);
         infos.setLive(live);
         buffer.setChannelInfos(infos);
         view = std::make_unique<DAQView>(&buffer, sensor.get());
@@ -57,18 +57,18 @@ protected:
     std::unique_ptr<DAQView> view;
 };
 
-const QVector<ChannelSpec> kThreeChannels = {
+const QVector<ChannelRow> kThreeChannels = {
     {"Distance1", "mm", true, 0}, {"Intensity", "%", true, 0}, {"Temperature", "°C", true, 0}};
 
 TEST_F(DAQViewFixture, PaletteColoursTheFirstEighteenChannelsAndBlackAfterThem)
 {
-    QVector<ChannelSpec> specs;
+    QVector<ChannelRow> rows;
     static QByteArray names[20];
     for (int i = 0; i < 20; ++i) {
         names[i] = QByteArray("Channel ") + QByteArray::number(i + 1);
-        specs.append({names[i].constData(), "mm", true, 0});
+        rows.append({names[i].constData(), "mm", true, 0});
     }
-    build(specs);
+    build(rows);
     const QVector<QColor> expected = {QColor(204, 0, 0), QColor(0, 85, 0), QColor(255, 131, 0)};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(expected[i], view->channel(i)->lineColor()) << i;
@@ -327,13 +327,13 @@ TEST_F(DAQViewFixture, ErrorValuesShowErrorCollapseAndReachTheStatusBarOnce)
 
 TEST_F(DAQViewFixture, SingleValuePageHoldsUpToNineDisplays)
 {
-    QVector<ChannelSpec> specs;
+    QVector<ChannelRow> rows;
     static QByteArray names[10];
     for (int i = 0; i < 10; ++i) {
         names[i] = QByteArray("Value ") + QByteArray::number(i + 1);
-        specs.append({names[i].constData(), "mm", true, 0});
+        rows.append({names[i].constData(), "mm", true, 0});
     }
-    build(specs);
+    build(rows);
     ASSERT_EQ(9, view->singleValueWidgets().size());
     ASSERT_NE(nullptr, view->quadrel());
     EXPECT_EQ(Quadrel::Grid3x3, view->quadrel()->layoutWidget());

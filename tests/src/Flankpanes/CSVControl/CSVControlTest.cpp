@@ -131,7 +131,7 @@ protected:
         qunsetenv("XDG_DATA_HOME");
     }
 
-    // The page's pieces: the end of its chain (here the stream itself), its
+    // What the page holds: the end of its chain (here the stream itself), its
     // buffer filled by its buffer sink.
     struct Page {
         explicit Page(TestManagedInstance& sensor)

@@ -88,9 +88,7 @@ public:
     // The commands of the set that never reach the sensor as such.
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
 
-    // Carried out by the driver for the internal rows; the data socket,
-    // calibration upload, import, video and material operations answer
-    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    // Carried out by the driver for the internal rows.
     virtual ERR_CODE OpenDataSocket(ParamExchange& params);
     virtual ERR_CODE UploadCalibTable(ParamExchange& params, double* specialTimeout);
     virtual ERR_CODE ImportParameters(ParamExchange& params, double* specialTimeout);
@@ -153,9 +151,8 @@ public:
     // family's table (the names that do not go to unknown).
     static bool GenericAnswerCommandsKnown(XJStringA* unknown);
 
-    // The interface operations the answer handling uses; the data-output
-    // switch and the HTTP answer and confirmation answer
-    // ERR_FUNCTION_NOT_SUPPORTED until they are built.
+    // The interface operations the answer handling uses: the data-output
+    // switch, the HTTP answer (a run of packets) and its confirmation.
     virtual ERR_CODE SetDataOutInterface(ParamExchange& answers, int32 outputInterface, bool on,
                                          XJStringA* allAnswers, double* specialTimeout);
     virtual ERR_CODE ConfirmHTTPPacket(ParamExchange& params, const char* confirmation);

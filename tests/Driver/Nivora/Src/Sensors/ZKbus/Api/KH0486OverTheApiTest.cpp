@@ -39,15 +39,10 @@ class KH0486OverTheApi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        img::Manage manage;
-        manage.name = "KH0486 sim";
-        manage.blocks = {0x10, 0x20};
-        img::Sensor head;
-        head.name = "Head";
-        head.realRange = 2.0f;
-        m_Sim.SetBlock(0x10, 1, img::ManageImage(manage));
-        m_Sim.SetBlock(0x20, 1, img::SensorImage(head));
-        img::Sensor other = head;
+        // The model's block map, and a second head block the model must not read.
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadFile(std::string(NIVORA_ZKBUS_SIM_SENSORS) + "/KH0486.txt", &error)) << error;
+        img::Sensor other;
         other.page = 2;
         other.name = "Other";
         m_Sim.SetBlock(0x21, 1, img::SensorImage(other));
@@ -82,7 +77,7 @@ TEST_F(KH0486OverTheApi, OpensOnTheBusAndReadsItsOneHead)
     SetParameterInt(m_Handle, "SP_PageNo", 2);
     SetParameterInt(m_Handle, "CP_UseCachedParameter", 0);
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_SensorInfo")) << KH0486Error(m_Handle);
-    EXPECT_EQ("Head", KH0486Text(m_Handle, "SA_SensorName"));
+    EXPECT_EQ("KH0486 head", KH0486Text(m_Handle, "SA_SensorName"));
     for (size_t i = before; i < m_Sim.Requests().size(); ++i) {
         const Sim::Request& r = m_Sim.Requests()[i];
         if (r.service == Sim::Service::Read || r.service == Sim::Service::ReadPage) {
