@@ -17,6 +17,8 @@ public:
     explicit SensorOTR3966(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
     int32 SensorType() override { return 55; }
     const char* SensorTypeName() override { return "OTR3966"; }
+    // The finder takes both names for this model.
+    const char* SensorBrowserName() override { return "OTR3966\r\nOTR3986"; }
 };
 
 class SensorOTR3066 : public SensorOTR {
