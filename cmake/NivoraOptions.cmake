@@ -28,5 +28,15 @@ if(NIVORA_SANITIZE)
     add_link_options(${_san})
 endif()
 
+# For a test or benchmark that reaches a shared library's hidden private classes
+# through their headers. GCC's vptr check names the static type's typeinfo in
+# the caller, and a hidden class's typeinfo is not exported, so such a caller
+# cannot link; it goes without the check, the library's own code keeps it.
+function(nivora_reaches_hidden_types target)
+    if(NIVORA_SANITIZE MATCHES "undefined|vptr")
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    endif()
+endfunction()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)

@@ -99,6 +99,7 @@ void DAQWorkerSensor::prepareWork()
         m_sharedBuffer.reserve(10000);
     }
     m_anomalies = 0;
+    m_duplicateTimestamps = 0;
     m_lastReadTime = 0.0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
@@ -113,6 +114,10 @@ void DAQWorkerSensor::waitAfterWork()
 void DAQWorkerSensor::finishWork()
 {
     moveLocalToSharedWaiting();
+    if (m_duplicateTimestamps > 1) {
+        qCWarning(lcDAQWorkerSensor).noquote()
+            << QStringLiteral("Detected %1 duplicate timestamps in this run").arg(m_duplicateTimestamps);
+    }
     m_period = m_nominalPeriod;
     m_rate = 1000.0 / dwsSpan(m_nominalPeriod);
     m_accumulatedMs = 0.0;
@@ -150,12 +155,10 @@ void DAQWorkerSensor::fillSignalSample(SignalSample& sample, int i, int, double&
         sample.values.resize(sample.valueCount);
     if (i >= 1)
         timeStamp += m_period;
-    // Once per batch: a period below the stamps' resolution repeats the
-    // stamp for many samples, and a line per sample would stall the worker.
-    if (timeStamp == m_lastTimestamp && !m_duplicateLogged) {
-        m_duplicateLogged = true;
+    // Logged once per run and counted: at high rates every poll can repeat
+    // a stamp, and a line per poll floods the log. The run's end gives the count.
+    if (timeStamp == m_lastTimestamp && m_duplicateTimestamps++ == 0)
         qCWarning(lcDAQWorkerSensor) << "Detected 1 duplicate timestamp";
-    }
     const int first = i * m_channelCount;
     if (!m_data.isEmpty() && m_data.size() >= first + m_channelCount) {
         const int count = std::min(m_channelCount, int(sample.values.size()));
@@ -226,7 +229,6 @@ void DAQWorkerSensor::collectBatch(int n)
     // One allocation for the batch instead of doubling while appending.
     m_localBuffer.reserveAdditional(quint64(n));
     SignalSample sample(m_channelInfos.valueChannelCount(), 0);
-    m_duplicateLogged = false;
     for (int i = 0; i < n; ++i) {
         fillSignalSample(sample, i, n, timeStamp);
         m_localBuffer.appendSample(sample);

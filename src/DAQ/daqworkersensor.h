@@ -120,6 +120,7 @@ public:
     double periodEstimate() const { return m_period; }
     double rateEstimate() const { return m_rate; }
     int anomalyCount() const { return m_anomalies; }
+    quint64 duplicateTimestampCount() const { return m_duplicateTimestamps; }
     double lastTimestamp() const { return m_lastTimestamp; }
 
     // The answer time-out of a generic command for this sensor, in ms.
@@ -191,7 +192,8 @@ protected:
     QList<QPair<QString, QVariantMap>> m_driverCommands;
     std::mutex m_pipelineLock;
     bool m_videoWarningShown = false;
-    bool m_duplicateLogged = false;
+    // Samples of this run whose stamp repeated the last stored one.
+    quint64 m_duplicateTimestamps = 0;
 };
 
 // A sensor with video signals: fetches them with the sensor's read command

@@ -2,7 +2,7 @@
 
 #include "DAQ/daqworkersensor.h"
 #include "General/DriverCall.h"
-#include "General/ManagedSensorInstance.h"
+#include "General/SensorServiceOwner.h"
 #include "General/SignalManager.h"
 #include "General/StatusBar.h"
 #include "General/TextConversion.h"
@@ -54,14 +54,14 @@ double sdhLineDateTime(const QString& line, const QString& separator)
 
 }  // namespace
 
-SignalOutputStream::SignalOutputStream(ManagedSensorInstance* owner) : SensorService(owner)
+SignalOutputStream::SignalOutputStream(SensorServiceOwner* owner) : SensorService(owner)
 {
     qRegisterMetaType<ChannelInfos>("ChannelInfos");
 }
 
 SignalOutputStream::~SignalOutputStream() = default;
 
-SensorDAQHandler::SensorDAQHandler(ManagedSensorInstance* managed, const QString& filePath, int replaySpeed)
+SensorDAQHandler::SensorDAQHandler(SensorServiceOwner* managed, const QString& filePath, int replaySpeed)
     : SignalOutputStream(managed),
       m_replaySpeed(replaySpeed),
       m_filePath(filePath),

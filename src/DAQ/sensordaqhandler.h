@@ -30,7 +30,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcSensorDAQHandler)
 
 class DAQWorkerBase;
-class ManagedSensorInstance;
+class SensorServiceOwner;
 
 namespace NivoraQt {
 class SensorInfo;
@@ -41,7 +41,7 @@ class SignalOutputStream : public SensorService, public SignalSampleSource {
     Q_OBJECT
 
 public:
-    explicit SignalOutputStream(ManagedSensorInstance* owner);
+    explicit SignalOutputStream(SensorServiceOwner* owner);
     ~SignalOutputStream() override;
 
     // 0: no automatic setup, 1: by the driver library, 2: by the sensor.
@@ -91,7 +91,7 @@ class SensorDAQHandler : public SignalOutputStream {
     Q_OBJECT
 
 public:
-    SensorDAQHandler(ManagedSensorInstance* managed, const QString& filePath, int replaySpeed);
+    SensorDAQHandler(SensorServiceOwner* managed, const QString& filePath, int replaySpeed);
     ~SensorDAQHandler() override;
 
     // After opening: builds a group's member list, runs the fix-ups, the

@@ -7,6 +7,7 @@
 // which serialises access with its own lock.
 #pragma once
 
+#include "General/SensorServiceOwner.h"
 #include "NivoraQt/SensorInfo.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ namespace NivoraQt {
 class SensorInstance;
 }
 
-class ManagedSensorInstance : public QObject {
+class ManagedSensorInstance : public QObject, public SensorServiceOwner {
     Q_OBJECT
 
 public:
@@ -36,8 +37,9 @@ public:
     // (which releases the driver instance).
     ~ManagedSensorInstance() override;
 
-    const NivoraQt::SensorInfo& sensorInfo() const { return m_sensorInfo; }
-    NivoraQt::SensorInstance* sensorInstance() const { return m_sensorInstance.get(); }
+    QObject* serviceParent() override { return this; }
+    const NivoraQt::SensorInfo& sensorInfo() const override { return m_sensorInfo; }
+    NivoraQt::SensorInstance* sensorInstance() const override { return m_sensorInstance.get(); }
 
     // Null when no entry exists for T, the entry is empty or is no T.
     template <class T>

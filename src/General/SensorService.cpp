@@ -1,10 +1,10 @@
 #include "General/SensorService.h"
 
-#include "General/ManagedSensorInstance.h"
+#include "General/SensorServiceOwner.h"
 #include "NivoraQt/SensorInstance.h"
 
-SensorService::SensorService(ManagedSensorInstance* owner)
-    : QObject(owner), m_sensorInstance(owner ? owner->sensorInstance() : nullptr)
+SensorService::SensorService(SensorServiceOwner* owner)
+    : QObject(owner ? owner->serviceParent() : nullptr), m_sensorInstance(owner ? owner->sensorInstance() : nullptr)
 {
     qRegisterMetaType<SensorService::State>("SensorService::State");
     NivoraQt::registerMetaTypes();

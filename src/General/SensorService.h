@@ -12,7 +12,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class ManagedSensorInstance;
+class SensorServiceOwner;
 
 namespace NivoraQt {
 class SensorInstance;
@@ -30,7 +30,7 @@ public:
 
     // The owner becomes the parent and lends its sensor instance (not owned);
     // a null owner gives a service without instance.
-    explicit SensorService(ManagedSensorInstance* owner);
+    explicit SensorService(SensorServiceOwner* owner);
     ~SensorService() override;
 
     virtual int startService() = 0;

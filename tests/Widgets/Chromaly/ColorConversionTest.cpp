@@ -125,7 +125,8 @@ TEST(ColorConversion, ReferenceWhiteEntersTheLabSteps)
 
 TEST(ColorConversion, InvalidEnumerationsCountAsRgbD65AndTwoDegrees)
 {
-    const CS::COLOR_SPACE invalidSpaces[] = {CS::LAST_COLOR_SPACE, CS::COLOR_SPACE(-1)};
+    // 15 is the largest value the enumeration can hold (its enumerators are 0..10); -1 is not.
+    const CS::COLOR_SPACE invalidSpaces[] = {CS::LAST_COLOR_SPACE, CS::COLOR_SPACE(15)};
     for (CS::COLOR_SPACE invalid : invalidSpaces) {
         double a = 255, b = 0, c = 0;
         ASSERT_TRUE(CS::convertColor(invalid, CS::XYZ, a, b, c));

@@ -17,6 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Both libraries carry their own copy of the swipe classes, and this process loads both on
+// purpose: AddressSanitizer's one-definition check would stop it before the first test.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+#endif
+
 namespace chromaly_shared_layer_test {
 
 QStringList exportedSymbols(const char* library)

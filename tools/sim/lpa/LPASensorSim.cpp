@@ -1,6 +1,7 @@
 #include "LPASensorSim.h"
 
 #include <algorithm>
+#include <chrono>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -211,6 +212,7 @@ LPASensorSim::LPASensorSim() = default;
 
 LPASensorSim::~LPASensorSim()
 {
+    StopSerial();
     Stop();
 }
 
@@ -239,7 +241,45 @@ bool LPASensorSim::LoadState(const std::string& text, std::string& error)
         std::string rest;
         std::getline(words, rest);
         rest.erase(0, rest.find_first_not_of(" \t") == std::string::npos ? rest.size() : rest.find_first_not_of(" \t"));
-        if (key == "cookie") {
+        if (key == "sample") {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Samples.push_back(rest);
+        } else if (key == "frame") {
+            std::istringstream numbers(rest);
+            std::vector<uint32_t> values;
+            uint32_t v = 0;
+            while (numbers >> v) {
+                values.push_back(v);
+            }
+            if (values.size() != 10) {
+                error = "line " + std::to_string(number) + ": a frame has 10 values";
+                return false;
+            }
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Frames.push_back(values);
+        } else if (key == "serial") {
+            const size_t bar = rest.find(" | ");
+            if (bar == std::string::npos) {
+                error = "line " + std::to_string(number) + ": serial <line> | <data> expected";
+                return false;
+            }
+            SetSerialAnswer(rest.substr(0, bar), rest.substr(bar + 3));
+        } else if (key == "getinfo") {
+            std::string text;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+                    text += '\n';
+                    ++i;
+                } else {
+                    text += rest[i];
+                }
+            }
+            SetGetInfo(text);
+        } else if (key == "abort-answer") {
+            SetAbortAnswer(rest);
+        } else if (key == "serial-stream") {
+            SetSerialStream(rest);
+        } else if (key == "cookie") {
             SetCookie(rest);
         } else if (key == "close-after-answer") {
             SetCloseAfterAnswer(rest == "on");
@@ -599,6 +639,254 @@ void LPASensorSim::ClearRequests()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Requests.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Samples and binary frames.
+
+std::vector<std::string> LPASensorSim::Samples() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Samples;
+}
+
+std::vector<std::vector<uint32_t>> LPASensorSim::Frames() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Frames;
+}
+
+int LPASensorSim::PushSamples()
+{
+    int sent = 0;
+    for (const std::string& sample : Samples()) {
+        if (SendWebSocketText("{\"source\":\"samplings\",\"payload\":{\"data\":" + sample + "}}") > 0) {
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+std::string LPASensorSim::EncodeFrame(const std::vector<uint32_t>& values)
+{
+    std::string frame;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint32_t v = values[i] & 0x3FFFFu;
+        frame += char(v & 0x3F);
+        frame += char(0x40 | ((v >> 6) & 0x3F));
+        frame += char((i == 0 ? 0x80 : 0xC0) | ((v >> 12) & 0x3F));
+    }
+    return frame;
+}
+
+std::string LPASensorSim::FrameBytes(int repeat, int skip) const
+{
+    std::string bytes;
+    const std::vector<std::vector<uint32_t>> frames = Frames();
+    for (int r = 0; r < repeat; ++r) {
+        for (const std::vector<uint32_t>& frame : frames) {
+            bytes += EncodeFrame(frame);
+        }
+    }
+    return bytes.substr(std::min(bytes.size(), size_t(std::max(skip, 0))));
+}
+
+bool LPASensorSim::SendUdp(const std::string& host, uint16_t port, const std::string& bytes)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    bool sent = inet_pton(AF_INET, host.c_str(), &a.sin_addr) == 1 &&
+                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)) ==
+                    ssize_t(bytes.size());
+    close(fd);
+    return sent;
+}
+
+// ---------------------------------------------------------------------------
+// The serial command line.
+
+void LPASensorSim::SetSerialAnswer(const std::string& line, const std::string& data)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SerialAnswers[line] = data;
+}
+
+void LPASensorSim::QueueSerialAnswer(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SerialCrafted.push_back(bytes);
+}
+
+void LPASensorSim::SetGetInfo(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_GetInfo = text;
+}
+
+void LPASensorSim::SetAbortAnswer(const std::string& mode)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_AbortAnswer = mode;
+}
+
+void LPASensorSim::SetSerialStream(const std::string& mode)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SerialStream = mode;
+    // The binary emitter on the serial line sends from power-up.
+    m_Streaming.store(mode == "binary");
+}
+
+std::string LPASensorSim::SerialReceived() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_SerialReceived;
+}
+
+void LPASensorSim::ClearSerialReceived()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SerialReceived.clear();
+}
+
+bool LPASensorSim::StartSerial()
+{
+    StopSerial();
+    if (!m_Pty.Open()) {
+        return false;
+    }
+    m_SerialRunning.store(true);
+    m_SerialThread = std::thread([this] { SerialLoop(); });
+    return true;
+}
+
+void LPASensorSim::StopSerial()
+{
+    if (m_SerialRunning.exchange(false) && m_SerialThread.joinable()) {
+        m_SerialThread.join();
+    }
+    m_Pty.Close();
+}
+
+void LPASensorSim::SerialWrite(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_SerialWriteLock);
+    m_Pty.WriteAll(bytes, 2000);
+}
+
+std::string LPASensorSim::SerialSampleBytes(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_SerialStream == "binary") {
+        return m_Frames.empty() ? std::string() : EncodeFrame(m_Frames[index % m_Frames.size()]);
+    }
+    if (m_Samples.empty()) {
+        return std::string();
+    }
+    // The byte before the NUL closes the sample, as the status byte of an answer.
+    return "{\"data\":" + m_Samples[index % m_Samples.size()] + ",\"errors\":[]}" + std::string("\x20\x00", 2);
+}
+
+void LPASensorSim::SerialLoop()
+{
+    std::string pending;
+    size_t sample = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (m_SerialRunning.load()) {
+        const std::string bytes = m_Pty.ReadSome(10);
+        if (!bytes.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_SerialReceived += bytes;
+            }
+            for (char c : bytes) {
+                if (c == '\x03') {
+                    pending.clear();
+                    std::string mode;
+                    {
+                        std::lock_guard<std::mutex> lock(m_Lock);
+                        mode = m_AbortAnswer;
+                        // The binary emitter is no stream of the command line.
+                        if (m_SerialStream != "binary") {
+                            m_Streaming.store(false);
+                        }
+                    }
+                    if (mode == "caret") {
+                        SerialWrite("^C");
+                    } else if (mode == "crlfcr") {
+                        SerialWrite("\r\n\r");
+                    }
+                } else if (c == '\n') {
+                    SerialLine(pending);
+                    pending.clear();
+                } else {
+                    pending += c;
+                }
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_Streaming.load() && now >= next) {
+            SerialWrite(SerialSampleBytes(sample++));
+            next = now + std::chrono::milliseconds(20);
+        }
+    }
+}
+
+void LPASensorSim::SerialLine(const std::string& line)
+{
+    const std::string kOk("\x20\x00", 2);
+    std::string crafted;
+    bool haveCrafted = false;
+    std::string data;
+    bool known = false;
+    std::string info;
+    std::vector<uint32_t> firstFrame;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_SerialCrafted.empty()) {
+            crafted = m_SerialCrafted.front();
+            m_SerialCrafted.pop_front();
+            haveCrafted = true;
+        }
+        const auto it = m_SerialAnswers.find(line);
+        if (it != m_SerialAnswers.end()) {
+            data = it->second;
+            known = true;
+        }
+        info = m_GetInfo;
+        if (!m_Frames.empty()) {
+            firstFrame = m_Frames.front();
+        }
+    }
+    if (line.empty()) {
+        SerialWrite("\n");
+        return;
+    }
+    if (line == "GETINFO") {
+        // Behind the bytes of a frame the emitter was sending.
+        std::vector<uint32_t> values = firstFrame.empty() ? std::vector<uint32_t>(10, 4095) : firstFrame;
+        SerialWrite(EncodeFrame(values) + info + kOk);
+        return;
+    }
+    if (haveCrafted) {
+        SerialWrite(line + "\n" + crafted);
+        return;
+    }
+    if (line.compare(0, 13, "sample stream") == 0) {
+        SerialWrite(line + "\r\n");
+        m_Streaming.store(true);
+        return;
+    }
+    if (!known) {
+        SerialWrite(line + "\n{\"code\":\"E01\"}" + std::string("\x07\x00", 2));
+        return;
+    }
+    SerialWrite(line + "\n{\"data\":" + data + ",\"errors\":[]}" + kOk);
 }
 
 }  // namespace NivoraSim

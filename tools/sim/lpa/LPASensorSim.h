@@ -13,7 +13,26 @@
 // data. "POST /api/access/login" answers with Set-Cookie. Every request is kept
 // raw, in arrival order; crafted raw answers can be queued to replace the next
 // answers. Request loops end with Stop.
+//
+// Samples and the serial line come from the same file:
+//   sample <JSON sample object>    one sample (list in file order): pushed as
+//                                  WebSocket "samplings" messages, streamed as
+//                                  JSON samples on the serial line
+//   frame <10 raw values>          one binary frame (18-bit values in frame
+//                                  order), sent over UDP or the serial line
+//   serial <line> | <JSON data>    the serial answer to a command line (no LF):
+//                                  the echo, LF, {"data": ..., "errors": []},
+//                                  status byte 20h and NUL
+//   getinfo <text>                 the GETINFO text, with \n escapes; sent
+//                                  behind the bytes of one binary frame
+//   abort-answer caret|crlfcr|none what the byte 03 is answered with
+//   serial-stream json|binary      what "sample stream" sends; binary also
+//                                  sends frames between commands from the start
+// The serial line (StartSerial) echoes every line; a line without an answer
+// gets {"code":"E01"} with status 07h.
 #pragma once
+
+#include "PtyPair.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,6 +83,37 @@ public:
     // The Sec-WebSocket-Accept value of a key.
     static std::string WebSocketAccept(const std::string& key);
 
+    // Samples and frames of the state file.
+    std::vector<std::string> Samples() const;
+    std::vector<std::vector<uint32_t>> Frames() const;
+    // Every sample as a "samplings" message to every open WebSocket; the
+    // messages sent per connection.
+    int PushSamples();
+    // 30 bytes: ten 18-bit values, 6 bits per byte, lowest first; the
+    // third byte carries 10 in the first value, 11 in the others.
+    static std::string EncodeFrame(const std::vector<uint32_t>& values);
+    // The frames of the state file as one byte stream, repeated; skip bytes
+    // of the first frame left out (a start in mid-frame).
+    std::string FrameBytes(int repeat = 1, int skip = 0) const;
+    // One datagram to host:port (IPv4); false when it was not sent.
+    static bool SendUdp(const std::string& host, uint16_t port, const std::string& bytes);
+
+    // The serial command line on a new pty; the driver opens SerialPath().
+    bool StartSerial();
+    void StopSerial();
+    std::string SerialPath() const { return m_Pty.SlavePath(); }
+    // Everything the driver sent on the serial line.
+    std::string SerialReceived() const;
+    void ClearSerialReceived();
+    // The next serial answer is these bytes (after the echo of its line).
+    void QueueSerialAnswer(const std::string& bytes);
+    void SetSerialAnswer(const std::string& line, const std::string& data);
+    void SetGetInfo(const std::string& text);
+    // "caret", "crlfcr" or "none".
+    void SetAbortAnswer(const std::string& mode);
+    // "json" or "binary".
+    void SetSerialStream(const std::string& mode);
+
 private:
     struct Answer {
         std::string bytes;
@@ -75,6 +125,11 @@ private:
     // The answer of one request; websocket set for an upgrade.
     Answer AnswerFor(const std::string& head, const std::string& body, bool& websocket);
     void ServeWebSocket(int fd);
+    void SerialLoop();
+    void SerialLine(const std::string& line);
+    // Writes under m_SerialWriteLock so a frame and an answer never mix.
+    void SerialWrite(const std::string& bytes);
+    std::string SerialSampleBytes(size_t index) const;
 
     mutable std::mutex m_Lock;
     std::map<std::string, std::string> m_Resources;
@@ -91,6 +146,21 @@ private:
     int m_ListenFd = -1;
     std::thread m_AcceptThread;
     std::vector<std::thread> m_Workers;
+
+    std::vector<std::string> m_Samples;
+    std::vector<std::vector<uint32_t>> m_Frames;
+    std::map<std::string, std::string> m_SerialAnswers;
+    std::deque<std::string> m_SerialCrafted;
+    std::string m_GetInfo = "Name: LPA866\nSerial: 0001\nVersion: 1.6.22\nProtocol: eliza\nColorspace: Lab\n";
+    std::string m_AbortAnswer = "caret";
+    std::string m_SerialStream = "json";
+    std::string m_SerialReceived;
+    PtyPair m_Pty;
+    std::thread m_SerialThread;
+    std::atomic<bool> m_SerialRunning{false};
+    // Samples or frames go out between commands.
+    std::atomic<bool> m_Streaming{false};
+    std::mutex m_SerialWriteLock;
 };
 
 }  // namespace NivoraSim

@@ -492,7 +492,9 @@ void RS232Drv::ReadData()
     m_DrvLastReceiveTime = GetSystemTimeMs(true);
     if (got > 0) {
         m_Buffer.insert(m_Buffer.end(), m_ReadChunk.begin(), m_ReadChunk.begin() + long(got));
-        DrvLogData(XJLOG_DATA, kLocation, "<h>", int(got), m_ReadChunk.data());
+        if (!m_HideReceived.load()) {
+            DrvLogData(XJLOG_DATA, kLocation, "<h>", int(got), m_ReadChunk.data());
+        }
     }
     DrvLog(XJLOG_TRACE, kLocation, "Leave, read= %d, m_DrvLastReceiveTime= %.3f, m_Buffer.size()= %zu", int(got),
            m_DrvLastReceiveTime, m_Buffer.size());
@@ -591,6 +593,7 @@ bool RS232Drv::WriteCmd(const uint8* data, int len, bool hideData)
         return false;
     }
     m_WriteActive.store(true);
+    m_HideReceived.store(hideData);
     bool ok = true;
     {
         XJAutoLock lock(m_PortLock);

@@ -83,6 +83,9 @@ public:
 private:
     bool OpenPort(const char* name);
     bool MasterSlaveActive() const { return IsMasterSlave() || m_WriteActive.load(); }
+    // The last command was sent hidden: its answer (an echo of a password,
+    // say) stays out of the receive dump until the next command.
+    std::atomic<bool> m_HideReceived{false};
     // The absolute read time-out in whole ms (1 for an unknown form).
     uint32 ReadWaitMs() const;
     void NoteModemLines();

@@ -138,6 +138,28 @@ TEST_F(SensorWorkerTest, ReadsWithinTheClockResolutionKeepFiniteStamps)
     EXPECT_GT(later.front(), same.back()) << "stamps keep rising";
 }
 
+TEST_F(SensorWorkerTest, DuplicateStampsAreLoggedOncePerRunWithTheirCount)
+{
+    // 10 MHz: a period below the stamps' resolution near 1.7e12 ms, so every
+    // sample of every poll repeats the last stored stamp.
+    auto worker = makeWorker(1, 1e-4);
+    for (int run = 0; run < 2; ++run) {
+        MessageCapture capture;
+        worker->prepareWork();
+        for (int b = 0; b < 20; ++b)
+            readBatch(*worker, 100, 0.01);
+        EXPECT_EQ(1, capture.messages().filter(QStringLiteral("Detected 1 duplicate timestamp")).size())
+            << "run " << run;
+        const quint64 duplicates = worker->duplicateTimestampCount();
+        EXPECT_GE(duplicates, 20u) << "every poll had some";
+        worker->finishWork();
+        const QStringList summary = capture.messages().filter(QStringLiteral("duplicate timestamps in this run"));
+        ASSERT_EQ(1, summary.size());
+        EXPECT_EQ(QStringLiteral("Sorvex.DAQWorkerSensor: Detected %1 duplicate timestamps in this run").arg(duplicates),
+                  summary.front());
+    }
+}
+
 TEST_F(SensorWorkerTest, OutOfMemoryEndsTheLoopOnce)
 {
     auto worker = makeWorker(1, 1.0);

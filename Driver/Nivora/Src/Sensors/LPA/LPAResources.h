@@ -8,9 +8,11 @@
 
 #include <string>
 
+class SensorLPA;
 class ZKSensor;
 
 extern const char* const kLPAColorSpaceKeywords[6];
+extern const char* const kLPAToleranceShapes[5];
 
 namespace lpa {
 
@@ -39,6 +41,8 @@ void InterpretNumberArray(ParamExchange& params, const json::UnknownElement& arr
                           bool withCount);
 void InterpretStringArray(ParamExchange& params, const json::UnknownElement& array, const std::string& name);
 uint32 InterpretBoolArray(const json::UnknownElement& array);
+// The 16 trigger inputs of a sample as a mask (absent or non-boolean: bit 0).
+uint32 InterpretTriggerInputs(const json::UnknownElement& inputs);
 int32 InterpretTrigger(ZKSensor& sensor, ParamExchange& params, const std::string& text, bool withEvent,
                        const std::string& prefix);
 
@@ -49,3 +53,34 @@ void InterpretFirmwareUpload(ParamExchange& params, const json::UnknownElement& 
 void InterpretTime(ParamExchange& params, const json::UnknownElement& object);
 void InterpretKeypadOutput(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
 void InterpretDefault(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix);
+
+// Matchers, detectables and samples. Builders record parameter problems in
+// the sensor's error holder, complete the body and return its error code.
+int32 BuildMatcher(SensorLPA& sensor, ParamExchange& params, json::Object& body);
+int32 BuildSensorDetectable(SensorLPA& sensor, ParamExchange& params, json::Object& body);
+// False (and -18 recorded) while the pin count is unknown.
+bool CheckOutputPatternPins(SensorLPA& sensor, const char* name, const char* location);
+int32 InterpretMatcher(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& matcher,
+                       const std::string& prefix);
+int32 InterpretMatcherTolerance(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& tolerance,
+                                const std::string& prefix);
+void InterpretSensorDetectable(ParamExchange& params, const json::UnknownElement& detectable, const std::string& prefix);
+void InterpretSensorSample(ParamExchange& params, const json::UnknownElement& sample, const std::string& prefix);
+void InterpretDetection(ParamExchange& params, const json::UnknownElement& detection, const std::string& prefix);
+
+// Action triggers and actions.
+int32 BuildActionTriggerActions(SensorLPA& sensor, ParamExchange& params, json::Array& actions);
+int32 InterpretActionTrigger(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& trigger,
+                             const std::string& prefix);
+void InterpretAction(ParamExchange& params, const json::UnknownElement& action, const std::string& prefix);
+void InterpretActions(ParamExchange& params, const json::UnknownElement& actions);
+
+// Network interfaces and users.
+int32 BuildNetworkAddressConfigurations(SensorLPA& sensor, ParamExchange& params, json::Object& family,
+                                        const char* prefix);
+int32 BuildUser(SensorLPA& sensor, ParamExchange& params, json::Object& body);
+int32 InterpretNetworkInterface(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& iface,
+                                const std::string& prefix);
+int32 InterpretNetworkAddress(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& addresses,
+                              const std::string& prefix);
+void InterpretUser(ParamExchange& params, const json::UnknownElement& user, const std::string& prefix);

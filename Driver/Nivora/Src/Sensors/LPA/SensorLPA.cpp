@@ -209,6 +209,7 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_UDPReceivePort = 0;
     m_SerialStreamRunning = false;
     m_DataBuf.Empty(true);
+    m_DataBufStart = 0;
     for (XJStringA& label : m_AxisLabels) {
         label.Empty();
     }
@@ -316,6 +317,10 @@ ERR_CODE SensorLPA::InitAtOpen(ParamExchange& params, double* specialTimeout)
         }
         if (protocol != -1) {
             m_RemoteDataProtocol.store(protocol);
+            // UDP carries binary frames only.
+            if (protocol == UDPBinary) {
+                m_BinaryModeActive.store(true);
+            }
         }
     }
     return ZKSensor::InitAtOpen(params, specialTimeout);
@@ -589,17 +594,6 @@ void SensorLPA::ReopenWebSocket()
     }
 }
 
-ERR_CODE SensorLPA::UpdateSensorMatcherIDList(ParamExchange&)
-{
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorLPA::OpenDataSocket(ParamExchange&, double*)
-{
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::OpenDataSocket",
-                                     "Open_DataSocket is not supported yet");
-}
-
 // ---------------------------------------------------------------------------
 // Frames.
 
@@ -642,6 +636,8 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::ClearDataHWDevBuffers",
                          "Remove whole m_DataBuf (%d bytes)", m_DataBuf.GetLength());
         m_DataBuf.Empty(true);
+        m_DataBufStart = 0;
+        m_SampleBatch.clear();
     }
     return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
 }

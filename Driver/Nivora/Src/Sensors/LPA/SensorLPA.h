@@ -16,6 +16,7 @@
 #include "Base/XJThread.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,6 +123,25 @@ public:
     const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
+    // The sample stream (reader thread) and its values in the ring buffer.
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                     double receiveTime) override;
+    int32 MaxValuesPerFrame() override;
+    int32 ValsPerFrameFromSensor() override;
+    int32 ValsPerFrameInRingBuffer() override;
+    int32 FrameHeaderBytes() override;
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
+    double RawToScaled(int32 rawValue, int32 outputIndex) override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    double LastValidValue(int32 outputIndex) override;
+    int32 SensorTimestampKind() override;
+    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
+    double SensorTimestampPeriod() override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+
     // Connection.
     ERR_CODE DetectBinaryModeSerial(double* specialTimeout);
     ERR_CODE DetectBinaryModeEthernet(double* specialTimeout);
@@ -129,9 +149,42 @@ public:
     void ReopenWebSocket();
     static void ReopenWebSocketThread(void* sensor, volatile XJThreadState* state);
     bool IsBinaryStreamActive() const;
-    // Stubs until the sample stream lands.
     ERR_CODE UpdateSensorMatcherIDList(ParamExchange& params);
     ERR_CODE OpenDataSocket(ParamExchange& params, double* specialTimeout);
+
+    // One sample as the ring buffer takes it: the marker and the values.
+    struct SampleRecord {
+        static constexpr int32 kMaxBytes = 8 + 18 * 8;
+        uint8 bytes[kMaxBytes];
+        int32 used = 8;
+        SampleRecord() { std::memset(bytes, 0xFF, 8); }
+        void Add(double value)
+        {
+            if (used + 8 <= kMaxBytes) {
+                std::memcpy(bytes + used, &value, 8);
+                used += 8;
+            }
+        }
+    };
+    static constexpr int32 kBinaryFrameBytes = 30;
+    // The 18-bit ms counter of binary frames runs through 2^18 values.
+    static constexpr double kBinaryTimestampPeriod = 262144.0;
+    // Each reads m_DataBuf from m_DataBufStart on and moves it past what
+    // it consumed; ProcessReadDataToRingBuffer compacts once per block.
+    bool MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTime);
+    bool MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample);
+    bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
+    void ConvertSample(SampleRecord& record, const uint8* bytes, int32 start);
+    // The samples of a block go to the ring buffer together: one hand-over
+    // per block, not per sample. False (and the log line of kind) when the
+    // ring buffer refused them.
+    void QueueSample(const SampleRecord& record);
+    bool FlushSamples(HWInterface* source, double receiveTime, const char* location, const char* kind);
+    // Throws json::Exception for a missing or mistyped required member.
+    void DecodeSampleJson(SampleRecord& record, const json::UnknownElement& sample);
+    // 0 for a UUID not in the list; nextFree: the highest ID plus 1.
+    int32 MatcherIDFromUUID(const std::string& uuid, int32* nextFree = nullptr);
+    double ScaledErrorValue(int32 rawValue);
 
     // Building.
     ERR_CODE BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& command);
@@ -146,7 +199,8 @@ public:
     int32 ResendOnNewConnection(ParamExchange& params);
     ERR_CODE ReadAnswerRS232(ParamExchange& params);
     ERR_CODE ApplyColorSpaceAxis(ParamExchange& params, const char* prefix);
-    static FirmwareVersion ParseFirmwareVersion(const XJStringA& text);
+    // A whole "major.minor.patch" text sets m_CurrentFirmware; false changes nothing.
+    bool ParseFirmwareVersion(const XJStringA& text);
 
     // The cookie value in the answer, or false when the answer sets none (or
     // one that is not a plain token).
@@ -165,7 +219,17 @@ public:
     XJStringA m_RemoteAddr;
     XJStringA m_SessionCookie;
     XJStringA m_AutoAfterSensorCommand;
+    // Received bytes not yet made into samples (reader thread, under the
+    // data interface's buffer-write lock); consumed from m_DataBufStart.
     XJBinaryBuffer m_DataBuf;
+    int32 m_DataBufStart = 0;
+    // Samples of the block being processed (reader thread, same lock).
+    std::vector<uint8> m_SampleBatch;
+    // Whether sample lines are logged, asked once per block.
+    bool m_TraceSamples = false;
+    // The value ExtractRawValue read last, for ExtractSensorTimestamp
+    // (the conversion's thread).
+    double m_ExtractedValue = 0.0;
     std::unique_ptr<WebSocketClient> m_WebSocket;
     std::unique_ptr<XJThread> m_ReopenThread;
     std::mutex m_ReopenLock;

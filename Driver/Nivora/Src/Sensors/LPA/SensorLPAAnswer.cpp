@@ -559,8 +559,14 @@ ERR_CODE SensorLPA::ReadAnswerRS232(ParamExchange& params)
         return OnReadAnswerError(params, r, "Reading sensor answer", nullptr);
     }
     LpaSetAnswer(params, answer);
+    std::string shown = MaskSecrets(answer);
+    if (code == cLogin + cSerialOffset) {
+        // The sensor echoes the line with the password.
+        const size_t end = shown.find('\n');
+        shown.replace(0, end == std::string::npos ? shown.size() : end, "access login ***");
+    }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Set SA_CompleteAnswer= [%d]:'%s'", int(answer.size()),
-                     MaskSecrets(answer).c_str());
+                     shown.c_str());
     const unsigned char statusByte = answer.size() >= 2 ? (unsigned char)answer[answer.size() - 2] : 0;
     if (statusByte == 0x20) {
         return LogTimeoutAndLeave(params, kLocation, "", total, timeout);

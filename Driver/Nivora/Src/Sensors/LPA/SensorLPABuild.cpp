@@ -2,6 +2,8 @@
 // a JSON body), or the serial command line.
 #include "Src/Sensors/LPA/SensorLPA.h"
 
+#include "Src/Sensors/LPA/LPAResources.h"
+
 #include "Base/XJTextUtil.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -163,15 +165,109 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
     }
     std::string line = LpaStd(requestText);
     std::string arguments;
+    auto has = [&](const char* name) { return params.FindParameter(name) != nullptr; };
     auto sleepUnlessGiven = [&](double ms) {
-        if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
+        if (!has("CP_SleepBeforeSensorAnswer")) {
             params.SetParameter("CP_SleepBeforeSensorAnswer", ms, true);
         }
     };
+    auto timeout = [&](double ms) { SetInternalAnswerTimeout(params, ms, 0); };
+    // One blank between words and values, unless the text ends in one.
+    auto add = [&](const std::string& piece) {
+        if (!arguments.empty() && arguments.back() != ' ') {
+            arguments += ' ';
+        }
+        arguments += piece;
+    };
+    // A text value: a control byte would end the line early or start
+    // another command, so such a value is refused.
+    auto checked = [&](const char* name, const XJStringA& value) -> std::string {
+        for (int i = 0; i < value.GetLength(); ++i) {
+            const unsigned char c = (unsigned char)value.GetAt(i);
+            if (c < 0x20 || c == 0x7F) {
+                XJStringA text;
+                text.Format("Parameter '%s' holds the control byte 0x%02x, which the serial line does not allow!",
+                            name, unsigned(c));
+                err.SetError(ERR_WRONG_PARAMETER, kLocation, text);
+                return std::string();
+            }
+        }
+        return LpaStd(value);
+    };
+    auto text = [&](const char* name) { return checked(name, params.ExtractParameter(name, err)); };
+    auto number = [&](double value) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%.15g", value);
+        return std::string(buffer);
+    };
+    auto decimal = [&](const char* name) { return std::to_string(params.ExtractParameterInt(name, err)); };
+    // Keyword by a required index.
+    auto keyword = [&](const char* name, const char* const* words, int32 count) {
+        int32 index = 0;
+        if (params.ExtractParameter(name, index, 0, count - 1, err, true)) {
+            add(words[index]);
+        }
+    };
+    // Keyword by an optional index whose 0 writes nothing.
+    auto property = [&](const char* name, const char* const* words, int32 count) {
+        int32 index = 0;
+        if (has(name) && params.ExtractParameter(name, index, 0, count - 1, err, true) && index > 0) {
+            add(words[index]);
+        }
+    };
+    auto trimRight = [&]() {
+        while (!arguments.empty() && arguments.back() == ' ') {
+            arguments.pop_back();
+        }
+    };
+    auto colors = [&]() {
+        const double c1 = params.ExtractParameterDbl("SP_SensorDetectableColor1", err);
+        const double c2 = params.ExtractParameterDbl("SP_SensorDetectableColor2", err);
+        const double c3 = params.ExtractParameterDbl("SP_SensorDetectableColor3", err);
+        add(number(c1) + "," + number(c2) + "," + number(c3));
+    };
+    // The limits behind a shape keyword, read from prefix + "SphereLimitRadius" ...
+    auto shapeLimits = [&](int32 shape, const std::string& prefix) {
+        auto limit = [&](const char* suffix) { return number(params.ExtractParameterDbl((prefix + suffix).c_str(), err)); };
+        switch (shape) {
+        case 1:
+            // The radius gets its blank as the other shapes' limits do.
+            arguments += " " + limit("SphereLimitRadius") + "r";
+            break;
+        case 2: {
+            const std::string h = limit("CylinderLimitHalfHeight");
+            const std::string r = limit("CylinderLimitRadius");
+            arguments += " " + h + "h/" + r + "r";
+            break;
+        }
+        case 3: {
+            const std::string e1 = limit("BoxLimitHalfEdge1");
+            const std::string e2 = limit("BoxLimitHalfEdge2");
+            const std::string e3 = limit("BoxLimitHalfEdge3");
+            arguments += " " + e1 + "/" + e2 + "/" + e3;
+            break;
+        }
+        case 4: {
+            const std::string d = limit("SegmentLimitHalfDistance");
+            const std::string a = limit("SegmentLimitHalfAngle");
+            const std::string h = limit("SegmentLimitHalfHeight");
+            arguments += " " + d + "d/" + a + "a/" + h + "h";
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    static const char* const kShapes[] = {"infinite", "sphere", "cylinder", "box", "segment"};
+    static const char* const kOffOn[] = {"off", "on"};
+    static const char* const kFalseTrue[] = {"false", "true"};
+
     switch (code) {
     case cAbortStreamSerial:
         // One byte, no line end.
-        SetInternalAnswerTimeout(params, 50.0, 2);
+        if (!has("CP_SensorAnswerTimeout")) {
+            SetInternalAnswerTimeout(params, 50.0, 2);
+        }
         sleepUnlessGiven(100.0);
         command.Assign("\x03", 1);
         return err.GetErrorCode();
@@ -179,15 +275,6 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
         sleepUnlessGiven(100.0);
         command.Assign("\n", 1);
         return err.GetErrorCode();
-    case cGetInfoSerial:
-        SetInternalAnswerTimeout(params, 6000.0, 0);
-        break;
-    case cGetBinaryEmitter + cSerialOffset:
-        SetInternalAnswerTimeout(params, 6400.0, 0);
-        break;
-    case cGetSensorMatcherList + cSerialOffset:
-        SetInternalAnswerTimeout(params, 15000.0, 0);
-        break;
     case cLogin + cSerialOffset: {
         XJStringA user = params.ExtractParameter("SP_UserName", err);
         XJStringA password = params.ExtractParameter("SP_UserPassword", err);
@@ -195,36 +282,264 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
         user.TrimRight();
         password.TrimLeft();
         password.TrimRight();
-        arguments = LpaStd(user) + " " + LpaStd(password);
+        add(checked("SP_UserName", user));
+        add(checked("SP_UserPassword", password));
         params.SetParameter("CP_HideAtLogging", int32_t(1), true);
+        break;
+    }
+    case 4114: {  // Set_Defaults
+        int32 which = 0;
+        params.ExtractParameter("SP_DefaultsProperty", which, err, true);
+        if (err.HasError()) {
+            return err.GetErrorCode();
+        }
+        if (which != 1 && which != 2) {
+            XJStringA message;
+            message.Format("Parameter 'SP_DefaultsProperty' (%d) is out of range (1 - 2)!", int(which));
+            return err.SetError(ERR_WRONG_PARAMETER, kLocation, message);
+        }
+        if (which == 1) {
+            add("hold_time");
+            add(number(params.ExtractParameterDbl("SP_DefaultsHoldTime", err)));
+            break;
+        }
+        add("tolerance");
+        int32 shape = 0;
+        params.ExtractParameter("SP_DefaultsToleranceShape", shape, err, true);
+        if (err.HasError()) {
+            return err.GetErrorCode();
+        }
+        if (shape < 0 || shape > 4) {
+            XJStringA message;
+            message.Format("Parameter 'SP_DefaultsToleranceShape' (%d) is out of range (0 - 4)!", int(shape));
+            return err.SetError(ERR_WRONG_PARAMETER, kLocation, message);
+        }
+        add(kShapes[shape]);
+        shapeLimits(shape, "SP_DefaultsToleranceShape");
+        break;
+    }
+    case 4115: {  // Get_Defaults
+        static const char* const kProperties[] = {"", "hold_time", "tolerance"};
+        property("SP_DefaultsProperty", kProperties, 3);
         break;
     }
     case cGetDevice + cSerialOffset: {
         static const char* const kProperties[] = {"", "id", "model_key", "model_name", "variant", "vendor_key",
                                                   "vendor_name"};
-        int32 property = 0;
-        if (params.ExtractParameter("SP_DeviceProperty", property, 0, 6, err, false) && property > 0) {
-            arguments = kProperties[property];
+        property("SP_DeviceProperty", kProperties, 7);
+        break;
+    }
+    case cGetInfoSerial:
+        timeout(6000.0);
+        break;
+    case 4144: {  // Get_RecoveryFirmware
+        static const char* const kProperties[] = {"", "channel", "created_on", "id", "name", "version"};
+        property("SP_RecoveryFirmwareProperty", kProperties, 6);
+        break;
+    }
+    case 4145:  // Set_FirmwareAsRecovery
+        timeout(600000.0);
+        break;
+    case 4162: {  // Set_NetworkInterface
+        timeout(10000.0);
+        static const char* const kFamilies[] = {"ipv4", "ipv6"};
+        static const char* const kMethods[] = {"disabled", "static", "dhcp", "auto"};
+        add(text("SP_NetworkInterfaceName"));
+        add("set");
+        int32 family = 0;
+        if (params.ExtractParameter("SP_NetworkInterfaceFamily", family, 0, 1, err, true)) {
+            add(kFamilies[family]);
+        }
+        int32 method = 0;
+        if (params.ExtractParameter("SP_NetworkInterfaceMethod", method, 0, family == 1 ? 3 : 2, err, true)) {
+            add(kMethods[method]);
+            if (method == 1) {
+                add(text("SP_NetworkInterfaceAddress"));
+                if (has("SP_NetworkInterfaceGateway")) {
+                    add(text("SP_NetworkInterfaceGateway"));
+                }
+            }
+        }
+        sleepUnlessGiven(5000.0);
+        break;
+    }
+    case 4163: {  // Get_NetworkInterface
+        static const char* const kProperties[] = {"",         "ipv4_addresses", "ipv4_config", "ipv6_addresses",
+                                                  "ipv6_config", "link",           "mac",         "name"};
+        add(text("SP_NetworkInterfaceName"));
+        add("show");
+        property("SP_NetworkInterfaceProperty", kProperties, 8);
+        trimRight();
+        break;
+    }
+    case cSetKeypad + cSerialOffset:
+        keyword("SP_KeypadLocked", kFalseTrue, 2);
+        break;
+    case cGetBinaryEmitter + cSerialOffset:
+        timeout(6400.0);
+        break;
+    case 4256:  // Get_SensorDetectableList
+        add(text("SP_SensorDetectableMatcherUUID"));
+        add("detectable list");
+        break;
+    case 4257:  // Delete_SensorDetectableList
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable remove all");
+        break;
+    case 4258:  // Set_SensorDetectable
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable select");
+        add(text("SP_SensorDetectableUUID"));
+        add("set position");
+        colors();
+        break;
+    case 4259: {  // Get_SensorDetectable
+        static const char* const kProperties[] = {"", "matcher", "position", "rgb", "uuid"};
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable select");
+        add(text("SP_SensorDetectableUUID"));
+        add("show");
+        property("SP_SensorDetectableProperty", kProperties, 5);
+        trimRight();
+        break;
+    }
+    case 4260:  // Learn_SensorDetectable
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable add");
+        break;
+    case 4261:  // Add_SensorDetectable
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable add");
+        colors();
+        break;
+    case 4262:  // Delete_SensorDetectable
+        add(text("SP_SensorDetectableMatcherID"));
+        add("detectable select");
+        add(text("SP_SensorDetectableUUID"));
+        add("remove");
+        break;
+    case 4275:  // Set_DetectionProfile
+        keyword("SP_DetectionProfileColorSpaceID", kColorSpaceKeywords, 6);
+        break;
+    case 4278: {  // Exec_DetectionProfileAutoGain
+        timeout(100000.0);
+        double value = 0.0;
+        if (params.ExtractParameter("SP_DetectionProfileMinimumSamplingRate", value, err, false)) {
+            add(number(value));
+            if (params.ExtractParameter("SP_DetectionProfileLevel", value, err, false)) {
+                add(number(value));
+            }
+        }
+        break;
+    }
+    case cGetSensorMatcherList + cSerialOffset:
+        timeout(15000.0);
+        break;
+    case 4290: {  // Set_SensorMatcher
+        static const char* const kProperties[] = {"", "name", "hold_time", "output_pattern", "tolerance"};
+        add(text("SP_MatcherUUID"));
+        add("set");
+        int32 which = 0;
+        if (!params.ExtractParameter("SP_MatcherProperty", which, 0, 4, err, true)) {
+            break;
+        }
+        if (which > 0) {
+            add(kProperties[which]);
+        }
+        if (which == 1) {
+            add(text("SP_MatcherName"));
+        } else if (which == 2) {
+            add(number(params.ExtractParameterDbl("SP_MatcherHoldTime", err)));
+        } else if (which == 3) {
+            add(decimal("SP_MatcherOutputPattern"));
+        } else if (which == 4) {
+            const int32 shape = params.ExtractParameterInt("SP_MatcherToleranceShape", 0, 0, 4, err);
+            add(kShapes[shape]);
+            shapeLimits(shape, "SP_MatcherToleranceShape");
+        }
+        break;
+    }
+    case 4291: {  // Get_SensorMatcher
+        static const char* const kProperties[] = {"",          "name",
+                                                  "hold_time", "output_pattern",
+                                                  "tolerance", "num_detectables",
+                                                  "reset_output_after_hold_time_expired", "uuid"};
+        add(text("SP_MatcherUUID"));
+        add("show");
+        property("SP_MatcherProperty", kProperties, 8);
+        trimRight();
+        break;
+    }
+    case 4292:  // Add_SensorMatcher
+        add(decimal("SP_MatcherOutputPattern"));
+        break;
+    case 4293:  // Delete_SensorMatcher
+        add(text("SP_MatcherUUID"));
+        add("remove");
+        break;
+    case cGetSensorSample + cSerialOffset: {
+        static const char* const kProperties[] = {"", "color", "detection", "output_pattern", "timestamp", "trigger"};
+        // The property follows a blank of its own: two blanks on the line.
+        arguments = " ";
+        int32 index = 0;
+        if (has("SP_SampleProperty") && params.ExtractParameter("SP_SampleProperty", index, 0, 5, err, true)) {
+            arguments += kProperties[index];
+        }
+        trimRight();
+        break;
+    }
+    case cStartStreamSerial: {
+        int32 count = 0;
+        if (params.ExtractParameter("SP_SensorSampleCount", count, err, false)) {
+            add(std::to_string(count));
+            double frequency = 0.0;
+            if (params.ExtractParameter("SP_SensorSampleFrequency", frequency, err, false)) {
+                add(number(frequency));
+            }
         }
         break;
     }
     case 4336:  // Set_System
-        arguments = LpaStd(params.ExtractParameter("SP_Hostname", err));
+        add(text("SP_Hostname"));
+        break;
+    case 4340:  // Set_Time
+        add(text("SP_Now"));
+        break;
+    case 4341: {  // Get_Time
+        static const char* const kProperties[] = {"", "now", "timezone"};
+        arguments = " ";
+        int32 index = 0;
+        if (has("SP_TimeProperty") && params.ExtractParameter("SP_TimeProperty", index, 0, 2, err, true)) {
+            arguments += kProperties[index];
+        }
+        trimRight();
+        break;
+    }
+    case 4345:  // Set_Timezone
+        add(text("SP_Timezone"));
+        break;
+    case 4343: {  // Set_RS232OutputFormat
+        static const char* const kFormats[] = {"human", "json"};
+        keyword("SP_RS232OutputFormat", kFormats, 2);
+        break;
+    }
+    case 4344:  // Set_RS232Echo
+        keyword("SP_RS232Echo", kOffOn, 2);
         break;
     case 4102: case 4104: case 4148: case 4160: case 4161: case 4177: case 4196: case 4198: case 4240:
     case 4241: case 4280: case 4281: case 4289: case 4322: case 4337: case 4338: case 4339: case 4342:
         // Commands without arguments.
         break;
     default: {
-        // The argument texts of the other serial commands come with the
-        // serial command set.
-        XJStringA name;
-        ErrorMsgNoError ignored;
-        params.ExtractParameter("S_Command", name, ignored, false);
-        XJStringA text;
-        text.Format("Command %s is not supported over the serial line yet", name.c_str());
-        return err.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, text);
+        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
+        if (r != ERR_FUNCTION_NOT_SUPPORTED || err.HasError()) {
+            return err.GetErrorCode();
+        }
+        break;
     }
+    }
+    if (err.HasError()) {
+        return err.GetErrorCode();
     }
     if (!arguments.empty()) {
         line += " " + arguments;
@@ -351,12 +666,16 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
         switch (code) {
         case 2:   // Get_User
         case 4:   // Delete_User
+            segment("SP_UserName");
+            break;
         case 9:   // Set_User
             segment("SP_UserName");
+            BuildUser(*this, params, body);
             break;
         case 3:   // Add_User
             timeout(6000.0);
             body["name"] = json::UnknownElement(LpaStd(params.ExtractParameter("SP_UserName", err)));
+            BuildUser(*this, params, body);
             break;
         case cLogin: {
             const std::string user = LpaStd(params.ExtractParameter("SP_UserName", err));
@@ -402,12 +721,17 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
                 body["release_channel"] = json::UnknownElement(optionalText("SP_FirmwareReleaseChannel"));
             }
             break;
-        case 66:  // Set_NetworkInterface
+        case 66: {  // Set_NetworkInterface
             segment("SP_NetworkInterfaceName");
+            json::Object& ipv4 = body["ipv4"];
+            BuildNetworkAddressConfigurations(*this, params, ipv4, "SP_NetworkInterfaceIPv4Config");
+            json::Object& ipv6 = body["ipv6"];
+            BuildNetworkAddressConfigurations(*this, params, ipv6, "SP_NetworkInterfaceIPv6Config");
             if (!has("CP_SleepBeforeSensorAnswer")) {
                 params.SetParameter("CP_SleepBeforeSensorAnswer", 5000.0, true);
             }
             break;
+        }
         case 67:  // Get_NetworkInterface
             segment("SP_NetworkInterfaceName");
             break;
@@ -522,9 +846,15 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             break;
         }
         case 162:  // Set_SensorDetectable
+            segment("SP_SensorDetectableUUID");
+            BuildSensorDetectable(*this, params, body);
+            break;
         case 163:  // Get_SensorDetectable
         case 166:  // Delete_SensorDetectable
             segment("SP_SensorDetectableUUID");
+            break;
+        case 165:  // Add_SensorDetectable
+            BuildSensorDetectable(*this, params, body);
             break;
         case 164:  // Learn_SensorDetectable
             body["matcher_id"] = json::UnknownElement(LpaStd(params.ExtractParameter("SP_SensorDetectableMatcherID", err)));
@@ -621,6 +951,7 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
         case 194:  // Set_SensorMatcher
             timeout(9000.0);
             matcherReference();
+            BuildMatcher(*this, params, body);
             break;
         case 195:  // Get_SensorMatcher
         case 197:  // Delete_SensorMatcher
@@ -628,6 +959,7 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             break;
         case 196:  // Add_SensorMatcher
             timeout(7800.0);
+            BuildMatcher(*this, params, body);
             break;
         case 224: {  // Update_Settings
             timeout(9000.0);
@@ -706,7 +1038,9 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
                 return err.GetErrorCode();
             }
             body["event"] = json::UnknownElement(event);
-            body["actions"] = json::UnknownElement(json::Array());
+            json::Array& actions = body["actions"];
+            actions = json::Array();
+            BuildActionTriggerActions(*this, params, actions);
             break;
         }
         case 258:
@@ -721,7 +1055,9 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
                 body["event"] = json::UnknownElement("trigger_" + std::to_string(source) + "_" +
                                                      kTriggerEventKeywords[event]);
             }
-            body["actions"] = json::UnknownElement(json::Array());
+            json::Array& actions = body["actions"];
+            actions = json::Array();
+            BuildActionTriggerActions(*this, params, actions);
             break;
         }
         case 263:  // Get_Action

@@ -312,6 +312,9 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
             }
             params.SetParameter("SA_TriggerEntries", int32_t(n), true);
         }
+        if (LpaHas(data, "actions")) {
+            InterpretActions(params, LpaAt(data, "actions"));
+        }
         InterpretStringArray(params, LpaAt(data, "settings_categories"), "SA_SettingCategories");
         InterpretStringArray(params, LpaAt(data, "output_drivers"), "SA_OutputDrivers");
         InterpretColorSpaces(*this, params, LpaAt(data, "colorspaces"));
@@ -394,22 +397,226 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
         break;
     case cGetSensorMatcherList:
     case cGetSensorMatcherList + cSerialOffset: {
-        // The matcher objects themselves come with the matcher resources.
         const json::Array& matchers = serial ? static_cast<const json::Array&>(data)
                                              : static_cast<const json::Array&>(LpaAt(data, "matchers"));
         int n = 0;
         for (const json::UnknownElement& matcher : matchers) {
             ++n;
-            Optional(params, LpaNumbered("SA_Matcher%dUUID", n), 4, matcher, "uuid");
-            Optional(params, LpaNumbered("SA_Matcher%dName", n), 4, matcher, "name");
+            InterpretMatcher(*this, params, matcher, LpaNumbered("SA_Matcher%d", n));
+            SHOW_SENSOR_ERROR_TEXT("InterpretMatcher");
         }
         params.SetParameter("SA_MatcherEntries", int32_t(n), true);
         break;
     }
+    case 194:
+    case 195:
+    case 196:   // Set_, Get_, Add_SensorMatcher
+    case 4290:
+    case 4292:  // serial Set_, Add_SensorMatcher
+        InterpretMatcher(*this, params, data, "SA_Matcher");
+        SHOW_SENSOR_ERROR_TEXT("InterpretMatcher");
+        break;
+    case 4291: {  // serial Get_SensorMatcher
+        const int32 property = params.ExtractParameterInt("SP_MatcherProperty", 0, 0, 7, err);
+        switch (property) {
+        case 0:
+            InterpretMatcher(*this, params, data, "SA_Matcher");
+            SHOW_SENSOR_ERROR_TEXT("InterpretMatcher");
+            break;
+        case 1:
+            Required(params, "SA_MatcherName", 4, data, nullptr);
+            break;
+        case 2:
+            Required(params, "SA_MatcherHoldTime", 3, data, nullptr);
+            break;
+        case 3:
+            params.SetParameter("SA_MatcherOutputPattern", int32_t(InterpretBoolArray(data)), true);
+            break;
+        case 4:
+            InterpretMatcherTolerance(*this, params, data, "SA_MatcherTolerance");
+            SHOW_SENSOR_ERROR_TEXT("InterpretMatcherTolerance");
+            break;
+        case 5:
+            Required(params, "SA_MatcherDetectableCount", 1, data, nullptr);
+            break;
+        case 6:
+            Required(params, "SA_MatcherResetOutputAfterHoldTimeExpired", 5, data, nullptr);
+            break;
+        default:
+            Required(params, "SA_MatcherUUID", 4, data, nullptr);
+            break;
+        }
+        break;
+    }
+    case 4293:  // serial Delete_SensorMatcher
+        Required(params, "SA_MatcherUUID", 4, data, "uuid");
+        break;
+    case 4115: {  // serial Get_Defaults
+        const int32 property = params.ExtractParameterInt("SP_DefaultsProperty", 0, 0, 2, err);
+        if (property == 1) {
+            Required(params, "SA_DefaultsHoldTime", 3, data, nullptr);
+            break;
+        }
+        InterpretMatcherTolerance(*this, params, property == 0 ? LpaAt(data, "tolerance") : data,
+                                  "SA_DefaultsTolerance");
+        SHOW_SENSOR_ERROR_TEXT("InterpretMatcherTolerance");
+        if (property == 0) {
+            Required(params, "SA_DefaultsHoldTime", 3, data, "hold_time");
+        }
+        break;
+    }
+    case 160:
+    case 4256: {  // Get_SensorDetectableList
+        list(serial ? data : LpaAt(data, "detectables"), "SA_SensorDetectable%d", "SA_SensorDetectableEntries",
+             [&](const json::UnknownElement& e, const std::string& p) { InterpretSensorDetectable(params, e, p); });
+        break;
+    }
+    case 162:
+    case 163:
+    case 164:
+    case 165:
+    case 4258:
+    case 4260:
+    case 4261:  // Set_, Get_, Learn_, Add_SensorDetectable
+        InterpretSensorDetectable(params, data, "SA_SensorDetectable");
+        break;
+    case 4259: {  // serial Get_SensorDetectable
+        const int32 property = params.ExtractParameterInt("SP_SensorDetectableProperty", 0, 0, 4, err);
+        if (property == 0) {
+            InterpretSensorDetectable(params, data, "SA_SensorDetectable");
+        } else if (property == 1) {
+            Required(params, "SA_SensorDetectableMatcherID", 4, data, nullptr);
+        } else if (property == 2) {
+            InterpretNumberArray(params, data, "SA_SensorDetectableColor", false);
+        } else if (property == 3) {
+            InterpretNumberArray(params, data, "SA_SensorDetectableRepresentationsRGB", false);
+        } else {
+            Required(params, "SA_SensorDetectableUUID", 4, data, nullptr);
+        }
+        break;
+    }
+    case 4262:  // serial Delete_SensorDetectable
+        Required(params, "SA_SensorDetectableUUID", 4, data, "uuid");
+        break;
+    case 208:  // Get_SensorSampleList
+        list(LpaAt(data, "samples"), "SA_SensorSample%d", "SA_SensorSampleEntries",
+             [&](const json::UnknownElement& e, const std::string& p) { InterpretSensorSample(params, e, p); });
+        break;
     case cGetSensorSample:
         // The command cycle takes -20 of an answer as "no answer expected"
         // and drops it: ApplySensorParams reports it.
         m_SampleMissing = LpaIsNull(data);
+        if (!m_SampleMissing) {
+            InterpretSensorSample(params, data, "SA_SensorSample");
+        }
+        break;
+    case cGetSensorSample + cSerialOffset: {
+        const int32 property = params.ExtractParameterInt("SP_SampleProperty", 0, 0, 5, err);
+        if (property == 0) {
+            InterpretSensorSample(params, data, "SA_SensorSample");
+        } else if (property == 1) {
+            InterpretNumberArray(params, data, "SA_SensorSampleTransformedColor", false);
+        } else if (property == 2) {
+            InterpretDetection(params, data, "SA_SensorSampleDetection");
+        } else if (property == 3) {
+            params.SetParameter("SA_SensorSampleDetectionOutputPattern", int32_t(InterpretBoolArray(data)), true);
+        } else if (property == 4) {
+            Required(params, "SA_SensorSampleTimestamp", 3, data, nullptr);
+        } else {
+            params.SetParameter("SA_SensorSampleInputs", int32_t(InterpretTriggerInputs(data)), true);
+        }
+        break;
+    }
+    case 1:  // Get_UserList
+        list(LpaAt(data, "users"), "SA_User%d", "SA_UserEntries",
+             [&](const json::UnknownElement& e, const std::string& p) { InterpretUser(params, e, p); });
+        break;
+    case 2:
+    case 3:
+    case 9:  // Get_, Add_, Set_User
+        InterpretUser(params, data, "SA_User");
+        break;
+    case 65:
+    case 4161: {  // Get_NetworkInterfaces
+        const json::Array& interfaces = serial ? static_cast<const json::Array&>(data)
+                                               : static_cast<const json::Array&>(LpaAt(data, "network_interfaces"));
+        int n = 0;
+        for (const json::UnknownElement& iface : interfaces) {
+            ++n;
+            InterpretNetworkInterface(*this, params, iface, LpaNumbered("SA_NetworkInterface%d", n));
+            SHOW_SENSOR_ERROR_TEXT("InterpretNetworkInterface");
+        }
+        params.SetParameter("SA_NetworkInterfaceEntries", int32_t(n), true);
+        break;
+    }
+    case 66:  // Set_NetworkInterface
+        if (LpaHas(data, "network_interface")) {
+            InterpretNetworkInterface(*this, params, LpaAt(data, "network_interface"), "SA_NetworkInterface");
+            SHOW_SENSOR_ERROR_TEXT("InterpretNetworkInterface");
+        }
+        break;
+    case 67:
+    case 4162:  // Get_NetworkInterface, serial Set_NetworkInterface
+        InterpretNetworkInterface(*this, params, data, "SA_NetworkInterface");
+        SHOW_SENSOR_ERROR_TEXT("InterpretNetworkInterface");
+        break;
+    case 4163: {  // serial Get_NetworkInterface
+        static const char* const kLists[] = {nullptr, "SA_NetworkInterfaceIPv4Current", "SA_NetworkInterfaceIPv4Config",
+                                             "SA_NetworkInterfaceIPv6Current", "SA_NetworkInterfaceIPv6Config"};
+        const int32 property = params.ExtractParameterInt("SP_NetworkInterfaceProperty", 0, 0, 7, err);
+        if (property == 0) {
+            InterpretNetworkInterface(*this, params, data, "SA_NetworkInterface");
+            SHOW_SENSOR_ERROR_TEXT("InterpretNetworkInterface");
+        } else if (property <= 4) {
+            InterpretNetworkAddress(*this, params, data, kLists[property]);
+            SHOW_SENSOR_ERROR_TEXT("InterpretNetworkAddress");
+        } else if (property == 5) {
+            Required(params, "SA_NetworkInterfaceHasLink", 5, data, nullptr);
+        } else {
+            Required(params, property == 6 ? "SA_NetworkInterfaceHardwareAddress" : "SA_NetworkInterfaceName", 4, data,
+                     nullptr);
+        }
+        break;
+    }
+    case 98: {  // Get_TriggerSources
+        const json::Array& sources = LpaAt(data, "trigger_sources");
+        int n = 0;
+        for (const json::UnknownElement& source : sources) {
+            ++n;
+            const std::string prefix = LpaNumbered("SA_Trigger%d", n);
+            InterpretTrigger(*this, params, lpa::Text(source, "name"), false, prefix);
+            SHOW_SENSOR_ERROR_TEXT("InterpretTrigger");
+            const json::UnknownElement& counters = LpaAt(source, "event_counters");
+            Required(params, prefix + "EventCntLevelHigh", 1, counters, "level_high");
+            Required(params, prefix + "EventCntLevelLow", 1, counters, "level_low");
+            Required(params, prefix + "EventCntEdgeRising", 1, counters, "edge_rising");
+            Required(params, prefix + "EventCntEdgeFalling", 1, counters, "edge_falling");
+        }
+        params.SetParameter("SA_TriggerEntries", int32_t(n), true);
+        break;
+    }
+    case 256: {  // Get_ActionTriggerList
+        const json::Array& triggers = LpaAt(data, "action_triggers");
+        int n = 0;
+        for (const json::UnknownElement& trigger : triggers) {
+            ++n;
+            InterpretActionTrigger(*this, params, trigger, LpaNumbered("SA_ActionTrigger%d", n));
+            SHOW_SENSOR_ERROR_TEXT("InterpretActionTrigger");
+        }
+        params.SetParameter("SA_ActionTriggerEntries", int32_t(n), true);
+        break;
+    }
+    case 257:
+    case 259:
+    case 260:  // Add_, Set_, Get_ActionTrigger
+        InterpretActionTrigger(*this, params, data, "SA_ActionTrigger");
+        SHOW_SENSOR_ERROR_TEXT("InterpretActionTrigger");
+        break;
+    case 262:  // Get_ActionList
+        InterpretActions(params, LpaAt(data, "actions"));
+        break;
+    case 263:  // Get_Action
+        InterpretAction(params, data, "SA_Action");
         break;
     case 240:
     case 241:  // Set_System, Get_System
@@ -446,7 +653,11 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
         break;
     case 264: {  // Exec_Action
         const XJStringA action = params.ExtractParameterStr("SP_ActionName", err);
-        if (action == "keylock") {
+        if (action == "enable_switching_output") {
+            InterpretSensorSample(params, data, "SA_Action");
+        } else if (action == "teach_single") {
+            InterpretSensorDetectable(params, data, "SA_ActionSensorDetectable");
+        } else if (action == "keylock") {
             Optional(params, "SA_ActionLockState", 5, data, "locked");
         } else if (action == "api_view_lock") {
             Required(params, "SA_ActionAPIViewLockState", 5, data, "locked");

@@ -9,25 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-SensorLPA::FirmwareVersion SensorLPA::ParseFirmwareVersion(const XJStringA& text)
-{
-    FirmwareVersion version;
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-    const char* cursor = text.c_str();
-    while (*cursor && (*cursor < '0' || *cursor > '9')) {
-        ++cursor;
-    }
-    if (std::sscanf(cursor, "%d.%d.%d", &major, &minor, &patch) >= 1) {
-        version.major = major;
-        version.minor = minor;
-        version.patch = patch;
-    }
-    version.newScaling = major > 1 || (major == 1 && (minor > 6 || (minor == 6 && patch >= 22)));
-    return version;
-}
-
 ERR_CODE SensorLPA::ApplyColorSpaceAxis(ParamExchange& params, const char* prefix)
 {
     XJStringA name;
@@ -69,14 +50,14 @@ ERR_CODE SensorLPA::ApplySensorParams(ParamExchange& params)
     case cGetCurrentFirmware + cSerialOffset: {
         XJStringA version;
         SHOW_SENSOR_ERROR(version = params.ExtractParameter("SA_CurrentFirmwareVersion", err));
-        m_CurrentFirmware = ParseFirmwareVersion(version);
+        ParseFirmwareVersion(version);
         break;
     }
     case cGetInfoSerial: {
         SHOW_SENSOR_ERROR(m_CurrentColorSpace = params.ExtractParameter("SA_ColorSpaceID", int32_t(-1), int32_t(5), err));
         XJStringA version;
         SHOW_SENSOR_ERROR(version = params.ExtractParameter("SA_CurrentFirmwareVersion", err));
-        m_CurrentFirmware = ParseFirmwareVersion(version);
+        ParseFirmwareVersion(version);
         break;
     }
     case cSetBinaryEmitter: {

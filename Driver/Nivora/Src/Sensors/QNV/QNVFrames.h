@@ -9,6 +9,7 @@
 // read-out has no closing word.
 #pragma once
 
+#include "Base/XJErrorCodes.h"
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,99 @@ TEST_F(LPAApiNetnsChild, CallerDataProtocol)
     SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 0);
     ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
     EXPECT_EQ(m_Sim.WebSocketConnections(), 1);
+}
+
+// Values the API can take now, within a few seconds.
+std::vector<double> TakeValues(int32_t handle, size_t wanted)
+{
+    std::vector<double> values;
+    for (int attempt = 0; attempt < 400 && values.size() < wanted; ++attempt) {
+        std::vector<double> more(256);
+        int32_t read = 0;
+        const int32_t r = TransferData(handle, nullptr, more.data(), int32_t(more.size()), &read);
+        if (r < 0 && r != -26) {
+            break;
+        }
+        values.insert(values.end(), more.begin(), more.begin() + read);
+        if (values.size() < wanted) {
+            usleep(10000);
+        }
+    }
+    return values;
+}
+
+TEST_F(LPAApiNetnsChild, UdpFramesBecomeValues)
+{
+    AimEmitterAtThisHost();
+    const std::string log = "/tmp/nivora-lpa-udp-" + std::to_string(getpid()) + ".log";
+    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(IntParam(m_Handle, "IA_ValuesPerFrame"), 11);
+    char name[64] = {};
+    uint32_t length = sizeof name;
+    ASSERT_EQ(GetParameterString(m_Handle, "IA_Scaled_Name9", name, &length), 0);
+    EXPECT_STREQ(name, "Timestamp");
+    double top = 0.0;
+    ASSERT_EQ(GetParameterDouble(m_Handle, "IA_Scaled_RangeMax9", &top), 0);
+    EXPECT_DOUBLE_EQ(top, 262.144);
+
+    const std::vector<uint32_t> frame = {131000, 131238, 131000, 1500, 5 + (63u << 12), 1310, 2620, 0, 2, 250};
+    ASSERT_TRUE(NivoraSim::LPASensorSim::SendUdp("127.0.0.1", 5000, NivoraSim::LPASensorSim::EncodeFrame(frame)));
+    const std::vector<double> values = TakeValues(m_Handle, 11);
+    const std::vector<double> expected = {1.0, 2.0, 0.0, 84.0, 1.0, 0.0, 2.5, 2.0, 1.5, 5.0, 1.0};
+    ASSERT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(values[i], expected[i]) << "value " << i;
+    }
+
+    // A datagram that starts 6 bytes into a frame.
+    std::vector<uint32_t> later = frame;
+    later[3] = 1600;
+    const std::string bytes = NivoraSim::LPASensorSim::EncodeFrame(later);
+    later[3] = 1700;
+    ASSERT_TRUE(NivoraSim::LPASensorSim::SendUdp("127.0.0.1", 5000,
+                                                 bytes.substr(6) + NivoraSim::LPASensorSim::EncodeFrame(later)));
+    int32_t avail = 0;
+    int32_t result = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        result = DataAvail(m_Handle, &avail);
+        if (result != 0 || avail > 0) {
+            break;
+        }
+        usleep(10000);
+    }
+    EXPECT_EQ(result, -26);
+    EXPECT_NE(ErrorText(m_Handle).find("Synchronization lost: 24 bytes."), std::string::npos);
+    const std::vector<double> after = TakeValues(m_Handle, 11);
+    ASSERT_EQ(after.size(), 11u);
+    EXPECT_DOUBLE_EQ(after[8], 1.7);
+    CloseSensor(m_Handle);
+    EnableLogging(m_Handle, 0, 0, 0, "", 0, 0, 0);
+    std::ifstream file(log);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Sync lost from 0 to 24"), std::string::npos);
+    std::remove(log.c_str());
+}
+
+TEST_F(LPAApiNetnsChild, DataSocketReopensAsUdpReceiver)
+{
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(m_Sim.WebSocketConnections(), 1);
+    m_Sim.ClearRequests();
+    SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 2);
+    SetParameterInt(m_Handle, "IP_DataPort", 5001);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Open_DataSocket"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(IntParam(m_Handle, "IA_RemoteDataProtocol"), 2);
+    const std::string sockets = RunShell("ss -uln");
+    EXPECT_NE(sockets.find(":5001 "), std::string::npos) << sockets;
+    // No handshake went out.
+    EXPECT_TRUE(m_Sim.RequestLines().empty());
+    EXPECT_EQ(m_Sim.WebSocketConnections(), 1);
+    const std::vector<uint32_t> frame = {131000, 131238, 131000, 1500, 5 + (63u << 12), 1310, 2620, 0, 2, 250};
+    ASSERT_TRUE(NivoraSim::LPASensorSim::SendUdp("127.0.0.1", 5001, NivoraSim::LPASensorSim::EncodeFrame(frame)));
+    EXPECT_EQ(TakeValues(m_Handle, 11).size(), 11u);
 }
 
 }  // namespace

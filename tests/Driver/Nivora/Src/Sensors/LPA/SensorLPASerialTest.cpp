@@ -42,6 +42,7 @@ protected:
                      "\"minimum\":-90,\"maximum\":90}]}"));
         FakeHWInterface::AddAnswer("firmware version\n", Envelope("firmware version", "{\"version\":\"1.6.20\"}"));
         FakeHWInterface::AddAnswer("matcher list\n", Envelope("matcher list", "[]"));
+        FakeHWInterface::AddAnswer("set output-format json\n", Envelope("set output-format json", "null"));
         m_Sensor.reset(ZKSensor::CreateSensor(53));
     }
 

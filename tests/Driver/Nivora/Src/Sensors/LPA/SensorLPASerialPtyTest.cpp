@@ -1,0 +1,263 @@
+// The LPA class on a pty against the simulated sensor's serial command line:
+// the binary emitter and JSON samples, the command lines, the answers' status
+// bytes and the stream abort.
+#include "LPATestUtil.h"
+
+#include "Support/LogCapture.h"
+#include "Support/SimOpen.h"
+#include "Support/TestWait.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lpatest::IntParam;
+using lpatest::SensorPtr;
+using lpatest::TextParam;
+
+class LPASerialPty : public ::testing::Test {
+protected:
+    void Start(const char* model)
+    {
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadState(lpatest::ModelState(model), error)) << error;
+        ASSERT_TRUE(m_Sim.StartSerial());
+        m_Capture.reset(new LogCapture(m_Logs));
+        m_Sensor.reset(ZKSensor::CreateSensor(53, &m_Logs));
+        ParamExchange params;
+        params.SetParameter("IP_Interface", XJStringA("RS232"), true);
+        params.SetParameter("IP_Port", XJStringA(m_Sim.SerialPath().c_str()), true);
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        ASSERT_EQ(OpenOnSimulator(*m_Sensor, params), 0) << lpatest::ErrorText(*m_Sensor);
+    }
+
+    void TearDown() override
+    {
+        m_Sensor.reset();
+        m_Capture.reset();
+        m_Sim.StopSerial();
+    }
+
+    ERR_CODE Command(ParamExchange& params) { return m_Sensor->SensorCommand(params); }
+
+    // What the driver sent for one command.
+    std::string LineOf(ParamExchange& params, ERR_CODE* result = nullptr)
+    {
+        m_Sim.ClearSerialReceived();
+        const ERR_CODE r = Command(params);
+        if (result) {
+            *result = r;
+        }
+        return m_Sim.SerialReceived();
+    }
+
+    std::vector<double> WaitForValues(size_t count)
+    {
+        std::vector<double> values;
+        WaitUntil(
+            [&] {
+                std::vector<double> more(256);
+                int32 read = 0;
+                m_Sensor->TransferData(nullptr, more.data(), int32(more.size()), &read, nullptr);
+                values.insert(values.end(), more.begin(), more.begin() + read);
+                return values.size() >= count;
+            },
+            8000);
+        return values;
+    }
+
+    XJLogFileList m_Logs;
+    std::unique_ptr<LogCapture> m_Capture;
+    NivoraSim::LPASensorSim m_Sim;
+    SensorPtr m_Sensor;
+};
+
+TEST_F(LPASerialPty, BinaryEmitterSendsFrames)
+{
+    Start("lpa866-binary");
+    ParamExchange settings{XJStringA("Get_DrvSetting")};
+    ASSERT_EQ(Command(settings), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(IntParam(settings, "IA_BinaryMode"), 1);
+    const std::string sent = m_Sim.SerialReceived();
+    EXPECT_EQ(sent.compare(0, 10, std::string("\x03\nGETINFO\n", 10)), 0) << sent;
+    EXPECT_EQ(sent.find("set output-format json\n"), std::string::npos) << sent;
+    const std::vector<double> values = WaitForValues(22);
+    ASSERT_GE(values.size(), 22u);
+    const double expected[] = {1.0, 2.0, 0.0, 84.0, 1.0, 0.0, 2.5, 2.0};
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_DOUBLE_EQ(values[i], expected[i]) << "value " << i;
+        EXPECT_DOUBLE_EQ(values[11 + i], expected[i]) << "value " << 11 + i;
+    }
+    // Time stamps 1.5 and 1.6 s, one after the other.
+    EXPECT_NEAR(std::fabs(values[19] - values[8]), 0.1, 1e-9);
+}
+
+TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
+{
+    Start("lpa866");
+    EXPECT_NE(m_Sim.SerialReceived().find("set output-format json\n"), std::string::npos);
+    ParamExchange settings{XJStringA("Get_DrvSetting")};
+    ASSERT_EQ(Command(settings), 0);
+    EXPECT_EQ(IntParam(settings, "IA_BinaryMode"), 0);
+
+    ParamExchange start{XJStringA("Start_SensorSampleStream")};
+    start.SetParameter("SP_SensorSampleCount", int32_t(100), true);
+    EXPECT_EQ(LineOf(start), "sample stream 100\n");
+    const std::vector<double> values = WaitForValues(34);
+    ASSERT_GE(values.size(), 34u);
+    // A sample that came while the start was answered may be gone: the
+    // model's two samples are told by their time stamps.
+    int seen = 0;
+    for (size_t at = 0; at + 17 <= values.size(); at += 17) {
+        const double* v = values.data() + at;
+        if (v[11] == 2.5) {
+            // "matcher" m-b is not in the (empty) list.
+            EXPECT_DOUBLE_EQ(v[0], 40.0);
+            EXPECT_DOUBLE_EQ(v[10], 0.0);
+            EXPECT_DOUBLE_EQ(v[15], 64.0);
+            EXPECT_DOUBLE_EQ(v[16], -1.0);
+            seen |= 1;
+        } else {
+            EXPECT_DOUBLE_EQ(v[11], 2.6);
+            EXPECT_DOUBLE_EQ(v[16], 0.75);
+            EXPECT_DOUBLE_EQ(v[7], -1.0);
+            seen |= 2;
+        }
+    }
+    EXPECT_EQ(seen, 3);
+
+    // The next command stops the stream first.
+    ParamExchange host{XJStringA("Get_System")};
+    const std::string sent = LineOf(host);
+    EXPECT_EQ(sent, "\x03system hostname show\n");
+    EXPECT_EQ(TextParam(host, "SA_Hostname"), "lpa866");
+}
+
+TEST_F(LPASerialPty, CommandLines)
+{
+    Start("lpa866");
+    struct Case {
+        const char* name;
+        const char* command;
+        std::vector<std::pair<const char*, int32>> numbers;
+        std::vector<std::pair<const char*, double>> doubles;
+        std::vector<std::pair<const char*, const char*>> texts;
+        const char* line;  // "" when nothing may be sent
+        ERR_CODE refused;  // 0: sent (the simulator may still refuse it)
+        const char* error;
+    };
+    const Case cases[] = {
+        {"time now", "Get_Time", {{"SP_TimeProperty", 1}}, {}, {}, "system time show  now\n", 0, ""},
+        {"time", "Get_Time", {}, {}, {}, "system time show\n", 0, ""},
+        {"sample colour", "Get_SensorSample", {{"SP_SampleProperty", 1}}, {}, {}, "sample show  color\n", 0, ""},
+        {"defaults cylinder", "Set_Defaults", {{"SP_DefaultsProperty", 2}, {"SP_DefaultsToleranceShape", 2}},
+         {{"SP_DefaultsToleranceShapeCylinderLimitHalfHeight", 1}, {"SP_DefaultsToleranceShapeCylinderLimitRadius", 2}},
+         {}, "matcher default set tolerance cylinder 1h/2r\n", 0, ""},
+        {"defaults hold time", "Set_Defaults", {{"SP_DefaultsProperty", 1}}, {{"SP_DefaultsHoldTime", 0.25}}, {},
+         "matcher default set hold_time 0.25\n", 0, ""},
+        {"defaults property 0", "Set_Defaults", {{"SP_DefaultsProperty", 0}}, {}, {}, "", ERR_WRONG_PARAMETER,
+         "Parameter 'SP_DefaultsProperty' (0) is out of range (1 - 2)!"},
+        {"defaults shape 5", "Set_Defaults", {{"SP_DefaultsProperty", 2}, {"SP_DefaultsToleranceShape", 5}}, {}, {}, "",
+         ERR_WRONG_PARAMETER, "Parameter 'SP_DefaultsToleranceShape' (5) is out of range (0 - 4)!"},
+        {"matcher segment", "Set_SensorMatcher", {{"SP_MatcherProperty", 4}, {"SP_MatcherToleranceShape", 4}},
+         {{"SP_MatcherToleranceShapeSegmentLimitHalfDistance", 1},
+          {"SP_MatcherToleranceShapeSegmentLimitHalfAngle", 2},
+          {"SP_MatcherToleranceShapeSegmentLimitHalfHeight", 3}},
+         {{"SP_MatcherUUID", "m1"}}, "matcher select m1 set tolerance segment 1d/2a/3h\n", 0, ""},
+        {"interface", "Get_NetworkInterface", {}, {}, {{"SP_NetworkInterfaceName", "eth0"}},
+         "network select eth0 show\n", 0, ""},
+        {"ipv4 auto", "Set_NetworkInterface", {{"SP_NetworkInterfaceFamily", 0}, {"SP_NetworkInterfaceMethod", 3}}, {},
+         {{"SP_NetworkInterfaceName", "eth0"}}, "", ERR_WRONG_PARAMETER, "(0 - 2)"},
+        {"ipv6 static", "Set_NetworkInterface", {{"SP_NetworkInterfaceFamily", 1}, {"SP_NetworkInterfaceMethod", 1}},
+         {}, {{"SP_NetworkInterfaceName", "eth0"}, {"SP_NetworkInterfaceAddress", "fd00::5/64"}},
+         "network select eth0 set ipv6 static fd00::5/64\n", 0, ""},
+        {"autogain level alone", "Exec_DetectionProfileAutoGain", {}, {{"SP_DetectionProfileLevel", 0.5}}, {},
+         "sensor autogain\n", 0, ""},
+        {"detectable", "Set_SensorDetectable", {},
+         {{"SP_SensorDetectableColor1", 1.5}, {"SP_SensorDetectableColor2", 2}, {"SP_SensorDetectableColor3", -3}},
+         {{"SP_SensorDetectableMatcherID", "m1"}, {"SP_SensorDetectableUUID", "d1"}},
+         "matcher select m1 detectable select d1 set position 1.5,2,-3\n", 0, ""},
+        {"keypad", "Set_Keypad", {{"SP_KeypadLocked", 1}}, {}, {}, "keypad lock true\n", 0, ""},
+        {"echo", "Set_RS232Echo", {{"SP_RS232Echo", 0}}, {}, {}, "set echo off\n", 0, ""},
+        // Control bytes would end the line or start another command.
+        {"line feed in a name", "Set_System", {}, {}, {{"SP_Hostname", "a\nfirmware recovery restore"}}, "",
+         ERR_WRONG_PARAMETER, "SP_Hostname"},
+        {"CR in a UUID", "Delete_SensorMatcher", {}, {}, {{"SP_MatcherUUID", "m1\r"}}, "", ERR_WRONG_PARAMETER,
+         "SP_MatcherUUID"},
+        {"03 in the time", "Set_Time", {}, {}, {{"SP_Now", "2026\x03"}}, "", ERR_WRONG_PARAMETER, "SP_Now"},
+    };
+    for (const Case& c : cases) {
+        ParamExchange params{XJStringA(c.command)};
+        for (const auto& n : c.numbers) {
+            params.SetParameter(n.first, n.second, true);
+        }
+        for (const auto& d : c.doubles) {
+            params.SetParameter(d.first, d.second, true);
+        }
+        for (const auto& t : c.texts) {
+            params.SetParameter(t.first, XJStringA(t.second), true);
+        }
+        ERR_CODE result = 0;
+        EXPECT_EQ(LineOf(params, &result), c.line) << c.name;
+        if (c.refused != 0) {
+            EXPECT_EQ(result, c.refused) << c.name;
+            EXPECT_NE(lpatest::ErrorText(*m_Sensor).find(c.error), std::string::npos)
+                << c.name << ": " << lpatest::ErrorText(*m_Sensor);
+        }
+    }
+}
+
+TEST_F(LPASerialPty, LoginKeepsThePasswordOutOfTheLogs)
+{
+    Start("lpa866");
+    m_Sim.SetSerialAnswer("access login u p4ss", "{\"session\":{\"time_created\":\"t0\",\"timeout\":\"600\","
+                                                 "\"time_expires\":\"t1\"}}");
+    ParamExchange login{XJStringA("Login")};
+    login.SetParameter("SP_UserName", XJStringA(" u "), true);
+    login.SetParameter("SP_UserPassword", XJStringA(" p4ss "), true);
+    ERR_CODE result = -1;
+    EXPECT_EQ(LineOf(login, &result), "access login u p4ss\n");
+    EXPECT_EQ(result, 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(TextParam(login, "SA_TimeExpires"), "t1");
+    EXPECT_FALSE(m_Capture->Contains("p4ss")) << m_Capture->Text();
+}
+
+TEST_F(LPASerialPty, StatusBytesAndTheStreamAbort)
+{
+    Start("lpa866");
+    struct Case {
+        std::string answer;
+        int32 errorNumber;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"{\"code\":\"E12\"}" + std::string("\x07\x00", 2), 7, "Sensor returned failure '0x07' via RS232, code: E12"},
+        {"{}" + std::string("\x41\x00", 2), 65, "Sensor returned unknown code 0x41 via RS232"},
+    };
+    for (const Case& c : cases) {
+        m_Sim.QueueSerialAnswer(c.answer);
+        ParamExchange host{XJStringA("Get_System")};
+        EXPECT_EQ(Command(host), ERR_SENSOR_ANSWER_ERROR);
+        EXPECT_EQ(IntParam(host, "SA_ErrorNumber"), c.errorNumber);
+        const std::string error = lpatest::ErrorText(*m_Sensor);
+        // The message itself begins with the text.
+        EXPECT_NE(error.find(std::string("OnReadAnswerError, ") + c.text), std::string::npos) << error;
+    }
+
+    ParamExchange abort{XJStringA("Abort_SensorSampleStream")};
+    abort.SetParameter("CP_SensorAnswerTimeout", 2000.0, true);
+    m_Sim.SetAbortAnswer("crlfcr");
+    EXPECT_EQ(LineOf(abort), "\x03");
+    EXPECT_EQ(Command(abort), 0) << lpatest::ErrorText(*m_Sensor);
+    m_Sim.SetAbortAnswer("none");
+    EXPECT_NE(Command(abort), 0);
+    EXPECT_NE(lpatest::ErrorText(*m_Sensor).find("Waiting for answer end '<LF>'"), std::string::npos)
+        << lpatest::ErrorText(*m_Sensor);
+}
+
+}  // namespace
