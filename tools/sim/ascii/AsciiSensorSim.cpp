@@ -367,7 +367,17 @@ bool AsciiSensorSim::LoadScriptText(const std::string& text, std::string* error)
         }
         std::string key;
         std::string value;
-        SplitWord(rest, key, value);
+        // A key of several words ("MEASSETTINGS LIST") is written in quotes.
+        const size_t closing = rest.size() > 1 && rest[0] == '"' ? rest.find('"', 1) : std::string::npos;
+        if (closing != std::string::npos) {
+            key = rest.substr(1, closing - 1);
+            value = rest.substr(closing + 1);
+            while (!value.empty() && value[0] == ' ') {
+                value.erase(0, 1);
+            }
+        } else {
+            SplitWord(rest, key, value);
+        }
         if (key.empty()) {
             return fail("directive '" + directive + "' without a key");
         }

@@ -1,0 +1,148 @@
+// Forward complex transforms: FFTCalculator (512 ... 4096 nodes, count
+// min(N, 2499)) and its butterfly core with bit reversal on caller storage
+// (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE, plan made
+// outside the timed loop). Every size first checks that both sides agree
+// within 1e-9 relative on the same input; a disagreement fails the run.
+// Counters: transforms/s; the FFTW runs of the same size give the ratio.
+#include "Dialogs/FFTDAQ/fftcalculator.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct FftBenchInput {
+    std::vector<double> re, im;
+};
+
+FftBenchInput fftBenchInput(uint32_t n)
+{
+    std::mt19937 rng(n);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    FftBenchInput in{std::vector<double>(n), std::vector<double>(n)};
+    for (uint32_t i = 0; i < n; ++i) {
+        in.re[i] = dist(rng);
+        in.im[i] = dist(rng);
+    }
+    return in;
+}
+
+uint32_t fftBenchStages(uint32_t n)
+{
+    uint32_t s = 0;
+    while ((1u << s) < n)
+        ++s;
+    return s;
+}
+
+// FFTW's forward result of the same input.
+std::vector<fftw_complex> fftwReference(const FftBenchInput& in)
+{
+    const int n = int(in.re.size());
+    std::vector<fftw_complex> src(n), dst(n);
+    fftw_plan plan = fftw_plan_dft_1d(n, src.data(), dst.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    for (int i = 0; i < n; ++i) {
+        src[i][0] = in.re[i];
+        src[i][1] = in.im[i];
+    }
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    return dst;
+}
+
+bool fftBenchAgrees(const std::vector<double>& re, const std::vector<double>& im,
+                    const std::vector<fftw_complex>& ref)
+{
+    double peak = 0;
+    for (const auto& c : ref)
+        peak = std::max(peak, std::hypot(c[0], c[1]));
+    for (size_t k = 0; k < ref.size(); ++k) {
+        if (std::abs(re[k] - ref[k][0]) > 1e-9 * peak || std::abs(im[k] - ref[k][1]) > 1e-9 * peak)
+            return false;
+    }
+    return true;
+}
+
+void BM_FFTCalculator(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t count = std::min(n, FFTCalculator::MaxCount - 1);
+    auto fft = std::make_unique<FFTCalculator>();
+    if (!fft->setup(n - 1) || fft->length() != n) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const FftBenchInput in = fftBenchInput(n);
+    std::vector<double> re = in.re, im = in.im;
+    if (!fft->calculate(re.data(), im.data(), count, false) || !fftBenchAgrees(re, im, fftwReference(in))) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    for (auto _ : state) {
+        // The same input every time: copying it is part of both sides' work.
+        re = in.re;
+        im = in.im;
+        fft->calculate(re.data(), im.data(), count, false);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FFTCore(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t stages = fftBenchStages(n);
+    const FftBenchInput in = fftBenchInput(n);
+    std::vector<double> re = in.re, im = in.im;
+    FFTCalculator::butterflies(re.data(), im.data(), stages, false);
+    FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+    if (!fftBenchAgrees(re, im, fftwReference(in))) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    for (auto _ : state) {
+        re = in.re;
+        im = in.im;
+        FFTCalculator::butterflies(re.data(), im.data(), stages, false);
+        FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FFTW(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const FftBenchInput in = fftBenchInput(uint32_t(n));
+    fftw_complex* src = fftw_alloc_complex(n);
+    fftw_complex* dst = fftw_alloc_complex(n);
+    fftw_plan plan = fftw_plan_dft_1d(n, src, dst, FFTW_FORWARD, FFTW_ESTIMATE);
+    for (auto _ : state) {
+        // Same work as the other side: load the input, transform.
+        for (int i = 0; i < n; ++i) {
+            src[i][0] = in.re[i];
+            src[i][1] = in.im[i];
+        }
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+    }
+    state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    fftw_destroy_plan(plan);
+    fftw_free(src);
+    fftw_free(dst);
+}
+
+} // namespace
+
+BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
+BENCHMARK(BM_FFTCore)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+// FFTCalculator: radix-2 decimation-in-frequency FFT of fixed capacity for
+// the spectrum page. Works in place on the caller's real and imaginary
+// arrays, returns the bins in natural order and keeps a single-sided
+// amplitude and phase spectrum of the first half of the bins. All storage is
+// inside the object; nothing is allocated after construction.
+//
+// The work nodes are kept as position-ordered arrays: node i's successor is
+// node i+1, so the chain needs no pointers.
+//
+// Threads: none of its own; one caller thread at a time, no lock.
+#pragma once
+
+#include <cstdint>
+
+class FFTCalculator {
+public:
+    static constexpr uint32_t NodeCapacity = 5000;
+    static constexpr uint32_t ResultCapacity = 1250;
+    // Transforms of this count and above are refused (the result arrays'
+    // bound); set-ups whose length would reach NodeCapacity too.
+    static constexpr uint32_t MaxCount = 2 * ResultCapacity;
+
+    FFTCalculator();
+
+    // N becomes the smallest power of two strictly greater than count.
+    bool setup(uint32_t count);
+    // The arrays hold at least length() entries; count sets the number of
+    // bins (count/2) and the amplitude scale. Refused (false, nothing
+    // changed) for a count of MaxCount or more, a count above length(), or
+    // without a successful set-up.
+    bool calculate(double* real, double* imaginary, uint32_t count, bool inverse);
+    void getAmplitudes(const double*& first, uint32_t& binCount) const;
+    void getPhases(const double*& first, uint32_t& binCount) const;
+
+    uint32_t stageCount() const { return m_stageCount; }
+    uint32_t length() const { return m_length; }
+    uint32_t binCount() const { return m_binCount; }
+    bool isReady() const { return m_ready; }
+    uint32_t reversedIndex(uint32_t position) const { return m_reversed[position]; }
+
+    // The butterfly core on caller-sized storage of 2^stageCount points:
+    // the output is left in bit-reversed order. Forward transforms take
+    // e^(-i..), inverse ones e^(+i..) (unscaled). Twiddles advance by one
+    // complex multiplication per step from one cosine and sine per stage.
+    static void butterflies(double* re, double* im, uint32_t stageCount, bool inverse);
+    // Swaps the 2^stageCount points into natural order after butterflies().
+    static void bitReverseInPlace(double* re, double* im, uint32_t stageCount);
+    static uint32_t reverseBits(uint32_t value, uint32_t bits);
+
+private:
+    uint32_t m_stageCount = 0;
+    uint32_t m_length = 0;
+    double m_re[NodeCapacity];
+    double m_im[NodeCapacity];
+    uint32_t m_reversed[NodeCapacity];
+    double m_amplitudes[ResultCapacity];
+    double m_phases[ResultCapacity];
+    uint32_t m_binCount = 0;
+    bool m_ready = false;
+};
