@@ -5,7 +5,7 @@
 // (interface mode 1) or on a data socket of its own (mode 2).
 #pragma once
 
-#include "Src/Sensors/EthQJ4618/EthQJ4618.h"
+#include "Src/Sensors/ControllerZK/EthQJ4618.h"
 
 class ControllerKH0866 : public EthQJ4618 {
 public:

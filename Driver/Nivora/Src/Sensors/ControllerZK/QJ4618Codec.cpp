@@ -1,4 +1,4 @@
-#include "Src/Sensors/EthQJ4618/QJ4618Codec.h"
+#include "Src/Sensors/ControllerZK/QJ4618Codec.h"
 
 #include "Base/XJCrc.h"
 

@@ -1,6 +1,6 @@
 // EthQJ4618: the commands of the interface, their answers, the channel
 // information and raw ranges behind the scaling, automatic setup.
-#include "Src/Sensors/EthQJ4618/EthQJ4618.h"
+#include "Src/Sensors/ControllerZK/EthQJ4618.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/AnswerErrors.h"

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "Src/Sensors/ControllerZK/ControllerZK.h"
-#include "Src/Sensors/EthQJ4618/QJ4618Codec.h"
+#include "Src/Sensors/ControllerZK/QJ4618Codec.h"
 
 #include <atomic>
 #include <vector>

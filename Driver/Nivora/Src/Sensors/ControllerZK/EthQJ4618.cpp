@@ -1,6 +1,6 @@
 // EthQJ4618: connections, the data socket's packet intake, frames and
 // scaling, browsing and IP configuration.
-#include "Src/Sensors/EthQJ4618/EthQJ4618.h"
+#include "Src/Sensors/ControllerZK/EthQJ4618.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/SensorFactory.h"

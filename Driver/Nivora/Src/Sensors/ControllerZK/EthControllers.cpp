@@ -1,4 +1,4 @@
-#include "Src/Sensors/EthQJ4618/EthControllers.h"
+#include "Src/Sensors/ControllerZK/EthControllers.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"

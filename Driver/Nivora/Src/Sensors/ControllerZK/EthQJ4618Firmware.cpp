@@ -1,6 +1,6 @@
 // EthQJ4618: the firmware update over the command connection and the
 // version answers the firmware updater asks for.
-#include "Src/Sensors/EthQJ4618/EthQJ4618.h"
+#include "Src/Sensors/ControllerZK/EthQJ4618.h"
 
 #include "Src/Interfaces/HWInterface.h"
 

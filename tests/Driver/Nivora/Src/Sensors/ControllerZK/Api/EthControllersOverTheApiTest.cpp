@@ -29,28 +29,28 @@ constexpr int32_t kKH0310 = 54;
 constexpr int32_t kRVM09xx = 45;
 constexpr int32_t kKH1606 = 50;
 
-std::string ErrorText(int32_t handle)
+std::string EthErrorText(int32_t handle)
 {
     char text[4096] = {};
     GetError(handle, text, int32_t(sizeof text));
     return text;
 }
 
-int32_t Int(int32_t handle, const char* name)
+int32_t EthInt(int32_t handle, const char* name)
 {
     int32_t value = -12345;
     GetParameterInt(handle, name, &value);
     return value;
 }
 
-double Double(int32_t handle, const char* name)
+double EthDouble(int32_t handle, const char* name)
 {
     double value = -12345.0;
     GetParameterDouble(handle, name, &value);
     return value;
 }
 
-std::string Text(int32_t handle, const char* name)
+std::string EthText(int32_t handle, const char* name)
 {
     std::vector<char> text(1 << 16);
     uint32_t length = uint32_t(text.size());
@@ -194,7 +194,7 @@ protected:
 TEST_F(EthOverTheApi, KH0310AsksForTheDataPortFirstAndScalesByTheChannelInformation)
 {
     ASSERT_EQ(0, Open("KH0310", kKH0310, true, [](AsciiSensorSim& sim) { sim.SetEntry("value", "0", "1000000"); }))
-        << ErrorText(m_Handle);
+        << EthErrorText(m_Handle);
     const std::vector<std::string> lines = m_Sim.Commands();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("$GDP\r\n", lines[0]);
@@ -203,19 +203,19 @@ TEST_F(EthOverTheApi, KH0310AsksForTheDataPortFirstAndScalesByTheChannelInformat
 
     // The automatic setup of the open leaves the state word out of the
     // transfer; with every value selected it is the third of a frame.
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
-    EXPECT_EQ(2, Int(m_Handle, "IA_ValuesPerFrame"));
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << ErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
-    EXPECT_EQ(3, Int(m_Handle, "IA_ValuesPerFrame"));
-    EXPECT_EQ(0, Int(m_Handle, "IA_Index1"));
-    EXPECT_EQ(1, Int(m_Handle, "IA_Index2"));
-    EXPECT_EQ(32, Int(m_Handle, "IA_Index3"));
-    EXPECT_EQ("mm", Text(m_Handle, "IA_Scaled_Unit1"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
+    EXPECT_EQ(2, EthInt(m_Handle, "IA_ValuesPerFrame"));
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
+    EXPECT_EQ(3, EthInt(m_Handle, "IA_ValuesPerFrame"));
+    EXPECT_EQ(0, EthInt(m_Handle, "IA_Index1"));
+    EXPECT_EQ(1, EthInt(m_Handle, "IA_Index2"));
+    EXPECT_EQ(32, EthInt(m_Handle, "IA_Index3"));
+    EXPECT_EQ("mm", EthText(m_Handle, "IA_Scaled_Unit1"));
 
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_EQ(0, Collect(30, raw, &scaled)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Collect(30, raw, &scaled)) << EthErrorText(m_Handle);
     ASSERT_GE(raw.size(), 30u);
     for (size_t i = 0; i + 3 <= raw.size(); i += 3) {
         EXPECT_EQ(1000000, raw[i]);
@@ -231,10 +231,10 @@ class EthPacketIntake : public EthOverTheApi {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, Open("KH0310", kKH0310)) << ErrorText(m_Handle);
+        ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
         ASSERT_TRUE(WaitForDataPeer());
         // The state word too.
-        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << ErrorText(m_Handle);
+        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
     }
 
     std::string Packet(uint32_t counter, int frames, int32_t first = 100)
@@ -252,7 +252,7 @@ TEST_F(EthPacketIntake, APacketSplitAtEveryByteGivesTheSameFrames)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::vector<int32_t> raw;
-    ASSERT_EQ(0, Collect(15, raw)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Collect(15, raw)) << EthErrorText(m_Handle);
     const std::vector<int32_t> expected = {100, 1100, 0x11223344, 101, 1101, 0x11223344, 102, 1102, 0x11223344,
                                            500, 1500, 0x11223344, 501, 1501, 0x11223344};
     EXPECT_EQ(expected, raw);
@@ -263,15 +263,15 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
     // 100 with 5 frames leaves 105 expected: 108 lost three frames of two values.
     ASSERT_TRUE(m_Sim.SendData(Packet(100, 5) + Packet(108, 1)));
     EXPECT_EQ(-26, NextDataAvailResult());
-    EXPECT_NE(ErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(EthErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"), std::string::npos)
+        << EthErrorText(m_Handle);
 
     // 40 bytes without a magic behind a good packet.
     ASSERT_TRUE(m_Sim.SendData(Packet(109, 1) + std::string(40, '\x55')));
     EXPECT_EQ(-9, NextDataAvailResult());
-    EXPECT_NE(ErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
+    EXPECT_NE(EthErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
               std::string::npos)
-        << ErrorText(m_Handle);
+        << EthErrorText(m_Handle);
 
     // A header announcing 65535 x 65535 bytes, then a good packet.
     std::vector<int32_t> raw;
@@ -283,7 +283,7 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
                                Packet(112, 2, 7000)));
     raw.clear();
     const int32_t r = Collect(6, raw);
-    EXPECT_TRUE(r == 0 || r == -9) << r << ErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
     if (r == -9) {
         Collect(6, raw);
     }
@@ -303,7 +303,7 @@ TEST_F(EthPacketIntake, PacketsThatCannotBeFramedAreDroppedWhole)
                                AsciiSensorSim::QJ4618Packet(kTwoChannels, 0, 12, 1, 4, std::string(12, '\x02')) +
                                Packet(5, 1, 42)));
     const int32_t r = Collect(3, raw);
-    EXPECT_TRUE(r == 0 || r == -26) << r << ErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
     Collect(3, raw);
     ASSERT_EQ(3u, raw.size());
     EXPECT_EQ(42, raw[0]);
@@ -321,7 +321,7 @@ TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
     while (raw.size() < 6 && Clock::now() < deadline) {
         const int32_t r = Collect(6, raw);
-        EXPECT_TRUE(r == 0 || r == -9) << r << ErrorText(m_Handle);
+        EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
     }
     ASSERT_EQ(6u, raw.size());
     EXPECT_EQ(9, raw[0]);
@@ -330,21 +330,21 @@ TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
 
 TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
 {
-    ASSERT_EQ(0, Open("QJ4618", kQJ4618)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("QJ4618", kQJ4618)) << EthErrorText(m_Handle);
     SetParameterInt(m_Handle, "SP_AnalogChannel", 2);
     SetParameterDouble(m_Handle, "SP_AnalogRange", 10.0);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogRange")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogRange")) << EthErrorText(m_Handle);
     EXPECT_EQ("$ARA2:10\r\n", Sent("$ARA"));
     SetParameterInt(m_Handle, "SP_AnalogChannel", 1);
     SetParameterDouble(m_Handle, "SP_AnalogOffset", 10.5);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogOffset")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogOffset")) << EthErrorText(m_Handle);
     EXPECT_EQ("$AOF1:10.5\r\n", Sent("$AOF"));
     SetParameterInt(m_Handle, "SP_AnalogMathFunctionEnable", 0);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogMathFunction")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogMathFunction")) << EthErrorText(m_Handle);
     EXPECT_EQ("$AMF0\r\n", Sent("$AMF"));
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_AnalogMathFunction")) << ErrorText(m_Handle);
-    EXPECT_EQ(0, Int(m_Handle, "SA_AnalogMathFunctionEnable"));
-    EXPECT_EQ("<missing>", Text(m_Handle, "SA_AnalogOffset"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_AnalogMathFunction")) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, EthInt(m_Handle, "SA_AnalogMathFunctionEnable"));
+    EXPECT_EQ("<missing>", EthText(m_Handle, "SA_AnalogOffset"));
 
     // Control bytes would end the line early and start another command.
     for (const char* value : {"1\r\n$RFB", "a\nb", "x\x01"}) {
@@ -356,30 +356,30 @@ TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
     }
     SetParameterInt(m_Handle, "SP_ParameterID", 7);
     SetParameterString(m_Handle, "SP_Value", "abc def");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ConfigParameter")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ConfigParameter")) << EthErrorText(m_Handle);
     EXPECT_EQ("$PID7:abc def\r\n", Sent("$PID"));
 
     // An unknown channel-info tag becomes a text parameter of its own.
     m_Sim.SetEntry("answer", "CHI", "{}:NAMProbe,XYZfoo,RNG5,DTY2");
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_ChannelInfo", "SP_Chan", 3)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_ChannelInfo", "SP_Chan", 3)) << EthErrorText(m_Handle);
     EXPECT_EQ("$CHI3\r\n", Last());
-    EXPECT_EQ("Probe", Text(m_Handle, "SA_SensorName"));
-    EXPECT_EQ("foo", Text(m_Handle, "SA_XYZ"));
-    EXPECT_DOUBLE_EQ(5.0, Double(m_Handle, "SA_Range"));
-    EXPECT_EQ(2, Int(m_Handle, "SA_DataType"));
+    EXPECT_EQ("Probe", EthText(m_Handle, "SA_SensorName"));
+    EXPECT_EQ("foo", EthText(m_Handle, "SA_XYZ"));
+    EXPECT_DOUBLE_EQ(5.0, EthDouble(m_Handle, "SA_Range"));
+    EXPECT_EQ(2, EthInt(m_Handle, "SA_DataType"));
 
     // The interface skips channels it has no sensor on.
     m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
     SetParameterInt(m_Handle, "SP_Complete", 1);
-    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << ErrorText(m_Handle);
+    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
 }
 
 TEST_F(EthOverTheApi, ControllerModelEndsChannelQueriesAtTheFirstRefusal)
 {
-    ASSERT_EQ(0, Open("KH0310", kKH0310)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
     m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
     SetParameterInt(m_Handle, "SP_Complete", 1);
-    EXPECT_EQ(-16, ExecSCmd(m_Handle, "Get_ChannelInfos")) << ErrorText(m_Handle);
+    EXPECT_EQ(-16, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
     EXPECT_EQ("$CHI1\r\n", Last());
 }
 
@@ -403,7 +403,7 @@ TEST_F(EthOverTheApi, ModelCommandLines)
         {"KH0310", kKH0310, "Set_Range", {{"SP_Chan", 2}, {"SP_Range", 2.5}}, "$MRA2:2.5\r\n"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(0, Open(c.model, c.type)) << c.model << ErrorText(m_Handle);
+        ASSERT_EQ(0, Open(c.model, c.type)) << c.model << EthErrorText(m_Handle);
         for (const auto& p : c.params) {
             // The numbers of counts, flags and places are integers.
             static const std::vector<std::string> kInts = {"SP_ThicknessMeasureEnable", "SP_LowPass", "SP_Block",
@@ -414,7 +414,7 @@ TEST_F(EthOverTheApi, ModelCommandLines)
                 SetParameterDouble(m_Handle, p.first.c_str(), p.second);
             }
         }
-        EXPECT_EQ(0, ExecSCmd(m_Handle, c.command)) << c.command << ErrorText(m_Handle);
+        EXPECT_EQ(0, ExecSCmd(m_Handle, c.command)) << c.command << EthErrorText(m_Handle);
         EXPECT_EQ(c.line, Sent(std::string(c.line).substr(0, 4))) << c.command;
         ReleaseSensorInstance(m_Handle);
         m_Handle = 0;
@@ -424,33 +424,33 @@ TEST_F(EthOverTheApi, ModelCommandLines)
 
 TEST_F(EthOverTheApi, ModelAnswers)
 {
-    ASSERT_EQ(0, Open("RVM09xx", kRVM09xx)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM09xx", kRVM09xx)) << EthErrorText(m_Handle);
     m_Sim.SetEntry("answer", "THM?", "2.5");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << ErrorText(m_Handle);
-    EXPECT_EQ(0, Int(m_Handle, "SA_ThicknessMeasureEnable"));
-    EXPECT_EQ("<missing>", Text(m_Handle, "SA_RelativePermittivity"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    EXPECT_EQ("<missing>", EthText(m_Handle, "SA_RelativePermittivity"));
     m_Sim.SetEntry("answer", "THM?", "2.5,0.5,1000");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << ErrorText(m_Handle);
-    EXPECT_EQ(1, Int(m_Handle, "SA_ThicknessMeasureEnable"));
-    EXPECT_DOUBLE_EQ(0.5, Double(m_Handle, "SA_OffsetCorrection"));
-    EXPECT_DOUBLE_EQ(1000.0, Double(m_Handle, "SA_Range"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
+    EXPECT_EQ(1, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    EXPECT_DOUBLE_EQ(0.5, EthDouble(m_Handle, "SA_OffsetCorrection"));
+    EXPECT_DOUBLE_EQ(1000.0, EthDouble(m_Handle, "SA_Range"));
     ReleaseSensorInstance(m_Handle);
     m_Handle = 0;
     m_Sim.Stop();
 
-    ASSERT_EQ(0, Open("KH1606", kKH1606)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH1606", kKH1606)) << EthErrorText(m_Handle);
     m_Sim.SetEntry("answer", "PAR", "2,1,16:a,b:c");
     SetParameterInt(m_Handle, "SP_Block", 2);
     SetParameterInt(m_Handle, "SP_Page", 1);
     SetParameterInt(m_Handle, "SP_Offset", 16);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Parameter")) << ErrorText(m_Handle);
-    EXPECT_EQ("a,b:c", Text(m_Handle, "SA_Value"));
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Measure2")) << ErrorText(m_Handle);
-    EXPECT_DOUBLE_EQ(1.5, Double(m_Handle, "SA_MeasureValue"));
-    EXPECT_DOUBLE_EQ(30.25, Double(m_Handle, "SA_ControllerTemperature"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Parameter")) << EthErrorText(m_Handle);
+    EXPECT_EQ("a,b:c", EthText(m_Handle, "SA_Value"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Measure2")) << EthErrorText(m_Handle);
+    EXPECT_DOUBLE_EQ(1.5, EthDouble(m_Handle, "SA_MeasureValue"));
+    EXPECT_DOUBLE_EQ(30.25, EthDouble(m_Handle, "SA_ControllerTemperature"));
     m_Sim.SetEntry("answer", "GMD1", ",0");
     EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_Measure1"));
-    EXPECT_NE(ErrorText(m_Handle).find("SA_SensorTemperature"), std::string::npos) << ErrorText(m_Handle);
+    EXPECT_NE(EthErrorText(m_Handle).find("SA_SensorTemperature"), std::string::npos) << EthErrorText(m_Handle);
     SetParameterInt(m_Handle, "SP_Block", 2);
     SetParameterInt(m_Handle, "SP_Page", 1);
     SetParameterInt(m_Handle, "SP_Offset", 16);
@@ -460,21 +460,21 @@ TEST_F(EthOverTheApi, ModelAnswers)
 
 TEST_F(EthOverTheApi, KH0866VersionsAndIPConfigurationProtocol)
 {
-    ASSERT_EQ(0, Open("KH0866", kKH0866)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH0866", kKH0866)) << EthErrorText(m_Handle);
     m_Sim.SetEntry("answer", "VER", "KH0866;V1.2.3;4711");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_FirmwareVersion")) << ErrorText(m_Handle);
-    EXPECT_EQ("", Text(m_Handle, "CA_FirmwareVersion"));
-    EXPECT_EQ("SW1.2.3", Text(m_Handle, "CA_ShortVersion"));
-    EXPECT_EQ("KH0866", Text(m_Handle, "SA_Sensor"));
-    EXPECT_EQ("KH0866", Text(m_Handle, "SA_Name"));
-    EXPECT_NE(Text(m_Handle, "CA_VersionDescription").find("Software version:        \tV1.2.3\r\n"), std::string::npos);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_FirmwareVersion")) << EthErrorText(m_Handle);
+    EXPECT_EQ("", EthText(m_Handle, "CA_FirmwareVersion"));
+    EXPECT_EQ("SW1.2.3", EthText(m_Handle, "CA_ShortVersion"));
+    EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Sensor"));
+    EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Name"));
+    EXPECT_NE(EthText(m_Handle, "CA_VersionDescription").find("Software version:        \tV1.2.3\r\n"), std::string::npos);
     ReleaseSensorInstance(m_Handle);
 
     m_Handle = CreateSensorInstance(kKH0866);
     SetParameterString(m_Handle, "IP_SearchProtocol", "ssdp");
     EXPECT_EQ(-18, ExecSCmd(m_Handle, "Set_IPConfig"));
-    EXPECT_NE(ErrorText(m_Handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(EthErrorText(m_Handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << EthErrorText(m_Handle);
 }
 
 TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChannelsByEight)
@@ -495,18 +495,18 @@ TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChanne
     SetParameterInt(m_Handle, "IP_PortDetection", 0);
     SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.TcpPort()));
     SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
     EXPECT_EQ(-10, ExecSCmd(m_Handle, "Open_DataSocket"));
-    EXPECT_NE(ErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
+    EXPECT_NE(EthErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
               std::string::npos)
-        << ErrorText(m_Handle);
+        << EthErrorText(m_Handle);
 
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     const int32_t r = Collect(20, raw, &scaled);
-    EXPECT_TRUE(r == 0 || r == -26) << r << ErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
     const int32_t r2 = Collect(20, raw, &scaled);
-    ASSERT_GE(raw.size(), 20u) << r2 << ErrorText(m_Handle) << " frames sent " << m_Sim.FramesSent() << " lines "
+    ASSERT_GE(raw.size(), 20u) << r2 << EthErrorText(m_Handle) << " frames sent " << m_Sim.FramesSent() << " lines "
                                << m_Sim.Commands().size() << " " << Last();
     for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
         ASSERT_EQ(1000, raw[i + 1]);
@@ -523,13 +523,13 @@ TEST(RVJ0916OverTheApi, OnlyTheFinderFunctionsAreThere)
     const int32_t handle = CreateSensorInstance(75);
     ASSERT_GT(handle, 0);
     EXPECT_EQ(-2, OpenSensorTCPIP(handle, "127.0.0.1"));
-    EXPECT_NE(ErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
+    EXPECT_NE(EthErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
                                      "supported."),
               std::string::npos)
-        << ErrorText(handle);
+        << EthErrorText(handle);
     EXPECT_EQ(-18, ExecSCmd(handle, "Set_IPConfig"));
-    EXPECT_NE(ErrorText(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
-        << ErrorText(handle);
+    EXPECT_NE(EthErrorText(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
+        << EthErrorText(handle);
     ReleaseSensorInstance(handle);
 }
 
