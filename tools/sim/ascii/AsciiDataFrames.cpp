@@ -65,6 +65,34 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
     return out;
 }
 
+std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements)
+{
+    std::string out;
+    AppendU32(out, 0);
+    if (stamp >= 0) {
+        AppendU32(out, uint32_t(stamp));
+    }
+    for (const HMQ8662Measurement& m : measurements) {
+        AppendU16(out, m.error);
+        AppendU16(out, m.state);
+        AppendU32(out, uint32_t(m.value));
+    }
+    return out;
+}
+
+std::string HMQ8662Packet(uint16_t frameLen, uint16_t frames, uint32_t counter, const std::string& frameBytes,
+                          uint32_t magic)
+{
+    std::string out;
+    AppendU32(out, magic);
+    out.append(12, '\0');
+    AppendU16(out, frameLen);
+    AppendU16(out, frames);
+    AppendU32(out, counter);
+    out += frameBytes;
+    return out;
+}
+
 std::string SerialVideoPacket(const std::string& pixels)
 {
     std::string out("\xFF\xFF\x00\xFF\xFF\x00\x00\x00", 8);

@@ -22,6 +22,20 @@ void AppendVariableValue(std::string& out, uint32_t value, int bytes);
 // int32 little-endian). outWords: the header's output words (kinds 2, 3).
 std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
                            const std::vector<uint32_t>& outWords = {});
+// One measurement of a signal-processing controller HMQ8662 frame.
+struct HMQ8662Measurement {
+    uint16_t error;
+    uint16_t state;
+    int32_t value;
+};
+// One HMQ8662 frame: 4 unused bytes, the time stamp in µs (stamp < 0: none),
+// then error word, state word and value (nm) of every measurement.
+std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements);
+// An HMQ8662 packet: the magic (0xCDCDCDCD unless a test breaks it), 12
+// unused bytes, frame length, frame count and the counter of the first
+// frame (little-endian), then the frame bytes as given.
+std::string HMQ8662Packet(uint16_t frameLen, uint16_t frames, uint32_t counter, const std::string& frameBytes,
+                          uint32_t magic = 0xCDCDCDCDu);
 // A serial video packet: FF FF 00 FF FF 00 00 00, the length, the bytes, FE FE 00 00.
 std::string SerialVideoPacket(const std::string& pixels);
 

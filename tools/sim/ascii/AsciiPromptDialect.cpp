@@ -19,8 +19,11 @@
 //   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
 //                                  body's number times factor, MEASRATE kHz)
 //   stream serial 3byte|variable   the format on a pty (default 3byte)
-//   stream packet 2|3|0            Ethernet header kind on the data port
-//                                  (with "stream connection data"); default 2
+//   stream packet 2|3|0|hmq        Ethernet header kind on the data port
+//                                  (with "stream connection data"); default 2;
+//                                  hmq: the HMQ8662 packets, a TIMESTAMP slot
+//                                  the frame's time stamp, every other slot a
+//                                  measurement (error and state words 0)
 //   stream perpacket <frames>      frames per Ethernet packet (default 10)
 //   stream counter <n>             counter of the first packet (default 1)
 //   stream gap <frames>            added to every later counter: a test
@@ -190,6 +193,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     }
     const std::string* kindText = script.Find("stream", "packet");
     const int kind = kindText ? std::atoi(kindText->c_str()) : 2;
+    const bool hmq = kindText && *kindText == "hmq";
     const std::string* perText = script.Find("stream", "perpacket");
     const int perPacket = perText ? std::max(1, std::atoi(perText->c_str())) : 10;
     const std::string* startText = script.Find("stream", "counter");
@@ -203,6 +207,31 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
     }
     std::vector<int32_t> values;
+    if (hmq) {
+        std::string frameBytes;
+        std::vector<HMQ8662Measurement> measurements;
+        for (int f = 0; f < count; f += perPacket) {
+            const int frames = std::min(perPacket, count - f);
+            frameBytes.clear();
+            for (int k = 0; k < frames; ++k) {
+                int64_t stamp = -1;
+                measurements.clear();
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    const uint32_t v = value(first + uint64_t(f + k), s);
+                    if (Upper(slots[s]) == "TIMESTAMP") {
+                        stamp = int64_t(v);
+                    } else {
+                        measurements.push_back({0, 0, int32_t(v)});
+                    }
+                }
+                frameBytes += HMQ8662Frame(stamp, measurements);
+            }
+            const size_t frameLen = frames > 0 ? frameBytes.size() / size_t(frames) : 0;
+            out += HMQ8662Packet(uint16_t(frameLen), uint16_t(frames), uint32_t(start + first + uint64_t(f) + gap),
+                                 frameBytes);
+        }
+        return;
+    }
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();

@@ -26,10 +26,18 @@ XJStringA OptionalText(ParamExchange& params, const char* name)
     return entry->m_StringValue;
 }
 
-// The description up to the first literal "\r\n" (backslash r backslash n).
-XJStringA CutDescription(const XJStringA& description)
+// The first path of a local adapter text: up to the first literal "\r\n"
+// (backslash r backslash n) or line break. The finder lists a sensor found
+// over several paths with one CR LF separated line per path; the set
+// operations take the first, as the description and the physical address
+// go together.
+XJStringA FirstAdapterPath(const XJStringA& description)
 {
-    const int at = description.Find("\\r\\n");
+    int at = description.Find("\\r\\n");
+    const int line = description.FindOneOf("\r\n");
+    if (line >= 0 && (at < 0 || line < at)) {
+        at = line;
+    }
     return at >= 0 ? description.Left(at) : description;
 }
 
@@ -165,8 +173,8 @@ ERR_CODE UDPSensorBrowser::SendProfinetDCPIPConfig(ParamExchange& params)
 {
     static const char* const kLocation = "UDPSensorBrowser::SendProfinetDCPIPConfig";
     params.SetParameter("IA_Success", int32_t(0), true);
-    const XJStringA description = CutDescription(OptionalText(params, "IP_LocalAdapterDescription"));
-    const XJStringA physical = OptionalText(params, "IP_LocalPhysicalAddress");
+    const XJStringA description = FirstAdapterPath(OptionalText(params, "IP_LocalAdapterDescription"));
+    const XJStringA physical = FirstAdapterPath(OptionalText(params, "IP_LocalPhysicalAddress"));
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, LocalAdapterDescription= %s, LocalPhysicalAddress= %s",
         static_cast<void*>(this), description.c_str(), physical.c_str());
     // The parameters are checked before any frame can go out.
@@ -269,8 +277,8 @@ ERR_CODE UDPSensorBrowser::SendProfinetDCPIPConfig(ParamExchange& params)
 ERR_CODE UDPSensorBrowser::ExecPNETControlSignal(ParamExchange& params)
 {
     static const char* const kLocation = "UDPSensorBrowser::ExecPNETControlSignal";
-    const XJStringA description = CutDescription(OptionalText(params, "IP_LocalAdapterDescription"));
-    const XJStringA physical = OptionalText(params, "IP_LocalPhysicalAddress");
+    const XJStringA description = FirstAdapterPath(OptionalText(params, "IP_LocalAdapterDescription"));
+    const XJStringA physical = FirstAdapterPath(OptionalText(params, "IP_LocalPhysicalAddress"));
     uint8 destination[6] = {};
     CHECK_BROWSER_ERROR(DCPDestination(kLocation, params, destination));
     Log(XJLOG_TRACE, kLocation,

@@ -1,0 +1,536 @@
+// libNivora.so from outside, against the simulated Ethernet controllers on
+// loopback TCP: the command connection, the data socket the device names,
+// the measurement packets and what the intake makes of damaged ones, the
+// interface's commands and the firmware update. Only the public header is
+// used.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kQJ4618 = 34;
+constexpr int32_t kKH0866 = 33;
+constexpr int32_t kKH0366 = 15;
+constexpr int32_t kKH0310 = 54;
+constexpr int32_t kRVM09xx = 45;
+constexpr int32_t kKH1606 = 50;
+
+std::string EthErrorText(int32_t handle)
+{
+    char text[4096] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+int32_t EthInt(int32_t handle, const char* name)
+{
+    int32_t value = -12345;
+    GetParameterInt(handle, name, &value);
+    return value;
+}
+
+double EthDouble(int32_t handle, const char* name)
+{
+    double value = -12345.0;
+    GetParameterDouble(handle, name, &value);
+    return value;
+}
+
+std::string EthText(int32_t handle, const char* name)
+{
+    std::vector<char> text(1 << 16);
+    uint32_t length = uint32_t(text.size());
+    if (GetParameterString(handle, name, text.data(), &length) != 0) {
+        return "<missing>";
+    }
+    return std::string(text.data());
+}
+
+std::string LE32(uint32_t v)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+// frames frames of the given channel values (one 4-byte value each).
+std::string Frames(int frames, const std::vector<int32_t>& values)
+{
+    std::string out;
+    for (int f = 0; f < frames; ++f) {
+        for (int32_t v : values) {
+            out += LE32(uint32_t(v + f));
+        }
+    }
+    return out;
+}
+
+const std::vector<int> kTwoChannels = {1, 1};
+
+class EthOverTheApi : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_Handle > 0) {
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+    }
+
+    int32_t Open(const char* model, int32_t type, bool stream = false,
+                 const std::function<void(AsciiSensorSim&)>& prepare = nullptr)
+    {
+        std::string error;
+        if (!m_Sim.LoadModel(model, &error)) {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        m_Sim.SetStreaming(stream);
+        if (prepare) {
+            prepare(m_Sim);
+        }
+        if (!m_Sim.StartTcp()) {
+            return -1;
+        }
+        m_Handle = CreateSensorInstance(type);
+        if (m_Handle <= 0) {
+            return -1;
+        }
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        // A loaded machine may not run the simulator within the answer time.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
+        return OpenSensorTCPIP(m_Handle, "127.0.0.1");
+    }
+
+    // Waits until the simulator's data connection stands.
+    bool WaitForDataPeer()
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (!m_Sim.DataPeer() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return m_Sim.DataPeer();
+    }
+
+    // Values until count values came in or two seconds passed; the first
+    // result other than 0 ends the collection and is returned.
+    int32_t Collect(size_t count, std::vector<int32_t>& raw, std::vector<double>* scaled = nullptr)
+    {
+        std::vector<int32_t> rawBuffer(4096);
+        std::vector<double> scaledBuffer(rawBuffer.size());
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+        while (raw.size() < count && Clock::now() < deadline) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            const int32_t r = TransferDataTS(m_Handle, rawBuffer.data(), scaledBuffer.data(),
+                                             int32_t(rawBuffer.size()) / 3 * 3, &read, &stamp);
+            raw.insert(raw.end(), rawBuffer.begin(), rawBuffer.begin() + read);
+            if (scaled) {
+                scaled->insert(scaled->end(), scaledBuffer.begin(), scaledBuffer.begin() + read);
+            }
+            if (r != 0) {
+                return r;
+            }
+            if (read == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return 0;
+    }
+
+    // DataAvail until it reports something other than 0 or a second passed.
+    int32_t NextDataAvailResult()
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+        int32_t r = 0;
+        while (r == 0 && Clock::now() < deadline) {
+            int32_t avail = 0;
+            r = DataAvail(m_Handle, &avail);
+            if (r == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return r;
+    }
+
+    // The last line sent that begins with head.
+    std::string Sent(const std::string& head) const
+    {
+        const std::vector<std::string> lines = m_Sim.Commands();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (it->compare(0, head.size(), head) == 0) {
+                return *it;
+            }
+        }
+        return std::string();
+    }
+
+    std::string Last() const
+    {
+        const std::vector<std::string> lines = m_Sim.Commands();
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    AsciiSensorSim m_Sim;
+    int32_t m_Handle = 0;
+};
+
+TEST_F(EthOverTheApi, KH0310AsksForTheDataPortFirstAndScalesByTheChannelInformation)
+{
+    ASSERT_EQ(0, Open("KH0310", kKH0310, true, [](AsciiSensorSim& sim) { sim.SetEntry("value", "0", "1000000"); }))
+        << EthErrorText(m_Handle);
+    const std::vector<std::string> lines = m_Sim.Commands();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("$GDP\r\n", lines[0]);
+    ASSERT_TRUE(WaitForDataPeer());
+    EXPECT_EQ(1, m_Sim.DataConnectionCount());
+
+    // The automatic setup of the open leaves the state word out of the
+    // transfer; with every value selected it is the third of a frame.
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
+    EXPECT_EQ(2, EthInt(m_Handle, "IA_ValuesPerFrame"));
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
+    EXPECT_EQ(3, EthInt(m_Handle, "IA_ValuesPerFrame"));
+    EXPECT_EQ(0, EthInt(m_Handle, "IA_Index1"));
+    EXPECT_EQ(1, EthInt(m_Handle, "IA_Index2"));
+    EXPECT_EQ(32, EthInt(m_Handle, "IA_Index3"));
+    EXPECT_EQ("mm", EthText(m_Handle, "IA_Scaled_Unit1"));
+
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_EQ(0, Collect(30, raw, &scaled)) << EthErrorText(m_Handle);
+    ASSERT_GE(raw.size(), 30u);
+    for (size_t i = 0; i + 3 <= raw.size(); i += 3) {
+        EXPECT_EQ(1000000, raw[i]);
+        EXPECT_DOUBLE_EQ(1.0, scaled[i]);
+        // Channel 2 carries frame number and channel.
+        EXPECT_EQ(1, raw[i + 1] & 31);
+        EXPECT_EQ(0, raw[i + 2]);
+    }
+}
+
+// The intake on packets the test writes itself (the stream is off).
+class EthPacketIntake : public EthOverTheApi {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
+        ASSERT_TRUE(WaitForDataPeer());
+        // The state word too.
+        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
+    }
+
+    std::string Packet(uint32_t counter, int frames, int32_t first = 100)
+    {
+        return AsciiSensorSim::QJ4618Packet(kTwoChannels, 0x11223344u, 8, uint16_t(frames), counter,
+                                            Frames(frames, {first, first + 1000}));
+    }
+};
+
+TEST_F(EthPacketIntake, APacketSplitAtEveryByteGivesTheSameFrames)
+{
+    const std::string bytes = Packet(1, 3) + Packet(4, 2, 500);
+    for (char c : bytes) {
+        ASSERT_TRUE(m_Sim.SendData(std::string(1, c)));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::vector<int32_t> raw;
+    ASSERT_EQ(0, Collect(15, raw)) << EthErrorText(m_Handle);
+    const std::vector<int32_t> expected = {100, 1100, 0x11223344, 101, 1101, 0x11223344, 102, 1102, 0x11223344,
+                                           500, 1500, 0x11223344, 501, 1501, 0x11223344};
+    EXPECT_EQ(expected, raw);
+}
+
+TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveTheNextPacketIntact)
+{
+    // 100 with 5 frames leaves 105 expected: 108 lost three frames of two values.
+    ASSERT_TRUE(m_Sim.SendData(Packet(100, 5) + Packet(108, 1)));
+    EXPECT_EQ(-26, NextDataAvailResult());
+    EXPECT_NE(EthErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"), std::string::npos)
+        << EthErrorText(m_Handle);
+
+    // 40 bytes without a magic behind a good packet.
+    ASSERT_TRUE(m_Sim.SendData(Packet(109, 1) + std::string(40, '\x55')));
+    EXPECT_EQ(-9, NextDataAvailResult());
+    EXPECT_NE(EthErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
+              std::string::npos)
+        << EthErrorText(m_Handle);
+
+    // A header announcing 65535 x 65535 bytes, then a good packet.
+    std::vector<int32_t> raw;
+    Collect(1000, raw);
+    ASSERT_TRUE(m_Sim.SendData(Packet(110, 1)));
+    raw.clear();
+    Collect(3, raw);
+    ASSERT_TRUE(m_Sim.SendData(AsciiSensorSim::QJ4618Packet(kTwoChannels, 0, 65535, 65535, 111, std::string(64, 'x')) +
+                               Packet(112, 2, 7000)));
+    raw.clear();
+    const int32_t r = Collect(6, raw);
+    EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
+    if (r == -9) {
+        Collect(6, raw);
+    }
+    ASSERT_EQ(6u, raw.size());
+    EXPECT_EQ(7000, raw[0]);
+    EXPECT_EQ(8001, raw[4]);
+}
+
+TEST_F(EthPacketIntake, PacketsThatCannotBeFramedAreDroppedWhole)
+{
+    std::vector<int32_t> raw;
+    // All channel types 0, a frame size that does not divide the data, and
+    // 0 bytes per frame: nothing is stored, nothing of them read as header.
+    const std::vector<int> none(32, 0);
+    ASSERT_TRUE(m_Sim.SendData(AsciiSensorSim::QJ4618Packet(none, 0, 8, 2, 1, std::string(16, '\x01')) +
+                               AsciiSensorSim::QJ4618Packet(kTwoChannels, 0, 0, 4, 3, std::string()) +
+                               AsciiSensorSim::QJ4618Packet(kTwoChannels, 0, 12, 1, 4, std::string(12, '\x02')) +
+                               Packet(5, 1, 42)));
+    const int32_t r = Collect(3, raw);
+    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
+    Collect(3, raw);
+    ASSERT_EQ(3u, raw.size());
+    EXPECT_EQ(42, raw[0]);
+    EXPECT_EQ(1042, raw[1]);
+}
+
+TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
+{
+    const std::string garbage(1 << 20, '\x55');
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(m_Sim.SendData(garbage));
+    }
+    ASSERT_TRUE(m_Sim.SendData(Packet(1, 2, 9)));
+    std::vector<int32_t> raw;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (raw.size() < 6 && Clock::now() < deadline) {
+        const int32_t r = Collect(6, raw);
+        EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
+    }
+    ASSERT_EQ(6u, raw.size());
+    EXPECT_EQ(9, raw[0]);
+    EXPECT_EQ(10, raw[3]);
+}
+
+TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
+{
+    ASSERT_EQ(0, Open("QJ4618", kQJ4618)) << EthErrorText(m_Handle);
+    SetParameterInt(m_Handle, "SP_AnalogChannel", 2);
+    SetParameterDouble(m_Handle, "SP_AnalogRange", 10.0);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogRange")) << EthErrorText(m_Handle);
+    EXPECT_EQ("$ARA2:10\r\n", Sent("$ARA"));
+    SetParameterInt(m_Handle, "SP_AnalogChannel", 1);
+    SetParameterDouble(m_Handle, "SP_AnalogOffset", 10.5);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogOffset")) << EthErrorText(m_Handle);
+    EXPECT_EQ("$AOF1:10.5\r\n", Sent("$AOF"));
+    SetParameterInt(m_Handle, "SP_AnalogMathFunctionEnable", 0);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogMathFunction")) << EthErrorText(m_Handle);
+    EXPECT_EQ("$AMF0\r\n", Sent("$AMF"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_AnalogMathFunction")) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, EthInt(m_Handle, "SA_AnalogMathFunctionEnable"));
+    EXPECT_EQ("<missing>", EthText(m_Handle, "SA_AnalogOffset"));
+
+    // Control bytes would end the line early and start another command.
+    for (const char* value : {"1\r\n$RFB", "a\nb", "x\x01"}) {
+        const size_t before = m_Sim.Commands().size();
+        SetParameterInt(m_Handle, "SP_ParameterID", 7);
+        SetParameterString(m_Handle, "SP_Value", value);
+        EXPECT_EQ(-18, ExecSCmd(m_Handle, "Set_ConfigParameter")) << value;
+        EXPECT_EQ(before, m_Sim.Commands().size()) << value;
+    }
+    SetParameterInt(m_Handle, "SP_ParameterID", 7);
+    SetParameterString(m_Handle, "SP_Value", "abc def");
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ConfigParameter")) << EthErrorText(m_Handle);
+    EXPECT_EQ("$PID7:abc def\r\n", Sent("$PID"));
+
+    // An unknown channel-info tag becomes a text parameter of its own.
+    m_Sim.SetEntry("answer", "CHI", "{}:NAMProbe,XYZfoo,RNG5,DTY2");
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_ChannelInfo", "SP_Chan", 3)) << EthErrorText(m_Handle);
+    EXPECT_EQ("$CHI3\r\n", Last());
+    EXPECT_EQ("Probe", EthText(m_Handle, "SA_SensorName"));
+    EXPECT_EQ("foo", EthText(m_Handle, "SA_XYZ"));
+    EXPECT_DOUBLE_EQ(5.0, EthDouble(m_Handle, "SA_Range"));
+    EXPECT_EQ(2, EthInt(m_Handle, "SA_DataType"));
+
+    // The interface skips channels it has no sensor on.
+    m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
+    SetParameterInt(m_Handle, "SP_Complete", 1);
+    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
+}
+
+TEST_F(EthOverTheApi, ControllerModelEndsChannelQueriesAtTheFirstRefusal)
+{
+    ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
+    m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
+    SetParameterInt(m_Handle, "SP_Complete", 1);
+    EXPECT_EQ(-16, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
+    EXPECT_EQ("$CHI1\r\n", Last());
+}
+
+TEST_F(EthOverTheApi, ModelCommandLines)
+{
+    struct Case {
+        const char* model;
+        int32_t type;
+        const char* command;
+        std::vector<std::pair<std::string, double>> params;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"RVM09xx", kRVM09xx, "Set_ThicknessMeasure",
+         {{"SP_ThicknessMeasureEnable", 1}, {"SP_RelativePermittivity", 2.5}, {"SP_OffsetCorrection", 0},
+          {"SP_Range", 1000}},
+         "$THM2.5,0,1000\r\n"},
+        {"RVM09xx", kRVM09xx, "Set_ThicknessMeasure", {{"SP_ThicknessMeasureEnable", 0}}, "$THM0\r\n"},
+        {"KH0866", kKH0866, "Set_AnalogLowPass", {{"SP_LowPass", 3}}, "$ALP3\r\n"},
+        {"KH1606", kKH1606, "Get_Parameter", {{"SP_Block", 2}, {"SP_Page", 1}, {"SP_Offset", 16}}, "$PAR2,1,16?\r\n"},
+        {"KH0310", kKH0310, "Set_Range", {{"SP_Chan", 2}, {"SP_Range", 2.5}}, "$MRA2:2.5\r\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, Open(c.model, c.type)) << c.model << EthErrorText(m_Handle);
+        for (const auto& p : c.params) {
+            // The numbers of counts, flags and places are integers.
+            static const std::vector<std::string> kInts = {"SP_ThicknessMeasureEnable", "SP_LowPass", "SP_Block",
+                                                           "SP_Page", "SP_Offset", "SP_Chan"};
+            if (std::find(kInts.begin(), kInts.end(), p.first) != kInts.end()) {
+                SetParameterInt(m_Handle, p.first.c_str(), int32_t(p.second));
+            } else {
+                SetParameterDouble(m_Handle, p.first.c_str(), p.second);
+            }
+        }
+        EXPECT_EQ(0, ExecSCmd(m_Handle, c.command)) << c.command << EthErrorText(m_Handle);
+        EXPECT_EQ(c.line, Sent(std::string(c.line).substr(0, 4))) << c.command;
+        ReleaseSensorInstance(m_Handle);
+        m_Handle = 0;
+        m_Sim.Stop();
+    }
+}
+
+TEST_F(EthOverTheApi, ModelAnswers)
+{
+    ASSERT_EQ(0, Open("RVM09xx", kRVM09xx)) << EthErrorText(m_Handle);
+    m_Sim.SetEntry("answer", "THM?", "2.5");
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    EXPECT_EQ("<missing>", EthText(m_Handle, "SA_RelativePermittivity"));
+    m_Sim.SetEntry("answer", "THM?", "2.5,0.5,1000");
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
+    EXPECT_EQ(1, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    EXPECT_DOUBLE_EQ(0.5, EthDouble(m_Handle, "SA_OffsetCorrection"));
+    EXPECT_DOUBLE_EQ(1000.0, EthDouble(m_Handle, "SA_Range"));
+    ReleaseSensorInstance(m_Handle);
+    m_Handle = 0;
+    m_Sim.Stop();
+
+    ASSERT_EQ(0, Open("KH1606", kKH1606)) << EthErrorText(m_Handle);
+    m_Sim.SetEntry("answer", "PAR", "2,1,16:a,b:c");
+    SetParameterInt(m_Handle, "SP_Block", 2);
+    SetParameterInt(m_Handle, "SP_Page", 1);
+    SetParameterInt(m_Handle, "SP_Offset", 16);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Parameter")) << EthErrorText(m_Handle);
+    EXPECT_EQ("a,b:c", EthText(m_Handle, "SA_Value"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Measure2")) << EthErrorText(m_Handle);
+    EXPECT_DOUBLE_EQ(1.5, EthDouble(m_Handle, "SA_MeasureValue"));
+    EXPECT_DOUBLE_EQ(30.25, EthDouble(m_Handle, "SA_ControllerTemperature"));
+    m_Sim.SetEntry("answer", "GMD1", ",0");
+    EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_Measure1"));
+    EXPECT_NE(EthErrorText(m_Handle).find("SA_SensorTemperature"), std::string::npos) << EthErrorText(m_Handle);
+    SetParameterInt(m_Handle, "SP_Block", 2);
+    SetParameterInt(m_Handle, "SP_Page", 1);
+    SetParameterInt(m_Handle, "SP_Offset", 16);
+    SetParameterString(m_Handle, "SP_Value", "1\r$RST");
+    EXPECT_EQ(-18, ExecSCmd(m_Handle, "Set_Parameter"));
+}
+
+TEST_F(EthOverTheApi, KH0866VersionsAndIPConfigurationProtocol)
+{
+    ASSERT_EQ(0, Open("KH0866", kKH0866)) << EthErrorText(m_Handle);
+    m_Sim.SetEntry("answer", "VER", "KH0866;V1.2.3;4711");
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_FirmwareVersion")) << EthErrorText(m_Handle);
+    EXPECT_EQ("", EthText(m_Handle, "CA_FirmwareVersion"));
+    EXPECT_EQ("SW1.2.3", EthText(m_Handle, "CA_ShortVersion"));
+    EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Sensor"));
+    EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Name"));
+    EXPECT_NE(EthText(m_Handle, "CA_VersionDescription").find("Software version:        \tV1.2.3\r\n"), std::string::npos);
+    ReleaseSensorInstance(m_Handle);
+
+    m_Handle = CreateSensorInstance(kKH0866);
+    SetParameterString(m_Handle, "IP_SearchProtocol", "ssdp");
+    EXPECT_EQ(-18, ExecSCmd(m_Handle, "Set_IPConfig"));
+    EXPECT_NE(EthErrorText(m_Handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << EthErrorText(m_Handle);
+}
+
+TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChannelsByEight)
+{
+    std::string error;
+    ASSERT_TRUE(m_Sim.LoadModel("KH0366", &error)) << error;
+    m_Sim.SetEntry("answer", "STS", "SRA3;CHS1,2,0,0,0,0,0,0;CHT1,1,0,0,0,0,0,0;TRG0");
+    m_Sim.SetEntry("answer", "CHS", "1,2,0,0,0,0,0,0");
+    m_Sim.SetEntry("answer", "CHT?", "1,1,0,0,0,0,0,0");
+    m_Sim.SetEntry("stream", "kind", "group4signed");
+    m_Sim.SetEntry("stream", "rate", "500");
+    m_Sim.SetEntry("stream", "channels", "CHT?");
+    m_Sim.SetEntry("stream", "status", "CHS");
+    m_Sim.SetEntry("value", "1", "1000");
+    ASSERT_TRUE(m_Sim.StartTcp());
+    m_Handle = CreateSensorInstance(kKH0366);
+    SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+    SetParameterInt(m_Handle, "IP_PortDetection", 0);
+    SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.TcpPort()));
+    SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
+    ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
+    EXPECT_EQ(-10, ExecSCmd(m_Handle, "Open_DataSocket"));
+    EXPECT_NE(EthErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
+              std::string::npos)
+        << EthErrorText(m_Handle);
+
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    const int32_t r = Collect(20, raw, &scaled);
+    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
+    const int32_t r2 = Collect(20, raw, &scaled);
+    ASSERT_GE(raw.size(), 20u) << r2 << EthErrorText(m_Handle) << " frames sent " << m_Sim.FramesSent() << " lines "
+                               << m_Sim.Commands().size() << " " << Last();
+    for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
+        ASSERT_EQ(1000, raw[i + 1]);
+        EXPECT_DOUBLE_EQ(8000.0, scaled[i + 1]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RVJ0916OverTheApi, OnlyTheFinderFunctionsAreThere)
+{
+    const int32_t handle = CreateSensorInstance(75);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(-2, OpenSensorTCPIP(handle, "127.0.0.1"));
+    EXPECT_NE(EthErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
+                                     "supported."),
+              std::string::npos)
+        << EthErrorText(handle);
+    EXPECT_EQ(-18, ExecSCmd(handle, "Set_IPConfig"));
+    EXPECT_NE(EthErrorText(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
+        << EthErrorText(handle);
+    ReleaseSensorInstance(handle);
+}
+
+}  // namespace
