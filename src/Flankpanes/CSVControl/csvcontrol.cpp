@@ -258,6 +258,8 @@ CSVControl::CSVControl(SignalSampleSource* source, ManagedSensorInstance* sensor
     retranslate();
     setTouchClickEnabled(true);
     m_minimumTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the busy state lasts its full time.
+    m_minimumTimer.setTimerType(Qt::PreciseTimer);
     m_minimumTimer.setInterval(kSnapshotMinimumMs);
     connect(&m_minimumTimer, &QTimer::timeout, this, &CSVControl::onSnapshotMinimumTimeReached);
 }
