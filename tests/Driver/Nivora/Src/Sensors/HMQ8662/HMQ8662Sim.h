@@ -44,11 +44,12 @@ protected:
     }
     void TearDown() override
     {
-        m_Log.reset();
+        // The sensor logs while it closes: the capture goes after it.
         if (m_Sensor) {
             m_Sensor->Close();
         }
         m_Sensor.reset();
+        m_Log.reset();
         m_Sim.Stop();
     }
 
