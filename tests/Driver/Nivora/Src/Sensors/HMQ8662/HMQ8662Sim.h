@@ -44,12 +44,11 @@ protected:
     }
     void TearDown() override
     {
-        // The sensor logs while it closes: the capture goes after it.
+        m_Log.reset();
         if (m_Sensor) {
             m_Sensor->Close();
         }
         m_Sensor.reset();
-        m_Log.reset();
         m_Sim.Stop();
     }
 
