@@ -50,8 +50,10 @@ struct UsbDecoder {
     void Reset() { *this = UsbDecoder(); }
 };
 
-// The most bytes the decoder appends for count received bytes.
-constexpr int32 MaxDecodedBytes(int32 count) { return 8 * (count / 2 + 1) + 16; }
+// The most bytes the decoder appends for count received bytes: a word
+// gives at most 16 (a spectrum header with its time stamp), and a byte
+// kept from the read before makes one word more.
+constexpr int32 MaxDecodedBytes(int32 count) { return 16 * (count / 2 + 1); }
 
 // Decodes count received bytes into out (which must hold MaxDecodedBytes);
 // returns the bytes written. now() gives the time stamp of a spectrum.

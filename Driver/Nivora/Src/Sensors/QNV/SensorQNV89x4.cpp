@@ -280,6 +280,17 @@ double SensorQNV89x4::RawToScaled(int32 rawValue, int32 outputIndex)
     return QNVFrames::ScaleOutput(m_MeasureMode.load(), outputIndex, m_Range.load(), 1.0, rawValue);
 }
 
+double SensorQNV89x4::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
+{
+    if (valueIndex < 0 || valueIndex >= kMaxOutputs || uint32(rawValue) > 0xFFFF) {
+        return SensorQNV::ScaleRawValue(rawValue, valueIndex, companion);
+    }
+    const double v = QNVFrames::ScaleOutput(m_MeasureMode.load(std::memory_order_relaxed), m_OutputIndex[valueIndex],
+                                            m_Range.load(std::memory_order_relaxed), 1.0, rawValue);
+    m_LastScaledValue[valueIndex] = v;
+    return v;
+}
+
 int32 SensorQNV89x4::ExtractRawValue(const uint8* data, int32& position, int32, double&)
 {
     if (m_Ascii.load()) {
