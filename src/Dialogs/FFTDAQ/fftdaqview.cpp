@@ -261,12 +261,24 @@ void FFTDAQView::fitTableColumns()
         return;
     const int last = n - 1;
     QHeaderView* header = table->horizontalHeader();
+    // The header's check box sits before the first title: the first column
+    // holds both, so the title never runs under the next column.
+    const auto fitFirstColumn = [this, table, header]() {
+        table->resizeColumnToContents(0);
+        if (m_header->isCheckBoxVisible()) {
+            const int shift = HeaderWithCheckBox::boxRect().left() + HeaderWithCheckBox::boxRect().width();
+            header->resizeSection(0, std::max(header->sectionSize(0), header->sectionSizeHint(0) + shift));
+        }
+    };
     const int width = table->viewport()->width();
     header->setSectionResizeMode(last, QHeaderView::ResizeToContents);
     const int lastWidth = header->sectionSize(last);
     int sum = 0;
     for (int c = 0; c < n; ++c) {
-        table->resizeColumnToContents(c);
+        if (c == 0)
+            fitFirstColumn();
+        else
+            table->resizeColumnToContents(c);
         sum += header->sectionSize(c);
     }
     // A narrow table scrolls rather than cutting the columns below their
@@ -274,7 +286,7 @@ void FFTDAQView::fitTableColumns()
     const int extra = std::max(0, (width - sum) / (n - 1));
     for (int c = 1; c < last; ++c)
         header->resizeSection(c, header->sectionSize(c) + extra);
-    table->resizeColumnToContents(0);
+    fitFirstColumn();
     header->setSectionResizeMode(last, QHeaderView::Stretch);
     if (header->sectionSize(last) < lastWidth)
         header->setSectionResizeMode(last, QHeaderView::ResizeToContents);

@@ -15,8 +15,11 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -422,4 +425,75 @@ TEST(DialogEVT3561FFTTest, PageSidebarsTitleAndOverlays)
     EXPECT_DOUBLE_EQ(f.page->minMaximaDifference(), 1000.0);
     emit sidebar->overwriteZeroValueChanged(0.5);
     EXPECT_DOUBLE_EQ(f.page->overwriteZeroValue(), 0.5);
+}
+
+TEST(DialogEVT3561FFTTest, RendersThreeSpectraWithMarkedMaxima)
+{
+    FftPageFixture f(fftInfos({{"AccX", "g"}, {"AccY", "g"}, {"AccZ", "g"}}, 1000.0));
+    QSettings().setValue("DialogFFT/MarkMaximas", true);
+    QSettings().setValue("DialogFFT/MaximaCount", 3);
+    f.create();
+    FFTDAQView* view = f.page->view();
+    f.page->resize(1200, 760);
+    view->setGeometry(0, 0, 1200, 760);
+    f.page->show();
+    f.page->resume();
+    // Three tones per channel, at bins of the 512 window (1.953125 Hz apart).
+    const double tones[3][3][2] = {{{125.0, 2.0}, {250.0, 0.8}, {375.0, 0.4}},
+                                   {{31.25, 1.2}, {187.5, 0.6}, {437.5, 0.9}},
+                                   {{62.5, 0.5}, {312.5, 1.5}, {468.75, 0.3}}};
+    f.feedInBlocks(512, [&tones](int c, qint64 i) {
+        double v = 0.0;
+        for (const auto& tone : tones[c])
+            v += tone[1] * std::sin(2.0 * kFftTestPi * tone[0] * double(i) / 1000.0);
+        return v;
+    });
+    view->refresh();
+    view->refresh();
+    QCoreApplication::processEvents();
+    const QImage image = view->grab().toImage();
+    QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+    image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/fft-page-marked-maxima.png"));
+
+    for (int c = 0; c < 3; ++c) {
+        const FFTChannelData& record = f.main(c);
+        ASSERT_EQ(record.maximaRects.size(), 3) << c;
+        // Strongest first, each on its tone.
+        QVector<double> expected;
+        for (const auto& tone : tones[c])
+            expected.append(tone[0]);
+        std::sort(expected.begin(), expected.end(), [&tones, c](double a, double b) {
+            auto amp = [&](double fr) {
+                for (const auto& tone : tones[c])
+                    if (tone[0] == fr)
+                        return tone[1];
+                return 0.0;
+            };
+            return amp(a) > amp(b);
+        });
+        for (int e = 0; e < 3; ++e)
+            EXPECT_DOUBLE_EQ(record.maximaRects.at(e).center().x(), expected.at(e)) << c << " " << e;
+    }
+    // The first title stays beside the header's check box.
+    QHeaderView* header = view->channelTable()->horizontalHeader();
+    const int box = HeaderWithCheckBox::boxRect().left() + HeaderWithCheckBox::boxRect().width();
+    EXPECT_GE(header->sectionSize(0),
+              header->fontMetrics().horizontalAdvance(view->channelTable()->horizontalHeaderItem(0)->text()) + box);
+    EXPECT_FALSE(view->channelTable()->horizontalScrollBar()->isVisible());
+
+    // Every curve is drawn in its colour inside the plot.
+    XJQtPlot* plot = view->form()->plotDaq;
+    const QRect area(plot->mapTo(view, QPoint(0, 0)), plot->size());
+    for (int c = 0; c < 3; ++c) {
+        const QColor colour = view->channel(c)->lineColor();
+        int hits = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::abs(p.red() - colour.red()) < 40 && std::abs(p.green() - colour.green()) < 40 &&
+                    std::abs(p.blue() - colour.blue()) < 40)
+                    ++hits;
+            }
+        EXPECT_GT(hits, 100) << c;
+    }
 }
