@@ -187,7 +187,10 @@ QString DisplayPluginWebInterfaceStarter::icon()
 
 void DisplayPluginWebInterfaceStarter::resume()
 {
-    if (m_browser->isSurfaneCurrentlyInitializing()) {
+    // The browser counts as being created from its construction on; with the
+    // setting off its creation never starts, and the button must stay usable
+    // for the system browser.
+    if (m_useEmbeddedBrowser && m_browser->isSurfaneCurrentlyInitializing()) {
         m_ui->WebInterfaceStartBtn->setEnabled(false);
         return;
     }

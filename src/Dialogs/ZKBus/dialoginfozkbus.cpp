@@ -321,7 +321,12 @@ void DialogInfoZkBus::onTableCellChanClicked()
     if (!button)
         return;
     QTableWidget* table = m_ui->table;
-    const int row = table->indexAt(button->pos()).row();
+    // The button's own row, found by the widget rather than its position,
+    // which is only right once the table has been laid out.
+    int row = -1;
+    for (int r = 0; r < table->rowCount() && row < 0; ++r)
+        if (table->cellWidget(r, ColumnSend) == button)
+            row = r;
     if (row < 0)
         return;
     const auto text = [table, row](int column) {
