@@ -160,6 +160,13 @@ struct StarterFixture {
     {
         QTest::mouseClick(page->form()->WebInterfaceStartBtn, Qt::LeftButton, modifiers);
     }
+    // The site's load has finished (while it runs, a close request would
+    // race the load's own end).
+    bool siteLoaded() const
+    {
+        return siteUrl() == page->embeddedBrowser()->webSiteURL();
+    }
+    QString siteUrl() const { return provider->address.toString(); }
     void catchSystemBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
 
     ScopedSettingsFolder settings;
@@ -213,7 +220,7 @@ TEST(WebInterfaceStarter, TheEmbeddedSiteOpensAndEscapeReturnsToTheMeasurement)
     EXPECT_EQ(1, f.provider->starts);
     EXPECT_EQ(1, opened.count());
     EXPECT_FALSE(f.page->usesExternalBrowser());
-    ASSERT_TRUE(waitFor([&]() { return f.server.requests("/") > 0 && f.page->embeddedBrowser()->isWebSiteAvailable(); }));
+    ASSERT_TRUE(waitFor([&]() { return f.siteLoaded(); })) << "the loopback page is shown";
     EXPECT_TRUE(f.page->embeddedBrowser()->isVisible());
     EXPECT_FALSE(f.page->form()->WebInterfaceStartBtn->isVisible());
     QTest::qWait(300);
@@ -244,7 +251,7 @@ TEST(WebInterfaceStarter, ClosingTheWindowFirstClosesOnlyTheSite)
     ASSERT_TRUE(f.waitReady());
     QSignalSpy closed(SignalManager::instance(), &SignalManager::notifyBrowserClosed);
     f.clickStart();
-    ASSERT_TRUE(waitFor([&]() { return f.page->embeddedBrowser()->isWebSiteAvailable(); }));
+    ASSERT_TRUE(waitFor([&]() { return f.siteLoaded(); }));
     QCloseEvent close;
     QApplication::sendEvent(f.window.get(), &close);
     EXPECT_FALSE(close.isAccepted());
