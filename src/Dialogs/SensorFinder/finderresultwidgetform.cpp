@@ -29,6 +29,7 @@ QCommandLinkButton* commandButton(QWidget* parent, const char* name, const char*
     button->setIcon(QIcon(QLatin1String(icon)));
     button->setMinimumSize(200, 30);
     button->setMaximumHeight(32);
+
     return button;
 }
 
@@ -167,4 +168,7 @@ void Ui_FinderResultWidget::retranslateUi(QFrame* frame)
     btnIpConfig->setToolTip(formTr("$ChangeIp$"));
     configureSerial->setText(formTr("$ConfigureSerial$"));
     configureSerial->setToolTip(formTr("$ChangeSerial$"));
+    // At least 200 wide, and never narrower than the text.
+    for (QCommandLinkButton* button : {btnShowDaq, btnOpenWebPage, btnIpConfig, configureSerial})
+        button->setMinimumWidth(qMax(200, static_cast<QWidget*>(button)->sizeHint().width()));
 }

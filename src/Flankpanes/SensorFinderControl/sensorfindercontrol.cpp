@@ -78,6 +78,16 @@ QFrame* makeLine(QWidget* parent, const char* name)
     return line;
 }
 
+// A check box whose text is wider than the fixed sidebar gets a smaller
+// font (down to 7 pt) rather than a cut text.
+void fitCheckBoxText(QCheckBox* box, int available)
+{
+    QFont font = box->parentWidget() ? box->parentWidget()->font() : box->font();
+    while (QFontMetrics(font).horizontalAdvance(box->text()) + 24 > available && font.pointSizeF() > 7.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    box->setFont(font);
+}
+
 }  // namespace
 
 // Both tables are built before main runs and only read afterwards.
@@ -178,6 +188,8 @@ void Ui_SensorFinderControl::setupUi(Flankpane* sidebar)
     cbSyncMode_DropList->addItems({QString(), QString(), QString()});
     verticalLayout->addWidget(cbSyncMode_DropList);
     auto* limits = new QFormLayout();
+    // The limit labels are wider than half the sidebar: above their boxes.
+    limits->setRowWrapPolicy(QFormLayout::WrapAllRows);
     timeDiffLabel = makeLabel(sidebarContainer, "timeDiffLabel");
     timeDiff_dSpin = new QDoubleSpinBox(sidebarContainer);
     timeDiff_dSpin->setObjectName(QStringLiteral("timeDiff_dSpin"));
@@ -277,11 +289,13 @@ void Ui_SensorFinderControl::setupUi(Flankpane* sidebar)
     frame_2->setObjectName(QStringLiteral("frame_2"));
     frame_2->setFrameShape(QFrame::StyledPanel);
     auto* connectRow = new QHBoxLayout(frame_2);
-    connectRow->addStretch();
+    connectRow->setContentsMargins(4, 4, 4, 4);
+    // The hint takes the room a stretch would: it wraps into two lines.
     connectionPossibleLabel = makeLabel(frame_2, "connectionPossibleLabel");
     connectionPossibleLabel->setTextFormat(Qt::RichText);
+    connectionPossibleLabel->setWordWrap(true);
     connectionPossibleLabel->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    connectRow->addWidget(connectionPossibleLabel);
+    connectRow->addWidget(connectionPossibleLabel, 1);
     connectButton = new QPushButton(frame_2);
     connectButton->setObjectName(QStringLiteral("connectButton"));
     connectButton->setIcon(QIcon(QStringLiteral(":/icons/sorvex_start.svg")));
@@ -307,6 +321,7 @@ void Ui_SensorFinderControl::retranslateUi(Flankpane* sidebar)
     cbForceQJ8662ETHScan->setText(finderTr("Force scan of all QJ8662/ETH channels"));
     cbForceQJ8662ETHScan->setToolTip(
         finderTr("Channels that have a baud rate set, are not scanned without the force option."));
+    fitCheckBoxText(cbForceQJ8662ETHScan, 280);
     cbSerial->setText(finderTr("$SearchSerialInterfaces$"));
     cbSerial->setToolTip(
         finderTr("This option should be enabled always unless you have issues with some COM interfaces."));
