@@ -491,6 +491,11 @@ void FinderResultWidget::fillParameterRows()
             text.remove(colon, 1);
         label->setText(QObject::tr(text.toUtf8().constData()) + QLatin1Char(':'));
     }
+    // Rows from the top; the group never narrower than its rows, so a
+    // narrow list scrolls instead of cutting names and values.
+    m_parameterGrid->setRowStretch(m_parameterGrid->rowCount(), 1);
+    m_ui->gbParameters->setMinimumWidth(240);
+    m_ui->gbParameters->setMinimumWidth(qMax(240, m_ui->gbParameters->sizeHint().width()));
 }
 
 void FinderResultWidget::addParameterRows(const QString& key, int row)

@@ -235,6 +235,11 @@ TEST(FinderResultWidget, RendersOneEntryPerInterfaceKind)
         const QImage image = entry->grab().toImage();
         image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/FinderResult_%1.png").arg(c.name));
         EXPECT_GT(sidebartest::inkPixels(image, image.rect()), 500) << c.name;
+        for (QLabel* label : entry->form()->gbParameters->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(entry))
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << c.name << " " << label->text().toStdString();
+        }
         for (QCommandLinkButton* button : entry->findChildren<QCommandLinkButton*>()) {
             if (button->isVisibleTo(entry))
                 EXPECT_GE(button->width(), static_cast<QWidget*>(button)->sizeHint().width()) << c.name << button->objectName().toStdString();

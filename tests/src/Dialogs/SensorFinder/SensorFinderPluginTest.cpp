@@ -12,6 +12,10 @@
 #include "Flankpanes/CsvLoadControl/csvloadcontrol.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,4 +213,43 @@ TEST(SensorFinderPlugin, ConnectedSensorSwapsTheSidebars)
     EXPECT_TRUE(f.page->sidebars().contains(f.page->replaySidebar()));
     EXPECT_EQ("SensorFinder", f.page->title());
     EXPECT_EQ(f.results(), f.page->widget());
+}
+
+TEST(SensorFinderPlugin, RendersThePageWithItsResults)
+{
+    PageFixture f;
+    SearchScript script;
+    Result serial = serialResult("42", "ttyUSB0", "921600", "77");
+    serial["SA_Softwareversion"] = "1.4.2";
+    script.setResults(42, {tcpResult("42", "10.0.0.4", "76"), serial});
+    chooseType(f.sidebar(), 42);
+    ASSERT_TRUE(f.search());
+    ASSERT_EQ(2, f.results()->resultWidgets().size());
+    EXPECT_EQ("$SearchResults$ (2)", f.results()->titleText());
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(f.sidebar());
+    layout->addWidget(f.results(), 1);
+    window.resize(1200, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    QDir().mkpath(SORVEX_ARTIFACT_DIR);
+    image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/SensorFinderPage.png"));
+    // Both entries lie inside the list's visible area, one below the other.
+    FinderResultWidget* first = f.results()->resultWidgets().at(0);
+    FinderResultWidget* second = f.results()->resultWidgets().at(1);
+    const QPoint a = first->mapTo(&window, QPoint(0, 0));
+    const QPoint b = second->mapTo(&window, QPoint(0, 0));
+    EXPECT_LT(a.y() + first->height(), b.y() + 1);
+    EXPECT_LT(b.y() + second->height(), window.height());
+    EXPECT_GT(sidebartest::inkPixels(image, QRect(a, first->size())), 500);
+    for (QLabel* label : second->form()->gbParameters->findChildren<QLabel*>())
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+    // Give the widgets back before the fixture tears the page down.
+    layout->removeWidget(f.sidebar());
+    layout->removeWidget(f.results());
+    f.sidebar()->setParent(nullptr);
+    f.results()->setParent(nullptr);
 }
