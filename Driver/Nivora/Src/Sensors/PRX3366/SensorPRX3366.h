@@ -86,6 +86,7 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     int32 SensorTimestampKind() override;
@@ -139,12 +140,26 @@ public:
     bool CalculationFlag(int32 entry) const { return m_Calculation[entry].load(); }
     bool StatisticFlag(int32 entry, int32 kind) const { return m_Statistic[entry][kind].load(); }
 
+    // The conversion of the value at a frame position, remade when the
+    // output index, the interface or the range it was made for changes
+    // (SensorPRX3366Output.cpp); used by the data conversion only.
+    struct ValuePlan {
+        int32 t = -2;
+        int32 iface = -1;
+        double range = 0.0;
+        bool unsignedRaw = false;
+        double off = 0.0, div1 = 1.0, div2 = 1.0, mul = 1.0, inv1 = 1.0;
+        bool divide = false;
+        int32 mask = 0, lo = 1, hi = 0, errLo = 1, errHi = 0;
+    };
+
     std::atomic<int32> selectedData[kOutputCount];
     std::atomic<uint32> m_Output{0};
     std::atomic<bool> m_Calculation[kTableEntries];
     std::atomic<bool> m_Statistic[kTableEntries][3];
     TableEntry m_ComputationTable[kTableEntries];
     TableEntry m_StatisticTable[kTableEntries][3];
+    ValuePlan m_ValuePlan[kOutputCount];
 
 private:
     SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);

@@ -4,6 +4,8 @@
 #include "Src/Sensors/PRX3366/SensorPRX3366.h"
 
 #include <cstdint>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -159,48 +161,137 @@ void SensorPRX3366::ClearOutputInfo()
     CalcTransmittedData();
 }
 
-double SensorPRX3366::RawToScaled(int32 r, int32 t)
+namespace {
+
+// How the value of an output index is scaled and checked.
+enum P3366Kind : uint8 {
+    kP3366Distance,   // 0-3, 8-13, 28-67
+    kP3366Intensity,  // 4-7
+    kP3366Unlin,      // 14-17
+    kP3366Shutter,    // 18
+    kP3366Counter,    // 19, 26, 27
+    kP3366Measrate,   // 20
+    kP3366Stamp,      // 21
+    kP3366StampLo,    // 22
+    kP3366StampHi,    // 23
+    kP3366State,      // 24
+    kP3366Temp,       // 25
+    kP3366Other,
+};
+
+constexpr P3366Kind P3366KindOf(int32 t)
 {
-    const int32 iface = m_DataOutInterface.load();
-    const double raw = double(r);
-    const double unsignedRaw = double(uint32(r));
-    if (iface != 1 && iface != 2) {
-        return raw;
+    return (t >= 0 && t <= 3) || (t >= 8 && t <= 13) || (t >= 28 && t <= 67)
+               ? kP3366Distance
+           : t >= 4 && t <= 7   ? kP3366Intensity
+           : t >= 14 && t <= 17 ? kP3366Unlin
+           : t == 18            ? kP3366Shutter
+           : t == 19 || t == 26 || t == 27 ? kP3366Counter
+           : t == 20            ? kP3366Measrate
+           : t == 21            ? kP3366Stamp
+           : t == 22            ? kP3366StampLo
+           : t == 23            ? kP3366StampHi
+           : t == 24            ? kP3366State
+           : t == 25            ? kP3366Temp
+                                : kP3366Other;
+}
+
+struct P3366KindTable {
+    P3366Kind kind[SensorPRX3366::kOutputCount];
+    constexpr P3366KindTable() : kind()
+    {
+        for (int32 t = 0; t < SensorPRX3366::kOutputCount; ++t) {
+            kind[t] = P3366KindOf(t);
+        }
     }
-    const bool eth = iface == 2;
-    if (P3366IsDistanceLike(t)) {
+};
+constexpr P3366KindTable kP3366Kinds;
+
+inline P3366Kind P3366Lookup(int32 t)
+{
+    return t >= 0 && t < SensorPRX3366::kOutputCount ? kP3366Kinds.kind[t] : kP3366Other;
+}
+
+// iface: 1 RS-422, 2 Ethernet (the caller has ruled out the others).
+inline double P3366Scale(P3366Kind k, int32 r, bool eth, double range)
+{
+    const double raw = double(r);
+    switch (k) {
+    case kP3366Distance:
         if (eth) {
             return raw / 1000000.0;
         }
-        const double range = m_Range.load();
         return range == 0.0 ? raw : (raw - 98232.0) / 65536.0 * range;
-    }
-    if (t >= 4 && t <= 7) {
+    case kP3366Intensity:
         return raw / 4096.0 * 100.0;
-    }
-    if (t >= 14 && t <= 17) {
+    case kP3366Unlin:
         return raw / 256.0;
-    }
-    switch (t) {
-    case 18:
+    case kP3366Shutter:
         return raw / 10.0;
-    case 19:
-    case 24:
-    case 26:
-    case 27:
-        return eth ? unsignedRaw : raw;
-    case 20:
-    case 25:
+    case kP3366Counter:
+    case kP3366State:
+        return eth ? double(uint32(r)) : raw;
+    case kP3366Measrate:
+    case kP3366Temp:
         return raw / 1000.0;
-    case 21:
-        return eth ? unsignedRaw * kP3366TimestampTick : raw;
-    case 22:
+    case kP3366Stamp:
+        return eth ? double(uint32(r)) * kP3366TimestampTick : raw;
+    case kP3366StampLo:
         return eth ? raw : raw / 10.0 / 1000000.0;
-    case 23:
+    case kP3366StampHi:
         return eth ? raw : double(int64(r) << 16) / 10.0 / 1000000.0;
     default:
         return raw;
     }
+}
+
+inline bool P3366Valid(P3366Kind k, int32 r, bool eth)
+{
+    switch (k) {
+    case kP3366Distance:
+        return eth ? r <= 2147483392 : uint32(r) < 262072u;
+    case kP3366Intensity:
+        return r < 4096;
+    case kP3366Unlin:
+        return r < 262144;
+    case kP3366Shutter:
+        return r >= 1 && r <= 65536;
+    case kP3366Counter:
+        return eth || r < 262144;
+    case kP3366Measrate:
+        return r >= 250 && r <= 75100;
+    case kP3366Stamp:
+        return eth;
+    case kP3366StampLo:
+    case kP3366StampHi:
+        return !eth && r < 65536;
+    case kP3366State:
+        // The reserved bits 0x3, 0x18 and 0x7F80 are 0.
+        return (r & 0x7F9B) == 0 && r <= 262143;
+    case kP3366Temp:
+        return r >= -127750 && r <= 127750;
+    default:
+        return false;
+    }
+}
+
+inline bool P3366Error(P3366Kind k, int32 r, int32 iface)
+{
+    if (k != kP3366Distance) {
+        return false;
+    }
+    return iface == 1 ? r >= 262073 && r <= 262143 : (iface == 2 && r > 2147483392);
+}
+
+}  // namespace
+
+double SensorPRX3366::RawToScaled(int32 r, int32 t)
+{
+    const int32 iface = m_DataOutInterface.load();
+    if (iface != 1 && iface != 2) {
+        return double(r);
+    }
+    return P3366Scale(P3366Lookup(t), r, iface == 2, m_Range.load());
 }
 
 double SensorPRX3366::ScaleOutputValue(int32 rawValue, int32 valueIndex)
@@ -214,54 +305,158 @@ bool SensorPRX3366::IsValidValue(int32 r, int32 valueIndex, double)
     if (t < 0 || t >= kOutputCount) {
         return false;
     }
-    const int32 iface = m_DataOutInterface.load();
-    const bool eth = iface == 2;
-    if (P3366IsDistanceLike(t)) {
-        return eth ? r <= 2147483392 : uint32(r) < 262072u;
-    }
-    if (t >= 4 && t <= 7) {
-        return r < 4096;
-    }
-    if (t >= 14 && t <= 17) {
-        return r < 262144;
-    }
-    switch (t) {
-    case 18:
-        return r >= 1 && r <= 65536;
-    case 19:
-    case 26:
-    case 27:
-        return eth || r < 262144;
-    case 20:
-        return r >= 250 && r <= 75100;
-    case 21:
-        return eth;
-    case 22:
-    case 23:
-        return !eth && r < 65536;
-    case 24:
-        return (r & 0x7F9B) == 0 && r <= 262143;
-    case 25:
-        return r >= -127750 && r <= 127750;
-    default:
-        return false;
-    }
+    return P3366Valid(P3366Lookup(t), r, m_DataOutInterface.load() == 2);
 }
 
 bool SensorPRX3366::IsRawErrorValue(int32 r, int32 valueIndex)
 {
-    const int32 t = SignalOfPosition(valueIndex);
-    if (!P3366IsDistanceLike(t)) {
-        return false;
-    }
-    switch (m_DataOutInterface.load()) {
-    case 1:
-        return r >= 262073 && r <= 262143;
-    case 2:
-        return r > 2147483392;
+    return P3366Error(P3366Lookup(SignalOfPosition(valueIndex)), r, m_DataOutInterface.load());
+}
+
+namespace {
+
+// The conversion of one output index on one interface as plain numbers:
+// valid when (r & mask) == 0 and lo <= r <= hi, an error value when
+// errLo <= r <= errHi, scaled as ((x - off) / div1 / div2) * mul with x
+// the raw value, signed or unsigned. The same results as P3366Valid,
+// P3366Error and P3366Scale (scalings by a power of two are exact, so
+// their order does not matter), without a branch on the kind per value.
+void P3366MakePlan(SensorPRX3366::ValuePlan& p, int32 t, int32 iface, double range)
+{
+    const P3366Kind k = P3366Lookup(t);
+    const bool eth = iface == 2;
+    p.t = t;
+    p.iface = iface;
+    p.range = range;
+    p.unsignedRaw = false;
+    p.off = 0.0;
+    p.div1 = 1.0;
+    p.div2 = 1.0;
+    p.mul = 1.0;
+    p.mask = 0;
+    p.lo = INT32_MIN;
+    p.hi = INT32_MAX;
+    p.errLo = 1;
+    p.errHi = 0;
+    switch (k) {
+    case kP3366Distance:
+        p.lo = eth ? INT32_MIN : 0;
+        p.hi = eth ? 2147483392 : 262071;
+        if (iface == 1) {
+            p.errLo = 262073;
+            p.errHi = 262143;
+        } else if (eth) {
+            p.errLo = 2147483393;
+            p.errHi = INT32_MAX;
+        }
+        if (eth) {
+            p.div1 = 1000000.0;
+        } else if (range != 0.0) {
+            p.off = 98232.0;
+            p.div1 = 65536.0;
+            p.mul = range;
+        }
+        break;
+    case kP3366Intensity:
+        p.hi = 4095;
+        p.div1 = 4096.0;
+        p.mul = 100.0;
+        break;
+    case kP3366Unlin:
+        p.hi = 262143;
+        p.div1 = 256.0;
+        break;
+    case kP3366Shutter:
+        p.lo = 1;
+        p.hi = 65536;
+        p.div1 = 10.0;
+        break;
+    case kP3366Counter:
+        p.hi = eth ? INT32_MAX : 262143;
+        p.unsignedRaw = eth;
+        break;
+    case kP3366Measrate:
+        p.lo = 250;
+        p.hi = 75100;
+        p.div1 = 1000.0;
+        break;
+    case kP3366Stamp:
+        if (!eth) {
+            p.lo = 1;
+            p.hi = 0;
+        }
+        p.unsignedRaw = eth;
+        p.mul = eth ? kP3366TimestampTick : 1.0;
+        break;
+    case kP3366StampLo:
+    case kP3366StampHi:
+        if (eth) {
+            p.lo = 1;
+            p.hi = 0;
+        } else {
+            p.hi = 65535;
+            p.div1 = 10.0;
+            p.div2 = 1000000.0;
+            p.mul = k == kP3366StampHi ? 65536.0 : 1.0;
+        }
+        break;
+    case kP3366State:
+        p.mask = 0x7F9B;
+        p.hi = 262143;
+        p.unsignedRaw = eth;
+        break;
+    case kP3366Temp:
+        p.lo = -127750;
+        p.hi = 127750;
+        p.div1 = 1000.0;
+        break;
     default:
-        return false;
+        p.lo = 1;
+        p.hi = 0;
+        break;
     }
+    if (iface != 1 && iface != 2) {
+        // Scaled values are the raw ones on any other interface.
+        p.unsignedRaw = false;
+        p.off = 0.0;
+        p.div1 = p.div2 = p.mul = 1.0;
+    }
+    // Dividing by a power of two is multiplying by its exact reciprocal;
+    // only the other divisors are divided by.
+    int exponent = 0;
+    p.divide = std::frexp(p.div1, &exponent) != 0.5 || p.div2 != 1.0;
+    p.inv1 = 1.0 / p.div1;
+}
+
+}  // namespace
+
+double SensorPRX3366::ScaleRawValue(int32 r, int32 valueIndex, double)
+{
+    // The base's order (valid: scaled; error value: its replacement; else
+    // -1e10), once per value of every frame.
+    if (valueIndex < 0 || valueIndex >= kOutputCount) {
+        return 0.0;
+    }
+    const int32 t = selectedData[valueIndex].load(std::memory_order_relaxed);
+    if (t < 0 || t >= kOutputCount) {
+        return 0.0;
+    }
+    ValuePlan& p = m_ValuePlan[valueIndex];
+    const int32 iface = m_DataOutInterface.load(std::memory_order_relaxed);
+    const double range = m_Range.load(std::memory_order_relaxed);
+    if (p.t != t || p.iface != iface || !(p.range == range)) {
+        P3366MakePlan(p, t, iface, range);
+    }
+    if ((r & p.mask) == 0 && r >= p.lo && r <= p.hi) {
+        const double x = p.unsignedRaw ? double(uint32(r)) : double(r);
+        const double scaled = (p.divide ? (x - p.off) / p.div1 / p.div2 : (x - p.off) * p.inv1) * p.mul;
+        m_LastValue[t] = scaled;
+        return scaled;
+    }
+    if (r >= p.errLo && r <= p.errHi) {
+        return ErrorValueReplacement(r, valueIndex);
+    }
+    return -1e10;
 }
 
 double SensorPRX3366::ErrorValue(int32 r, int32 valueIndex, int32 mode)
@@ -421,7 +616,11 @@ int32 SensorPRX3366::SensorTimestampKind()
 
 void SensorPRX3366::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
 {
+    // Called for every value of a frame: only the time-stamp outputs count.
     const int32 t = SignalOfPosition(valueIndex);
+    if (t < 21 || t > 23) {
+        return;
+    }
     double& time = m_TimestampHelper.m_FrameSensorTimestamp;
     switch (SensorTimestampKind()) {
     case 1:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,35 @@ TEST_F(PRX3366Model, ValuesScaleAndErrorCodesPerInterface)
     for (const Err& e : kErrors) {
         m_Sensor->m_DataOutInterface.store(e.iface);
         EXPECT_EQ(m_Sensor->ErrorValue(e.raw, 0, 3), e.value) << e.iface << " " << e.raw;
+    }
+}
+
+// The conversion of a frame value gives what the per-value tests and
+// scaling give, on every output index, interface and range, also after the
+// selection, the interface or the range changed under it.
+TEST_F(PRX3366Model, FrameConversionAgreesWithTheValueTables)
+{
+    const int32 raws[] = {INT32_MIN, -127751, -127750, -1, 0, 1, 249, 250, 4095, 4096, 0x8004, 0x0080, 65535,
+                          65536, 65537, 75100, 75101, 98232, 127750, 262071, 262072, 262073, 262080, 262143,
+                          262144, 2147483392, 2147483393, 2147483400, INT32_MAX};
+    for (double range : {10.0, 0.0}) {
+        m_Sensor->m_Range.store(range);
+        for (int32 iface : {1, 2, 0}) {
+            m_Sensor->m_DataOutInterface.store(iface);
+            for (int32 t = 0; t < S::kOutputCount; ++t) {
+                m_Sensor->selectedData[3].store(t);
+                for (int32 r : raws) {
+                    double expected = -1e10;
+                    if (m_Sensor->IsValidValue(r, 3, 0.0)) {
+                        expected = m_Sensor->ScaleOutputValue(r, 3);
+                    } else if (m_Sensor->IsRawErrorValue(r, 3)) {
+                        expected = m_Sensor->ErrorValueReplacement(r, 3);
+                    }
+                    ASSERT_EQ(m_Sensor->ScaleRawValue(r, 3, 0.0), expected)
+                        << "range " << range << " iface " << iface << " t " << t << " raw " << r;
+                }
+            }
+        }
     }
 }
 
