@@ -792,6 +792,41 @@ int32 SensorPRX8166::GetActParamSetIndex(XJStringA& text, double* specialTimeout
     return index;
 }
 
+ERR_CODE SensorPRX8166::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,
+                                               bool genericInit, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX8166::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0,
+                     int(m_AutomaticMode));
+    XJStringA command;
+    CommandNameFromIndex(cmdIdx, command);
+    if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && command == "Set_MeasureMode") {
+        // Another measure mode transmits other outputs: the cached
+        // selection follows at once.
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf");
+        XJStringA text;
+        if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
+            return ShowSensorError(__FILE__, __LINE__, "GetOutInfoActualIf (paramOut, &allAnswers, specialTimeout)");
+        }
+        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        text.Empty();
+        if (m_MeasureMode.load() == 3) {
+            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_OutputVideo_ETH", text, specialTimeout) !=
+                ERR_NOERROR) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_OutputVideo_ETH\", "
+                                       "allAnswerParameters, specialTimeout)");
+            }
+            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        }
+    }
+    return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
+}
+
 ERR_CODE SensorPRX8166::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
 {
     const ERR_CODE r = SensorVQ::GetOutInfoActualIf(params, allAnswers, specialTimeout);

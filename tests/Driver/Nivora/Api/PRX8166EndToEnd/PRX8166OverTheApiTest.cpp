@@ -178,7 +178,9 @@ TEST_F(PRX8166OverTheApi, ModelParametersGoOutAsTheirKeywords)
 
     std::vector<std::string> before = m_Sim.Commands();
     EXPECT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 2), 0) << P8166ApiError(m_Handle);
-    EXPECT_EQ(LineOf(before), "MEASMODE THICKNESS\r\n");
+    // The output information is read after it (automatic mode).
+    ASSERT_GT(m_Sim.Commands().size(), before.size());
+    EXPECT_EQ(m_Sim.Commands()[before.size()], "MEASMODE THICKNESS\r\n");
 
     before = m_Sim.Commands();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputVideoRaw_ETH", 0), 0);
@@ -244,4 +246,32 @@ TEST_F(PRX8166OverTheApi, MaterialTableIsReadAndWrittenIntoTheSetup)
     const size_t edit = text.find("Edit_Material", at);
     ASSERT_NE(edit, std::string::npos) << text;
     EXPECT_EQ(text.find("Edit_Material", edit + 1), std::string::npos);
+}
+
+TEST_F(PRX8166OverTheApi, MeasureModeChangeReadsTheOutputsAgain)
+{
+    // Thickness: the output information of the data interface follows.
+    m_Sim.SetEntry("answer", "GETOUTINFO_RS422", "SHUTTER DIST1 DIST2");
+    size_t before = m_Sim.Commands().size();
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 2), 0) << P8166ApiError(m_Handle);
+    std::vector<std::string> all = m_Sim.Commands();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before], "MEASMODE THICKNESS\r\n");
+    EXPECT_EQ(all[before + 1], "GETOUTINFO_RS422\r\n");
+    EXPECT_NE(P8166ApiText(m_Handle, "SA_AutomaticSetupNivora").find("SHUTTER DIST1 DIST2"), std::string::npos)
+        << P8166ApiText(m_Handle, "SA_AutomaticSetupNivora");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << P8166ApiError(m_Handle);
+    EXPECT_EQ(P8166ApiInt(m_Handle, "IA_ValuesPerFrame"), 3);
+
+    // Video: the video output is read as well.
+    m_Sim.SetEntry("answer", "OUTVIDEO", "RAW");
+    before = m_Sim.Commands().size();
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 3), 0) << P8166ApiError(m_Handle);
+    all = m_Sim.Commands();
+    ASSERT_EQ(all.size(), before + 3);
+    EXPECT_EQ(all[before], "MEASMODE VIDEO\r\n");
+    EXPECT_EQ(all[before + 1], "GETOUTINFO_RS422\r\n");
+    EXPECT_EQ(all[before + 2], "OUTVIDEO\r\n");
+    const std::string automatic = P8166ApiText(m_Handle, "SA_AutomaticSetupNivora");
+    EXPECT_NE(automatic.find("RAW"), std::string::npos) << automatic;
 }
