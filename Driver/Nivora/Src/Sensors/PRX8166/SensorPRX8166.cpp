@@ -1012,6 +1012,10 @@ ERR_CODE SensorPRX8166::InterpretGenericAnswer(ParamExchange& params, const char
             return VerifyNoSensorError();
         }
     }
+    if (name == "Get_Video") {
+        // The sensor sends the video block on its data output.
+        return ReadVideoSignal(params);
+    }
     if (name == "Get_SyncMode" || name == "Get_TriggerMode") {
         const bool sync = name == "Get_SyncMode";
         InterpretNormalAnswer(params, cursor, sync ? kP8166SyncModes : kP8166TriggerModes, 4,
@@ -1235,6 +1239,11 @@ int32 SensorPRX8166::VideoSignalCount()
 {
     const uint32 out = m_Output.load();
     return int32((out & oVideoRaw) != 0) + int32((out & oVideoCorr) != 0);
+}
+
+bool SensorPRX8166::VideoSignalsSupported()
+{
+    return VideoSignalCount() > 0;
 }
 
 int32 SensorPRX8166::VideoSignalPixelCount(int32)

@@ -85,6 +85,8 @@ public:
     int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
     const char* VideoSignalAnswerName(int32 signal) override;
+    // Video packets are kept while the selection holds a video signal.
+    bool VideoSignalsSupported() override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     int32 GetActParamSetIndex(XJStringA& text, double* specialTimeout) override;
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
