@@ -260,3 +260,38 @@ TEST(FinderResultWidget, RendersOneEntryPerInterfaceKind)
         }
     }
 }
+
+TEST(FinderResultWidget, ConnectionStateAndRetranslation)
+{
+    EntryFixture f;
+    FinderResultWidget* tcp = f.make(29, network("PNET/DCP"));
+    FinderResultWidget* serial = f.make(42, {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS6"}, {"IP_Baudrate", 921600},
+                                             {"SA_SerialNumber", "9"}, {"SA_Softwareversion", "2.0"}});
+    // The list connects the program's notifications to these slots.
+    for (FinderResultWidget* entry : {tcp, serial})
+        entry->onSensorConnected();
+    EXPECT_FALSE(tcp->form()->btnIpConfig->isEnabled());
+    EXPECT_TRUE(tcp->form()->btnOpenWebPage->isEnabled());
+    EXPECT_FALSE(serial->form()->configureSerial->isEnabled());
+    // A tunnel needs the serial port the connected sensor holds.
+    EXPECT_FALSE(serial->form()->btnOpenWebPage->isEnabled());
+    for (FinderResultWidget* entry : {tcp, serial})
+        entry->onSensorDisconnected();
+    EXPECT_TRUE(tcp->form()->btnIpConfig->isEnabled());
+    EXPECT_TRUE(serial->form()->btnOpenWebPage->isEnabled());
+    EXPECT_TRUE(serial->form()->configureSerial->isEnabled());
+
+    auto rows = [](FinderResultWidget* entry) {
+        QStringList texts;
+        for (QLabel* label : entry->form()->gbParameters->findChildren<QLabel*>("name"))
+            texts << label->text();
+        return texts;
+    };
+    const QStringList before = rows(serial);
+    EXPECT_EQ((QStringList{"$Serial Number (Controller)$:", "$Software Version$:"}), before);
+    serial->form()->cbAddToMultiDAQ->setChecked(true);
+    serial->retranslate();
+    EXPECT_EQ(before, rows(serial));
+    EXPECT_EQ("Use sensor in multi-sensor mode", serial->form()->cbAddToMultiDAQ->text());
+    EXPECT_EQ(" @ ttyS6, 921600 Baud", serial->form()->labelInterface->text());
+}

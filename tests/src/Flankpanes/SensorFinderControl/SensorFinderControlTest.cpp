@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMovie>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -308,6 +309,19 @@ TEST_F(SensorFinderControlTest, TopLevelSettingsMoveIntoTheirGroup)
     }
     QSettings s;
     EXPECT_EQ(2, s.value("SensorFinder/groupIndex").toInt());
+    // A developer interface's index is out of range without developer mode;
+    // empty texts are not applied.
+    s.setValue("SensorFinder/DirectConnection/InterfaceIndex", 4);
+    s.setValue("SensorFinder/DirectConnection/Baudrate", "");
+    s.setValue("SensorFinder/DirectConnection/SensorAddress", "17");
+    SensorFinderControl again(&finder);
+    EXPECT_EQ(0, again.form()->interfaceSelection->currentIndex());
+    EXPECT_EQ("921600", again.form()->baudrateEdit->text());
+    EXPECT_EQ("17", again.form()->sensorAddressEdit->text());
+    // The busy animation is a real movie of our own.
+    ASSERT_NE(nullptr, again.form()->lblBusy->movie());
+    EXPECT_TRUE(again.form()->lblBusy->movie()->isValid());
+    EXPECT_EQ(8, again.form()->lblBusy->movie()->frameCount());
     EXPECT_TRUE(s.value("SensorFinder/quickScanRS485").toBool());
     EXPECT_EQ("169.254.168.150", s.value("SensorFinder/DirectConnection/RemoteAddress").toString());
 }
