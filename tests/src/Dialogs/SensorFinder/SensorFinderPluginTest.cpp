@@ -95,6 +95,22 @@ TEST(SensorFinderPlugin, UnknownAndSlaveResultsOnlyInExpertMode)
             addresses << entry->sensorInfo().value("IP_RemoteAddr").toString();
         EXPECT_EQ(expert, addresses.contains("10.0.0.5"));
         EXPECT_TRUE(addresses.contains("10.0.0.6"));
+
+        // A bus slave of a CAN interface likewise.
+        Result slave = serialResult("43", "ttyS1", "115200", "11");
+        slave["SA_ControllerName"] = "CAN_INTERFACE_SLAVE";
+        slave["IP_SensorAddress"] = "3";
+        Result bus = serialResult("43", "ttyS1", "115200", "12");
+        bus["SA_ControllerName"] = "KX-17";
+        bus["IP_SensorAddress"] = "4";
+        script.setResults(43, {slave, bus});
+        chooseType(f.sidebar(), 43);
+        ASSERT_TRUE(f.search());
+        QStringList controllers;
+        for (FinderResultWidget* entry : f.results()->resultWidgets())
+            controllers << entry->sensorInfo().value("SA_ControllerName").toString();
+        EXPECT_EQ(expert, controllers.contains("CAN_INTERFACE_SLAVE")) << controllers.join(",").toStdString();
+        EXPECT_TRUE(controllers.contains("KX-17")) << controllers.join(",").toStdString();
         EXPECT_TRUE(boxes.titles.isEmpty());
     }
 }
