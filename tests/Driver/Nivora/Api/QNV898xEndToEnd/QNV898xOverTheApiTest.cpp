@@ -602,10 +602,17 @@ TEST(QNV898xOverTheApi, WrongFrameLengthIsLoggedAndTheLayoutRebuilt)
         return n;
     };
     const size_t before = count("transmittedDataCnt= 2, selectedData[]= 0, 47");
+    // A few packets a second: every packet writes its lines to the log.
+    s.Sim().SetEntry("stream", "rate", "100");
     s.Sim().SetEntry("stream", "framepad", "1");
     s.Sim().SetStreaming(true);
     const char* warning = "Sensor frame length (12) does not match Nivora setup (8), but no header flags are available";
-    for (int i = 0; i < 400 && count(warning) == 0; ++i) {
+    // The warning, then the layout built again (logged after it).
+    auto seen = [&]() {
+        return count(warning) >= 1 && count("transmittedDataCnt= 2, selectedData[]= 0, 47") > before;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!seen() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GE(count(warning), 1u);
