@@ -169,9 +169,24 @@ TEST_F(OTRCommandsOnPty, FamilyCommandLines)
     }
 }
 
+namespace {
+
+// Thirteen layers, the seventh with a line end in its name.
+std::string OtrcLayers()
+{
+    std::string text;
+    for (int i = 1; i <= 13; ++i) {
+        text += " SP_MaterialLayer" + std::to_string(i) + (i == 7 ? "=\"A\\rir\"" : "=\"Air\"");
+    }
+    return text;
+}
+
+}  // namespace
+
 TEST_F(OTRCommandsOnPty, RefusedCommandsSendNothing)
 {
     Open("OTR3966");
+    const std::string layers = OtrcLayers();
     struct Refused {
         const char* command;
         const char* params;
@@ -192,6 +207,20 @@ TEST_F(OTRCommandsOnPty, RefusedCommandsSendNothing)
         {"Export_Parameters", "", ERR_NOT_FOUND, "SP_ExportType"},
         {"Set_ActiveMaterial", "SP_ActiveMaterial=\"A\\x01B\"", ERR_WRONG_PARAMETER, ""},
         {"Set_MaterialInFront", "SP_MaterialInFront=\"A\\\"B\"", ERR_WRONG_PARAMETER, ""},
+        // Texts that would end the line and start another command.
+        {"Set_ActiveMaterial", "SP_ActiveMaterial=\"Glass\\r\\nSETDEFAULT ALL\"", ERR_WRONG_PARAMETER, ""},
+        {"Set_Computation",
+         "SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=6 SP_ComputationSignalIndex=0 "
+         "SP_ComputationName=\"C\\nRESET\"",
+         ERR_WRONG_PARAMETER, ""},
+        {"Add_Material",
+         "SP_MaterialName=\"Oil\\x00\" SP_PhaseIndex=1.4 SP_GroupIndex=1.5 SP_PhaseShift=0 SP_Description=\"\"",
+         ERR_WRONG_PARAMETER, ""},
+        {"Edit_Material", "SP_MaterialName=\"Oil\" SP_GroupIndex=1.5 SP_Description=\"a\\\"b\"", ERR_WRONG_PARAMETER,
+         ""},
+        {"Set_MaterialMultiPeak", layers.c_str(), ERR_WRONG_PARAMETER, ""},
+        {"Load_MeasureParameters", "SP_SettingName=\"W\\nSETDEFAULT ALL\"", ERR_WRONG_PARAMETER, ""},
+        {"Reset_StatisticSignal", "SP_StatisticSignalName=\"T\\\"1\"", ERR_WRONG_PARAMETER, ""},
         // Not in the family's rows: no keyword handling applies.
         {"Set_ShutterMode", "SP_ShutterMode=1", ERR_UNKNOWN_SENSOR_COMMAND, "Set_ShutterMode"},
         {"Set_MeasureMethod", "SP_MeasureMode=1", ERR_UNKNOWN_SENSOR_COMMAND, "Set_MeasureMethod"},
