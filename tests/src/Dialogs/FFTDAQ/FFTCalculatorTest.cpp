@@ -137,7 +137,7 @@ TEST(FFTCalculatorTest, AgreesWithNaiveDftBothWays)
 {
     std::mt19937 rng(31);
     std::uniform_real_distribution<double> dist(-5.0, 5.0);
-    for (uint32_t n : {1u, 2u, 16u, 256u, 2048u}) {
+    for (uint32_t n : {1u, 2u, 4u, 8u, 16u, 32u, 256u, 1024u, 2048u}) {
         for (bool inverse : {false, true}) {
             auto fft = makeCalculator();
             ASSERT_TRUE(fft->setup(n - 1));
