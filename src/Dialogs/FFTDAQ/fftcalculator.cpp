@@ -125,6 +125,9 @@ FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quart
         double* __restrict i1 = i0 + quarter;
         double* __restrict i2 = i1 + quarter;
         double* __restrict i3 = i2 + quarter;
+        // The eight streams and six tables never overlap; without this the
+        // compiler gives up on proving it and runs the loop scalar.
+#pragma GCC ivdep
         for (uint32_t j = 0; j < quarter; ++j) {
             const double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
             const double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
@@ -156,6 +159,7 @@ FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quart
 template <bool Inverse>
 FFT_INLINE void fftRadix4Last(double* re, double* im, uint32_t n)
 {
+#pragma GCC ivdep
     for (uint32_t a = 0; a < n; a += 4) {
         const double ar = re[a], ai = im[a], br = re[a + 1], bi = im[a + 1];
         const double cr = re[a + 2], ci = im[a + 2], dr = re[a + 3], di = im[a + 3];
@@ -181,52 +185,54 @@ template <bool Inverse>
 FFT_INLINE void fftRadix8Last(double* re, double* im, uint32_t n)
 {
     constexpr double h = 0.70710678118654752440;
-    // W^1 and W^3 of span 8; W^2 is -i (forward).
-    const double s1 = Inverse ? h : -h;
+    // W^1 = h + s1 i and W^3 = -h + s1 i of span 8; W^2 is -i forward.
+    constexpr double s1 = Inverse ? h : -h;
+    // Straight-line per group, so the compiler can vectorize across groups.
+#pragma GCC ivdep
     for (uint32_t g = 0; g < n; g += 8) {
         double* r = re + g;
         double* i = im + g;
-        double yr[8], yi[8];
-        for (uint32_t j = 0; j < 2; ++j) {
-            const double ar = r[j], ai = i[j], br = r[j + 2], bi = i[j + 2];
-            const double cr = r[j + 4], ci = i[j + 4], dr = r[j + 6], di = i[j + 6];
-            const double sr = ar + cr, si = ai + ci;
-            const double hr = ar - cr, hi = ai - ci;
-            const double tr = br + dr, ti = bi + di;
-            const double ur = Inverse ? -(bi - di) : (bi - di);
-            const double ui = Inverse ? (br - dr) : -(br - dr);
-            yr[j] = sr + tr;
-            yi[j] = si + ti;
-            double y1r = sr - tr, y1i = si - ti;
-            double y2r = hr + ur, y2i = hi + ui;
-            double y3r = hr - ur, y3i = hi - ui;
-            if (j == 1) {
-                // times W^2 = -i (forward) / +i (inverse)
-                const double t1 = Inverse ? -y1i : y1i;
-                y1i = Inverse ? y1r : -y1r;
-                y1r = t1;
-                // times W^1 = h + s1 i
-                const double t2 = h * y2r - s1 * y2i;
-                y2i = h * y2i + s1 * y2r;
-                y2r = t2;
-                // times W^3 = -h + s1 i
-                const double t3 = -h * y3r - s1 * y3i;
-                y3i = -h * y3i + s1 * y3r;
-                y3r = t3;
-            }
-            yr[j + 2] = y1r;
-            yi[j + 2] = y1i;
-            yr[j + 4] = y2r;
-            yi[j + 4] = y2i;
-            yr[j + 6] = y3r;
-            yi[j + 6] = y3i;
-        }
-        for (uint32_t k = 0; k < 8; k += 2) {
-            r[k] = yr[k] + yr[k + 1];
-            i[k] = yi[k] + yi[k + 1];
-            r[k + 1] = yr[k] - yr[k + 1];
-            i[k + 1] = yi[k] - yi[k + 1];
-        }
+        // Span-8 radix-4 butterfly at offset 0 (factors 1).
+        const double s0r = r[0] + r[4], s0i = i[0] + i[4];
+        const double h0r = r[0] - r[4], h0i = i[0] - i[4];
+        const double t0r = r[2] + r[6], t0i = i[2] + i[6];
+        const double u0r = Inverse ? -(i[2] - i[6]) : (i[2] - i[6]);
+        const double u0i = Inverse ? (r[2] - r[6]) : -(r[2] - r[6]);
+        const double y0r = s0r + t0r, y0i = s0i + t0i;
+        const double y2r = s0r - t0r, y2i = s0i - t0i;
+        const double y4r = h0r + u0r, y4i = h0i + u0i;
+        const double y6r = h0r - u0r, y6i = h0i - u0i;
+        // At offset 1, with W^2, W^1 and W^3.
+        const double s1r = r[1] + r[5], s1i = i[1] + i[5];
+        const double h1r = r[1] - r[5], h1i = i[1] - i[5];
+        const double t1r = r[3] + r[7], t1i = i[3] + i[7];
+        const double u1r = Inverse ? -(i[3] - i[7]) : (i[3] - i[7]);
+        const double u1i = Inverse ? (r[3] - r[7]) : -(r[3] - r[7]);
+        const double y1r = s1r + t1r, y1i = s1i + t1i;
+        const double a3r = s1r - t1r, a3i = s1i - t1i;
+        const double y3r = Inverse ? -a3i : a3i;
+        const double y3i = Inverse ? a3r : -a3r;
+        const double a5r = h1r + u1r, a5i = h1i + u1i;
+        const double y5r = h * a5r - s1 * a5i, y5i = h * a5i + s1 * a5r;
+        const double a7r = h1r - u1r, a7i = h1i - u1i;
+        const double y7r = -h * a7r - s1 * a7i, y7i = -h * a7i + s1 * a7r;
+        // The radix-2 pass of span 2.
+        r[0] = y0r + y1r;
+        i[0] = y0i + y1i;
+        r[1] = y0r - y1r;
+        i[1] = y0i - y1i;
+        r[2] = y2r + y3r;
+        i[2] = y2i + y3i;
+        r[3] = y2r - y3r;
+        i[3] = y2i - y3i;
+        r[4] = y4r + y5r;
+        i[4] = y4i + y5i;
+        r[5] = y4r - y5r;
+        i[5] = y4i - y5i;
+        r[6] = y6r + y7r;
+        i[6] = y6i + y7i;
+        r[7] = y6r - y7r;
+        i[7] = y6i - y7i;
     }
 }
 
@@ -395,28 +401,25 @@ bool FFTCalculator::calculate(double* real, double* imaginary, uint32_t count, b
         return false;
     m_binCount = count / 2;
     const uint32_t n = m_length;
+    // In place on the caller's arrays: no copy in or out.
     if (inverse) {
         const double scale = 1.0 / static_cast<double>(n);
         for (uint32_t i = 0; i < n; ++i) {
-            m_re[i] = real[i] * scale;
-            m_im[i] = imaginary[i] * scale;
+            real[i] *= scale;
+            imaginary[i] *= scale;
         }
-    } else {
-        std::memcpy(m_re, real, n * sizeof(double));
-        std::memcpy(m_im, imaginary, n * sizeof(double));
     }
-    butterflies(m_re, m_im, m_stageCount, inverse);
-    // Node p holds bin reversedIndex(p): reordered in tiles, then copied out.
-    bitReverseInPlace(m_re, m_im, m_stageCount);
-    std::memcpy(real, m_re, n * sizeof(double));
-    std::memcpy(imaginary, m_im, n * sizeof(double));
+    butterflies(real, imaginary, m_stageCount, inverse);
+    bitReverseInPlace(real, imaginary, m_stageCount);
     const double divisor = static_cast<double>(count);
     for (uint32_t k = 0; k < m_binCount; ++k) {
         const double m = std::sqrt(real[k] * real[k] + imaginary[k] * imaginary[k]);
         m_amplitudes[k] = (k == 0 ? m : 2.0 * m) / divisor;
     }
-    // The phases come from the work nodes, which keep this result until the
-    // next transform; few callers read them.
+    // The bins the phases come from, kept in the work nodes: the caller may
+    // change its arrays, and few callers read the phases.
+    std::memcpy(m_re, real, m_binCount * sizeof(double));
+    std::memcpy(m_im, imaginary, m_binCount * sizeof(double));
     m_phasesValid = false;
     return true;
 }
@@ -436,7 +439,7 @@ void FFTCalculator::getAmplitudes(double*& first, uint32_t& binCount)
 void FFTCalculator::getPhases(const double*& first, uint32_t& binCount) const
 {
     if (!m_phasesValid) {
-        // The work nodes hold the bins in natural order after a transform.
+        // The work nodes hold the first bins of the last transform.
         for (uint32_t k = 0; k < m_binCount; ++k)
             m_phases[k] = std::atan2(m_im[k], m_re[k]) * 180.0 / kFftPi;
         m_phasesValid = true;

@@ -57,8 +57,9 @@ public:
 private:
     uint32_t m_stageCount = 0;
     uint32_t m_length = 0;
-    double m_re[NodeCapacity];
-    double m_im[NodeCapacity];
+    // Aligned for the vector loads of the butterflies.
+    alignas(64) double m_re[NodeCapacity];
+    alignas(64) double m_im[NodeCapacity];
     uint32_t m_reversed[NodeCapacity];
     double m_amplitudes[ResultCapacity];
     // Filled from the work nodes when first asked for after a transform.
