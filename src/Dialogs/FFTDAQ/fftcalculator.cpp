@@ -283,6 +283,22 @@ FFT_CLONES void fftInverseButterflies(double* re, double* im, uint32_t stageCoun
     fftButterflies<true>(re, im, stageCount);
 }
 
+// Single-sided amplitudes of bins 0 .. bins-1 of a transform of count
+// samples: |X[0]|/count, then 2|X[k]|/count.
+FFT_CLONES void fftAmplitudes(const double* __restrict re, const double* __restrict im, double* __restrict amplitudes,
+                              uint32_t bins, double count)
+{
+    if (bins == 0)
+        return;
+    amplitudes[0] = std::sqrt(re[0] * re[0] + im[0] * im[0]) / count;
+    // One factor instead of a division per bin, and no branch: the loop
+    // runs in vectors.
+    const double factor = 2.0 / count;
+#pragma GCC ivdep
+    for (uint32_t k = 1; k < bins; ++k)
+        amplitudes[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * factor;
+}
+
 } // namespace
 
 void FFTCalculator::butterflies(double* re, double* im, uint32_t stageCount, bool inverse)
@@ -411,11 +427,7 @@ bool FFTCalculator::calculate(double* real, double* imaginary, uint32_t count, b
     }
     butterflies(real, imaginary, m_stageCount, inverse);
     bitReverseInPlace(real, imaginary, m_stageCount);
-    const double divisor = static_cast<double>(count);
-    for (uint32_t k = 0; k < m_binCount; ++k) {
-        const double m = std::sqrt(real[k] * real[k] + imaginary[k] * imaginary[k]);
-        m_amplitudes[k] = (k == 0 ? m : 2.0 * m) / divisor;
-    }
+    fftAmplitudes(real, imaginary, m_amplitudes, m_binCount, static_cast<double>(count));
     // The bins the phases come from, kept in the work nodes: the caller may
     // change its arrays, and few callers read the phases.
     std::memcpy(m_re, real, m_binCount * sizeof(double));

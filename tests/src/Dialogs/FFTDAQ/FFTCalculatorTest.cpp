@@ -103,8 +103,9 @@ TEST(FFTCalculatorTest, SineAndCosineOnABin)
         EXPECT_NEAR(amps[50], amplitude, 1e-9 * amplitude);
         EXPECT_NEAR(phases[50], cosine ? 0.0 : -90.0, 1e-6);
         for (uint32_t k = 0; k < bins; ++k) {
-            if (k != 50)
+            if (k != 50) {
                 EXPECT_NEAR(amps[k], 0.0, 1e-9 * amplitude) << "bin " << k;
+            }
         }
     }
 }
