@@ -1,4 +1,4 @@
-#include "Dialogs/SetSerialConfig/limitedinputspinbox.h"
+#include "Dialogs/SensorFinder/limitedinputspinbox.h"
 
 LimitedInputSpinBox::LimitedInputSpinBox(QWidget* parent)
     : QSpinBox(parent)

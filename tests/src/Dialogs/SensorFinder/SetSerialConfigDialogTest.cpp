@@ -5,8 +5,8 @@
 
 #include "FakeNivora.h"
 
-#include "Dialogs/SetSerialConfig/limitedinputspinbox.h"
-#include "Dialogs/SetSerialConfig/setserialconfigdialog.h"
+#include "Dialogs/SensorFinder/limitedinputspinbox.h"
+#include "Dialogs/SensorFinder/setserialconfigdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "Dialogs/SetSerialConfig/setserialconfigdialog.h"
+#include "Dialogs/SensorFinder/setserialconfigdialog.h"
 
-#include "Dialogs/SetSerialConfig/limitedinputspinbox.h"
+#include "Dialogs/SensorFinder/limitedinputspinbox.h"
 
 #include "General/AppLogger.h"
 #include "General/DriverCall.h"

@@ -6,7 +6,7 @@
 
 #include "FakeNivora.h"
 
-#include "Dialogs/SetIpConfig/setipconfigdialog.h"
+#include "Dialogs/SensorFinder/setipconfigdialog.h"
 #include "General/AppLogger.h"
 
 #include <QDialogButtonBox>

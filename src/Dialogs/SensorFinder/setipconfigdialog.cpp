@@ -1,4 +1,4 @@
-#include "Dialogs/SetIpConfig/setipconfigdialog.h"
+#include "Dialogs/SensorFinder/setipconfigdialog.h"
 
 #include "General/AppLogger.h"
 #include "General/ManagedSensorInstance.h"
@@ -24,6 +24,12 @@
 #include <QSettings>
 #include <QSpacerItem>
 #include <QtConcurrent/QtConcurrentRun>
+
+// The busy animation is shared with the search sidebar.
+static void initBusyAnimation()
+{
+    Q_INIT_RESOURCE(sensorfindercontrol);
+}
 
 namespace {
 
@@ -61,6 +67,7 @@ SetIpConfigDialog::SetIpConfigDialog(ManagedSensorInstance* instance, QWidget* p
     : QDialog(parent)
     , m_instance(instance)
 {
+    initBusyAnimation();
     buildForm();
     m_watcher = new QFutureWatcher<ConfigErrorCode>(this);
     m_busyAnimation = new QMovie(QStringLiteral(":/icons/busy.gif"), QByteArray(), this);
