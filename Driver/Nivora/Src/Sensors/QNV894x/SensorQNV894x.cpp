@@ -51,20 +51,6 @@ SensorQNV894x::CalcStatSlot* SensorQNV894x::GetCalcStatSlot(int32 signal)
     return nullptr;
 }
 
-int32 SensorQNV894x::FirstAdditionalValuePosition()
-{
-    int32 count = m_ValsPerFrameFromSensor.load();
-    if (count > kMaxTransmittedValues) {
-        count = kMaxTransmittedValues;
-    }
-    for (int32 i = 0; i < count; ++i) {
-        if (m_SelectedData[i] >= 12 && m_SelectedData[i] <= 61) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 bool SensorQNV894x::AddSetupHeaderParameters(XJStringA& text, double* specialTimeout)
 {
     return AddMaterialTable_QNV(text, specialTimeout);
@@ -94,13 +80,4 @@ bool SensorQNV894x::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, doubl
     ParamExchange p;
     p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
     return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
-}
-
-// Until the frame layout of the series is built a pending output change is
-// taken as handled, so the flag never stays set behind an answer.
-void SensorQNV894x::CalcTransmittedData()
-{
-    if (m_OutputChanged.exchange(false)) {
-        m_LayoutRebuilds.fetch_add(1);
-    }
 }

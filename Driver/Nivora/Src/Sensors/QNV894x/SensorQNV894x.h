@@ -16,6 +16,7 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
 #include <atomic>
+#include <vector>
 
 class SensorQNV894x : public SensorVQ {
 public:
@@ -106,14 +107,77 @@ public:
     explicit SensorQNV894x(XJLogFileList& parentLogs);
     ~SensorQNV894x() override;
 
+    // --- Interfaces, properties, discovery (SensorQNV894xServices.cpp).
     // The interfaces the type table lists for the model.
     bool IsInterfaceSupported(int32 interfaceType) override;
+    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
+    // Every sensor found is reported as not accessible.
+    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
+    // IP_SearchProtocol "SSDP" (default) or "PNET/DCP"; any other -18.
+    ERR_CODE SetIPConfig(ParamExchange& params) override;
+    // Resets the selection, the layout and the channel information, then opens.
+    ERR_CODE Open(ParamExchange& params) override;
+    double SensorUartClock() override;
+    int32 SyncModeValue() override;
+    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout) override;
+    int32 VideoSignalCount() override;
+    const char* VideoSignalAnswerName(int32 signal) override;
+    bool VideoSignalsSupported() override;
+    int32 EthernetHeaderKind() override;
+
+    // --- Commands and answers (SensorQNV894xBuild.cpp, SensorQNV894xAnswer.cpp).
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                                    double* specialTimeout) override;
+    ERR_CODE InterpretGetMaterialInfo(const char* suffix, const char** cursor, int32 length, ParamExchange& params);
+    ERR_CODE InterpretGetMaterialTable(const char** cursor, int32 length, ParamExchange& params);
+    // The output words no keyword matched: statistic outputs end in _MIN,
+    // _PEAK or _MAX, the others are calculation outputs.
+    static void AddOutputSignalNames(ParamExchange& params, const std::vector<XJStringA>& names,
+                                     const char* interfaceName);
+    int32 GetStoredSetupCount(XJStringA& text, double* specialTimeout) override;
+    bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
+                   double* specialTimeout) override;
+    bool HasTwoChannels() const { return false; }
+    void ResetOutputAndSensorInfo();
+
+    // --- Frame layout, values and their description (SensorQNV894xData.cpp).
+    void CalcTransmittedData() override;
+    void ClearOutputInfo() override;
+    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    double RawToScaled(int32 rawValue, int32 outputIndex) override;
+    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    int32 MaxValuesPerFrame() override;
+    // 0 none, 1 the full timestamp, 2 low and high word, 3 low, 4 high word.
+    int32 SensorTimestampKind() override;
+    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
+    double SensorTimestampPeriod() override;
+    double CalcSamplerate() override;
+    // The first frame position of a distance, an additional value (12-61),
+    // an intensity and a shutter time; -1 when there is none.
+    int32 FirstOutputOfKind0() override;
+    int32 FirstOutputNotOfKind0() override;
+    int32 FirstOutputOfKind1() override;
+    int32 FirstOutputOfKind2() override;
+    // The name of a value (empty for those the description names itself)
+    // and its channel (0 Ch1, 1 Ch2, 2 Sys, -1 none).
+    XJStringA GetValueName(int32 outputIndex);
+    int32 GetValueChannel(int32 outputIndex);
+    // The queue of the first computation slot of that name; -1 when none.
+    int32 FindComputationQueue(const XJStringA& name);
 
     // The slot a computed (62-91) or statistic (92-100) signal comes from;
     // null for every other number.
     CalcStatSlot* GetCalcStatSlot(int32 signal);
-    // The frame position of the first value numbered 12 to 61; -1 when none.
-    int32 FirstAdditionalValuePosition();
 
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
@@ -127,13 +191,9 @@ public:
                                const char* statisticName);
     // mode 1 Get_StatisticSignal, 0 Get_AllParameters.
     ERR_CODE ApplyStatisticSignalTable(ParamExchange& parameters, int32 mode);
-    void CalcTransmittedData() override;
-    void ClearOutputInfo() override;
 
-    // The layout rebuilds CalcTransmittedData made (it found m_OutputChanged set).
-    std::atomic<int32> m_LayoutRebuilds{0};
-
-    // Members, in this order.
+    // Members, in this order. m_SelectedData: the signal number of every
+    // frame position (-1 behind the last after a rebuild).
     int32 m_SelectedData[kMaxTransmittedValues] = {};
     OutputSelection m_Output;
     ChannelSensorInfo m_SensorInfo[MaxQueue];
@@ -141,6 +201,10 @@ public:
     CalcStatSlot m_Statistic[kStatisticPlaces][kStatisticKinds];
 
 protected:
+    // The model level of BuildCommand: the data output choice and the
+    // output selections; the rest goes to the class level.
+    ERR_CODE BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, const char* className,
+                               bool sixDistances);
     // The model applier of Set_Output_RS422 (serial) and Set_Output_ETH;
     // every other command goes to the class applier.
     ERR_CODE ApplyModelOutputSelection(ParamExchange& parameters, const char* className, bool sixDistances);

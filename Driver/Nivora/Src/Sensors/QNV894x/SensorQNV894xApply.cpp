@@ -103,29 +103,6 @@ const Q894ClearField kQ894EthOnlyClears[] = {
     {"oAddTimestampHi", false, Q894::oAddTimestampHi},
 };
 
-// Every one-bit field of m_Output, for ClearOutputInfo.
-const Q894ClearField kQ894AllFields[] = {
-    {"oDistance1_Ch1", false, Q894::oDistance1_Ch1},       {"oDistance2_Ch1", false, Q894::oDistance2_Ch1},
-    {"oDistance3_Ch1", false, Q894::oDistance3_Ch1},       {"oDistance4_Ch1", false, Q894::oDistance4_Ch1},
-    {"oDistance5_Ch1", false, Q894::oDistance5_Ch1},       {"oDistance6_Ch1", false, Q894::oDistance6_Ch1},
-    {"oDistance1_Ch2", false, Q894::oDistance1_Ch2},       {"oDistance2_Ch2", false, Q894::oDistance2_Ch2},
-    {"oDistance3_Ch2", false, Q894::oDistance3_Ch2},       {"oDistance4_Ch2", false, Q894::oDistance4_Ch2},
-    {"oDistance5_Ch2", false, Q894::oDistance5_Ch2},       {"oDistance6_Ch2", false, Q894::oDistance6_Ch2},
-    {"oAddIntensity_Ch1", false, Q894::oAddIntensity_Ch1}, {"oAddIntensity_Ch2", false, Q894::oAddIntensity_Ch2},
-    {"oUnlinDist_Ch1", false, Q894::oUnlinDist_Ch1},       {"oUnlinDist_Ch2", false, Q894::oUnlinDist_Ch2},
-    {"oPeakSymmetry_Ch1", false, Q894::oPeakSymmetry_Ch1}, {"oPeakSymmetry_Ch2", false, Q894::oPeakSymmetry_Ch2},
-    {"oAddShutter_Ch1", false, Q894::oAddShutter_Ch1},     {"oAddEncoder1_Ch1", false, Q894::oAddEncoder1_Ch1},
-    {"oAddEncoder2_Ch1", false, Q894::oAddEncoder2_Ch1},   {"oAddEncoder3_Ch1", false, Q894::oAddEncoder3_Ch1},
-    {"oAddShutter_Ch2", false, Q894::oAddShutter_Ch2},     {"oAddEncoder1_Ch2", false, Q894::oAddEncoder1_Ch2},
-    {"oAddEncoder2_Ch2", false, Q894::oAddEncoder2_Ch2},   {"oAddEncoder3_Ch2", false, Q894::oAddEncoder3_Ch2},
-    {"oAddMeasrate", false, Q894::oAddMeasrate},           {"oAddTrgTimeDiff", false, Q894::oAddTrgTimeDiff},
-    {"oAddTimestamp", false, Q894::oAddTimestamp},         {"oAddTimestampLo", false, Q894::oAddTimestampLo},
-    {"oAddTimestampHi", false, Q894::oAddTimestampHi},     {"oAddCounter", false, Q894::oAddCounter},
-    {"oVideoRaw_Ch1", true, Q894::oVideoRaw_Ch1},          {"oVideoDark_Ch1", true, Q894::oVideoDark_Ch1},
-    {"oVideoLight_Ch1", true, Q894::oVideoLight_Ch1},      {"oVideoRaw_Ch2", true, Q894::oVideoRaw_Ch2},
-    {"oVideoDark_Ch2", true, Q894::oVideoDark_Ch2},        {"oVideoLight_Ch2", true, Q894::oVideoLight_Ch2},
-};
-
 }  // namespace
 
 #define Q894_STEP(stepText, call)                                          \
@@ -362,14 +339,7 @@ ERR_CODE SensorQNV894x::ApplyStatisticSignalTable(ParamExchange& parameters, int
         int32 queue = -1;
         bool used = true;
         if (index == -1) {
-            for (int32 q = 0; q < MaxQueue && queue == -1; ++q) {
-                for (int32 p = 0; p < MaxComp; ++p) {
-                    if (m_Computation[q][p].m_Name == name) {
-                        queue = m_Computation[q][p].m_Queue;
-                        break;
-                    }
-                }
-            }
+            queue = FindComputationQueue(name);
         } else if (index >= 0 && index <= 5) {
             queue = Ch1;
         } else if (index >= 6 && index <= 11) {
@@ -400,40 +370,6 @@ void SensorQNV894x::ClearOutputField(const XJStringA& location, const char* fiel
                      field, 0);
     m_SettingsChanged.store(true);
     ApplyParam::MarkOutputChanged(*this);
-}
-
-void SensorQNV894x::ClearOutputInfo()
-{
-    const XJStringA location("SensorQNV894x::ClearOutputInfo");
-    for (const Q894ClearField& f : kQ894AllFields) {
-        ClearOutputField(location, f.member, f.video, f.mask);
-    }
-    for (int32 q = 0; q < MaxQueue; ++q) {
-        for (int32 p = 0; p < MaxComp; ++p) {
-            if (m_Output.oCalculation[q][p]) {
-                m_Output.oCalculation[q][p] = false;
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.oCalculation[%d][%d]= %d",
-                                 int(q), int(p), 0);
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                                 "m_Output.oCalculation[%d][%d]= %d, set m_OutputChanged to true", int(q), int(p), 0);
-                m_SettingsChanged.store(true);
-                ApplyParam::MarkOutputChanged(*this);
-            }
-        }
-    }
-    for (int32 p = 0; p < kStatisticPlaces; ++p) {
-        for (int32 k = 0; k < kStatisticKinds; ++k) {
-            if (m_Output.oStatistic[p][k]) {
-                m_Output.oStatistic[p][k] = false;
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.oStatistic[%d][%d]= %d",
-                                 int(p), int(k), 0);
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                                 "m_Output.oStatistic[%d][%d]= %d, set m_OutputChanged to true", int(p), int(k), 0);
-                m_SettingsChanged.store(true);
-                ApplyParam::MarkOutputChanged(*this);
-            }
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------

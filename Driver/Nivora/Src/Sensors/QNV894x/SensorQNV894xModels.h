@@ -22,6 +22,10 @@
         {                                                                              \
             return ApplyModelOutputSelection(parameters, #cls, sixDistances);          \
         }                                                                              \
+        ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override \
+        {                                                                              \
+            return BuildModelCommand(params, command, #cls, sixDistances);             \
+        }                                                                              \
     }
 
 NIVORA_QNV894X_MODEL(SensorQNV8946, 64, "QNV8946", "QNV8946", false, 8000.0);

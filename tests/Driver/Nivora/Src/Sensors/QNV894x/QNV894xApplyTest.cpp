@@ -118,14 +118,14 @@ TEST_F(QNV894xApply, SlotsBySignalNumber)
     for (int32 none : {-1, 0, 11, 61, 101, 1000}) {
         EXPECT_EQ(s.GetCalcStatSlot(none), nullptr) << none;
     }
-    EXPECT_EQ(s.FirstAdditionalValuePosition(), -1) << "nothing transmitted";
+    EXPECT_EQ(s.FirstOutputNotOfKind0(), -1) << "nothing transmitted";
     s.m_SelectedData[0] = 0;
     s.m_SelectedData[1] = 7;
     s.m_SelectedData[2] = 14;
     s.m_ValsPerFrameFromSensor.store(2);
-    EXPECT_EQ(s.FirstAdditionalValuePosition(), -1) << "distances only";
+    EXPECT_EQ(s.FirstOutputNotOfKind0(), -1) << "distances only";
     s.m_ValsPerFrameFromSensor.store(3);
-    EXPECT_EQ(s.FirstAdditionalValuePosition(), 2);
+    EXPECT_EQ(s.FirstOutputNotOfKind0(), 2);
 }
 
 TEST_F(QNV894xApply, ComputationTableModes)
@@ -233,11 +233,11 @@ TEST_F(QNV894xApply, ARefusedNameKeepsTheChangesOfTheSameCommand)
     ParamExchange p{XJStringA("Set_Output_RS422")};
     p.SetParameter("SP_OutputDistance1_Ch1_RS422", int32_t(1), true);
     p.SetParameter("SP_OutputCalculation_RS422", XJStringA("NOSUCH"), true);
-    const int32 rebuilds = m_Sensor->m_LayoutRebuilds.load();
     EXPECT_EQ(Apply(p), ERR_APPLYING_PARAMS);
     EXPECT_NE(Error().find("Parameter value NOSUCH is not found"), std::string::npos) << Error();
     EXPECT_TRUE((Flags() & Q::oDistance1_Ch1) != 0);
-    EXPECT_EQ(m_Sensor->m_LayoutRebuilds.load(), rebuilds + 1) << "the changed flag got its layout";
+    EXPECT_EQ(m_Sensor->m_ValsPerFrameFromSensor.load(), 1) << "the changed flag got its layout";
+    EXPECT_EQ(m_Sensor->m_SelectedData[0], 0);
     EXPECT_FALSE(m_Sensor->m_OutputChanged.load()) << "consumed by that rebuild";
     EXPECT_EQ(p.FindParameter("CP_SensorDataChanged"), nullptr) << "the rest of the command did not run";
 
@@ -245,8 +245,10 @@ TEST_F(QNV894xApply, ARefusedNameKeepsTheChangesOfTheSameCommand)
     m_Sensor->m_OutputChanged.store(true);
     ParamExchange q{XJStringA("Get_Output_RS422")};
     q.SetParameter("SA_OutputCalculation_RS422", XJStringA("NOSUCH"), true);
+    m_Sensor->m_SelectedData[0] = 61;
     EXPECT_EQ(Apply(q), ERR_APPLYING_PARAMS);
-    EXPECT_EQ(m_Sensor->m_LayoutRebuilds.load(), rebuilds + 2);
+    EXPECT_FALSE(m_Sensor->m_OutputChanged.load()) << "the layout was rebuilt";
+    EXPECT_EQ(m_Sensor->m_SelectedData[0], 0);
 }
 
 TEST_F(QNV894xApply, ModelsApplyTheirOwnOutputCommand)
