@@ -270,7 +270,7 @@ TEST_F(QNV894xAnswers, MaterialInformation)
 
 TEST_F(QNV894xAnswers, MaterialTables)
 {
-    const std::string kHead = "MATERIALTABLE\r\nPos, Name, nF, nd, nC, vd, Description\r\n";
+    const std::string kHead = "Pos, Name, nF, nd, nC, vd, Description\r\n---\r\n";
     const std::string kRows =
         "0, \"Vacuum\", 1.000000, 1.000000, 1.000000, inf, \"Vacuum\"\r\n"
         "\r\n"
@@ -292,7 +292,8 @@ TEST_F(QNV894xAnswers, MaterialTables)
     EXPECT_EQ(V("SA_RefracticeIndex_vd2"), "<missing>") << "the Abbe number has one name";
 
     // Only the headers: no rows. Fewer than two line ends: no table at all.
-    for (const std::string& answer : {kHead + "->", kHead, std::string("MATERIALTABLE\r\n"), std::string("")}) {
+    const std::string oneLine = "Pos, Name, nF, nd, nC, vd, Description\r\n";
+    for (const std::string& answer : {kHead + "->", kHead, oneLine, std::string("")}) {
         SCOPED_TRACE(answer);
         EXPECT_EQ(Read(144, answer.c_str()), 0) << Error();
         EXPECT_EQ(V("SA_MaterialTableCount"), "0");

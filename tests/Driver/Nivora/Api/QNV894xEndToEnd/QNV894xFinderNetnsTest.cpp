@@ -1,0 +1,278 @@
+// A program finds and reconfigures a QNV8940 through libNivora.so: the
+// search on an instance of type 67 in one network namespace, the simulated
+// controller in a second one joined to it by a veth pair, tshark on the
+// host's veth. The parent test makes and removes the namespaces and re-runs
+// this binary in the first one with a filter on the child test.
+#include "Nivora.h"
+
+#include "NetDiscoverySim.h"
+#include "Support/TestShell.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using NivoraSim::NetDiscoverySim;
+
+const char* const kQ8940NsEnv = "NIVORA_QNV8940_DEVICE_NS";
+const char* const kQ8940IfEnv = "NIVORA_QNV8940_DEVICE_IF";
+const char* const kQ8940HostAddress = "10.215.89.1";
+const char* const kQ8940DeviceAddress = "10.215.89.2";
+
+std::string Q8940NsError(int32_t handle)
+{
+    char text[4096] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+std::string Q8940NsText(int32_t handle, const char* name)
+{
+    std::vector<char> text(1 << 16);
+    uint32_t length = uint32_t(text.size());
+    if (GetParameterString(handle, name, text.data(), &length) != 0) {
+        return "<missing>";
+    }
+    return text.data();
+}
+
+int32_t Q8940NsInt(int32_t handle, const char* name)
+{
+    int32_t value = -12345;
+    GetParameterInt(handle, name, &value);
+    return value;
+}
+
+size_t Q8940CountLines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) {
+        n += line.empty() ? 0 : 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
+{
+    if (std::getenv(kQ8940NsEnv)) {
+        GTEST_SKIP() << "parent side only";
+    }
+    const std::string id = std::to_string(getpid() % 100000);
+    const std::string host = "q89h" + id, dev = "q89d" + id, vh = "q8h" + id, vd = "q8d" + id;
+    int status = 0;
+    RunShell("ip netns add " + host, &status);
+    if (status != 0) {
+        GTEST_SKIP() << "network namespaces cannot be made here";
+    }
+    const std::string file = "/tmp/nivora-qnv8940-" + id + ".pcapng";
+    struct Cleanup {
+        std::string host, dev, file;
+        ~Cleanup()
+        {
+            RunShell("ip netns del " + host);
+            RunShell("ip netns del " + dev);
+            std::remove(file.c_str());
+        }
+    } cleanup{host, dev, file};
+    const std::string setup[] = {
+        "ip netns add " + dev,
+        "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
+        "ip -n " + host + " link set lo up",
+        "ip -n " + host + " addr add " + kQ8940HostAddress + "/24 dev " + vh,
+        "ip -n " + host + " link set " + vh + " up",
+        "ip -n " + dev + " link set lo up",
+        "ip -n " + dev + " addr add " + kQ8940DeviceAddress + "/24 dev " + vd,
+        "ip -n " + dev + " link set " + vd + " up",
+    };
+    for (const std::string& command : setup) {
+        const std::string out = RunShell(command, &status, true);
+        ASSERT_EQ(status, 0) << command << ": " << out;
+    }
+
+    // The capture on the host's side of the pair, when tshark is there.
+    const bool capture = access("/usr/bin/tshark", X_OK) == 0;
+    std::string pid;
+    if (capture) {
+        pid = RunShell("ip netns exec " + host + " sh -c 'tshark -q -i " + vh + " -a duration:60 -w " + file +
+                           " >/dev/null 2>&1 & echo $!'",
+                       &status);
+        ASSERT_EQ(status, 0);
+        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
+            pid.pop_back();
+        }
+        for (int i = 0; i < 200 && RunShell("test -s " + file + " && echo ready").find("ready") == std::string::npos;
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string out = RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd +
+                                         " ip netns exec " + host + " " + self +
+                                         " --gtest_filter='QNV8940FinderNetnsChild.*'",
+                                     &status, true);
+    std::fprintf(stderr, "%s", out.c_str());
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+
+    if (!capture) {
+        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RunShell("kill -INT " + pid);
+    for (int i = 0; i < 60 && RunShell("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") != std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto count = [&](const std::string& filter) {
+        return Q8940CountLines(RunShell("tshark -r " + file + " -Y '" + filter + "' -T fields -e frame.number"));
+    };
+    // The search's three requests, and the UPnP configuration datagram.
+    EXPECT_GE(count("ssdp && http.request.method == \"M-SEARCH\""), 1u) << RunShell("tshark -r " + file);
+    EXPECT_GE(count("enip.command == 0x0063"), 1u) << RunShell("tshark -r " + file);
+    EXPECT_GE(count("pn_dcp.service_id == 5 && pn_dcp.service_type == 0"), 1u) << RunShell("tshark -r " + file);
+    EXPECT_GE(count("udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " +
+                    std::string(kQ8940HostAddress)),
+              1u)
+        << RunShell("tshark -r " + file);
+}
+
+TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
+{
+    const char* deviceNs = std::getenv(kQ8940NsEnv);
+    const char* deviceIf = std::getenv(kQ8940IfEnv);
+    if (!deviceNs || !deviceIf) {
+        GTEST_SKIP() << "started by QNV8940FinderNetns inside its namespaces";
+    }
+    NetDiscoverySim device;
+    std::string error;
+    ASSERT_TRUE(device.LoadScriptFile(NetDiscoverySim::ModelScriptPath("QNW8940"), &error)) << error;
+    ASSERT_TRUE(device.Start(deviceIf, deviceNs)) << device.StartError();
+    const NetDiscoverySim::Identity identity = device.CurrentIdentity();
+
+    const int32_t handle = CreateSensorInstance(67);
+    ASSERT_GT(handle, 0);
+    // Everything the instance logs, to look for the password afterwards.
+    const std::string log = "/tmp/nivora-qnv8940-child-" + std::to_string(getpid()) + ".log";
+    ASSERT_EQ(EnableLogging(handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0);
+    SetParameterString(handle, "S_Command", "Start_FindSensor");
+    for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWQJ8662", "IP_ScanHWQJ8662_ETH",
+                             "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
+        SetParameterInt(handle, name, 0);
+    }
+    SetParameterInt(handle, "IP_ScanHWTCPIP", 1);
+    ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
+    double progress = 0.0;
+    int32_t found = 0;
+    for (int i = 0; i < 600 && progress < 100.0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ClearAllParameters(handle);
+        SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
+        ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
+        GetParameterDouble(handle, "IA_Progress", &progress);
+        GetParameterInt(handle, "IA_Found", &found);
+    }
+    ASSERT_GE(progress, 100.0);
+    ASSERT_GE(found, 1) << Q8940NsText(handle, "IA_ScanStatus");
+
+    // Every protocol's request reached the device.
+    bool ssdp = false, enip = false, dcp = false;
+    for (const NetDiscoverySim::Received& r : device.Packets()) {
+        ssdp = ssdp || r.protocol == "ssdp";
+        enip = enip || r.protocol == "enip";
+        dcp = dcp || r.protocol == "dcp";
+    }
+    EXPECT_TRUE(ssdp && enip && dcp) << ssdp << enip << dcp;
+
+    // Found by each protocol, but not to be opened from the finder.
+    std::string uuid;
+    std::vector<std::string> protocols;
+    for (int32_t index = 0; index < found; ++index) {
+        ClearAllParameters(handle);
+        SetParameterString(handle, "S_Command", "Get_FoundSensor");
+        SetParameterInt(handle, "IP_Index", index);
+        ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
+        EXPECT_EQ(Q8940NsInt(handle, "IP_SensorType"), 67) << index;
+        EXPECT_EQ(Q8940NsInt(handle, "SA_SensorAccessible"), 0) << index;
+        EXPECT_EQ(Q8940NsText(handle, "IP_RemoteAddr"), kQ8940DeviceAddress) << index;
+        protocols.push_back(Q8940NsText(handle, "IP_SearchProtocol"));
+        const std::string u = Q8940NsText(handle, "SA_UUID");
+        if (u != "<missing>") {
+            uuid = u;
+        }
+    }
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), "SSDP"), protocols.end());
+
+    // The protocol of an EtherNet/IP answer, and a name in the wrong case:
+    // refused before anything is sent.
+    for (const char* protocol : {"ENET/IP", "ssdp"}) {
+        const size_t before = device.Packets().size();
+        ClearAllParameters(handle);
+        SetParameterString(handle, "S_Command", "Set_IPConfig");
+        SetParameterInt(handle, "IP_SensorType", 67);
+        SetParameterString(handle, "IP_SearchProtocol", protocol);
+        EXPECT_EQ(SensorCommand(handle), -18) << protocol;
+        EXPECT_NE(Q8940NsError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") +
+                                            protocol),
+                  std::string::npos)
+            << Q8940NsError(handle);
+        EXPECT_EQ(device.Packets().size(), before) << protocol;
+    }
+
+    // The UPnP configuration datagram, acknowledged by the device.
+    ClearAllParameters(handle);
+    SetParameterString(handle, "S_Command", "Set_IPConfig");
+    SetParameterInt(handle, "IP_SensorType", 67);
+    SetParameterString(handle, "IP_SearchProtocol", "SSDP");
+    SetParameterString(handle, "IP_UUID", uuid.empty() ? identity.uuid.c_str() : uuid.c_str());
+    SetParameterString(handle, "IP_Password", "Qnv8940-Secret");
+    SetParameterString(handle, "IP_NewIPAddress", "10.215.89.7");
+    SetParameterString(handle, "IP_SubnetMask", "255.255.255.0");
+    SetParameterString(handle, "IP_Gateway", "10.215.89.254");
+    SetParameterInt(handle, "IP_DHCPEnabled", 0);
+    ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
+    EXPECT_EQ(Q8940NsInt(handle, "IA_Success"), 1);
+    // One datagram for the device the search named: "ZKOC uuid:<uuid> ",
+    // then the scrambled record.
+    EXPECT_EQ(uuid, identity.uuid);
+    int datagrams = 0;
+    for (const NetDiscoverySim::Received& r : device.Packets()) {
+        if (r.protocol != "upnp") {
+            continue;
+        }
+        ++datagrams;
+        const std::string text(r.bytes.begin(), r.bytes.end());
+        EXPECT_EQ(text.compare(0, 11 + identity.uuid.size(), "ZKOC uuid:" + identity.uuid + " "), 0) << text;
+        EXPECT_GE(r.bytes.size(), 10 + identity.uuid.size() + 5 + 60);
+    }
+    EXPECT_EQ(datagrams, 1);
+    ReleaseSensorInstance(handle);
+    device.Stop();
+
+    // The password went to the device, never into the log.
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("SensorQNV894x::StartBrowseSensor"), std::string::npos) << "the log was written";
+    EXPECT_NE(text.str().find("IP_Password"), std::string::npos) << "the parameter was logged, masked";
+    EXPECT_EQ(text.str().find("Qnv8940-Secret"), std::string::npos);
+    std::remove(log.c_str());
+}

@@ -1,0 +1,577 @@
+// libNivora.so from outside, against the simulated confocal controllers
+// QNV8946, QNV8944 (two peaks), QNV8943 and QNV8940 (six peaks with peak
+// symmetry): the lines they receive and the ones refused before sending,
+// the answers the caller reads, the frame layouts and values over RS-422
+// (pty) and TCP/IP (loopback, "DATA" packets on the data port), the
+// properties, the video answer and the setup with stored settings. Only the
+// public header is used.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+
+struct Model {
+    int32_t type;
+    const char* name;
+    bool sixPeaks;
+    bool ethernet;
+};
+const Model kQNV8946{64, "QNV8946", false, false};
+const Model kQNV8944{65, "QNV8944", false, true};
+const Model kQNV8943{66, "QNV8943", true, false};
+const Model kQNV8940{67, "QNV8940", true, true};
+const Model* const kAll[] = {&kQNV8946, &kQNV8944, &kQNV8943, &kQNV8940};
+
+std::string ErrorText(int32_t handle)
+{
+    char text[2048] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+std::string Text(int32_t handle, const char* name)
+{
+    std::vector<char> text(1 << 20);
+    uint32_t length = uint32_t(text.size());
+    if (GetParameterBinary(handle, name, text.data(), &length) != 0) {
+        return "<missing>";
+    }
+    return std::string(text.data(), length);
+}
+
+int32_t Int(int32_t handle, const char* name)
+{
+    int32_t v = -12345;
+    GetParameterInt(handle, name, &v);
+    return v;
+}
+
+double Dbl(int32_t handle, const char* name)
+{
+    double v = -12345.0;
+    GetParameterDouble(handle, name, &v);
+    return v;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// One instance of a model with its simulator and a log file.
+class Confocal {
+public:
+    explicit Confocal(const Model& model, bool withLog = false)
+        : m_Model(model), m_Handle(CreateSensorInstance(model.type))
+    {
+        std::string error;
+        EXPECT_TRUE(m_Sim.LoadModel(model.name, &error)) << error;
+        char dir[] = "/tmp/qnv894x-e2e-XXXXXX";
+        m_Dir = mkdtemp(dir) ? dir : "/tmp";
+        m_Log = m_Dir + "/sensor.log";
+        if (withLog) {
+            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
+        }
+        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
+    }
+    ~Confocal()
+    {
+        if (m_Handle > 0) {
+            CloseSensor(m_Handle);
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+        std::remove(m_Log.c_str());
+        rmdir(m_Dir.c_str());
+    }
+    Confocal(const Confocal&) = delete;
+    Confocal& operator=(const Confocal&) = delete;
+
+    int32_t Handle() const { return m_Handle; }
+    AsciiSensorSim& Sim() { return m_Sim; }
+
+    int32_t OpenSerial()
+    {
+        EXPECT_TRUE(m_Sim.StartPty());
+        SetParameterInt(m_Handle, "IP_Baudrate", 921600);
+        const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
+        ClearAllParameters(m_Handle);
+        return r;
+    }
+    int32_t OpenNetwork()
+    {
+        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        m_Sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
+        m_Sim.SetEntry("stream", "outputs", "OUT_ETH");
+        EXPECT_TRUE(m_Sim.StartTcp());
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort()));
+        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
+        const int32_t r = OpenSensorTCPIP(m_Handle, "127.0.0.1");
+        ClearAllParameters(m_Handle);
+        return r;
+    }
+
+    // SetParameters text, then the command; the lines it sent come back in sent.
+    int32_t Run(const std::string& parameters, std::vector<std::string>* sent = nullptr)
+    {
+        ClearAllParameters(m_Handle);
+        EXPECT_EQ(SetParameters(m_Handle, parameters.c_str()), 0) << parameters;
+        return Send(sent);
+    }
+    // The command of the parameters already set.
+    int32_t Send(std::vector<std::string>* sent = nullptr)
+    {
+        const size_t before = Sent().size();
+        const int32_t r = SensorCommand(m_Handle);
+        if (sent) {
+            *sent = SentSince(before);
+        }
+        return r;
+    }
+    std::vector<int32_t> Layout()
+    {
+        std::vector<int32_t> out;
+        ClearAllParameters(m_Handle);
+        EXPECT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+        const int32_t n = Int(m_Handle, "IA_ValuesPerFrame");
+        for (int32_t i = 1; i <= n; ++i) {
+            out.push_back(Int(m_Handle, ("IA_Index" + std::to_string(i)).c_str()));
+        }
+        return out;
+    }
+    // Frames of perFrame values until one whose value at position at is raw.
+    bool FrameWith(int32_t perFrame, int32_t at, int32_t raw, std::vector<int32_t>& rawFrame,
+                   std::vector<double>& scaledFrame)
+    {
+        std::vector<int32_t> r(size_t(perFrame) * 512);
+        std::vector<double> v(r.size());
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
+            if (got != 0 && got != -26) {
+                ADD_FAILURE() << ErrorText(m_Handle);
+                return false;
+            }
+            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
+                if (r[size_t(f + at)] == raw) {
+                    rawFrame.assign(r.begin() + f, r.begin() + f + perFrame);
+                    scaledFrame.assign(v.begin() + f, v.begin() + f + perFrame);
+                    return true;
+                }
+            }
+            if (read == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> Sent() const { return m_Sim.Commands(); }
+    std::vector<std::string> SentSince(size_t from) const
+    {
+        const std::vector<std::string> all = Sent();
+        return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.end());
+    }
+    std::string Log() const
+    {
+        std::ifstream in(m_Log, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    Model m_Model;
+    int32_t m_Handle;
+    AsciiSensorSim m_Sim;
+    std::string m_Dir;
+    std::string m_Log;
+};
+
+// The output flags of Set_Output_<ifc> for a model, in the controller's order.
+std::vector<std::string> OutputFlags(const Model& m, const char* ifc)
+{
+    const bool eth = std::strcmp(ifc, "ETH") == 0;
+    std::vector<std::string> signals = {"VideoRaw_Ch1", "VideoDark_Ch1", "VideoLight_Ch1"};
+    for (int k = 1; k <= (m.sixPeaks ? 6 : 2); ++k) {
+        signals.push_back("Distance" + std::to_string(k) + "_Ch1");
+    }
+    signals.push_back("UnlinearizedDistance_Ch1");
+    if (m.sixPeaks) {
+        signals.push_back("PeakSymmetry_Ch1");
+    }
+    for (const char* s : {"AdditionalShutterTime_Ch1", "AdditionalEncoder1_Ch1", "AdditionalEncoder2_Ch1",
+                          "AdditionalEncoder3_Ch1", "AdditionalIntensity_Ch1", "AdditionalMeasrate"}) {
+        signals.push_back(s);
+    }
+    if (!eth) {
+        signals.push_back("AdditionalTrgTimeDiff");
+    }
+    signals.push_back("AdditionalTimestamp");
+    if (!eth) {
+        signals.push_back("AdditionalTimestampLo");
+        signals.push_back("AdditionalTimestampHi");
+    }
+    signals.push_back("AdditionalCounter");
+    std::vector<std::string> names;
+    for (const std::string& s : signals) {
+        names.push_back("SP_Output" + s + "_" + ifc);
+    }
+    return names;
+}
+
+std::string OutputSelection(const Model& m, const char* ifc, const std::vector<std::string>& on)
+{
+    std::string text = std::string("S_Command=Set_Output_") + ifc;
+    for (const std::string& name : OutputFlags(m, ifc)) {
+        bool set = false;
+        for (const std::string& part : on) {
+            set = set || name == "SP_Output" + part + "_" + ifc;
+        }
+        text += " " + name + "=" + (set ? "1" : "0");
+    }
+    return text;
+}
+
+TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
+{
+    struct Case {
+        const Model* model;
+        const char* parameters;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&kQNV8946, "S_Command=Set_SyncMode SP_SyncMode=3", "SYNC SLAVE_MFI1"},
+        {&kQNV8946, "S_Command=Set_TriggerCount SP_TriggerCount=16383", "TRIGGERCOUNT INFINITE"},
+        {&kQNV8946, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=7", "ERROROUT2 ERRORLIMIT"},
+        {&kQNV8946, "S_Command=Set_ActiveMaterial SP_ActiveMaterial=\"  BK7 glass \"", "MATERIAL BK7 glass"},
+        {&kQNV8944, "S_Command=Set_StatisticSignal SP_StatisticSignal=2 SP_StatisticDepth=16385",
+         "STATISTICSIGNAL 01DIST3 INFINITE"},
+        {&kQNV8944, "S_Command=Get_OutputInfo_ETH", "GETOUTINFO_ETH"},
+        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignal=12 SP_MasterAction=1", "MASTER ALL SET"},
+        {&kQNV8943, "S_Command=Set_AnalogRange SP_AnalogRange=5", "ANALOGRANGE 4-20MA"},
+        {&kQNV8943, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=6 "
+                    "SP_ComputationSignalIndex=5 SP_ComputationName=\"Copy6\"",
+         "COMP CH01 2 COPY 01DIST6 Copy6"},
+        {&kQNV8940, "S_Command=Set_DataOutInterface SP_OutputRS422=1 SP_OutputAnalog=0 SP_OutputEthernet=1 "
+                    "SP_OutputErrorOut=0 SP_OutputIndustrialEthernet=0",
+         "OUTPUT RS422 ETHERNET"},
+        {&kQNV8940, "S_Command=Get_Computation SP_ComputationQueue=0 SP_ComputationID=3", "COMP CH01 3"},
+        {&kQNV8940, "S_Command=Set_EncoderCount SP_EncoderCount=2", "ENCODERCOUNT 2"},
+    };
+    for (const Model* model : kAll) {
+        Confocal s(*model);
+        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
+        for (const Case& c : cases) {
+            if (c.model != model) {
+                continue;
+            }
+            std::vector<std::string> sent;
+            EXPECT_EQ(s.Run(c.parameters, &sent), 0) << model->name << " " << c.parameters << ": "
+                                                     << ErrorText(s.Handle());
+            ASSERT_FALSE(sent.empty()) << c.parameters;
+            EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << model->name;
+        }
+        // The output selection of the model's own table.
+        std::vector<std::string> sent;
+        EXPECT_EQ(s.Run(OutputSelection(*model, "RS422", {"Distance1_Ch1", "AdditionalCounter"}), &sent), 0)
+            << model->name << ": " << ErrorText(s.Handle());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), "OUT_RS422 01DIST1 COUNTER\r\n") << model->name;
+    }
+
+    // Refused before anything goes out.
+    struct Refusal {
+        const Model* model;
+        const char* parameters;
+        int32_t code;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {&kQNV8946, nullptr, -18,
+         "-18 (ERR_WRONG_PARAMETER): SensorQNV8946::BuildCommand, At least one parameter must be specified for "
+         "command Set_Output_RS422"},
+        {&kQNV8946, "S_Command=Set_Output_ETH SP_OutputDistance1_Ch1_ETH=1", -14, nullptr},
+        {&kQNV8944, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=7", -14, nullptr},
+        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignal=7 SP_MasterAction=1", -18,
+         "Parameter 'SP_MasterSignal' (6..11) is invalid!"},
+        {&kQNV8943, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=3", -18,
+         "Parameter 'SP_ErrorOutput1' (3) is invalid!"},
+        {&kQNV8940, "S_Command=Set_AnalogRange SP_AnalogRange=0", -18, "is invalid!"},
+    };
+    for (const Refusal& r : refusals) {
+        Confocal s(*r.model);
+        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        std::vector<std::string> sent;
+        const std::string parameters = r.parameters ? r.parameters : OutputSelection(*r.model, "RS422", {});
+        EXPECT_EQ(s.Run(parameters, &sent), r.code) << parameters;
+        if (r.text) {
+            EXPECT_NE(ErrorText(s.Handle()).find(r.text), std::string::npos) << ErrorText(s.Handle());
+        }
+        EXPECT_TRUE(sent.empty()) << sent.front();
+    }
+
+    // A material name that would carry a second command: refused, nothing sent.
+    Confocal s(kQNV8940);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ClearAllParameters(s.Handle());
+    SetParameterString(s.Handle(), "S_Command", "Set_ActiveMaterial");
+    SetParameterString(s.Handle(), "SP_ActiveMaterial", "A\r\nRESET");
+    std::vector<std::string> sent;
+    EXPECT_EQ(s.Send(&sent), -18);
+    EXPECT_TRUE(sent.empty()) << sent.front();
+    EXPECT_NE(ErrorText(s.Handle()).find("must not contain control characters"), std::string::npos)
+        << ErrorText(s.Handle());
+
+    // Set_Default: the basic settings change the interface.
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=1", &sent), 0) << ErrorText(s.Handle());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "SETDEFAULT MEASSETTINGS\r\n");
+
+    // A statistic signal set: its table is read back at once, and the
+    // caller gets that answer.
+    EXPECT_EQ(s.Run("S_Command=Set_StatisticSignal SP_StatisticSignal=0 SP_StatisticDepth=128", &sent), 0)
+        << ErrorText(s.Handle());
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "STATISTICSIGNAL 01DIST1 128\r\n");
+    EXPECT_EQ(sent[1], "STATISTICSIGNAL\r\n");
+    EXPECT_NE(Text(s.Handle(), "SA_AutomaticSetupNivora").find("01DIST1"), std::string::npos)
+        << Text(s.Handle(), "SA_AutomaticSetupNivora");
+}
+
+TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
+{
+    Confocal s(kQNV8940, true);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    struct Case {
+        const char* command;
+        const char* key;
+        const char* body;
+        int32_t code;
+        const char* parameter;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"Get_SyncMode", "SYNC", "SLAVE_FIELDBUS", 0, "SA_SyncMode", 5},
+        {"Get_SyncMode", "SYNC", "BOTH", -15, "SA_SyncMode", -1},
+        {"Get_ShutterMode", "SHUTTERMODE", "SEARCH_(INVALID)", 0, "SA_ShutterMode", 0},
+        {"Get_DataOutInterface", "OUTPUT", "RS422  ETHERNET", 0, "SA_OutputEthernet", 1},
+        {"Get_DataOutInterface", "OUTPUT", "RS422 USB", -15, "SA_OutputRS422", 1},
+        {"Get_EncoderCount", "ENCODERCOUNT", "-3", 0, "SA_EncoderCount", -3},
+        {"Get_EncoderCount", "ENCODERCOUNT", "x", -15, nullptr, 0},
+        {"Get_MasterSignalSelect", "MASTERSIGNALSELECT", "01DIST2", 0, "SA_MasterDistance2_Ch1", 1},
+        {"Get_OutputInfo_RS422", "GETOUTINFO_RS422", "01SYMM3 01INTENSITY6", 0, "SA_OutputPeakSymmetry3_Ch1_RS422", 1},
+    };
+    for (const Case& c : cases) {
+        s.Sim().SetEntry("answer", c.key, c.body);
+        EXPECT_EQ(s.Run(std::string("S_Command=") + c.command), c.code)
+            << c.command << " " << c.body << ": " << ErrorText(s.Handle());
+        if (c.parameter) {
+            EXPECT_EQ(Int(s.Handle(), c.parameter), c.value) << c.command << " " << c.body;
+        }
+    }
+    s.Sim().SetEntry("answer", "SYNC", "BOTH");
+    EXPECT_EQ(s.Run("S_Command=Get_SyncMode"), -15);
+    EXPECT_NE(ErrorText(s.Handle()).find("Value 'BOTH' for parameter 'SA_SyncMode' is unknown at Nivora"),
+              std::string::npos)
+        << ErrorText(s.Handle());
+    s.Sim().SetEntry("answer", "SYNC", "NONE");
+    s.Sim().SetEntry("answer", "OUTPUT", "RS422");
+
+    // Leftover names of an output answer: statistic and calculation outputs.
+    s.Sim().SetEntry("answer", "OUT_ETH", "01DIST1 01DIST1_PEAK CH01_C1");
+    ASSERT_EQ(s.Run("S_Command=Get_Output_ETH"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Text(s.Handle(), "SA_OutputStatistic1_ETH"), "01DIST1_PEAK");
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputStatisticEntries_ETH"), 1);
+    EXPECT_EQ(Text(s.Handle(), "SA_OutputCalculation_ETH"), "CH01_C1");
+
+    // The material table and the active material's information.
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_MaterialTableCount"), 2);
+    EXPECT_EQ(Text(s.Handle(), "SA_MaterialName2"), "BK7");
+    EXPECT_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nC2"), 1.51432);
+    EXPECT_EQ(Text(s.Handle(), "SA_Description2"), "Crown glass");
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialInfo SP_MaterialIndex=1"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sent().back(), "MATERIALINFO 1\r\n");
+    EXPECT_EQ(Text(s.Handle(), "SA_MaterialName"), "BK7");
+    EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 0);
+    EXPECT_EQ(Dbl(s.Handle(), "SA_RefractiveIndex_nF"), 1.52238);
+    ASSERT_EQ(s.Run("S_Command=Get_ActiveMaterial"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Text(s.Handle(), "SA_ActiveMaterial"), "Glass BK7");
+    // A row cut short is named by its field and row.
+    s.Sim().SetEntry("answer", "MATERIALTABLE",
+                     "\r\nPos, Name, nF, nd, nC, vd, Description\r\n---\r\n1, \"BK7\", 1.522380, 1.516800, 1.514320, 64.17, "
+                     "\"Crown\"\r\n2, \"Water\", 1.337");
+    EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), -15);
+    EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_RefractiveIndex_nd2 in sensor answer"),
+              std::string::npos)
+        << ErrorText(s.Handle());
+
+    // Five statistic signals: the first three have places.
+    s.Sim().SetEntry("answer", "STATISTICSIGNAL",
+                     "\r\nSTATISTICSIGNAL 01DIST1 INFINITE\r\nSTATISTICSIGNAL 01DIST2 128\r\nSTATISTICSIGNAL "
+                     "01DIST3 NONE\r\nSTATISTICSIGNAL 01DIST4 2\r\nSTATISTICSIGNAL 01DIST5 4");
+    ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalEntries"), 5);
+    ASSERT_EQ(s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) +
+                    " SP_OutputStatistic_RS422=\"01DIST3_MAX\""),
+              0)
+        << ErrorText(s.Handle());
+    EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 100}));
+    EXPECT_NE(s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) +
+                    " SP_OutputStatistic_RS422=\"01DIST4_MIN\""),
+              0);
+    EXPECT_NE(ErrorText(s.Handle()).find("01DIST4_MIN"), std::string::npos) << ErrorText(s.Handle());
+}
+
+TEST(QNV894xOverTheApi, SerialValuesScaleOverTheHeadsRange)
+{
+    Confocal s(kQNV8943);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run(OutputSelection(kQNV8943, "RS422", {"Distance1_Ch1", "PeakSymmetry_Ch1", "AdditionalCounter"})),
+              0)
+        << ErrorText(s.Handle());
+    ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 36, 61}));
+    s.Sim().SetEntry("answer", "OUT_RS422", "01DIST1 01SYMM COUNTER");
+    s.Sim().SetEntry("value", "01SYMM&01DIST1", "131071");
+    s.Sim().SetStreaming(true);
+    struct Case {
+        int32_t raw;
+        double value;
+    };
+    for (const Case& c : {Case{98232, 0.0}, Case{163768, 10.0}, Case{262080, -10000000008.0}, Case{262081, -1e10}}) {
+        s.Sim().SetEntry("value", "01DIST1", std::to_string(c.raw));
+        std::vector<int32_t> raw;
+        std::vector<double> scaled;
+        ASSERT_TRUE(s.FrameWith(3, 0, c.raw, raw, scaled)) << c.raw;
+        EXPECT_DOUBLE_EQ(scaled[0], c.value) << c.raw;
+        EXPECT_DOUBLE_EQ(scaled[1], 8191.9375);
+    }
+    s.Sim().SetEntry("value", "01SYMM&01DIST1", "131072");
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(s.FrameWith(3, 1, 131072, raw, scaled));
+    EXPECT_DOUBLE_EQ(scaled[1], -8192.0);
+}
+
+TEST(QNV894xOverTheApi, EthernetValuesAndAWrongFrameLength)
+{
+    Confocal s(kQNV8940, true);
+    s.Sim().SetEntry("value", "01DIST1", "1500000");
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 61}));
+    s.Sim().SetEntry("stream", "rate", "200");
+    s.Sim().SetStreaming(true);
+    for (const std::pair<int32_t, double>& c :
+         {std::pair<int32_t, double>{1500000, 1.5}, {-2500000, -2.5}, {2147483400, -10000000008.0},
+          {2147483401, -1e10}}) {
+        s.Sim().SetEntry("value", "01DIST1", std::to_string(c.first));
+        std::vector<int32_t> raw;
+        std::vector<double> scaled;
+        ASSERT_TRUE(s.FrameWith(2, 0, c.first, raw, scaled)) << c.first;
+        EXPECT_DOUBLE_EQ(scaled[0], c.second) << c.first;
+    }
+
+    // One value too many per frame: the warning, then the layout again.
+    const std::string layoutLine = "transmittedDataCnt= 2, selectedData[]= 0, 61";
+    const size_t before = Occurrences(s.Log(), layoutLine);
+    const std::string warning =
+        "Sensor frame length (12) does not match Nivora setup (8), but no header flags are available";
+    s.Sim().SetEntry("stream", "framepad", "1");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while ((Occurrences(s.Log(), warning) == 0 || Occurrences(s.Log(), layoutLine) <= before) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(Occurrences(s.Log(), warning), 1u);
+    EXPECT_GT(Occurrences(s.Log(), layoutLine), before);
+    s.Sim().SetEntry("stream", "framepad", "0");
+    s.Sim().SetEntry("value", "01DIST1", "2000");
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(s.FrameWith(2, 0, 2000, raw, scaled));
+    EXPECT_DOUBLE_EQ(scaled[0], 0.002);
+}
+
+TEST(QNV894xOverTheApi, PropertiesErrorTextVideoAndInterfaces)
+{
+    for (const Model* model : kAll) {
+        Confocal s(*model);
+        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), model->sixPeaks ? 25000.0 : 8000.0) << model->name;
+        EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        const std::string text = Text(s.Handle(), "SA_SensorErrorValueText");
+        const std::string last = "-7: Measuring value cannot be calculated\r\n";
+        ASSERT_GE(text.size(), last.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+    }
+
+    // Video over Ethernet: three signals of channel 1, switched on by the
+    // Ethernet output selection.
+    {
+        Confocal s(kQNV8940);
+        ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 3);
+        EXPECT_EQ(Text(s.Handle(), "SA_PossibleVideoSignalName#2"), "Dark_Ch1");
+        EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#3"), "SP_OutputVideoLight_Ch1_ETH");
+        EXPECT_EQ(Text(s.Handle(), "SA_ReadSignalParameter#1"), "SA_VideoRaw_Ch1");
+        EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalCmd"), "S_Command=Update_Output_ETH");
+        EXPECT_EQ(Int(s.Handle(), "SA_StaticVideoSignalsCnt"), 2);
+        EXPECT_EQ(Text(s.Handle(), "SA_StaticVideoSignalCmd#1"), "Get_DarkCorrTable");
+        EXPECT_EQ(Int(s.Handle(), "SA_PixelValueMax#3"), 4095);
+        EXPECT_EQ(Dbl(s.Handle(), "SA_ThresholdMin"), 0.5);
+    }
+
+    // No USB for this series: refused with the interface's name.
+    const int32_t handle = CreateSensorInstance(kQNV8946.type);
+    EXPECT_EQ(OpenSensorWinUSB(handle, 0), -10);
+    EXPECT_NE(ErrorText(handle).find("Interface 'WinUSB' is not supported for this sensor!"), std::string::npos)
+        << ErrorText(handle);
+    ReleaseSensorInstance(handle);
+}
+
+TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
+{
+    Confocal s(kQNV8944);
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    std::vector<std::string> sent;
+    const int32_t r = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1 SP_IncludeAdditionalParameters=1", &sent);
+    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ErrorText(s.Handle());
+    const std::string record = Text(s.Handle(), "SA_SetupRecord");
+    for (const char* name : {"Fast", "Fine steel", "Glass"}) {
+        EXPECT_NE(record.find(std::string("\r\n# Stored Setup ") + name + "\r\n"), std::string::npos)
+            << name << "\n" << record;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("MEASSETTINGS READ \"") + name + "\"\r\n"), 1)
+            << name;
+    }
+    EXPECT_EQ(Occurrences(record, "Save_MeasureParameters"), 3u) << record;
+}
+
+}  // namespace
