@@ -269,10 +269,12 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
         {&kQNV8946, "S_Command=Set_TriggerCount SP_TriggerCount=16383", "TRIGGERCOUNT INFINITE"},
         {&kQNV8946, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=7", "ERROROUT2 ERRORLIMIT"},
         {&kQNV8946, "S_Command=Set_ActiveMaterial SP_ActiveMaterial=\"  BK7 glass \"", "MATERIAL BK7 glass"},
-        {&kQNV8944, "S_Command=Set_StatisticSignal SP_StatisticSignal=2 SP_StatisticDepth=16385",
+        {&kQNV8946, "S_Command=Set_StatisticSignal SP_StatisticSignal=2 SP_StatisticDepth=16385",
          "STATISTICSIGNAL 01DIST3 INFINITE"},
+        {&kQNV8946, "S_Command=Exec_Master SP_MasterSignal=12 SP_MasterAction=1", "MASTER ALL SET"},
         {&kQNV8944, "S_Command=Get_OutputInfo_ETH", "GETOUTINFO_ETH"},
-        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignal=12 SP_MasterAction=1", "MASTER ALL SET"},
+        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignalName=\"Copy6\" SP_MasterAction=0",
+         "MASTER \"Copy6\" RESET"},
         {&kQNV8943, "S_Command=Set_AnalogRange SP_AnalogRange=5", "ANALOGRANGE 4-20MA"},
         {&kQNV8943, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=6 "
                     "SP_ComputationSignalIndex=5 SP_ComputationName=\"Copy6\"",
@@ -302,6 +304,14 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
             << model->name << ": " << ErrorText(s.Handle());
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), "OUT_RS422 01DIST1 COUNTER\r\n") << model->name;
+        // No data output at all.
+        EXPECT_EQ(s.Run("S_Command=Set_DataOutInterface SP_OutputRS422=0 SP_OutputAnalog=0 SP_OutputEthernet=0 "
+                        "SP_OutputErrorOut=0 SP_OutputIndustrialEthernet=0",
+                        &sent),
+                  0)
+            << model->name << ": " << ErrorText(s.Handle());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), "OUTPUT NONE\r\n") << model->name;
     }
 
     // Refused before anything goes out.
@@ -317,7 +327,7 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
          "command Set_Output_RS422"},
         {&kQNV8946, "S_Command=Set_Output_ETH SP_OutputDistance1_Ch1_ETH=1", -14, nullptr},
         {&kQNV8944, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=7", -14, nullptr},
-        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignal=7 SP_MasterAction=1", -18,
+        {&kQNV8946, "S_Command=Exec_Master SP_MasterSignal=7 SP_MasterAction=1", -18,
          "Parameter 'SP_MasterSignal' (6..11) is invalid!"},
         {&kQNV8943, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=3", -18,
          "Parameter 'SP_ErrorOutput1' (3) is invalid!"},
@@ -336,7 +346,7 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     }
 
     // A material name that would carry a second command: refused, nothing sent.
-    Confocal s(kQNV8940);
+    Confocal s(kQNV8946);
     ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
     ClearAllParameters(s.Handle());
     SetParameterString(s.Handle(), "S_Command", "Set_ActiveMaterial");
@@ -437,6 +447,7 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
                      "01DIST3 NONE\r\nSTATISTICSIGNAL 01DIST4 2\r\nSTATISTICSIGNAL 01DIST5 4");
     ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ErrorText(s.Handle());
     EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalEntries"), 5);
+    EXPECT_NE(s.Log().find("SA_StatisticSignalEntries= 5, only the first 3 are kept"), std::string::npos);
     ASSERT_EQ(s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) +
                     " SP_OutputStatistic_RS422=\"01DIST3_MAX\""),
               0)
@@ -446,6 +457,31 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
                     " SP_OutputStatistic_RS422=\"01DIST4_MIN\""),
               0);
     EXPECT_NE(ErrorText(s.Handle()).find("01DIST4_MIN"), std::string::npos) << ErrorText(s.Handle());
+}
+
+TEST(QNV894xOverTheApi, LayoutsFollowTheSelection)
+{
+    struct Case {
+        const Model* model;
+        std::vector<std::string> on;
+        std::vector<int32_t> layout;
+    };
+    const Case cases[] = {
+        {&kQNV8944,
+         {"Distance1_Ch1", "Distance2_Ch1", "AdditionalIntensity_Ch1", "AdditionalCounter"},
+         {12, 0, 13, 1, 61}},
+        {&kQNV8940, {"Distance5_Ch1", "AdditionalTimestampLo", "AdditionalTimestampHi"}, {4, 60, 59}},
+        {&kQNV8943,
+         {"AdditionalShutterTime_Ch1", "AdditionalEncoder3_Ch1", "Distance2_Ch1", "UnlinearizedDistance_Ch1",
+          "PeakSymmetry_Ch1"},
+         {48, 51, 25, 1, 37}},
+    };
+    for (const Case& c : cases) {
+        Confocal s(*c.model);
+        ASSERT_EQ(s.OpenSerial(), 0) << c.model->name << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run(OutputSelection(*c.model, "RS422", c.on)), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(s.Layout(), c.layout) << c.model->name;
+    }
 }
 
 TEST(QNV894xOverTheApi, SerialValuesScaleOverTheHeadsRange)
