@@ -150,6 +150,9 @@ public:
     bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
+    // The base's order in one pass (valid: scaled; error code: its
+    // replacement; else -1e10), once per value of every frame.
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
@@ -218,6 +221,30 @@ protected:
     void ApplyArrivingMode(const XJStringA& classFuncParam);
 
 private:
+    // How the value at one frame position is tested and scaled, made from
+    // the signal, the data output and the channel's range it was made for
+    // (the reader thread's own; remade when one of them changed).
+    struct ValuePlan {
+        int32 out = -1;
+        int32 iface = -1;
+        int32 channel = -1;
+        double lower = 0.0;
+        double upper = 0.0;
+        uint8 scale = 0;
+        uint8 valid = 0;
+        bool errorCodes = false;
+        uint32 lo = 0;
+        uint32 hi = 0;
+        // ((raw - off) * m1 / d1) * m2 + add, the order of the formulas.
+        double off = 0.0;
+        double m1 = 1.0;
+        double d1 = 1.0;
+        double m2 = 1.0;
+        double add = 0.0;
+    };
+    void MakeValuePlan(ValuePlan& plan, int32 out, int32 iface);
+    ValuePlan m_ValuePlan[kMaxTransmittedValues];
+
     ERR_CODE ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam);
     // variant: 0 info, 1 output, 2 all.
     ERR_CODE ApplyOutputAnswer(ParamExchange& parameters, const XJStringA& classFuncParam, bool ethernet,

@@ -548,6 +548,188 @@ double SensorQNV894x::RawToScaled(int32 rawValue, int32 out)
     return raw;
 }
 
+namespace {
+
+enum Q894dScale : uint8 { kQ894dLinear, kQ894dIntensityEth, kQ894dSymmetry18, kQ894dReciprocal, kQ894dHighWord };
+enum Q894dValidity : uint8 { kQ894dUnsigned, kQ894dSignedBelow, kQ894dIntensityBits, kQ894dAlways, kQ894dNever };
+
+}  // namespace
+
+// The plan follows q894dValid, q894dErrorCode and RawToScaled case by case;
+// the frame conversion's results are theirs to the bit.
+void SensorQNV894x::MakeValuePlan(ValuePlan& p, int32 out, int32 iface)
+{
+    p = ValuePlan();
+    p.out = out;
+    p.iface = iface;
+    p.channel = q894dIsRangeValue(out) ? GetValueChannel(out) : -1;
+    if (p.channel >= Ch1 && p.channel <= Sys) {
+        p.lower = m_SensorInfo[p.channel].m_Range[LOWER];
+        p.upper = m_SensorInfo[p.channel].m_Range[UPPER];
+    }
+    auto validRange = [&](uint32 lo, uint32 hi) {
+        p.valid = kQ894dUnsigned;
+        p.lo = lo;
+        p.hi = hi;
+    };
+    auto linear = [&](double off, double m1, double d1, double m2, double add) {
+        p.scale = kQ894dLinear;
+        p.off = off;
+        p.m1 = m1;
+        p.d1 = d1;
+        p.m2 = m2;
+        p.add = add;
+    };
+    p.valid = kQ894dNever;
+    linear(0.0, 1.0, 1.0, 1.0, 0.0);
+    if (out < 0 || out > kLastSignal || (iface != kQ894dRS422 && iface != kQ894dEthernet)) {
+        return;
+    }
+    const bool eth = iface == kQ894dEthernet;
+    if (q894dIsRangeValue(out)) {
+        p.errorCodes = true;
+        if (eth) {
+            p.valid = kQ894dSignedBelow;
+            p.lo = 2147483392u;
+            linear(0.0, 1.0, 1000000.0, 1.0, 0.0);
+        } else {
+            validRange(0u, 262071u);
+            if (p.channel >= Ch1 && p.channel <= Sys && p.upper - p.lower != 0.0) {
+                linear(98232.0, p.upper - p.lower, 65536.0, 1.0, p.lower);
+            }
+        }
+    } else if (q894dIn(out, 12, 23)) {
+        if (eth) {
+            p.valid = kQ894dIntensityBits;
+            p.scale = kQ894dIntensityEth;
+        } else {
+            validRange(0u, 1024u);
+            linear(0.0, 1.0, 1024.0, 100.0, 0.0);
+        }
+    } else if (q894dIn(out, 24, 35)) {
+        validRange(0u, 262143u);
+        linear(0.0, 1.0, 512.0, 1.0, 0.0);
+    } else if (q894dIn(out, 36, 47)) {
+        if (eth) {
+            p.valid = kQ894dAlways;
+            linear(0.0, 1.0, 262144.0, 1.0, 0.0);
+        } else {
+            validRange(0u, 262143u);
+            p.scale = kQ894dSymmetry18;
+        }
+    } else {
+        switch (out) {
+        case 48:
+        case 52:
+            validRange(10u, eth ? 400000u : 100000u);
+            linear(0.0, 1.0, eth ? 36.0 : 9.0, 1.0, 0.0);
+            break;
+        case 49: case 50: case 51: case 53: case 54: case 55: case 61:
+            if (eth) {
+                p.valid = kQ894dAlways;
+            } else {
+                validRange(0u, 262143u);
+            }
+            break;
+        case 56:
+            validRange(eth ? 1440u : 720u, eth ? 360000u : 180000u);
+            p.scale = kQ894dReciprocal;
+            p.m1 = eth ? 36000.0 : 18000.0;
+            break;
+        case 57:
+            validRange(0u, 100000u);
+            linear(0.0, 100.0, 1000.0, 1.0, 0.0);
+            break;
+        case 58:
+            if (eth) {
+                p.valid = kQ894dAlways;
+            } else {
+                validRange(0u, 262143u);
+            }
+            linear(0.0, 1.0, 1000000.0, 1.0, 0.0);
+            break;
+        case 59:
+            validRange(0u, 65535u);
+            linear(0.0, 1.0, 1000000.0, 1.0, 0.0);
+            break;
+        case 60:
+            validRange(0u, 65535u);
+            p.scale = kQ894dHighWord;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+double SensorQNV894x::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
+{
+    if (valueIndex < 0 || valueIndex >= kMaxTransmittedValues) {
+        return 0.0;
+    }
+    const int32 out = m_SelectedData[valueIndex];
+    if (out < 0 || out > kLastSignal) {
+        return 0.0;
+    }
+    ValuePlan& p = m_ValuePlan[valueIndex];
+    const int32 iface = m_DataOutInterface.load(std::memory_order_relaxed);
+    bool fresh = p.out == out && p.iface == iface;
+    if (fresh && p.errorCodes) {
+        const int32 channel = out >= kFirstStatisticSignal ? GetValueChannel(out) : p.channel;
+        fresh = channel == p.channel &&
+                (channel < Ch1 || channel > Sys ||
+                 (m_SensorInfo[channel].m_Range[LOWER] == p.lower && m_SensorInfo[channel].m_Range[UPPER] == p.upper));
+    }
+    if (!fresh) {
+        MakeValuePlan(p, out, iface);
+    }
+    const uint32 u = uint32(rawValue);
+    bool valid = false;
+    switch (p.valid) {
+    case kQ894dUnsigned:
+        valid = u >= p.lo && u <= p.hi;
+        break;
+    case kQ894dSignedBelow:
+        valid = rawValue < int32(p.lo);
+        break;
+    case kQ894dIntensityBits:
+        valid = (u & 0x7FFu) <= 1024u && (u & 0xF800u) == 0 && (u & 0xC0000000u) == 0;
+        break;
+    case kQ894dAlways:
+        valid = true;
+        break;
+    default:
+        break;
+    }
+    if (valid) {
+        const double raw = double(rawValue);
+        double scaled = raw;
+        switch (p.scale) {
+        case kQ894dLinear:
+            scaled = ((raw - p.off) * p.m1 / p.d1) * p.m2 + p.add;
+            break;
+        case kQ894dIntensityEth:
+            scaled = double(u & 2047u) / 1024.0 * 100.0;
+            break;
+        case kQ894dSymmetry18:
+            scaled = double(rawValue > 131071 ? int32(u | 0xFFFC0000u) : rawValue) * 0.0625;
+            break;
+        case kQ894dReciprocal:
+            scaled = p.m1 / raw;
+            break;
+        default:
+            scaled = q894dHighWord(rawValue);
+            break;
+        }
+        m_LastValue[out] = scaled;
+        return scaled;
+    }
+    if (p.errorCodes && q894dErrorCode(iface, out, rawValue)) {
+        return ErrorValueReplacement(rawValue, valueIndex);
+    }
+    return -1e10;
+}
+
 double SensorQNV894x::ScaleOutputValue(int32 rawValue, int32 valueIndex)
 {
     return RawToScaled(rawValue, ValueOutputIndex(valueIndex));

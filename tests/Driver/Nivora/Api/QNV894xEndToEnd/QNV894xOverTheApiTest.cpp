@@ -608,6 +608,15 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
             << name;
     }
     EXPECT_EQ(Occurrences(record, "Save_MeasureParameters"), 3u) << record;
+
+    // A setting list with a control byte: nothing of it reaches the record,
+    // which tells of the setting it could not load instead.
+    s.Sim().SetEntry("answer", "MEASSETTINGS LIST", "\"Fast\" \"Bell\x07" "name\"");
+    const int32_t again = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1", &sent);
+    ASSERT_TRUE(again == 0 || again == -26) << again << " " << ErrorText(s.Handle());
+    const std::string second = Text(s.Handle(), "SA_SetupRecord");
+    EXPECT_EQ(second.find_first_of("\x1b\x07"), std::string::npos) << second;
+    EXPECT_NE(second.find("# !!ERROR!! Command \"Load_MeasureParameters\" returned: -18"), std::string::npos) << second;
 }
 
 }  // namespace

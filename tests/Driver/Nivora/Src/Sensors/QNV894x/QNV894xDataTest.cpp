@@ -246,6 +246,52 @@ TEST_F(QNV894xData, RawValuesBecomeMeasurements)
     EXPECT_DOUBLE_EQ(m_Sensor->ErrorValue(262080, 0, 1), -1e10);
 }
 
+// The frame path keeps a plan per position; its results are those of the
+// tests and the conversion one by one, also after the interface, the
+// range or a statistic's channel changed.
+TEST_F(QNV894xData, FramePathEqualsTheValueRules)
+{
+    Use(67, 1);
+    m_Sensor->m_ScaleErrorValues = 3;
+    m_Sensor->m_SensorInfo[Q::Sys].m_Range[Q::LOWER] = -5.0;
+    m_Sensor->m_SensorInfo[Q::Sys].m_Range[Q::UPPER] = 5.0;
+    m_Sensor->m_Statistic[1][1].m_Queue = Q::Sys;
+    for (int32 i = 0; i < Q::kMaxTransmittedValues; ++i) {
+        m_Sensor->m_SelectedData[i] = i;
+    }
+    const int32 raws[] = {0,          1,          9,          10,         511,        512,        719,
+                          720,        1024,       1025,       1440,       2047,       3072,       65535,
+                          65536,      100000,     100001,     131071,     131072,     180000,     262071,
+                          262072,     262080,     262081,     262082,     262143,     262144,     360000,
+                          400001,     0x00FF0200, 0x40000400, 2147483391, 2147483392, 2147483400, 2147483647,
+                          -1,         -2500000,   -2147483647 - 1};
+    struct Step {
+        int32 dataOut;
+        double lower, upper;
+        int32 statisticQueue;
+    };
+    for (const Step& step : {Step{1, 0.0, 0.0, Q::Sys}, Step{1, 2.0, 12.0, Q::Sys}, Step{1, 2.0, 12.0, Q::Ch1},
+                             Step{2, 2.0, 12.0, Q::Ch1}, Step{1, 0.0, 10.0, -1}, Step{0, 0.0, 10.0, -1}}) {
+        m_Sensor->m_DataOutInterface.store(step.dataOut);
+        m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::LOWER] = step.lower;
+        m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::UPPER] = step.upper;
+        m_Sensor->m_Statistic[1][1].m_Queue = step.statisticQueue;
+        for (int32 pos = 0; pos < Q::kMaxTransmittedValues; ++pos) {
+            for (int32 raw : raws) {
+                double expected = -1e10;
+                if (m_Sensor->IsValidValue(raw, pos, 0.0)) {
+                    expected = m_Sensor->RawToScaled(raw, pos);
+                } else if (m_Sensor->IsRawErrorValue(raw, pos)) {
+                    expected = m_Sensor->ErrorValue(raw, pos, 1);
+                }
+                const double got = m_Sensor->ScaleRawValue(raw, pos, 0.0);
+                ASSERT_TRUE(got == expected) << "interface " << step.dataOut << " signal " << pos << " raw " << raw
+                                             << ": " << got << " != " << expected;
+            }
+        }
+    }
+}
+
 TEST_F(QNV894xData, ValidityAndErrorCodesAtTheEdges)
 {
     struct Case {
