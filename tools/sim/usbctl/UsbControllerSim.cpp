@@ -1,5 +1,6 @@
 #include "UsbControllerSim.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -195,6 +196,8 @@ std::string UsbControllerSim::AnswerTo(const std::string& frame)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Commands.push_back(frame);
+    m_Arrivals.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
     const std::string key = frame.size() >= 5 ? frame.substr(1, 4) : std::string("    ");
     auto found = m_Entries.find(key);
     Entry* e = found == m_Entries.end() ? nullptr : &found->second;
@@ -311,6 +314,18 @@ size_t UsbControllerSim::CountOf(const std::string& keyword) const
         }
     }
     return n;
+}
+
+std::vector<double> UsbControllerSim::ArrivalTimesOf(const std::string& keyword) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::vector<double> times;
+    for (size_t i = 0; i < m_Commands.size(); ++i) {
+        if (m_Commands[i].size() >= 5 && m_Commands[i].compare(1, 4, keyword) == 0) {
+            times.push_back(m_Arrivals[i]);
+        }
+    }
+    return times;
 }
 
 std::vector<float> UsbControllerSim::SentValues(const std::string& keyword) const

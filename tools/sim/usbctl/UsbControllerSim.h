@@ -64,6 +64,8 @@ public:
     // Every frame received, in order, and how many carried a keyword.
     std::vector<std::string> Commands() const;
     size_t CountOf(const std::string& keyword) const;
+    // ms (steady clock) at which each frame with the keyword arrived.
+    std::vector<double> ArrivalTimesOf(const std::string& keyword) const;
     // Singles sent in answers to the keyword, in order.
     std::vector<float> SentValues(const std::string& keyword) const;
 
@@ -89,6 +91,7 @@ private:
     mutable std::mutex m_Lock;
     std::map<std::string, Entry> m_Entries;
     std::vector<std::string> m_Commands;
+    std::vector<double> m_Arrivals;
     std::map<std::string, std::vector<float>> m_Sent;
     std::string m_Pending;
     std::string m_Error;
