@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -257,6 +262,49 @@ TEST(PRX8866OnCard, OnlyTransmitIntensityZeroWhileIntensityRunsAtTheHighRate)
     sensor->SensorCommand(stop);
     EXPECT_GT(cards.card(0).CommandWords().size(), words);
     sensor->m_SensorErrorMsg.Clear();
+}
+
+// The simulator's word dialect, written to as the card's channel would.
+TEST(PRX8666Simulator, WordFramesGetAStatusWord)
+{
+    PRXSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX8666", &error)) << error;
+    // The pty's own rate, so that nothing is garbled.
+    ASSERT_TRUE(sim.AddDirective("baud 38400", &error)) << error;
+    ASSERT_TRUE(sim.AddDirective("status 9 4", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetspeed(&t, B38400);
+    tcsetattr(fd, TCSANOW, &t);
+    auto exchange = [fd](const std::string& frame) {
+        EXPECT_EQ(write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
+        std::string answer;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (answer.size() < 2 && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) == 1) {
+                char b[8];
+                const ssize_t n = read(fd, b, sizeof b);
+                if (n > 0) {
+                    answer.append(b, size_t(n));
+                }
+            }
+        }
+        return Hex(answer);
+    };
+    EXPECT_EQ(exchange(SensorPRX8666::SetAvXFrame(5)), "00 00");
+    EXPECT_EQ(exchange(SensorPRX8666::SaveEepromFrame(std::vector<uint16>(9, 0x55AA))), "04 00");
+    const std::vector<PRXSensorSim::Command> commands = sim.Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].words, (std::vector<uint32_t>{2, 3, 5, 3}));
+    EXPECT_EQ(commands[1].words.size(), 11u);
+    close(fd);
+    sim.Stop();
 }
 
 }  // namespace
