@@ -221,27 +221,28 @@ void SensorFinderPlugin::retranslate()
         m_results->retranslate();
 }
 
+// A sidebar not yet placed in the main window (no parent) is only marked:
+// showing it would open a window of its own; the page's hidden list decides
+// when the window shows it.
+static void setSidebarShown(QWidget* sidebar, bool shown)
+{
+    if (!sidebar)
+        return;
+    if (!shown)
+        sidebar->hide();
+    else if (sidebar->parentWidget())
+        sidebar->show();
+}
+
 void SensorFinderPlugin::setActiveSensorInstance(ManagedSensorInstance* instance)
 {
-    if (instance) {
-        if (m_sensorInfoSidebar) {
-            m_sensorInfoSidebar->setSensorInstance(instance);
-            m_sensorInfoSidebar->show();
-        }
-        if (m_searchSidebar)
-            m_searchSidebar->hide();
-        if (m_csvLoadSidebar)
-            m_csvLoadSidebar->hide();
-    } else {
-        if (m_sensorInfoSidebar) {
-            m_sensorInfoSidebar->clear();
-            m_sensorInfoSidebar->hide();
-        }
-        if (m_searchSidebar)
-            m_searchSidebar->show();
-        if (m_csvLoadSidebar)
-            m_csvLoadSidebar->show();
-    }
+    if (instance && m_sensorInfoSidebar)
+        m_sensorInfoSidebar->setSensorInstance(instance);
+    else if (m_sensorInfoSidebar)
+        m_sensorInfoSidebar->clear();
+    setSidebarShown(m_sensorInfoSidebar.data(), instance != nullptr);
+    setSidebarShown(m_searchSidebar.data(), instance == nullptr);
+    setSidebarShown(m_csvLoadSidebar.data(), instance == nullptr);
     resume();
 }
 

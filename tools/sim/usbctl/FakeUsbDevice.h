@@ -64,6 +64,10 @@ public:
     void SetWriteLimit(uint32 limit);
     // The next call of op fails with error.
     void FailNext(Op op, uint32 error);
+    // Called with every write's bytes after they were recorded, outside the
+    // device's lock (so that it may answer with SendIn).
+    using WriteObserver = std::function<void(uint8 endpoint, const std::string& bytes)>;
+    void SetWriteObserver(WriteObserver observer);
 
     // Observation.
     int PendingReads(uint8 endpoint) const;
@@ -110,6 +114,7 @@ private:
     std::string m_LastReadBlock;
     WriteHandler m_WriteHandler;
     uint32 m_WriteLimit = 0;
+    std::shared_ptr<WriteObserver> m_WriteObserver;
     bool m_Unplugged = false;
     int m_InterfaceHandles = 0;
     int m_DeviceHandles = 0;

@@ -5,6 +5,7 @@
 #include "FinderTestSupport.h"
 
 #include "General/ManagedSensorInstance.h"
+#include "General/WebsiteProvider.h"
 
 #include <QClipboard>
 #include <QCheckBox>
@@ -294,4 +295,39 @@ TEST(FinderResultWidget, ConnectionStateAndRetranslation)
     EXPECT_EQ(before, rows(serial));
     EXPECT_EQ("Use sensor in multi-sensor mode", serial->form()->cbAddToMultiDAQ->text());
     EXPECT_EQ(" @ ttyS6, 921600 Baud", serial->form()->labelInterface->text());
+}
+
+TEST(FinderResultWidget, WebButtonOpensTheSensorOrItsTunnel)
+{
+    EntryFixture f;
+    QSignalSpy opens(SignalManager::instance(), &SignalManager::requestOpenBrowser);
+    QSignalSpy closes(SignalManager::instance(), &SignalManager::requestCloseBrowser);
+    QSignalSpy disconnects(SignalManager::instance(), &SignalManager::requestSensorDisconnect);
+
+    FinderResultWidget* tcp = f.make(29, network("GVCP", "10.0.0.21"));
+    tcp->form()->btnOpenWebPage->click();
+    ASSERT_EQ(1, opens.count());
+    EXPECT_EQ("http://10.0.0.21", opens.takeFirst().at(0).toString());
+    EXPECT_EQ(0, disconnects.count());
+
+    // Over the serial tunnel: the connected sensor lets go of the port, the
+    // browser opens the local tunnel server; the next click closes it.
+    FinderResultWidget* serial =
+        f.make(42, {{"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1}, {"IP_Port", "ttyS9"}, {"IP_Baudrate", 921600}});
+    auto* provider = serial->managedInstance()->getService<WebsiteProvider>();
+    ASSERT_NE(nullptr, qobject_cast<TunneledWebsiteProvider*>(provider));
+    serial->form()->btnOpenWebPage->click();
+    ASSERT_EQ(1, disconnects.count());
+    EXPECT_EQ("quitDaq", disconnects.takeFirst().at(0).toString());
+    ASSERT_EQ(1, opens.count());
+    EXPECT_EQ(provider->url().toString(), opens.takeFirst().at(0).toString());
+    EXPECT_EQ(SensorService::Running, provider->state());
+    serial->form()->btnOpenWebPage->click();
+    EXPECT_EQ(1, closes.count());
+    EXPECT_FALSE(serial->form()->btnOpenWebPage->isEnabled());
+    emit SignalManager::instance()->notifyBrowserClosed();
+    EXPECT_EQ(SensorService::Stopped, provider->state());
+    serial->onTunnelClosed();
+    ASSERT_TRUE(waitFor([&]() { return serial->form()->btnOpenWebPage->isEnabled(); }, 2000));
+    EXPECT_EQ("$OpenWebPage$", serial->form()->btnOpenWebPage->text());
 }

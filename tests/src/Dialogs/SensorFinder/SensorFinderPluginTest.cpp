@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -94,6 +95,22 @@ TEST(SensorFinderPlugin, UnknownAndSlaveResultsOnlyInExpertMode)
             addresses << entry->sensorInfo().value("IP_RemoteAddr").toString();
         EXPECT_EQ(expert, addresses.contains("10.0.0.5"));
         EXPECT_TRUE(addresses.contains("10.0.0.6"));
+
+        // A bus slave of a CAN interface likewise.
+        Result slave = serialResult("43", "ttyS1", "115200", "11");
+        slave["SA_ControllerName"] = "CAN_INTERFACE_SLAVE";
+        slave["IP_SensorAddress"] = "3";
+        Result bus = serialResult("43", "ttyS1", "115200", "12");
+        bus["SA_ControllerName"] = "KX-17";
+        bus["IP_SensorAddress"] = "4";
+        script.setResults(43, {slave, bus});
+        chooseType(f.sidebar(), 43);
+        ASSERT_TRUE(f.search());
+        QStringList controllers;
+        for (FinderResultWidget* entry : f.results()->resultWidgets())
+            controllers << entry->sensorInfo().value("SA_ControllerName").toString();
+        EXPECT_EQ(expert, controllers.contains("CAN_INTERFACE_SLAVE")) << controllers.join(",").toStdString();
+        EXPECT_TRUE(controllers.contains("KX-17")) << controllers.join(",").toStdString();
         EXPECT_TRUE(boxes.titles.isEmpty());
     }
 }
@@ -195,6 +212,14 @@ TEST(SensorFinderPlugin, DirectConnectionsBecomeConnectRequests)
 TEST(SensorFinderPlugin, ConnectedSensorSwapsTheSidebars)
 {
     PageFixture f;
+    // Placed in a window, as the main window does with the page's sidebars.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* sidebar : f.page->sidebars())
+        layout->addWidget(sidebar);
+    window.show();
+    EXPECT_EQ(3, f.page->sidebars().size());
+
     sidebartest::TestManagedInstance connected(42, {{"SA_SerialNumber", "123"}});
     f.page->setActiveSensorInstance(&connected);
     EXPECT_TRUE(f.sidebar()->isHidden());
@@ -203,16 +228,26 @@ TEST(SensorFinderPlugin, ConnectedSensorSwapsTheSidebars)
     EXPECT_TRUE(f.page->hiddenSidebars.contains(f.sidebar()));
     EXPECT_TRUE(f.page->hiddenSidebars.contains(f.page->replaySidebar()));
     EXPECT_FALSE(f.page->hiddenSidebars.contains(f.page->connectedSensorSidebar()));
-    EXPECT_TRUE(f.page->sidebars().contains(f.page->connectedSensorSidebar()));
 
     f.page->setActiveSensorInstance(nullptr);
     EXPECT_FALSE(f.sidebar()->isHidden());
+    EXPECT_FALSE(f.page->replaySidebar()->isHidden());
     EXPECT_TRUE(f.page->connectedSensorSidebar()->isHidden());
     EXPECT_EQ(QList<QWidget*>{f.page->connectedSensorSidebar()}, f.page->hiddenSidebars);
-    EXPECT_TRUE(f.page->sidebars().contains(f.sidebar()));
-    EXPECT_TRUE(f.page->sidebars().contains(f.page->replaySidebar()));
     EXPECT_EQ("SensorFinder", f.page->title());
     EXPECT_EQ(f.results(), f.page->widget());
+    for (QWidget* sidebar : f.page->sidebars())
+        sidebar->setParent(nullptr);
+}
+
+TEST(SensorFinderPlugin, NoSidebarOpensAWindowOfItsOwn)
+{
+    PageFixture f;
+    for (QWidget* sidebar : f.page->sidebars())
+        EXPECT_FALSE(sidebar->isVisible()) << sidebar->objectName().toStdString();
+    f.page->setActiveSensorInstance(nullptr);
+    for (QWidget* sidebar : f.page->sidebars())
+        EXPECT_FALSE(sidebar->isVisible()) << sidebar->objectName().toStdString();
 }
 
 TEST(SensorFinderPlugin, RendersThePageWithItsResults)
