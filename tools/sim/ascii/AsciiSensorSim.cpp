@@ -446,6 +446,28 @@ bool AsciiSensorSim::InTune() const
     return device <= 0 || port <= 0 || device == port;
 }
 
+size_t AsciiSensorSim::CommandLength(const std::string& pending) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
+}
+
+std::string AsciiSensorSim::StreamBytes(uint64_t first, int count)
+{
+    std::string bytes;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->StreamFrames(m_Script, first, count, bytes);
+    }
+    return bytes;
+}
+
+std::string AsciiSensorSim::Terminator() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Script.terminator;
+}
+
 bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
 {
     const int port = PortBaudrate();
