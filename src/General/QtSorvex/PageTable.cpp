@@ -1,13 +1,13 @@
 #include "General/QtSorvex/PageTable.h"
 
+#include "NivoraQt/NivoraQtTypes.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 constexpr int kReplayType = 99999;
-// The colour-sensor group of the catalogue's group flags.
-constexpr int kColourGroup = 0x80;
 
 bool isOneOf(int value, std::initializer_list<int> values)
 {
@@ -82,7 +82,7 @@ const QVector<PageRow> kSensorPages = {
      }},
     {"DialogBIJ", [](const PageChoiceFacts& f, const QStringList&) { return isOneOf(f.typeCode, kPyrometerTypes); }},
     {"DialogColorDisplayPlugin",
-     [](const PageChoiceFacts& f, const QStringList&) { return (f.groupFlags & kColourGroup) != 0; }},
+     [](const PageChoiceFacts& f, const QStringList&) { return (f.groupFlags & NivoraQt::GroupColor) != 0; }},
     {"InfoDialog",
      [](const PageChoiceFacts& f, const QStringList& before) {
          return isOneOf(f.baseType, {40, 20, 21, 28, 60, 61, 69, 72}) ||

@@ -28,10 +28,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,8 +78,8 @@ QtSorvex::QtSorvex(QWidget* parent)
     {
         QSettings settings;
         if (!settings.contains(QStringLiteral("logFileDir"))) {
-            const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-            settings.setValue(QStringLiteral("logFileDir"), appData + QStringLiteral("/SorvexLogs"));
+            const QString folder = QFileInfo(settings.fileName()).absolutePath();
+            settings.setValue(QStringLiteral("logFileDir"), folder + QStringLiteral("/SorvexLogs"));
         }
         QDir().mkpath(settings.value(QStringLiteral("logFileDir")).toString());
     }
@@ -190,6 +190,8 @@ void QtSorvex::fillUnitSelector()
         units->addItem(QString::fromUtf8(entry.text));
         units->setItemData(units->count() - 1, QString::fromUtf8(entry.toolTip), Qt::ToolTipRole);
     }
+    // The form's 50 pixels, or what the longest entry needs in this style.
+    units->setMaximumWidth(qMax(50, units->sizeHint().width()));
 }
 
 void QtSorvex::loadSettings()
