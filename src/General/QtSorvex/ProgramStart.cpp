@@ -224,21 +224,27 @@ int run(int argc, char* argv[])
     QApplication app(argc, argv);
     setApplicationIdentity(app);
 
-    std::unique_ptr<QtSorvex> window(new QtSorvex());
-    applyStyleSheet(app);
-    processCommandLine(app, *window);
-
     // Asked to end (a terminal's Ctrl+C, a service stop): the sensor is
     // closed and the settings are saved, without the questions of a close.
+    // Caught from here on; the request is taken once the event loop runs.
     std::unique_ptr<QSocketNotifier> termination;
     const int descriptor = ProgramPlatform::terminationRequestDescriptor();
     if (descriptor >= 0) {
         termination.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
-        QObject::connect(termination.get(), &QSocketNotifier::activated, &app, []() {
-            if (ProgramPlatform::takeTerminationRequest())
-                QCoreApplication::exit(0);
+        QObject::connect(termination.get(), &QSocketNotifier::activated, &app, [&app]() {
+            if (!ProgramPlatform::takeTerminationRequest())
+                return;
+            // Not inside a driver call's wait: that loop would end with it.
+            static const char deferredEnd = 0;
+            auto end = []() { QCoreApplication::exit(0); };
+            if (!DriverCall::deferWhilePending(&deferredEnd, &app, end))
+                end();
         });
     }
+
+    std::unique_ptr<QtSorvex> window(new QtSorvex());
+    applyStyleSheet(app);
+    processCommandLine(app, *window);
 
     const QString screenshot = qEnvironmentVariable("SORVEX_SCREENSHOT");
     if (!screenshot.isEmpty())

@@ -28,10 +28,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,8 +78,8 @@ QtSorvex::QtSorvex(QWidget* parent)
     {
         QSettings settings;
         if (!settings.contains(QStringLiteral("logFileDir"))) {
-            const QString folder = QFileInfo(settings.fileName()).absolutePath();
-            settings.setValue(QStringLiteral("logFileDir"), folder + QStringLiteral("/SorvexLogs"));
+            const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+            settings.setValue(QStringLiteral("logFileDir"), appData + QStringLiteral("/SorvexLogs"));
         }
         QDir().mkpath(settings.value(QStringLiteral("logFileDir")).toString());
     }

@@ -172,6 +172,26 @@ TEST(MainWindowConnect, FirstPageFromTheLastDisconnect)
     EXPECT_EQ(window.currentPageIndex(), 2);
 }
 
+TEST(MainWindowConnect, AnotherSensorReplacesTheConnectedOne)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    const NivoraQt::SensorInfo first = serialSensor(kPRX4986);
+    ASSERT_NE(nullptr, connectTo(window, first));
+    const int firstHandle = FakeNivora::lastHandle();
+    ASSERT_TRUE(FakeNivora::instance(firstHandle)->isOpen());
+    window.onCurrentTabChanged(2);
+
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(41)));
+    EXPECT_EQ(window.baseSensorType(), 41);
+    EXPECT_EQ(window.pages().size(), 3);
+    // The first one was disconnected: closed, its tab stored, still known.
+    EXPECT_FALSE(FakeNivora::instance(firstHandle)->isOpen());
+    EXPECT_EQ(QSettings().value(QStringLiteral("SensorType_42/LastTabOpen")).toInt(), 2);
+    EXPECT_NE(window.sensorInstanceManager().findInstance(first), nullptr);
+    EXPECT_EQ(window.currentPageIndex(), 1);
+}
+
 TEST(MainWindowConnect, SingleValueTabSwitchesTheView)
 {
     WindowFixture f;

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,7 +46,8 @@ TEST(MainWindowStart, FirstStartAndClose)
     QtSorvex& window = f.open();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvex 2.2.0.3918"));
     EXPECT_EQ(NivoraQt::logSourceText(), QStringLiteral("Sorvex  (Rev. 2.2.0.3918)"));
-    const QString logFolder = QFileInfo(QSettings().fileName()).absolutePath() + QStringLiteral("/SorvexLogs");
+    const QString logFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/SorvexLogs");
     EXPECT_EQ(QSettings().value("logFileDir").toString(), logFolder);
     EXPECT_TRUE(QDir(logFolder).exists());
     EXPECT_EQ(window.replaySpeed(), 0);

@@ -26,7 +26,7 @@ namespace mainwindowtest {
 
 constexpr int kPRX4986 = 42;
 
-// Settings (with the log folder beside them), scripted driver and default
+// Settings, data folder (with the log folder), scripted driver and default
 // locale of the test's own while it lives.
 class WindowFixture {
 public:
@@ -36,6 +36,8 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
         QSettings().clear();
+        // The log folder goes below the application data folder.
+        qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
     }
     ~WindowFixture()
     {
