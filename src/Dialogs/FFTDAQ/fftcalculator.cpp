@@ -158,6 +158,12 @@ void FFTCalculator::getAmplitudes(const double*& first, uint32_t& binCount) cons
     binCount = m_binCount;
 }
 
+void FFTCalculator::getAmplitudes(double*& first, uint32_t& binCount)
+{
+    first = m_amplitudes;
+    binCount = m_binCount;
+}
+
 void FFTCalculator::getPhases(const double*& first, uint32_t& binCount) const
 {
     first = m_phases;

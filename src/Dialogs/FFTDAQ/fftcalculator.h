@@ -30,6 +30,8 @@ public:
     // without a successful set-up.
     bool calculate(double* real, double* imaginary, uint32_t count, bool inverse);
     void getAmplitudes(const double*& first, uint32_t& binCount) const;
+    // Writable, for a caller that replaces bins before display.
+    void getAmplitudes(double*& first, uint32_t& binCount);
     void getPhases(const double*& first, uint32_t& binCount) const;
 
     uint32_t stageCount() const { return m_stageCount; }

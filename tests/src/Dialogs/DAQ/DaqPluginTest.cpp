@@ -1,7 +1,9 @@
 // The measurement page over a stream double: buffer sizing from
 // "bufferTimeSecs", unit factors, the sidebars in order, the replay case,
-// the no-channel overlay and the "Ctrl+S" hand-over between the
-// acquisition sidebar and the view.
+// the no-channel overlay, the "Ctrl+S" hand-over between the acquisition
+// sidebar and the view (also pressed on the shown page), the measure-mode
+// command answered slowly or refused by the fake driver, and a render of
+// the whole page.
 #include "SidebarTestSupport.h"
 
 #include "Dialogs/DAQ/daqplugin.h"
@@ -12,8 +14,23 @@
 #include "General/ConnectedSensorInfo.h"
 #include "General/SharedWidgetManager.h"
 
+#include "FakeNivora.h"
+#include "../../../Support/SanitizerSkip.h"
+
+#include "Lumbrin/xjqtnumberlabel.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 #include <memory>
 
@@ -58,6 +75,51 @@ struct PageFixture {
     QObject shell;
     DaqPlugin* page = nullptr;
 };
+
+// The page's view beside its sidebars in one window, as the main window
+// lays a shown page out.
+struct PageWindow {
+    explicit PageWindow(DaqPlugin* page)
+    {
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page->widget(), 1);
+        auto* column = new QWidget;
+        auto* sidebars = new QVBoxLayout(column);
+        sidebars->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* sidebar : page->sidebars())
+            sidebars->addWidget(sidebar);
+        sidebars->addStretch();
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(column);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedWidth(310);
+        layout->addWidget(scroll);
+        window.resize(1500, 1000);
+        window.show();
+        page->showPage();
+        window.activateWindow();
+    }
+    QWidget window;
+};
+
+// A sensor over the fake driver that offers a disable-video-mode command,
+// answered by answer.
+void fakeVideoModeSensor(std::function<int32_t(FakeNivora::Instance&)> answer)
+{
+    FakeNivora::reset();
+    FakeNivora::onCommand("Get_PossibleVideoSignals", [](FakeNivora::Instance& in) {
+        in.setInt("SA_PossibleVideoSignalsCnt", 1);
+        in.setText("SA_DisableVideoModeCmd", "S_Command=Set_MeasureMode");
+        return 0;
+    });
+    FakeNivora::onCommand("Set_MeasureMode", std::move(answer));
+}
+
+QString labelTextOf(XJQtNumberLabel* label)
+{
+    return label ? label->getSignLabel()->text() + label->getTextLabel()->text() : QStringLiteral("<none>");
+}
 
 QStringList sidebarClasses(DaqPlugin* page)
 {
@@ -161,4 +223,176 @@ TEST(DaqPluginTest, NoChannelOverlayAndJumpShortcut)
     EXPECT_EQ(jump->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     f.instance.stream->stopDAQ();
     EXPECT_TRUE(jump->shortcut().isEmpty());
+}
+
+TEST(DaqPluginTest, CtrlSOnTheShownPageStartsAStoppedAcquisition)
+{
+    PageFixture f;
+    f.instance.stream->describe(daqPluginInfos(3, 1000.0));
+    PageWindow shown(f.page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    QToolButton* jump = f.page->getDaqViewInstance()->form()->btnJumpToHead;
+    QSignalSpy jumps(jump, &QAbstractButton::clicked);
+
+    // A shortcut clicks its button animated, a moment later.
+    QTest::keyClick(shown.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 400 && f.instance.stream->startModes.isEmpty(); ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(f.instance.stream->startModes, QList<int>({1}));
+    ASSERT_EQ(f.instance.stream->state(), SensorService::Running);
+    EXPECT_EQ(jumps.count(), 0);
+
+    // Running: the same keys jump to the head and start nothing.
+    QTest::keyClick(shown.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 400 && jumps.isEmpty(); ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(jumps.count(), 1);
+    EXPECT_EQ(f.instance.stream->startModes.size(), 1);
+    f.page->hidePage();
+}
+
+TEST(DaqPluginTest, SlowMeasureModeAnswerKeepsTheGuiThreadGoing)
+{
+    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
+    fakeVideoModeSensor([](FakeNivora::Instance&) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return 0;
+    });
+    PageFixture f;
+    NivoraQt::SensorInstance* sensor = f.instance.sensorInstance();
+    ASSERT_EQ(sensor->openSensor(TestManagedInstance::info(20, {}).interfaceParameters()), 0);
+    ASSERT_EQ(sensor->readVideoCapabilities(nullptr), 0);
+    ASSERT_TRUE(sensor->hasDisableVideoModeCommand());
+    ChannelInfos infos = daqPluginInfos(1, 1000.0);
+    infos.setMajorSignal(0, true);
+    f.instance.stream->describe(infos);
+    f.instance.stream->startDAQ(1);
+
+    // Shown, the page offers to leave the video mode.
+    QSignalSpy overlays(f.page, &SorvexPluginWidget::showInfoWarningActionOverlay);
+    f.page->resume();
+    ASSERT_EQ(overlays.count(), 1);
+    EXPECT_EQ(overlays.at(0).at(3).toString(), QStringLiteral("$NoMeasMode$"));
+    EXPECT_EQ(overlays.at(0).at(4).toString(), QStringLiteral("measurement"));
+    EXPECT_EQ(overlays.at(0).at(7).toString(), QStringLiteral("Activate"));
+    overlays.clear();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int lateTicks = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        if (now - last >= 100)
+            ++lateTicks;
+        last = now;
+        ++ticks;
+    });
+    clock.start();
+    timer.start();
+    const int startsBefore = f.instance.stream->startModes.size();
+    f.page->onInfoWarningAccepted(QStringLiteral("DaqPlugin"), QStringLiteral("measurement"));
+    const qint64 took = clock.elapsed();
+    longestGap = std::max(longestGap, took - last);
+
+    // A GUI thread held by the call would show one gap of two seconds; on a
+    // loaded machine the scheduler may hold single ticks back a little.
+    ::testing::Test::RecordProperty("longestGapMs", int(longestGap));
+    EXPECT_GE(took, 1900);
+    EXPECT_GE(ticks, 30);
+    EXPECT_LE(lateTicks, 2) << "longest gap " << longestGap << " ms";
+    EXPECT_LT(longestGap, 500);
+    EXPECT_EQ(f.instance.stream->stopCalls, 1);
+    ASSERT_EQ(f.instance.stream->startModes.size(), startsBefore + 1);
+    EXPECT_EQ(f.instance.stream->startModes.last(), 1);
+    const auto names = FakeNivora::commandNames(FakeNivora::lastHandle());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Set_MeasureMode"), names.end());
+    EXPECT_EQ(overlays.count(), 0) << "no error overlay after a success";
+}
+
+TEST(DaqPluginTest, RefusedMeasureModeCommandStillRestartsAndReportsTheError)
+{
+    fakeVideoModeSensor([](FakeNivora::Instance& in) { return in.fail(-15, "Wrong answer"); });
+    PageFixture f;
+    NivoraQt::SensorInstance* sensor = f.instance.sensorInstance();
+    ASSERT_EQ(sensor->openSensor(TestManagedInstance::info(20, {}).interfaceParameters()), 0);
+    ASSERT_EQ(sensor->readVideoCapabilities(nullptr), 0);
+    f.instance.stream->describe(daqPluginInfos(1, 1000.0));
+    f.instance.stream->startDAQ(1);
+    QSignalSpy overlays(f.page, &SorvexPluginWidget::showInfoWarningActionOverlay);
+    f.page->onInfoWarningAccepted(QStringLiteral("DaqPlugin"), QStringLiteral("measurement"));
+    EXPECT_EQ(f.instance.stream->stopCalls, 1);
+    EXPECT_EQ(f.instance.stream->startModes, QList<int>({1, 1}));
+    EXPECT_EQ(f.instance.stream->state(), SensorService::Running);
+    ASSERT_EQ(overlays.count(), 1);
+    EXPECT_EQ(overlays.at(0).at(0).toString(), QStringLiteral("DaqPlugin"));
+    EXPECT_EQ(overlays.at(0).at(3).toString(), QStringLiteral("$SensorError$"));
+    EXPECT_EQ(overlays.at(0).at(4).toString(), QStringLiteral("SensorError"));
+
+    // Other keys and conditions are not this page's.
+    f.page->onInfoWarningAccepted(QStringLiteral("FFTPlugin"), QStringLiteral("measurement"));
+    f.page->onInfoWarningAccepted(QStringLiteral("DaqPlugin"), QStringLiteral("notEnoughData"));
+    EXPECT_EQ(f.instance.stream->stopCalls, 1);
+}
+
+TEST(DaqPluginTest, RendersTheMeasurementPageWithThreeChannelsAndItsSidebars)
+{
+    PageFixture f;
+    ChannelInfos infos = daqPluginInfos(3, 1000.0);
+    for (int i = 0; i < 3; ++i)
+        infos.setMajorSignal(i, true);
+    f.instance.stream->describe(infos);
+    PageWindow shown(f.page);
+    f.page->resume();
+    ASSERT_EQ(f.instance.stream->state(), SensorService::Running);
+
+    // Ten seconds of three distances through the page's chain.
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    XJDataBuffer block(3, 0);
+    SignalSample sample(3, 0);
+    for (int i = 0; i < 10000; ++i) {
+        sample.timestamp = now - 10000.0 + i;
+        sample.values[0] = 12.5 + 3.0 * std::sin(i / 300.0);
+        sample.values[1] = 20.0 + 1.5 * std::cos(i / 700.0);
+        sample.values[2] = 5.0 + i * 2e-4;
+        block.appendSample(sample);
+    }
+    f.instance.stream->forwardBuffer(block);
+    ASSERT_EQ(f.page->getSampleCount(), 10000);
+    DAQView* view = f.page->getDaqViewInstance();
+    view->refreshOverview();
+    view->refreshTick(qint64(now));
+    view->updateWindowSize();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+    const QImage image = shown.window.grab().toImage();
+    image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/measurement-page-three-channels.png"));
+
+    EXPECT_EQ(labelTextOf(view->headerLabel(2)), QString::number(5.0 + 9999 * 2e-4, 'f', 3));
+    // Each curve is drawn in its colour on the main plot.
+    XJQtPlot* plot = view->form()->plotDaq;
+    const QRect area(plot->mapTo(&shown.window, QPoint(0, 0)), plot->size());
+    for (int c = 0; c < 3; ++c) {
+        const QColor colour = view->channel(c)->lineColor();
+        int hits = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                // Antialiased: the line's own colour blends with the grid.
+                if (std::abs(p.red() - colour.red()) < 70 && std::abs(p.green() - colour.green()) < 70 &&
+                    std::abs(p.blue() - colour.blue()) < 70 && p != QColor(Qt::white))
+                    ++hits;
+            }
+        EXPECT_GT(hits, 20) << c;
+    }
+    for (QWidget* sidebar : f.page->sidebars()) {
+        EXPECT_TRUE(sidebar->isVisible()) << sidebar->metaObject()->className();
+        EXPECT_LE(sidebar->width(), 300) << sidebar->metaObject()->className();
+    }
+    f.page->suspend();
+    f.page->hidePage();
 }
