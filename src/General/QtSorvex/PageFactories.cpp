@@ -6,6 +6,7 @@
 
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
+#include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
@@ -36,6 +37,20 @@ SorvexPluginWidget* createSingleValuePage(QtSorvex& window)
     return page;
 }
 
+SorvexPluginWidget* createSpectrumPage(QtSorvex& window)
+{
+    auto* page = new DialogEVT3561FFT(window.activeInstance(), &window.sharedWidgetManager());
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &DialogEVT3561FFT::updateWindowSize);
+    QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &DialogEVT3561FFT::setHeadertableVisible);
+    QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &DialogEVT3561FFT::setTooltipVisible);
+    QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &DialogEVT3561FFT::setPointProjectionSize);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page,
+                     &DialogEVT3561FFT::setTooltipShiftXDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page,
+                     &DialogEVT3561FFT::setTooltipShiftYDirection);
+    return page;
+}
+
 }  // namespace
 
 void registerBuiltInPages()
@@ -45,6 +60,7 @@ void registerBuiltInPages()
         return;
     done = true;
     registerFactory(QStringLiteral("DisplayPluginSingleValue"), &createSingleValuePage);
+    registerFactory(QStringLiteral("DialogEVT3561FFT"), &createSpectrumPage);
 }
 
 }  // namespace SorvexPages

@@ -114,6 +114,28 @@ TEST(MainWindowConnect, OpensWithFallbacksAndBuildsThePages)
     }
 }
 
+TEST(MainWindowConnect, PagesTheProgramBuilds)
+{
+    // Chosen pages without a built class are left out; the others follow the table.
+    const struct {
+        const char* name;
+        int type;
+        QStringList pages;
+    } rows[] = {
+        {"spectrum", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT"}},
+        {"plain", 41, {"DaqPlugin", "DisplayPluginSingleValue"}},
+    };
+    for (const auto& row : rows) {
+        WindowFixture f;
+        QtSorvex& window = f.open();
+        ASSERT_NE(nullptr, connectTo(window, serialSensor(row.type))) << row.name;
+        EXPECT_EQ(pageClasses(window).mid(1), row.pages) << row.name;
+        EXPECT_EQ(window.titlebar()->tabTitles().size(), row.pages.size() + 1) << row.name;
+        emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+        EXPECT_EQ(window.pages().size(), 1) << row.name;
+    }
+}
+
 TEST(MainWindowConnect, FailedOpenLeavesNothingConnected)
 {
     WindowFixture f;
