@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLayout>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -197,8 +198,14 @@ void QtSorvex::fillUnitSelector()
 void QtSorvex::loadSettings()
 {
     QSettings settings;
-    if (settings.contains(QStringLiteral("geometry")))
+    if (settings.contains(QStringLiteral("geometry"))) {
         restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    } else if (QScreen* shown = screen()) {
+        // First start: room for the sidebars, the plot and every column of
+        // the channel table, within the screen.
+        const QRect room = shown->availableGeometry();
+        resize(qMin(1520, room.width()), qMin(900, room.height()));
+    }
     if (settings.contains(QStringLiteral("windowState")))
         restoreState(settings.value(QStringLiteral("windowState")).toByteArray(), 0);
     m_replaySpeed = settings.value(QStringLiteral("replaySpeed"), 0).toInt();

@@ -22,6 +22,7 @@
 #include "General/SensorInstanceManager.h"
 #include "General/SharedWidgetManager.h"
 #include "General/QtSorvex/PageTable.h"
+#include "General/QtSorvex/SorvexTranslator.h"
 
 #include "NivoraQt/NivoraQtTypes.h"
 #include "NivoraQt/SensorInfo.h"
@@ -36,7 +37,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTranslator>
 #include <QVariantMap>
 #include <QVector>
 
@@ -139,6 +139,7 @@ public:
     static QSet<int> expertDisableKeys();
 
 signals:
+    // Every resize of the window, and a new width of the sidebar column.
     void changeWindowSizeSignal();
     void connectSensorDirectly(NivoraQt::SensorType sensorType, QVariantMap directConParams);
     void enableExpertMode(bool bExpertMode);
@@ -227,7 +228,7 @@ private:
     ChannelInfos m_channelInfos;
     int m_replaySpeed = 1;
     std::unique_ptr<OverlayKombi> m_overlays;
-    QTranslator m_translator;
+    SorvexTranslator m_translator;
     QVector<SorvexPluginWidget*> m_pages;
     QSet<int> m_heldKeys;
     int m_currentPageIndex = -1;
@@ -248,4 +249,7 @@ private:
     bool m_driverLogging = false;
     // A connect is under way (its driver calls may let queued errors in).
     bool m_connecting = false;
+    // The pages are told of a new page-area width once per event-loop turn.
+    bool m_pageAreaRefitQueued = false;
+    int m_refitPageAreaWidth = -1;
 };

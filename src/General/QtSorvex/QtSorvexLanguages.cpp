@@ -69,6 +69,15 @@ bool fontsExist(int languageIndex)
 
 }  // namespace
 
+QString SorvexTranslator::translate(const char* context, const char* sourceText, const char* disambiguation,
+                                    int n) const
+{
+    const QString own = QTranslator::translate(context, sourceText, disambiguation, n);
+    if (!own.isEmpty() || !context || qstrcmp(context, "Sorvex") == 0)
+        return own;
+    return QTranslator::translate("Sorvex", sourceText, disambiguation, n);
+}
+
 QMap<QString, QString> QtSorvex::languageTooltips(bool fromDisabledMap)
 {
     QMap<QString, QString> toolTips;

@@ -9,6 +9,7 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
+#include "General/ConnectedSensorInfo.h"
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/OverlayKombi.h"
@@ -27,8 +28,10 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMetaMethod>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcLoadPlugins, "Sorvex.LoadPlugins")
@@ -68,7 +71,8 @@ void markAboutToBeShown(SorvexPluginWidget* page, QWidget* widget, bool on)
 }
 
 // Tab 0 while the program links no finder page: it connects what the
-// command line names, as the finder page does.
+// command line names and fills the connected-sensor sidebar, as the finder
+// page does.
 class HomePage : public SorvexPluginWidget {
     Q_OBJECT
 
@@ -77,11 +81,25 @@ public:
         : SorvexPluginWidget(manager)
         , m_instances(instances)
         , m_widget(new QWidget(this))
+        // Made before any sensor page, which all show it.
+        , m_connected(manager->connectedSensorInfo(this, NivoraQt::SensorInfo(), {}))
     {
     }
     QWidget* widget() override { return m_widget; }
     QString title() override { return tr("$Home$"); }
+    // The connected-sensor sidebar is the sensor pages' own; none here.
+    QList<QWidget*> sidebars() override { return {}; }
     void retranslate() override {}
+
+    Q_INVOKABLE void setActiveSensorInstance(ManagedSensorInstance* instance)
+    {
+        if (!m_connected)
+            return;
+        if (instance)
+            m_connected->setSensorInstance(instance);
+        else
+            m_connected->clear();
+    }
 
 public slots:
     void connectViaCLI(NivoraQt::SensorType sensorType, QVariantMap parameters)
@@ -95,6 +113,7 @@ public slots:
 private:
     SensorInstanceManager* m_instances;
     QWidget* m_widget;
+    QPointer<ConnectedSensorInfo> m_connected;
 };
 
 }  // namespace
@@ -185,6 +204,22 @@ void QtSorvex::adjustSidebarWidth()
     const int width = m_ui->sideBarScrollArea->sizeHint().width() + 40;
     m_ui->xjqtCollapsibleWidget->setFixedWidth(width);
     StatusBar::instance()->setStatusWidgetWidth(width);
+    // A page shown meanwhile laid out its view before the column took its
+    // width. Once the layout has run, the pages fit their views to the page
+    // area as after a resize, when its width changed without one.
+    if (m_pageAreaRefitQueued)
+        return;
+    m_pageAreaRefitQueued = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_pageAreaRefitQueued = false;
+        if (QLayout* layout = m_ui->centralwidget->layout())
+            layout->activate();
+        const int pageAreaWidth = m_ui->widgetOverlay->width();
+        if (pageAreaWidth == m_refitPageAreaWidth)
+            return;
+        m_refitPageAreaWidth = pageAreaWidth;
+        emit changeWindowSizeSignal();
+    });
 }
 
 void QtSorvex::hideAndSuspendPluginWidget(SorvexPluginWidget* page)

@@ -6,6 +6,8 @@
 
 #include "ProgramTestSupport.h"
 
+#include "General/QtSorvex/ProgramStart.h"
+
 #include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -18,7 +20,10 @@
 
 #include "Lumbrin/xjqttitlebar.h"
 
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -212,6 +217,32 @@ TEST(MainWindowConnect, AnotherSensorReplacesTheConnectedOne)
     EXPECT_EQ(QSettings().value(QStringLiteral("SensorType_42/LastTabOpen")).toInt(), 2);
     EXPECT_NE(window.sensorInstanceManager().findInstance(first), nullptr);
     EXPECT_EQ(window.currentPageIndex(), 1);
+}
+
+// The program's style sheet on the application while it lives.
+struct ProgramStyle {
+    ProgramStyle() { applied = SorvexProgram::applyStyleSheet(*qApp); }
+    ~ProgramStyle() { qApp->setStyleSheet(QString()); }
+    bool applied = false;
+};
+
+TEST(MainWindowConnect, ChannelTableFitsThePageArea)
+{
+    // As the program looks: its style sheet sizes the sidebars once they show.
+    ProgramStyle style;
+    ASSERT_TRUE(style.applied);
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    window.resize(1280, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    // The sidebar column widened after the page was first laid out.
+    QTableWidget* table = window.measurementPage()->getDaqViewInstance()->channelTable();
+    ASSERT_TRUE(waitFor([&]() { return table->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_GE(window.sidebarContent()->width(), 250);
 }
 
 TEST(MainWindowConnect, SingleValueTabSwitchesTheView)
@@ -423,7 +454,7 @@ TEST(MainWindowQuestions, AcceptedAnswersSwitchTheModesOff)
     window.onInfoWarningAccepted(QStringLiteral("QtSorvex"), QStringLiteral("trigger"));
     const auto requests = windowRequests(window);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].infoText, QStringLiteral("$TriggerActiveSomethingWrong$"));
+    EXPECT_EQ(requests[0].infoText, QtSorvex::tr("$TriggerActiveSomethingWrong$"));
     EXPECT_EQ(requests[0].priority, int(OverlayKombi::CriticalPriority));
     EXPECT_TRUE(requests[0].cancelText.isEmpty());
     EXPECT_TRUE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusTrigger));

@@ -68,6 +68,11 @@ TEST(MainWindowStart, FirstStartAndClose)
     window.show();
     QCoreApplication::processEvents();
     EXPECT_LE(units->fontMetrics().horizontalAdvance(QStringLiteral("auto")) + 20, units->width());
+    // One size signal per resize.
+    QSignalSpy sized(&window, &QtSorvex::changeWindowSizeSignal);
+    window.resize(window.width() - 40, window.height() - 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sized.count(), 1);
 
     // Nothing connected: the close goes through at once and stores the window.
     units->setCurrentIndex(2);
@@ -166,6 +171,34 @@ TEST(MainWindowLanguages, SwitchKeepsTheShownTab)
     EXPECT_EQ(tabs.count(), 0);
     EXPECT_EQ(window.titlebar()->tabTitles().size(), 3);
     EXPECT_EQ(window.styleSheet(), QStringLiteral("QWidget{ font-family: Segoe UI, Arial, Helvetica;}"));
+}
+
+TEST(MainWindowLanguages, EnglishTextsOfTheKeys)
+{
+    // English has a file beside the program; its texts reach every context.
+    struct Row {
+        const char* lang;
+        const char* measurement;
+        const char* home;
+    };
+    const Row rows[] = {{"en", "Measurement", "Home"}, {"de", "$Measurement$", "$Home$"}};
+    for (const Row& row : rows) {
+        WindowFixture f;
+        QSettings().setValue("lang", QString::fromLatin1(row.lang));
+        QtSorvex& window = f.open();
+        ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986))) << row.lang;
+        const QStringList titles = window.titlebar()->tabTitles();
+        ASSERT_EQ(titles.size(), 3) << row.lang;
+        EXPECT_EQ(titles.at(0), QString::fromLatin1(row.home)) << row.lang;
+        EXPECT_EQ(titles.at(1), QString::fromLatin1(row.measurement)) << row.lang;
+        EXPECT_EQ(QCoreApplication::translate("DaqPlugin", "no such text"), QStringLiteral("no such text"));
+    }
+    // A text the file translates in its own context keeps that translation.
+    SorvexTranslator translator;
+    ASSERT_TRUE(translator.load(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_en")));
+    EXPECT_EQ(translator.translate("Sorvex", "$Yes$"), QStringLiteral("Yes"));
+    EXPECT_EQ(translator.translate("CSVControl", "$CSVOutput$"), QStringLiteral("CSV Output"));
+    EXPECT_TRUE(translator.translate("CSVControl", "Plain text").isEmpty());
 }
 
 void sendKey(QWidget* target, QEvent::Type type, int key)
