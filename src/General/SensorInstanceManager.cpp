@@ -8,6 +8,8 @@
 #include "NivoraQt/SensorInstance.h"
 #include "NivoraQt/SpecialSensorInstance.h"
 
+#include <QMutexLocker>
+#include <QThread>
 #include <QUrl>
 
 SensorInstanceManager::SensorInstanceManager(QObject* parent)
@@ -17,8 +19,11 @@ SensorInstanceManager::SensorInstanceManager(QObject* parent)
 
 SensorInstanceManager::~SensorInstanceManager()
 {
-    const QMap<QString, ManagedSensorInstance*> instances = m_instances;
-    m_instances.clear();
+    QMap<QString, ManagedSensorInstance*> instances;
+    {
+        QMutexLocker lock(&m_mutex);
+        instances.swap(m_instances);
+    }
     for (ManagedSensorInstance* instance : instances)
         delete instance;
 }
@@ -41,6 +46,7 @@ QString SensorInstanceManager::instanceKey(const NivoraQt::SensorInfo& info)
 ManagedSensorInstance* SensorInstanceManager::getOrCreateInstance(const NivoraQt::SensorInfo& info)
 {
     const QString key = instanceKey(info);
+    QMutexLocker lock(&m_mutex);
     if (ManagedSensorInstance* existing = m_instances.value(key))
         return existing;
     const int type = info.sensorType();
@@ -59,6 +65,7 @@ ManagedSensorInstance* SensorInstanceManager::getOrCreateInstance(const NivoraQt
 
 ManagedSensorInstance* SensorInstanceManager::findInstance(const NivoraQt::SensorInfo& info) const
 {
+    QMutexLocker lock(&m_mutex);
     return m_instances.value(instanceKey(info));
 }
 
@@ -66,12 +73,14 @@ void SensorInstanceManager::releaseInstance(ManagedSensorInstance* instance)
 {
     if (!instance)
         return;
+    QMutexLocker lock(&m_mutex);
     for (auto it = m_instances.begin(); it != m_instances.end();) {
         if (it.value() == instance)
             it = m_instances.erase(it);
         else
             ++it;
     }
+    lock.unlock();
     // Released from a timer or queued signal inside a pending driver call:
     // the instance's handler may be in the middle of its start sequence, so
     // it goes once that call has returned (deleteLater would run inside the
@@ -81,19 +90,62 @@ void SensorInstanceManager::releaseInstance(ManagedSensorInstance* instance)
     delete instance;
 }
 
+int SensorInstanceManager::instanceCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_instances.size();
+}
+
 void SensorInstanceManager::releaseInstancesNotInMultiSensorDAQ()
 {
-    for (auto it = m_instances.begin(); it != m_instances.end();) {
-        ManagedSensorInstance* instance = it.value();
-        if (instance->isInMultiSensorDAQ()) {
-            ++it;
-            continue;
+    QList<ManagedSensorInstance*> dropped;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_instances.begin(); it != m_instances.end();) {
+            if (it.value()->isInMultiSensorDAQ()) {
+                ++it;
+                continue;
+            }
+            dropped.append(it.value());
+            it = m_instances.erase(it);
         }
+    }
+    // Closing waits in a local event loop: never under the lock.
+    for (ManagedSensorInstance* instance : dropped) {
         instance->close();
         if (NivoraQt::SensorInstance* sensor = instance->sensorInstance())
             sensor->releaseInstance();
         if (!DriverCall::deferWhilePending(instance, instance, [instance]() { delete instance; }))
             instance->deleteLater();
-        it = m_instances.erase(it);
+    }
+}
+
+void SensorInstanceManager::releaseUnusedInstances()
+{
+    QList<ManagedSensorInstance*> dropped;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_instances.begin(); it != m_instances.end();) {
+            if (it.value()->isInMultiSensorDAQ()) {
+                ++it;
+                continue;
+            }
+            dropped.append(it.value());
+            it = m_instances.erase(it);
+        }
+    }
+    for (ManagedSensorInstance* instance : dropped) {
+        // The instance, its services and their timers belong to the thread
+        // that made it (the GUI thread): closing there, never from here.
+        auto release = [instance]() {
+            instance->close();
+            if (NivoraQt::SensorInstance* sensor = instance->sensorInstance())
+                sensor->releaseInstance();
+            instance->deleteLater();
+        };
+        if (instance->thread() == QThread::currentThread())
+            release();
+        else
+            QMetaObject::invokeMethod(instance, release, Qt::QueuedConnection);
     }
 }

@@ -3,10 +3,13 @@
 // served by one instance. The key is the full type code and every interface
 // parameter as name=value, names in ascending order, names and values
 // percent-encoded, so no two different descriptions share a key.
-// GUI thread only.
+// The finder page moves the manager into its search thread, where
+// releaseUnusedInstances runs when a search starts; everything else is
+// called from the GUI thread, so the instance list is locked.
 #pragma once
 
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +38,14 @@ public:
     // Closes and drops every instance that is not in the multi-sensor group.
     void releaseInstancesNotInMultiSensorDAQ();
 
-    int instanceCount() const { return m_instances.size(); }
+    int instanceCount() const;
+
+public slots:
+    // The same from any thread: each dropped instance is closed and deleted
+    // in its own thread (queued there when called from another one).
+    void releaseUnusedInstances();
 
 private:
+    mutable QMutex m_mutex;
     QMap<QString, ManagedSensorInstance*> m_instances;
 };

@@ -27,21 +27,31 @@ QString plotControlTr(const char* text)
     return QCoreApplication::translate("PlotControl", text);
 }
 
-// Key text of value; a text that is no key reads back as 0.
+// Key text of value.
 template <typename E>
 QString plotControlKey(int value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(value));
 }
 
+// A stored mode: its key name or its value as a whole number (also as text),
+// so that a setting written as a number reads back too; anything else, and a
+// number that names no mode (it would leave the box without selection),
+// reads back as 0. Without a stored value: the fallback.
 template <typename E>
 int plotControlValue(const QVariant& stored, int fallback)
 {
     if (!stored.isValid())
         return fallback;
+    if (stored.userType() == qMetaTypeId<E>())
+        return int(stored.value<E>());
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    const QString text = stored.toString().trimmed();
     bool ok = false;
-    const int value = QMetaEnum::fromType<E>().keyToValue(stored.toString().toLatin1().constData(), &ok);
-    return ok ? value : 0;
+    int value = text.toInt(&ok);
+    if (!ok)
+        value = meta.keyToValue(text.toLatin1().constData(), &ok);
+    return ok && meta.valueToKey(value) ? value : 0;
 }
 
 // Sets the combo box's texts, or only renames them when it has items.
@@ -246,6 +256,11 @@ void PlotControl::fillResetScaleModeCombo(QComboBox* combo)
                          {plotControlTr("Default"), plotControlTr("Keep Current")});
 }
 
+PlotControl::ResetScaleMode PlotControl::resetScaleModeFromVariant(const QVariant& stored)
+{
+    return ResetScaleMode(plotControlValue<ResetScaleMode>(stored, ResetXAndAutoFitY));
+}
+
 void PlotControl::retranslate()
 {
     m_ui->retranslateUi(this);
@@ -267,8 +282,8 @@ void PlotControl::loadSettings()
         settings.value("useDecimalCountFromPlotControlRightAxis", false).toBool());
     ui.comboBoxScaleMode->setCurrentIndex(plotControlValue<ScaleMode>(settings.value("yScalingMode"), ScaleToViewRange));
     ui.comboBoxResetScale->setCurrentIndex(
-        replay ? plotControlValue<ResetScaleMode>(settings.value("xScalingModeProtocol"), KeepXAndAutoFitY)
-               : plotControlValue<ResetScaleMode>(settings.value("xScalingMode"), ResetXAndAutoFitY));
+        resetScaleModeFromVariant(replay ? settings.value("xScalingModeProtocol", int(KeepXAndAutoFitY))
+                                         : settings.value("xScalingMode", int(ResetXAndAutoFitY))));
     const QColor left = settings.value("colorAxisLeft", kPlotControlLeftColor).value<QColor>();
     ui.xjqtColorButtonAxisLeft->setColor(left);
     emit leftAxisColorChanged(left);

@@ -48,6 +48,9 @@ public:
 
     static void fillScaleModeCombo(QComboBox* combo);
     static void fillResetScaleModeCombo(QComboBox* combo);
+    // A stored reset mode: the mode itself, its key name or its value as a
+    // whole number; anything else gives ResetXAndAutoFitY.
+    static ResetScaleMode resetScaleModeFromVariant(const QVariant& stored);
 
     Ui_PlotControl* form() const { return m_ui.data(); }
     XJQtAxis* xAxis() const { return m_xAxis; }

@@ -792,6 +792,41 @@ int32 SensorPRX8166::GetActParamSetIndex(XJStringA& text, double* specialTimeout
     return index;
 }
 
+ERR_CODE SensorPRX8166::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,
+                                               bool genericInit, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX8166::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0,
+                     int(m_AutomaticMode));
+    XJStringA command;
+    CommandNameFromIndex(cmdIdx, command);
+    if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && command == "Set_MeasureMode") {
+        // Another measure mode transmits other outputs: the cached
+        // selection follows at once.
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf");
+        XJStringA text;
+        if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
+            return ShowSensorError(__FILE__, __LINE__, "GetOutInfoActualIf (paramOut, &allAnswers, specialTimeout)");
+        }
+        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        text.Empty();
+        if (m_MeasureMode.load() == 3) {
+            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_OutputVideo_ETH", text, specialTimeout) !=
+                ERR_NOERROR) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_OutputVideo_ETH\", "
+                                       "allAnswerParameters, specialTimeout)");
+            }
+            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        }
+    }
+    return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
+}
+
 ERR_CODE SensorPRX8166::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
 {
     const ERR_CODE r = SensorVQ::GetOutInfoActualIf(params, allAnswers, specialTimeout);
@@ -976,6 +1011,10 @@ ERR_CODE SensorPRX8166::InterpretGenericAnswer(ParamExchange& params, const char
             InterpretMultiParamAnswer(params, cursor, f.entries, f.count, nullptr);
             return VerifyNoSensorError();
         }
+    }
+    if (name == "Get_Video") {
+        // The sensor sends the video block on its data output.
+        return ReadVideoSignal(params);
     }
     if (name == "Get_SyncMode" || name == "Get_TriggerMode") {
         const bool sync = name == "Get_SyncMode";
@@ -1200,6 +1239,11 @@ int32 SensorPRX8166::VideoSignalCount()
 {
     const uint32 out = m_Output.load();
     return int32((out & oVideoRaw) != 0) + int32((out & oVideoCorr) != 0);
+}
+
+bool SensorPRX8166::VideoSignalsSupported()
+{
+    return VideoSignalCount() > 0;
 }
 
 int32 SensorPRX8166::VideoSignalPixelCount(int32)

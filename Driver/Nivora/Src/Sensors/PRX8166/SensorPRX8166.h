@@ -77,10 +77,16 @@ public:
     void CalcTransmittedData() override;
     void ClearOutputInfo() override;
     ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
+    // In automatic mode a measure-mode change re-reads the output selection
+    // (and in video mode the video output) into SA_AutomaticSetupNivora.
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                                    double* specialTimeout) override;
     bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
     int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
     const char* VideoSignalAnswerName(int32 signal) override;
+    // Video packets are kept while the selection holds a video signal.
+    bool VideoSignalsSupported() override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     int32 GetActParamSetIndex(XJStringA& text, double* specialTimeout) override;
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;

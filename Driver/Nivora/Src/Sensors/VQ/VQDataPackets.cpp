@@ -17,6 +17,13 @@ int32 FindSerialVideoPacket(const uint8* data, int32 len, int32& o, int32& v, in
         return len;
     }
     for (int32 i = 0; i < len; ++i) {
+        // A mark begins with FF: jump to the next one (3-byte values have
+        // none in their first two bytes, so most of the block is skipped).
+        const void* ff = std::memchr(data + i, 0xFF, size_t(len - i));
+        if (!ff) {
+            break;
+        }
+        i = int32(static_cast<const uint8*>(ff) - data);
         const int32 left = len - i;
         const int32 compare = left < 8 ? left : 8;
         if (std::memcmp(data + i, kMark, size_t(compare)) != 0) {

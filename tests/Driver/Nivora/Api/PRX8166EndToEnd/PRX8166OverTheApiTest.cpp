@@ -4,11 +4,13 @@
 // public header is used.
 #include "Nivora.h"
 
+#include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,7 +180,9 @@ TEST_F(PRX8166OverTheApi, ModelParametersGoOutAsTheirKeywords)
 
     std::vector<std::string> before = m_Sim.Commands();
     EXPECT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 2), 0) << P8166ApiError(m_Handle);
-    EXPECT_EQ(LineOf(before), "MEASMODE THICKNESS\r\n");
+    // The output information is read after it (automatic mode).
+    ASSERT_GT(m_Sim.Commands().size(), before.size());
+    EXPECT_EQ(m_Sim.Commands()[before.size()], "MEASMODE THICKNESS\r\n");
 
     before = m_Sim.Commands();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputVideoRaw_ETH", 0), 0);
@@ -244,4 +248,96 @@ TEST_F(PRX8166OverTheApi, MaterialTableIsReadAndWrittenIntoTheSetup)
     const size_t edit = text.find("Edit_Material", at);
     ASSERT_NE(edit, std::string::npos) << text;
     EXPECT_EQ(text.find("Edit_Material", edit + 1), std::string::npos);
+}
+
+TEST_F(PRX8166OverTheApi, MeasureModeChangeReadsTheOutputsAgain)
+{
+    // Thickness: the output information of the data interface follows.
+    m_Sim.SetEntry("answer", "GETOUTINFO_RS422", "SHUTTER DIST1 DIST2");
+    size_t before = m_Sim.Commands().size();
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 2), 0) << P8166ApiError(m_Handle);
+    std::vector<std::string> all = m_Sim.Commands();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before], "MEASMODE THICKNESS\r\n");
+    EXPECT_EQ(all[before + 1], "GETOUTINFO_RS422\r\n");
+    EXPECT_NE(P8166ApiText(m_Handle, "SA_AutomaticSetupNivora").find("SHUTTER DIST1 DIST2"), std::string::npos)
+        << P8166ApiText(m_Handle, "SA_AutomaticSetupNivora");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << P8166ApiError(m_Handle);
+    EXPECT_EQ(P8166ApiInt(m_Handle, "IA_ValuesPerFrame"), 3);
+
+    // Video: the video output is read as well.
+    m_Sim.SetEntry("answer", "OUTVIDEO", "RAW");
+    before = m_Sim.Commands().size();
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_MeasureMode", "SP_MeasureMode", 3), 0) << P8166ApiError(m_Handle);
+    all = m_Sim.Commands();
+    ASSERT_EQ(all.size(), before + 3);
+    EXPECT_EQ(all[before], "MEASMODE VIDEO\r\n");
+    EXPECT_EQ(all[before + 1], "GETOUTINFO_RS422\r\n");
+    EXPECT_EQ(all[before + 2], "OUTVIDEO\r\n");
+    const std::string automatic = P8166ApiText(m_Handle, "SA_AutomaticSetupNivora");
+    EXPECT_NE(automatic.find("RAW"), std::string::npos) << automatic;
+}
+
+// Over TCP/IP: video packets on the data port, whose header turns the raw
+// video signal and the video mode on, are read back with Get_Video.
+TEST(PRX8166VideoOverTcp, VideoPacketsAreReadWithGetVideo)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX8166", &error)) << error;
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "GETOUTINFO_ETH", "DIST1");
+    sim.SetEntry("answer", "GETVIDEO", "");
+    sim.SetEntry("stream", "connection", "data");
+    sim.SetEntry("stream", "start", "off");
+    sim.SetEntry("stream", "rate", "0");
+    ASSERT_TRUE(sim.StartTcp());
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(29);
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0), 0);
+    ASSERT_EQ(SetParameterInt(handle, "IP_RemotePort", sim.TcpPort()), 0);
+    ASSERT_EQ(SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort()), 0);
+    ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << P8166ApiError(handle);
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(sim.DataPeer());
+
+    // 512 pixels of 2 bytes (measuring rate below 49 kHz), two per word.
+    auto packet = [](uint32_t counter, uint16_t first) {
+        std::vector<int32_t> words;
+        for (int j = 0; j < 512; j += 2) {
+            words.push_back(int32_t(uint32_t(uint16_t(first + j)) | uint32_t(uint16_t(first + j + 1)) << 16));
+        }
+        std::string p = NivoraSim::EthernetPacket(2, counter, words, 256, {1u, 0u});
+        p.replace(0, 4, "EDIV");
+        return p;
+    };
+    ASSERT_TRUE(sim.SendData(packet(1, 100)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(sim.SendData(packet(2, 300)));
+
+    const size_t before = sim.Commands().size();
+    ASSERT_EQ(ExecSCmd(handle, "Get_Video"), 0) << P8166ApiError(handle);
+    ASSERT_GT(sim.Commands().size(), before);
+    EXPECT_EQ(sim.Commands()[before], "GETVIDEO\r\n");
+    std::vector<char> bytes(4096);
+    uint32_t length = uint32_t(bytes.size());
+    ASSERT_EQ(GetParameterBinary(handle, "SA_VideoRaw", bytes.data(), &length), 0) << P8166ApiError(handle);
+    ASSERT_EQ(length, 1024u);
+    std::vector<uint16_t> pixels(512);
+    std::memcpy(pixels.data(), bytes.data(), 1024);
+    // The first stored block comes first; a packet with the header's
+    // selection change is no measurement frame.
+    const uint16_t first = pixels[0];
+    EXPECT_TRUE(first == 100 || first == 300) << first;
+    for (int j = 0; j < 512; ++j) {
+        ASSERT_EQ(pixels[size_t(j)], uint16_t(first + j)) << j;
+    }
+    ASSERT_EQ(ExecSCmd(handle, "Get_TransmittedDataInfo"), 0) << P8166ApiError(handle);
+    EXPECT_EQ(P8166ApiInt(handle, "IA_ValuesPerFrame"), 0);
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
 }

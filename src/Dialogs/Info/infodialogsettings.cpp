@@ -1,0 +1,402 @@
+// Settings export and import of InfoDialog: a header naming the program and
+// the sensor, then either one ";"-separated line per description entry or
+// the settings page's setup record. A parameter import sends one
+// "Set_ConfigParameter" per timer tick; for the inductive bus sensors the
+// special word 32803 goes first in a first-stage form and last in its
+// final form, each followed by a pause of 1000 ms.
+#include "Dialogs/Info/infodialog.h"
+
+#include "General/DriverCall.h"
+#include "General/ManagedSensorInstance.h"
+#include "General/SensorViaQJ4618.h"
+#include "General/StatusBar.h"
+#include "General/UtilityHelper.h"
+
+#include "NivoraQt/SensorCatalogue.h"
+#include "NivoraQt/SensorInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+const char kProgramVersion[] = "2.2.0.3918";
+constexpr int kSpecialParameter = 32803;
+constexpr int kSpecialPauseMs = 1000;
+constexpr int kReloadPauseMs = 50;
+
+QString generalText(const char* key)
+{
+    return QCoreApplication::translate("QObject", key);
+}
+
+bool usesSetupRecord(int fullType)
+{
+    return fullType == 28 || fullType == 60 || fullType == 72 || fullType == 61;
+}
+
+} // namespace
+
+QString InfoDialog::settingsDirectory() const
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("InfoDialog"));
+    QString folder = settings.value(QStringLiteral("SettingsDir"), UtilityHelper::getAppDataPath(QStringLiteral("Settings")))
+                         .toString();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        folder = UtilityHelper::getAppDataPath(QStringLiteral("Settings"));
+    return QDir::toNativeSeparators(folder);
+}
+
+void InfoDialog::storeSettingsDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.exists())
+        return;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("InfoDialog"));
+    settings.setValue(QStringLiteral("SettingsDir"), folder.absolutePath());
+}
+
+QString InfoDialog::askSaveFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return UtilityHelper::getSaveFileName(this, caption, folder, filter);
+}
+
+QString InfoDialog::askOpenFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(this, caption, folder, filter);
+}
+
+void InfoDialog::writeExportHeader(QTextStream& stream)
+{
+    const NivoraQt::SensorInfo info = m_managed ? m_managed->sensorInfo() : NivoraQt::SensorInfo();
+    QString name = info.value(QStringLiteral("SA_ControllerName")).toString();
+    if (name.isEmpty())
+        name = NivoraQt::sensorTypeName(sensorType(), false);
+    stream << "### Sorvex V" << kProgramVersion << "\r\n";
+    stream << "### SensorTypeName:" << name << "\r\n";
+    const QString serial = info.value(QStringLiteral("SA_SerialNumber")).toString();
+    if (!serial.isEmpty())
+        stream << "### SerialNumber:" << serial << "\r\n";
+    const QString version = info.value(QStringLiteral("SA_Softwareversion")).toString();
+    if (!version.isEmpty())
+        stream << "### SoftwareVersion:" << version << "\r\n";
+    if (isInductiveBusSensor())
+        stream << "### ZK-INTERN: E746712\r\n";
+}
+
+void InfoDialog::exportSettings()
+{
+    const QString fileName = askSaveFileName(tr("Save File"), settingsDirectory(), tr("CSV-Dateien (*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    storeSettingsDirectory(fileName);
+    StatusBar* status = StatusBar::instance();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        status->setProgressBarStatus(-1, false);
+        status->setStatusText(generalText("$SensorError$"), LogInfo, false, 5000);
+        return;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    writeExportHeader(stream);
+    if (usesSetupRecord(sensorType())) {
+        runSetupTransfer(false, stream);
+        return;
+    }
+    if (m_configDescription.isEmpty()) {
+        status->setStatusText(tr("$ExportFailed$"), LogError, false, 5000);
+        return;
+    }
+    status->setStatusText(tr("$ExportingSettings$"), LogInfo, false, 5000);
+    QString output;
+    const int n = m_configDescription.size();
+    for (int i = 0; i < n; ++i) {
+        const ConfigDescriptionEntry& entry = m_configDescription.at(i);
+        if (!m_firmwareReset || !m_firmwareReset->exportsParameter(entry))
+            continue;
+        // Padded, never cut: a long name keeps every character.
+        output += entry.id().leftJustified(5) + QLatin1Char(';') + entry.name().leftJustified(16) +
+                  QLatin1Char(';') + entry.field(7) + QStringLiteral("\r\n");
+        status->setProgressBarStatus(int(std::floor(double(i + 1) / n * 50.0)), true);
+    }
+    status->setProgressBarStatus(80, true);
+    stream << output;
+    stream.flush();
+    status->setProgressBarStatus(90, true);
+    file.close();
+    status->setProgressBarStatus(100, true);
+    status->setProgressBarStatus(-1, false);
+    status->setStatusText(tr("$ExportSuccess$"), LogInfo, true, 5000);
+}
+
+void InfoDialog::runSetupTransfer(bool import, QTextStream& stream, const QString& line)
+{
+    if (!m_firmwareReset || !m_sensorInstance)
+        return;
+    StatusBar* status = StatusBar::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    status->setProgressBarStatus(70, true);
+    const int result = import ? m_firmwareReset->importSetup(m_sensorInstance, line, stream)
+                              : m_firmwareReset->exportSetup(m_sensorInstance, stream);
+    stream.flush();
+    status->setProgressBarStatus(100, true);
+    status->setProgressBarStatus(-1, false);
+    QApplication::restoreOverrideCursor();
+    if (result != 0) {
+        requestOverlay(generalText("$SensorError$"), QStringLiteral("SensorError"), 4, QString(),
+                       QStringLiteral("Ok"));
+    } else {
+        status->setStatusText(import ? generalText("$ImportSuccess$") : generalText("$ExportSuccess$"), LogInfo, true,
+                              5000);
+    }
+}
+
+void InfoDialog::importSettings()
+{
+    m_importSent = 0;
+    const QString answer = askOpenFileName(tr("Load File"), settingsDirectory(), tr("CSV-Dateien (*.csv)"));
+    m_importFileName = QDir::toNativeSeparators(answer);
+    if (m_importFileName.isEmpty())
+        return;
+    storeSettingsDirectory(m_importFileName);
+    if (!isImportCompatible()) {
+        requestOverlay(tr("The connected sensor is not compatible with the import file.<br>Do you really want to "
+                          "import this file?"),
+                       QStringLiteral("ImportSensorNotCompatible"), 4, QStringLiteral("No"), QStringLiteral("Yes"));
+        return;
+    }
+    startImport();
+}
+
+bool InfoDialog::isImportCompatible()
+{
+    QFile file(m_importFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QStringList header;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (!line.startsWith(QLatin1String("###")))
+            break;
+        header << line;
+    }
+    bool typeMatches = false;
+    bool versionMatches = false;
+    const QString currentVersion =
+        m_managed ? m_managed->sensorInfo().value(QStringLiteral("SA_Softwareversion")).toString().trimmed() : QString();
+    for (const QString& line : header) {
+        const QStringList parts = line.split(QLatin1Char(':'));
+        if (parts.size() != 2)
+            continue;
+        const QString value = parts.at(1).trimmed();
+        if (line.contains(QLatin1String("SensorTypeName"))) {
+            if (isInductiveBusSensor())
+                typeMatches = value.contains(QRegularExpression(QStringLiteral("RYK|GJP")));
+            else
+                typeMatches = NivoraQt::sensorTypeFromName(value) == sensorType();
+        } else if (line.contains(QLatin1String("SoftwareVersion"))) {
+            versionMatches = !currentVersion.isEmpty() && currentVersion == value;
+        }
+    }
+    return typeMatches && versionMatches;
+}
+
+void InfoDialog::startImport()
+{
+    if (!usesSetupRecord(sensorType())) {
+        importConfigParameters();
+        return;
+    }
+    QFile file(m_importFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        finishImport(false);
+        return;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (!line.startsWith(QLatin1String("###")))
+            runSetupTransfer(true, stream, line);
+    }
+    file.close();
+}
+
+void InfoDialog::setImportButtonsEnabled(bool enabled)
+{
+    m_ui->loadSettings->setEnabled(enabled);
+    m_ui->saveSettings->setEnabled(enabled);
+    m_ui->copyClipboard->setEnabled(enabled);
+}
+
+void InfoDialog::importConfigParameters()
+{
+    m_ui->resetSensor->setEnabled(false);
+    setImportButtonsEnabled(false);
+    m_importFailed = false;
+    QFile file(m_importFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        finishImport(false);
+        return;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QString collected;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (!line.startsWith(QLatin1Char('#')))
+            collected += line + QStringLiteral("\r\n");
+    }
+    file.close();
+    m_importFileName.clear();
+
+    m_importFirst.clear();
+    m_importParameters.clear();
+    m_importFinal.clear();
+    for (const QString& line : collected.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (fields.size() != 3)
+            continue;
+        bool ok = false;
+        const int id = fields.at(0).trimmed().toInt(&ok);
+        // A line whose ID is no whole number names no parameter.
+        if (!ok)
+            continue;
+        const ImportEntry entry{id, fields.at(2)};
+        if (!preprocessImportEntry(entry))
+            m_importParameters.append(entry);
+    }
+    m_importTotal = m_importFirst.size() + m_importParameters.size() + m_importFinal.size();
+    m_importTimer.start(200);
+}
+
+bool InfoDialog::preprocessImportEntry(const ImportEntry& entry)
+{
+    if (m_firmwareReset && !m_firmwareReset->importsParameter(QString::number(entry.id)))
+        return true;
+    if (isInductiveBusSensor() && !m_specialParameterSeen && entry.id == kSpecialParameter) {
+        m_specialParameterSeen = true;
+        bool ok = false;
+        const qlonglong read = entry.value.trimmed().toLongLong(&ok);
+        if (!ok)
+            return true;
+        const quint32 v = quint32(read);
+        const quint32 w = (v & ~quint32(0xFC)) | 0x3u;
+        quint32 s = w;
+        if (w & (1u << 13)) {
+            if (w & (1u << 14))
+                s = (s & ~((1u << 8) | (1u << 9) | (1u << 10) | (1u << 13))) | (1u << 15);
+            else
+                s &= ~((1u << 11) | (1u << 12) | (1u << 13) | (1u << 15));
+        }
+        m_importFirst.append({kSpecialParameter, QString::number(s)});
+        m_importFinal.append({kSpecialParameter, QString::number(w)});
+        return true;
+    }
+    return false;
+}
+
+void InfoDialog::sendNextImportParameter()
+{
+    if (m_importPaused)
+        return;
+    const auto allEmpty = [this]() {
+        return m_importFirst.isEmpty() && m_importParameters.isEmpty() && m_importFinal.isEmpty();
+    };
+    if (allEmpty()) {
+        finishImport(!m_importFailed);
+        return;
+    }
+    QVector<ImportEntry>* list = !m_importFirst.isEmpty()        ? &m_importFirst
+                                 : !m_importParameters.isEmpty() ? &m_importParameters
+                                                                 : &m_importFinal;
+    const ImportEntry entry = list->takeFirst();
+    sendConfigParameter(entry.id, entry.value);
+    ++m_importSent;
+    const bool specialDone = list != &m_importParameters && list->isEmpty();
+    if (specialDone && isInductiveBusSensor()) {
+        continueImportAfter(kSpecialPauseMs);
+        return;
+    }
+    if (allEmpty())
+        finishImport(!m_importFailed);
+}
+
+// The import stands still for ms, then goes on at once where it stopped.
+void InfoDialog::continueImportAfter(int ms)
+{
+    m_importTimer.stop();
+    m_importPaused = true;
+    QTimer::singleShot(ms, this, [this]() {
+        m_importPaused = false;
+        if (m_importFirst.isEmpty() && m_importParameters.isEmpty() && m_importFinal.isEmpty()) {
+            finishImport(!m_importFailed);
+            return;
+        }
+        m_importTimer.start(200);
+        sendNextImportParameter();
+    });
+}
+
+void InfoDialog::sendConfigParameter(const int& id, const QString& value)
+{
+    int result = -1;
+    if (NivoraQt::SensorInstance* sensor = m_sensorInstance) {
+        const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
+        result = DriverCall::run([&]() {
+            return int(sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters, nullptr));
+        });
+    }
+    if (result != 0)
+        m_importFailed = true;
+    const QString message =
+        QStringLiteral("Set ConfigParameter: (ParameterID=%1, SP_Value=%2)->ERROR=%3")
+            .arg(QString::number(id), value, QString::number(result));
+    qCInfo(lcInfoDialog).noquote() << message;
+    StatusBar* status = StatusBar::instance();
+    status->setStatusText(message, LogInfo, false, 5000);
+    const int total = qMax(1, m_importTotal);
+    status->setProgressBarStatus(int(std::ceil((m_importSent + 1) * 100.0 / total)), true);
+}
+
+void InfoDialog::finishImport(bool success)
+{
+    if (m_qj4618Reader)
+        m_qj4618Reader->refreshBlocks();
+    m_importTimer.stop();
+    m_importPaused = true;
+    QTimer::singleShot(kReloadPauseMs, this, [this, success]() { completeFinishImport(success); });
+}
+
+void InfoDialog::completeFinishImport(bool success)
+{
+    m_importPaused = false;
+    reloadConfigDescription();
+    StatusBar* status = StatusBar::instance();
+    status->setProgressBarStatus(-1, false);
+    if (success)
+        status->setStatusText(generalText("$ImportSuccess$"), LogInfo, true, 5000);
+    else
+        status->setStatusText(generalText("$SensorError$"), LogInfo, false, 5000);
+    setImportButtonsEnabled(true);
+    const bool supported = m_firmwareReset && m_firmwareReset->canReset();
+    m_ui->resetSensor->setEnabled(supported && !(baseType() == 34 && m_qj4618Reader));
+    m_specialParameterSeen = false;
+}
