@@ -7,11 +7,18 @@
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
+#include "Dialogs/Info/infodialog.h"
+#include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
+#include "Dialogs/Terminal/DebugView.h"
+#include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
+#include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
 #include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/ConnectedSensorInfo.h"
+#include "General/InterfaceFirmwareReset.h"
+#include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
 
 #include <QTableWidget>
@@ -51,6 +58,71 @@ SorvexPluginWidget* createSpectrumPage(QtSorvex& window)
     return page;
 }
 
+InterfaceFirmwareReset* firmwareResetOf(SorvexPluginWidget* page)
+{
+    return page ? dynamic_cast<InterfaceFirmwareReset*>(page) : nullptr;
+}
+
+SorvexPluginWidget* createInformationPage(QtSorvex& window)
+{
+    auto* page = new InfoDialog(window.activeInstance(), &window.sharedWidgetManager(),
+                                firmwareResetOf(window.firmwareResetPage()), window.qj4618Reader());
+    QObject::connect(&window, &QtSorvex::enableDeveloperMode, page, &InfoDialog::onEnableDeveloperMode);
+    QObject::connect(&window, &QtSorvex::enableExpertMode, page, &InfoDialog::onEnableExpertMode);
+    return page;
+}
+
+SorvexPluginWidget* createBusTablePage(QtSorvex& window)
+{
+    auto* page = new DialogInfoZkBus(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader());
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &DialogInfoZkBus::updateWindowSize);
+    // The first settings page of the list, searched from its start.
+    page->setInterfaceFirmwareReset(firmwareResetOf(window.firmwareResetPage(false)));
+    return page;
+}
+
+SorvexPluginWidget* createTerminalPage(QtSorvex& window)
+{
+    return new DebugView(window.activeInstance(), &window.sharedWidgetManager());
+}
+
+SorvexPluginWidget* createParameterPage(QtSorvex& window)
+{
+    return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
+}
+
+DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
+{
+    return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
+}
+
+WebStarterOps webStarterOps()
+{
+    WebStarterOps ops;
+    ops.create = [](QtSorvex& window) -> SorvexPluginWidget* {
+        return new DisplayPluginWebInterfaceStarter(&window.sharedWidgetManager(), nullptr, nullptr, &window);
+    };
+    ops.setSensor = [](SorvexPluginWidget* page, ManagedSensorInstance* instance, WebsiteProvider* provider,
+                       bool requestSidebars) {
+        if (DisplayPluginWebInterfaceStarter* starter = asStarter(page))
+            starter->setSensor(instance ? instance->sensorInstance() : nullptr, provider, requestSidebars);
+    };
+    // Forgets the sensor and gives its shared sidebars back.
+    ops.reset = [](SorvexPluginWidget* page) {
+        if (DisplayPluginWebInterfaceStarter* starter = asStarter(page))
+            starter->clearSensor();
+    };
+    ops.isEmbeddedBrowserEnabled = [](SorvexPluginWidget* page) {
+        DisplayPluginWebInterfaceStarter* starter = asStarter(page);
+        return starter && starter->isEmbeddedBrowserEnabled();
+    };
+    ops.usesExternalBrowser = [](SorvexPluginWidget* page) {
+        DisplayPluginWebInterfaceStarter* starter = asStarter(page);
+        return starter && starter->usesExternalBrowser();
+    };
+    return ops;
+}
+
 }  // namespace
 
 void registerBuiltInPages()
@@ -61,6 +133,11 @@ void registerBuiltInPages()
     done = true;
     registerFactory(QStringLiteral("DisplayPluginSingleValue"), &createSingleValuePage);
     registerFactory(QStringLiteral("DialogEVT3561FFT"), &createSpectrumPage);
+    registerFactory(QStringLiteral("InfoDialog"), &createInformationPage);
+    registerFactory(QStringLiteral("DialogInfoZkBus"), &createBusTablePage);
+    registerFactory(QStringLiteral("DebugView"), &createTerminalPage);
+    registerFactory(QStringLiteral("SensorParamView"), &createParameterPage);
+    registerWebStarter(webStarterOps());
 }
 
 }  // namespace SorvexPages

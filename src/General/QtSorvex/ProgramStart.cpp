@@ -221,6 +221,8 @@ int run(int argc, char* argv[])
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // The web-interface page's embedded browser shares the GL contexts.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     setApplicationIdentity(app);
 

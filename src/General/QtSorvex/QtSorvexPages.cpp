@@ -9,7 +9,7 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
-#include "General/ConnectedSensorInfo.h"
+#include "Dialogs/SensorFinder/sensorfinderplugin.h"
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/OverlayKombi.h"
@@ -29,7 +29,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QMetaMethod>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,24 +41,6 @@ namespace {
 
 constexpr int kKH168xType = 200043;
 
-// Connects by signature when both ends have it; the finder page is known
-// to the window only by these names.
-void connectByName(QObject* sender, const char* signal, QObject* receiver, const char* method)
-{
-    if (!sender || !receiver)
-        return;
-    const QByteArray signalName = QMetaObject::normalizedSignature(signal + 1);
-    const QByteArray methodName = QMetaObject::normalizedSignature(method + 1);
-    const int signalIndex = sender->metaObject()->indexOfSignal(signalName.constData());
-    const bool receiverIsSignal = method[0] == '2';
-    const int methodIndex = receiverIsSignal ? receiver->metaObject()->indexOfSignal(methodName.constData())
-                                             : receiver->metaObject()->indexOfSlot(methodName.constData());
-    if (signalIndex < 0 || methodIndex < 0)
-        return;
-    QObject::connect(sender, sender->metaObject()->method(signalIndex), receiver,
-                     receiver->metaObject()->method(methodIndex), Qt::UniqueConnection);
-}
-
 void markAboutToBeShown(SorvexPluginWidget* page, QWidget* widget, bool on)
 {
     page->setProperty("aboutToBeShown", on);
@@ -69,52 +50,6 @@ void markAboutToBeShown(SorvexPluginWidget* page, QWidget* widget, bool on)
     for (QWidget* child : widget->findChildren<QWidget*>())
         child->setProperty("aboutToBeShown", on);
 }
-
-// Tab 0 while the program links no finder page: it connects what the
-// command line names and fills the connected-sensor sidebar, as the finder
-// page does.
-class HomePage : public SorvexPluginWidget {
-    Q_OBJECT
-
-public:
-    HomePage(SensorInstanceManager* instances, SharedWidgetManager* manager)
-        : SorvexPluginWidget(manager)
-        , m_instances(instances)
-        , m_widget(new QWidget(this))
-        // Made before any sensor page, which all show it.
-        , m_connected(manager->connectedSensorInfo(this, NivoraQt::SensorInfo(), {}))
-    {
-    }
-    QWidget* widget() override { return m_widget; }
-    QString title() override { return tr("$Home$"); }
-    // The connected-sensor sidebar is the sensor pages' own; none here.
-    QList<QWidget*> sidebars() override { return {}; }
-    void retranslate() override {}
-
-    Q_INVOKABLE void setActiveSensorInstance(ManagedSensorInstance* instance)
-    {
-        if (!m_connected)
-            return;
-        if (instance)
-            m_connected->setSensorInstance(instance);
-        else
-            m_connected->clear();
-    }
-
-public slots:
-    void connectViaCLI(NivoraQt::SensorType sensorType, QVariantMap parameters)
-    {
-        const NivoraQt::SensorInfo info(parameters, sensorType);
-        m_instances->getOrCreateInstance(info);
-        const QIcon picture(NivoraQt::sensorPixmap(sensorType));
-        emit SignalManager::instance()->requestSensorConnect(info, &picture);
-    }
-
-private:
-    SensorInstanceManager* m_instances;
-    QWidget* m_widget;
-    QPointer<ConnectedSensorInfo> m_connected;
-};
 
 }  // namespace
 
@@ -277,11 +212,7 @@ void QtSorvex::onCurrentTabChanged(int index)
 
 void QtSorvex::createFinderPage()
 {
-    SorvexPluginWidget* page = nullptr;
-    if (SorvexPages::Factory factory = SorvexPages::factory(QStringLiteral("SensorFinderPlugin")))
-        page = factory(*this);
-    if (!page)
-        page = new HomePage(&m_sensorInstanceManager, &m_sharedWidgetManager);
+    auto* page = new SensorFinderPlugin(&m_sensorInstanceManager, &m_sharedWidgetManager);
     if (m_finderPage) {
         m_pages.removeAll(m_finderPage);
         unloadPluginWidgets(m_finderPage);
@@ -290,22 +221,19 @@ void QtSorvex::createFinderPage()
     m_finderPageOwner.reset(page);
     m_finderPage = page;
 
-    connectByName(this, SIGNAL(connectSensorDirectly(NivoraQt::SensorType, QVariantMap)), page,
-                  SLOT(connectViaCLI(NivoraQt::SensorType, QVariantMap)));
-    connectByName(this, SIGNAL(enableDeveloperMode(bool)), page, SIGNAL(activateDevMode(bool)));
-    connectByName(page, SIGNAL(clearActiveInstance()), this, SLOT(onFinderClearActiveInstance()));
+    connect(this, &QtSorvex::connectSensorDirectly, page, &SensorFinderPlugin::connectViaCLI);
+    connect(this, &QtSorvex::enableDeveloperMode, page, &SensorFinderPlugin::activateDevMode);
+    connect(page, &SensorFinderPlugin::clearActiveInstance, this, &QtSorvex::onFinderClearActiveInstance);
     connect(SignalManager::instance(), &SignalManager::notifyFinderResultWidgetInterfaceParamsChanged, this,
             &QtSorvex::onInterfaceParamsChanged, Qt::UniqueConnection);
-    connectByName(page, SIGNAL(demoModeEnabled(bool)), this, SLOT(onFinderDemoModeEnabled(bool)));
-    connectByName(page, SIGNAL(enableLogging(bool)), this, SLOT(onEnableLogging(bool)));
-    connectByName(page, SIGNAL(forwardPlaySpeedChanged(int)), this, SLOT(onFinderPlaySpeedChanged(int)));
-    connectByName(this, SIGNAL(enableExpertMode(bool)), page, SLOT(onEnableExpertMode(bool)));
-    connectByName(this, SIGNAL(setLoggingCheckbox(bool)), page, SIGNAL(setLoggingCheckbox(bool)));
-    connectByName(page, SIGNAL(startMultiSensorDAQ(QString, QString)), this,
-                  SLOT(onStartMultiSensorDAQ(QString, QString)));
-    connectByName(this, SIGNAL(promoteConnectionParams(QVariantMap)), page, SIGNAL(onShowConnectionParams(QVariantMap)));
-    connectByName(this, SIGNAL(promoteAfterOpenCommands(QList<NivoraQt::commandSet>)), page,
-                  SIGNAL(onShowAfterOpenCommands(QList<NivoraQt::commandSet>)));
+    connect(page, &SensorFinderPlugin::demoModeEnabled, this, &QtSorvex::onFinderDemoModeEnabled);
+    connect(page, &SensorFinderPlugin::enableLogging, this, &QtSorvex::onEnableLogging);
+    connect(page, &SensorFinderPlugin::forwardPlaySpeedChanged, this, &QtSorvex::onFinderPlaySpeedChanged);
+    connect(this, &QtSorvex::enableExpertMode, page, &SensorFinderPlugin::onEnableExpertMode);
+    connect(this, &QtSorvex::setLoggingCheckbox, page, &SensorFinderPlugin::setLoggingCheckbox);
+    connect(page, &SensorFinderPlugin::startMultiSensorDAQ, this, &QtSorvex::onStartMultiSensorDAQ);
+    connect(this, &QtSorvex::promoteConnectionParams, page, &SensorFinderPlugin::onShowConnectionParams);
+    connect(this, &QtSorvex::promoteAfterOpenCommands, page, &SensorFinderPlugin::onShowAfterOpenCommands);
 
     loadPluginWidgets(page);
     // The finder is always tab 0.
@@ -331,12 +259,8 @@ void QtSorvex::createWebInterfaceStarter()
 
 void QtSorvex::setFinderActiveInstance(ManagedSensorInstance* instance)
 {
-    if (!m_finderPage)
-        return;
-    const int method = m_finderPage->metaObject()->indexOfMethod("setActiveSensorInstance(ManagedSensorInstance*)");
-    if (method >= 0)
-        m_finderPage->metaObject()->method(method).invoke(m_finderPage, Qt::DirectConnection,
-                                                          Q_ARG(ManagedSensorInstance*, instance));
+    if (auto* finder = qobject_cast<SensorFinderPlugin*>(m_finderPage))
+        finder->setActiveSensorInstance(instance);
 }
 
 SorvexPluginWidget* QtSorvex::firmwareResetPage(bool fromEnd) const
@@ -543,4 +467,3 @@ void QtSorvex::loadExpertPages()
     installEventFilters();
 }
 
-#include "QtSorvexPages.moc"

@@ -185,10 +185,6 @@
         <translation>German</translation>
     </message>
     <message>
-        <source>$Home$</source>
-        <translation>Home</translation>
-    </message>
-    <message>
         <source>$Host Name$</source>
         <translation>Host name</translation>
     </message>

@@ -77,6 +77,9 @@ private:
     std::vector<OpenRecord> m_records;
 };
 
+// A PRX4986 over RS232: its web interface is offered on every interface.
+const QStringList kPRX4986Pages{"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"};
+
 TEST(MainWindowConnect, OpensWithFallbacksAndBuildsThePages)
 {
     struct Row {
@@ -109,9 +112,9 @@ TEST(MainWindowConnect, OpensWithFallbacksAndBuildsThePages)
         }
         EXPECT_EQ(connected.count(), 1) << row.name;
         EXPECT_EQ(window.baseSensorType(), kPRX4986) << row.name;
-        EXPECT_EQ(pageClasses(window).mid(1), (QStringList{"DaqPlugin", "DisplayPluginSingleValue"})) << row.name;
+        EXPECT_EQ(pageClasses(window).mid(1), kPRX4986Pages) << row.name;
         EXPECT_EQ(window.currentPageIndex(), 1) << row.name;
-        EXPECT_EQ(window.titlebar()->tabTitles().size(), 3) << row.name;
+        EXPECT_EQ(window.titlebar()->tabTitles().size(), 4) << row.name;
         // The single-value page borrows the measurement page's view.
         auto* single = qobject_cast<DisplayPluginSingleValue*>(window.pages().at(2));
         ASSERT_NE(single, nullptr);
@@ -127,8 +130,9 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         int type;
         QStringList pages;
     } rows[] = {
-        {"spectrum", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT"}},
-        {"plain", 41, {"DaqPlugin", "DisplayPluginSingleValue"}},
+        {"spectrumBehindQJ4618", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT", "InfoDialog"}},
+        {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InfoDialog"}},
+        {"webInterface", 41, {"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}},
     };
     for (const auto& row : rows) {
         WindowFixture f;
@@ -211,7 +215,7 @@ TEST(MainWindowConnect, AnotherSensorReplacesTheConnectedOne)
 
     ASSERT_NE(nullptr, connectTo(window, serialSensor(41)));
     EXPECT_EQ(window.baseSensorType(), 41);
-    EXPECT_EQ(window.pages().size(), 3);
+    EXPECT_EQ(window.pages().size(), 4);
     // The first one was disconnected: closed, its tab stored, still known.
     EXPECT_FALSE(FakeNivora::instance(firstHandle)->isOpen());
     EXPECT_EQ(QSettings().value(QStringLiteral("SensorType_42/LastTabOpen")).toInt(), 2);
@@ -332,7 +336,8 @@ TEST(MainWindowConnect, RequestDuringAnOpenWaitsForIt)
         std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(openedTypes, (std::vector<int>{kPRX4986, 41}));
     }
-    EXPECT_EQ(pageClasses(window).mid(1), (QStringList{"DaqPlugin", "DisplayPluginSingleValue"}));
+    EXPECT_EQ(pageClasses(window).mid(1),
+              (QStringList{"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}));
     EXPECT_EQ(window.activeInstance()->sensorInfo().sensorType(), 41);
 }
 

@@ -169,7 +169,7 @@ TEST(MainWindowLanguages, SwitchKeepsTheShownTab)
     EXPECT_EQ(window.languageCode(), QStringLiteral("de"));
     EXPECT_EQ(window.currentPageIndex(), 2);
     EXPECT_EQ(tabs.count(), 0);
-    EXPECT_EQ(window.titlebar()->tabTitles().size(), 3);
+    EXPECT_EQ(window.titlebar()->tabTitles().size(), 4);
     EXPECT_EQ(window.styleSheet(), QStringLiteral("QWidget{ font-family: Segoe UI, Arial, Helvetica;}"));
 }
 
@@ -179,18 +179,21 @@ TEST(MainWindowLanguages, EnglishTextsOfTheKeys)
     struct Row {
         const char* lang;
         const char* measurement;
-        const char* home;
+        const char* dataAcquisition;
     };
-    const Row rows[] = {{"en", "Measurement", "Home"}, {"de", "$Measurement$", "$Home$"}};
+    const Row rows[] = {{"en", "Measurement", "Data Acquisition"}, {"de", "$Measurement$", "$DataAcquisition$"}};
     for (const Row& row : rows) {
         WindowFixture f;
         QSettings().setValue("lang", QString::fromLatin1(row.lang));
         QtSorvex& window = f.open();
         ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986))) << row.lang;
         const QStringList titles = window.titlebar()->tabTitles();
-        ASSERT_EQ(titles.size(), 3) << row.lang;
-        EXPECT_EQ(titles.at(0), QString::fromLatin1(row.home)) << row.lang;
+        ASSERT_EQ(titles.size(), 4) << row.lang;
         EXPECT_EQ(titles.at(1), QString::fromLatin1(row.measurement)) << row.lang;
+        // A sidebar's own context.
+        EXPECT_EQ(QCoreApplication::translate("DAQControl", "$DataAcquisition$"),
+                  QString::fromLatin1(row.dataAcquisition))
+            << row.lang;
         EXPECT_EQ(QCoreApplication::translate("DaqPlugin", "no such text"), QStringLiteral("no such text"));
     }
     // A text the file translates in its own context keeps that translation.

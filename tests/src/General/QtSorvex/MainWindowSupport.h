@@ -18,9 +18,16 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+// Texts as texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace mainwindowtest {
 
@@ -38,6 +45,8 @@ public:
         QSettings().clear();
         // The log folder goes below the application data folder.
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
+        // The web-interface page without its embedded browser (no web engine offscreen).
+        QSettings().setValue(QStringLiteral("UseSurfane"), false);
     }
     ~WindowFixture()
     {

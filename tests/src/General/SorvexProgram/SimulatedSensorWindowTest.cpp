@@ -88,6 +88,8 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     QSettings().clear();
     qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
     QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    // The web-interface page without its embedded browser (no web engine offscreen).
+    QSettings().setValue(QStringLiteral("UseSurfane"), false);
 
     const QLocale locale;
     auto window = std::make_unique<QtSorvex>();
