@@ -259,6 +259,35 @@ TEST(MainWindowKeys, ExpertModeCombinations)
     EXPECT_EQ(field->text(), QStringLiteral("x"));
 }
 
+TEST(MainWindowKeys, ExpertPagesComeWithTheModeAndStay)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    const QStringList sensorPages = pageClasses(window);
+    const QStringList withExpert = sensorPages + QStringList{"DebugView", "SensorParamView"};
+    QWidget* target = window.unitSelector();
+    const QList<int> enable{Qt::Key_Control, Qt::Key_Shift, Qt::Key_F12};
+    holdCombination(target, enable);
+    EXPECT_EQ(pageClasses(window), withExpert);
+    EXPECT_EQ(window.titlebar()->tabTitles().size(), withExpert.size());
+    // Once only, and they stay when the mode goes off.
+    holdCombination(target, enable);
+    holdCombination(target, {Qt::Key_Control, Qt::Key_Shift, Qt::Key_F11});
+    EXPECT_EQ(pageClasses(window), withExpert);
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    EXPECT_EQ(window.pages().size(), 1);
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    EXPECT_EQ(pageClasses(window), sensorPages);
+
+    // Switched on before connecting: added at the end of the connect.
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    holdCombination(target, enable);
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    EXPECT_EQ(pageClasses(window), withExpert);
+}
+
 QMimeData* fileData(const QStringList& paths)
 {
     auto* data = new QMimeData;
