@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -244,16 +245,75 @@ void DialogInfoZkBus::readParameters()
     m_ready = true;
 }
 
+// Many cell changes come in one go while the table fills: fit once after them.
 void DialogInfoZkBus::stretchHeaders()
 {
-    QTableWidget* table = m_ui->table;
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    QPointer<QTableWidget> guarded(table);
-    QTimer::singleShot(500, this, [guarded]() {
-        if (guarded)
-            guarded->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_fitPending = false;
+        fitHeaders();
     });
+}
+
+// The columns fill the table's width, but none narrower than its header text or
+// its widest cell (a plain stretch cut "Parameter Name" at common widths); when
+// they need more than the width the scroll bar takes over. The user can still
+// resize them.
+void DialogInfoZkBus::fitHeaders()
+{
+    QTableWidget* table = m_ui->table;
+    QHeaderView* header = table->horizontalHeader();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    QStyle* style = table->style();
+    const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const QFontMetrics headerMetrics(header->font());
+    const QFontMetrics cellMetrics(table->font());
+    // Qt's own hint also keeps room for the sort arrow: take it while it fits.
+    QVector<int> roomy(table->columnCount(), 0);
+    QVector<int> tight(table->columnCount(), 0);
+    int roomyTotal = 0;
+    int tightTotal = 0;
+    int shown = 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QTableWidgetItem* title = table->horizontalHeaderItem(column);
+        int width = std::max(header->minimumSectionSize(),
+                             (title ? headerMetrics.horizontalAdvance(title->text()) : 0) + headerMargin);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (const QTableWidgetItem* item = table->item(row, column))
+                width = std::max(width, cellMetrics.horizontalAdvance(item->text()) + cellMargin);
+            if (const QWidget* widget = table->cellWidget(row, column))
+                width = std::max(width, widget->sizeHint().width());
+        }
+        tight[column] = width;
+        roomy[column] = std::max(width, header->sectionSizeHint(column));
+        tightTotal += tight[column];
+        roomyTotal += roomy[column];
+        ++shown;
+    }
+    const int available = table->viewport()->width();
+    const bool roomyFits = roomyTotal <= available;
+    const QVector<int>& widths = roomyFits ? roomy : tight;
+    const int spare = available - (roomyFits ? roomyTotal : tightTotal);
+    const int share = shown > 0 && spare > 0 ? spare / shown : 0;
+    int rest = shown > 0 && spare > 0 ? spare % shown : 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        header->resizeSection(column, widths[column] + share + (rest-- > 0 ? 1 : 0));
+    }
+}
+
+void DialogInfoZkBus::resizeEvent(QResizeEvent* event)
+{
+    SorvexPluginWidget::resizeEvent(event);
+    stretchHeaders();
 }
 
 void DialogInfoZkBus::updateWindowSize()

@@ -81,8 +81,12 @@ public slots:
     void onQJ4618updated();
     void onUpdateDialogValues();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void stretchHeaders();
+    void fitHeaders();
     int baseType() const;
     void setHeaderLabels();
 
@@ -90,6 +94,7 @@ private:
     ManagedSensorInstance* m_managed = nullptr;
     Ui_DialogInfoZkBus* m_ui = nullptr;
     bool m_ready = false;
+    bool m_fitPending = false;
     InterfaceFirmwareReset* m_firmwareReset = nullptr;
 };
 

@@ -11,7 +11,10 @@
 // Measurement frames (sent between the answers by the stream thread):
 //
 //   stream order <KW[:n]> ...      the output keywords in frame order; KW:2
-//                                  sends two values (time stamp low, high)
+//                                  sends two values (time stamp low, high);
+//                                  KW&KW2: a slot sent only while every
+//                                  keyword joined by "&" is selected (an
+//                                  intensity per selected peak)
 //   stream outputs <key>           key's body lists the selected keywords
 //                                  ("DIST1 COUNTER"; "NONE": none)
 //   stream enable <key> <value>    frames only while key's body is value
@@ -29,6 +32,10 @@
 //   stream gap <frames>            added to every later counter: a test
 //                                  raising it makes the driver see a loss
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
+//   stream framepad <n>            n more (zero) values per Ethernet frame
+//                                  than the selection has, counted in the
+//                                  frame length: a frame length the driver
+//                                  does not expect
 //   value <KW> <raw>               a fixed raw value (KW#2: its second);
 //                                  COUNTER otherwise counts the frames, the
 //                                  others are (frame + 7 * slot) % 60000 + 1
@@ -106,9 +113,21 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
         const int n = colon == std::string::npos ? 1 : std::atoi(entry.c_str() + colon + 1);
-        bool on = false;
-        for (const std::string& s : selected) {
-            on = on || Upper(s) == Upper(keyword);
+        // Every keyword of an "A&B" entry must be selected.
+        bool on = true;
+        size_t from = 0;
+        while (on && from <= keyword.size()) {
+            size_t amp = keyword.find('&', from);
+            if (amp == std::string::npos) {
+                amp = keyword.size();
+            }
+            const std::string part = Upper(keyword.substr(from, amp - from));
+            bool found = false;
+            for (const std::string& s : selected) {
+                found = found || Upper(s) == part;
+            }
+            on = found;
+            from = amp + 1;
         }
         for (int i = 0; on && i < n; ++i) {
             slots.push_back(i == 0 ? keyword : keyword + "#" + std::to_string(i + 1));
@@ -232,6 +251,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
         return;
     }
+    const std::string* padText = script.Find("stream", "framepad");
+    const int pad = padText ? std::max(0, std::atoi(padText->c_str())) : 0;
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();
@@ -239,8 +260,10 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             for (size_t s = 0; s < slots.size(); ++s) {
                 values.push_back(int32_t(value(first + uint64_t(f + k), s)));
             }
+            values.insert(values.end(), size_t(pad), 0);
         }
-        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()), words);
+        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                              words);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "General/SharedWidgetManager.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -222,6 +224,20 @@ TEST(DialogInfoZkBus, RenderedPageShowsTheTable)
     f.page->resize(1000, 360);
     f.page->show();
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // Every header text whole, and the columns fill the table's width.
+    QHeaderView* header = f.table()->horizontalHeader();
+    int total = 0;
+    for (int column = 0; column < f.table()->columnCount(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int text = QFontMetrics(header->font()).horizontalAdvance(f.table()->horizontalHeaderItem(column)->text());
+        EXPECT_GE(header->sectionSize(column), text + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin))
+            << f.table()->horizontalHeaderItem(column)->text().toStdString();
+        total += header->sectionSize(column);
+    }
+    EXPECT_GE(total, f.table()->viewport()->width() - 1);
+    EXPECT_LE(total, f.table()->viewport()->width()) << "no scroll bar while the texts fit";
     const QImage image = f.page->grab().toImage();
     QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/DialogInfoZkBus.png"));
