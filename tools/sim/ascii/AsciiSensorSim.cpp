@@ -471,6 +471,28 @@ int AsciiScript::HoldMs(const std::string& line) const
     return 0;
 }
 
+size_t AsciiSensorSim::CommandLength(const std::string& pending) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
+}
+
+std::string AsciiSensorSim::StreamBytes(uint64_t first, int count)
+{
+    std::string bytes;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->StreamFrames(m_Script, first, count, bytes);
+    }
+    return bytes;
+}
+
+std::string AsciiSensorSim::Terminator() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Script.terminator;
+}
+
 bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
 {
     const int port = PortBaudrate();
