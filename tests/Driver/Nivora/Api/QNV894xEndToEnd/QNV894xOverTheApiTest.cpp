@@ -90,7 +90,10 @@ public:
         m_Dir = mkdtemp(dir) ? dir : "/tmp";
         m_Log = m_Dir + "/sensor.log";
         if (withLog) {
-            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
+            // Every level, unsynced: each line is in the file once written,
+            // and a sync per packet's trace line held the reader back for
+            // seconds on a loaded disk.
+            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 0, 0), 0);
         }
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);

@@ -74,7 +74,7 @@ public:
         char dir[] = "/tmp/qnv89x4-e2e-XXXXXX";
         m_Dir = mkdtemp(dir) ? dir : "/tmp";
         m_Log = m_Dir + "/sensor.log";
-        EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
+        EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 0, 0), 0);
     }
     ~QNV89x4Instance()
     {
