@@ -24,6 +24,8 @@
 //   silent <key>             key is never answered
 //   noise <key> <bytes>      bytes sent in front of key's answer (* for all)
 //   raw <key> <bytes>        the whole answer to key, as given
+//   hold <key> <ms>          the answer to a line with the keyword key is
+//                            sent ms milliseconds late (a slow command)
 //
 // A dialect refuses directives it does not know when the script loads; a
 // new dialect is a subclass of AsciiDialect named in MakeAsciiDialect, which
@@ -159,6 +161,8 @@ struct AsciiScript {
     bool Has(const std::string& directive, const std::string& key) const { return Find(directive, key) != nullptr; }
     // Every key of the listed directives.
     std::vector<std::string> Keys(const std::vector<std::string>& directives) const;
+    // How long the answer to a command line is held back (0: not at all).
+    int HoldMs(const std::string& line) const;
 };
 
 // How one command set answers a command line.
