@@ -330,33 +330,31 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 }
             }
         }
-        // Frames in packets as usual; a due video record closes the packet
-        // and follows it as a "3DIV" packet of its own.
+        // Frames in packets as usual; a due video record goes first, as a
+        // "3DIV" packet of its own, and opens the packet of its frame.
         int f = 0;
         while (f < count) {
             values.clear();
             int frames = 0;
-            uint64_t record = 0;
-            int pixels = 0;
-            bool video = false;
             while (f + frames < count && frames < perPacket) {
                 const uint64_t frame = first + uint64_t(f + frames);
+                uint64_t record = 0;
+                int pixels = 0;
+                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
+                    if (frames > 0) {
+                        break;
+                    }
+                    out += EthernetVideoPacket3(uint32_t(start + frame + gap), videoHeader,
+                                                InterleavedVideoBytes(record, signals, pixels));
+                }
                 for (size_t s = 0; s < slots.size(); ++s) {
                     values.push_back(int32_t(value(frame, s)));
                 }
                 ++frames;
-                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
-                    video = true;
-                    break;
-                }
             }
             out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()),
                                   words);
             f += frames;
-            if (video) {
-                out += EthernetVideoPacket3(uint32_t(start + first + uint64_t(f) + gap), videoHeader,
-                                            InterleavedVideoBytes(record, signals, pixels));
-            }
         }
         return;
     }

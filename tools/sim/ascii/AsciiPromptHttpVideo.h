@@ -20,7 +20,7 @@
 //   video netsignals <key> <word> ...
 //                            with "stream packet 3": the signals key's body
 //                            selects among the words (in this order) go out
-//                            as one "3DIV" packet behind the due frame,
+//                            as one "3DIV" packet before the due frame,
 //                            pixel j of selected signal i at 16-bit index
 //                            i + j * count (header bits: "stream outbits")
 //
