@@ -16,12 +16,15 @@
 //                                  keyword joined by "&" is selected (an
 //                                  intensity per selected peak)
 //   stream outputs <key>           key's body lists the selected keywords
-//                                  ("DIST1 COUNTER"; "NONE": none)
+//                                  ("DIST1 COUNTER"; "NONE": none); with
+//                                  several keys, the words of all their bodies
 //   stream enable <key> <value>    frames only while key's body is value
 //                                  ("OUTPUT RS422")
 //   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
 //                                  body's number times factor, MEASRATE kHz)
 //   stream serial 3byte|variable   the format on a pty (default 3byte)
+//   stream serial variable <n>     the variable format with n bytes per value
+//                                  (default 3)
 //   stream packet 2|3|0|hmq        Ethernet header kind on the data port
 //                                  (with "stream connection data"); default 2;
 //                                  hmq: the HMQ8662 packets, a TIMESTAMP slot
@@ -108,7 +111,12 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     if (!order || !outputs) {
         return slots;
     }
-    const std::vector<std::string> selected = PromptWords(Body(script, *outputs));
+    std::vector<std::string> selected;
+    for (const std::string& key : PromptWords(*outputs)) {
+        for (const std::string& word : PromptWords(Body(script, key))) {
+            selected.push_back(word);
+        }
+    }
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -192,12 +200,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     };
     if (!m_Network) {
         const std::string* serial = script.Find("stream", "serial");
-        const bool variable = serial && *serial == "variable";
+        const bool variable = serial && serial->compare(0, 8, "variable") == 0;
+        const int valueBytes = variable && serial->size() > 9 ? std::max(1, std::atoi(serial->c_str() + 9)) : 3;
         for (int f = 0; f < count; ++f) {
             const uint64_t frame = first + uint64_t(f);
             for (size_t s = 0; s < slots.size(); ++s) {
                 if (variable) {
-                    AppendVariableValue(out, value(frame, s), 3);
+                    AppendVariableValue(out, value(frame, s), valueBytes);
                 } else {
                     Append3ByteValue(out, value(frame, s), s == 0);
                 }
