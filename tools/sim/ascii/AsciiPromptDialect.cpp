@@ -2,7 +2,8 @@
 // sensor echoes the keyword, answers the body and ends with "\r\n->".
 // A set entry "set KEY GETKEY" makes the parameter text of "KEY params"
 // the body GETKEY answers (a Set_ and its Get_ share the keyword, so
-// "set ECHO ECHO" is the usual form). Own directives:
+// "set ECHO ECHO" is the usual form). A body that begins with CR LF follows
+// the keyword without a blank: a block of lines. Own directives:
 //
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
 //                                 the listed keys as they stand now
@@ -23,8 +24,10 @@
 //   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
 //                                  body's number times factor, MEASRATE kHz)
 //   stream serial 3byte|variable   the format on a pty (default 3byte)
-//   stream serial variable <n>     the variable format with n bytes per value
-//                                  (default 3)
+//   stream valuebytes <n>          bytes per variable-format value (default 3)
+//   stream netoutputs <key>        over TCP: the selection key instead of
+//                                  "stream outputs" (the Ethernet output's own)
+//   stream netenable <key> <value> over TCP: instead of "stream enable"
 //   stream packet 2|3|0|hmq        Ethernet header kind on the data port
 //                                  (with "stream connection data"); default 2;
 //                                  hmq: the HMQ8662 packets, a TIMESTAMP slot
@@ -35,6 +38,11 @@
 //   stream gap <frames>            added to every later counter: a test
 //                                  raising it makes the driver see a loss
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
+//   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
+//   after the frame it is due behind; with "stream packet 0" a frame that
+//   carries video is a "DATA" packet of its own, video bytes first)
+//   stream stampstep <n>           a TIMESTAMP slot counts n per frame (the
+//                                  sensor's µs clock at its rate)
 //   stream framepad <n>            n more (zero) values per Ethernet frame
 //                                  than the selection has, counted in the
 //                                  frame length: a frame length the driver
@@ -108,6 +116,9 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     std::vector<std::string> slots;
     const std::string* order = script.Find("stream", "order");
     const std::string* outputs = script.Find("stream", "outputs");
+    if (m_Network && script.Has("stream", "netoutputs")) {
+        outputs = script.Find("stream", "netoutputs");
+    }
     if (!order || !outputs) {
         return slots;
     }
@@ -146,7 +157,11 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
 
 double PromptDialect::StreamRate(const AsciiScript& script) const
 {
-    if (const std::string* enable = script.Find("stream", "enable")) {
+    const std::string* enableEntry = script.Find("stream", "enable");
+    if (m_Network && script.Has("stream", "netenable")) {
+        enableEntry = script.Find("stream", "netenable");
+    }
+    if (const std::string* enable = enableEntry) {
         const size_t blank = enable->find(' ');
         const std::string key = enable->substr(0, blank);
         const std::string value = blank == std::string::npos ? std::string() : enable->substr(blank + 1);
@@ -181,9 +196,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         uint32_t fixed;
     };
     std::vector<Slot> kinds;
+    const std::string* stampText = script.Find("stream", "stampstep");
+    const uint32_t stampStep = stampText ? uint32_t(std::strtoul(stampText->c_str(), nullptr, 0)) : 0;
     for (const std::string& name : slots) {
         if (const std::string* fixed = script.Find("value", name)) {
             kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
+        } else if (stampStep != 0 && Upper(name) == "TIMESTAMP") {
+            kinds.push_back({3, stampStep});
         } else {
             kinds.push_back({Upper(name) == "COUNTER" ? 1 : 2, 0});
         }
@@ -194,14 +213,17 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             return kinds[slot].fixed;
         case 1:
             return uint32_t(frame & 0x3FFFF);
+        case 3:
+            return uint32_t(frame * kinds[slot].fixed);
         default:
             return uint32_t((frame + 7 * slot) % 60000 + 1);
         }
     };
     if (!m_Network) {
         const std::string* serial = script.Find("stream", "serial");
-        const bool variable = serial && serial->compare(0, 8, "variable") == 0;
-        const int valueBytes = variable && serial->size() > 9 ? std::max(1, std::atoi(serial->c_str() + 9)) : 3;
+        const bool variable = serial && *serial == "variable";
+        const std::string* bytesText = script.Find("stream", "valuebytes");
+        const int valueBytes = bytesText ? std::max(1, std::min(5, std::atoi(bytesText->c_str()))) : 3;
         for (int f = 0; f < count; ++f) {
             const uint64_t frame = first + uint64_t(f);
             for (size_t s = 0; s < slots.size(); ++s) {
@@ -213,6 +235,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (variable) {
                 out += '\0';
+                AppendStreamVariableVideo(script, frame, out);
             } else {
                 AppendStreamVideo(script, frame, out);
             }
@@ -262,6 +285,36 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     }
     const std::string* padText = script.Find("stream", "framepad");
     const int pad = padText ? std::max(0, std::atoi(padText->c_str())) : 0;
+    if (kind == 0) {
+        // A frame with video goes alone, its video bytes first; the others
+        // are grouped as usual.
+        std::string video;
+        for (int f = 0; f < count;) {
+            values.clear();
+            int frames = 0;
+            video.clear();
+            while (f + frames < count && frames < perPacket) {
+                std::string own;
+                StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                if (!own.empty() && frames > 0) {
+                    break;
+                }
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    values.push_back(int32_t(value(first + uint64_t(f + frames), s)));
+                }
+                values.insert(values.end(), size_t(pad), 0);
+                ++frames;
+                if (!own.empty()) {
+                    video = own;
+                    break;
+                }
+            }
+            out += EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                                      video);
+            f += frames;
+        }
+        return;
+    }
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();
@@ -294,7 +347,10 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
                 out += k;
                 const std::string* body = script.Find("answer", k);
                 if (body && !body->empty()) {
-                    out += ' ';
+                    // A body that begins with a line end is a block of lines.
+                    if (body->compare(0, 2, "\r\n") != 0) {
+                        out += ' ';
+                    }
                     out += *body;
                 }
             }
@@ -373,7 +429,9 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     out += keyword;
     if (!body.empty()) {
-        out += ' ';
+        if (body.compare(0, 2, "\r\n") != 0) {
+            out += ' ';
+        }
         out += body;
     }
     out += "\r\n->";

@@ -15,6 +15,8 @@
 //   video enable <key> <word>
 //                            only while key's body holds word
 //                            ("OUTVIDEO_RS422 VIDEO_RAW")
+//   video netenable <key> <word>
+//                            the same over TCP (instead of "video enable")
 //
 // A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
 // the first packet; each "OK" brings the next packet (the prompt after the
@@ -55,5 +57,10 @@ uint16_t VideoPixelValue(uint64_t record, int pixel);
 // Behind frame number frame of the serial stream: the video packet the
 // script's video directives ask for there, if any.
 void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out);
+// The same in the variable format (pixel values masked to 14 bits).
+void AppendStreamVariableVideo(const AsciiScript& script, uint64_t frame, std::string& out);
+// The video bytes of a "DATA" packet due behind frame, 16-bit little-endian
+// per pixel (none: out unchanged).
+void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& out);
 
 }  // namespace NivoraSim

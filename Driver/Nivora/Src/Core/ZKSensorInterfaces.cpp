@@ -146,6 +146,14 @@ ZKSensor::HWInterfaceMaker ZKSensor::SetHWInterfaceMaker(int32 interfaceType, HW
     return g_ReplacedMakers[interfaceType].exchange(maker);
 }
 
+bool ZKSensor::CreatesHWInterface(int32 interfaceType)
+{
+    if (interfaceType < 0 || interfaceType >= kInterfaceKindCount || !KindCreatesInterface(interfaceType)) {
+        return false;
+    }
+    return g_ReplacedMakers[interfaceType].load() != nullptr || BuiltInMaker(interfaceType) != nullptr;
+}
+
 ERR_CODE ZKSensor::SelectHWInterface(const XJStringA& interfaceName)
 {
     static const char* const kLocation = "ZKSensor::SelectHWInterface";

@@ -430,9 +430,10 @@ int32 SensorVQ::VideoSignalBytesPerFrame()
     if (!VideoSignalsSupported()) {
         return 0;
     }
+    // Each signal of the variable format ends in its own flags byte.
     int32 bytes = 0;
     for (int32 i = 0; i < VideoSignalCount(); ++i) {
-        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i);
+        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i) + FrameTrailerBytes();
     }
     return bytes;
 }

@@ -96,6 +96,12 @@ void FakeUsbDevice::Unplug()
     AbortReads(nullptr, nullptr, kErrorDeviceNotConnected);
 }
 
+void FakeUsbDevice::SetWriteObserver(WriteObserver observer)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_WriteObserver = observer ? std::make_shared<WriteObserver>(std::move(observer)) : nullptr;
+}
+
 void FakeUsbDevice::SetWriteLimit(uint32 limit)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -287,12 +293,20 @@ public:
         if (!HasEndpoint(pipeId) || (pipeId & Platform::kUsbEndpointIn)) {
             return Fail(Platform::kErrorInvalidParameter);
         }
-        std::lock_guard<std::mutex> guard(m_Device->m_Lock);
-        const uint32 taken = m_Device->m_WriteLimit > 0 ? std::min(length, m_Device->m_WriteLimit) : length;
-        m_Device->m_Out[pipeId].append(static_cast<const char*>(data), taken);
-        m_Device->m_WriteSizes[pipeId].push_back(taken);
+        std::shared_ptr<FakeUsbDevice::WriteObserver> observer;
+        uint32 taken = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_Device->m_Lock);
+            taken = m_Device->m_WriteLimit > 0 ? std::min(length, m_Device->m_WriteLimit) : length;
+            m_Device->m_Out[pipeId].append(static_cast<const char*>(data), taken);
+            m_Device->m_WriteSizes[pipeId].push_back(taken);
+            observer = m_Device->m_WriteObserver;
+        }
         if (written) {
             *written = taken;
+        }
+        if (observer) {
+            (*observer)(pipeId, std::string(static_cast<const char*>(data), taken));
         }
         return true;
     }

@@ -56,6 +56,10 @@ public:
     void SetWriteLimit(uint32 limit);
     // The next call of op fails with error.
     void FailNext(Op op, uint32 error);
+    // Called with every write's bytes after they were recorded, outside the
+    // device's lock (so that it may answer with SendIn).
+    using WriteObserver = std::function<void(uint8 endpoint, const std::string& bytes)>;
+    void SetWriteObserver(WriteObserver observer);
 
     // Observation.
     int PendingReads(uint8 endpoint) const;
@@ -101,6 +105,7 @@ private:
     std::map<Op, uint32> m_Faults;
     std::string m_LastReadBlock;
     uint32 m_WriteLimit = 0;
+    std::shared_ptr<WriteObserver> m_WriteObserver;
     bool m_Unplugged = false;
     int m_InterfaceHandles = 0;
     int m_DeviceHandles = 0;
