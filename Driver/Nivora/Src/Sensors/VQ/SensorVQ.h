@@ -308,6 +308,8 @@ public:
     bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);
     bool GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout);
+    // The lines the table writers above add beside the Set_ commands of Get_ settings.
+    bool IsSetupRecordCommand(const XJStringA& command) override;
     // Computation queues of the model (0: none).
     int32 m_ComputationQueues = 0;
 
