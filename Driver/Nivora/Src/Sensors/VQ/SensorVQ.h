@@ -253,7 +253,7 @@ public:
 
     // Rates and scaling.
     double CalcDatarate() override;
-    double CalcDatarateOfBaudrate(double desired);
+    virtual double CalcDatarateOfBaudrate(double desired);
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double FrameTransferTime() override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
