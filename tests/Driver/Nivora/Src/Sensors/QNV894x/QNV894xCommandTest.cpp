@@ -327,7 +327,8 @@ TEST(QNV894xCommands, WhatTheBuildingAddsToTheContainer)
         EXPECT_EQ(IntOf(p, "SP_OutputAnalog"), 0);
         EXPECT_EQ(IntOf(p, "SP_OutputIndustrialEthernet"), 0);
     }
-    // Obligatory, but named optional: a missing flag is simply not sent.
+    // Obligatory, but named optional: a missing flag is not sent and counts
+    // as 0 in the container, as the sensor's selection then has it off.
     {
         ParamExchange p;
         std::vector<P> flags = OutputFlags(67, true, {"Distance1_Ch1"});
@@ -336,7 +337,7 @@ TEST(QNV894xCommands, WhatTheBuildingAddsToTheContainer)
             67, "Set_Output_ETH", With(flags, {P("CP_MultiParamOptional", "SP_OutputVideoRaw_Ch1_ETH")}), &p);
         EXPECT_EQ(b.code, 0) << b.error;
         EXPECT_EQ(b.line, "OUT_ETH 01DIST1\r\n");
-        EXPECT_EQ(p.FindParameter("SP_OutputVideoRaw_Ch1_ETH"), nullptr);
+        EXPECT_EQ(IntOf(p, "SP_OutputVideoRaw_Ch1_ETH"), 0);
         const Built missing = Build(67, "Set_Output_ETH", flags);
         EXPECT_EQ(missing.code, ERR_NOT_FOUND) << missing.error;
     }
