@@ -620,6 +620,19 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
     const std::string second = Text(s.Handle(), "SA_SetupRecord");
     EXPECT_EQ(second.find_first_of("\x1b\x07"), std::string::npos) << second;
     EXPECT_NE(second.find("# !!ERROR!! Command \"Load_MeasureParameters\" returned: -18"), std::string::npos) << second;
+
+    // Interface parameters that cannot be loaded: no setting is loaded
+    // without them, each failure is told in the record.
+    s.Sim().SetEntry("answer", "MEASSETTINGS LIST", "\"Fast\" \"Glass\"");
+    s.Sim().SetEntry("error", "BASICSETTINGS READ", "E21 locked");
+    sent.clear();
+    const int32_t third = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1 SP_IncludeInterfaceParameters=1", &sent);
+    ASSERT_TRUE(third == 0 || third == -26) << third << " " << ErrorText(s.Handle());
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& line) { return line.rfind("MEASSETTINGS READ", 0) == 0; }),
+              0);
+    EXPECT_EQ(Occurrences(Text(s.Handle(), "SA_SetupRecord"), "Command \"Load_InterfaceParameters\" returned"), 2u)
+        << Text(s.Handle(), "SA_SetupRecord");
 }
 
 }  // namespace
