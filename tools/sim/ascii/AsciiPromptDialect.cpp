@@ -8,6 +8,8 @@
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
 //                                 the listed keys as they stand now
 //   prompt2 <key> -                key's answer carries a second prompt
+//   pause <key> <ms>               key's answer comes that much later (a
+//                                  device restarting on the command)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //
@@ -17,7 +19,9 @@
 //                                  keyword joined by "&" is selected (an
 //                                  intensity per selected peak)
 //   stream outputs <key>           key's body lists the selected keywords
-//                                  ("DIST1 COUNTER"; "NONE": none)
+//                                  ("DIST1 COUNTER"; "NONE": none); several
+//                                  keys add up, "KEY@MODE=VALUE" counts only
+//                                  while MODE's body is VALUE
 //   stream enable <key> <value>    frames only while key's body is value
 //                                  ("OUTPUT RS422")
 //   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
@@ -37,6 +41,9 @@
 //   stream gap <frames>            added to every later counter: a test
 //                                  raising it makes the driver see a loss
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
+//   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
+//                                  slot of the frames (or a selected video
+//                                  signal, in "3DIV" packets only)
 //   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
 //   after the frame it is due behind; with "stream packet 0" a frame that
 //   carries video is a "DATA" packet of its own, video bytes first)
@@ -59,6 +66,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <sstream>
 
@@ -83,7 +92,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video";
+               directive == "http" || directive == "video" || directive == "pause";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -121,7 +130,24 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     if (!order || !outputs) {
         return slots;
     }
-    const std::vector<std::string> selected = PromptWords(Body(script, *outputs));
+    // Several keys may select: "KEY" always, "KEY@MODE=VALUE" only while
+    // MODE's body is VALUE (the selection of the active measure mode).
+    std::vector<std::string> selected;
+    for (const std::string& entry : PromptWords(*outputs)) {
+        const size_t at = entry.find('@');
+        const std::string key = entry.substr(0, at);
+        if (at != std::string::npos) {
+            const size_t eq = entry.find('=', at);
+            const std::string mode = entry.substr(at + 1, eq == std::string::npos ? std::string::npos : eq - at - 1);
+            const std::string value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+            if (Upper(Body(script, mode)) != Upper(value)) {
+                continue;
+            }
+        }
+        for (const std::string& w : PromptWords(Body(script, key))) {
+            selected.push_back(w);
+        }
+    }
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -251,7 +277,87 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             words.push_back(uint32_t(std::strtoul(word.c_str(), nullptr, 16)));
         }
     }
+    // Header words from the selection: "stream outbits KW:word.bit ...".
+    std::vector<std::string> videoWords;
+    if (const std::string* bits = script.Find("stream", "outbits")) {
+        words.assign(3, 0u);
+        std::vector<std::string> selectedWords;
+        for (const std::string& slot : slots) {
+            selectedWords.push_back(Upper(slot.substr(0, slot.find('#'))));
+        }
+        if (const std::string* signals = script.Find("video", "netsignals")) {
+            const std::vector<std::string> all = PromptWords(*signals);
+            for (int position : NetVideoSignals(script)) {
+                if (size_t(position + 1) < all.size()) {
+                    videoWords.push_back(Upper(all[size_t(position + 1)]));
+                }
+            }
+        }
+        for (const std::string& entry : PromptWords(*bits)) {
+            const size_t colon = entry.find(':');
+            const size_t dot = entry.find('.', colon);
+            if (colon == std::string::npos || dot == std::string::npos) {
+                continue;
+            }
+            const std::string kw = Upper(entry.substr(0, colon));
+            const int word = std::atoi(entry.c_str() + colon + 1);
+            const int bit = std::atoi(entry.c_str() + dot + 1);
+            if (word < 0 || word > 2 || bit < 0 || bit > 31) {
+                continue;
+            }
+            if (std::find(selectedWords.begin(), selectedWords.end(), kw) != selectedWords.end()) {
+                words[size_t(word)] |= 1u << bit;
+            }
+        }
+    }
     std::vector<int32_t> values;
+    if (kind == 3 && script.Has("video", "netsignals")) {
+        const std::vector<int> signals = NetVideoSignals(script);
+        std::vector<uint32_t> videoHeader = words;
+        if (const std::string* bits = script.Find("stream", "outbits")) {
+            for (const std::string& entry : PromptWords(*bits)) {
+                const size_t colon = entry.find(':');
+                const size_t dot = entry.find('.', colon);
+                if (colon == std::string::npos || dot == std::string::npos) {
+                    continue;
+                }
+                const std::string kw = Upper(entry.substr(0, colon));
+                const int word = std::atoi(entry.c_str() + colon + 1);
+                const int bit = std::atoi(entry.c_str() + dot + 1);
+                if (word >= 0 && word <= 2 && bit >= 0 && bit <= 31 &&
+                    std::find(videoWords.begin(), videoWords.end(), kw) != videoWords.end()) {
+                    videoHeader[size_t(word)] |= 1u << bit;
+                }
+            }
+        }
+        // Frames in packets as usual; a due video record goes first, as a
+        // "3DIV" packet of its own, and opens the packet of its frame.
+        int f = 0;
+        while (f < count) {
+            values.clear();
+            int frames = 0;
+            while (f + frames < count && frames < perPacket) {
+                const uint64_t frame = first + uint64_t(f + frames);
+                uint64_t record = 0;
+                int pixels = 0;
+                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
+                    if (frames > 0) {
+                        break;
+                    }
+                    out += EthernetVideoPacket3(uint32_t(start + frame + gap), videoHeader,
+                                                InterleavedVideoBytes(record, signals, pixels));
+                }
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    values.push_back(int32_t(value(frame, s)));
+                }
+                ++frames;
+            }
+            out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()),
+                                  words);
+            f += frames;
+        }
+        return;
+    }
     if (hmq) {
         std::string frameBytes;
         std::vector<HMQ8662Measurement> measurements;
@@ -433,6 +539,10 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
         out += "\r\n->";
     }
     answer = out;
+    // A device that restarts on the command answers late.
+    if (const std::string* pause = script.Find("pause", keyword)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause->c_str())));
+    }
     return true;
 }
 

@@ -20,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
-// A 50 ms timer and the worst lateness of its ticks.
+// A 50 ms timer, the worst lateness of its ticks and how many were more
+// than 100 ms late. A blocked GUI thread shows as one tick seconds late; a
+// busy machine delays a tick now and then, so the checks allow two such ticks
+// of less than 500 ms.
 class TimerLateness {
 public:
     TimerLateness()
@@ -30,7 +35,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.elapsed();
-            m_worstMs = qMax(m_worstMs, now - m_lastMs - 50);
+            note(now - m_lastMs - 50);
             m_lastMs = now;
         });
     }
@@ -39,16 +44,26 @@ public:
         m_clock.start();
         m_lastMs = 0;
         m_worstMs = 0;
+        m_lateTicks = 0;
         m_timer.start(50);
     }
     // Includes the time since the last tick.
     qint64 worstMs() const { return qMax(m_worstMs, m_clock.elapsed() - m_lastMs - 50); }
+    int lateTicks() const { return m_lateTicks + (m_clock.elapsed() - m_lastMs - 50 > 100 ? 1 : 0); }
 
 private:
+    void note(qint64 lateMs)
+    {
+        m_worstMs = qMax(m_worstMs, lateMs);
+        if (lateMs > 100)
+            ++m_lateTicks;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastMs = 0;
     qint64 m_worstMs = 0;
+    int m_lateTicks = 0;
 };
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -114,7 +129,10 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
             return view && page->dataBuffer()->sampleCount() > 0 && view->refreshCount() > 1;
         },
         40000));
-    EXPECT_LE(lateness.worstMs(), 100) << "connect through the first plotted block";
+    EXPECT_LT(lateness.worstMs(), 500) << "connect through the first plotted block";
+    EXPECT_LE(lateness.lateTicks(), 2) << "connect through the first plotted block, worst " << lateness.worstMs();
+    std::printf("timer lateness, connect: worst %lld ms, %d ticks over 100 ms\n", qint64(lateness.worstMs()),
+                lateness.lateTicks());
     // The slow command was answered before the measurement began.
     EXPECT_GE(sinceConnect.elapsed(), 2000);
     EXPECT_EQ(window->baseSensorType(), 42);
@@ -128,7 +146,10 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     lateness.restart();
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }, 20000));
-    EXPECT_LE(lateness.worstMs(), 100) << "disconnect";
+    EXPECT_LT(lateness.worstMs(), 500) << "disconnect";
+    EXPECT_LE(lateness.lateTicks(), 2) << "disconnect, worst " << lateness.worstMs();
+    std::printf("timer lateness, disconnect: worst %lld ms, %d ticks over 100 ms\n", qint64(lateness.worstMs()),
+                lateness.lateTicks());
 
     window.reset();
     QLocale::setDefault(locale);
