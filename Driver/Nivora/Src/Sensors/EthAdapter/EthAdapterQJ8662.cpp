@@ -592,6 +592,17 @@ int32 EthAdapterQJ8662::BytesPerFrameInRingBuffer()
     return channel == ChannelDigitalIn ? 2 : 0;
 }
 
+int32 EthAdapterQJ8662::FrameHeaderBytes()
+{
+    // The adapter's words are stored as they come: no frame marker in front.
+    return 0;
+}
+
+int32 EthAdapterQJ8662::FrameTrailerBytes()
+{
+    return 0;
+}
+
 void EthAdapterQJ8662::CalcTransmittedData() {}
 
 void EthAdapterQJ8662::ClearOutputInfo() {}

@@ -57,6 +57,8 @@ public:
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;
     int32 BytesPerFrameInRingBuffer() override;
+    int32 FrameHeaderBytes() override;
+    int32 FrameTrailerBytes() override;
     ERR_CODE GetUpdateFirmwareProgress(ParamExchange& params) override;
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
