@@ -362,30 +362,33 @@ bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
     return m_Ascii.AnswerLine(line, answer);
 }
 
-void EthAdapterSim::TickWords(std::vector<uint16_t>& out)
+void EthAdapterSim::TickWords(std::vector<uint16_t>& out, uint64_t ticks)
 {
-    std::string modes[kChannels];
+    bool encoder[kChannels];
     for (int ch = 0; ch < kChannels; ++ch) {
-        modes[ch] = ChannelMode(ch);
+        encoder[ch] = ChannelMode(ch) == "ENCODER";
     }
     const bool inputs = UpperCase(m_Ascii.Body("EXTINLATCHSRC")) != "NONE";
+    const uint16_t input = InputWord(m_Inputs.load());
     std::lock_guard<std::mutex> lock(m_Lock);
-    for (int ch = 0; ch < kChannels; ++ch) {
-        if (modes[ch] != "ENCODER") {
-            continue;
+    for (uint64_t t = 0; t < ticks; ++t) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (!encoder[ch]) {
+                continue;
+            }
+            if (m_Stray[ch]) {
+                m_Stray[ch] = false;
+                out.push_back(ChannelWord(ch, 2, 0x55));
+            }
+            const uint32_t count = m_Count[ch];
+            for (int tag = 0; tag < 4; ++tag) {
+                out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
+            }
+            m_Count[ch] = count + uint32_t(m_Step[ch]);
         }
-        if (m_Stray[ch]) {
-            m_Stray[ch] = false;
-            out.push_back(ChannelWord(ch, 2, 0x55));
+        if (inputs) {
+            out.push_back(input);
         }
-        const uint32_t count = m_Count[ch];
-        for (int tag = 0; tag < 4; ++tag) {
-            out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
-        }
-        m_Count[ch] = count + uint32_t(m_Step[ch]);
-    }
-    if (inputs) {
-        out.push_back(InputWord(m_Inputs.load()));
     }
 }
 
@@ -434,7 +437,7 @@ void EthAdapterSim::StreamLoop()
     while (m_Run.load()) {
         const bool connected = m_Data.HasPeer();
         const double rate = m_Rate.load();
-        if (!connected || !m_Streaming.load()) {
+        if (!connected || !m_Streaming.load() || m_Hold.load()) {
             wasConnected = false;
             pause(2);
             continue;
@@ -478,8 +481,13 @@ void EthAdapterSim::StreamLoop()
             counter += uint32_t(r.size());
         }
         HostedWords(words, elapsed);
-        for (uint64_t i = 0; i < due; ++i) {
-            TickWords(words);
+        const uint64_t limit = m_TickLimit.load();
+        if (limit > 0) {
+            const uint64_t ticks = m_Ticks.load();
+            due = ticks < limit ? std::min(due, limit - ticks) : 0;
+        }
+        if (due > 0) {
+            TickWords(words, due);
         }
         m_Ticks.fetch_add(due);
         if (overflow && words.empty()) {

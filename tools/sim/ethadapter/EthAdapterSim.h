@@ -84,6 +84,10 @@ public:
     // As fast as the link takes it (the benchmark), or paced at the rate.
     void SetPaced(bool paced) { m_Paced.store(paced); }
     void SetFramesPerPacket(int frames);
+    // Nothing is sent while held (a benchmark's start); the stream ends
+    // after limit ticks (0: no end).
+    void SetHold(bool hold) { m_Hold.store(hold); }
+    void SetTickLimit(uint64_t limit) { m_TickLimit.store(limit); }
     void SetEncoder(int channel, uint32_t count, int32_t step);
     uint32_t EncoderCount(int channel) const;
     void SetInputs(uint8_t state) { m_Inputs.store(uint8_t(state & 15)); }
@@ -113,8 +117,8 @@ private:
     bool Handle(const std::string& line, std::string& answer);
     bool Tunnel(int channel, const std::string& quoted);
     void StreamLoop();
-    // The words of one tick into out.
-    void TickWords(std::vector<uint16_t>& out);
+    // The words of ticks ticks into out.
+    void TickWords(std::vector<uint16_t>& out, uint64_t ticks);
     void HostedWords(std::vector<uint16_t>& out, double elapsed);
     std::string ChannelMode(int channel) const;
     void QueueBytes(int channel, const std::string& bytes);
@@ -130,6 +134,8 @@ private:
     std::atomic<int> m_PerPacket{16};
     std::atomic<uint8_t> m_Inputs{0};
     std::atomic<bool> m_FifoOverflow{false};
+    std::atomic<bool> m_Hold{false};
+    std::atomic<uint64_t> m_TickLimit{0};
     std::atomic<uint64_t> m_Ticks{0};
     std::atomic<uint64_t> m_WordsSent{0};
 
