@@ -146,6 +146,12 @@ bool EthAdapterSim::LoadScriptText(const std::string& text, std::string* error)
             int state = 0;
             ok = bool(words >> state);
             SetInputs(uint8_t(state));
+        } else if (what == "upload") {
+            std::string key;
+            std::string status;
+            ok = bool(words >> key);
+            std::getline(words >> std::ws, status);
+            SetUpload(key, status);
         } else if (what == "sensor") {
             int ch = -1;
             std::string model;
@@ -245,6 +251,16 @@ AsciiSensorSim* EthAdapterSim::HostedSensor(int channel)
     return m_Hosted[channel].get();
 }
 
+void EthAdapterSim::SetUpload(const std::string& key, const std::string& status)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (status.empty()) {
+        m_Uploads.erase(UpperCase(key));
+    } else {
+        m_Uploads[UpperCase(key)] = status;
+    }
+}
+
 void EthAdapterSim::StrayWordNext(int channel)
 {
     if (channel >= 0 && channel < kChannels) {
@@ -324,6 +340,14 @@ bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
         Tunnel(keyword[6] - '1', parameters);
         answer = keyword + "\r\n->";
         return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const auto upload = m_Uploads.find(keyword);
+        if (upload != m_Uploads.end()) {
+            answer = "UPLOAD END " + upload->second + "\r\n->";
+            return true;
+        }
     }
     if (keyword == "MEASTRANSFER") {
         if (parameters.empty()) {

@@ -18,6 +18,9 @@
 //   adapter input <state>            the digital inputs (0..15)
 //   adapter sensor <ch> <model>      the model (ascii models folder) sits on
 //                                    channel ch
+//   adapter upload <KEY> <status>    KEY is answered "UPLOAD END <status>"
+//                                    (OK, or an error number, a blank, one
+//                                    character and the hexadecimal checksum)
 //
 // The channels stream what CHANNELMODE<n> says: ENCODER four tagged words a
 // tick (the count, low byte first), SENSOR the hosted model's bytes (its
@@ -94,6 +97,8 @@ public:
     // A model of the ascii folder on channel ch; false with the reason.
     bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
     AsciiSensorSim* HostedSensor(int channel);
+    // KEY answers "UPLOAD END <status>" (empty status: its usual answer).
+    void SetUpload(const std::string& key, const std::string& status);
 
     // The next packet's header has bit 31 of its output flags set.
     void FifoOverflowNext() { m_FifoOverflow.store(true); }
@@ -144,6 +149,7 @@ private:
     int32_t m_Step[kChannels] = {1, 1, 1, 1, 1, 1, 1, 1};
     bool m_Stray[kChannels] = {};
     std::vector<uint16_t> m_Queued;
+    std::map<std::string, std::string> m_Uploads;
     std::vector<std::vector<uint16_t>> m_RawPackets;
     std::unique_ptr<AsciiSensorSim> m_Hosted[kChannels];
     uint64_t m_HostedFrames[kChannels] = {};

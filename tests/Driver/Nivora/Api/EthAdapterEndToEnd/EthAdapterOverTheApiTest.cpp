@@ -222,6 +222,15 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
         << EthApiError(adapter.handle);
     EXPECT_EQ(m_Sim.Commands().size(), before.size()) << "nothing is sent";
 
+    m_Sim.SetUpload("STORE", "17 x1F");
+    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), -16);
+    EXPECT_NE(EthApiError(adapter.handle).find("Sensor command (Save_Parameters) failed at sensor!"), std::string::npos)
+        << EthApiError(adapter.handle);
+    EXPECT_EQ(EthApiInt(adapter.handle, "SA_CheckSum"), 31);
+    EXPECT_EQ(EthApiInt(adapter.handle, "SA_ErrorNumber"), 17);
+    m_Sim.SetUpload("STORE", "");
+    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), 0) << EthApiError(adapter.handle);
+
     const std::string command("GETINFO\r\n\xe4", 10);
     ASSERT_EQ(SetParameterBinary(adapter.handle, "SP_Command3", command.data(), int32_t(command.size())), 0);
     ASSERT_EQ(ExecSCmd(adapter.handle, "SensorCommand3"), 0) << EthApiError(adapter.handle);
