@@ -386,38 +386,66 @@ bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
     return m_Ascii.AnswerLine(line, answer);
 }
 
+int EthAdapterSim::LatchSensor(const std::string& key)
+{
+    const std::string source = UpperCase(Trimmed(m_Ascii.Body(key)));
+    if (source.size() != 7 || source.compare(0, 6, "SENSOR") != 0 || source[6] < '1' || source[6] > '4') {
+        return -1;
+    }
+    const int channel = source[6] - '1';
+    AsciiSensorSim* sensor = HostedSensor(channel);
+    if (!sensor || ChannelMode(channel) != "SENSOR" || sensor->HostedStreamRate() <= 0.0) {
+        return -1;
+    }
+    return channel;
+}
+
+void EthAdapterSim::TieState(TieTable& ties)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        ties.encoder[ch] = ChannelMode(ch) == "ENCODER";
+        ties.encoderSensor[ch] = ties.encoder[ch] ? LatchSensor("ENCLATCHSRC" + std::to_string(ch + 1)) : -1;
+    }
+    ties.inputs = UpperCase(m_Ascii.Body("EXTINLATCHSRC")) != "NONE";
+    ties.inputsSensor = ties.inputs ? LatchSensor("EXTINLATCHSRC") : -1;
+    ties.input = InputWord(m_Inputs.load());
+}
+
+void EthAdapterSim::EncoderFrameLocked(int ch, std::vector<uint16_t>& out)
+{
+    if (m_Stray[ch]) {
+        m_Stray[ch] = false;
+        out.push_back(ChannelWord(ch, 2, 0x55));
+    }
+    const uint32_t count = m_Count[ch];
+    for (int tag = 0; tag < 4; ++tag) {
+        out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
+    }
+    m_Count[ch] = count + uint32_t(m_Step[ch]);
+}
+
 void EthAdapterSim::TickWords(std::vector<uint16_t>& out, uint64_t ticks)
 {
-    bool encoder[kChannels];
-    for (int ch = 0; ch < kChannels; ++ch) {
-        encoder[ch] = ChannelMode(ch) == "ENCODER";
-    }
-    const bool inputs = UpperCase(m_Ascii.Body("EXTINLATCHSRC")) != "NONE";
-    const uint16_t input = InputWord(m_Inputs.load());
+    TieTable ties;
+    TieState(ties);
     std::lock_guard<std::mutex> lock(m_Lock);
     for (uint64_t t = 0; t < ticks; ++t) {
         for (int ch = 0; ch < kChannels; ++ch) {
-            if (!encoder[ch]) {
-                continue;
+            // A channel latched by a streaming sensor ticks with its frames.
+            if (ties.encoder[ch] && ties.encoderSensor[ch] < 0) {
+                EncoderFrameLocked(ch, out);
             }
-            if (m_Stray[ch]) {
-                m_Stray[ch] = false;
-                out.push_back(ChannelWord(ch, 2, 0x55));
-            }
-            const uint32_t count = m_Count[ch];
-            for (int tag = 0; tag < 4; ++tag) {
-                out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
-            }
-            m_Count[ch] = count + uint32_t(m_Step[ch]);
         }
-        if (inputs) {
-            out.push_back(input);
+        if (ties.inputs && ties.inputsSensor < 0) {
+            out.push_back(ties.input);
         }
     }
 }
 
 void EthAdapterSim::HostedWords(std::vector<uint16_t>& out, double elapsed)
 {
+    TieTable ties;
+    TieState(ties);
     for (int ch = 0; ch < kChannels; ++ch) {
         AsciiSensorSim* sensor = HostedSensor(ch);
         if (!sensor || ChannelMode(ch) != "SENSOR") {
@@ -437,13 +465,33 @@ void EthAdapterSim::HostedWords(std::vector<uint16_t>& out, double elapsed)
             continue;
         }
         const int due = int(std::min<uint64_t>(target - sent, 1024));
-        std::string bytes;
-        sensor->HostedStreamFrames(sent, due, bytes);
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_HostedFrames[ch] = sent + uint64_t(due);
-        for (char c : bytes) {
-            out.push_back(ChannelWord(ch, 0, uint8_t(c)));
+        bool tied = ties.inputsSensor == ch;
+        for (int e = 0; e < kChannels; ++e) {
+            tied = tied || ties.encoderSensor[e] == ch;
         }
+        // Untied, the frames go as one piece; tied, each frame is followed
+        // by the words of the channels it latches, in the same tick.
+        const int pieces = tied ? due : 1;
+        for (int piece = 0; piece < pieces; ++piece) {
+            const int frames = tied ? 1 : due;
+            std::string bytes;
+            sensor->HostedStreamFrames(sent, frames, bytes);
+            sent += uint64_t(frames);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            for (char c : bytes) {
+                out.push_back(ChannelWord(ch, 0, uint8_t(c)));
+            }
+            for (int e = 0; e < kChannels; ++e) {
+                if (ties.encoderSensor[e] == ch) {
+                    EncoderFrameLocked(e, out);
+                }
+            }
+            if (ties.inputsSensor == ch) {
+                out.push_back(ties.input);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_HostedFrames[ch] = sent;
     }
 }
 

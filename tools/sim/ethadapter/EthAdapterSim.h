@@ -9,8 +9,8 @@
 // directives:
 //
 //   adapter rate <frames/s>          one tick: a frame of every encoder
-//                                    channel and of the inputs (channels
-//                                    tied together tick alike)
+//                                    channel and of the inputs that no
+//                                    sensor latches
 //   adapter perpacket <frames>       frames (words) per packet at most
 //   adapter encoder <ch> <count> <step>
 //                                    channel ch (0..7) starts at count and
@@ -25,7 +25,10 @@
 // The channels stream what CHANNELMODE<n> says: ENCODER four tagged words a
 // tick (the count, low byte first), SENSOR the hosted model's bytes (its
 // answers to TUNNEL<n> and its own stream), one byte a word. The digital
-// inputs send a word a tick while EXTINLATCHSRC is not NONE. MEASTRANSFER
+// inputs send a word a tick while EXTINLATCHSRC is not NONE. An encoder
+// channel whose ENCLATCHSRC<n> is SENSOR<k> (the inputs alike with
+// EXTINLATCHSRC) while channel k-1 streams a hosted sensor ticks with that
+// sensor: one frame behind each of its frames, in the same packet. MEASTRANSFER
 // answers SERVER/TCP and the data port; "MEASTRANSFER NONE" stops the
 // stream. ENCCLEAR n, ENCSET n (to ENCVALUE<n>) and GETENCVALUE<n> act on the
 // counts. Packets: the 28-byte header "SAEM" (output flags at 12, frame
@@ -122,8 +125,22 @@ private:
     bool Handle(const std::string& line, std::string& answer);
     bool Tunnel(int channel, const std::string& quoted);
     void StreamLoop();
+    // Which channels stream and which sensor channel latches them (-1: none).
+    struct TieTable {
+        bool encoder[kChannels];
+        int encoderSensor[kChannels];
+        bool inputs;
+        int inputsSensor;
+        uint16_t input;
+    };
+    void TieState(TieTable& ties);
+    // The channel of SENSOR<k> in the setting key while it streams, else -1.
+    int LatchSensor(const std::string& key);
+    void EncoderFrameLocked(int ch, std::vector<uint16_t>& out);
     // The words of ticks ticks into out.
     void TickWords(std::vector<uint16_t>& out, uint64_t ticks);
+    // The hosted sensors' frames due after elapsed seconds, with the words
+    // of the channels they latch.
     void HostedWords(std::vector<uint16_t>& out, double elapsed);
     std::string ChannelMode(int channel) const;
     void QueueBytes(int channel, const std::string& bytes);

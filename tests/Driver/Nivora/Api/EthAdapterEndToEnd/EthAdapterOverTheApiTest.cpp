@@ -275,3 +275,68 @@ TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything the instance holds once the stream has stood still a while.
+int32_t EthDrainAll(int32_t handle)
+{
+    int32_t total = 0;
+    int32_t quiet = 0;
+    std::vector<int32_t> raw(1 << 16);
+    std::vector<double> scaled(raw.size());
+    while (quiet < 20) {
+        int32_t avail = 0;
+        DataAvail(handle, &avail);
+        if (avail <= 0) {
+            ++quiet;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        quiet = 0;
+        int32_t read = 0;
+        TransferData(handle, raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read);
+        total += read;
+    }
+    return total;
+}
+
+TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
+{
+    std::string error;
+    ASSERT_TRUE(m_Sim.HostSensor(2, "PRX8166", &error)) << error;
+    NivoraSim::AsciiSensorSim* prx = m_Sim.HostedSensor(2);
+    ASSERT_NE(prx, nullptr);
+    prx->SetEntry("answer", "OUTADD_RS422", "NONE");
+    prx->SetEntry("answer", "GETOUTINFO_RS422", "DIST1");
+    prx->SetEntry("answer", "MEASRATE", "1.0");
+    m_Sim.SetEncoder(5, 0, 1);
+
+    EthInstance adapter(52);
+    ASSERT_EQ(OpenAdapter(adapter, 5), 0) << EthApiError(adapter.handle);
+    EthInstance sensor(29);
+    SetParameterInt(sensor.handle, "IP_RemotePort", m_Sim.CommandPort());
+    SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 3000.0);
+    ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << EthApiError(sensor.handle);
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(EthTake(sensor.handle, 5, raw, scaled)) << EthApiError(sensor.handle);
+
+    // Encoder channel 6 (index 5) latched by sensor channel 3 (index 2).
+    m_Sim.SetHold(true);
+    ASSERT_EQ(SetIntExecSCmd(adapter.handle, "Set_EncoderLatchSource6", "SP_EncoderLatchSource6", 6), 0)
+        << EthApiError(adapter.handle);
+    EXPECT_TRUE(EthSent(m_Sim, "ENCLATCHSRC6 SENSOR3\r\n"));
+    EthDrainAll(sensor.handle);
+    EthDrainAll(adapter.handle);
+
+    m_Sim.SetHold(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_Sim.SetHold(true);
+    const int32_t frames = EthDrainAll(sensor.handle);
+    const int32_t counts = EthDrainAll(adapter.handle);
+    EXPECT_GT(frames, 50);
+    EXPECT_EQ(counts, frames) << "one encoder value behind every sensor frame, not the adapter's own rate";
+}
+
+}  // namespace
