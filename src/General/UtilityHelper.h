@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "NivoraQt/NivoraQtTypes.h"
+
 class ManagedSensorInstance;
 class QMainWindow;
 class QWidget;
@@ -49,6 +51,25 @@ public:
     // "/InstallerWorkingDir=". Empty when no existing file is named.
     static QFileInfo findFileArgument(const QStringList& arguments, const QString& extension,
                                       const QString& prefix);
+    // A direct-connection request of the command line or of a control file
+    // ("/SENSOR=", "/Nivora=", "/Control=" or a plain ".txt" name): fills the
+    // interface parameters, replaces the after-open commands and returns the
+    // sensor type code (0: no usable request; the map may be filled then).
+    static int parseConnectionArguments(const QStringList& arguments, QVariantMap& parameters,
+                                        QList<NivoraQt::commandSet>& commands);
+    // The comma fields of "/SENSOR=" (the option itself first); true when
+    // the interface was recognised.
+    static bool parseSensorArgument(const QStringList& fields, QVariantMap& parameters);
+    // IP_InterfaceIdx of an interface name written any usual way; -1: none.
+    static int interfaceIndexFromName(const QString& name);
+    // name=value items (a value may be a quoted text with backslash escapes).
+    static void parseInterfaceParameters(const QString& text, QVariantMap& parameters);
+    // One command per text ("Name SP_a=1 SP_b=\"x\""); texts without a
+    // command name add nothing.
+    static void parseCommandList(const QStringList& texts, QList<NivoraQt::commandSet>& commands);
+    // The sensors' factory-default IPv4 address (a build setting).
+    static QString defaultSensorAddress();
+
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
     static QMainWindow* getMainWindow();

@@ -1,8 +1,10 @@
-// FFTCalculator: radix-2 decimation-in-frequency FFT of fixed capacity for
-// the spectrum page. Works in place on the caller's real and imaginary
+// FFTCalculator: decimation-in-frequency FFT of fixed capacity for the
+// spectrum page, computed in radix-4 passes (one radix-2 pass for an odd
+// number of stages). Works in place on the caller's real and imaginary
 // arrays, returns the bins in natural order and keeps a single-sided
 // amplitude and phase spectrum of the first half of the bins. All storage is
-// inside the object; nothing is allocated after construction.
+// inside the object, apart from one twiddle table in static storage that is
+// filled on first use; nothing is allocated.
 //
 // The work nodes are kept as position-ordered arrays: node i's successor is
 // node i+1, so the chain needs no pointers.
@@ -19,6 +21,8 @@ public:
     // Transforms of this count and above are refused (the result arrays'
     // bound); set-ups whose length would reach NodeCapacity too.
     static constexpr uint32_t MaxCount = 2 * ResultCapacity;
+    // The butterfly core takes up to 2^MaxCoreStages points.
+    static constexpr uint32_t MaxCoreStages = 16;
 
     FFTCalculator();
 
@@ -40,10 +44,11 @@ public:
     bool isReady() const { return m_ready; }
     uint32_t reversedIndex(uint32_t position) const { return m_reversed[position]; }
 
-    // The butterfly core on caller-sized storage of 2^stageCount points:
-    // the output is left in bit-reversed order. Forward transforms take
-    // e^(-i..), inverse ones e^(+i..) (unscaled). Twiddles advance by one
-    // complex multiplication per step from one cosine and sine per stage.
+    // The butterfly core on caller-sized storage of 2^stageCount points
+    // (stageCount at most MaxCoreStages): the output is left in bit-reversed
+    // order. Forward transforms take e^(-i..), inverse ones e^(+i..)
+    // (unscaled). Radix-4 passes with twiddles from a table computed once,
+    // and one radix-2 pass when the stage count is odd.
     static void butterflies(double* re, double* im, uint32_t stageCount, bool inverse);
     // Swaps the 2^stageCount points into natural order after butterflies().
     static void bitReverseInPlace(double* re, double* im, uint32_t stageCount);
@@ -52,11 +57,14 @@ public:
 private:
     uint32_t m_stageCount = 0;
     uint32_t m_length = 0;
-    double m_re[NodeCapacity];
-    double m_im[NodeCapacity];
+    // Aligned for the vector loads of the butterflies.
+    alignas(64) double m_re[NodeCapacity];
+    alignas(64) double m_im[NodeCapacity];
     uint32_t m_reversed[NodeCapacity];
     double m_amplitudes[ResultCapacity];
-    double m_phases[ResultCapacity];
+    // Filled from the work nodes when first asked for after a transform.
+    mutable double m_phases[ResultCapacity];
+    mutable bool m_phasesValid = true;
     uint32_t m_binCount = 0;
     bool m_ready = false;
 };

@@ -65,6 +65,48 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
     return out;
 }
 
+std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video)
+{
+    std::string out("3DIV");
+    out.append(8, '\0');
+    for (size_t i = 0; i < 3; ++i) {
+        AppendU32(out, i < outWords.size() ? outWords[i] : 0);
+    }
+    AppendU16(out, uint32_t(video.size()));
+    AppendU16(out, 1);
+    AppendU32(out, counter);
+    out += video;
+    return out;
+}
+
+std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
+                               const std::string& video)
+{
+    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
+    std::string out("DATA");
+    out.append(8, '\0');
+    AppendU32(out, uint32_t(video.size()));
+    AppendU32(out, uint32_t(valuesPerFrame) * 4);
+    AppendU32(out, frames);
+    AppendU32(out, counter);
+    out += video;
+    for (size_t i = 0; i < size_t(frames) * size_t(valuesPerFrame); ++i) {
+        AppendU32(out, uint32_t(values[i]));
+    }
+    return out;
+}
+
+std::string VariableVideoBlock(const std::vector<uint16_t>& pixels)
+{
+    std::string out;
+    for (uint16_t v : pixels) {
+        out += char(0x80 | (v & 0x7F));
+        out += char((v >> 7) & 0x7F);
+    }
+    out += char(0x12);
+    return out;
+}
+
 std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements)
 {
     std::string out;

@@ -22,6 +22,16 @@ void AppendVariableValue(std::string& out, uint32_t value, int bytes);
 // int32 little-endian). outWords: the header's output words (kinds 2, 3).
 std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
                            const std::vector<uint32_t>& outWords = {});
+// A "3DIV" video packet (header kind 3): the output words, one frame of
+// the video bytes as given (frame length = their count).
+std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video);
+// A "DATA" packet (header kind 0) whose frames are the values (int32
+// little-endian) after the video bytes; with video the packet holds one frame.
+std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
+                               const std::string& video);
+// A variable-format video block: every pixel value (14 bits) as two 7-bit
+// groups, then the flags byte 0x12 that ends the block.
+std::string VariableVideoBlock(const std::vector<uint16_t>& pixels);
 // One measurement of a signal-processing controller HMQ8662 frame.
 struct HMQ8662Measurement {
     uint16_t error;

@@ -65,7 +65,7 @@ public:
     {
         return directive == "indexed" || directive == "stream" || directive == "value" || directive == "closing" ||
                directive == "netecho" || directive == "fill" || directive == "upload" || directive == "packet" ||
-               directive == "flash" || directive == "echo" || directive == "after";
+               directive == "flash" || directive == "echo" || directive == "after" || directive == "refuse";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -148,6 +148,29 @@ bool DollarCalibBlockChecks(const std::string& block, size_t count)
         sum += DollarLE32(block, words + 4 * i);
     }
     return ~sum == DollarLE32(block, block.size() - 4);
+}
+
+// A "$FTP" block: the one's complement of the sum of its whole 32-bit
+// words (LSB first) stands behind it; the opening announcement carries
+// "0000" there and the closing command nothing.
+bool DollarFileBlockChecks(const std::string& line)
+{
+    if (line.size() == 13) {
+        return line.compare(5, 4, "9999") == 0;
+    }
+    if (line.size() < 17) {
+        return false;
+    }
+    const std::string data = line.substr(13, line.size() - 17);
+    const std::string tail = line.substr(line.size() - 4);
+    if (line.compare(5, 4, "0000") == 0 && data.compare(0, 5, "PUT \"") == 0) {
+        return tail == "0000";
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 <= data.size(); i += 4) {
+        sum += DollarLE32(data, i);
+    }
+    return ~sum == DollarLE32(tail, 0);
 }
 
 std::string StripLine(const std::string& line)
@@ -244,6 +267,25 @@ size_t DollarDialect::CommandLength(const AsciiScript& script, const std::string
         }
         return pending.size() >= three ? three : SensorDeviceSim::kNeedMore;
     }
+    if (script.Has("upload", "FTP") && opens("$FTP ")) {
+        // "$FTP nnnn,ccc" + ccc bytes + 4 bytes of checksum; the closing
+        // "$FTP 9999,000" has no tail.
+        if (pending.size() < 13) {
+            return SensorDeviceSim::kNeedMore;
+        }
+        if (pending[9] != ',') {
+            return 0;
+        }
+        size_t count = 0;
+        for (size_t i = 10; i < 13; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(pending[i]))) {
+                return 0;
+            }
+            count = count * 10 + size_t(pending[i] - '0');
+        }
+        const size_t length = pending.compare(5, 4, "9999") == 0 ? 13 : 13 + count + 4;
+        return pending.size() < length ? SensorDeviceSim::kNeedMore : length;
+    }
     if (script.Has("upload", "DLT") && opens("$DLT")) {
         if (pending.size() < 8) {
             return SensorDeviceSim::kNeedMore;
@@ -265,6 +307,13 @@ std::string DollarDialect::AnswerUpload(const AsciiScript& script, const std::st
         return echo + *error + "\r\n";
     }
     bool valid = false;
+    if (keyword == "FTP") {
+        // An error entry "FTP nnnn" refuses that block alone.
+        if (const std::string* refused = script.Find("error", line.substr(1, 8))) {
+            return echo + *refused + "\r\n";
+        }
+        return echo + (DollarFileBlockChecks(line) ? ready : std::string("error")) + "\r\n";
+    }
     if (keyword == "LDC") {
         size_t count = 0;
         const size_t three = DollarCalibBlockLength(line, 3, &count);
@@ -284,7 +333,8 @@ std::string DollarDialect::AnswerUpload(const AsciiScript& script, const std::st
 
 bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::string& answer)
 {
-    if (line.size() >= 4 && (line.compare(0, 5, "$LDC ") == 0 || line.compare(0, 4, "$DLT") == 0) &&
+    if (line.size() >= 4 &&
+        (line.compare(0, 5, "$LDC ") == 0 || line.compare(0, 4, "$DLT") == 0 || line.compare(0, 5, "$FTP ") == 0) &&
         script.Has("upload", line.substr(1, 3))) {
         answer = AnswerUpload(script, line);
         return true;
@@ -360,6 +410,20 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         return true;
     }
     out += (closing && m_Network && script.Has("netecho", "bare") ? "" : "$") + keyword;
+    std::map<std::string, std::string>& refuses = script.entries["refuse"];
+    const auto refuseEntry = refuses.find(keyword);
+    if (refuseEntry != refuses.end()) {
+        std::string* refuse = &refuseEntry->second;
+        // "refuse <key> <n> <text>": the next n commands fail with text.
+        const size_t blank = refuse->find(' ');
+        const int left = std::atoi(refuse->c_str());
+        if (left > 0) {
+            const std::string text = blank == std::string::npos ? std::string("error") : refuse->substr(blank + 1);
+            *refuse = std::to_string(left - 1) + " " + text;
+            answer = out + (closing ? "" : "$") + text + "\r\n";
+            return true;
+        }
+    }
     if (const std::string* error = script.Find("error", keyword)) {
         answer = out + (closing ? "" : "$") + *error + "\r\n";
         return true;

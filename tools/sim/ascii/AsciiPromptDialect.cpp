@@ -2,23 +2,35 @@
 // sensor echoes the keyword, answers the body and ends with "\r\n->".
 // A set entry "set KEY GETKEY" makes the parameter text of "KEY params"
 // the body GETKEY answers (a Set_ and its Get_ share the keyword, so
-// "set ECHO ECHO" is the usual form). Own directives:
+// "set ECHO ECHO" is the usual form). A body that begins with CR LF follows
+// the keyword without a blank: a block of lines. Own directives:
 //
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
 //                                 the listed keys as they stand now
 //   prompt2 <key> -                key's answer carries a second prompt
+//   pause <key> <ms>               key's answer comes that much later (a
+//                                  device restarting on the command)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //
 //   stream order <KW[:n]> ...      the output keywords in frame order; KW:2
-//                                  sends two values (time stamp low, high)
+//                                  sends two values (time stamp low, high);
+//                                  KW&KW2: a slot sent only while every
+//                                  keyword joined by "&" is selected (an
+//                                  intensity per selected peak)
 //   stream outputs <key>           key's body lists the selected keywords
-//                                  ("DIST1 COUNTER"; "NONE": none)
+//                                  ("DIST1 COUNTER"; "NONE": none); several
+//                                  keys add up, "KEY@MODE=VALUE" counts only
+//                                  while MODE's body is VALUE
 //   stream enable <key> <value>    frames only while key's body is value
 //                                  ("OUTPUT RS422")
 //   stream rate <frames/s>         or: stream ratekey <key> <factor> (the
 //                                  body's number times factor, MEASRATE kHz)
 //   stream serial 3byte|variable   the format on a pty (default 3byte)
+//   stream valuebytes <n>          bytes per variable-format value (default 3)
+//   stream netoutputs <key>        over TCP: the selection key instead of
+//                                  "stream outputs" (the Ethernet output's own)
+//   stream netenable <key> <value> over TCP: instead of "stream enable"
 //   stream packet 2|3|0|hmq        Ethernet header kind on the data port
 //                                  (with "stream connection data"); default 2;
 //                                  hmq: the HMQ8662 packets, a TIMESTAMP slot
@@ -29,6 +41,18 @@
 //   stream gap <frames>            added to every later counter: a test
 //                                  raising it makes the driver see a loss
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
+//   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
+//                                  slot of the frames (or a selected video
+//                                  signal, in "3DIV" packets only)
+//   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
+//   after the frame it is due behind; with "stream packet 0" a frame that
+//   carries video is a "DATA" packet of its own, video bytes first)
+//   stream stampstep <n>           a TIMESTAMP slot counts n per frame (the
+//                                  sensor's µs clock at its rate)
+//   stream framepad <n>            n more (zero) values per Ethernet frame
+//                                  than the selection has, counted in the
+//                                  frame length: a frame length the driver
+//                                  does not expect
 //   value <KW> <raw>               a fixed raw value (KW#2: its second);
 //                                  COUNTER otherwise counts the frames, the
 //                                  others are (frame + 7 * slot) % 60000 + 1
@@ -42,6 +66,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <sstream>
 
@@ -66,7 +92,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video";
+               directive == "http" || directive == "video" || directive == "pause";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -98,17 +124,49 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     std::vector<std::string> slots;
     const std::string* order = script.Find("stream", "order");
     const std::string* outputs = script.Find("stream", "outputs");
+    if (m_Network && script.Has("stream", "netoutputs")) {
+        outputs = script.Find("stream", "netoutputs");
+    }
     if (!order || !outputs) {
         return slots;
     }
-    const std::vector<std::string> selected = PromptWords(Body(script, *outputs));
+    // Several keys may select: "KEY" always, "KEY@MODE=VALUE" only while
+    // MODE's body is VALUE (the selection of the active measure mode).
+    std::vector<std::string> selected;
+    for (const std::string& entry : PromptWords(*outputs)) {
+        const size_t at = entry.find('@');
+        const std::string key = entry.substr(0, at);
+        if (at != std::string::npos) {
+            const size_t eq = entry.find('=', at);
+            const std::string mode = entry.substr(at + 1, eq == std::string::npos ? std::string::npos : eq - at - 1);
+            const std::string value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+            if (Upper(Body(script, mode)) != Upper(value)) {
+                continue;
+            }
+        }
+        for (const std::string& w : PromptWords(Body(script, key))) {
+            selected.push_back(w);
+        }
+    }
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
         const int n = colon == std::string::npos ? 1 : std::atoi(entry.c_str() + colon + 1);
-        bool on = false;
-        for (const std::string& s : selected) {
-            on = on || Upper(s) == Upper(keyword);
+        // Every keyword of an "A&B" entry must be selected.
+        bool on = true;
+        size_t from = 0;
+        while (on && from <= keyword.size()) {
+            size_t amp = keyword.find('&', from);
+            if (amp == std::string::npos) {
+                amp = keyword.size();
+            }
+            const std::string part = Upper(keyword.substr(from, amp - from));
+            bool found = false;
+            for (const std::string& s : selected) {
+                found = found || Upper(s) == part;
+            }
+            on = found;
+            from = amp + 1;
         }
         for (int i = 0; on && i < n; ++i) {
             slots.push_back(i == 0 ? keyword : keyword + "#" + std::to_string(i + 1));
@@ -119,7 +177,11 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
 
 double PromptDialect::StreamRate(const AsciiScript& script) const
 {
-    if (const std::string* enable = script.Find("stream", "enable")) {
+    const std::string* enableEntry = script.Find("stream", "enable");
+    if (m_Network && script.Has("stream", "netenable")) {
+        enableEntry = script.Find("stream", "netenable");
+    }
+    if (const std::string* enable = enableEntry) {
         const size_t blank = enable->find(' ');
         const std::string key = enable->substr(0, blank);
         const std::string value = blank == std::string::npos ? std::string() : enable->substr(blank + 1);
@@ -154,9 +216,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         uint32_t fixed;
     };
     std::vector<Slot> kinds;
+    const std::string* stampText = script.Find("stream", "stampstep");
+    const uint32_t stampStep = stampText ? uint32_t(std::strtoul(stampText->c_str(), nullptr, 0)) : 0;
     for (const std::string& name : slots) {
         if (const std::string* fixed = script.Find("value", name)) {
             kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
+        } else if (stampStep != 0 && Upper(name) == "TIMESTAMP") {
+            kinds.push_back({3, stampStep});
         } else {
             kinds.push_back({Upper(name) == "COUNTER" ? 1 : 2, 0});
         }
@@ -167,6 +233,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             return kinds[slot].fixed;
         case 1:
             return uint32_t(frame & 0x3FFFF);
+        case 3:
+            return uint32_t(frame * kinds[slot].fixed);
         default:
             return uint32_t((frame + 7 * slot) % 60000 + 1);
         }
@@ -174,17 +242,20 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     if (!m_Network) {
         const std::string* serial = script.Find("stream", "serial");
         const bool variable = serial && *serial == "variable";
+        const std::string* bytesText = script.Find("stream", "valuebytes");
+        const int valueBytes = bytesText ? std::max(1, std::min(5, std::atoi(bytesText->c_str()))) : 3;
         for (int f = 0; f < count; ++f) {
             const uint64_t frame = first + uint64_t(f);
             for (size_t s = 0; s < slots.size(); ++s) {
                 if (variable) {
-                    AppendVariableValue(out, value(frame, s), 3);
+                    AppendVariableValue(out, value(frame, s), valueBytes);
                 } else {
                     Append3ByteValue(out, value(frame, s), s == 0);
                 }
             }
             if (variable) {
                 out += '\0';
+                AppendStreamVariableVideo(script, frame, out);
             } else {
                 AppendStreamVideo(script, frame, out);
             }
@@ -206,7 +277,87 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             words.push_back(uint32_t(std::strtoul(word.c_str(), nullptr, 16)));
         }
     }
+    // Header words from the selection: "stream outbits KW:word.bit ...".
+    std::vector<std::string> videoWords;
+    if (const std::string* bits = script.Find("stream", "outbits")) {
+        words.assign(3, 0u);
+        std::vector<std::string> selectedWords;
+        for (const std::string& slot : slots) {
+            selectedWords.push_back(Upper(slot.substr(0, slot.find('#'))));
+        }
+        if (const std::string* signals = script.Find("video", "netsignals")) {
+            const std::vector<std::string> all = PromptWords(*signals);
+            for (int position : NetVideoSignals(script)) {
+                if (size_t(position + 1) < all.size()) {
+                    videoWords.push_back(Upper(all[size_t(position + 1)]));
+                }
+            }
+        }
+        for (const std::string& entry : PromptWords(*bits)) {
+            const size_t colon = entry.find(':');
+            const size_t dot = entry.find('.', colon);
+            if (colon == std::string::npos || dot == std::string::npos) {
+                continue;
+            }
+            const std::string kw = Upper(entry.substr(0, colon));
+            const int word = std::atoi(entry.c_str() + colon + 1);
+            const int bit = std::atoi(entry.c_str() + dot + 1);
+            if (word < 0 || word > 2 || bit < 0 || bit > 31) {
+                continue;
+            }
+            if (std::find(selectedWords.begin(), selectedWords.end(), kw) != selectedWords.end()) {
+                words[size_t(word)] |= 1u << bit;
+            }
+        }
+    }
     std::vector<int32_t> values;
+    if (kind == 3 && script.Has("video", "netsignals")) {
+        const std::vector<int> signals = NetVideoSignals(script);
+        std::vector<uint32_t> videoHeader = words;
+        if (const std::string* bits = script.Find("stream", "outbits")) {
+            for (const std::string& entry : PromptWords(*bits)) {
+                const size_t colon = entry.find(':');
+                const size_t dot = entry.find('.', colon);
+                if (colon == std::string::npos || dot == std::string::npos) {
+                    continue;
+                }
+                const std::string kw = Upper(entry.substr(0, colon));
+                const int word = std::atoi(entry.c_str() + colon + 1);
+                const int bit = std::atoi(entry.c_str() + dot + 1);
+                if (word >= 0 && word <= 2 && bit >= 0 && bit <= 31 &&
+                    std::find(videoWords.begin(), videoWords.end(), kw) != videoWords.end()) {
+                    videoHeader[size_t(word)] |= 1u << bit;
+                }
+            }
+        }
+        // Frames in packets as usual; a due video record goes first, as a
+        // "3DIV" packet of its own, and opens the packet of its frame.
+        int f = 0;
+        while (f < count) {
+            values.clear();
+            int frames = 0;
+            while (f + frames < count && frames < perPacket) {
+                const uint64_t frame = first + uint64_t(f + frames);
+                uint64_t record = 0;
+                int pixels = 0;
+                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
+                    if (frames > 0) {
+                        break;
+                    }
+                    out += EthernetVideoPacket3(uint32_t(start + frame + gap), videoHeader,
+                                                InterleavedVideoBytes(record, signals, pixels));
+                }
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    values.push_back(int32_t(value(frame, s)));
+                }
+                ++frames;
+            }
+            out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()),
+                                  words);
+            f += frames;
+        }
+        return;
+    }
     if (hmq) {
         std::string frameBytes;
         std::vector<HMQ8662Measurement> measurements;
@@ -232,6 +383,38 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
         return;
     }
+    const std::string* padText = script.Find("stream", "framepad");
+    const int pad = padText ? std::max(0, std::atoi(padText->c_str())) : 0;
+    if (kind == 0) {
+        // A frame with video goes alone, its video bytes first; the others
+        // are grouped as usual.
+        std::string video;
+        for (int f = 0; f < count;) {
+            values.clear();
+            int frames = 0;
+            video.clear();
+            while (f + frames < count && frames < perPacket) {
+                std::string own;
+                StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                if (!own.empty() && frames > 0) {
+                    break;
+                }
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    values.push_back(int32_t(value(first + uint64_t(f + frames), s)));
+                }
+                values.insert(values.end(), size_t(pad), 0);
+                ++frames;
+                if (!own.empty()) {
+                    video = own;
+                    break;
+                }
+            }
+            out += EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                                      video);
+            f += frames;
+        }
+        return;
+    }
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();
@@ -239,8 +422,10 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             for (size_t s = 0; s < slots.size(); ++s) {
                 values.push_back(int32_t(value(first + uint64_t(f + k), s)));
             }
+            values.insert(values.end(), size_t(pad), 0);
         }
-        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()), words);
+        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                              words);
     }
 }
 
@@ -262,7 +447,10 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
                 out += k;
                 const std::string* body = script.Find("answer", k);
                 if (body && !body->empty()) {
-                    out += ' ';
+                    // A body that begins with a line end is a block of lines.
+                    if (body->compare(0, 2, "\r\n") != 0) {
+                        out += ' ';
+                    }
                     out += *body;
                 }
             }
@@ -341,7 +529,9 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     out += keyword;
     if (!body.empty()) {
-        out += ' ';
+        if (body.compare(0, 2, "\r\n") != 0) {
+            out += ' ';
+        }
         out += body;
     }
     out += "\r\n->";
@@ -349,6 +539,10 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
         out += "\r\n->";
     }
     answer = out;
+    // A device that restarts on the command answers late.
+    if (const std::string* pause = script.Find("pause", keyword)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause->c_str())));
+    }
     return true;
 }
 

@@ -275,4 +275,129 @@ void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& o
     out += SerialVideoPacket(frame / period, int(pixels > 0 && pixels <= 32768 ? pixels : 512));
 }
 
+namespace {
+
+// Whether a video record is due behind frame under the enable entry of
+// that name; record and pixels of it.
+bool VideoRecordDue(const AsciiScript& script, uint64_t frame, const char* enableName, uint64_t& record, int& pixels)
+{
+    const std::string* every = script.Find("video", "every");
+    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    if (period == 0 || (frame + 1) % period != 0) {
+        return false;
+    }
+    if (const std::string* enable = script.Find("video", enableName)) {
+        std::istringstream words(*enable);
+        std::string key;
+        std::string word;
+        words >> key >> word;
+        const std::string* body = script.Find("answer", key);
+        std::istringstream bodyWords(body ? *body : std::string());
+        bool on = false;
+        for (std::string w; bodyWords >> w;) {
+            on = on || w == word;
+        }
+        if (!on) {
+            return false;
+        }
+    }
+    const std::string* pixelText = script.Find("video", "pixels");
+    const long n = pixelText ? std::strtol(pixelText->c_str(), nullptr, 10) : 512;
+    pixels = int(n > 0 && n <= 32768 ? n : 512);
+    record = frame / period;
+    return true;
+}
+
+}  // namespace
+
+void AppendStreamVariableVideo(const AsciiScript& script, uint64_t frame, std::string& out)
+{
+    uint64_t record = 0;
+    int pixels = 0;
+    if (!VideoRecordDue(script, frame, "enable", record, pixels)) {
+        return;
+    }
+    std::vector<uint16_t> values;
+    for (int j = 0; j < pixels; ++j) {
+        values.push_back(uint16_t(VideoPixelValue(record, j) & 0x3FFF));
+    }
+    out += VariableVideoBlock(values);
+}
+
+void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& out)
+{
+    uint64_t record = 0;
+    int pixels = 0;
+    const char* enable = script.Has("video", "netenable") ? "netenable" : "enable";
+    if (!VideoRecordDue(script, frame, enable, record, pixels)) {
+        return;
+    }
+    for (int j = 0; j < pixels; ++j) {
+        const uint16_t v = VideoPixelValue(record, j);
+        out += char(v & 0xFF);
+        out += char(v >> 8);
+    }
+}
+
+std::vector<int> NetVideoSignals(const AsciiScript& script)
+{
+    std::vector<int> signals;
+    const std::string* entry = script.Find("video", "netsignals");
+    if (!entry) {
+        return signals;
+    }
+    std::istringstream words(*entry);
+    std::string key;
+    words >> key;
+    const std::string* body = script.Find("answer", key);
+    std::vector<std::string> selected;
+    std::istringstream bodyWords(body ? *body : std::string());
+    for (std::string w; bodyWords >> w;) {
+        selected.push_back(w);
+    }
+    int position = 0;
+    for (std::string w; words >> w; ++position) {
+        for (const std::string& s : selected) {
+            if (s == w) {
+                signals.push_back(position);
+                break;
+            }
+        }
+    }
+    return signals;
+}
+
+uint16_t InterleavedVideoPixel(uint64_t record, int signal, int pixel)
+{
+    return uint16_t(VideoPixelValue(record * 8u + uint64_t(signal), pixel) & 0x0FFFu);
+}
+
+std::string InterleavedVideoBytes(uint64_t record, const std::vector<int>& signals, int pixels)
+{
+    std::string out;
+    out.reserve(signals.size() * size_t(pixels) * 2);
+    for (int j = 0; j < pixels; ++j) {
+        for (int signal : signals) {
+            const uint16_t v = InterleavedVideoPixel(record, signal, j);
+            out += char(v & 0xFF);
+            out += char(v >> 8);
+        }
+    }
+    return out;
+}
+
+bool NetVideoDue(const AsciiScript& script, uint64_t frame, uint64_t& record, int& pixels)
+{
+    const std::string* every = script.Find("video", "every");
+    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    if (period == 0 || (frame + 1) % period != 0) {
+        return false;
+    }
+    const std::string* pixelText = script.Find("video", "pixels");
+    const long n = pixelText ? std::strtol(pixelText->c_str(), nullptr, 10) : 512;
+    pixels = int(n > 0 && n <= 32768 ? n : 512);
+    record = frame / period;
+    return true;
+}
+
 }  // namespace NivoraSim

@@ -15,6 +15,14 @@
 //   video enable <key> <word>
 //                            only while key's body holds word
 //                            ("OUTVIDEO_RS422 VIDEO_RAW")
+//   video netenable <key> <word>
+//                            the same over TCP (instead of "video enable")
+//   video netsignals <key> <word> ...
+//                            with "stream packet 3": the signals key's body
+//                            selects among the words (in this order) go out
+//                            as one "3DIV" packet before the due frame,
+//                            pixel j of selected signal i at 16-bit index
+//                            i + j * count (header bits: "stream outbits")
 //
 // A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
 // the first packet; each "OK" brings the next packet (the prompt after the
@@ -55,5 +63,21 @@ uint16_t VideoPixelValue(uint64_t record, int pixel);
 // Behind frame number frame of the serial stream: the video packet the
 // script's video directives ask for there, if any.
 void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out);
+// The same in the variable format (pixel values masked to 14 bits).
+void AppendStreamVariableVideo(const AsciiScript& script, uint64_t frame, std::string& out);
+// The video bytes of a "DATA" packet due behind frame, 16-bit little-endian
+// per pixel (none: out unchanged).
+void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& out);
+
+// The video of the "3DIV" packets: positions (in the directive's word
+// order) of the words key's body holds now; empty without the directive.
+std::vector<int> NetVideoSignals(const AsciiScript& script);
+// Pixel j of the signal at word position signal in record n (12 bits), the
+// same whichever other signals go with it.
+uint16_t InterleavedVideoPixel(uint64_t record, int signal, int pixel);
+// The interleaved bytes of a record (16-bit little-endian per pixel).
+std::string InterleavedVideoBytes(uint64_t record, const std::vector<int>& signals, int pixels);
+// Whether a "3DIV" record is due behind frame; its number and pixel count.
+bool NetVideoDue(const AsciiScript& script, uint64_t frame, uint64_t& record, int& pixels);
 
 }  // namespace NivoraSim

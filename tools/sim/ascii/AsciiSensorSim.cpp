@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +13,7 @@ namespace NivoraSim {
 namespace {
 
 // Directives every dialect reads; dialects add their own.
-const char* const kCommonDirectives[] = {"answer", "error", "block", "set", "silent", "noise", "raw"};
+const char* const kCommonDirectives[] = {"answer", "error", "block", "set", "silent", "noise", "raw", "hold"};
 
 bool IsCommonDirective(const std::string& directive)
 {
@@ -446,18 +447,74 @@ bool AsciiSensorSim::InTune() const
     return device <= 0 || port <= 0 || device == port;
 }
 
+int AsciiScript::HoldMs(const std::string& line) const
+{
+    const auto holds = entries.find("hold");
+    if (holds == entries.end()) {
+        return 0;
+    }
+    std::string text = line;
+    while (!text.empty() && (text[0] == '\n' || text[0] == '$')) {
+        text.erase(0, 1);
+    }
+    for (const auto& hold : holds->second) {
+        const std::string& key = hold.first;
+        if (text.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        // The whole keyword: "SLOW" holds "SLOW 1", not "SLOWER".
+        const char next = text.size() > key.size() ? text[key.size()] : ' ';
+        if (next == ' ' || next == '\r' || next == '\n') {
+            return std::atoi(hold.second.c_str());
+        }
+    }
+    return 0;
+}
+
+size_t AsciiSensorSim::CommandLength(const std::string& pending) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
+}
+
+std::string AsciiSensorSim::StreamBytes(uint64_t first, int count)
+{
+    std::string bytes;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->StreamFrames(m_Script, first, count, bytes);
+    }
+    return bytes;
+}
+
+std::string AsciiSensorSim::Terminator() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Script.terminator;
+}
+
 bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
 {
     const int port = PortBaudrate();
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (!m_Dialect) {
-        return false;
+    int holdMs = 0;
+    bool answered = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_Dialect) {
+            return false;
+        }
+        const int device = m_Dialect->DeviceBaudrate(m_Script);
+        if (device > 0 && port > 0 && device != port) {
+            return false;
+        }
+        answered = m_Dialect->Answer(m_Script, line, answer);
+        holdMs = m_Script.HoldMs(line);
     }
-    const int device = m_Dialect->DeviceBaudrate(m_Script);
-    if (device > 0 && port > 0 && device != port) {
-        return false;
+    // A device that takes its time: the stream goes on meanwhile.
+    if (answered && holdMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     }
-    return m_Dialect->Answer(m_Script, line, answer);
+    return answered;
 }
 
 double AsciiSensorSim::HostedStreamRate() const

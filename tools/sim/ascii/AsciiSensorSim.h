@@ -24,6 +24,8 @@
 //   silent <key>             key is never answered
 //   noise <key> <bytes>      bytes sent in front of key's answer (* for all)
 //   raw <key> <bytes>        the whole answer to key, as given
+//   hold <key> <ms>          the answer to a line with the keyword key is
+//                            sent ms milliseconds late (a slow command)
 //
 // A dialect refuses directives it does not know when the script loads; a
 // new dialect is a subclass of AsciiDialect named in MakeAsciiDialect, which
@@ -81,6 +83,13 @@
 //                            "$LDC nnnn,ccc" + words + checksum, and the
 //                            "$DLT" packet; a wrong checksum is answered
 //                            "error", an error entry refuses them
+//   upload FTP               the file transfer "$FTP nnnn,ccc" + ccc bytes +
+//                            4 checksum bytes (the opening block carries
+//                            "0000", "$FTP 9999,000" no tail); a wrong
+//                            checksum is answered "error", an error entry
+//                            "FTP nnnn" refuses block nnnn, "FTP" every one
+//   refuse <key> <n> <text>  the next n commands of key fail with text, the
+//                            later ones are answered as usual
 //   stream kind words16|text16
 //                            FF FF + 16-bit words (MSB first), or 5-digit
 //                            decimal values separated by "," + CR LF, one
@@ -152,6 +161,8 @@ struct AsciiScript {
     bool Has(const std::string& directive, const std::string& key) const { return Find(directive, key) != nullptr; }
     // Every key of the listed directives.
     std::vector<std::string> Keys(const std::vector<std::string>& directives) const;
+    // How long the answer to a command line is held back (0: not at all).
+    int HoldMs(const std::string& line) const;
 };
 
 // How one command set answers a command line.
@@ -225,6 +236,16 @@ public:
     // (0..3), the header fields and the frame bytes behind it.
     static std::string QJ4618Packet(const std::vector<int>& types, uint32_t stateWord, uint16_t bytesPerFrame,
                                     uint16_t frames, uint32_t counter, const std::string& payload);
+
+    // The answer to one command line as the device would give it, for
+    // links other than a pty or TCP (the USB word link); false: silence.
+    bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
+    // The length of a byte-counted command at the start of pending (0: an
+    // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
+    size_t CommandLength(const std::string& pending) const;
+    // The stream's frames numbered from first on, as the dialect sends them.
+    std::string StreamBytes(uint64_t first, int count);
+    std::string Terminator() const;
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }

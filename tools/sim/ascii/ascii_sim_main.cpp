@@ -2,9 +2,11 @@
 // by hand. Loads a model script, prints the path of its pseudo-terminal or
 // its TCP port, and answers command lines until interrupted.
 //
-//   nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]]
+//   nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]] [--hold KEY=MS ...]
 //
 // TYPE is a type name with a script in the models folder (KH0366 ...).
+// --hold holds the answer to the command KEY back MS milliseconds (as the
+// script's "hold" directive does).
 #include "AsciiSensorSim.h"
 
 #include <csignal>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,7 +25,8 @@ void OnSignal(int) { g_Stop = 1; }
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]]\n");
+    std::fprintf(stderr,
+                 "usage: nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]] [--hold KEY=MS ...]\n");
 }
 
 }  // namespace
@@ -32,6 +37,7 @@ int main(int argc, char** argv)
     std::string script;
     bool tcp = false;
     long port = 0;
+    std::vector<std::pair<std::string, std::string>> holds;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--model" || arg == "--script") && i + 1 < argc) {
@@ -46,6 +52,16 @@ int main(int argc, char** argv)
                     return 2;
                 }
             }
+        } else if (arg == "--hold" && i + 1 < argc) {
+            const std::string hold = argv[++i];
+            const size_t equals = hold.find('=');
+            char* end = nullptr;
+            const long ms = equals == std::string::npos ? -1 : std::strtol(hold.c_str() + equals + 1, &end, 10);
+            if (equals == 0 || ms < 0 || !end || *end != '\0') {
+                Usage();
+                return 2;
+            }
+            holds.emplace_back(hold.substr(0, equals), std::to_string(ms));
         } else {
             Usage();
             return 2;
@@ -59,6 +75,9 @@ int main(int argc, char** argv)
     if (!sim.LoadScriptFile(script, &error)) {
         std::fprintf(stderr, "nivora-ascii-sim: %s\n", error.c_str());
         return 1;
+    }
+    for (const auto& hold : holds) {
+        sim.SetEntry("hold", hold.first, hold.second);
     }
     if (tcp ? !sim.StartTcp(uint16_t(port)) : !sim.StartPty()) {
         std::fprintf(stderr, "nivora-ascii-sim: cannot start the device\n");

@@ -219,7 +219,7 @@ bool PRXSensorSim::LoadScriptText(const std::string& text, std::string* error)
     m_FrameValues = script.values;
     ResetMemory();
     // The micrometers stream only after "Dat_Out_On".
-    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868);
+    m_Streaming.store(script.valuesPerSecond > 0.0 && !script.tbv4 && !script.tbv4868 && !script.word16);
     return true;
 }
 
@@ -295,10 +295,11 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         return true;
     };
     if (d == "frame" && w.size() == 2 &&
-        (w[1] == "long" || w[1] == "short" || w[1] == "tbv4" || w[1] == "tbv4868")) {
+        (w[1] == "long" || w[1] == "short" || w[1] == "tbv4" || w[1] == "tbv4868" || w[1] == "word16")) {
         s.longFrame = w[1] != "short";
         s.tbv4 = w[1] == "tbv4";
         s.tbv4868 = w[1] == "tbv4868";
+        s.word16 = w[1] == "word16";
     } else if (d == "baud" && w.size() == 2 && ParseNumber(w[1], n)) {
         s.baud = int(n);
     } else if (d == "baudrates") {
@@ -630,6 +631,12 @@ void PRXSensorSim::Handle(const Command& c)
     if (s.silent.count(c.code)) {
         return;
     }
+    if (s.word16) {
+        const auto status = s.status.find(c.code);
+        const int value = status == s.status.end() ? 0 : status->second;
+        Queue(std::string{char(value & 0xFF), char((value >> 8) & 0xFF)});
+        return;
+    }
     if (s.tbv4868) {
         if (s.errors.count(c.code)) {
             return;
@@ -731,6 +738,25 @@ void PRXSensorSim::Handle(const Command& c)
 
 void PRXSensorSim::TakeCommands()
 {
+    while (m_Script.word16) {
+        if (m_Input.size() < 2) {
+            return;
+        }
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(m_Input.data());
+        const int code = b[0] | (b[1] << 8);
+        const size_t words = code == 2 ? 4 : code == 9 ? 11 : 2;
+        if (m_Input.size() < 2 * words) {
+            return;
+        }
+        Command c;
+        c.bytes = m_Input.substr(0, 2 * words);
+        c.code = code;
+        for (size_t i = 0; i < words; ++i) {
+            c.words.push_back(uint32_t(b[2 * i] | (b[2 * i + 1] << 8)));
+        }
+        m_Input.erase(0, 2 * words);
+        Handle(c);
+    }
     while (m_Script.tbv4868) {
         const size_t sync = m_Input.find(std::string("\x00\x55", 2));
         if (sync == std::string::npos || m_Input.size() < sync + 36) {

@@ -83,6 +83,12 @@
 //
 // Every command the script does not list is answered without data.
 //
+// The PRX8666's dialect ("frame word16"): commands are 16-bit little-endian
+// words without an escape, the first word the code; a code 2 command
+// (Set_AvX) is 4 words, a code 9 command (Save_EEPROM) 11, any other 2. The
+// answer is one 16-bit little-endian status word: the "status <code> <s>" of
+// the script, else 0 (success).
+//
 // Threads: one device thread reads, answers and streams; the setters and
 // queries may be called from any thread.
 #pragma once
@@ -165,6 +171,7 @@ private:
         bool longFrame = true;
         bool tbv4 = false;
         bool tbv4868 = false;
+        bool word16 = false;
         std::map<int, std::string> prefix;
         std::map<int, int> lengthByte;
         std::map<int, int> echo;

@@ -388,6 +388,8 @@ public:
     // previous replacement.
     typedef HWInterface* (*HWInterfaceMaker)(HWSensorHooks* owner, XJLogFileList& ownerLogs);
     static HWInterfaceMaker SetHWInterfaceMaker(int32 interfaceType, HWInterfaceMaker maker);
+    // Whether an open of that kind gets an interface object at all.
+    static bool CreatesHWInterface(int32 interfaceType);
 
     // ---------------------------------------------------------------------
     // Opening and closing.

@@ -75,6 +75,8 @@ ZKSensor::HWInterfaceMaker BuiltInMaker(int32 type)
         return &Make<HWQJ8662>;
 #endif
 #ifdef NIVORA_HAVE_HWWINUSB
+    // "USBIO": the USB controller's own device, reached like a WinUSB one.
+    case 5:
     case 7:
         return &Make<HWWinUSB>;
 #endif
@@ -103,6 +105,7 @@ bool KindCreatesInterface(int32 type)
     case 1:
     case 2:
     case 3:
+    case 5:
     case 6:
     case 7:
     case 8:
@@ -144,6 +147,14 @@ ZKSensor::HWInterfaceMaker ZKSensor::SetHWInterfaceMaker(int32 interfaceType, HW
         return nullptr;
     }
     return g_ReplacedMakers[interfaceType].exchange(maker);
+}
+
+bool ZKSensor::CreatesHWInterface(int32 interfaceType)
+{
+    if (interfaceType < 0 || interfaceType >= kInterfaceKindCount || !KindCreatesInterface(interfaceType)) {
+        return false;
+    }
+    return g_ReplacedMakers[interfaceType].load() != nullptr || BuiltInMaker(interfaceType) != nullptr;
 }
 
 ERR_CODE ZKSensor::SelectHWInterface(const XJStringA& interfaceName)

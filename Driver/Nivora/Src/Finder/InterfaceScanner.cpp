@@ -9,7 +9,10 @@
 #include "Src/Finder/UDPSensorBrowser.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,11 +46,6 @@ int32 IntOf(const ParamExchange& params, const char* name, int32 fallback)
     return entry ? int32(entry->GetInt()) : fallback;
 }
 
-bool StartsWith(const XJStringA& text, const char* prefix)
-{
-    return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
-}
-
 // The path bits of a new answer moved to path n; none past bit 30, so no
 // bit ever reaches the sign.
 int32 PathBits(int32 value, int32 n)
@@ -60,6 +58,35 @@ int32 PathBits(int32 value, int32 n)
 }
 
 }  // namespace
+
+bool IsKnownPathText(const XJStringA& merged, const XJStringA& found)
+{
+    const std::string all(merged.c_str());
+    const std::string text(found.c_str());
+    auto lines = [](const std::string& t) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        while (start <= t.size()) {
+            const size_t end = t.find("\r\n", start);
+            out.push_back(t.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 2;
+        }
+        return out;
+    };
+    if (text.empty()) {
+        return true;
+    }
+    const std::vector<std::string> known = lines(all);
+    for (const std::string& line : lines(text)) {
+        if (std::find(known.begin(), known.end(), line) == known.end()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 InterfaceScanner::InterfaceScanner(XJLogFileList& sensorLogs)
     : m_ScannerErrorMsg(&sensorLogs), m_LogFiles(new XJLogFileList(sensorLogs))
@@ -300,8 +327,7 @@ ERR_CODE InterfaceScanner::CopyResult()
                 if (std::strcmp(name, "SA_DHCPServer") == 0 && newText.IsEmpty() && oldText.IsEmpty()) {
                     continue;
                 }
-                // An empty text occurs in every text.
-                if (!newText.IsEmpty() && oldText.Find(newText.c_str()) < 0) {
+                if (!IsKnownPathText(oldText, newText)) {
                     known = false;
                 }
             }

@@ -25,6 +25,11 @@
 class ZKSensor;
 class UDPSensorBrowser;
 
+// Whether every line of a found path text is already a whole line of the
+// merged text ("10.215.9.1" is not known from "10.215.9.11"); an empty text
+// counts as known.
+bool IsKnownPathText(const XJStringA& merged, const XJStringA& found);
+
 // After a step that may have left an error in m_ScannerErrorMsg: logs where
 // and returns the held code. For members of InterfaceScanner.
 #define CHECK_SCANNER_ERROR(statement)                                                      \

@@ -294,6 +294,15 @@ int HWWinUSB::PrepareSending(ParamExchange& params)
     return HWUSBBuffered::PrepareSending(params);
 }
 
+void HWWinUSB::LockCommandChannel(bool lock)
+{
+    if (lock) {
+        m_ExchangeLock.Enter();
+    } else {
+        m_ExchangeLock.Leave();
+    }
+}
+
 int HWWinUSB::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
 {
     static const char* const kLocation = "HWWinUSB::ClearBuffers";
@@ -303,7 +312,9 @@ int HWWinUSB::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
         m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
         return VerifyNoHWError();
     }
-    if (!clearHWDevice) {
+    // Without read buffers the owner reads the device itself: there is
+    // nothing pending to drain, and its thread phases belong to the thread.
+    if (!clearHWDevice || GetReadBufferCount() == 0) {
         return HWUSBBuffered::ClearBuffers(clearHWDevice, clearTimestamp);
     }
     // The read thread waits on this lock meanwhile, so the drain, the

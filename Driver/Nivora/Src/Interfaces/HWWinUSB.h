@@ -27,6 +27,10 @@ public:
 
     const char* GetInterfaceName() const override;
     int PrepareSending(ParamExchange& params) override;
+    // Held from sending a command to taking its answer; an owner that polls
+    // the device from its read thread takes it around each poll too, so a
+    // poll and a command never share the pipes.
+    void LockCommandChannel(bool lock) override;
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
     int OpenInterface(ParamExchange& paramIn) override;
     bool ParametersChanged(ParamExchange& params) override;
@@ -56,4 +60,6 @@ private:
     std::unique_ptr<Platform::UsbInterfaceHandle> m_AssociatedHandle;
     // The interface in use: one of the two above.
     Platform::UsbInterfaceHandle* m_InterfaceHandle = nullptr;
+    // Re-entrant: the command cycle nests on one thread.
+    XJCriticalSection m_ExchangeLock;
 };

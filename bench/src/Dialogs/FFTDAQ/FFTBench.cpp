@@ -4,11 +4,14 @@
 // outside the timed loop). Every size first checks that both sides agree
 // within 1e-9 relative on the same input; a disagreement fails the run.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
+// BM_FFTCoreRadix2 keeps the earlier radix-2 core (one twiddle recurrence
+// per stage) for the before/after comparison in the same run.
 #include "Dialogs/FFTDAQ/fftcalculator.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -66,6 +69,82 @@ bool fftBenchAgrees(const std::vector<double>& re, const std::vector<double>& im
             return false;
     }
     return true;
+}
+
+// The earlier core: radix-2 passes whose twiddles advance by one complex
+// multiplication per offset from one cosine and sine per stage, in tiles.
+void radix2Butterflies(double* re, double* im, uint32_t stageCount)
+{
+    constexpr uint32_t kTile = 64;
+    constexpr double kPi = 3.141592653589793;
+    double twr[kTile], twi[kTile];
+    const uint32_t n = uint32_t(1) << stageCount;
+    for (uint32_t s = 0; s < stageCount; ++s) {
+        const uint32_t span = n >> s;
+        const uint32_t half = span / 2;
+        const double theta = -2.0 * kPi / static_cast<double>(span);
+        const double c = std::cos(theta);
+        const double sn = std::sin(theta);
+        if (half == 1) {
+            for (uint32_t a = 0; a < n; a += 2) {
+                const double br = re[a + 1], bi = im[a + 1];
+                re[a + 1] = re[a] - br;
+                im[a + 1] = im[a] - bi;
+                re[a] += br;
+                im[a] += bi;
+            }
+            continue;
+        }
+        double wr = 1.0, wi = 0.0;
+        for (uint32_t j0 = 0; j0 < half; j0 += kTile) {
+            const uint32_t t = std::min(kTile, half - j0);
+            for (uint32_t j = 0; j < t; ++j) {
+                twr[j] = wr;
+                twi[j] = wi;
+                const double nr = wr * c - wi * sn;
+                wi = wr * sn + wi * c;
+                wr = nr;
+            }
+            for (uint32_t start = j0; start < n; start += span) {
+                double* __restrict ar = re + start;
+                double* __restrict ai = im + start;
+                double* __restrict br = re + start + half;
+                double* __restrict bi = im + start + half;
+                for (uint32_t j = 0; j < t; ++j) {
+                    const double xr = ar[j], xi = ai[j];
+                    const double yr = br[j], yi = bi[j];
+                    const double dr = xr - yr, di = xi - yi;
+                    ar[j] = xr + yr;
+                    ai[j] = xi + yi;
+                    br[j] = dr * twr[j] - di * twi[j];
+                    bi[j] = dr * twi[j] + di * twr[j];
+                }
+            }
+        }
+    }
+}
+
+void BM_FFTCoreRadix2(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t stages = fftBenchStages(n);
+    const FftBenchInput in = fftBenchInput(n);
+    std::vector<double> re = in.re, im = in.im;
+    radix2Butterflies(re.data(), im.data(), stages);
+    FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+    if (!fftBenchAgrees(re, im, fftwReference(in))) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    for (auto _ : state) {
+        re = in.re;
+        im = in.im;
+        radix2Butterflies(re.data(), im.data(), stages);
+        FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FFTCalculator(benchmark::State& state)
@@ -144,5 +223,6 @@ void BM_FFTW(benchmark::State& state)
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
 BENCHMARK(BM_FFTCore)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTCoreRadix2)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK_MAIN();

@@ -103,8 +103,9 @@ TEST(FFTCalculatorTest, SineAndCosineOnABin)
         EXPECT_NEAR(amps[50], amplitude, 1e-9 * amplitude);
         EXPECT_NEAR(phases[50], cosine ? 0.0 : -90.0, 1e-6);
         for (uint32_t k = 0; k < bins; ++k) {
-            if (k != 50)
+            if (k != 50) {
                 EXPECT_NEAR(amps[k], 0.0, 1e-9 * amplitude) << "bin " << k;
+            }
         }
     }
 }
@@ -137,7 +138,7 @@ TEST(FFTCalculatorTest, AgreesWithNaiveDftBothWays)
 {
     std::mt19937 rng(31);
     std::uniform_real_distribution<double> dist(-5.0, 5.0);
-    for (uint32_t n : {1u, 2u, 16u, 256u, 2048u}) {
+    for (uint32_t n : {1u, 2u, 4u, 8u, 16u, 32u, 256u, 1024u, 2048u}) {
         for (bool inverse : {false, true}) {
             auto fft = makeCalculator();
             ASSERT_TRUE(fft->setup(n - 1));

@@ -14,12 +14,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 using namespace DAQViewTest;
-
-namespace {
 
 class FFTDAQViewFixture : public ::testing::Test {
 protected:
@@ -54,8 +53,6 @@ protected:
     std::unique_ptr<FFTDAQView> view;
 };
 
-} // namespace
-
 TEST_F(FFTDAQViewFixture, AccelerationsAreDrawnAndPrecisionsFollowTheUnits)
 {
     build({{"AccX", "g", true, 0},
@@ -78,6 +75,12 @@ TEST_F(FFTDAQViewFixture, AccelerationsAreDrawnAndPrecisionsFollowTheUnits)
         EXPECT_EQ(records.at(i).channel->isHidden(), !visible[i]) << i;
     }
     EXPECT_EQ(view->channelTable()->columnCount(), 8);
+    // No head to jump to: the hidden button leaves "Ctrl+S" to the
+    // acquisition sidebar.
+    EXPECT_TRUE(view->form()->btnJumpToHead->isHidden());
+    EXPECT_TRUE(view->form()->btnJumpToHead->shortcut().isEmpty());
+    EXPECT_TRUE(view->form()->btnSwitchAxesMode->isHidden());
+    EXPECT_EQ(view->form()->btnResetYScale->toolTip(), QStringLiteral("$ResetFFTScale$"));
     EXPECT_EQ(view->channelTable()->horizontalHeaderItem(2)->text(), QStringLiteral("$Min-Frequency (Hz)$"));
 
     // The header shows each visible channel's dominant frequency.

@@ -270,11 +270,20 @@ ERR_CODE SensorOTR::ApplyStatisticSignalTable(ParamExchange& parameters, int32 m
     const int32 entries = parameters.ExtractParameterInt("SA_StatisticSignalEntries", m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("parameters.ExtractParameterInt (\"SA_StatisticSignalEntries\", m_SensorErrorMsg)");
     static const char* const kTypes[3] = {"%s_MIN", "%s_PEAK", "%s_MAX"};
-    // The table has room for ten signals; further ones are not taken.
+    // The table has room for ten signals; further ones are logged, not taken.
+    for (int32 d = MaxStatisticSignals + 1; d <= entries; ++d) {
+        XJStringA name;
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalName%d", int(d)).c_str(), name, ignored,
+                                    false);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorOTR::ApplyStatisticSignalTable",
+                         "Statistic signal %d (%s) is beyond the %d rows of the table and is not used", int(d),
+                         name.c_str(), int(MaxStatisticSignals));
+    }
     for (int32 d = 1; d <= entries && d <= MaxStatisticSignals; ++d) {
         XJStringA name;
         parameters.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalName%d", int(d)).c_str(), name,
-                                    m_SensorErrorMsg, false);
+                                    m_SensorErrorMsg, true);
         SHOW_SENSOR_ERROR_TEXT("parameters.ExtractParameterStr (\"SA_StatisticSignalName%d\", m_SensorErrorMsg)");
         int32 index = 0;
         parameters.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalIndex%d", int(d)).c_str(), index,
@@ -309,8 +318,9 @@ void SensorOTR::CalcTransmittedData()
     if (!m_OutputChanged.load()) {
         return;
     }
+    // A selection seen in the data stream is reported by the caller's
+    // warning about the cleared ring buffer: the first-packet state stays.
     m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
     m_DescriptionLogPending.store(true);
     m_ValsPerFrameForTransfer.store(-1);
     m_OutputChanged.store(false);
@@ -338,10 +348,11 @@ void SensorOTR::CalcTransmittedData()
                      OtrBit(f, oAddEncoder2_Ch1), OtrBit(f, oAddEncoder3_Ch1), OtrBit(f, oAddMeasrate),
                      OtrBit(f, oAddTimestamp), OtrBit(f, oAddCounter), OtrBit(f, oAddState), calc.c_str(),
                      stat.c_str(), OtrBit(m_Output.video, oVideoAbs_Ch1));
+    int32 list[kMaxTransmittedValues];
     int32 n = 0;
     auto add = [&](int32 kind) {
         if (n < kMaxTransmittedValues) {
-            m_TransmittedValues[n++] = kind;
+            list[n++] = kind;
         }
     };
     if (f & oAddShutter_Ch1) add(32);
@@ -368,11 +379,13 @@ void SensorOTR::CalcTransmittedData()
             if (m_Output.oStatistic[s][t]) add(50 + 3 * s + t);
         }
     }
-    for (int32 i = n; i < kMaxTransmittedValues; ++i) {
-        m_TransmittedValues[i] = -1;
+    for (int32 i = 0; i < kMaxTransmittedValues; ++i) {
+        m_TransmittedValues[i].store(i < n ? list[i] : -1);
     }
+    m_TimestampInFrame.store((f & oAddTimestamp) != 0);
+    m_VideoInFrame.store((m_Output.video & oVideoAbs_Ch1) != 0);
     m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, m_TransmittedValues);
+    LogTransmittedData(n, list);
     SensorVQ::CalcTransmittedData();
 }
 

@@ -116,24 +116,3 @@ SensorQNV898x::SignalListEntry* SensorQNV898x::SignalListEntryOfIndex(int32 outp
     }
     return nullptr;
 }
-
-// Until the frame layout of the family is built: the calls are counted and
-// a pending output change is taken as handled.
-void SensorQNV898x::CalcTransmittedData()
-{
-    m_CalcTransmittedDataCalls.fetch_add(1);
-    if (m_OutputChanged.exchange(false)) {
-        m_LayoutRebuilds.fetch_add(1);
-    }
-}
-
-void SensorQNV898x::ClearOutputInfo()
-{
-    m_ClearOutputInfoCalls.fetch_add(1);
-}
-
-ERR_CODE SensorQNV898x::UpdateStatisticSignalTable(ParamExchange&, int32)
-{
-    m_UpdateStatisticCalls.fetch_add(1);
-    return VerifyNoSensorError();
-}

@@ -332,10 +332,10 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
         }
         break;
     case 176:
-        ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SP_OutputRS422", "SP_OutputEthernet");
+        ApplyFamilyDataOutInterface(parameters, classFuncParam, "SP_OutputRS422", "SP_OutputEthernet");
         break;
     case 177:
-        ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet");
+        ApplyFamilyDataOutInterface(parameters, classFuncParam, "SA_OutputRS422", "SA_OutputEthernet");
         break;
     case 512:
         ApplyComputationTable(parameters, 1);
@@ -344,7 +344,7 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
         ApplyComputationTable(parameters, 2);
         break;
     case 169:
-        UpdateStatisticSignalTable(parameters, 1);
+        UpdateStatisticSignalTable(parameters, true);
         break;
     case 314:
         r = ApplyOutputInfo(parameters, classFuncParam, 1, "RS422");
@@ -444,7 +444,7 @@ ERR_CODE SensorQNV898x::ApplyOutputLists(ParamExchange& parameters, const XJStri
 ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam)
 {
     Q898_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
-    ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet");
+    ApplyFamilyDataOutInterface(parameters, classFuncParam, "SA_OutputRS422", "SA_OutputEthernet");
     Q898_INT("SA_TriggerSource", m_TriggerMode, 0, 6, "m_TriggerMode= %d (from ");
     Q898_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
@@ -467,7 +467,7 @@ ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJSt
              "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
 
     ApplyComputationTable(parameters, 0);
-    UpdateStatisticSignalTable(parameters, 0);
+    UpdateStatisticSignalTable(parameters, false);
 
     const int32 dataOut = m_DataOutInterface.load();
     if (dataOut != 1 && dataOut != 2) {
@@ -528,4 +528,21 @@ ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJ
         SetSensorDataChanged(parameters);
     }
     return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyFamilyDataOutInterface(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                                    const char* nameRS422, const char* nameEth)
+{
+    // The flag of the connected interface is required: without it the
+    // interface stays as it was and the error is left pending.
+    const int32 remote = RemoteInterfaceType();
+    const char* name = remote == 1 ? nameRS422 : (remote == 2 ? nameEth : nullptr);
+    if (name && !parameters.FindParameter(name)) {
+        parameters.ExtractParameterInt(name, m_SensorErrorMsg);
+        return ShowSensorError(__FILE__, __LINE__,
+                               remote == 1
+                                   ? "output= nameRS422 ? parameters.ExtractParameterInt (nameRS422, m_SensorErrorMsg) : 0"
+                                   : "output= nameEth ? parameters.ExtractParameterInt (nameEth, m_SensorErrorMsg) : 0");
+    }
+    return ApplyDataOutInterface(parameters, classFuncParam.c_str(), nameRS422, nameEth);
 }

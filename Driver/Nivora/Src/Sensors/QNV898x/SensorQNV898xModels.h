@@ -12,6 +12,8 @@ public:
     int32 SensorType() override { return 46; }
     const char* SensorTypeName() override { return "QNV8984"; }
     const char* SensorBrowserName() override { return "QNW8984"; }
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
 class SensorQNV8988 : public SensorQNV898x {
@@ -21,6 +23,8 @@ public:
     int32 SensorType() override { return 47; }
     const char* SensorTypeName() override { return "QNV8988"; }
     const char* SensorBrowserName() override { return "QNW8988"; }
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
 class SensorQNV8903 : public SensorQNV890x {
@@ -30,6 +34,8 @@ public:
     int32 SensorType() override { return 62; }
     const char* SensorTypeName() override { return "QNV8903"; }
     const char* SensorBrowserName() override { return "QNW8903"; }
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
 class SensorQNV8900 : public SensorQNV890x {
@@ -39,4 +45,6 @@ public:
     int32 SensorType() override { return 63; }
     const char* SensorTypeName() override { return "QNV8900"; }
     const char* SensorBrowserName() override { return "QNW8900"; }
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };

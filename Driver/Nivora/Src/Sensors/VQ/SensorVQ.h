@@ -253,7 +253,7 @@ public:
 
     // Rates and scaling.
     double CalcDatarate() override;
-    double CalcDatarateOfBaudrate(double desired);
+    virtual double CalcDatarateOfBaudrate(double desired);
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double FrameTransferTime() override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
@@ -308,6 +308,8 @@ public:
     bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);
     bool GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout);
+    // The lines the table writers above add beside the Set_ commands of Get_ settings.
+    bool IsSetupRecordCommand(const XJStringA& command) override;
     // Computation queues of the model (0: none).
     int32 m_ComputationQueues = 0;
 

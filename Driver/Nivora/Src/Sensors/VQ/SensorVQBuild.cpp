@@ -550,7 +550,7 @@ bool SensorVQ::BuildMultiParamList(XJStringA& text, ParamExchange& params, const
             AppendSeparator(text);
             text += e.keyword;
             added = true;
-        } else if (!obligatory && !params.FindParameter(e.paramName)) {
+        } else if (!required && !params.FindParameter(e.paramName)) {
             params.SetParameter(e.paramName, int32_t(0), true);
         }
     }

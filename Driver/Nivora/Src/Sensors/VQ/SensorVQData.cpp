@@ -320,7 +320,10 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
                                        "Controller/sensor FIFO overflow. At least one frame is lost.");
     }
     if (skipData) {
-        dataLen = -dataLen;
+        // Only this packet goes; the counter follows it, so the next packet
+        // is not reported as lost frames.
+        m_PacketCounter.store(int32(header.PacketCounter() + header.FrameCount()));
+        dataLen = -(header.Length() + int32(header.PayloadLength()));
         return 0;
     }
     auto counterCheck = [&](const char* prefix) {
@@ -427,9 +430,10 @@ int32 SensorVQ::VideoSignalBytesPerFrame()
     if (!VideoSignalsSupported()) {
         return 0;
     }
+    // Each signal of the variable format ends in its own flags byte.
     int32 bytes = 0;
     for (int32 i = 0; i < VideoSignalCount(); ++i) {
-        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i);
+        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i) + FrameTrailerBytes();
     }
     return bytes;
 }

@@ -208,6 +208,18 @@ bool SensorVQ::AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout
     return true;
 }
 
+bool SensorVQ::IsSetupRecordCommand(const XJStringA& command)
+{
+    static const char* const kTableLines[] = {"Reset_MasterSignal", "Save_MeasureParameters", "Clear_MaterialTable",
+                                              "Edit_Material_Abbe", "Edit_Material_Nx"};
+    for (const char* name : kTableLines) {
+        if (command == name) {
+            return true;
+        }
+    }
+    return ZKSensor::IsSetupRecordCommand(command);
+}
+
 bool SensorVQ::GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout)
 {
     return GenSetupLine(setupText, "Get_InitialMeasureSetting", specialTimeout);

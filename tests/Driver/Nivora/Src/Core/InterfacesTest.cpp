@@ -83,7 +83,7 @@ TEST(ZKSensorInterfaceTable, AllocHWInterfaceMakesTheClassOfTheKind)
     };
     const Case cases[] = {
         {1, "RS232"},   {2, "QJ8669"}, {3, "TCP/IP"},  {6, "QJ8662"},  {7, "WinUSB"},   {8, "QJ8669_USB"},
-        {9, "Generic"}, {11, "Generic"}, {12, "Generic"}, {0, nullptr}, {4, nullptr}, {5, nullptr},
+        {9, "Generic"}, {11, "Generic"}, {12, "Generic"}, {0, nullptr}, {4, nullptr}, {5, "WinUSB"},
         {-1, nullptr},  {13, nullptr},
     };
     XJLogFileList logs;

@@ -309,3 +309,29 @@ TEST(InterfaceScanner, RefusalsAndAnEmptySearch)
 }
 
 }  // namespace
+
+// A sensor found again on another path is merged only when that path is new:
+// a path is known when it is a whole line of the merged text, not a part of one.
+TEST(InterfaceScanner, KnownPathTextsAreWholeLines)
+{
+    struct Case {
+        const char* name;
+        const char* merged;
+        const char* found;
+        bool known;
+    };
+    const Case cases[] = {
+        {"prefix of a longer address", "10.215.9.11", "10.215.9.1", false},
+        {"same address", "10.215.9.1", "10.215.9.1", true},
+        {"second line", "10.215.9.1\r\n10.215.9.11", "10.215.9.11", true},
+        {"first line", "10.215.9.11\r\n10.215.9.1", "10.215.9.1", true},
+        {"inside a line", "10.215.9.1\r\n10.215.9.11", "215.9", false},
+        {"empty text", "10.215.9.1", "", true},
+        {"nothing merged yet", "", "eth0", false},
+        {"two lines both known", "eth0\r\neth1\r\neth2", "eth2\r\neth0", true},
+        {"two lines one new", "eth0\r\neth1", "eth1\r\neth3", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsKnownPathText(XJStringA(c.merged), XJStringA(c.found)), c.known) << c.name;
+    }
+}

@@ -42,12 +42,15 @@ protected:
         std::string error;
         ASSERT_TRUE(m_Sim.LoadModel("HMQ8662", &error)) << error;
     }
+    // The capture hangs in the sensor's own log list: the sensor logs into
+    // it while it closes, and the capture must leave that list before the
+    // sensor (and the list) is freed. So: close, detach, free.
     void TearDown() override
     {
-        m_Log.reset();
         if (m_Sensor) {
             m_Sensor->Close();
         }
+        m_Log.reset();
         m_Sensor.reset();
         m_Sim.Stop();
     }
@@ -79,6 +82,7 @@ protected:
 
     ERR_CODE OpenWith(ParamExchange& p)
     {
+        m_Log.reset();
         m_Sensor.reset(ZKSensor::CreateSensor(32, &m_Logs));
         EXPECT_TRUE(m_Sensor);
         if (!m_Sensor) {

@@ -58,13 +58,13 @@ TEST(OTRApplyParams, ModelAndVersionFollowTheInfoAnswer)
         XJLogFileList logs;
         SensorOTR3866 s(logs);
         EXPECT_EQ(s.m_SensorModel, 1);
-        EXPECT_EQ(s.m_SoftwareVersion, 7);
+        EXPECT_EQ(s.m_SoftwareVersion.load(), 7);
         EXPECT_TRUE(s.m_HasROI2);
         const std::string text = std::string("S_Command=\"Get_Info\" SA_Sensor=\"") + c.sensor +
                                  "\" SA_Softwareversion=\"" + c.version + "\"";
         ASSERT_EQ(OtrApply(s, text), ERR_NOERROR) << s.m_SensorErrorMsg.GetText().c_str();
         EXPECT_EQ(s.m_SensorModel, c.model);
-        EXPECT_EQ(s.m_SoftwareVersion, c.softwareVersion);
+        EXPECT_EQ(s.m_SoftwareVersion.load(), c.softwareVersion);
     }
 }
 

@@ -16,9 +16,9 @@ TEST(OTRFamily, TypeCodesCreateTheModelsWithTheFamilyDefaults)
         ASSERT_NE(otr, nullptr);
         EXPECT_EQ(otr->SensorType(), code);
         EXPECT_EQ(otr->m_SensorModel, 1);
-        EXPECT_EQ(otr->m_SoftwareVersion, 7);
+        EXPECT_EQ(otr->m_SoftwareVersion.load(), 7);
         EXPECT_TRUE(otr->m_HasROI2);
-        EXPECT_EQ(otr->m_TransmittedValues[0], 0);
+        EXPECT_EQ(otr->m_TransmittedValues[0].load(), 0);
         EXPECT_FALSE(otr->m_CalculationSignal[0][9].m_Used);
         EXPECT_EQ(otr->m_StatisticSignal[9][2].m_Queue, -1);
     }

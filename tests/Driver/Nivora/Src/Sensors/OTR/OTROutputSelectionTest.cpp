@@ -178,7 +178,7 @@ TEST(OTROutputSelection, LayoutFollowsTheFrameOrder)
     s.m_OutputChanged.store(true);
     s.CalcTransmittedData();
     EXPECT_EQ(OtrLayout(s), (std::vector<int32>{32, 16, 18, 37, 0, 2, 41, 50}));
-    EXPECT_EQ(s.m_TransmittedValues[8], -1);
+    EXPECT_EQ(s.m_TransmittedValues[8].load(), -1);
     EXPECT_EQ(s.FirstOutputNotOfKind0(), 0);
 
     s.m_Output.flags = (SensorOTR::oPeak01_Ch1 << 4) | SensorOTR::oAmount_Ch1;
@@ -252,5 +252,27 @@ TEST(OTROutputSelection, ComputationAndStatisticTables)
     EXPECT_TRUE(s.m_StatisticSignal[0][1].m_Used);
     EXPECT_EQ(OtrApply(s, "S_Command=\"Get_StatisticSignal\" SA_StatisticSignalTable=\"x\" "
                           "SA_StatisticSignalEntries=1 SA_StatisticSignalName1=\"p1\""),
+              -25);
+}
+
+TEST(OTROutputSelection, StatisticSignalsBeyondTheTableAreLogged)
+{
+    XJLogFileList logs;
+    SensorOTR3966 s(logs);
+    LogCapture log(s.GetSensorLogs());
+    std::string text = "S_Command=\"Get_StatisticSignal\" SA_StatisticSignalTable=\"x\" SA_StatisticSignalEntries=12";
+    for (int d = 1; d <= 12; ++d) {
+        text += " SA_StatisticSignalName" + std::to_string(d) + "=\"s" + std::to_string(d) + "\"" +
+                " SA_StatisticSignalIndex" + std::to_string(d) + "=" + std::to_string(d - 1);
+    }
+    ASSERT_EQ(OtrApply(s, text), ERR_NOERROR) << s.m_SensorErrorMsg.GetText().c_str();
+    EXPECT_TRUE(s.m_StatisticSignal[9][2].m_Used);
+    EXPECT_EQ(std::string(s.m_StatisticSignal[9][2].m_Name.c_str()), "s10_MAX");
+    EXPECT_TRUE(log.Contains("Statistic signal 11 (s11) is beyond the 10 rows of the table and is not used"));
+    EXPECT_TRUE(log.Contains("Statistic signal 12 (s12)"));
+
+    // Every row needs its name.
+    EXPECT_EQ(OtrApply(s, "S_Command=\"Get_StatisticSignal\" SA_StatisticSignalTable=\"x\" "
+                          "SA_StatisticSignalEntries=1 SA_StatisticSignalIndex1=0"),
               -25);
 }

@@ -67,5 +67,9 @@ inline int32 OtrInt(const ParamExchange& params, const char* name, int32 missing
 inline std::vector<int32> OtrLayout(SensorOTR& sensor)
 {
     const int32 n = sensor.m_ValsPerFrameFromSensor.load();
-    return std::vector<int32>(sensor.m_TransmittedValues, sensor.m_TransmittedValues + n);
+    std::vector<int32> kinds;
+    for (int32 i = 0; i < n; ++i) {
+        kinds.push_back(sensor.m_TransmittedValues[i].load());
+    }
+    return kinds;
 }

@@ -392,6 +392,7 @@ TEST_F(QNV898xOutputs, FullAnswerOverEthernetFoldsNumberedOutputs)
     // A shutter mode of 0: the steps before it stay, nothing after runs.
     ParamExchange bad{XJStringA("Get_AllParameters")};
     bad.SetParameter("SA_SyncMode", int32_t(2), true);
+    bad.SetParameter("SA_OutputEthernet", int32_t(1), true);
     bad.SetParameter("SA_TriggerSource", int32_t(3), true);
     bad.SetParameter("SA_ShutterMode", int32_t(0), true);
     bad.SetParameter("SA_Range", 5.0, true);
@@ -402,6 +403,25 @@ TEST_F(QNV898xOutputs, FullAnswerOverEthernetFoldsNumberedOutputs)
     EXPECT_EQ(m_Sensor->m_TriggerMode.load(), 3);
     EXPECT_EQ(m_Sensor->m_SensorInfo[0].m_Range[1], 0.0);
     EXPECT_EQ(Calls(), calls);
+}
+
+TEST_F(QNV898xOutputs, AnswerWithoutTheConnectedInterfaceFlagKeepsTheInterface)
+{
+    Use(47);
+    m_Sensor->m_InterfaceType = 1;
+    m_Sensor->m_DataOutInterface.store(1);
+    // Only the flag of the other interface: the serial one is required.
+    ParamExchange p{XJStringA("Get_DataOutInterface")};
+    p.SetParameter("SA_OutputEthernet", int32_t(1), true);
+    EXPECT_EQ(Apply(p), ERR_NOT_FOUND);
+    EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 1);
+    EXPECT_TRUE(m_Capture.Contains("Parameter 'SA_OutputRS422' is missing!"));
+
+    ParamExchange off{XJStringA("Get_DataOutInterface")};
+    off.SetParameter("SA_OutputRS422", int32_t(0), true);
+    m_Sensor->m_SensorErrorMsg.Clear();
+    EXPECT_EQ(Apply(off), ERR_NOERROR);
+    EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 0);
 }
 
 TEST_F(QNV898xOutputs, FullAnswerReadsOnlyTheRowsOfTheModel)

@@ -182,9 +182,15 @@ TEST(RVJ0916FinderNetnsChild, TheSearchFindsTheDCPDeviceAndSetIPConfigReachesIt)
     EXPECT_EQ(RVJText(handle, "IP_SearchProtocol"), "PNET/DCP");
     EXPECT_EQ(RVJText(handle, "SA_MacAddress"), kRVJDeviceMac);
     EXPECT_EQ(RVJText(handle, "SA_NameOfStation"), "rvj0916-1");
-    EXPECT_EQ(RVJText(handle, "SA_LocalIPAddress"), std::string(paths) == "2"
-                                                        ? std::string(kRVJHostAddress) + "\r\n" + kRVJSecondHostAddress
-                                                        : std::string(kRVJHostAddress));
+    // One line per path, in the order the scan threads happened to finish.
+    const std::string local = RVJText(handle, "SA_LocalIPAddress");
+    if (std::string(paths) == "2") {
+        const std::string both = std::string(kRVJHostAddress) + "\r\n" + kRVJSecondHostAddress;
+        const std::string reversed = std::string(kRVJSecondHostAddress) + "\r\n" + kRVJHostAddress;
+        EXPECT_TRUE(local == both || local == reversed) << local;
+    } else {
+        EXPECT_EQ(local, kRVJHostAddress);
+    }
     // What the IP configuration dialog passes on from the found entry.
     const std::string protocol = RVJText(handle, "IP_SearchProtocol");
     const std::string adapter = RVJText(handle, "SA_LocalAdapterDescription");

@@ -1,4 +1,5 @@
-// A USB device behind the transport seam, for the USB interface tests: its
+// A USB device behind the transport seam, for the USB interface tests and
+// the device simulators built on it (UsbControllerSim): its
 // descriptors (interfaces, alternate settings, endpoints), bulk OUT writes
 // it records, bulk IN transfers it completes against the reads pending on
 // the pipe, aborts, unplugging, and faults injected into single calls.
@@ -52,10 +53,21 @@ public:
     std::vector<uint32> WriteSizes(uint8 endpoint) const;
     // Every read ends with "device not connected", every later call fails so.
     void Unplug();
+    // Present again: handles opened from now on work; queued IN data is gone.
+    void Replug();
+    bool IsUnplugged() const;
+    // Called with every OUT write after it was recorded, on the writer's
+    // thread and outside the device's lock (it may call SendIn).
+    typedef std::function<void(uint8 endpoint, const std::string& bytes)> WriteHandler;
+    void SetWriteHandler(WriteHandler handler);
     // Writes take at most this many bytes (0: all).
     void SetWriteLimit(uint32 limit);
     // The next call of op fails with error.
     void FailNext(Op op, uint32 error);
+    // Called with every write's bytes after they were recorded, outside the
+    // device's lock (so that it may answer with SendIn).
+    using WriteObserver = std::function<void(uint8 endpoint, const std::string& bytes)>;
+    void SetWriteObserver(WriteObserver observer);
 
     // Observation.
     int PendingReads(uint8 endpoint) const;
@@ -100,7 +112,9 @@ private:
     std::map<uint8, uint8> m_Alternate;
     std::map<Op, uint32> m_Faults;
     std::string m_LastReadBlock;
+    WriteHandler m_WriteHandler;
     uint32 m_WriteLimit = 0;
+    std::shared_ptr<WriteObserver> m_WriteObserver;
     bool m_Unplugged = false;
     int m_InterfaceHandles = 0;
     int m_DeviceHandles = 0;

@@ -96,6 +96,31 @@ void FakeUsbDevice::Unplug()
     AbortReads(nullptr, nullptr, kErrorDeviceNotConnected);
 }
 
+void FakeUsbDevice::Replug()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Unplugged = false;
+    m_InQueue.clear();
+}
+
+bool FakeUsbDevice::IsUnplugged() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Unplugged;
+}
+
+void FakeUsbDevice::SetWriteHandler(WriteHandler handler)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_WriteHandler = std::move(handler);
+}
+
+void FakeUsbDevice::SetWriteObserver(WriteObserver observer)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_WriteObserver = observer ? std::make_shared<WriteObserver>(std::move(observer)) : nullptr;
+}
+
 void FakeUsbDevice::SetWriteLimit(uint32 limit)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -287,12 +312,26 @@ public:
         if (!HasEndpoint(pipeId) || (pipeId & Platform::kUsbEndpointIn)) {
             return Fail(Platform::kErrorInvalidParameter);
         }
-        std::lock_guard<std::mutex> guard(m_Device->m_Lock);
-        const uint32 taken = m_Device->m_WriteLimit > 0 ? std::min(length, m_Device->m_WriteLimit) : length;
-        m_Device->m_Out[pipeId].append(static_cast<const char*>(data), taken);
-        m_Device->m_WriteSizes[pipeId].push_back(taken);
+        uint32 taken = 0;
+        FakeUsbDevice::WriteHandler handler;
+        std::shared_ptr<FakeUsbDevice::WriteObserver> observer;
+        {
+            std::lock_guard<std::mutex> guard(m_Device->m_Lock);
+            taken = m_Device->m_WriteLimit > 0 ? std::min(length, m_Device->m_WriteLimit) : length;
+            m_Device->m_Out[pipeId].append(static_cast<const char*>(data), taken);
+            m_Device->m_WriteSizes[pipeId].push_back(taken);
+            handler = m_Device->m_WriteHandler;
+            observer = m_Device->m_WriteObserver;
+        }
         if (written) {
             *written = taken;
+        }
+        // The device answers outside its lock: the handler sends IN transfers.
+        if (handler) {
+            handler(pipeId, std::string(static_cast<const char*>(data), taken));
+        }
+        if (observer) {
+            (*observer)(pipeId, std::string(static_cast<const char*>(data), taken));
         }
         return true;
     }

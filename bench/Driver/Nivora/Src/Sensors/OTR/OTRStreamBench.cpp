@@ -1,0 +1,410 @@
+// The simulated OTR3966 sends "DATA" packets on its data port at its
+// measuring rate of 6 kHz, every frame with all 80 values the sensor can
+// select: shutter, three encoders, sixteen amounts, measuring rate, time
+// stamp, counter, state, sixteen peaks, ten calculations and the three
+// statistics of ten signals. The simulator runs in a child process, so the
+// CPU clock of this process counts only the reader. Once into libNivora.so
+// (OpenSensorTCPIP, TransferDataTS polled every 5 ms, as a program would),
+// and once, in the same run, into a plain recv() loop that parses the same
+// packets. Both check the frame counter, so a lost frame shows on either
+// side; the driver must also report no loss. Counters: CPU of one core per
+// second of data (%) of both, frames lost. The run fails on a lost frame
+// and when the driver takes 10 % of a core or more.
+#include "Nivora.h"
+
+#include "AsciiDataFrames.h"
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOtrValues = 80;
+constexpr int kOtrCounterSlot = 22;  // after shutter, encoders, amounts, rate, time stamp
+constexpr double kOtrRate = 6000.0;
+constexpr uint64_t kOtrFrames = 36000;  // six seconds of data
+constexpr int kOtrPerPacket = 10;
+
+// The selection of all 80 values, in frame order, and the tables that
+// name the calculations and statistic signals.
+std::string OtrAllOutputs(bool amountsPerPeak)
+{
+    std::string out = "01SHUTTER 01ENCODER1 01ENCODER2 01ENCODER3";
+    // The output information names the amount of every peak, the selection
+    // one flag for all of them.
+    for (int p = 1; p <= 16 && amountsPerPeak; ++p) {
+        out += " 01PEAK" + std::string(p < 10 ? "0" : "") + std::to_string(p) + "AMOUNT";
+    }
+    out += amountsPerPeak ? "" : " 01AMOUNT";
+    out += " MEASRATE TIMESTAMP COUNTER STATE";
+    for (int p = 1; p <= 16; ++p) {
+        out += " 01PEAK" + std::string(p < 10 ? "0" : "") + std::to_string(p);
+    }
+    for (int c = 1; c <= 10; ++c) {
+        out += " CALC" + std::to_string(c);
+    }
+    for (int s = 1; s <= 10; ++s) {
+        const std::string name = "01PEAK" + std::string(s < 10 ? "0" : "") + std::to_string(s);
+        out += " " + name + "_MIN " + name + "_PEAK " + name + "_MAX";
+    }
+    return out;
+}
+
+std::string OtrComputations()
+{
+    std::string out;
+    for (int c = 1; c <= 10; ++c) {
+        out += "\r\nCOMP CH01 " + std::to_string(c) + " THICKNESS 01PEAK01 01PEAK02 CALC" + std::to_string(c);
+    }
+    return out;
+}
+
+std::string OtrStatistics()
+{
+    std::string out;
+    for (int s = 1; s <= 10; ++s) {
+        out += "\r\nSTATISTICSIGNAL 01PEAK" + std::string(s < 10 ? "0" : "") + std::to_string(s) + " 1000";
+    }
+    return out;
+}
+
+// As the sensor does with 10 frames a packet (MEASCNT_ETH 10): a full
+// packet every 10 frames of the measuring rate, its counter the number of
+// its first frame (from 1); the frame counter in the frames.
+void OtrSendPackets(NivoraSim::AsciiSensorSim& sim)
+{
+    std::vector<int32_t> values(size_t(kOtrValues) * kOtrPerPacket);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = int32_t(123456789 + i % kOtrValues);
+    }
+    const Clock::time_point origin = Clock::now();
+    for (uint64_t first = 0; first < kOtrFrames; first += kOtrPerPacket) {
+        for (int k = 0; k < kOtrPerPacket; ++k) {
+            values[size_t(k * kOtrValues + kOtrCounterSlot)] = int32_t((first + uint64_t(k)) & 0x3FFFF);
+        }
+        std::this_thread::sleep_until(origin + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(double(first) / kOtrRate)));
+        if (!sim.SendData(NivoraSim::EthernetDataPacket(uint32_t(1 + first), values, kOtrValues, std::string()))) {
+            return;
+        }
+    }
+}
+
+// A simulator in a child process: its ports, and a pipe whose byte starts the stream.
+struct OtrSimChild {
+    pid_t pid = -1;
+    uint16_t port = 0;
+    uint16_t dataPort = 0;
+    int startFd = -1;
+
+    bool Start()
+    {
+        int ports[2];
+        int start[2];
+        if (pipe(ports) != 0 || pipe(start) != 0) {
+            return false;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ports[0]);
+            close(start[1]);
+            NivoraSim::AsciiSensorSim sim;
+            if (!sim.LoadModel("OTR3966")) {
+                _exit(2);
+            }
+            const std::string all = OtrAllOutputs(true);
+            sim.SetEntry("answer", "GETOUTINFO_ETH", all);
+            sim.SetEntry("answer", "OUT_ETH", OtrAllOutputs(false));
+            sim.SetEntry("answer", "COMP", OtrComputations());
+            sim.SetEntry("answer", "STATISTICSIGNAL", OtrStatistics());
+            sim.SetEntry("answer", "MEASRATE", "6.000");
+            sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+            if (!sim.StartTcp()) {
+                _exit(3);
+            }
+            sim.SetStreaming(false);
+            sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+            const uint16_t p[2] = {sim.TcpPort(), sim.DataTcpPort()};
+            if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) {
+                _exit(4);
+            }
+            char c = 0;
+            if (read(start[0], &c, 1) == 1) {
+                OtrSendPackets(sim);
+                // Until the parent closes the pipe.
+                while (read(start[0], &c, 1) > 0) {
+                }
+            }
+            sim.Stop();
+            _exit(0);
+        }
+        close(ports[1]);
+        close(start[0]);
+        startFd = start[1];
+        uint16_t p[2] = {0, 0};
+        const bool ok = pid > 0 && read(ports[0], p, sizeof p) == ssize_t(sizeof p);
+        close(ports[0]);
+        port = p[0];
+        dataPort = p[1];
+        return ok && port != 0 && dataPort != 0;
+    }
+    void Go()
+    {
+        const char c = 1;
+        if (write(startFd, &c, 1) != 1) {
+            std::perror("start");
+        }
+    }
+    void Stop()
+    {
+        if (startFd >= 0) {
+            close(startFd);
+            startFd = -1;
+        }
+        if (pid > 0) {
+            int status = 0;
+            for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (waitpid(pid, &status, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            pid = -1;
+        }
+    }
+};
+
+// The simulator's counter runs with the frame number in 18 bits.
+struct OtrCounterCheck {
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(uint32_t counter)
+    {
+        if (next >= 0 && int64_t(counter) != next) {
+            ++gaps;
+        }
+        next = int64_t((counter + 1) & 0x3FFFF);
+    }
+};
+
+struct OtrResult {
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    double cpuMs = 0.0;
+    double wallSeconds = 0.0;
+    // CPU of one core per second of data, in %.
+    double CpuPercent() const
+    {
+        const double dataSeconds = double(frames) / kOtrRate;
+        return dataSeconds > 0.0 ? cpuMs / 10.0 / dataSeconds : 0.0;
+    }
+    double Lost() const { return double(int64_t(kOtrFrames) - int64_t(frames) + gaps); }
+};
+
+uint32_t OtrLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+OtrResult OtrDrainPlain(OtrSimChild& sim)
+{
+    OtrResult result;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sim.dataPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What has arrived is taken every 5 ms, as the driver's reader is asked:
+    // every byte there is read at once into one buffer and its packets parsed.
+    std::vector<uint8_t> pending(1 << 20);
+    size_t head = 0;
+    size_t tail = 0;
+    std::vector<int32_t> values(static_cast<size_t>(kOtrValues));
+    OtrCounterCheck check;
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    sim.Go();
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    bool open = true;
+    while (open && result.frames < kOtrFrames && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (;;) {
+            if (pending.size() - tail < (1 << 16)) {
+                std::memmove(pending.data(), pending.data() + head, tail - head);
+                tail -= head;
+                head = 0;
+            }
+            const ssize_t n = recv(fd, pending.data() + tail, pending.size() - tail, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                open = false;
+                break;
+            }
+            if (n < 0) {
+                break;
+            }
+            tail += size_t(n);
+        }
+        // "DATA", 8 bytes, video bytes, frame bytes, frames, packet counter.
+        while (tail - head >= 28) {
+            const uint8_t* h = pending.data() + head;
+            const uint32_t video = OtrLE32(h + 12);
+            const uint32_t frameLen = OtrLE32(h + 16);
+            const uint32_t frames = OtrLE32(h + 20);
+            const size_t packet = 28 + size_t(video) + size_t(frameLen) * frames;
+            if (tail - head < packet) {
+                break;
+            }
+            const uint8_t* f = h + 28 + video;
+            for (uint32_t k = 0; k < frames; ++k, f += frameLen) {
+                for (uint32_t v = 0; v < frameLen / 4 && v < values.size(); ++v) {
+                    values[v] = int32_t(OtrLE32(f + 4 * v));
+                }
+                check.Take(uint32_t(values[kOtrCounterSlot]));
+                ++result.frames;
+            }
+            head += packet;
+        }
+    }
+    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.gaps = check.gaps;
+    close(fd);
+    return result;
+}
+
+std::string OtrApiError(int32_t h)
+{
+    char text[1024] = {};
+    GetError(h, text, int32_t(sizeof text));
+    return text;
+}
+
+OtrResult OtrDrainDriver(OtrSimChild& sim, std::string& error)
+{
+    OtrResult result;
+    const int32_t h = CreateSensorInstance(55);
+    if (h <= 0) {
+        error = "no instance";
+        return result;
+    }
+    SetParameterDouble(h, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(h, "IP_RemotePort", sim.port);
+    if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
+        error = "Open: " + OtrApiError(h);
+        ReleaseSensorInstance(h);
+        return result;
+    }
+    if (ExecSCmd(h, "Get_TransmittedDataInfo") != 0) {
+        error = "Get_TransmittedDataInfo: " + OtrApiError(h);
+    } else {
+        int32_t perFrame = 0;
+        GetParameterInt(h, "IA_ValuesPerFrame", &perFrame);
+        int32_t counterKind = 0;
+        GetParameterInt(h, ("IA_Index" + std::to_string(kOtrCounterSlot + 1)).c_str(), &counterKind);
+        if (perFrame != kOtrValues || counterKind != 38) {
+            error = "selection of " + std::to_string(perFrame) + " values, counter kind " + std::to_string(counterKind);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int32_t> raw(size_t(kOtrValues) * 2048);
+    std::vector<double> scaled(raw.size());
+    OtrCounterCheck check;
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    sim.Go();
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    while (error.empty() && result.frames < kOtrFrames && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        if (TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+            error = "TransferDataTS: " + OtrApiError(h);
+            break;
+        }
+        for (int32_t i = 0; i + kOtrValues <= read; i += kOtrValues) {
+            check.Take(uint32_t(raw[size_t(i + kOtrCounterSlot)]));
+            ++result.frames;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.gaps = check.gaps;
+    CloseSensor(h);
+    ReleaseSensorInstance(h);
+    return result;
+}
+
+void BM_OTRDataPackets6kHz(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // Both simulators are forked before the driver starts a thread.
+        OtrSimChild driverSim;
+        OtrSimChild plainSim;
+        if (!driverSim.Start() || !plainSim.Start()) {
+            driverSim.Stop();
+            plainSim.Stop();
+            state.SkipWithError("no simulator");
+            return;
+        }
+        // The plain drain first: no thread of the library runs beside it.
+        const OtrResult plain = OtrDrainPlain(plainSim);
+        plainSim.Stop();
+        std::string error;
+        const OtrResult driver = OtrDrainDriver(driverSim, error);
+        driverSim.Stop();
+        state.SetIterationTime(driver.wallSeconds > 0.0 ? driver.wallSeconds : 1.0);
+        if (!error.empty()) {
+            BenchMeasure::FailOnLoss(state, driver.Lost() > 0.0 ? driver.Lost() : 1.0, error.c_str());
+            return;
+        }
+        state.counters["cpu_pct_per_data_s"] = driver.CpuPercent();
+        state.counters["drain_cpu_pct_per_data_s"] = plain.CpuPercent();
+        state.counters["frames"] = double(driver.frames);
+        state.counters["lost_frames"] = driver.Lost();
+        state.counters["drain_lost_frames"] = plain.Lost();
+        std::fprintf(stderr,
+                     "driver: %llu frames in %.2f s, %.1f ms CPU (%.2f %% of a core per second of data); "
+                     "plain recv: %llu frames in %.2f s, %.1f ms CPU (%.2f %%)\n",
+                     static_cast<unsigned long long>(driver.frames), driver.wallSeconds, driver.cpuMs,
+                     driver.CpuPercent(), static_cast<unsigned long long>(plain.frames), plain.wallSeconds,
+                     plain.cpuMs, plain.CpuPercent());
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(), "frames")) {
+            return;
+        }
+        if (driver.CpuPercent() >= 10.0) {
+            state.SkipWithError("10 % of a core or more per second of data");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OTRDataPackets6kHz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,345 @@
+// A simulated QNV8964 on a fake bulk USB device, driven through the
+// driver's exports compiled into the program (the USB transport seam is not
+// reachable inside libNivora.so):
+//
+// - BM_UsbWordsIntoTransfer: a million binary frames of 16 values as words
+//   (0xFFFF, the values, 0xFEFE), handed to the host's reads in 16 KiB
+//   pieces, decoded by the driver and taken out with TransferDataTS. Value
+//   c of frame n is (n + c) mod 32768, so every frame is checked; a lost or
+//   damaged one fails the run. Beside it BM_PlainMemcpyOfTheWords copies
+//   the same words in the same pieces into a buffer and out again.
+// - BM_NewestSpectrumOnAFullRing: 250 spectra of 2048 values (over 98 % of
+//   a 1 MiB ring) and one Get_Spectrum in the newest mode, which must return
+//   the last with 249 passed over; p50/p99 of the call. Beside it
+//   BM_PlainNewestSearch finds the last header in a copy of the same ring
+//   bytes and swaps its values out.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "AsciiUsbWordLink.h"
+#include "BenchSupport/BenchMeasure.h"
+#include "FakeUsbDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using BenchMeasure::CpuMs;
+using BenchMeasure::FailOnLoss;
+using BenchMeasure::Percentile;
+using NivoraSim::AsciiSensorSim;
+using NivoraSim::AsciiUsbWordLink;
+
+constexpr uint16 kVendor = 0x4e56;
+constexpr uint16 kProduct = 0x8964;
+constexpr uint8 kIn = 0x82;
+constexpr uint8 kOut = 0x06;
+constexpr int kOutputs = 16;
+constexpr uint64_t kFrames = 1000000;
+constexpr size_t kPiece = 16384;
+constexpr int kSpectra = 250;
+constexpr int32_t kRingBytes = 4 << 20;
+// One frame on the link (FFFF, the values, FEFE) and in the ring (FF FF, the values).
+constexpr uint64_t kFrameWordBytes = 4 + 2 * kOutputs;
+constexpr uint64_t kFrameBytes = 2 + 2 * kOutputs;
+constexpr int kSpectrumValues = 2048;
+
+// The frames as the controller sends them on the USB link.
+const std::string& FrameStream()
+{
+    static const std::string words = [] {
+        std::string out;
+        out.reserve(size_t(kFrames) * (4 + 2 * kOutputs));
+        for (uint64_t n = 0; n < kFrames; ++n) {
+            out += AsciiUsbWordLink::Word(0xFFFF);
+            for (int c = 0; c < kOutputs; ++c) {
+                out += AsciiUsbWordLink::Word(uint16_t((n + uint64_t(c)) & 0x7FFF));
+            }
+            out += AsciiUsbWordLink::Word(0xFEFE);
+        }
+        return out;
+    }();
+    return words;
+}
+
+// A QNV8964 on a fake device whose commands the simulator answers in words.
+class UsbQNV8964 {
+public:
+    explicit UsbQNV8964(int32_t ringBytes) : m_Handle(CreateSensorInstance(12))
+    {
+        m_Sim.LoadModel("QNV8964");
+        m_Sim.SetEntry("answer", "SOD?", "9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9");
+        m_Device = std::make_shared<FakeUsbDevice>(std::vector<FakeUsbInterface>{
+            {0, {{0, {{kIn, Platform::kUsbPipeBulk, 512, 0}, {kOut, Platform::kUsbPipeBulk, 512, 0}}}}}});
+        m_Backend.AddDevice(m_Tree.AddInterface("1-4", kVendor, kProduct, 0, 1, 6), m_Device);
+        m_Device->SetWriteObserver([this](uint8 endpoint, const std::string& bytes) {
+            if (endpoint == kOut) {
+                Deliver(m_Link.HostWrote(bytes), 512);
+            }
+        });
+        SetParameterInt(m_Handle, "IP_UsbVendorId", kVendor);
+        SetParameterInt(m_Handle, "IP_UsbProductId", kProduct);
+        SetParameterInt(m_Handle, "IP_AutomaticMode", 0);
+        SetParameterInt(m_Handle, "IP_RingBufferSize", ringBytes);
+        SetParameterInt(m_Handle, "IP_UsbReadBufSize", int32_t(kPiece));
+        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        m_Open = OpenSensorWinUSB(m_Handle, 0) == 0;
+        ClearAllParameters(m_Handle);
+        m_Open = m_Open && ExecSCmd(m_Handle, "Get_OutputData") == 0;
+    }
+    ~UsbQNV8964()
+    {
+        CloseSensor(m_Handle);
+        ReleaseSensorInstance(m_Handle);
+        m_Device->SetWriteObserver(nullptr);
+    }
+    UsbQNV8964(const UsbQNV8964&) = delete;
+    UsbQNV8964& operator=(const UsbQNV8964&) = delete;
+
+    bool Ok() const { return m_Open; }
+    int32_t Handle() const { return m_Handle; }
+
+    // Each piece to a read that waits for it; returns when the host has
+    // handled them all (every read armed again). mayGo, when given, holds
+    // the next piece back until it says the ring has room for it.
+    void Deliver(const std::string& words, size_t piece, const std::function<bool(size_t)>& mayGo = nullptr)
+    {
+        for (size_t at = 0; at < words.size(); at += piece) {
+            while (m_Device->PendingReads(kIn) == 0 || (mayGo && !mayGo(at))) {
+                std::this_thread::yield();
+            }
+            m_Device->SendIn(kIn, words.substr(at, piece));
+        }
+        while (m_Device->PendingReads(kIn) < 4) {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    int32_t m_Handle;
+    AsciiSensorSim m_Sim;
+    AsciiUsbWordLink m_Link{m_Sim};
+    FakeUsbTree m_Tree;
+    FakeUsbBackend m_Backend;
+    std::shared_ptr<FakeUsbDevice> m_Device;
+    bool m_Open = false;
+};
+
+double g_MemcpyBytesPerSecond = 0.0;
+
+void BM_PlainMemcpyOfTheWords(benchmark::State& state)
+{
+    const std::string& words = FrameStream();
+    std::vector<char> buffer(words.size());
+    std::vector<char> out(kPiece);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        XJExactTimeDiff timer;
+        for (size_t at = 0; at < words.size(); at += kPiece) {
+            const size_t n = std::min(kPiece, words.size() - at);
+            std::memcpy(buffer.data() + at, words.data() + at, n);
+            std::memcpy(out.data(), buffer.data() + at, n);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const double elapsed = timer.GetTimeDiff() / 1000.0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    const double bytes = double(words.size()) * double(state.iterations());
+    g_MemcpyBytesPerSecond = seconds > 0.0 ? bytes / seconds : 0.0;
+    state.counters["MB_per_s"] = g_MemcpyBytesPerSecond / 1e6;
+}
+BENCHMARK(BM_PlainMemcpyOfTheWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UsbWordsIntoTransfer(benchmark::State& state)
+{
+    const std::string& words = FrameStream();
+    std::vector<int32_t> raw(16384);
+    std::vector<double> scaled(raw.size());
+    double seconds = 0.0;
+    double lost = 0.0;
+    double processCpuMs = 0.0;
+    double callerCpuMs = 0.0;
+    for (auto _ : state) {
+        UsbQNV8964 sensor(kRingBytes);
+        if (!sensor.Ok()) {
+            state.SkipWithError("the QNV8964 did not open on the fake device");
+            return;
+        }
+        // The device waits while the undrained frames would fill half the
+        // ring, so that no frame is dropped for room.
+        std::atomic<uint64_t> drained{0};
+        const auto mayGo = [&](size_t at) {
+            const uint64_t sent = uint64_t(at) / kFrameWordBytes;
+            const uint64_t done = drained.load(std::memory_order_relaxed);
+            return sent <= done || (sent - done) * kFrameBytes < uint64_t(kRingBytes / 2);
+        };
+        const double cpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double caller0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        XJExactTimeDiff timer;
+        std::thread device([&] { sensor.Deliver(words, kPiece, mayGo); });
+        uint64_t frames = 0;
+        uint64_t wrong = 0;
+        int32_t pending = 0;
+        XJExactTimeDiff deadline(20000.0);
+        while (frames < kFrames && deadline.GetRemainingTime() > 0.0) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            if (TransferDataTS(sensor.Handle(), raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+                break;
+            }
+            for (int32_t i = 0; i < read; ++i) {
+                const uint64_t n = frames;
+                if (raw[size_t(i)] != int32_t((n + uint64_t(pending)) & 0x7FFF)) {
+                    ++wrong;
+                }
+                if (++pending == kOutputs) {
+                    pending = 0;
+                    ++frames;
+                }
+            }
+            drained.store(frames, std::memory_order_relaxed);
+            if (read == 0) {
+                std::this_thread::yield();
+            }
+        }
+        const double elapsed = timer.GetTimeDiff() / 1000.0;
+        device.join();
+        processCpuMs += CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        callerCpuMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+        lost += double(kFrames - frames) + double(wrong);
+    }
+    const double bytes = double(words.size()) * double(state.iterations());
+    const double perSecond = seconds > 0.0 ? bytes / seconds : 0.0;
+    state.counters["MB_per_s"] = perSecond / 1e6;
+    state.counters["frames_per_s"] = perSecond / double(kFrameWordBytes);
+    state.counters["process_cpu_ms_per_MB"] = processCpuMs / (bytes / 1e6);
+    state.counters["caller_cpu_ms_per_MB"] = callerCpuMs / (bytes / 1e6);
+    state.counters["frames_lost_or_wrong"] = lost;
+    if (g_MemcpyBytesPerSecond > 0.0) {
+        state.counters["vs_memcpy"] = perSecond / g_MemcpyBytesPerSecond;
+    }
+    FailOnLoss(state, lost, "frames");
+}
+BENCHMARK(BM_UsbWordsIntoTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<std::vector<uint16_t>> SpectrumValues()
+{
+    std::vector<std::vector<uint16_t>> all;
+    for (int s = 0; s < kSpectra; ++s) {
+        all.push_back(AsciiUsbWordLink::SpectrumValues(kSpectrumValues, uint16_t(0x0100 + 3 * s)));
+    }
+    return all;
+}
+
+std::string LowByteFirst(const std::vector<uint16_t>& values)
+{
+    std::string out;
+    for (uint16_t v : values) {
+        out += char(v & 0xFF);
+        out += char(v >> 8);
+    }
+    return out;
+}
+
+void BM_NewestSpectrumOnAFullRing(benchmark::State& state)
+{
+    const std::vector<std::vector<uint16_t>> spectra = SpectrumValues();
+    std::string words;
+    for (const auto& s : spectra) {
+        words += AsciiUsbWordLink::SpectrumWords(s);
+    }
+    const std::string newest = LowByteFirst(spectra.back());
+    UsbQNV8964 sensor(1 << 20);
+    if (!sensor.Ok() || ExecSCmd(sensor.Handle(), "Start_Spectrum") != 0) {
+        state.SkipWithError("the QNV8964 did not start its spectra");
+        return;
+    }
+    std::vector<char> answer(8192);
+    std::vector<double> latencies;
+    double wrong = 0.0;
+    for (auto _ : state) {
+        sensor.Deliver(words, kPiece);
+        ClearAllParameters(sensor.Handle());
+        SetParameterInt(sensor.Handle(), "SP_WaitSpectrumTimeout", 0);
+        SetParameterInt(sensor.Handle(), "SP_ReadMode", 1);
+        XJExactTimeDiff timer;
+        const int32_t r = ExecSCmd(sensor.Handle(), "Get_Spectrum");
+        const double ms = timer.GetTimeDiff();
+        state.SetIterationTime(ms / 1000.0);
+        latencies.push_back(ms);
+        uint32_t length = uint32_t(answer.size());
+        int32_t skipped = -1;
+        GetParameterInt(sensor.Handle(), "SA_SkippedSpectra", &skipped);
+        if (r != 0 || GetParameterBinary(sensor.Handle(), "SA_Spectrum", answer.data(), &length) != 0 ||
+            std::string(answer.data(), length) != newest || skipped != kSpectra - 1) {
+            wrong += 1.0;
+        }
+    }
+    state.counters["ring_fill"] = double(kSpectra) * (34.0 + 2.0 * kSpectrumValues) / double(1 << 20);
+    state.counters["p50_ms"] = Percentile(latencies, 0.50);
+    state.counters["p99_ms"] = Percentile(latencies, 0.99);
+    FailOnLoss(state, wrong, "spectra");
+}
+BENCHMARK(BM_NewestSpectrumOnAFullRing)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_PlainNewestSearch(benchmark::State& state)
+{
+    // The same ring bytes as the driver's decoder makes them.
+    const std::vector<std::vector<uint16_t>> spectra = SpectrumValues();
+    std::string ring;
+    for (const auto& s : spectra) {
+        ring += "QNWSpect";
+        ring.append(8, '\0');
+        ring.append(10, '\x0A');
+        for (uint16_t v : s) {
+            ring += char(v >> 8);
+            ring += char(v & 0xFF);
+        }
+        ring += " ready\r\n";
+    }
+    const std::string newest = LowByteFirst(spectra.back());
+    std::vector<char> out(2 * kSpectrumValues);
+    std::vector<double> latencies;
+    double wrong = 0.0;
+    for (auto _ : state) {
+        XJExactTimeDiff timer;
+        // Every header in turn, as a search that checks each frame's footer.
+        size_t last = std::string::npos;
+        for (size_t at = ring.find("QNWSpect"); at != std::string::npos; at = ring.find("QNWSpect", at + 8)) {
+            const size_t footer = at + 26 + 2 * kSpectrumValues;
+            if (footer + 8 <= ring.size() && ring.compare(footer, 8, " ready\r\n") == 0) {
+                last = at;
+            }
+        }
+        if (last != std::string::npos) {
+            const char* v = ring.data() + last + 26;
+            for (int i = 0; i < kSpectrumValues; ++i) {
+                out[size_t(2 * i)] = v[2 * i + 1];
+                out[size_t(2 * i + 1)] = v[2 * i];
+            }
+        }
+        const double ms = timer.GetTimeDiff();
+        state.SetIterationTime(ms / 1000.0);
+        latencies.push_back(ms);
+        if (std::string(out.data(), out.size()) != newest) {
+            wrong += 1.0;
+        }
+    }
+    state.counters["p50_ms"] = Percentile(latencies, 0.50);
+    state.counters["p99_ms"] = Percentile(latencies, 0.99);
+    FailOnLoss(state, wrong, "spectra");
+}
+BENCHMARK(BM_PlainNewestSearch)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace

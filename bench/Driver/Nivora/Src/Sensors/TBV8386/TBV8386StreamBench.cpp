@@ -1,0 +1,337 @@
+// The simulated TBV8386 streams "3AEM" packets on its data port at 25 kHz
+// (ten times its own rate; unpaced, the flood overruns the driver's ring
+// buffer before the conversion catches up): segment mode with every value the mode allows (six
+// additional values, the 32 segment values, six statistics: 44 a frame; the
+// four edge values belong to the other modes, and a header with both would
+// switch the mode with every packet). Once into libNivora.so
+// (OpenSensorTCPIP, TransferDataTS), and once, in the same run, into a
+// plain recv() loop that parses the packets. Both check the frame counter,
+// so a lost frame shows on either side. The driver must reach 12 500 frames
+// a second (five times the sensor's 2500 Hz) and half the drain's bytes a
+// second. The second benchmark streams a "3DIV" record of four video signals
+// behind every frame and reads both per frame (Get_VideoStreamSignal, then
+// TransferDataTS); 2000 frames a second or more, no record skipped.
+#include "Nivora.h"
+
+#include "AsciiPromptHttpVideo.h"
+#include "AsciiSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kT86Frames = 100000;
+constexpr int kT86Values = 44;
+
+std::string T86AllSegments()
+{
+    std::string out;
+    for (int n = 1; n <= 8; ++n) {
+        for (const char* item : {"A", "B", "D", "C"}) {
+            out += (out.empty() ? "S" : " S") + std::to_string(n) + item;
+        }
+    }
+    return out;
+}
+
+void T86Configure(NivoraSim::AsciiSensorSim& sim, bool video)
+{
+    sim.LoadModel("TBV8386");
+    sim.SetEntry("answer", "MEASMODE", "SEGMENT");
+    sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
+    sim.SetEntry("answer", "OUTSEG_ETH", video ? "S1A" : T86AllSegments());
+    sim.SetEntry("answer", "OUTADD_ETH", "NBEDGES NBPINS NBGAPS COUNTER TIMESTAMP STATE");
+    sim.SetEntry("answer", "OUTSTATISTIC_ETH", video ? "NONE" : "MIN MAX PEAK2PEAK MIN2 MAX2 PEAK2PEAK2");
+    sim.SetEntry("answer", "OUTVID_ETH", video ? "RAW LIGHT LIGHTTAB THRES" : "NONE");
+    sim.SetEntry("video", "every", "1");
+    sim.SetEntry("stream", "perpacket", video ? "1" : "10");
+    // Ten times the sensor's rate (video: above the 2000 a second asked).
+    sim.SetEntry("stream", "rate", video ? "3000" : "25000");
+}
+
+std::string T86Error(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+// The driver side: frames read, counter gaps, seconds.
+struct T86Run {
+    uint64_t frames = 0;
+    uint64_t lost = 0;
+    uint64_t bytes = 0;
+    double seconds = 0.0;
+    std::string error;
+};
+
+T86Run T86Driver()
+{
+    T86Run run;
+    NivoraSim::AsciiSensorSim sim;
+    T86Configure(sim, false);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(37);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        run.error = T86Error(handle);
+        ReleaseSensorInstance(handle);
+        return run;
+    }
+    std::vector<int32_t> raw(size_t(kT86Values) * 4096);
+    std::vector<double> scaled(raw.size());
+    int32_t expected = -1;
+    sim.SetStreamLimit(kT86Frames);
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kT86Frames && Clock::now() - last < std::chrono::seconds(3)) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0) {
+            run.error = T86Error(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t f = 0; f + kT86Values <= read; f += kT86Values) {
+            const int32_t counter = raw[size_t(f)];
+            if (expected >= 0 && counter != expected) {
+                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
+            }
+            expected = (counter + 1) & 0x3FFFF;
+            ++run.frames;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    run.bytes = run.frames * uint64_t(kT86Values) * 4;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    if (run.frames < kT86Frames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+T86Run T86Drain()
+{
+    T86Run run;
+    NivoraSim::AsciiSensorSim sim;
+    T86Configure(sim, false);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.DataTcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        run.error = "no data port";
+        return run;
+    }
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sim.SetStreamLimit(kT86Frames);
+    std::vector<uint8_t> buf(1 << 20);
+    size_t have = 0;
+    uint32_t expected = 0;
+    bool first = true;
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kT86Frames && Clock::now() - last < std::chrono::seconds(3)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, buf.data() + have, buf.size() - have, 0);
+        if (n <= 0) {
+            break;
+        }
+        last = Clock::now();
+        have += size_t(n);
+        run.bytes += uint64_t(n);
+        size_t at = 0;
+        while (have - at >= 32) {
+            const uint8_t* h = buf.data() + at;
+            const uint32_t frameLen = uint32_t(h[24]) | uint32_t(h[25]) << 8;
+            const uint32_t frames = uint32_t(h[26]) | uint32_t(h[27]) << 8;
+            const uint32_t counter = uint32_t(h[28]) | uint32_t(h[29]) << 8 | uint32_t(h[30]) << 16 |
+                                     uint32_t(h[31]) << 24;
+            const size_t size = 32 + size_t(frameLen) * frames;
+            if (have - at < size) {
+                break;
+            }
+            if (!first && counter != expected) {
+                run.lost += counter - expected;
+            }
+            first = false;
+            expected = counter + frames;
+            run.frames += frames;
+            at += size;
+        }
+        std::memmove(buf.data(), buf.data() + at, have - at);
+        have -= at;
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    close(fd);
+    sim.Stop();
+    if (run.frames < kT86Frames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+void BM_TBV8386Packets(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const T86Run driver = T86Driver();
+        const T86Run drain = T86Drain();
+        state.SetIterationTime(driver.seconds);
+        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+        const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
+        const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
+        state.counters["frames_per_s"] = driverFps;
+        state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+        state.counters["bytes_per_s"] = driverBps;
+        state.counters["drain_bytes_per_s"] = drainBps;
+        state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
+        state.counters["lost_frames"] = double(driver.lost);
+        state.counters["drain_lost_frames"] = double(drain.lost);
+        if (!driver.error.empty() || !drain.error.empty()) {
+            state.SkipWithError((driver.error + " / " + drain.error).c_str());
+        } else if (driver.lost != 0 || drain.lost != 0) {
+            state.SkipWithError("frames lost");
+        } else if (driverFps < 12500.0) {
+            state.SkipWithError("fewer than 12500 frames a second");
+        } else if (driverBps < 0.5 * drainBps) {
+            state.SkipWithError("less than half the drain's bytes a second");
+        }
+    }
+}
+BENCHMARK(BM_TBV8386Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TBV8386VideoPerFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NivoraSim::AsciiSensorSim sim;
+        T86Configure(sim, true);
+        if (!sim.StartTcp()) {
+            state.SkipWithError("no simulator");
+            return;
+        }
+        sim.SetStreaming(false);
+        sim.SetPaced(true);
+        sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+        const int32_t handle = CreateSensorInstance(37);
+        SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+        SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+        if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+            state.SkipWithError(T86Error(handle).c_str());
+            ReleaseSensorInstance(handle);
+            return;
+        }
+        constexpr uint64_t kFrames = 10000;
+        sim.SetStreamLimit(kFrames);
+        const Clock::time_point start = Clock::now();
+        sim.SetStreaming(true);
+        uint64_t frames = 0;
+        uint64_t skipped = 0;
+        int warnings = 0;
+        int64_t previous = -1;
+        std::vector<char> pixels(4096);
+        std::string error;
+        int32_t values[7];
+        double scaled[7];
+        while (frames < kFrames && error.empty()) {
+            int32_t r = -1;
+            for (int i = 0; i < 2000 && r != 0; ++i) {
+                r = ExecSCmd(handle, "Get_VideoStreamSignal");
+                // The one report of the bytes ahead of the first record.
+                if (r == -26 && frames == 0 && warnings++ == 0) {
+                    r = -1;
+                }
+            }
+            if (r != 0) {
+                error = T86Error(handle);
+                break;
+            }
+            uint32_t len = uint32_t(pixels.size());
+            GetParameterBinary(handle, "SA_VideoRaw", pixels.data(), &len);
+            // The record number from the first two pixels of the raw signal.
+            const uint16_t p0 = uint16_t(uint8_t(pixels[0]) | uint8_t(pixels[1]) << 8);
+            int64_t record = previous + 1;
+            if (NivoraSim::InterleavedVideoPixel(uint64_t(record), 0, 0) != p0) {
+                for (int64_t k = record + 1; k < record + 100000; ++k) {
+                    if (NivoraSim::InterleavedVideoPixel(uint64_t(k), 0, 0) == p0) {
+                        skipped += uint64_t(k - record);
+                        record = k;
+                        break;
+                    }
+                }
+            }
+            previous = record;
+            int32_t read = 0;
+            double stamp = 0.0;
+            for (int i = 0; i < 2000 && read == 0; ++i) {
+                if (TransferDataTS(handle, values, scaled, 7, &read, &stamp) != 0) {
+                    error = T86Error(handle);
+                    break;
+                }
+            }
+            ++frames;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+        sim.Stop();
+        state.SetIterationTime(seconds);
+        const double fps = seconds > 0 ? double(frames) / seconds : 0.0;
+        state.counters["frames_per_s"] = fps;
+        state.counters["skipped_records"] = double(skipped);
+        state.counters["start_warnings"] = double(warnings);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+        } else if (skipped != 0) {
+            state.SkipWithError("video records skipped");
+        } else if (fps < 2000.0) {
+            state.SkipWithError("fewer than 2000 frames a second");
+        }
+    }
+}
+BENCHMARK(BM_TBV8386VideoPerFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "General/QtSorvex/ProgramStart.h"
+
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "Dialogs/DAQ/daqplugin.h"
+#include "Dialogs/DAQ/daqview/daqview.h"
+#include "General/DriverCall.h"
+#include "General/ProgramPlatform.h"
+#include "General/UtilityHelper.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <clocale>
+#include <memory>
+
+#ifndef SORVEX_ORGANIZATION_DOMAIN
+#define SORVEX_ORGANIZATION_DOMAIN "veltrana.com"
+#endif
+
+namespace {
+
+QStringList helpLines(const QString& address)
+{
+    return {
+        QStringLiteral("Options:"),
+        QStringLiteral("  /SENSOR=<sensor>,<IP_Interface>,<interfaceSpecific>"),
+        QStringLiteral("    Skip the sensor search and start daq directly."),
+        QStringLiteral("    Parameter:"),
+        QStringLiteral("      <sensor> = PRX8166, QJ4618, ... (any Nivora - known sensor name)"),
+        QStringLiteral("      <IP_Interface> = RS232, TCP/IP, QJ8669_USB, QJ8662, QJ8662_ETH or WinUSB"),
+        QStringLiteral("      <interfaceSpecific> one of the following"),
+        QStringLiteral("        <TCP/IP> = <IP_RemoteAddr>"),
+        QStringLiteral("        <RS232> = <IP_Port> [, <IP_Baudrate>]"),
+        QStringLiteral("        <QJ8669_USB> = [<IP_ChannelNumber>, [<IP_DeviceInstance> [, <IP_Baudrate>]]]"),
+        QStringLiteral("        <QJ8662> = <IP_ChannelNumber> [, <IP_CardInstance> [, <IP_Baudrate>]]"),
+        QStringLiteral("        <QJ8662_ETH> = <IP_RemoteAddr>, <IP_ChannelNumber> [, <IP_Baudrate>]"),
+        QStringLiteral("        <WinUSB> = [<IP_DeviceInstance>]"),
+        QStringLiteral("    Note: The first IP_ChannelNumber has the number 0."),
+        QStringLiteral("  Usage example:"),
+        QStringLiteral("    \"Sorvex /SENSOR=QNW8934,TCP/IP,") + address + QLatin1Char('"'),
+        QStringLiteral("    \"Sorvex /SENSOR=PRX4986,RS232,COM8,115200\""),
+        QStringLiteral("    \"Sorvex /SENSOR=BKT,QJ8669_USB,0,0,115200\""),
+        QStringLiteral("    \"Sorvex /SENSOR=R-Pak,WinUSB,0\""),
+        QString(),
+        QStringLiteral("  /Nivora=<sensor> <Nivora parameters>"),
+        QStringLiteral("    Skip the sensor search and start daq directly using Nivora parameters."),
+        QStringLiteral("    You may also provide Nivora commands which will be executed after OpenSensor."),
+        QStringLiteral("    Please see Nivora documentation for an overview on the available parameters and commands."),
+        QStringLiteral("  Usage example:"),
+        QStringLiteral("    \"Sorvex /Nivora=QNW8934 IP_Interface=TCP/IP IP_RemoteAddr=") + address + QLatin1Char('"'),
+        QStringLiteral("    \"Sorvex /Nivora=PRX4986 IP_Interface=RS232 IP_Port=COM8 IP_Baudrate=115200\""),
+        QString(),
+        QStringLiteral("  /Control=<control file>"),
+        QStringLiteral("    Skip the sensor search and start daq directly using a control file. The file has following format:"),
+        QStringLiteral("    - First the sensor name must be specified."),
+        QStringLiteral("    - Then the interface parameters must follow (in same form as in /Nivora command)."),
+        QStringLiteral("    - In the following lines Nivora sensor commands may follow."),
+        QStringLiteral("    - The file needs to have the file extension \".txt\"."),
+        QStringLiteral("    Please see Trialix help and Nivora documentation for reference."),
+        QStringLiteral("  Usage example:"),
+        QStringLiteral("    \"Sorvex /Control=C:\\path\\to\\file.txt\""),
+        QStringLiteral("    \"Sorvex /Control=file.txt\""),
+        QStringLiteral("  Content of file.txt example:"),
+        QStringLiteral("    QNW8934 IP_Interface=TCP/IP IP_RemoteAddr=") + address,
+        QString(),
+        QStringLiteral("  /EnableLogging=1"),
+        QStringLiteral("    Enable Sorvex logging."),
+        QStringLiteral("    Default output directory is \"C:\\Users\\<user>\\AppData\\Roaming\\Veltrana\\SorvexLogs\"."),
+        QStringLiteral("  Usage example: \"Sorvex /EnableLogging=1\""),
+        QString(),
+        QStringLiteral("  /CSV=<path to csv file>"),
+        QStringLiteral("    Skip csv file selection and open csv file directly."),
+        QStringLiteral("    You may provide an absolute path to the csv file or a relative path from the actual working directory."),
+        QStringLiteral("    The file needs to have the file extension \".csv\"."),
+        QStringLiteral("  Usage example:"),
+        QStringLiteral("    \"Sorvex /CSV=C:\\path\\to\\file.csv\""),
+        QStringLiteral("    \"Sorvex /CSV=file.csv\""),
+        QString(),
+        QStringLiteral("  /URL=<url to website>"),
+        QStringLiteral("    Open website directly after launch."),
+        QStringLiteral("    Please specify full URL with \"http://\"."),
+        QStringLiteral("  Usage example:"),
+        QStringLiteral("    \"Sorvex /URL=http://") + address + QLatin1Char('"'),
+    };
+}
+
+QStringList installerHelpLines()
+{
+    return {
+        QString(),
+        QStringLiteral("  /D=<installation path>"),
+        QStringLiteral("    Install Sorvex at given directory. You require admin rights to do this."),
+        QStringLiteral("  Usage example: \"Sorvex /D=C:\\Program Files\\Sorvex\""),
+    };
+}
+
+bool startsWithOption(const QString& argument, const QString& option)
+{
+    return argument.startsWith(option, Qt::CaseInsensitive);
+}
+
+// The integer after an option's prefix; false for a text that is none.
+bool optionInteger(QString argument, const QString& option, int* value)
+{
+    argument.remove(0, option.size());
+    bool ok = false;
+    *value = argument.toInt(&ok, 10);
+    return ok;
+}
+
+void showHelp(const QStringList& arguments)
+{
+    static const QRegularExpression installer(QStringLiteral("/InstallerExePath=(.*)"));
+    bool withInstaller = false;
+    for (int i = 1; i < arguments.size(); ++i)
+        withInstaller = withInstaller || installer.match(arguments.at(i)).hasMatch();
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Command line help"));
+    box.setStyleSheet(QStringLiteral("QLabel{min-width: 700px; }"));
+    box.setText(SorvexProgram::commandLineHelp(withInstaller));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.exec();
+}
+
+// SORVEX_SCREENSHOT=FILE: the window's picture, taken 2 s after the
+// measurement view first drew samples; then the program ends with 0.
+class FirstSamplesScreenshot : public QObject {
+public:
+    FirstSamplesScreenshot(QtSorvex* window, const QString& path)
+        : QObject(window)
+        , m_window(window)
+        , m_path(path)
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this]() { poll(); });
+        m_poll.start(100);
+    }
+
+private:
+    void poll()
+    {
+        DaqPlugin* page = m_window->measurementPage();
+        DAQView* view = page ? page->getDaqViewInstance() : nullptr;
+        if (!view || !view->isVisible() || page->dataBuffer()->sampleCount() == 0) {
+            m_refreshesWithSamples = -1;
+            return;
+        }
+        // The first refresh after samples arrived has drawn them.
+        if (m_refreshesWithSamples < 0) {
+            m_refreshesWithSamples = view->refreshCount();
+            return;
+        }
+        if (view->refreshCount() <= m_refreshesWithSamples)
+            return;
+        m_poll.stop();
+        QTimer::singleShot(2000, this, [this]() { take(); });
+    }
+
+    void take()
+    {
+        // Not inside a driver call's wait: the loop would not end there.
+        if (DriverCall::isPending()) {
+            QTimer::singleShot(50, this, [this]() { take(); });
+            return;
+        }
+        const bool saved = m_window->grab().save(m_path);
+        QCoreApplication::exit(saved ? 0 : 2);
+    }
+
+    QtSorvex* m_window;
+    QString m_path;
+    QTimer m_poll;
+    int m_refreshesWithSamples = -1;
+};
+
+}  // namespace
+
+namespace SorvexProgram {
+
+void setApplicationIdentity(QCoreApplication& app)
+{
+    Q_UNUSED(app)
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(SORVEX_ORGANIZATION_DOMAIN));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvex"));
+    QGuiApplication::setApplicationDisplayName(QString());
+    QCoreApplication::setApplicationVersion(QLatin1String(QtSorvex::kVersion));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+bool applyStyleSheet(QApplication& app)
+{
+    QFile file(QStringLiteral(":/style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    app.setStyleSheet(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+QString commandLineHelp(bool withInstallerLines)
+{
+    QStringList lines = helpLines(UtilityHelper::defaultSensorAddress());
+    if (withInstallerLines)
+        lines += installerHelpLines();
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+int run(int argc, char* argv[])
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // The web-interface page's embedded browser shares the GL contexts.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    setApplicationIdentity(app);
+
+    // Asked to end (a terminal's Ctrl+C, a service stop): the sensor is
+    // closed and the settings are saved, without the questions of a close.
+    // Caught from here on; the request is taken once the event loop runs.
+    std::unique_ptr<QSocketNotifier> termination;
+    const int descriptor = ProgramPlatform::terminationRequestDescriptor();
+    if (descriptor >= 0) {
+        termination.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
+        QObject::connect(termination.get(), &QSocketNotifier::activated, &app, [&app]() {
+            if (!ProgramPlatform::takeTerminationRequest())
+                return;
+            // Not inside a driver call's wait: that loop would end with it.
+            static const char deferredEnd = 0;
+            auto end = []() { QCoreApplication::exit(0); };
+            if (!DriverCall::deferWhilePending(&deferredEnd, &app, end))
+                end();
+        });
+    }
+
+    std::unique_ptr<QtSorvex> window(new QtSorvex());
+    applyStyleSheet(app);
+    processCommandLine(app, *window);
+
+    const QString screenshot = qEnvironmentVariable("SORVEX_SCREENSHOT");
+    if (!screenshot.isEmpty())
+        new FirstSamplesScreenshot(window.get(), screenshot);
+
+    window->show();
+    const int code = app.exec();
+    termination.reset();
+    window.reset();
+    return code;
+}
+
+}  // namespace SorvexProgram
+
+void processCommandLine(QApplication& app, QtSorvex& window)
+{
+    Q_UNUSED(app)
+    processCommandLine(QCoreApplication::arguments(), window);
+}
+
+void processCommandLine(const QStringList& arguments, QtSorvex& window)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sorvex"));
+    parser.process(arguments);
+
+    const QString logging = QStringLiteral("/EnableLogging=");
+    const QString split = QStringLiteral("/CSVSplitAfterLines=");
+    bool help = false;
+    for (const QString& argument : parser.positionalArguments()) {
+        if (startsWithOption(argument, QStringLiteral("/HELP")) || argument.startsWith(QLatin1String("/?"))) {
+            help = true;
+            break;
+        }
+        int value = 0;
+        if (startsWithOption(argument, logging)) {
+            if (optionInteger(argument, logging, &value) && value == 1)
+                window.forwardLoggingCheckbox(true);
+        } else if (startsWithOption(argument, split)) {
+            if (optionInteger(argument, split, &value)) {
+                QSettings settings;
+                settings.beginGroup(QStringLiteral("CSVControl"));
+                settings.setValue(QStringLiteral("SplitSize"), value);
+                settings.setValue(QStringLiteral("SplitUnit"), 0);
+                settings.setValue(QStringLiteral("SplitEnabled"), true);
+                settings.endGroup();
+            }
+        }
+    }
+    if (help)
+        showHelp(arguments);
+    window.connectFromCommandLine(arguments);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}

@@ -1,0 +1,360 @@
+// Connecting and disconnecting the one active sensor: the opens with their
+// two fallbacks, the pages built after a successful open, the close, the
+// instance's errors, the direct connection from the command line or a
+// control file, the finder's multi-sensor set-up and the logging switches.
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "General/QtSorvex/QtSorvexForm.h"
+
+#include "DAQ/sensordaqhandler.h"
+#include "Dialogs/DAQ/daqplugin.h"
+#include "Flankpanes/CSVControl/csvcontrol.h"
+#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
+#include "General/AppLogger.h"
+#include "General/ConnectedSensorInfo.h"
+#include "General/DriverCall.h"
+#include "General/ManagedSensorInstance.h"
+#include "General/OverlayKombi.h"
+#include "General/SensorViaQJ4618.h"
+#include "General/SignalManager.h"
+#include "General/StatusBar.h"
+#include "General/UtilityHelper.h"
+#include "General/WebsiteProvider.h"
+
+#include "Lumbrin/xjqttitlebar.h"
+
+#include "NivoraQt/SensorCatalogue.h"
+#include "NivoraQt/SensorInstance.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QPainter>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+// Keys of the requests that wait for a pending driver call.
+const char kDeferredConnect = 0;
+const char kDeferredDisconnect = 0;
+
+const char kQtSorvexKey[] = "QtSorvex";
+
+// Values a log must not show (passwords and keys).
+bool isHiddenParameter(const QString& name)
+{
+    return name.startsWith(QLatin1String("XP_")) || name.startsWith(QLatin1String("XA_"));
+}
+
+QString logFileDir()
+{
+    return QSettings().value(QStringLiteral("logFileDir")).toString();
+}
+
+}  // namespace
+
+void QtSorvex::connectSensor(NivoraQt::SensorInfo sensorInfo, const QIcon* image)
+{
+    const QIcon picture = image ? *image : QIcon();
+    const bool hasPicture = image != nullptr;
+    auto again = [this, sensorInfo, picture, hasPicture]() { connectSensor(sensorInfo, hasPicture ? &picture : nullptr); };
+    if (DriverCall::deferWhilePending(&kDeferredConnect, this, again))
+        return;
+    // A request that slipped in while the last connect let events through.
+    if (m_connecting) {
+        QTimer::singleShot(0, this, again);
+        return;
+    }
+    runConnect(sensorInfo, image);
+}
+
+void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* image)
+{
+    m_connecting = true;
+    m_overlays->showLoadingOverlay(QLatin1String(kQtSorvexKey), m_ui->centralwidget, tr("Start DataAcquisition"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    if (m_activeInstance || m_baseSensorType != -1)
+        runCloseSensor(true);
+
+    ManagedSensorInstance* instance = m_sensorInstanceManager.findInstance(sensorInfo);
+    if (!instance) {
+        endConnect();
+        return;
+    }
+    m_activeInstance = instance;
+    NivoraQt::SensorInstance* sensor = instance->sensorInstance();
+    AppLogger::instance().setSensorInstance(sensor);
+
+    if (WebsiteProvider* provider = instance->getService<WebsiteProvider>())
+        provider->stopService();
+    m_baseSensorType = sensor->baseSensorType();
+
+    if (m_baseSensorType == 34 && !m_qj4618Reader) {
+        m_qj4618Reader = new SensorViaQJ4618(instance, this);
+        connect(m_qj4618Reader,
+                QOverload<QString, LogMessageType, bool, int>::of(&SensorViaQJ4618::statusTextChanged),
+                StatusBar::instance(), &StatusBar::setStatusText);
+    }
+
+    const bool replay = sensor->sensorType() == NivoraQt::kProtocolFile;
+    if (m_driverLogging && !replay) {
+        const QString path = logFileDir() + QStringLiteral("/Sorvex_") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz")) +
+                             QStringLiteral("_%[10].log");
+        instance->setLogFilePath(path);
+        instance->setLogSplitSize(100000);
+        instance->enableLogging(true);
+    }
+
+    const NivoraQt::ErrorCode opened = openSensorInstance();
+    // The error of a failed replay may have released the instance meanwhile.
+    if (!m_activeInstance || (opened != NivoraQt::kNoError && !m_demoMode)) {
+        StatusBar::instance()->showLogMessageDisplay();
+        m_activeInstance = nullptr;
+        // Nothing is connected: drops and new connects are welcome again.
+        m_baseSensorType = -1;
+        endConnect();
+        return;
+    }
+
+    createMeasurementPage();
+    if (SignalOutputStream* stream = instance->getService<SignalOutputStream>()) {
+        stream->pendingCommands() = m_afterOpenCommands;
+        stream->parameterMap() = m_connectionParameters;
+        connect(stream, &SignalOutputStream::channelInfosChanged, this, &QtSorvex::onChannelInfosChanged,
+                Qt::UniqueConnection);
+        stream->startService();
+    }
+    if (SignalProcessingControl* processing = m_sharedWidgetManager.heldSignalProcessingControl())
+        connect(this, &QtSorvex::enableExpertMode, processing, &SignalProcessingControl::onEnableExpertMode,
+                Qt::UniqueConnection);
+    for (QWidget* shared : m_sharedWidgetManager.sharedWidgets()) {
+        if (auto* csv = qobject_cast<CSVControl*>(shared))
+            connect(csv, &CSVControl::writingToFile, this, &QtSorvex::setTitlebarStatus, Qt::UniqueConnection);
+    }
+    connectMeasurementPage();
+    setFinderActiveInstance(instance);
+
+    loadSensorPages(instance->sensorInfo().value(QStringLiteral("SA_ControllerName")).toString());
+    setTabTitlesOfPages();
+    if (m_expertMode) {
+        emit enableExpertMode(true);
+        emit SignalManager::instance()->notifyExpertModeEnabled();
+        loadExpertPages();
+    }
+    selectInitialPage();
+    setTitlebarSensorImage(image);
+
+    checkSensorWarnings();
+    checkDataPort();
+    emit checkScaleFactor();
+    installEventFilters();
+    endConnect();
+}
+
+void QtSorvex::endConnect()
+{
+    m_connectionParameters.clear();
+    m_afterOpenCommands.clear();
+    m_overlays->hideOverlay(OverlayKombi::LoadingType, QLatin1String(kQtSorvexKey), QString());
+    QApplication::restoreOverrideCursor();
+    m_connecting = false;
+}
+
+void QtSorvex::setTitlebarSensorImage(const QIcon* image)
+{
+    XJQtTitlebar* bar = m_ui->xjqtTitlebar;
+    if (m_baseSensorType != NivoraQt::kMultiSensor && m_baseSensorType != NivoraQt::kProtocolFile) {
+        if (image && !image->isNull())
+            bar->setSensorImage(image->pixmap(100, 80));
+        return;
+    }
+    // A group or a replay: the pictures of its sensors' types side by side.
+    ConnectedSensorInfo* sidebar = nullptr;
+    for (QWidget* shared : m_sharedWidgetManager.sharedWidgets()) {
+        if ((sidebar = qobject_cast<ConnectedSensorInfo*>(shared)))
+            break;
+    }
+    if (!sidebar)
+        return;
+    QList<int> types;
+    const QVector<QVariantMap>& entries = sidebar->sensorParameters();
+    for (int i = 0; i < entries.size() && types.size() < 10; ++i) {
+        QVariant type = entries.at(i).value(QStringLiteral("IP_SensorType"));
+        if (!type.isValid())
+            type = entries.at(i).value(QStringLiteral("IP_SensorType#%1").arg(i + 1));
+        if (type.isValid() && !types.contains(type.toInt()))
+            types.append(type.toInt());
+    }
+    if (types.isEmpty())
+        return;
+    QPixmap composed(100 * types.size(), 80);
+    composed.fill(Qt::transparent);
+    QPainter painter(&composed);
+    for (int i = 0; i < types.size(); ++i) {
+        const QPixmap picture = NivoraQt::sensorPixmap(types.at(i)).scaled(100, 80, Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation);
+        painter.drawPixmap(100 * i, 0, picture);
+    }
+    painter.end();
+    bar->setSensorImage(composed);
+}
+
+NivoraQt::ErrorCode QtSorvex::openSensorInstance()
+{
+    if (!m_activeInstance)
+        return NivoraQt::kInstanceNotExist;
+    NivoraQt::SensorInstance* sensor = m_activeInstance->sensorInstance();
+    QVariantMap parameters = sensor->openParameters();
+    if (!m_connectionParameters.isEmpty())
+        parameters = m_connectionParameters;
+    const bool replay = sensor->sensorType() == NivoraQt::kProtocolFile;
+    auto open = [sensor, &parameters]() { return DriverCall::run([&]() { return sensor->openSensor(parameters); }); };
+    if (replay)
+        return open();
+
+    parameters.insert(QStringLiteral("IP_AutomaticMode"), 3);
+    parameters.insert(QStringLiteral("CP_ThreadPriority"), 15);
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        qCInfo(lcQtSorvex).noquote() << "openParams.key" << it.key() << "openParams.value"
+                                     << (isHiddenParameter(it.key()) ? QStringLiteral("***") : it.value().toString());
+    }
+    if (!parameters.contains(QStringLiteral("IP_RingBufferSize")))
+        parameters.insert(QStringLiteral("IP_RingBufferSize"), 10000000);
+    parameters.insert(QStringLiteral("CP_CheckMatchingSensor"), 0);
+    parameters.insert(QStringLiteral("IP_ScaleErrorValues"), 3);
+
+    NivoraQt::ErrorCode result = open();
+    if (result != NivoraQt::kNoError) {
+        parameters.insert(QStringLiteral("IP_AutomaticMode"), 1);
+        parameters.insert(QStringLiteral("CP_CheckMatchingSensor"), 0);
+        result = open();
+    }
+    if (result != NivoraQt::kNoError) {
+        parameters.insert(QStringLiteral("IP_AutomaticMode"), 0);
+        parameters.insert(QStringLiteral("CP_CheckMatchingSensor"), 0);
+        parameters.insert(QStringLiteral("CP_LogSensorInformation"), 0);
+        result = open();
+    }
+    if (result == NivoraQt::kNoError)
+        emit SignalManager::instance()->notifySensorConnected();
+    return result;
+}
+
+void QtSorvex::closeSensor(bool release)
+{
+    if (DriverCall::deferWhilePending(&kDeferredDisconnect, this, [this, release]() { closeSensor(release); }))
+        return;
+    runCloseSensor(release);
+}
+
+void QtSorvex::runCloseSensor(bool release)
+{
+    m_overlays->clearOverlays();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ManagedSensorInstance* instance = m_activeInstance;
+    if (instance)
+        saveLastTab();
+
+    setFinderActiveInstance(nullptr);
+    removeSensorPages();
+    delete m_qj4618Reader;
+    m_qj4618Reader = nullptr;
+
+    if (instance) {
+        const int type = instance->sensorInfo().sensorType();
+        if (type == NivoraQt::kProtocolFile || type == NivoraQt::kMultiSensor) {
+            m_sensorInstanceManager.releaseInstance(instance);
+        } else if (release) {
+            instance->close();
+            NivoraQt::SensorInstance* sensor = instance->sensorInstance();
+            DriverCall::run([sensor]() { sensor->disableLogging(); });
+            if (SignalOutputStream* stream = instance->getService<SignalOutputStream>())
+                stream->resetChannelInfos();
+        }
+        m_activeInstance = nullptr;
+    }
+
+    m_baseSensorType = -1;
+    m_channelInfos = ChannelInfos();
+    m_ui->unitComboBox->show();
+    m_unitSelectorVisible = true;
+    StatusBar::instance()->setToolStatus(StatusBar::ToolStatusReady, true);
+    QApplication::restoreOverrideCursor();
+}
+
+void QtSorvex::onSensorInstanceError(QString command, NivoraQt::ErrorCode errorCode, QString errorMessage)
+{
+    if (errorCode == NivoraQt::kProtocolFileError) {
+        StatusBar::instance()->showLogMessageDisplay();
+        m_baseSensorType = -1;
+        if (ManagedSensorInstance* instance = m_activeInstance) {
+            m_activeInstance = nullptr;
+            // A connect under way still uses it; it goes once that is over.
+            if (m_connecting)
+                QTimer::singleShot(0, this, [this, instance]() { m_sensorInstanceManager.releaseInstance(instance); });
+            else
+                m_sensorInstanceManager.releaseInstance(instance);
+        }
+    }
+    const bool warning = errorCode == NivoraQt::kWarning || errorCode == NivoraQt::kSensorAnswerWarning;
+    StatusBar::instance()->setStatusText(command + QStringLiteral(":: ") + errorMessage, warning ? LogWarning : LogError,
+                                         false, 5000);
+}
+
+void QtSorvex::connectFromCommandLine(const QStringList& arguments)
+{
+    const NivoraQt::SensorType type =
+        UtilityHelper::parseConnectionArguments(arguments, m_connectionParameters, m_afterOpenCommands);
+    if (type != 0) {
+        emit promoteConnectionParams(m_connectionParameters);
+        emit promoteAfterOpenCommands(m_afterOpenCommands);
+        const QVariantMap parameters = m_connectionParameters;
+        QTimer::singleShot(500, this, [this, type, parameters]() { emit connectSensorDirectly(type, parameters); });
+        return;
+    }
+    if (m_connectionParameters.isEmpty())
+        return;
+    m_connectionParameters.clear();
+    m_afterOpenCommands.clear();
+    StatusBar::instance()->setStatusText(tr("CLI:: Invalid sensor type name given on command line!"), LogError, false,
+                                         5000);
+    StatusBar::instance()->showLogMessageDisplay();
+}
+
+void QtSorvex::onStartMultiSensorDAQ(QString connectParams, QString commands)
+{
+    UtilityHelper::parseCommandList(commands.split(QStringLiteral("S_Command="), Qt::SkipEmptyParts),
+                                    m_afterOpenCommands);
+    UtilityHelper::parseInterfaceParameters(connectParams, m_connectionParameters);
+    emit promoteConnectionParams(m_connectionParameters);
+    emit promoteAfterOpenCommands(m_afterOpenCommands);
+    emit connectSensorDirectly(NivoraQt::kMultiSensor, m_connectionParameters);
+}
+
+void QtSorvex::buildMultiSensorCommand(QString connectParams, QString commands)
+{
+    Q_UNUSED(connectParams)
+    Q_UNUSED(commands)
+}
+
+void QtSorvex::onEnableLogging(bool enabled)
+{
+    m_driverLogging = enabled;
+    if (!enabled && m_activeInstance)
+        m_activeInstance->enableLogging(false);
+    setProgramLogFileEnabled(enabled);
+}
+
+void QtSorvex::setProgramLogFileEnabled(bool enabled)
+{
+    AppLogger& logger = AppLogger::instance();
+    if (enabled) {
+        logger.setFileName(logFileDir() +
+                           QDateTime::currentDateTime().toString(QStringLiteral("/'SorvexLogger_'yyyy-MM-dd_hh-mm-ss.zzz.log")));
+    }
+    logger.setEnabled(enabled);
+}

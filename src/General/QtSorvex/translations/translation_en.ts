@@ -1,0 +1,692 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<!-- English texts of the translation keys; every context falls back to this one. -->
+<context>
+    <name>Sorvex</name>
+    <message>
+        <source>$Accept$</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>$Apply$</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>$atOnce$</source>
+        <translation>At once</translation>
+    </message>
+    <message>
+        <source>$BaudRate$</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>$Baudrate$</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>$BaudRateFailed$</source>
+        <translation>The baud rate could not be changed.</translation>
+    </message>
+    <message>
+        <source>$Byte Size$</source>
+        <translation>Byte size</translation>
+    </message>
+    <message>
+        <source>$Card Instance$</source>
+        <translation>Card instance</translation>
+    </message>
+    <message>
+        <source>$ChangeIPconfiguration$</source>
+        <translation>Change IP configuration</translation>
+    </message>
+    <message>
+        <source>$ChangeSerialConfig$</source>
+        <translation>Change serial configuration</translation>
+    </message>
+    <message>
+        <source>$Channel Number$</source>
+        <translation>Channel number</translation>
+    </message>
+    <message>
+        <source>$chinese$</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>$Clear all$</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>$Close$</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>$close$</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>$Color$</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>$comma$</source>
+        <translation>Comma</translation>
+    </message>
+    <message>
+        <source>$ComPort$</source>
+        <translation>COM port</translation>
+    </message>
+    <message>
+        <source>$Continuous$</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>$ControllerName$</source>
+        <translation>Controller name</translation>
+    </message>
+    <message>
+        <source>$Copy$</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>$Count$</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>$CsvLoadControl$</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>$CSVOutput$</source>
+        <translation>CSV Output</translation>
+    </message>
+    <message>
+        <source>$CurrentSensorConfiguration$</source>
+        <translation>Current sensor configuration</translation>
+    </message>
+    <message>
+        <source>$Currentvalue$</source>
+        <translation>Current value</translation>
+    </message>
+    <message>
+        <source>$Cut$</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>$DataAcquisition$</source>
+        <translation>Data Acquisition</translation>
+    </message>
+    <message>
+        <source>$Device Instance$</source>
+        <translation>Device instance</translation>
+    </message>
+    <message>
+        <source>$DisableActiveVideos$</source>
+        <translation>Video signals are still transmitted.&lt;br&gt;Switch them off before disconnecting?</translation>
+    </message>
+    <message>
+        <source>$Disabled$</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>$Disconnect$</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>$Dynamic$</source>
+        <translation>Dynamic</translation>
+    </message>
+    <message>
+        <source>$english$</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>$ErrorConvert$</source>
+        <translation>The value could not be converted.</translation>
+    </message>
+    <message>
+        <source>$fast$</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>$FftAxisHertz$</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>$FftAxisMagnitude$</source>
+        <translation>Magnitude</translation>
+    </message>
+    <message>
+        <source>$fileNotFound$</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>$Format$</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>$FrequencyAnalysis$</source>
+        <translation>Frequency Analysis</translation>
+    </message>
+    <message>
+        <source>$fullscreen$</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>$Gateway$</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>$General$</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>$german$</source>
+        <translation>German</translation>
+    </message>
+    <message>
+        <source>$Host Name$</source>
+        <translation>Host name</translation>
+    </message>
+    <message>
+        <source>$HostConfiguration$</source>
+        <translation>Host configuration</translation>
+    </message>
+    <message>
+        <source>$Interface$</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>$InterfaceChanged$</source>
+        <translation>The interface parameters have changed.</translation>
+    </message>
+    <message>
+        <source>$IP Address$</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>$IPAddress$</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>$IPType$</source>
+        <translation>IP type</translation>
+    </message>
+    <message>
+        <source>$japanese$</source>
+        <translation>Japanese</translation>
+    </message>
+    <message>
+        <source>$JumptoHead$</source>
+        <translation>Jump to the newest values</translation>
+    </message>
+    <message>
+        <source>$korean$</source>
+        <translation>Korean</translation>
+    </message>
+    <message>
+        <source>$load$</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>$load1$</source>
+        <translation>Loading.</translation>
+    </message>
+    <message>
+        <source>$load2$</source>
+        <translation>Loading..</translation>
+    </message>
+    <message>
+        <source>$load3$</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>$LoadFromFile$</source>
+        <translation>Load from file</translation>
+    </message>
+    <message>
+        <source>$LoadFromFileNames$</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>$MAC Address$</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>$MACAddress$</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>$MarkMaximas$</source>
+        <translation>Mark maxima</translation>
+    </message>
+    <message>
+        <source>$Master$</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>$Mastering$</source>
+        <translation>Mastering</translation>
+    </message>
+    <message>
+        <source>$MasterNow$</source>
+        <translation>Master now</translation>
+    </message>
+    <message>
+        <source>$Max$</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>$Max-Frequency (Hz)$</source>
+        <translation>Max. frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>$MaximaCount$</source>
+        <translation>Number of maxima</translation>
+    </message>
+    <message>
+        <source>$Measurement$</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>$Message$</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>$Min$</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>$Min-Frequency (Hz)$</source>
+        <translation>Min. frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>$MinimumDistance$</source>
+        <translation>Minimum distance (Hz)</translation>
+    </message>
+    <message>
+        <source>$Name$</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>$Network Adapter$</source>
+        <translation>Network adapter</translation>
+    </message>
+    <message>
+        <source>$NetworkAdapter$</source>
+        <translation>Network adapter</translation>
+    </message>
+    <message>
+        <source>$NewSensorConfiguration$</source>
+        <translation>New sensor configuration</translation>
+    </message>
+    <message>
+        <source>$NewSerialConfig$</source>
+        <translation>New serial configuration</translation>
+    </message>
+    <message>
+        <source>$No$</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$NoMeasMode$</source>
+        <translation>No measuring mode</translation>
+    </message>
+    <message>
+        <source>$normal$</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>$One-shot (sample-based)$</source>
+        <translation>One-shot (sample-based)</translation>
+    </message>
+    <message>
+        <source>$One-shot (time-based)$</source>
+        <translation>One-shot (time-based)</translation>
+    </message>
+    <message>
+        <source>$open$</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>$OpenDirectory$</source>
+        <translation>Open directory</translation>
+    </message>
+    <message>
+        <source>$OpenExplorer$</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>$OverwriteZero$</source>
+        <translation>Overwrite 0 Hz with</translation>
+    </message>
+    <message>
+        <source>$Parity$</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>$pathToFile$</source>
+        <translation>Path to the file</translation>
+    </message>
+    <message>
+        <source>$Peak-to-peak$</source>
+        <translation>Peak-to-peak</translation>
+    </message>
+    <message>
+        <source>$Peak-to-peak (|Hz|)$</source>
+        <translation>Peak-to-peak (|Hz|)</translation>
+    </message>
+    <message>
+        <source>$playSpeed$</source>
+        <translation>Replay speed</translation>
+    </message>
+    <message>
+        <source>$point$</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>$PortNumber$</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>$Precision$</source>
+        <translation>Precision</translation>
+    </message>
+    <message>
+        <source>$ProtocolActive$</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>$ProtocolDataAcquisition$</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>$ProtocolMeasurement$</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>$QJ4618NetworkError$</source>
+        <translation>The QJ4618 interface cannot be reached over the network.</translation>
+    </message>
+    <message>
+        <source>$Ready$</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>$Reset$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$ResetFFTScale$</source>
+        <translation>Reset the spectrum's scale</translation>
+    </message>
+    <message>
+        <source>$ResetScale$</source>
+        <translation>Reset scale</translation>
+    </message>
+    <message>
+        <source>$resetScale$</source>
+        <translation>Reset scale</translation>
+    </message>
+    <message>
+        <source>$Sample-based$</source>
+        <translation>Sample-based</translation>
+    </message>
+    <message>
+        <source>$Samples$</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>$Select all$</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>$SelectOfflineChannel$</source>
+        <translation>Select a channel</translation>
+    </message>
+    <message>
+        <source>$semicolon$</source>
+        <translation>Semicolon</translation>
+    </message>
+    <message>
+        <source>$SensorAddress$</source>
+        <translation>Sensor address</translation>
+    </message>
+    <message>
+        <source>$SensorAddressFailed$</source>
+        <translation>The sensor address could not be changed.</translation>
+    </message>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The sensor reported an error.&lt;br&gt;Quit anyway?</translation>
+    </message>
+    <message>
+        <source>$SensorName$</source>
+        <translation>Sensor name</translation>
+    </message>
+    <message>
+        <source>$SensorType$</source>
+        <translation>Sensor type</translation>
+    </message>
+    <message>
+        <source>$Separator$</source>
+        <translation>Separator</translation>
+    </message>
+    <message>
+        <source>$Serial Number (Controller)$</source>
+        <translation>Serial number (controller)</translation>
+    </message>
+    <message>
+        <source>$Serial Number (Interface)$</source>
+        <translation>Serial number (interface)</translation>
+    </message>
+    <message>
+        <source>$SerialConfig$</source>
+        <translation>Serial configuration</translation>
+    </message>
+    <message>
+        <source>$SerialNumberController$</source>
+        <translation>Serial number (controller)</translation>
+    </message>
+    <message>
+        <source>$SerialNumberSensor$</source>
+        <translation>Serial number (sensor)</translation>
+    </message>
+    <message>
+        <source>$SI-unit$</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>$SignalProcessing$</source>
+        <translation>Signal Processing</translation>
+    </message>
+    <message>
+        <source>$Skipped$</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>$slow$</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>$Software Version$</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>$splitscreen$</source>
+        <translation>Split screen</translation>
+    </message>
+    <message>
+        <source>$Static$</source>
+        <translation>Static</translation>
+    </message>
+    <message>
+        <source>$statusScaleFactorPRK$</source>
+        <translation>Scale factor active</translation>
+    </message>
+    <message>
+        <source>$statusSync$</source>
+        <translation>Synchronisation</translation>
+    </message>
+    <message>
+        <source>$statusTrigger$</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>$statusTriggerSync$</source>
+        <translation>Trigger and synchronisation</translation>
+    </message>
+    <message>
+        <source>$Stopbits$</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>$Subnet Mask$</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>$SubnetMask$</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>$Subsample$</source>
+        <translation>Subsample</translation>
+    </message>
+    <message>
+        <source>$SuccessBaudRate$</source>
+        <translation>The baud rate was changed.</translation>
+    </message>
+    <message>
+        <source>$SuccessSensorAddress$</source>
+        <translation>The sensor address was changed.</translation>
+    </message>
+    <message>
+        <source>$SuggestNewSearch$</source>
+        <translation>Search for sensors again?</translation>
+    </message>
+    <message>
+        <source>$SyncActive$</source>
+        <translation>Synchronisation is active.&lt;br&gt;Switch it off?</translation>
+    </message>
+    <message>
+        <source>$SyncActiveSomethingWrong$</source>
+        <translation>Synchronisation could not be switched off.</translation>
+    </message>
+    <message>
+        <source>$tabulator$</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>$Time$</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>$Time-based$</source>
+        <translation>Time-based</translation>
+    </message>
+    <message>
+        <source>$toolTipCancelProtocol$</source>
+        <translation>Cancel the recording</translation>
+    </message>
+    <message>
+        <source>$toolTipDAQ$</source>
+        <translation>Start or stop the data acquisition</translation>
+    </message>
+    <message>
+        <source>$toolTipExplorer$</source>
+        <translation>Open the recording folder</translation>
+    </message>
+    <message>
+        <source>$toolTipFolderSelect$</source>
+        <translation>Choose the recording folder</translation>
+    </message>
+    <message>
+        <source>$toolTipFormat$</source>
+        <translation>Decimal separator of the recording</translation>
+    </message>
+    <message>
+        <source>$toolTipFullScreen$</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>$toolTipLeaveFullScreen$</source>
+        <translation>Leave full screen</translation>
+    </message>
+    <message>
+        <source>$toolTipMaximaCount$</source>
+        <translation>How many maxima are marked</translation>
+    </message>
+    <message>
+        <source>$toolTipMinimumDistance$</source>
+        <translation>Least distance between two marked maxima</translation>
+    </message>
+    <message>
+        <source>$toolTipSeparator$</source>
+        <translation>Column separator of the recording</translation>
+    </message>
+    <message>
+        <source>$toolTipStartProtocol$</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>$toolTipStopProtocol$</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>$toolTipStoreProtocol$</source>
+        <translation>Store the buffer as a recording</translation>
+    </message>
+    <message>
+        <source>$toolTipWindowSize$</source>
+        <translation>Number of samples per spectrum</translation>
+    </message>
+    <message>
+        <source>$Trigger$</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>$TriggerActive$</source>
+        <translation>The trigger is active.&lt;br&gt;Switch it off?</translation>
+    </message>
+    <message>
+        <source>$TriggerActiveSomethingWrong$</source>
+        <translation>The trigger could not be switched off.</translation>
+    </message>
+    <message>
+        <source>$TriggerSyncActive$</source>
+        <translation>Trigger and synchronisation are active.&lt;br&gt;Switch both off?</translation>
+    </message>
+    <message>
+        <source>$TriggerSyncActiveSomethingWrong$</source>
+        <translation>Trigger and synchronisation could not be switched off.</translation>
+    </message>
+    <message>
+        <source>$UpdateSerialConfig$</source>
+        <translation>Update serial configuration</translation>
+    </message>
+    <message>
+        <source>$UpdatingIPconfiguration$</source>
+        <translation>Updating the IP configuration</translation>
+    </message>
+    <message>
+        <source>$UUID$</source>
+        <translation>UUID</translation>
+    </message>
+    <message>
+        <source>$visible$</source>
+        <translation>Visible</translation>
+    </message>
+    <message>
+        <source>$WindowSize$</source>
+        <translation>Window size</translation>
+    </message>
+    <message>
+        <source>$Yes$</source>
+        <translation>Yes</translation>
+    </message>
+</context>
+</TS>

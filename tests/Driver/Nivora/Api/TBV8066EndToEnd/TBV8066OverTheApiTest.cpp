@@ -1,0 +1,95 @@
+// libNivora.so from outside, against the simulated TBV8066 on a pty:
+// opening, the scaled end of the range, a measuring program written and a
+// setting that does not fit its field refused before anything is sent.
+#include "Nivora.h"
+
+#include "PRXSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string T66Error(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+}  // namespace
+
+TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndRefusesAWideSetting)
+{
+    NivoraSim::PRXSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("TBV8066", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    const int32_t handle = CreateSensorInstance(9);
+    ASSERT_GT(handle, 0);
+    SetParameterInt(handle, "IP_AutomaticMode", 3);
+    SetParameterInt(handle, "IP_ScaleErrorValues", 3);
+    ASSERT_EQ(OpenSensorRS232(handle, sim.PortPath().c_str()), 0) << T66Error(handle);
+
+    std::vector<int32_t> raw(64);
+    std::vector<double> scaled(raw.size());
+    int32_t read = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (read == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        double stamp = 0.0;
+        ASSERT_EQ(TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
+            << T66Error(handle);
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_GT(read, 0);
+    EXPECT_EQ(raw[0], 65519);
+    EXPECT_NEAR(scaled[0], 40.4035128, 1e-9);
+
+    for (const char* name : {"SP_UserMeasProgNumber", "SP_Reserve_3", "SP_MeasMode", "SP_Median",
+                             "SP_Average_for_reading", "SP_Reserve_4", "SP_MeasObject", "SP_NumberOfSegments",
+                             "SP_FrontEdge_Seg1", "SP_FrontEdge_Seg2", "SP_FrontEdge_Seg3", "SP_FrontEdge_Seg4",
+                             "SP_Reserve_6", "SP_Reserve_7", "SP_RearEdge_Seg1", "SP_RearEdge_Seg2",
+                             "SP_RearEdge_Seg3", "SP_RearEdge_Seg4", "SP_Reserve_9", "SP_Reserve_10"}) {
+        SetParameterInt(handle, name, 1);
+    }
+    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain",
+                             "SP_UpperLimit", "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning",
+                             "SP_MasterValue"}) {
+        SetParameterDouble(handle, name, 1.0);
+    }
+    SetParameterString(handle, "SP_MeasProgName", "USER1");
+    ASSERT_EQ(ExecSCmd(handle, "Write_MeasProgData"), 0) << T66Error(handle);
+    const std::vector<NivoraSim::PRXSensorSim::Command> sent = sim.Commands();
+    bool found = false;
+    for (const auto& c : sent) {
+        if (c.bytes.size() == 92u && c.bytes.compare(0, 12, std::string("+++\rTBV4\x28\x20\x14\x00", 12)) == 0) {
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+
+    for (const char* name : {"SP_MeasProgNumber", "SP_Language", "SP_DispMeasUnit", "SP_ErrorHandler",
+                             "SP_SerialOutFormat", "SP_Ext_LaserSwitch", "SP_Contrast", "SP_EdgeDetectThreshold",
+                             "SP_Reserve_2", "SP_RS232_Parity", "SP_RS232_TimeoutSend", "SP_RS232_TimeoutRecv",
+                             "SP_RS422_Parity", "SP_RS422_StopBits", "SP_RS422_TimeoutSend", "SP_RS422_TimeoutRecv"}) {
+        SetParameterInt(handle, name, 0);
+    }
+    SetParameterInt(handle, "SP_ActiveSerialIf", 1);
+    SetParameterInt(handle, "SP_RS232_Baudrate", 115200);
+    SetParameterInt(handle, "SP_RS232_StopBits", 2);
+    SetParameterInt(handle, "SP_RS422_Baudrate", 691200);
+    SetParameterInt(handle, "SP_LaserIntensity", 70000);
+    const size_t before = sim.Commands().size();
+    EXPECT_EQ(ExecSCmd(handle, "Write_OptionData"), -18);
+    EXPECT_EQ(sim.Commands().size(), before);
+
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+}

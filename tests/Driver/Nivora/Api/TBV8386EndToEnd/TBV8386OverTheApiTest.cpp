@@ -1,0 +1,358 @@
+// libNivora.so from outside, against the simulated TBV8386: command lines
+// and refused parameters, the baud rate the port follows, RS-422 frames with
+// their scaling and error values, "3AEM" packets whose header words name the
+// frame, and "3DIV" video packets. Only the public header is used.
+#include "Nivora.h"
+
+#include "AsciiPromptHttpVideo.h"
+#include "AsciiSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string T86Error(int32_t handle)
+{
+    char text[2048] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+int32_t T86Int(int32_t handle, const char* name)
+{
+    int32_t v = -12345;
+    GetParameterInt(handle, name, &v);
+    return v;
+}
+
+double T86Double(int32_t handle, const char* name)
+{
+    double v = -12345.0;
+    GetParameterDouble(handle, name, &v);
+    return v;
+}
+
+std::string T86Text(int32_t handle, const char* name)
+{
+    std::vector<char> text(8192);
+    uint32_t len = uint32_t(text.size());
+    GetParameterString(handle, name, text.data(), &len);
+    return text.data();
+}
+
+std::vector<int32_t> T86Kinds(int32_t handle)
+{
+    std::vector<int32_t> kinds;
+    const int32_t n = T86Int(handle, "IA_ValuesPerFrame");
+    for (int32_t i = 1; i <= n; ++i) {
+        kinds.push_back(T86Int(handle, ("IA_Index" + std::to_string(i)).c_str()));
+    }
+    return kinds;
+}
+
+}  // namespace
+
+class TBV8386OverTheApi : public ::testing::Test {
+protected:
+    void Create()
+    {
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadModel("TBV8386", &error)) << error;
+        m_Handle = CreateSensorInstance(37);
+        ASSERT_GT(m_Handle, 0);
+        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
+        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
+    }
+    void TearDown() override
+    {
+        if (m_Handle > 0) {
+            CloseSensor(m_Handle);
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+    }
+
+    void OpenPty()
+    {
+        ASSERT_TRUE(m_Sim.StartPty());
+        ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << T86Error(m_Handle);
+    }
+
+    void OpenTcp()
+    {
+        ASSERT_TRUE(m_Sim.StartTcp());
+        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
+        ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
+        ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << T86Error(m_Handle);
+        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(m_Sim.DataPeer());
+    }
+
+    // The lines the simulator took since mark.
+    std::vector<std::string> SentSince(size_t mark) const
+    {
+        const std::vector<std::string> all = m_Sim.Commands();
+        return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
+    }
+
+    // Frames of perFrame values until frames of them are read (bounded); a
+    // selection-change report is passed once.
+    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
+    {
+        raw.clear();
+        scaled.clear();
+        std::vector<int32_t> r(size_t(perFrame) * 256);
+        std::vector<double> s(r.size());
+        int32_t warnings = 0;
+        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+            int32_t avail = 0;
+            const int32_t a = DataAvail(m_Handle, &avail);
+            if (a != 0 && (a != -26 || ++warnings > 2)) {
+                ADD_FAILURE() << T86Error(m_Handle);
+                return false;
+            }
+            if (avail >= perFrame) {
+                int32_t read = 0;
+                double ts = 0.0;
+                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
+                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
+                if (t != 0 && (t != -26 || ++warnings > 2)) {
+                    ADD_FAILURE() << T86Error(m_Handle);
+                    return false;
+                }
+                raw.insert(raw.end(), r.begin(), r.begin() + read);
+                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return int32_t(raw.size()) >= perFrame * frames;
+    }
+
+    NivoraSim::AsciiSensorSim m_Sim;
+    int32_t m_Handle = 0;
+};
+
+TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
+
+    size_t mark = m_Sim.Commands().size();
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_DataSource", 2), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "SP_LowerLimit", 1.5), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "SP_UpperLimit", 10.0), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_ErrorLimit"), 0) << T86Error(m_Handle);
+    ASSERT_EQ(SentSince(mark).size(), 1u);
+    EXPECT_EQ(SentSince(mark)[0], "ERRORLIMIT DA 1.500000 10.000000\r\n");
+
+    mark = m_Sim.Commands().size();
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_MasterSignal", 42), 0);
+    EXPECT_EQ(ExecSCmd(m_Handle, "Set_MasterSignal"), -18);
+    EXPECT_NE(T86Error(m_Handle).find("Parameter 'SP_MasterSignal' (42) is out of range (0 - 41)!"),
+              std::string::npos)
+        << T86Error(m_Handle);
+    EXPECT_TRUE(SentSince(mark).empty());
+
+    // The real rate of 921600 Bd at the sensor's 80 MHz clock: 80 MHz / 87.
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_SensorBaudrate", 921600), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Baudrate"), 0) << T86Error(m_Handle);
+    EXPECT_EQ(m_Sim.PortBaudrate(), 919540);
+
+    // Keeping the device settings keeps the rate.
+    mark = m_Sim.Commands().size();
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 1), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
+    ASSERT_FALSE(SentSince(mark).empty());
+    EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL NODEVICE\r\n");
+    EXPECT_EQ(m_Sim.PortBaudrate(), 919540);
+
+    // All defaults: the sensor is back at 115200 Bd, and so is the port.
+    mark = m_Sim.Commands().size();
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
+    ASSERT_FALSE(SentSince(mark).empty());
+    EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL\r\n");
+    EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
+}
+
+TEST_F(TBV8386OverTheApi, RS422FramesScaleAndErrorValues)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUTPUT", "RS422");
+    m_Sim.SetEntry("answer", "MEASMODE", "DIA");
+    m_Sim.SetEntry("answer", "OUTDIA_RS422", "DA DC");
+    m_Sim.SetEntry("answer", "OUTADD_RS422", "TIMESTAMP");
+    m_Sim.SetEntry("value", "DA", "131500");
+    m_Sim.SetEntry("value", "DC", "262072");
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
+    EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 3}));
+    EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
+    EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Unit3"), "mm");
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 4, raw, scaled));
+    const size_t last = raw.size() - 3;
+    EXPECT_DOUBLE_EQ(scaled[last + 1], 0.5);
+    EXPECT_DOUBLE_EQ(scaled[last + 2], 131.072);
+
+    m_Sim.SetEntry("value", "DA", "262079");  // error 7
+    m_Sim.SetEntry("value", "DC", "262077");  // error 5: no text, no number
+    bool seen = false;
+    for (int round = 0; round < 40 && !seen; ++round) {
+        ASSERT_TRUE(ReadFrames(3, 1, raw, scaled));
+        for (size_t i = 0; i + 2 < raw.size(); i += 3) {
+            if (raw[i + 1] == 262079) {
+                EXPECT_EQ(scaled[i + 1], -10000000007.0);
+                EXPECT_EQ(raw[i + 2], 262077);
+                EXPECT_EQ(scaled[i + 2], -1e10);
+                seen = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(TBV8386OverTheApi, LargeRangeDoublesTheSerialScale)
+{
+    Create();
+    m_Sim.SetEntry("answer", "GETINFO",
+                   "Name:            TBV8386\r\nSerial:          2406013\r\nVersion:         1.024\r\n"
+                   "Measuring range: 95.000 mm");
+    m_Sim.SetEntry("answer", "OUTDIA_RS422", "DA");
+    m_Sim.SetEntry("value", "DA", "262072");
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(1, 3, raw, scaled));
+    EXPECT_DOUBLE_EQ(scaled.back(), 262.144);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 2000.0);
+}
+
+TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUTDIA_ETH", "DA");
+    m_Sim.SetEntry("answer", "OUTADD_ETH", "TIMESTAMP");
+    m_Sim.SetEntry("answer", "OUTSTATISTIC_ETH", "MIN");
+    m_Sim.SetEntry("value", "DA", "1500000");
+    m_Sim.SetEntry("value", "TIMESTAMP", "4294967295");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
+    EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
+    EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
+    EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    const size_t last = raw.size() - 3;
+    EXPECT_DOUBLE_EQ(scaled[last], 4294.967295);
+    EXPECT_DOUBLE_EQ(scaled[last + 1], 1.5);
+
+    // The sensor switches to segments: the header says so before any answer.
+    m_Sim.SetEntry("answer", "MEASMODE", "SEGMENT");
+    m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A S2C");
+    bool segments = false;
+    for (int i = 0; i < 100 && !segments; ++i) {
+        ReadFrames(4, 1, raw, scaled);
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
+        segments = T86Kinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
+    }
+    EXPECT_TRUE(segments) << ::testing::PrintToString(T86Kinds(m_Handle));
+    EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name3"), "Segment 2, Center axis (scaled)");
+}
+
+TEST_F(TBV8386OverTheApi, VideoSignalsFromInterleavedPackets)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUTVID_ETH", "LIGHT THRES");
+    m_Sim.SetEntry("video", "every", "4");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << T86Error(m_Handle);
+    EXPECT_EQ(T86Int(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
+    EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
+    EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#2"), "Light");
+    EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#3"), "LightTable");
+    EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#4"), "Threshold");
+    EXPECT_EQ(T86Text(m_Handle, "SA_ActivateSignalCmd"), "S_Command=Update_OutputVideo_ETH");
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 0.0);
+    EXPECT_EQ(T86Int(m_Handle, "IA_VideoSignalsPerFrame"), 2);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        int32_t code = -1;
+        for (int i = 0; i < 400 && code != 0; ++i) {
+            code = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
+            if (code != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_EQ(code, 0) << T86Error(m_Handle);
+        std::vector<char> light(4096);
+        std::vector<char> thres(4096);
+        uint32_t lightLen = uint32_t(light.size());
+        uint32_t thresLen = uint32_t(thres.size());
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoLight", light.data(), &lightLen), 0);
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoThreshold", thres.data(), &thresLen), 0);
+        ASSERT_EQ(lightLen, 1536u);
+        ASSERT_EQ(thresLen, 1536u);
+        // Find the record by its first pixel, then every pixel must match.
+        uint16_t first = 0;
+        std::memcpy(&first, light.data(), 2);
+        uint64_t record = 0;
+        bool found = false;
+        for (uint64_t n = 0; n < 200000 && !found; ++n) {
+            found = NivoraSim::InterleavedVideoPixel(n, 1, 0) == first &&
+                    NivoraSim::InterleavedVideoPixel(n, 1, 1) == uint16_t(uint8_t(light[2]) | uint8_t(light[3]) << 8);
+            record = n;
+        }
+        ASSERT_TRUE(found);
+        for (int j = 0; j < 768; ++j) {
+            uint16_t l = 0;
+            uint16_t t = 0;
+            std::memcpy(&l, light.data() + 2 * j, 2);
+            std::memcpy(&t, thres.data() + 2 * j, 2);
+            ASSERT_EQ(l, NivoraSim::InterleavedVideoPixel(record, 1, j)) << j;
+            ASSERT_EQ(t, NivoraSim::InterleavedVideoPixel(record, 3, j)) << j;
+        }
+        std::vector<int32_t> raw;
+        std::vector<double> scaled;
+        ASSERT_TRUE(ReadFrames(1, 1, raw, scaled));
+    }
+}
+
+TEST_F(TBV8386OverTheApi, AutomaticOpenInGapModeSelectsTheGapEdge)
+{
+    Create();
+    m_Sim.SetEntry("answer", "MEASMODE", "GAP");
+    m_Sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
+    m_Sim.SetEntry("answer", "OUTGAP_ETH", "NONE");
+    ASSERT_EQ(SetParameterInt(m_Handle, "IP_AutomaticMode", 3), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    const std::vector<std::string> sent = m_Sim.Commands();
+    const auto get = std::find(sent.begin(), sent.end(), "OUTGAP_ETH\r\n");
+    ASSERT_NE(get, sent.end());
+    EXPECT_NE(std::find(get, sent.end(), "OUTGAP_ETH GA\r\n"), sent.end());
+}

@@ -1,0 +1,159 @@
+// The main window in-process on the real driver, connected from the command
+// line to the simulated PRX4986, whose answer to one after-open command
+// takes two seconds: the window's timers keep running through the connect,
+// the first plotted block and the disconnect, and the measurement page
+// holds the simulator's distances.
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "AsciiSensorSim.h"
+
+#include "Dialogs/DAQ/daqplugin.h"
+#include "Dialogs/DAQ/daqview/daqview.h"
+#include "General/SignalManager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// A 50 ms timer, the worst lateness of its ticks and how many were more
+// than 100 ms late. A blocked GUI thread shows as one tick seconds late; a
+// busy machine delays a tick now and then, so the checks allow two such ticks
+// of less than 500 ms.
+class TimerLateness {
+public:
+    TimerLateness()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            const qint64 now = m_clock.elapsed();
+            note(now - m_lastMs - 50);
+            m_lastMs = now;
+        });
+    }
+    void restart()
+    {
+        m_clock.start();
+        m_lastMs = 0;
+        m_worstMs = 0;
+        m_lateTicks = 0;
+        m_timer.start(50);
+    }
+    // Includes the time since the last tick.
+    qint64 worstMs() const { return qMax(m_worstMs, m_clock.elapsed() - m_lastMs - 50); }
+    int lateTicks() const { return m_lateTicks + (m_clock.elapsed() - m_lastMs - 50 > 100 ? 1 : 0); }
+
+private:
+    void note(qint64 lateMs)
+    {
+        m_worstMs = qMax(m_worstMs, lateMs);
+        if (lateMs > 100)
+            ++m_lateTicks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0;
+    qint64 m_worstMs = 0;
+    int m_lateTicks = 0;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int distanceChannel(const ChannelInfos& infos)
+{
+    for (int i = 0; i < infos.valueChannelCount(); ++i) {
+        if (infos.isDistanceChannel(i))
+            return i;
+    }
+    return -1;
+}
+
+TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
+    sim.SetEntry("answer", "SLOW", "OK");
+    sim.SetEntry("hold", "SLOW", "2000");
+    sim.SetEntry("value", "DIST1", "32760");
+    sim.SetEntry("answer", "MEASRATE", "1.000");
+    ASSERT_TRUE(sim.StartPty());
+
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    QSettings().clear();
+    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
+    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    // The web-interface page without its embedded browser (no web engine offscreen).
+    QSettings().setValue(QStringLiteral("UseSurfane"), false);
+
+    const QLocale locale;
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    TimerLateness lateness;
+    lateness.restart();
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
+    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"),
+                                    QStringLiteral("IP_Interface=RS232"),
+                                    QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()),
+                                    QStringLiteral("IP_Baudrate=115200"), QStringLiteral("S_Command=Cmd_Generic"),
+                                    QStringLiteral("SP_CmdStr=\"SLOW\""),
+                                    QStringLiteral("CP_SensorAnswerTimeout=3000.0")});
+
+    // Connected, and the view drew samples it had.
+    ASSERT_TRUE(waitFor(
+        [&]() {
+            DaqPlugin* page = window->measurementPage();
+            DAQView* view = page ? page->getDaqViewInstance() : nullptr;
+            return view && page->dataBuffer()->sampleCount() > 0 && view->refreshCount() > 1;
+        },
+        40000));
+    EXPECT_LT(lateness.worstMs(), 500) << "connect through the first plotted block";
+    EXPECT_LE(lateness.lateTicks(), 2) << "connect through the first plotted block, worst " << lateness.worstMs();
+    std::printf("timer lateness, connect: worst %lld ms, %d ticks over 100 ms\n", qint64(lateness.worstMs()),
+                lateness.lateTicks());
+    // The slow command was answered before the measurement began.
+    EXPECT_GE(sinceConnect.elapsed(), 2000);
+    EXPECT_EQ(window->baseSensorType(), 42);
+
+    const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
+    const int channel = distanceChannel(buffer->channelInfos());
+    ASSERT_GE(channel, 0);
+    // 32760 of 2^16 steps in the 10 mm range.
+    EXPECT_NEAR(buffer->valueAt(buffer->sampleCount() - 1, channel), 5.0, 1e-6);
+
+    lateness.restart();
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }, 20000));
+    EXPECT_LT(lateness.worstMs(), 500) << "disconnect";
+    EXPECT_LE(lateness.lateTicks(), 2) << "disconnect, worst " << lateness.worstMs();
+    std::printf("timer lateness, disconnect: worst %lld ms, %d ticks over 100 ms\n", qint64(lateness.worstMs()),
+                lateness.lateTicks());
+
+    window.reset();
+    QLocale::setDefault(locale);
+    sim.Stop();
+}
+
+}  // namespace
