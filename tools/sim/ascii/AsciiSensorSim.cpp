@@ -531,10 +531,4 @@ void AsciiSensorSim::HostedStreamFrames(uint64_t first, int count, std::string& 
     }
 }
 
-std::string AsciiSensorSim::Terminator() const
-{
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Script.terminator;
-}
-
 }  // namespace NivoraSim
