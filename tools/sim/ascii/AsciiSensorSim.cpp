@@ -108,6 +108,9 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
     if (name == "prompt") {
         return MakePromptDialect();
     }
+    if (name == "optarin") {
+        return MakeOptarinDialect();
+    }
     return nullptr;
 }
 

@@ -11,9 +11,10 @@
 // matters). Directives every dialect reads:
 //
 //   dialect <name>           dollar ("$KEY...": echo, values, "OK\r\n" or an
-//                            error reply), veltrane, or prompt (the ASCII
+//                            error reply), veltrane, prompt (the ASCII
 //                            command set: "KEY params", answers ending in
-//                            "\r\n->"; AsciiPromptDialect.cpp)
+//                            "\r\n->"; AsciiPromptDialect.cpp) or optarin
+//                            (STX/EOT frames, ACK/NAK; AsciiOptarinDialect.cpp)
 //   name <text>              the model's name, for the program's banner
 //   terminator <bytes>       end of a command line (default \r\n)
 //   escape <bytes>           each of these bytes is a command by itself
@@ -194,6 +195,7 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name);
 std::unique_ptr<AsciiDialect> MakeDollarDialect();
 std::unique_ptr<AsciiDialect> MakeVeltraneDialect();
 std::unique_ptr<AsciiDialect> MakePromptDialect();
+std::unique_ptr<AsciiDialect> MakeOptarinDialect();
 
 class AsciiSensorSim {
 public:

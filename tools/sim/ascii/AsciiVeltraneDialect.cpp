@@ -14,10 +14,16 @@
 //                            "{MF}/{SA}" or "1000/{ST}/240"
 //   single <key>             key answers one measurement (DM; SO of PRK442x)
 //   noecho <key>             key takes effect but is not answered
-//   stream kind ldm|prk442   ldm: "SD" holds format (0 decimal, 1 hex, 2
+//   stream kind ldm|ldm301|prk442
+//                            ldm: "SD" holds format (0 decimal, 1 hex, 2
 //                            binary) and content (0 distance, 1 + signal,
 //                            2 + temperature, 3 both), "TE" the terminator
-//                            index; prk442: "SD" holds d, h or s
+//                            index; ldm301: the same settings, lines begin
+//                            "D" or "H" and binary frames are 7-bit groups
+//                            (3-byte speed and distance in mm, 1-byte
+//                            signal / 128, 2-byte temperature in 0.1 °C);
+//                            prk442: "SD" holds d, h or s
+//   speed <key>              the frames key starts carry a speed first
 //   value distance|signal|temperature|error <number>
 //                            fixed values of every measurement; without a
 //                            distance the distances count up by 1 mm per
@@ -37,7 +43,7 @@ namespace NivoraSim {
 namespace {
 
 const std::vector<std::string> kVeltraneKeywordDirectives = {"answer", "error", "set",    "silent", "noise",
-                                                     "raw",    "track", "single", "noecho"};
+                                                     "raw",    "track", "single", "noecho", "speed"};
 
 const char* const kTerminators[] = {"\r\n", "\r", "\n", "\x02", "\x03", "\t", " ", ",", ":", ";"};
 
@@ -64,7 +70,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "track" || directive == "single" || directive == "noecho" || directive == "stream" ||
-               directive == "value";
+               directive == "value" || directive == "speed";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -76,8 +82,11 @@ private:
     std::string Expand(const AsciiScript& script, const std::string& body, const std::string& parameters) const;
     double Value(const AsciiScript& script, const char* name, double fallback, bool* given = nullptr) const;
     std::string Frame(const AsciiScript& script, uint64_t n) const;
+    std::string FrameLdm301(const AsciiScript& script, uint64_t n) const;
 
     std::string m_Tracking;
+    // The frames of the running command carry a speed value first.
+    bool m_Speed = false;
     uint64_t m_Single = 0;
 };
 
@@ -172,6 +181,7 @@ bool VeltraneDialect::Answer(AsciiScript& script, const std::string& line, std::
         answer = out + *error + "\r\n";
         return true;
     }
+    m_Speed = script.Has("speed", keyword);
     if (script.Has("track", keyword)) {
         m_Tracking = keyword;
         return false;
@@ -235,6 +245,9 @@ std::string VeltraneDialect::Frame(const AsciiScript& script, uint64_t n) const
     const int signal = int(Value(script, "signal", 16.0));
     const double temperature = Value(script, "temperature", 45.0);
     char text[96];
+    if (kind && *kind == "ldm301") {
+        return FrameLdm301(script, n);
+    }
     if (kind && *kind == "prk442") {
         const std::string sd = State(script, "SD");
         const char letter = sd.empty() ? 'd' : sd[0];
@@ -292,6 +305,92 @@ std::string VeltraneDialect::Frame(const AsciiScript& script, uint64_t n) const
         line += text;
     }
     (void)fixed;
+    return line + terminator;
+}
+
+// Speed and distance count in mm: distance n mod 8192, speed 500 - n mod 1000.
+std::string VeltraneDialect::FrameLdm301(const AsciiScript& script, uint64_t n) const
+{
+    const double distance = Value(script, "distance", double(n % 8192) / 1000.0);
+    const double speed = Value(script, "speed", (500.0 - double(n % 1000)) / 1000.0);
+    bool isError = false;
+    const int error = int(Value(script, "error", 0.0, &isError));
+    const int signal = int(Value(script, "signal", 2048.0));
+    const double temperature = Value(script, "temperature", 25.5);
+    const std::vector<std::string> sd = Words(State(script, "SD"));
+    const int format = sd.size() > 0 ? std::atoi(sd[0].c_str()) : 0;
+    const int content = sd.size() > 1 ? std::atoi(sd[1].c_str()) : 0;
+    const int te = std::atoi(State(script, "TE").c_str());
+    const char* terminator = te >= 0 && te < 10 ? kTerminators[te] : kTerminators[0];
+    const bool withSignal = content == 1 || content == 3;
+    const bool withTemperature = content == 2 || content == 3;
+    char text[64];
+    if (format == 2) {
+        auto group3 = [&](double value, bool first) {
+            long v = std::lround(value * 1000.0);
+            unsigned bits = unsigned(v) & 0xFFFFFu;
+            std::string g;
+            unsigned b0 = (bits >> 14) & 0x3F;
+            if (isError) {
+                b0 = 0x40;
+                bits = unsigned(error);
+            }
+            g += char((first ? 0x80 : 0) | b0);
+            g += char((bits >> 7) & 0x7F);
+            g += char(bits & 0x7F);
+            return g;
+        };
+        std::string frame;
+        if (m_Speed) {
+            frame += group3(speed, true);
+        }
+        frame += group3(distance, !m_Speed);
+        if (withSignal) {
+            frame += char((signal / 128) & 0x7F);
+        }
+        if (withTemperature) {
+            const unsigned t = unsigned(std::lround(temperature * 10.0)) & 0x3FFF;
+            frame += char((t >> 7) & 0x7F);
+            frame += char(t & 0x7F);
+        }
+        return frame;
+    }
+    std::string line;
+    const bool hex = format == 1;
+    if (isError) {
+        std::snprintf(text, sizeof text, "%sE%02d", hex ? "H" : "D", error);
+        line = text;
+        if (m_Speed) {
+            std::snprintf(text, sizeof text, "%sE%02d", hex ? "" : " ", error);
+            line += text;
+        }
+    } else {
+        line = hex ? "H" : "D";
+        auto value = [&](double v) {
+            if (hex) {
+                std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(std::lround(v * 1000.0)) & 0xFFFFFFUL);
+            } else {
+                std::snprintf(text, sizeof text, "%9.3f", v);
+            }
+            return std::string(text);
+        };
+        if (m_Speed) {
+            line += value(speed) + " ";
+        }
+        line += value(distance);
+    }
+    if (withSignal) {
+        std::snprintf(text, sizeof text, hex ? " %04X" : " %5d", signal);
+        line += text;
+    }
+    if (withTemperature) {
+        if (hex) {
+            std::snprintf(text, sizeof text, " %03lX", static_cast<unsigned long>(std::lround(temperature * 10.0)) & 0xFFFUL);
+        } else {
+            std::snprintf(text, sizeof text, " %5.1f", temperature);
+        }
+        line += text;
+    }
     return line + terminator;
 }
 

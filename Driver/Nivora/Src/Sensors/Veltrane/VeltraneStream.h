@@ -113,4 +113,38 @@ int GetFrameType442x(const XJBinaryBuffer& line, bool commandRunning);
 // content 1: decimal lines carry the signal strength as well.
 ConvertResult Convert442x(int32 content, bool commandRunning, const uint8* data, int32 length, XJBinaryBuffer& out);
 
+// ---------------------------------------------------------------------------
+// PRK4474 (LDM301 module): a speed value may lead every frame; decimal
+// lines begin "D", hexadecimal lines "H" (error lines "DE", "HE"); binary
+// frames are 7-bit byte groups whose first byte has bit 7 set.
+
+struct Format4474 {
+    int32 format = -1;   // 0 decimal lines, 1 hexadecimal lines, 2 binary
+    int32 content = -1;  // 0..3
+    int32 terminator = 0;
+    bool speed = false;  // a speed value leads the frame
+};
+
+// Bytes of a frame on the wire; 0 when the content is unknown.
+int32 BytesPerFrame4474(int32 format, int32 content, bool speed);
+int32 ValuesPerFrame4474(int32 content, bool speed);
+// The output index of value position (0 speed, 1 distance, 2 signal, 3 temperature).
+int32 OutputIndex4474(int32 position, int32 content, bool speed);
+int GetFrameType4474(int32 format, const XJBinaryBuffer& line);
+
+// What ExtractBinaryFrame4474 found at the position.
+enum BinaryPiece : int {
+    PieceNone = 0,     // nothing whole yet: the bytes from position on wait
+    PieceFrame = 1,    // a binary frame
+    PieceLine = 2,     // a text line between the frames
+    PieceDropped = 3,  // dropped bytes of no frame and of no line
+};
+int ExtractBinaryFrame4474(XJBinaryBuffer& piece, const uint8* data, int32 length, int32& position,
+                           int32 frameLength, const char* terminator, int32& dropped);
+// One binary value by tag (D0h speed, D1h distance, D2h signal, D3h temperature).
+void AppendBinaryValue4474(XJBinaryBuffer& out, const uint8* bytes, int32& position, uint8 tag);
+// Converts one cut line or binary frame.
+void ConvertPiece4474(const Format4474& format, const XJBinaryBuffer& piece, XJBinaryBuffer& out);
+ConvertResult Convert4474(const Format4474& format, const uint8* data, int32 length, XJBinaryBuffer& out);
+
 }  // namespace VeltraneStream

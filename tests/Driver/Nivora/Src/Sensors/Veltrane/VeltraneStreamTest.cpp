@@ -268,4 +268,90 @@ TEST(VeltraneFrames, WireLengthsOfThePRK4454)
     EXPECT_EQ(BytesPerFrame4454(-1, 0), 0);
 }
 
+struct Case4474 {
+    const char* name;
+    int32 format;
+    int32 content;
+    bool speed;
+    std::string input;
+    const char* records;
+    const char* rest;
+    int32 syncLost;
+};
+
+class Stream4474 : public ::testing::TestWithParam<Case4474> {};
+
+TEST_P(Stream4474, SameRecordsAtEverySplit)
+{
+    const Case4474& c = GetParam();
+    Format4474 f;
+    f.format = c.format;
+    f.content = c.content;
+    f.speed = c.speed;
+    auto convert = [&](const uint8* d, int32 n, XJBinaryBuffer& out) { return Convert4474(f, d, n, out); };
+    for (size_t split = 0; split <= c.input.size(); ++split) {
+        const Outcome o = ConvertSplit(c.input, split, convert);
+        EXPECT_EQ(o.records, c.records) << "split at " << split;
+        EXPECT_EQ(o.rest, c.rest) << "split at " << split;
+        EXPECT_EQ(o.syncLost, c.syncLost) << "split at " << split;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Stream4474,
+    ::testing::Values(
+        Case4474{"BinaryDistance", 2, 0, false, std::string("\x80\x01\x02", 3), "D1 0.13 F0", "", 0},
+        Case4474{"BinaryErrorBit", 2, 0, false, std::string("\xC0\x00\x02", 3), "D4 2 F0", "", 0},
+        Case4474{"BinaryNegative", 2, 0, false, std::string("\xBF\x7F\x7F", 3), "D1 -0.001 F0", "", 0},
+        Case4474{"BinaryTemperature", 2, 2, false, std::string("\x80\x01\x02\x01\x7F", 5), "D1 0.13 D3 25.5 F0", "",
+                 0},
+        Case4474{"BinaryNegativeTemperature", 2, 2, false, std::string("\x80\x00\x01\x7F\x7B", 5),
+                 "D1 0.001 D3 -0.5 F0", "", 0},
+        Case4474{"BinarySpeedAllThree", 2, 3, true, std::string("\x80\x00\x05\x00\x00\x07\x10\x00\x64", 9),
+                 "D0 0.005 D1 0.007 D2 2048 D3 10 F0", "", 0},
+        Case4474{"TextWithoutEndBeforeFrame", 2, 0, false, std::string("abcde\x80\x00\x07", 8), "D1 0.007 F0", "", 5},
+        Case4474{"TextLineBetweenFrames", 2, 0, false, std::string("TP21.5\xB0\x43\r\n\x80\x00\x07", 13),
+                 "'TP21.5\xB0\x43\r\n' D1 0.007 F0", "", 0},
+        Case4474{"FrameLosingAByte", 2, 0, false, std::string("\x80\x00\x80\x00\x07", 5), "D1 0.007 F0", "", 2},
+        Case4474{"TextWaitsForItsEnd", 2, 0, false, "OK", "", "OK", 0},
+        Case4474{"DecimalSpeedAndSignal", 0, 1, true, "D 1.234 12.345 250\r\n", "D0 1.234 D1 12.345 D2 250 F0", "",
+                 0},
+        Case4474{"DecimalErrorWithoutSpeed", 0, 0, false, "DE02\r\n", "D4 2 F0", "", 0},
+        Case4474{"DecimalErrorUnreadSignal", 0, 1, false, "DE02\r\n", "D4 2 D2 0 F0", "", 0},
+        Case4474{"DecimalSpeedError", 0, 0, true, "DE02 E04\r\n", "D4 2 D4 4 F0", "", 0},
+        Case4474{"EchoStaysText", 0, 0, false, "TP21.5\r\nD 1.5\r\n", "'TP21.5\r\n' D1 1.5 F0", "", 0},
+        Case4474{"DWithoutValueStaysText", 0, 0, false, "DF\r\n", "'DF\r\n'", "", 0},
+        Case4474{"Hexadecimal", 1, 0, false, "H003039\r\nHFFFFFF\r\n", "D1 12.345 F0 D1 -0.001 F0", "", 0},
+        Case4474{"HexadecimalSpeedSignalTemperature", 1, 3, true, "H0003E8 001234 00FA 0FF\r\n",
+                 "D0 1 D1 4.66 D2 250 D3 25.5 F0", "", 0},
+        Case4474{"HexadecimalError", 1, 0, false, "HE04\r\n", "D4 4 F0", "", 0},
+        Case4474{"DecimalLineInHexFormatStaysText", 1, 0, false, "D 1.5\r\n", "'D 1.5\r\n'", "", 0},
+        Case4474{"UnknownFormatLinesStayText", -1, -1, false, "D 1.5\r\npart", "'D 1.5\r\n'", "part", 0}),
+    [](const ::testing::TestParamInfo<Case4474>& info) { return std::string(info.param.name); });
+
+TEST(Frame4474, BytesValuesAndOutputIndexes)
+{
+    struct Row {
+        int32 format;
+        int32 content;
+        bool speed;
+        int32 bytes;
+        int32 values;
+        std::vector<int32> outputs;
+    };
+    const Row rows[] = {
+        {2, 3, true, 9, 4, {0, 1, 2, 3}}, {0, 0, false, 12, 1, {1}},       {0, 3, true, 34, 4, {0, 1, 2, 3}},
+        {1, 1, false, 14, 2, {1, 2}},     {2, 2, true, 8, 3, {0, 1, 3}},   {0, -1, true, 0, 0, {}},
+        {-1, 0, false, 0, 1, {1}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(BytesPerFrame4474(r.format, r.content, r.speed), r.bytes) << r.format << "/" << r.content;
+        EXPECT_EQ(ValuesPerFrame4474(r.content, r.speed), r.values) << r.content;
+        for (int32 p = 0; p < int32(r.outputs.size()); ++p) {
+            EXPECT_EQ(OutputIndex4474(p, r.content, r.speed), r.outputs[size_t(p)]) << r.content << " at " << p;
+        }
+        EXPECT_EQ(OutputIndex4474(r.values, r.content, r.speed), 0);
+    }
+}
+
 }  // namespace
