@@ -237,6 +237,45 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
     EXPECT_TRUE(EthSent(m_Sim, "TUNNEL3 \"GETINFO\\r\\n\\xe4\"\r\n"));
 }
 
+// The firmware updater's pair around a reboot: the object lets go of the
+// adapter after RESET and opens again on the same channel afterwards; only
+// the adapter's own interface can do it.
+TEST_F(EthAdapterOverTheApi, ReconnectionAroundAReboot)
+{
+    EthInstance adapter(52);
+    ASSERT_EQ(OpenAdapter(adapter, 3), 0) << EthApiError(adapter.handle);
+    SetParameterInt(adapter.handle, "CP_InsideFirmwareUpdate", 1);
+    SetParameterInt(adapter.handle, "CP_CheckAsyncError", 0);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Begin_EthReconnect"), 0) << EthApiError(adapter.handle);
+    EXPECT_TRUE(EthSent(m_Sim, "RESET\r\n"));
+    int32_t avail = 0;
+    EXPECT_EQ(DataAvail(adapter.handle, &avail), -3) << "closed";
+
+    SetParameterInt(adapter.handle, "CP_InsideFirmwareUpdate", 1);
+    SetParameterInt(adapter.handle, "CP_CheckAsyncError", 0);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Finish_EthReconnect"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << EthApiError(adapter.handle);
+    EXPECT_EQ(EthApiText(adapter.handle, "IA_Raw_Name1"), "Encoder4 (raw)") << "the same channel";
+    ASSERT_EQ(SetDoubleExecSCmd(adapter.handle, "Set_TimerRatio1", "SP_TimerRatio1", 0.25), 0)
+        << EthApiError(adapter.handle);
+    EXPECT_TRUE(EthSent(m_Sim, "TIMERPULSEWIDTH1 0.250\r\n"));
+
+    // The link object itself, opened on TCP/IP, cannot (the simulator takes
+    // one command connection at a time).
+    ASSERT_EQ(CloseSensor(adapter.handle), 0);
+    EthInstance link(52);
+    SetParameterInt(link.handle, "CP_OpenSensorAsInterface", 1);
+    ASSERT_EQ(ExecSCmd(link.handle, "Use_Defaults"), 0) << EthApiError(link.handle);
+    SetParameterInt(link.handle, "IP_RemotePort", m_Sim.CommandPort());
+    SetParameterDouble(link.handle, "CP_SensorAnswerTimeout", 3000.0);
+    ASSERT_EQ(OpenSensorTCPIP(link.handle, "127.0.0.1"), 0) << EthApiError(link.handle);
+    SetParameterInt(link.handle, "CP_InsideFirmwareUpdate", 1);
+    EXPECT_EQ(ExecSCmd(link.handle, "Begin_EthReconnect"), -1);
+    EXPECT_NE(EthApiError(link.handle).find("Reconnection only implemented for QJ8662/ETH interface"),
+              std::string::npos)
+        << EthApiError(link.handle);
+}
+
 TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
 {
     std::string error;

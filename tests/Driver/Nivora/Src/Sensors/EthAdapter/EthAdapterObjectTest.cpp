@@ -3,6 +3,7 @@
 // hand-made words.
 #include "Src/Sensors/EthAdapter/EthAdapterQJ8662.h"
 #include "Src/Sensors/EthAdapter/EthAdapterText.h"
+#include "Support/FakeHWInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +511,33 @@ TEST(EthAdapterData, FifoOverflowFlagWarnsWithoutDroppingThePacket)
     EXPECT_GE(adapter.m_SensorErrorMsgAsync.GetText().Find(
                   "Internal FIFO overflow at QJ8662/ETH. Reduce amount of transferred data."),
               0);
+}
+
+TEST(EthAdapterData, RawWordsAreWholeAndAnOddByteWaitsForTheNextCall)
+{
+    XJLogFileList logs;
+    EthAdapterQJ8662 adapter(logs);
+    FakeHWInterface* dev = new FakeHWInterface(&adapter, adapter.GetSensorLogs());
+    ParamExchange params;
+    params.SetParameter("IP_RingBufferSize", int32_t(65536), true);
+    ASSERT_EQ(dev->InitBuffer(params), 0);
+    adapter.m_hwIf[0].store(dev);
+    std::vector<uint16> words(100, 0xFFFF);
+    double last = -1.0;
+    adapter.ReadRawWords(words, last);
+    EXPECT_TRUE(words.empty()) << "nothing waits";
+
+    const uint8 first[] = {0x01, 0x18, 0x02, 0x19, 0x03};
+    dev->m_RingBuffer.Write(first, 5, false);
+    adapter.ReadRawWords(words, last);
+    EXPECT_EQ(words, (std::vector<uint16>{0x1801, 0x1902}));
+    const uint8 rest[] = {0x1A, 0x04, 0x1B};
+    dev->m_RingBuffer.Write(rest, 3, false);
+    adapter.ReadRawWords(words, last);
+    EXPECT_EQ(words, (std::vector<uint16>{0x1A03, 0x1B04})) << "the odd byte began the next word";
+    EXPECT_EQ(dev->m_RingBuffer.BufferFilled(), 0);
+    adapter.m_hwIf[0].store(nullptr);
+    delete dev;
 }
 
 }  // namespace
