@@ -243,6 +243,9 @@ private:
     ErrorCode readProtocolFile(const QVariantMap& parameters, QString* errorText);
     void readStateDescriptionFromSensor();
     int syncMode();
+    // Reads the int answer of a mode query; false when it failed or the
+    // type has no such mode.
+    bool modeQuery(const QString& command, const QString& answerName, int* value);
     // Frame layout of the expansion, built with the acquisition description.
     void buildExpansionPlan();
     struct FramePlan;

@@ -239,10 +239,34 @@ int SensorInstance::syncMode()
     if (m_sensorType == kMultiSensor || m_sensorType == kProtocolFile)
         return -1;
     int value = -1;
-    if (sendCommandGetInt(QStringLiteral("Is_SyncModeActive"), QStringLiteral("CA_SyncMode"), &value, nullptr) !=
-        kNoError)
+    if (!modeQuery(QStringLiteral("Is_SyncModeActive"), QStringLiteral("CA_SyncMode"), &value))
         return -1;
     return value;
+}
+
+bool SensorInstance::modeQuery(const QString& command, const QString& answerName, int* value)
+{
+    // A type without synchronisation or triggering refuses the query with
+    // ERR_FUNCTION_NOT_SUPPORTED: that is its answer "none", not a failure
+    // to report (the group instance skips such members likewise). Every
+    // other failure is recorded as usual.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_lastCommand = command;
+    ErrorCode result = SetParameterString(m_handle, "S_Command", toDriverText(command).constData());
+    recordResult(result, nullptr);
+    if (result != kNoError)
+        return false;
+    result = SensorCommand(m_handle);
+    if (result == kFunctionNotSupported) {
+        discardPendingError();
+        return false;
+    }
+    recordResult(result, nullptr);
+    if (result != kNoError)
+        return false;
+    result = GetParameterInt(m_handle, toDriverText(answerName).constData(), value);
+    recordResult(result, nullptr);
+    return result == kNoError;
 }
 
 bool SensorInstance::isSyncModeActive()
@@ -260,8 +284,7 @@ bool SensorInstance::isTriggerModeActive()
     if (m_sensorType == kMultiSensor || m_sensorType == kProtocolFile)
         return false;
     int value = -1;
-    if (sendCommandGetInt(QStringLiteral("Is_TriggerModeActive"), QStringLiteral("CA_TriggerModeActive"), &value,
-                          nullptr) != kNoError)
+    if (!modeQuery(QStringLiteral("Is_TriggerModeActive"), QStringLiteral("CA_TriggerModeActive"), &value))
         return false;
     return value != 0;
 }

@@ -273,6 +273,14 @@ void Translate(SocketCore& c, short re)
         if (re & POLLERR) {
             const int err = SoError(c.fd);
             c.closeReported = true;
+            // Closed for reading by this side, the kernel resets the
+            // connection when the peer's data still come (a streaming
+            // sensor): the abort is this side's own close, which Windows
+            // reports as WSAECONNABORTED, not the peer's reset.
+            if (c.shutdownLocal && (err == 0 || err == ECONNRESET)) {
+                c.Post(FD_CLOSE_BIT, int32(WSAECONNABORTED));
+                return;
+            }
             c.Post(FD_CLOSE_BIT, int32(err ? WsaErrorFromErrno(err) : WSAECONNRESET));
             return;
         }

@@ -189,4 +189,40 @@ TEST_F(RatesTest, SynchronisationAndTriggerQueries)
     EXPECT_TRUE(contains(names, "Disable_SyncMode") && contains(names, "Disable_TriggerMode"));
 }
 
+TEST_F(RatesTest, ATypeWithoutTheModeIsNoErrorButOtherFailuresAre)
+{
+    // The driver refuses both queries for a type without the mode; such a
+    // sensor is neither synchronised nor triggered, and nothing is shown.
+    auto refuse = [](const char* location) {
+        return [location](FakeNivora::Instance& in) {
+            return in.fail(-1, std::string("-1 (ERR_FUNCTION_NOT_SUPPORTED): ") + location);
+        };
+    };
+    FakeNivora::onCommand("Is_SyncModeActive", refuse("ZKSensor::IsSyncModeActive"));
+    FakeNivora::onCommand("Is_TriggerModeActive", refuse("ZKSensor::IsTriggerModeActive"));
+    FakeNivora::onCommand("Get_Info", [](FakeNivora::Instance& in) {
+        return in.fail(-8, "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): R::A, no answer");
+    });
+    SensorInstance sensor(42, 0);
+    ErrorRecorder errors(sensor);
+    EXPECT_FALSE(sensor.isSyncModeActive());
+    EXPECT_FALSE(sensor.isAnySyncModeActive());
+    EXPECT_FALSE(sensor.isTriggerModeActive());
+    EXPECT_EQ(0, errors.count()) << errors.reports().value(0).text.toStdString();
+    // The refusals were taken from the driver: the next failure reports only itself.
+    QString text;
+    EXPECT_EQ(-8, sensor.sensorCommand("Get_Info", &text));
+    EXPECT_EQ(QStringLiteral("-8 (ERR_TIMEOUT_READING_FROM_SENSOR): R::A, no answer"), text);
+    ASSERT_EQ(1, errors.count());
+
+    // A query that fails for another reason is still reported.
+    FakeNivora::onCommand("Is_SyncModeActive", [](FakeNivora::Instance& in) {
+        return in.fail(-8, "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): S::I, no answer");
+    });
+    EXPECT_FALSE(sensor.isAnySyncModeActive());
+    ASSERT_EQ(2, errors.count());
+    EXPECT_EQ(QStringLiteral("Is_SyncModeActive"), errors.reports()[1].command);
+    EXPECT_EQ(-8, errors.reports()[1].code);
+}
+
 }  // namespace

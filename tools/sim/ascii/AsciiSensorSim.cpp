@@ -520,4 +520,18 @@ bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
     return answered;
 }
 
+double AsciiSensorSim::HostedStreamRate() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect && m_Streaming.load() ? m_Dialect->StreamRate(m_Script) : 0.0;
+}
+
+void AsciiSensorSim::HostedStreamFrames(uint64_t first, int count, std::string& out)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->StreamFrames(m_Script, first, count, out);
+    }
+}
+
 }  // namespace NivoraSim

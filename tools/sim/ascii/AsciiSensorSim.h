@@ -275,6 +275,13 @@ public:
     // a value booked to another channel or out of order shows.
     static int32_t DollarStreamValue(const std::string& kind, uint64_t frame, int channel);
 
+    // A model hosted on another device's link (the channel of an interface
+    // adapter or card) instead of a port of its own answers through
+    // AnswerLine; its stream's rate while it is on (0 when off), and its
+    // frames as it would send them on a serial link.
+    double HostedStreamRate() const;
+    void HostedStreamFrames(uint64_t first, int count, std::string& out);
+
 private:
     bool Handle(const std::string& line, std::string& answer);
     void StartStream();

@@ -21,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTuneHoldMs = 80;
 // An answer the driver never comes to the rate for is dropped.
 constexpr int kPendingLimitMs = 1000;
+// A sensor that restarts at its default rate before it answers takes this
+// long; the driver moves its port and clears its buffers meanwhile.
+constexpr int kRestartAnswerMs = 400;
 // Frames an unpaced stream makes at a time.
 constexpr int kUnpacedBatch = 512;
 
@@ -477,13 +480,13 @@ void PRXSensorSim::SetRate(int rate)
     }
 }
 
-void PRXSensorSim::Queue(const std::string& bytes)
+void PRXSensorSim::Queue(const std::string& bytes, int delayMs)
 {
-    if (m_InTune && PortRate() == m_Rate.load()) {
+    if (delayMs <= 0 && m_InTune && PortRate() == m_Rate.load()) {
         m_Pty.WriteAll(bytes);
         return;
     }
-    m_Pending.push_back(Pending{bytes, Clock::now()});
+    m_Pending.push_back(Pending{bytes, Clock::now() + std::chrono::milliseconds(std::max(delayMs, 0))});
 }
 
 std::string PRXSensorSim::LongAnswer(int code, const std::string& data, bool error) const
@@ -654,7 +657,8 @@ void PRXSensorSim::Handle(const Command& c)
     const bool shortFrame = !s.tbv4 && (c.code & 0x200) != 0;
     const long first = shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
     const auto reset = s.defaults.find(c.code);
-    if (reset != s.defaults.end() && reset->second.second) {
+    const bool restarts = reset != s.defaults.end() && reset->second.second;
+    if (restarts) {
         SetRate(reset->second.first);
     }
     const auto error = s.errors.find(c.code);
@@ -709,7 +713,7 @@ void PRXSensorSim::Handle(const Command& c)
         answer = s.tbv4 ? TBVAnswer(c.code, body, false)
                         : shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
     }
-    Queue(answer);
+    Queue(answer, restarts ? kRestartAnswerMs : 0);
     if (error != s.errors.end()) {
         return;
     }
@@ -856,7 +860,14 @@ void PRXSensorSim::Run()
     // Unpaced: frames made but not yet taken by the pty.
     std::string unpacedOut;
     size_t unpacedAt = 0;
+    // A pty carries no rate: bytes count at the rate the port had when they
+    // were written. Bytes found now came after the last poll that found
+    // none, so at the rate seen before that poll or at the rate seen now. A
+    // driver that sends and then moves its port (as after "Set_Default")
+    // is heard although this thread looks only after the move.
+    int quietRate = PortRate();
     while (m_Running.load()) {
+        const int rateBeforePoll = PortRate();
         pollfd pfd = {m_Pty.Master(), short(POLLIN | (unpacedAt < unpacedOut.size() ? POLLOUT : 0)), 0};
         const bool readable = poll(&pfd, 1, 1) > 0 && (pfd.revents & POLLIN);
         const int portRate = PortRate();
@@ -866,10 +877,14 @@ void PRXSensorSim::Run()
             m_InTuneSince = Clock::now();
         }
         m_InTune = tune;
+        const bool heard = tune || quietRate == m_Rate.load();
+        if (!readable) {
+            quietRate = rateBeforePoll;
+        }
         if (readable) {
             const ssize_t n = read(m_Pty.Master(), buf, sizeof(buf));
             if (n > 0) {
-                if (!tune || m_Silent.load()) {
+                if (!heard || m_Silent.load()) {
                     m_Garbled.fetch_add(size_t(n));
                 } else {
                     m_Input.append(buf, size_t(n));
@@ -877,11 +892,16 @@ void PRXSensorSim::Run()
                 }
             }
         }
+        // A command may have moved the sensor's own rate: then it is out of
+        // tune until the port follows, and nothing pending or streamed goes
+        // out at the rate the loop saw before the command.
+        const bool inTune = tune && portRate == m_Rate.load();
+        m_InTune = inTune;
         while (!m_Pending.empty() && MsSince(m_Pending.front().since) > kPendingLimitMs) {
             m_Pending.pop_front();
         }
-        if (tune && !m_Pending.empty() && MsSince(m_InTuneSince) >= kTuneHoldMs && !m_Silent.load()) {
-            while (!m_Pending.empty()) {
+        if (inTune && !m_Pending.empty() && MsSince(m_InTuneSince) >= kTuneHoldMs && !m_Silent.load()) {
+            while (!m_Pending.empty() && MsSince(m_Pending.front().since) >= 0.0) {
                 m_Pty.WriteAll(m_Pending.front().bytes);
                 m_Pending.pop_front();
             }
@@ -901,7 +921,7 @@ void PRXSensorSim::Run()
                      ++i) {
                     AppendStreamFrame(unpacedOut, raw);
                 }
-                if (!tune) {
+                if (!inTune) {
                     unpacedOut.assign(unpacedOut.size(), char(0xFF));
                 } else {
                     m_ValuesSent.fetch_add(m_FramesMade - before);
@@ -939,7 +959,7 @@ void PRXSensorSim::Run()
             }
         }
         streamed = due;
-        if (!tune) {
+        if (!inTune) {
             // A wrong rate turns every byte into garbage.
             out.assign(out.size(), char(0xFF));
         } else if (!m_Video.load()) {

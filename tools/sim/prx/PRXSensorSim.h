@@ -202,6 +202,7 @@ private:
     };
     struct Pending {
         std::string bytes;
+        // When the sensor sends it.
         std::chrono::steady_clock::time_point since;
     };
 
@@ -223,7 +224,8 @@ private:
     void ResetMemory();
     // One more frame of the stream in the current format, appended.
     void AppendStreamFrame(std::string& out, uint32_t raw);
-    void Queue(const std::string& bytes);
+    // delayMs: the answer is due that long after now (a sensor that restarts first).
+    void Queue(const std::string& bytes, int delayMs = 0);
     void SetRate(int rate);
 
     PtyPair m_Pty;

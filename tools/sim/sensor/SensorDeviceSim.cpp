@@ -259,6 +259,22 @@ void SensorDeviceSim::RunTcp()
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, 20) <= 0) {
             continue;
         }
+        // The connected driver's end first: a driver that closes and
+        // connects again is served on the new connection, not refused
+        // because its close and its connect came in one round.
+        if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t n = recv(fds[1].fd, buf, sizeof(buf), 0);
+            if (n <= 0) {
+                std::lock_guard<std::mutex> lock(m_WriteLock);
+                close(m_Client);
+                m_Client = -1;
+                m_HasPeer.store(false);
+            } else {
+                for (const std::string& answer : Take(buf, size_t(n))) {
+                    WriteTcp(answer);
+                }
+            }
+        }
         if (fds[0].revents & POLLIN) {
             const int client = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -273,19 +289,6 @@ void SensorDeviceSim::RunTcp()
                     m_HasPeer.store(true);
                     m_Connections.fetch_add(1);
                 }
-            }
-        }
-        if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = recv(fds[1].fd, buf, sizeof(buf), 0);
-            if (n <= 0) {
-                std::lock_guard<std::mutex> lock(m_WriteLock);
-                close(m_Client);
-                m_Client = -1;
-                m_HasPeer.store(false);
-                continue;
-            }
-            for (const std::string& answer : Take(buf, size_t(n))) {
-                WriteTcp(answer);
             }
         }
     }

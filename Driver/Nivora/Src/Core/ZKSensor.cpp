@@ -555,6 +555,11 @@ int32 ZKSensor::FramesInBytes(int32 bytes, int32 bytesPerFrame)
     return bytesPerFrame > 0 ? bytes / bytesPerFrame : 0;
 }
 
+int32 ZKSensor::FramesBeforeNextRecord(int32, int32 frames)
+{
+    return frames;
+}
+
 int32 ZKSensor::FrameHeaderBytes()
 {
     return 0;

@@ -274,6 +274,10 @@ public:
     virtual int32 ValsPerFrameForTransferData();
     virtual XJStringA DataConvHint();
     virtual int32 FramesInBytes(int32 bytes, int32 bytesPerFrame);
+    // Read lock of the data ring buffer held, a frame at offset: how many of
+    // the frames counted there a transfer may take. A class that stores
+    // other records between its frames stops at the next one.
+    virtual int32 FramesBeforeNextRecord(int32 offset, int32 frames);
     virtual int32 ValuesAvailForTransferData();
     virtual int32 FrameHeaderBytes();
     virtual int32 FrameTrailerBytes();

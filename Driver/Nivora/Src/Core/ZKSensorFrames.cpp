@@ -337,7 +337,7 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
         int32 dropped = 0;
         ring.Read(nullptr, startOffset, &dropped);
     }
-    frames = std::min(frames, maxFrames);
+    frames = FramesBeforeNextRecord(0, std::min(frames, maxFrames));
     if (m_TimestampHelper.m_TransferDataTS.load() == 0.0 && m_TimestampHelper.m_LastReceiveTime.load() != 0.0) {
         XJAutoLock lock(m_DataStateLock);
         m_TimestampHelper.SetTransferDataTS(m_TimestampHelper.m_LastReceiveTime.load());
@@ -417,6 +417,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     int32 startOffset = 0;
     if (framesWanted >= 0) {
         frames = CalcFrames(true, &startOffset);
+        frames = FramesBeforeNextRecord(startOffset, frames);
     }
     if (framesWanted < 0 || frames < framesWanted) {
         ring.Unlock(XJRingBuffer::kLockRead);

@@ -186,6 +186,8 @@ bool QJ8662_EthDrv::OpenDevice(ParamExchange& params)
     double connectTimeout = -1.0;
     params.ExtractParameter("CP_RemoteAddr", remoteAddress, m_ErrorMsg, true);
     params.ExtractParameter("CP_ConnectTimeout", connectTimeout, -1.0, 100000.0, m_ErrorMsg, false);
+    int32_t remotePort = -1;
+    params.ExtractParameter("CP_RemotePort", remotePort, 0, 65535, m_ErrorMsg, false);
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, remoteAddress= %s, connectTimeout= %.3f",
            static_cast<void*>(this), remoteAddress.c_str(), connectTimeout);
     if (m_ErrorMsg.HasError()) {
@@ -211,6 +213,9 @@ bool QJ8662_EthDrv::OpenDevice(ParamExchange& params)
     open.SetParameter("IP_AutomaticMode", int32_t(0), true);
     if (connectTimeout >= 0.0) {
         open.SetParameter("IP_ConnectTimeout", connectTimeout, true);
+    }
+    if (remotePort >= 0) {
+        open.SetParameter("IP_RemotePort", remotePort, true);
     }
     if (m_Adapter->Open(open) != 0) {
         XJStringA text;

@@ -92,7 +92,8 @@ public:
     const uint8* GetReceivedData(int channel, size_t& len, double& timestamp) override;
     void ReadDataDone() override;
 
-    // CP_RemoteAddr (required) and CP_ConnectTimeout; creates and opens the
+    // CP_RemoteAddr (required), CP_ConnectTimeout and CP_RemotePort (the
+    // command port, when not the adapter's own); creates and opens the
     // adapter object. False with the reason in m_ErrorMsg.
     bool OpenDevice(ParamExchange& params);
     void CloseDevice();

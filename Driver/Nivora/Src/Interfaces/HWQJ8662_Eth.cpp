@@ -123,7 +123,11 @@ int HWQJ8662_Eth::OpenInterface(ParamExchange& paramIn)
     bool showTimeouts = false;
     double connectTimeout = -1.0;
     int32_t syncMaster = -1;
+    // The adapter's command port (its own, 10001, unless given: a simulated
+    // adapter on loopback).
+    int32_t remotePort = -1;
     CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_RemoteAddr", remoteAddr, m_HWErrorMsgMain, true));
+    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_RemotePort", remotePort, 0, 65535, m_HWErrorMsgMain, false));
     if (IsAdapterOwner()) {
         CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_ChannelNumber", channel, -1, 8, m_HWErrorMsgMain, true));
     } else {
@@ -153,9 +157,15 @@ int HWQJ8662_Eth::OpenInterface(ParamExchange& paramIn)
 
     XJStringA deviceName;
     deviceName.Format("QJ8662_ETH::%s", remoteAddr.c_str());
+    if (remotePort >= 0) {
+        deviceName.FormatAppend(":%d", int(remotePort));
+    }
     ParamExchange driverParams;
     driverParams.SetParameter("CP_DeviceName", deviceName, true);
     driverParams.SetParameter("CP_RemoteAddr", remoteAddr, true);
+    if (remotePort >= 0) {
+        driverParams.SetParameter("CP_RemotePort", remotePort, true);
+    }
     driverParams.SetParameter("CP_ChannelNumber", channel, true);
     if (connectTimeout >= 0.0) {
         driverParams.SetParameter("CP_ConnectTimeout", connectTimeout, true);

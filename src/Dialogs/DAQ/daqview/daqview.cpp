@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMap>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QSettings>
 #include <QTimerEvent>
@@ -49,6 +50,9 @@ DAQView::DAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* p
     , m_sensor(sensor)
 {
     connect(ui->splitter, &QSplitter::splitterMoved, this, &DAQView::onSplitterMoved);
+    // The table changes width with the splitter (its scroll bar comes and
+    // goes), the sidebars and the window, not all of which reach the view.
+    ui->tableChannelInfo->viewport()->installEventFilter(this);
     connect(ui->btnSwitchAxesMode, &QAbstractButton::clicked, this, [this] { applyAxisMode(); });
     loadSettings();
     m_header->setCheckBoxVisible(true);
@@ -85,6 +89,7 @@ DAQView::~DAQView()
     // The plots and the splitter go after this part of the view: nothing of
     // theirs may call back into it meanwhile.
     ui->plotDaq->registerHoverCallback(nullptr);
+    ui->tableChannelInfo->viewport()->removeEventFilter(this);
     for (QObject* sender : {static_cast<QObject*>(ui->plotDaq), static_cast<QObject*>(ui->plotSlider),
                             static_cast<QObject*>(ui->splitter), static_cast<QObject*>(ui->btnSwitchAxesMode),
                             static_cast<QObject*>(ui->btnInvertVerticalAxis)})
@@ -237,6 +242,21 @@ void DAQView::updateWindowSize()
         updateHeaderColumns();
     fitTableColumns();
     m_resizeTimer->start(500);
+}
+
+bool DAQView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == ui->tableChannelInfo->viewport() && !m_fittingColumns) {
+        auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) {
+            m_fittingColumns = true;
+            fitTableColumns();
+            m_fittingColumns = false;
+            // As after a window resize: the columns go back to the user later.
+            m_resizeTimer->start(500);
+        }
+    }
+    return BaseDAQView<PlotChannelData>::eventFilter(watched, event);
 }
 
 void DAQView::onSplitterMoved(int pos)

@@ -127,6 +127,8 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // Refits the channel columns whenever the table's width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     XJDataBuffer* dataBuffer() const override { return m_buffer; }
     ManagedSensorInstance* managedSensor() const override { return m_sensor; }
 
@@ -152,6 +154,7 @@ private:
     qint64 m_lastFullUpdate = 0;
     qint64 m_lastOverviewRefresh = 0;
     int m_lastSplitterPosition = 0;
+    bool m_fittingColumns = false;
     QRectF m_lastPlotArea;
     QVarLengthArray<double, 256> m_unitFactors;
     bool m_keepPlotAreaAtReload = false;

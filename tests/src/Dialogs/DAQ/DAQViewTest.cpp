@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace DAQViewTest;
 
@@ -408,6 +411,67 @@ TEST_F(DAQViewFixture, RendersTheViewTablesAndSingleValues)
         }
     }
 
+}
+
+TEST_F(DAQViewFixture, ChannelColumnsFollowTheTableWhenItIsResized)
+{
+    // Enough rows that a short table needs its vertical scroll bar.
+    QVector<ChannelRow> rows;
+    static QByteArray names[12];
+    for (int i = 0; i < 12; ++i) {
+        names[i] = QByteArray("Distance ") + QByteArray::number(i + 1);
+        rows.append({names[i].constData(), "mm", true, 0});
+    }
+    build(rows);
+    fillBuffer(buffer, 1.7e12, 1000, [](int c, int i) { return 100.0 * c + i * 0.001; });
+    view->show();
+    view->resize(1400, 900);
+    QCoreApplication::processEvents();
+    view->refreshTick(qint64(1.7e12));
+    view->updateWindowSize();
+    QTableWidget* table = view->channelTable();
+    QHeaderView* header = table->horizontalHeader();
+    auto* splitter = view->findChild<QSplitter*>(QStringLiteral("splitter"));
+    ASSERT_NE(nullptr, splitter);
+    // The fit hands the columns back to the user a moment later.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return header->sectionResizeMode(table->columnCount() - 1) == QHeaderView::Interactive; }, 5000));
+
+    // Inside the table, no column below its contents, the width used up.
+    auto expectFitted = [&](const char* step) {
+        QCoreApplication::processEvents();
+        const int width = table->viewport()->width();
+        int sum = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (table->isColumnHidden(c))
+                continue;
+            sum += header->sectionSize(c);
+            const int contents =
+                std::max(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(c), header->sectionSizeHint(c));
+            EXPECT_GE(header->sectionSize(c), contents) << step << ", column " << c;
+        }
+        EXPECT_LE(sum, width) << step;
+        EXPECT_GE(sum, width - table->columnCount()) << step;
+    };
+    expectFitted("shown");
+
+    struct Step {
+        const char* name;
+        QSize viewSize;
+        QList<int> splitterSizes;  // empty: as it is
+    } steps[] = {
+        {"table made short: a vertical scroll bar comes", QSize(1400, 900), {780, 90}},
+        {"table made tall: the scroll bar goes", QSize(1400, 900), {250, 620}},
+        {"view narrower", QSize(1150, 900), {}},
+        {"view wider", QSize(1550, 900), {}},
+    };
+    for (const Step& step : steps) {
+        view->resize(step.viewSize);
+        if (!step.splitterSizes.isEmpty())
+            splitter->setSizes(step.splitterSizes);
+        expectFitted(step.name);
+    }
+    saveRender(view.get(), QStringLiteral("daqview-table-resized.png"));
 }
 
 TEST_F(DAQViewFixture, RendersFourSingleValuesWithOneEnlarged)

@@ -250,6 +250,8 @@ public:
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;
     int32 ValuesAvailForTransferData() override;
+    // Video records sit in the ring buffer between the frames.
+    int32 FramesBeforeNextRecord(int32 offset, int32 frames) override;
 
     // Rates and scaling.
     double CalcDatarate() override;

@@ -575,6 +575,30 @@ int32 SensorVQ::ValuesAvailForTransferData()
     return values;
 }
 
+int32 SensorVQ::FramesBeforeNextRecord(int32 offset, int32 frames)
+{
+    // The frame count comes from the buffered bytes; a video record among
+    // them is no frame and must stay for the video read. Records are
+    // written between whole frames, so one starts on a frame boundary.
+    HWInterface* data = DataHWDev();
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    if (frames <= 1 || !data || bpf <= 0 || !VideoSignalsSupported()) {
+        return frames;
+    }
+    XJRingBuffer& ring = data->m_RingBuffer;
+    for (int32 n = 1; n < frames; ++n) {
+        char head[5] = {};
+        int32 copied = 0;
+        ring.Peek(head, offset + n * bpf, 5, &copied);
+        // A frame shorter than the mark at the end, or a record still
+        // arriving: the bytes there decide as far as they go.
+        if (copied <= 0 || std::memcmp(head, "VIDEO", size_t(copied)) == 0) {
+            return n;
+        }
+    }
+    return frames;
+}
+
 ERR_CODE SensorVQ::OpenDataSocket(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVQ::OpenDataSocket";

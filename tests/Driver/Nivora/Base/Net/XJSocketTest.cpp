@@ -311,6 +311,32 @@ TEST(XJSocketStream, CloseEndsTheConnectionForThePeer)
     EXPECT_TRUE(peer.SeesClose());
 }
 
+TEST(XJSocketStream, CloseWhileThePeerStillStreamsIsNoError)
+{
+    // A streaming sensor goes on sending while the driver closes its data
+    // connection: the system resets a connection closed for reading when
+    // data still come. That is the own close, not a failure of it.
+    Peer listener = Peer::Listener();
+    for (int round = 0; round < 10; ++round) {
+        XJSocket client;
+        ASSERT_TRUE(ConnectTo(client, listener.Port()));
+        Peer peer = listener.Accept();
+        std::atomic<bool> streaming{true};
+        std::thread sender([&] {
+            const std::string frame(64, 'x');
+            while (streaming.load() && peer.SendAll(frame)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        ASSERT_TRUE(WaitFor([&] { return client.GetInternalDataSize(true) > 0; })) << round;
+        EXPECT_TRUE(client.Close()) << round << ": " << Text(client.GetErrorText());
+        EXPECT_EQ(client.PeekError(), 0) << round;
+        EXPECT_EQ(client.GetState(), XJSocket::State::Closed);
+        streaming.store(false);
+        sender.join();
+    }
+}
+
 namespace {
 
 struct HandlerLog {

@@ -257,6 +257,38 @@ TEST_F(GenericOnPty, FramesClearedBeforeACommandAreReportedAsLost)
     ASSERT_NO_FATAL_FAILURE(ExpectFrames(after, kValues, -1));
 }
 
+TEST_F(GenericOnPty, AClearAfterTheCommandsDiscardsTheirDroppedFramesToo)
+{
+    // An acquisition's start: commands on the streaming link, then
+    // "Clear_Buffers" before the first data call. Nothing the caller wanted
+    // was lost; the frames after the clear arrive without a gap.
+    ASSERT_EQ(Open(), 0) << ErrorText(*m_Sensor);
+    m_Sim.StartStreaming();
+    HWInterface* hw = m_Sensor->DataHWDev();
+    ASSERT_NE(hw, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(WaitUntil([&]() { return hw->m_RingBuffer.BufferFilled() >= 40 * 16; }));
+        ParamExchange p = GenericCommand("PING\r\n", 1);
+        SetText(p, "CP_SensorAnswerEndChar", "\r\n");
+        p.SetParameter("CP_SensorAnswerTimeout", kCommandTimeout, true);
+        ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
+    }
+    ParamExchange clear = Command("Clear_Buffers");
+    ASSERT_EQ(m_Sensor->SensorCommand(clear), 0) << ErrorText(*m_Sensor);
+    EXPECT_EQ(TakeClearedFramesReport(), 0);
+    Transferred after;
+    ASSERT_NO_FATAL_FAILURE(Collect(after, 50, kValues));
+    ASSERT_NO_FATAL_FAILURE(ExpectFrames(after, kValues, -1));
+
+    // Later commands' drops are reported again.
+    ASSERT_TRUE(WaitUntil([&]() { return hw->m_RingBuffer.BufferFilled() >= 40 * 16; }));
+    ParamExchange p = GenericCommand("PING\r\n", 1);
+    SetText(p, "CP_SensorAnswerEndChar", "\r\n");
+    p.SetParameter("CP_SensorAnswerTimeout", kCommandTimeout, true);
+    ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
+    EXPECT_GE(TakeClearedFramesReport(), 40 * 16);
+}
+
 TEST_F(GenericOnPty, ATimeOutCommandTakesWhatCameWithinTheTimeOut)
 {
     ASSERT_EQ(Open(), 0) << ErrorText(*m_Sensor);

@@ -6,6 +6,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "Base/XJExactTime.h"
+#include "Src/Interfaces/HWInterface.h"
 #include "Support/TestWait.h"
 
 #include <cstring>
@@ -175,6 +176,73 @@ TEST_F(OTRDataOnLinks, VideoBlocksBetweenRS422Frames)
     EXPECT_EQ(OtrdWords(OtrText(block, "SA_VideoAbs_Ch1")), sent);
     ASSERT_TRUE(WaitUntil([&] { return m_Sensor->TransferData(raw, scaled, 1, &read, &ts) == ERR_NOERROR && read == 1; }));
     EXPECT_DOUBLE_EQ(scaled[0], -2.5);
+}
+
+TEST_F(OTRDataOnLinks, ManyFramesAtOnceStopAtTheNextVideoBlock)
+{
+    // A caller that asks for more than the data call offers gets the
+    // frames up to the next video block, none of the block's bytes and no
+    // lost synchronisation; the frames behind it follow the block's read.
+    Load("OTR3066");
+    m_Sim.SetEntry("answer", "GETOUTINFO_RS422", "01PEAK01 01ABS");
+    m_Sim.SetEntry("answer", "OUT_RS422", "01PEAK01 01ABS");
+    m_Sim.SetEntry("video", "every", "4");
+    ASSERT_EQ(OpenPty(), ERR_NOERROR) << Error();
+    ParamExchange streamed;
+    ASSERT_EQ(ReadVideo(streamed), ERR_NOERROR) << Error();
+    m_Sim.SetStreaming(false);
+    SleepMs(100);
+    m_Sensor->ClearData(false);
+    int32 avail = 0;
+    m_Sensor->DataAvail(avail);
+
+    std::vector<uint16_t> sent;
+    for (int j = 0; j < 512; ++j) {
+        sent.push_back(uint16_t(4095 - j * 4));
+    }
+    // 1.0, 2.0, 3.0, the block, 4.0, 5.0 (100000000 raw per unit).
+    auto frame = [](std::string& bytes, int32_t value) {
+        NivoraSim::AppendVariableValue(bytes, uint32_t(value), 5);
+        bytes += '\0';
+    };
+    std::string bytes;
+    for (int v = 1; v <= 3; ++v) {
+        frame(bytes, v * 100000000);
+    }
+    bytes += NivoraSim::VariableVideoBlock(sent);
+    for (int v = 4; v <= 5; ++v) {
+        frame(bytes, v * 100000000);
+    }
+    ASSERT_TRUE(m_Sim.Send(bytes));
+    HWInterface* hw = m_Sensor->DataHWDev();
+    ASSERT_NE(hw, nullptr);
+    // Everything arrived: three frames, the record, two frames.
+    const int32 recordBytes = 13 + 2 * 512;
+    ASSERT_TRUE(WaitUntil([&] { return hw->m_RingBuffer.BufferFilled() >= 5 * 6 + recordBytes; }))
+        << hw->m_RingBuffer.BufferFilled();
+
+    int32 raw[16] = {};
+    double scaled[16] = {};
+    int32 read = 0;
+    double ts = 0.0;
+    ASSERT_EQ(m_Sensor->DataAvail(avail), ERR_NOERROR) << Error();
+    EXPECT_EQ(avail, 1);
+    ASSERT_EQ(m_Sensor->TransferData(raw, scaled, 16, &read, &ts), ERR_NOERROR) << Error();
+    ASSERT_EQ(read, 3);
+    EXPECT_DOUBLE_EQ(scaled[0], 1.0);
+    EXPECT_DOUBLE_EQ(scaled[1], 2.0);
+    EXPECT_DOUBLE_EQ(scaled[2], 3.0);
+    EXPECT_EQ(m_Sensor->TransferData(raw, scaled, 16, &read, &ts), ERR_WARNING);
+    EXPECT_NE(Error().find("First the video signal must be read"), std::string::npos) << Error();
+    EXPECT_EQ(read, 0);
+    ParamExchange block;
+    ASSERT_EQ(ReadVideo(block), ERR_NOERROR) << Error();
+    EXPECT_EQ(OtrdWords(OtrText(block, "SA_VideoAbs_Ch1")), sent);
+    ASSERT_EQ(m_Sensor->TransferData(raw, scaled, 16, &read, &ts), ERR_NOERROR) << Error();
+    ASSERT_EQ(read, 2);
+    EXPECT_DOUBLE_EQ(scaled[0], 4.0);
+    EXPECT_DOUBLE_EQ(scaled[1], 5.0);
+    EXPECT_EQ(m_Sensor->DataAvail(avail), ERR_NOERROR) << Error();
 }
 
 TEST_F(OTRDataOnLinks, DataPacketsWithVideoOverTcp)

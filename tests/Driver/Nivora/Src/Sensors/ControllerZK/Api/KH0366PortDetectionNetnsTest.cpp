@@ -131,7 +131,14 @@ TEST(KH0366PortDetectionNetnsChild, OnPort23TheDataComeOnTheReportedPort)
     // The data socket can be opened again, on the port given with the command.
     EXPECT_EQ(0, SetIntExecSCmd(handle, "Open_DataSocket", "IP_DataPort", int32_t(sim.DataTcpPort())))
         << PortErrorText(handle);
+    // The connect returns once the system took it; the device accepts it a little later.
+    const auto accepted = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (sim.DataConnectionCount() < 2 && std::chrono::steady_clock::now() < accepted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(2, sim.DataConnectionCount());
+    // And the data go on over the new connection.
+    EXPECT_GE(CollectValues(handle, 20).size(), 20u);
     ReleaseSensorInstance(handle);
     sim.Stop();
 }

@@ -57,6 +57,18 @@ void QJ8669Sim::Card::SetLatchedCounter(uint16 value)
     m_Latched = value;
 }
 
+bool QJ8669Sim::Card::HostSensor(int channel, const std::string& model, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Hosted.Host(channel, model, error);
+}
+
+NivoraSim::AsciiSensorSim* QJ8669Sim::Card::HostedSensor(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Hosted.Sensor(channel);
+}
+
 void QJ8669Sim::Card::PushWords(const std::vector<uint32>& words)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -210,10 +222,19 @@ bool QJ8669Sim::Card::IoControl(uint32 code, const void* in, uint32 inLength, vo
         if (m_ShortCommands && taken >= 4) {
             taken -= 4;
         }
+        std::string perChannel[4];
         for (uint32 i = 0; i < taken; i += 4) {
             uint32 w = 0;
             std::memcpy(&w, input + i, 4);
             m_CommandWords.push_back(w);
+            perChannel[(w >> 16) & 3u].push_back(char(w & 0xFF));
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            if (!perChannel[ch].empty() && m_Hosted.Sensor(ch)) {
+                for (char c : m_Hosted.Feed(ch, perChannel[ch])) {
+                    m_Fifo.push_back(QJ8669::CommandWord(ch, uint8(c)));
+                }
+            }
         }
         std::memcpy(out, &taken, 4);
         *returned = 4;

@@ -1,9 +1,12 @@
 #include "QJ8662Sim.h"
 
+#include "AsciiSensorSim.h"
+
 #include "Platform/PlatformError.h"
 #include "Platform/PlatformTime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -132,6 +135,14 @@ uint64 QJ8662Sim::Card::GeneratedWords() const
 
 void QJ8662Sim::Card::GenerateLocked()
 {
+    if (m_Hosted.Any()) {
+        m_Hosted.Due(Platform::MonotonicNs(), [this](int ch, const std::string& bytes) {
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                m_Ring.push_back(QJ8662::SensorDataWord(ch, uint8(bytes[i]), i == 0));
+            }
+            LatchedLocked(ch);
+        });
+    }
     if (m_GenMask == 0 || m_GenRate <= 0.0) {
         return;
     }
@@ -159,6 +170,86 @@ void QJ8662Sim::Card::GenerateLocked()
         }
     }
     m_GenPerChannel = due;
+}
+
+bool QJ8662Sim::Card::HostSensor(int channel, const std::string& model, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Hosted.Host(channel, model, error);
+}
+
+NivoraSim::AsciiSensorSim* QJ8662Sim::Card::HostedSensor(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Hosted.Sensor(channel);
+}
+
+void QJ8662Sim::Card::SetStreamHold(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Hosted.SetHold(hold);
+}
+
+void QJ8662Sim::Card::SetEncoderStep(int encoder, int32 step)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_EncoderStep[encoder & 1] = step;
+}
+
+bool QJ8662Sim::Card::LoadScriptText(const std::string& text, std::string* error)
+{
+    return ParseCardScript(
+        text,
+        [this](const std::vector<std::string>& w, std::string& reason) {
+            auto number = [&w](size_t i) { return i < w.size() ? std::strtol(w[i].c_str(), nullptr, 0) : 0L; };
+            if (w[0] == "sensor" && w.size() == 3) {
+                return HostSensor(int(number(1)), w[2], &reason);
+            }
+            if (w[0] == "encoder" && w.size() == 4 && (number(1) == 1 || number(1) == 2)) {
+                SetEncoderLatched(int(number(1)) - 1, uint32(std::strtoul(w[2].c_str(), nullptr, 0)));
+                SetEncoderStep(int(number(1)) - 1, int32(number(3)));
+                return true;
+            }
+            if (w[0] == "input" && w.size() == 2) {
+                SetInputs(uint16(number(1)));
+                return true;
+            }
+            if (w[0] == "adc" && w.size() == 3 && (number(1) == 1 || number(1) == 2)) {
+                SetADCValue(int(number(1)) - 1, uint16(number(2)));
+                return true;
+            }
+            if (w[0] == "hardware" && w.size() == 3) {
+                SetHardware(int(number(1)), int(number(2)), true, true, true);
+                return true;
+            }
+            return false;
+        },
+        error);
+}
+
+void QJ8662Sim::Card::LatchedLocked(int s)
+{
+    const int source = s + 4;
+    for (int e = 0; e < 2; ++e) {
+        const int encoderSource = (m_Written[(QJ8662::kRegEncoder1Config + 2 * e) / 2] >> 8) & 0x1F;
+        if (encoderSource == source) {
+            const uint32 count = m_EncoderLatched[e];
+            for (int tag = 0; tag < 4; ++tag) {
+                m_Ring.push_back(uint16(1u << 14 | uint32(e) << 11 | uint32(tag) << 8 | ((count >> (8 * tag)) & 0xFF)));
+            }
+            m_EncoderLatched[e] = count + uint32(m_EncoderStep[e]);
+        }
+    }
+    if (((m_Written[QJ8662::kRegTriggerSources / 2] >> 12) & 7) == source) {
+        m_Ring.push_back(uint16(2u << 14 | (m_Inputs & 0xFF)));
+    }
+    for (int a = 0; a < 2; ++a) {
+        if (((m_Written[QJ8662::kRegADCLatch / 2] >> (4 * a)) & 0xF) == source) {
+            const uint16 raw = m_ADC[a];
+            m_Ring.push_back(uint16(3u << 14 | uint32(a) << 11 | (raw & 0xFF)));
+            m_Ring.push_back(uint16(3u << 14 | uint32(a) << 11 | 1u << 8 | (raw >> 8)));
+        }
+    }
 }
 
 void QJ8662Sim::Card::SetTempSettingsSupported(bool supported)
@@ -379,6 +470,24 @@ bool QJ8662Sim::Card::Write(const void* data, uint32 length, uint32* written)
     const uint8* bytes = static_cast<const uint8*>(data);
     for (uint32 i = 0; i + 1 < length; i += 2) {
         call.words.push_back(uint16(bytes[i] | bytes[i + 1] << 8));
+    }
+    if (m_Hosted.Any()) {
+        // Command words select channels in bits 8-13; the models answer.
+        std::string perChannel[QJ8662::kSensorChannelCount];
+        for (uint16 word : call.words) {
+            for (int ch = 0; ch < QJ8662::kSensorChannelCount; ++ch) {
+                if (word & (1u << (8 + ch))) {
+                    perChannel[ch].push_back(char(word & 0xFF));
+                }
+            }
+        }
+        for (int ch = 0; ch < QJ8662::kSensorChannelCount; ++ch) {
+            if (!perChannel[ch].empty()) {
+                for (char c : m_Hosted.Feed(ch, perChannel[ch])) {
+                    m_Ring.push_back(QJ8662::SensorDataWord(ch, uint8(c), true));
+                }
+            }
+        }
     }
     m_WriteCalls.push_back(std::move(call));
     *written = m_ShortWrites && length >= 2 ? length - 2 : length;

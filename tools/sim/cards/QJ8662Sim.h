@@ -3,9 +3,17 @@
 // status and input registers, the kernel ring buffer of data words with its
 // overflow and lost-byte report, the parity-error bits, the temporary
 // settings and a time-stamped record of every WriteFile. A generator can
-// feed sensor channels at a fixed word rate (for the benchmark). Installed
-// for the card's device class while it lives.
+// feed sensor channels at a fixed word rate (for the benchmark), and sensor
+// channels can carry models of the ASCII-sensor simulator: the command
+// words for such a channel are answered, its stream fills the ring buffer.
+// A latch register (encoder 1/2 config bits 8-12, digital-input source
+// register 50 bits 12-14, ADC latch register 52) that names sensor channel
+// s (source s+4) ties the latched channel to that sensor: behind each of
+// its frames comes one encoder, input or ADC frame, in the same tick.
+// Installed for the card's device class while it lives.
 #pragma once
+
+#include "HostedChannels.h"
 
 #include "Src/Drivers/CardDevice.h"
 #include "Src/Drivers/QJ8662Registers.h"
@@ -15,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QJ8662Sim : public CardDeviceClass {
@@ -55,6 +64,21 @@ public:
         void Pump();
         uint64 GeneratedWords() const;
 
+        // A model of the ascii models folder on sensor channel 0..5.
+        bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
+        NivoraSim::AsciiSensorSim* HostedSensor(int channel);
+        // Held, the models send no frames (commands are still answered).
+        void SetStreamHold(bool hold);
+        // The latched count of encoder 0/1 moves by step at every latch.
+        void SetEncoderStep(int encoder, int32 step);
+        // Directives, one a line ('#' starts a comment):
+        //   sensor <ch> <model>          a model on sensor channel ch (0..5)
+        //   encoder <n> <count> <step>   encoder n (1, 2): latched count, step
+        //   input <value>                the digital inputs (register 38)
+        //   adc <n> <raw>                ADC n (1, 2)
+        //   hardware <fpga> <revision>   register 36, every extension fitted
+        bool LoadScriptText(const std::string& text, std::string* error = nullptr);
+
         void SetTempSettingsSupported(bool supported);
         QJ8662::TempSettings TempSettings() const;
 
@@ -78,6 +102,8 @@ public:
 
     private:
         void GenerateLocked();
+        // The frames of the channels sensor channel s latches.
+        void LatchedLocked(int s);
         uint16 ReadRegisterLocked(int offset);
 
         mutable std::mutex m_Lock;
@@ -107,6 +133,9 @@ public:
         uint64 m_GenPerChannel = 0;  // words produced per channel so far
         uint64 m_GenTotal = 0;
         std::vector<uint16> m_GenScratch;
+        // Sensor models.
+        HostedChannels m_Hosted{QJ8662::kSensorChannelCount};
+        int32 m_EncoderStep[2] = {1, 1};
     };
 
     explicit QJ8662Sim(int cards);

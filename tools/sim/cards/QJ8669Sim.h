@@ -3,7 +3,13 @@
 // and status registers, its FIFO of channel-tagged words and a record of the
 // command bytes it was given. Installed for the card's device class while it
 // lives, so that QJ8669Drv finds these cards instead of /dev/qj8669-N.
+// Channels 0..3 can carry models of the ASCII-sensor simulator that answer
+// the command bytes for their channel (one FIFO word a byte); the card
+// itself turns a sensor's frames into values, so their streams are not
+// sent: value words are queued with PushValue.
 #pragma once
+
+#include "HostedChannels.h"
 
 #include "Src/Drivers/CardDevice.h"
 
@@ -12,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QJ8669Sim : public CardDeviceClass {
@@ -27,6 +34,10 @@ public:
         void SetStatusBits(uint32 bits);
         void SetFpgaVersion(int version);
         void SetLatchedCounter(uint16 value);
+
+        // A model of the ascii models folder on channel 0..3.
+        bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
+        NivoraSim::AsciiSensorSim* HostedSensor(int channel);
 
         void PushWords(const std::vector<uint32>& words);
         // A value word for a channel.
@@ -70,6 +81,7 @@ public:
         bool m_FailReads = false;
         bool m_FailCommands = false;
         bool m_ShortCommands = false;
+        HostedChannels m_Hosted{4};
     };
 
     explicit QJ8669Sim(int cards);

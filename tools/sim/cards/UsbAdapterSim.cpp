@@ -1,6 +1,9 @@
 #include "UsbAdapterSim.h"
 
+#include "Platform/PlatformTime.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -81,6 +84,75 @@ void UsbAdapterSim::SetSensorResponder(
     m_Responder = std::move(responder);
 }
 
+bool UsbAdapterSim::HostSensor(int channel, const std::string& model, std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> g(m_Lock);
+    return m_Hosted.Host(channel, model, error);
+}
+
+NivoraSim::AsciiSensorSim* UsbAdapterSim::HostedSensor(int channel)
+{
+    std::lock_guard<std::recursive_mutex> g(m_Lock);
+    return m_Hosted.Sensor(channel);
+}
+
+void UsbAdapterSim::SetStreamHold(bool hold)
+{
+    std::lock_guard<std::recursive_mutex> g(m_Lock);
+    m_Hosted.SetHold(hold);
+}
+
+void UsbAdapterSim::SetTriggerInput(uint8 value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_Lock);
+    m_TriggerInput = value;
+}
+
+bool UsbAdapterSim::LoadScriptText(const std::string& text, std::string* error)
+{
+    return ParseCardScript(
+        text,
+        [this](const std::vector<std::string>& w, std::string& reason) {
+            auto number = [&w](size_t i) { return i < w.size() ? int(std::strtol(w[i].c_str(), nullptr, 0)) : 0; };
+            if (w[0] == "sensor" && w.size() == 3) {
+                return HostSensor(number(1), w[2], &reason);
+            }
+            if (w[0] == "trigger" && w.size() == 2) {
+                SetTriggerInput(uint8(number(1)));
+                return true;
+            }
+            if (w[0] == "hardware" && (w.size() == 3 || w.size() == 4)) {
+                SetHardware(number(1), number(2), number(3));
+                return true;
+            }
+            return false;
+        },
+        error);
+}
+
+void UsbAdapterSim::HostedPieceLocked(int channel, const std::vector<uint8>& piece)
+{
+    const std::string answer = m_Hosted.Feed(channel, std::string(piece.begin(), piece.end()));
+    if (!answer.empty()) {
+        QueueFrameLocked(channel, answer);
+    }
+}
+
+void UsbAdapterSim::PumpLocked()
+{
+    if (!m_Hosted.Any()) {
+        return;
+    }
+    const int source = (m_Registers[22 / 2] >> 8) & 3;
+    const int latching = source == 0 ? 0 : source == 1 ? 2 : -1;
+    m_Hosted.Due(Platform::MonotonicNs(), [this, latching](int ch, const std::string& bytes) {
+        QueueFrameLocked(ch, bytes);
+        if (ch == latching) {
+            QueueFrameLocked(4, std::string(1, char(m_TriggerInput)));
+        }
+    });
+}
+
 void UsbAdapterSim::Receive(const uint8* data, size_t count)
 {
     std::lock_guard<std::recursive_mutex> g(m_Lock);
@@ -100,7 +172,9 @@ void UsbAdapterSim::Receive(const uint8* data, size_t count)
         piece.swap(m_PieceBytes);
         int ch = m_PieceChannel;
         m_PieceChannel = -1;
-        if (m_Responder) {
+        if (m_Hosted.Sensor(ch)) {
+            HostedPieceLocked(ch, piece);
+        } else if (m_Responder) {
             m_Responder(*this, ch, piece);
         }
     }
@@ -117,10 +191,14 @@ void UsbAdapterSim::HandleWordLocked(uint16 word)
         if (sub < 5) {
             m_SensorBytes[sub].push_back(char(payload));
             m_SensorPositions[sub].push_back(index);
-            if (m_PieceChannel != -1 && m_PieceChannel != sub && m_Responder) {
+            if (m_PieceChannel != -1 && m_PieceChannel != sub && (m_Responder || m_Hosted.Sensor(m_PieceChannel))) {
                 std::vector<uint8> piece;
                 piece.swap(m_PieceBytes);
-                m_Responder(*this, m_PieceChannel, piece);
+                if (m_Hosted.Sensor(m_PieceChannel)) {
+                    HostedPieceLocked(m_PieceChannel, piece);
+                } else {
+                    m_Responder(*this, m_PieceChannel, piece);
+                }
             }
             m_PieceChannel = sub;
             m_PieceBytes.push_back(payload);
@@ -239,6 +317,13 @@ void UsbAdapterSim::QueueFrame(int channel, const std::vector<uint8>& bytes)
     }
 }
 
+void UsbAdapterSim::QueueFrameLocked(int channel, const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        AppendOutLocked(Word(uint8(bytes[i]), 0, uint8(channel), uint8(i < 7 ? i : 7)), true);
+    }
+}
+
 void UsbAdapterSim::QueueFrame(int channel, const std::string& bytes)
 {
     QueueFrame(channel, std::vector<uint8>(bytes.begin(), bytes.end()));
@@ -280,12 +365,15 @@ void UsbAdapterSim::InjectAnswerBeforeNextRead(uint16 address, uint16 value)
 size_t UsbAdapterSim::OutputSize() const
 {
     std::lock_guard<std::recursive_mutex> g(m_Lock);
+    // Asking what waits is when the adapter's streams catch up.
+    const_cast<UsbAdapterSim*>(this)->PumpLocked();
     return m_Out.size();
 }
 
 std::vector<uint8> UsbAdapterSim::TakeOutput(size_t max)
 {
     std::lock_guard<std::recursive_mutex> g(m_Lock);
+    PumpLocked();
     size_t n = std::min(max, m_Out.size());
     std::vector<uint8> out(m_Out.begin(), m_Out.begin() + long(n));
     m_Out.erase(m_Out.begin(), m_Out.begin() + long(n));

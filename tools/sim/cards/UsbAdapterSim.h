@@ -3,8 +3,14 @@
 // model speaks the word protocol: it keeps a register file, answers read
 // requests, applies writes and masked updates, sends status notifications,
 // collects the command bytes for its sensor channels and streams channel
-// data that the tests queue.
+// data that the tests queue. Sensor channels 0..3 can carry models of the
+// ASCII-sensor simulator: their command bytes are answered and their
+// streams sent as channel frames. Channel 4 (external trigger input + RxD)
+// ticks with the sensor its source (register 22 bits 9-8: 0 channel 0,
+// 1 channel 2) names: one value behind each of that sensor's frames.
 #pragma once
+
+#include "HostedChannels.h"
 
 #include "Platform/PlatformFtdi.h"
 #include "Platform/XJTypes.h"
@@ -43,6 +49,19 @@ public:
     // Called for each piece of command bytes a sensor channel receives.
     void SetSensorResponder(std::function<void(UsbAdapterSim&, int channel, const std::vector<uint8>&)> responder);
 
+    // A model of the ascii models folder on sensor channel 0..3.
+    bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
+    NivoraSim::AsciiSensorSim* HostedSensor(int channel);
+    // Held, the models send no frames (commands are still answered).
+    void SetStreamHold(bool hold);
+    // The value channel 4 sends when it ticks.
+    void SetTriggerInput(uint8 value);
+    // Directives, one a line ('#' starts a comment):
+    //   sensor <ch> <model>      a model on sensor channel ch (0..3)
+    //   trigger <value>          channel 4's value
+    //   hardware <revision> <fpga> [<option>]
+    bool LoadScriptText(const std::string& text, std::string* error = nullptr);
+
     // What the driver wrote.
     void Receive(const uint8* data, size_t count);
 
@@ -75,6 +94,10 @@ private:
     void QueueRegisterAnswerLocked(uint8 type, uint16 address, uint16 value);
     void FlushHeldLocked();
     void AppendOutLocked(uint16 word, bool channelData);
+    void QueueFrameLocked(int channel, const std::string& bytes);
+    void HostedPieceLocked(int channel, const std::vector<uint8>& piece);
+    // The hosted streams' frames that are due, channel 4 behind its source's.
+    void PumpLocked();
 
     mutable std::recursive_mutex m_Lock;
     uint16 m_Registers[18] = {0};
@@ -99,6 +122,8 @@ private:
     std::vector<uint8> m_SensorPositions[5];
     int m_RequestBufferCount = 0;
     int m_StatusClearCount = 0;
+    HostedChannels m_Hosted{4};
+    uint8 m_TriggerInput = 0;
 };
 
 // FTDI back end for tests: a list of devices, each optionally an adapter,

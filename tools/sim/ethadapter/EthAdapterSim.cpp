@@ -1,0 +1,589 @@
+#include "EthAdapterSim.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace NivoraSim {
+
+namespace {
+
+std::string Trimmed(const std::string& line)
+{
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == '\n')) {
+        --end;
+    }
+    size_t begin = 0;
+    while (begin < end && line[begin] == '\n') {
+        ++begin;
+    }
+    return line.substr(begin, end - begin);
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The bytes of a quoted tunnel value: \\ \" \r \n \xNN.
+std::string Unquote(const std::string& quoted)
+{
+    std::string out;
+    size_t i = 0;
+    if (i < quoted.size() && quoted[i] == '"') {
+        ++i;
+    }
+    for (; i < quoted.size(); ++i) {
+        const char c = quoted[i];
+        if (c == '"') {
+            break;
+        }
+        if (c != '\\' || i + 1 >= quoted.size()) {
+            out += c;
+            continue;
+        }
+        const char e = quoted[++i];
+        if (e == 'r') {
+            out += '\r';
+        } else if (e == 'n') {
+            out += '\n';
+        } else if (e == 'x' && i + 2 < quoted.size()) {
+            out += char(std::strtol(quoted.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+void PutU16(std::string& out, size_t at, uint32_t v)
+{
+    out[at] = char(v & 0xFF);
+    out[at + 1] = char((v >> 8) & 0xFF);
+}
+
+void PutU32(std::string& out, size_t at, uint32_t v)
+{
+    PutU16(out, at, v & 0xFFFF);
+    PutU16(out, at + 2, v >> 16);
+}
+
+}  // namespace
+
+EthAdapterSim::EthAdapterSim()
+{
+    m_Command.SetHandler([this](const std::string& line, std::string& answer) { return Handle(line, answer); });
+}
+
+EthAdapterSim::~EthAdapterSim()
+{
+    Stop();
+}
+
+std::string EthAdapterSim::ModelScriptPath(const std::string& name)
+{
+    return std::string(NIVORA_ETHADAPTER_SIM_MODELS) + "/" + name + ".txt";
+}
+
+bool EthAdapterSim::LoadScriptFile(const std::string& path, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        if (error) {
+            *error = "cannot read " + path;
+        }
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadScriptText(text.str(), error);
+}
+
+bool EthAdapterSim::LoadScriptText(const std::string& text, std::string* error)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string commandSet;
+    int number = 0;
+    std::vector<std::pair<int, std::string>> sensors;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.compare(0, 8, "adapter ") != 0) {
+            commandSet += line + "\n";
+            continue;
+        }
+        std::istringstream words(line.substr(8));
+        std::string what;
+        words >> what;
+        bool ok = true;
+        if (what == "rate") {
+            double rate = 0.0;
+            ok = bool(words >> rate);
+            SetRate(rate);
+        } else if (what == "perpacket") {
+            int frames = 0;
+            ok = bool(words >> frames) && frames > 0;
+            SetFramesPerPacket(frames);
+        } else if (what == "encoder") {
+            int ch = -1;
+            long long count = 0;
+            long long step = 1;
+            ok = bool(words >> ch >> count) && ch >= 0 && ch < kChannels;
+            words >> step;
+            if (ok) {
+                SetEncoder(ch, uint32_t(count), int32_t(step));
+            }
+        } else if (what == "input") {
+            int state = 0;
+            ok = bool(words >> state);
+            SetInputs(uint8_t(state));
+        } else if (what == "upload") {
+            std::string key;
+            std::string status;
+            ok = bool(words >> key);
+            std::getline(words >> std::ws, status);
+            SetUpload(key, status);
+        } else if (what == "sensor") {
+            int ch = -1;
+            std::string model;
+            ok = bool(words >> ch >> model) && ch >= 0 && ch < kChannels;
+            sensors.emplace_back(ch, model);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            if (error) {
+                *error = "line " + std::to_string(number) + ": cannot read '" + line + "'";
+            }
+            return false;
+        }
+    }
+    if (!m_Ascii.LoadScriptText(commandSet, error)) {
+        return false;
+    }
+    for (const auto& s : sensors) {
+        if (!HostSensor(s.first, s.second, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EthAdapterSim::Start(uint16_t commandPort)
+{
+    Stop();
+    if (!m_Data.StartTcp(0) || !m_Command.StartTcp(commandPort)) {
+        Stop();
+        return false;
+    }
+    m_Run.store(true);
+    m_Thread = std::thread([this] { StreamLoop(); });
+    return true;
+}
+
+void EthAdapterSim::Stop()
+{
+    m_Run.store(false);
+    if (m_Thread.joinable()) {
+        m_Thread.join();
+    }
+    m_Command.Stop();
+    m_Data.Stop();
+}
+
+void EthAdapterSim::SetFramesPerPacket(int frames)
+{
+    m_PerPacket.store(std::max(1, std::min(frames, 65535)));
+}
+
+void EthAdapterSim::SetEncoder(int channel, uint32_t count, int32_t step)
+{
+    if (channel < 0 || channel >= kChannels) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Count[channel] = count;
+    m_Step[channel] = step;
+}
+
+uint32_t EthAdapterSim::EncoderCount(int channel) const
+{
+    if (channel < 0 || channel >= kChannels) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Count[channel];
+}
+
+bool EthAdapterSim::HostSensor(int channel, const std::string& model, std::string* error)
+{
+    if (channel < 0 || channel >= kChannels) {
+        if (error) {
+            *error = "no channel " + std::to_string(channel);
+        }
+        return false;
+    }
+    std::unique_ptr<AsciiSensorSim> sensor(new AsciiSensorSim);
+    if (!sensor->LoadModel(model, error)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Hosted[channel] = std::move(sensor);
+    m_HostedFrames[channel] = 0;
+    return true;
+}
+
+AsciiSensorSim* EthAdapterSim::HostedSensor(int channel)
+{
+    if (channel < 0 || channel >= kChannels) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Hosted[channel].get();
+}
+
+void EthAdapterSim::SetUpload(const std::string& key, const std::string& status)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (status.empty()) {
+        m_Uploads.erase(UpperCase(key));
+    } else {
+        m_Uploads[UpperCase(key)] = status;
+    }
+}
+
+void EthAdapterSim::StrayWordNext(int channel)
+{
+    if (channel >= 0 && channel < kChannels) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Stray[channel] = true;
+    }
+}
+
+void EthAdapterSim::SendWords(const std::vector<uint16_t>& words)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_RawPackets.push_back(words);
+}
+
+std::string EthAdapterSim::Packet(const std::vector<uint16_t>& words, uint32_t counter, bool fifoOverflow)
+{
+    std::string out(28, '\0');
+    out.replace(0, 4, "SAEM");
+    PutU32(out, 12, fifoOverflow ? 0x80000000u : 0u);
+    PutU16(out, 20, 2);
+    PutU16(out, 22, uint32_t(words.size()));
+    PutU32(out, 24, counter);
+    out.reserve(28 + 2 * words.size());
+    for (uint16_t w : words) {
+        out += char(w & 0xFF);
+        out += char(w >> 8);
+    }
+    return out;
+}
+
+std::string EthAdapterSim::ChannelMode(int channel) const
+{
+    return UpperCase(m_Ascii.Body("CHANNELMODE" + std::to_string(channel + 1)));
+}
+
+void EthAdapterSim::QueueBytes(int channel, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (char c : bytes) {
+        m_Queued.push_back(ChannelWord(channel, 0, uint8_t(c)));
+    }
+}
+
+bool EthAdapterSim::Tunnel(int channel, const std::string& quoted)
+{
+    AsciiSensorSim* sensor = HostedSensor(channel);
+    if (!sensor || ChannelMode(channel) != "SENSOR") {
+        return false;
+    }
+    const std::string bytes = Unquote(quoted);
+    const std::string terminator = sensor->Terminator();
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = terminator.empty() ? std::string::npos : bytes.find(terminator, start);
+        end = end == std::string::npos ? bytes.size() : end + terminator.size();
+        std::string answer;
+        if (sensor->AnswerLine(bytes.substr(start, end - start), answer)) {
+            QueueBytes(channel, answer);
+        }
+        start = end;
+    }
+    return true;
+}
+
+bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
+{
+    const std::string text = Trimmed(line);
+    const size_t blank = text.find(' ');
+    const std::string keyword = UpperCase(text.substr(0, blank));
+    std::string parameters = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+    while (!parameters.empty() && parameters[0] == ' ') {
+        parameters.erase(0, 1);
+    }
+    auto number = [](const std::string& digits) { return std::atoi(digits.c_str()); };
+
+    if (keyword.size() == 7 && keyword.compare(0, 6, "TUNNEL") == 0 && keyword[6] >= '1' && keyword[6] <= '8') {
+        Tunnel(keyword[6] - '1', parameters);
+        answer = keyword + "\r\n->";
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const auto upload = m_Uploads.find(keyword);
+        if (upload != m_Uploads.end()) {
+            answer = "UPLOAD END " + upload->second + "\r\n->";
+            return true;
+        }
+    }
+    if (keyword == "MEASTRANSFER") {
+        if (parameters.empty()) {
+            answer = m_Streaming.load() ? "MEASTRANSFER SERVER/TCP " + std::to_string(DataPort()) + "\r\n->"
+                                        : std::string("MEASTRANSFER NONE\r\n->");
+        } else {
+            m_Streaming.store(UpperCase(parameters).compare(0, 4, "NONE") != 0);
+            answer = "MEASTRANSFER\r\n->";
+        }
+        return true;
+    }
+    if ((keyword == "ENCCLEAR" || keyword == "ENCSET") && !parameters.empty()) {
+        const int n = number(parameters);
+        if (n < 1 || n > kChannels) {
+            answer = keyword + " E210 Wrong parameter\r\n->";
+            return true;
+        }
+        const uint32_t count =
+            keyword == "ENCSET" ? uint32_t(std::atoll(m_Ascii.Body("ENCVALUE" + std::to_string(n)).c_str())) : 0u;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Count[n - 1] = count;
+        answer = keyword + "\r\n->";
+        return true;
+    }
+    if (keyword.compare(0, 11, "GETENCVALUE") == 0 && keyword.size() == 12) {
+        const int n = keyword[11] - '0';
+        if (n >= 1 && n <= kChannels) {
+            answer = keyword + " " + std::to_string(EncoderCount(n - 1)) + "\r\n->";
+            return true;
+        }
+    }
+    if (keyword == "GETEXTINPUT") {
+        answer = keyword + " " + std::to_string(int(m_Inputs.load())) + "\r\n->";
+        return true;
+    }
+    return m_Ascii.AnswerLine(line, answer);
+}
+
+int EthAdapterSim::LatchSensor(const std::string& key)
+{
+    const std::string source = UpperCase(Trimmed(m_Ascii.Body(key)));
+    if (source.size() != 7 || source.compare(0, 6, "SENSOR") != 0 || source[6] < '1' || source[6] > '4') {
+        return -1;
+    }
+    const int channel = source[6] - '1';
+    AsciiSensorSim* sensor = HostedSensor(channel);
+    if (!sensor || ChannelMode(channel) != "SENSOR" || sensor->HostedStreamRate() <= 0.0) {
+        return -1;
+    }
+    return channel;
+}
+
+void EthAdapterSim::TieState(TieTable& ties)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        ties.encoder[ch] = ChannelMode(ch) == "ENCODER";
+        ties.encoderSensor[ch] = ties.encoder[ch] ? LatchSensor("ENCLATCHSRC" + std::to_string(ch + 1)) : -1;
+    }
+    ties.inputs = UpperCase(m_Ascii.Body("EXTINLATCHSRC")) != "NONE";
+    ties.inputsSensor = ties.inputs ? LatchSensor("EXTINLATCHSRC") : -1;
+    ties.input = InputWord(m_Inputs.load());
+}
+
+void EthAdapterSim::EncoderFrameLocked(int ch, std::vector<uint16_t>& out)
+{
+    if (m_Stray[ch]) {
+        m_Stray[ch] = false;
+        out.push_back(ChannelWord(ch, 2, 0x55));
+    }
+    const uint32_t count = m_Count[ch];
+    for (int tag = 0; tag < 4; ++tag) {
+        out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
+    }
+    m_Count[ch] = count + uint32_t(m_Step[ch]);
+}
+
+void EthAdapterSim::TickWords(std::vector<uint16_t>& out, uint64_t ticks)
+{
+    TieTable ties;
+    TieState(ties);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (uint64_t t = 0; t < ticks; ++t) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            // A channel latched by a streaming sensor ticks with its frames.
+            if (ties.encoder[ch] && ties.encoderSensor[ch] < 0) {
+                EncoderFrameLocked(ch, out);
+            }
+        }
+        if (ties.inputs && ties.inputsSensor < 0) {
+            out.push_back(ties.input);
+        }
+    }
+}
+
+void EthAdapterSim::HostedWords(std::vector<uint16_t>& out, double elapsed)
+{
+    TieTable ties;
+    TieState(ties);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        AsciiSensorSim* sensor = HostedSensor(ch);
+        if (!sensor || ChannelMode(ch) != "SENSOR") {
+            continue;
+        }
+        const double rate = sensor->HostedStreamRate();
+        if (rate <= 0.0) {
+            continue;
+        }
+        uint64_t sent = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            sent = m_HostedFrames[ch];
+        }
+        const uint64_t target = uint64_t(std::floor(elapsed * rate));
+        if (target <= sent) {
+            continue;
+        }
+        const int due = int(std::min<uint64_t>(target - sent, 1024));
+        bool tied = ties.inputsSensor == ch;
+        for (int e = 0; e < kChannels; ++e) {
+            tied = tied || ties.encoderSensor[e] == ch;
+        }
+        // Untied, the frames go as one piece; tied, each frame is followed
+        // by the words of the channels it latches, in the same tick.
+        const int pieces = tied ? due : 1;
+        for (int piece = 0; piece < pieces; ++piece) {
+            const int frames = tied ? 1 : due;
+            std::string bytes;
+            sensor->HostedStreamFrames(sent, frames, bytes);
+            sent += uint64_t(frames);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            for (char c : bytes) {
+                out.push_back(ChannelWord(ch, 0, uint8_t(c)));
+            }
+            for (int e = 0; e < kChannels; ++e) {
+                if (ties.encoderSensor[e] == ch) {
+                    EncoderFrameLocked(e, out);
+                }
+            }
+            if (ties.inputsSensor == ch) {
+                out.push_back(ties.input);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_HostedFrames[ch] = sent;
+    }
+}
+
+void EthAdapterSim::StreamLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point origin = Clock::now();
+    uint64_t base = 0;
+    double lastRate = -1.0;
+    uint32_t counter = 1;
+    bool wasConnected = false;
+    std::vector<uint16_t> words;
+    std::string bytes;
+    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    while (m_Run.load()) {
+        const bool connected = m_Data.HasPeer();
+        const double rate = m_Rate.load();
+        if (!connected || !m_Streaming.load() || m_Hold.load()) {
+            wasConnected = false;
+            pause(2);
+            continue;
+        }
+        if (!wasConnected || rate != lastRate) {
+            // Pacing and the hosted streams start afresh.
+            origin = Clock::now();
+            base = m_Ticks.load();
+            lastRate = rate;
+            wasConnected = true;
+            std::lock_guard<std::mutex> lock(m_Lock);
+            for (uint64_t& f : m_HostedFrames) {
+                f = 0;
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - origin).count();
+        const int perPacket = m_PerPacket.load();
+        uint64_t due = 0;
+        if (rate > 0.0) {
+            if (m_Paced.load()) {
+                const uint64_t target = base + uint64_t(std::floor(elapsed * rate));
+                const uint64_t ticks = m_Ticks.load();
+                due = target > ticks ? std::min<uint64_t>(target - ticks, 4096) : 0;
+            } else {
+                due = uint64_t(std::max(1, perPacket / 4));
+            }
+        }
+
+        bytes.clear();
+        std::vector<std::vector<uint16_t>> raw;
+        words.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            raw.swap(m_RawPackets);
+            words.swap(m_Queued);
+        }
+        bool overflow = m_FifoOverflow.exchange(false);
+        for (const std::vector<uint16_t>& r : raw) {
+            bytes += Packet(r, counter, overflow);
+            overflow = false;
+            counter += uint32_t(r.size());
+        }
+        HostedWords(words, elapsed);
+        const uint64_t limit = m_TickLimit.load();
+        if (limit > 0) {
+            const uint64_t ticks = m_Ticks.load();
+            due = ticks < limit ? std::min(due, limit - ticks) : 0;
+        }
+        if (due > 0) {
+            TickWords(words, due);
+        }
+        m_Ticks.fetch_add(due);
+        if (overflow && words.empty()) {
+            // The flag waits for the next packet.
+            m_FifoOverflow.store(true);
+        }
+        for (size_t at = 0; at < words.size(); at += size_t(perPacket)) {
+            const size_t n = std::min(words.size() - at, size_t(perPacket));
+            const std::vector<uint16_t> piece(words.begin() + long(at), words.begin() + long(at + n));
+            bytes += Packet(piece, counter, overflow);
+            overflow = false;
+            counter += uint32_t(n);
+        }
+        if (bytes.empty()) {
+            pause(1);
+            continue;
+        }
+        if (m_Data.Send(bytes)) {
+            m_WordsSent.fetch_add(words.size());
+        }
+        if (m_Paced.load()) {
+            pause(1);
+        }
+    }
+}
+
+}  // namespace NivoraSim

@@ -1,0 +1,175 @@
+// The Ethernet interface adapter QJ8662/ETH on loopback: its ASCII command
+// port, its measurement-data server and the word stream of its eight
+// channels and digital inputs; sensors on its channels are models of the
+// ASCII-sensor simulator, reached through the adapter's TUNNEL commands.
+//
+// Script (models/<name>.txt): the lines of an ASCII-sensor script of the
+// prompt dialect (AsciiSensorSim.h) for the command set (every setting
+// answers what was last set, PRINT lists them), plus the adapter's own
+// directives:
+//
+//   adapter rate <frames/s>          one tick: a frame of every encoder
+//                                    channel and of the inputs that no
+//                                    sensor latches
+//   adapter perpacket <frames>       frames (words) per packet at most
+//   adapter encoder <ch> <count> <step>
+//                                    channel ch (0..7) starts at count and
+//                                    adds step per tick (default 0, 1)
+//   adapter input <state>            the digital inputs (0..15)
+//   adapter sensor <ch> <model>      the model (ascii models folder) sits on
+//                                    channel ch
+//   adapter upload <KEY> <status>    KEY is answered "UPLOAD END <status>"
+//                                    (OK, or an error number, a blank, one
+//                                    character and the hexadecimal checksum)
+//
+// The channels stream what CHANNELMODE<n> says: ENCODER four tagged words a
+// tick (the count, low byte first), SENSOR the hosted model's bytes (its
+// answers to TUNNEL<n> and its own stream), one byte a word. The digital
+// inputs send a word a tick while EXTINLATCHSRC is not NONE. An encoder
+// channel whose ENCLATCHSRC<n> is SENSOR<k> (the inputs alike with
+// EXTINLATCHSRC) while channel k-1 streams a hosted sensor ticks with that
+// sensor: one frame behind each of its frames, in the same packet. MEASTRANSFER
+// answers SERVER/TCP and the data port; "MEASTRANSFER NONE" stops the
+// stream. ENCCLEAR n, ENCSET n (to ENCVALUE<n>) and GETENCVALUE<n> act on the
+// counts. Packets: the 28-byte header "SAEM" (output flags at 12, frame
+// length 2 at 20, frame count at 22, counter at 24), then the words.
+//
+// Faults on request: a header with bit 31 of the flags set, a stray word in
+// front of a channel's next frame, raw words in a packet of their own.
+//
+// Threads: the command port's device thread answers, one stream thread
+// sends; every setter may be called from any thread.
+#pragma once
+
+#include "AsciiSensorSim.h"
+#include "SensorDeviceSim.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace NivoraSim {
+
+class EthAdapterSim {
+public:
+    static constexpr int kChannels = 8;
+    static constexpr int kInputChannel = 8;
+
+    EthAdapterSim();
+    ~EthAdapterSim();
+    EthAdapterSim(const EthAdapterSim&) = delete;
+    EthAdapterSim& operator=(const EthAdapterSim&) = delete;
+
+    static std::string ModelScriptPath(const std::string& name);
+    bool LoadScriptFile(const std::string& path, std::string* error = nullptr);
+    bool LoadScriptText(const std::string& text, std::string* error = nullptr);
+    bool LoadModel(const std::string& name = "QJ8662ETH", std::string* error = nullptr)
+    {
+        return LoadScriptFile(ModelScriptPath(name), error);
+    }
+
+    // Both ports on 127.0.0.1 (command port 0: a free one).
+    bool Start(uint16_t commandPort = 0);
+    void Stop();
+    uint16_t CommandPort() const { return m_Command.TcpPort(); }
+    uint16_t DataPort() const { return m_Data.TcpPort(); }
+    bool DataPeer() const { return m_Data.HasPeer(); }
+    int CommandConnections() const { return m_Command.ConnectionCount(); }
+    std::vector<std::string> Commands() const { return m_Command.Commands(); }
+
+    // The command set's state: a setting's body now, or set it.
+    std::string Setting(const std::string& key) const { return m_Ascii.Body(key); }
+    void SetSetting(const std::string& key, const std::string& body) { m_Ascii.SetEntry("answer", key, body); }
+
+    void SetRate(double framesPerSecond) { m_Rate.store(framesPerSecond); }
+    // As fast as the link takes it (the benchmark), or paced at the rate.
+    void SetPaced(bool paced) { m_Paced.store(paced); }
+    void SetFramesPerPacket(int frames);
+    // Nothing is sent while held (a benchmark's start); the stream ends
+    // after limit ticks (0: no end).
+    void SetHold(bool hold) { m_Hold.store(hold); }
+    void SetTickLimit(uint64_t limit) { m_TickLimit.store(limit); }
+    void SetEncoder(int channel, uint32_t count, int32_t step);
+    uint32_t EncoderCount(int channel) const;
+    void SetInputs(uint8_t state) { m_Inputs.store(uint8_t(state & 15)); }
+    // A model of the ascii folder on channel ch; false with the reason.
+    bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
+    AsciiSensorSim* HostedSensor(int channel);
+    // KEY answers "UPLOAD END <status>" (empty status: its usual answer).
+    void SetUpload(const std::string& key, const std::string& status);
+
+    // The next packet's header has bit 31 of its output flags set.
+    void FifoOverflowNext() { m_FifoOverflow.store(true); }
+    // A stray word (tag 2 of the channel) goes in front of its next frame.
+    void StrayWordNext(int channel);
+    // Words sent as one packet of their own, in front of the next tick.
+    void SendWords(const std::vector<uint16_t>& words);
+    // Ticks and words sent since the stream started.
+    uint64_t Ticks() const { return m_Ticks.load(); }
+    uint64_t WordsSent() const { return m_WordsSent.load(); }
+
+    // One packet around words, counter: the frame counter of its first word.
+    static std::string Packet(const std::vector<uint16_t>& words, uint32_t counter, bool fifoOverflow);
+    static uint16_t ChannelWord(int channel, int tag, uint8_t byte)
+    {
+        return uint16_t((channel & 7) << 11 | (tag & 7) << 8 | byte);
+    }
+    static uint16_t InputWord(uint8_t state) { return uint16_t(0x8000 | (state & 15)); }
+
+private:
+    bool Handle(const std::string& line, std::string& answer);
+    bool Tunnel(int channel, const std::string& quoted);
+    void StreamLoop();
+    // Which channels stream and which sensor channel latches them (-1: none).
+    struct TieTable {
+        bool encoder[kChannels];
+        int encoderSensor[kChannels];
+        bool inputs;
+        int inputsSensor;
+        uint16_t input;
+    };
+    void TieState(TieTable& ties);
+    // The channel of SENSOR<k> in the setting key while it streams, else -1.
+    int LatchSensor(const std::string& key);
+    void EncoderFrameLocked(int ch, std::vector<uint16_t>& out);
+    // The words of ticks ticks into out.
+    void TickWords(std::vector<uint16_t>& out, uint64_t ticks);
+    // The hosted sensors' frames due after elapsed seconds, with the words
+    // of the channels they latch.
+    void HostedWords(std::vector<uint16_t>& out, double elapsed);
+    std::string ChannelMode(int channel) const;
+    void QueueBytes(int channel, const std::string& bytes);
+
+    AsciiSensorSim m_Ascii;
+    SensorDeviceSim m_Command;
+    SensorDeviceSim m_Data;
+    std::thread m_Thread;
+    std::atomic<bool> m_Run{false};
+    std::atomic<bool> m_Streaming{true};
+    std::atomic<double> m_Rate{1000.0};
+    std::atomic<bool> m_Paced{true};
+    std::atomic<int> m_PerPacket{16};
+    std::atomic<uint8_t> m_Inputs{0};
+    std::atomic<bool> m_FifoOverflow{false};
+    std::atomic<bool> m_Hold{false};
+    std::atomic<uint64_t> m_TickLimit{0};
+    std::atomic<uint64_t> m_Ticks{0};
+    std::atomic<uint64_t> m_WordsSent{0};
+
+    mutable std::mutex m_Lock;
+    uint32_t m_Count[kChannels] = {};
+    int32_t m_Step[kChannels] = {1, 1, 1, 1, 1, 1, 1, 1};
+    bool m_Stray[kChannels] = {};
+    std::vector<uint16_t> m_Queued;
+    std::map<std::string, std::string> m_Uploads;
+    std::vector<std::vector<uint16_t>> m_RawPackets;
+    std::unique_ptr<AsciiSensorSim> m_Hosted[kChannels];
+    uint64_t m_HostedFrames[kChannels] = {};
+};
+
+}  // namespace NivoraSim
