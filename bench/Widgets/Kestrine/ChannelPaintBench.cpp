@@ -324,19 +324,42 @@ qint64 lostPoints(const QImage& image, const Mode& m)
     return lost;
 }
 
-// Share of the dark pixels of either picture that are dark in only one of them.
-double darkDifference(const QImage& a, const QImage& b)
+// Dark pixels (grey below half) of a picture, and the same grown by `reach` pixels.
+std::vector<quint8> darkMask(const QImage& image, int reach)
 {
-    qint64 either = 0, one = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const bool da = qGray(pa[x]) < 128;
-            const bool db = qGray(pb[x]) < 128;
-            either += da || db;
-            one += da != db;
+    const int w = image.width(), h = image.height();
+    std::vector<quint8> mask(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            mask[size_t(y) * w + x] = qGray(line[x]) < 128;
+    }
+    if (reach == 0)
+        return mask;
+    std::vector<quint8> grown(mask.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!mask[size_t(y) * w + x])
+                continue;
+            for (int yy = std::max(0, y - reach); yy <= std::min(h - 1, y + reach); ++yy)
+                for (int xx = std::max(0, x - reach); xx <= std::min(w - 1, x + reach); ++xx)
+                    grown[size_t(yy) * w + xx] = 1;
         }
+    return grown;
+}
+
+// Share of the dark pixels of either picture that have no dark pixel of the other within
+// `reach` pixels. Reach 0 is the strict pixel-for-pixel count; reach 1 is the antialiasing
+// tolerance: rasterisers put the half-covered edge pixels of a line on either side of it,
+// so two pictures of the same curve differ there by a pixel (the peers do among themselves).
+double darkDifference(const QImage& a, const QImage& b, int reach)
+{
+    const std::vector<quint8> da = darkMask(a, 0), db = darkMask(b, 0);
+    const std::vector<quint8> ga = darkMask(a, reach), gb = darkMask(b, reach);
+    qint64 either = 0, one = 0;
+    for (size_t i = 0; i < da.size(); ++i) {
+        either += da[i] || db[i];
+        one += (da[i] && !gb[i]) || (db[i] && !ga[i]);
     }
     return either ? double(one) / double(either) : 0.0;
 }
@@ -358,15 +381,17 @@ Comparison compare(const Mode& mode, int index)
     c.lost = lostPoints(own, mode);
     const QImage reference = everyPointPicture(mode);
     reference.save(QStringLiteral("bench_every_point_%1.png").arg(index));
-    c.counters["diff_every_point_%"] = darkDifference(own, reference) * 100;
+    c.counters["diff_every_point_%"] = darkDifference(own, reference, 1) * 100;
+    c.counters["strict_every_point_%"] = darkDifference(own, reference, 0) * 100;
     double best = 1;
     bool anyPeer = false;
 #ifdef KESTRINE_BENCH_QWT
     {
         const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QwtPainter(m)); }, mode);
         peer.save(QStringLiteral("bench_qwt_%1.png").arg(index));
-        const double d = darkDifference(own, peer);
+        const double d = darkDifference(own, peer, 1);
         c.counters["diff_qwt_%"] = d * 100;
+        c.counters["strict_qwt_%"] = darkDifference(own, peer, 0) * 100;
         best = std::min(best, d);
         anyPeer = true;
     }
@@ -375,8 +400,9 @@ Comparison compare(const Mode& mode, int index)
     {
         const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); }, mode);
         peer.save(QStringLiteral("bench_qcustomplot_%1.png").arg(index));
-        const double d = darkDifference(own, peer);
+        const double d = darkDifference(own, peer, 1);
         c.counters["diff_qcp_%"] = d * 100;
+        c.counters["strict_qcp_%"] = darkDifference(own, peer, 0) * 100;
         best = std::min(best, d);
         anyPeer = true;
     }

@@ -265,11 +265,13 @@ ERR_CODE PCICardQJ8662::ApplySensorParams(ParamExchange& parameters)
         if (read.command != cmdIndex) {
             continue;
         }
-        for (const LatchRead::Value& value : read.values) {
+        int32 got[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const LatchRead::Value& value = read.values[k];
             if (!value.name) {
                 continue;
             }
-            parameters.ExtractParameterInt(value.name, m_SensorErrorMsg);
+            got[k] = parameters.ExtractParameterInt(value.name, m_SensorErrorMsg);
             if (m_SensorErrorMsg.HasError()) {
                 XJStringA statement;
                 statement.Format("const int32_t %s= parameters.ExtractParameterInt (\"%s\", m_SensorErrorMsg)",
@@ -279,6 +281,20 @@ ERR_CODE PCICardQJ8662::ApplySensorParams(ParamExchange& parameters)
         }
         if (read.dataChanged) {
             SetSensorDataChanged(parameters);
+        }
+        // The latch source of the object's own channel says how its values
+        // come; the common end below puts Continuous back in force.
+        const int32 channel = m_ChannelNumber.load();
+        if (read.values[1].name && got[0] == channel) {
+            const int32 source = got[1];
+            CardObject::SetArrivingMode(*this,
+                                        source == 0                   ? TimestampHelper::Stopped
+                                        : source >= 1 && source <= 9 ? TimestampHelper::Continuous
+                                                                      : TimestampHelper::SingleTriggered,
+                                        classFuncParam.c_str());
+        } else if (!read.values[1].name && channel == 8) {
+            CardObject::SetArrivingMode(*this, got[0] != 0 ? TimestampHelper::Continuous : TimestampHelper::Stopped,
+                                        classFuncParam.c_str());
         }
     }
 

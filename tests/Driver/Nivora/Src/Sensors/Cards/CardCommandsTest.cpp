@@ -7,6 +7,7 @@
 #include "Src/Sensors/Cards/USBAdapterQJ8669.h"
 
 #include "Src/Drivers/QJ8662Registers.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -514,6 +515,48 @@ TEST(CardApply, QJ8662LatchSourcesNeedTheirValues)
         card.sensor->m_SensorErrorMsg.Clear();
         EXPECT_EQ(card.sensor->ApplySensorParams(p), 0) << c.command;
         EXPECT_EQ(p.FindParameter("CP_SensorDataChanged") != nullptr, c.changed) << c.command;
+    }
+}
+
+// A latch source of the object's own channel passes through its mode
+// (and marks the output changed) before Continuous is put back.
+TEST(CardApply, QJ8662LatchSourceOfItsOwnChannelPassesThroughItsMode)
+{
+    struct Case {
+        int32 channel;
+        const char* command;
+        const char* numberName;
+        int32 number;
+        const char* sourceName;
+        int32 source;
+        const char* mode;  // nullptr: the mode is not touched
+    };
+    const Case cases[] = {
+        {6, "Set_EncoderLatchSource", "SP_EncoderNumber", 6, "SP_EncoderLatchSource", 0, "Stopped"},
+        {7, "Get_EncoderLatchSource", "SP_EncoderNumber", 7, "SA_EncoderLatchSource", 12, "Single Triggered"},
+        {10, "Set_ADCLatchSource", "SP_ADCNumber", 10, "SP_ADCLatchSource", 4, nullptr},
+        {6, "Set_EncoderLatchSource", "SP_EncoderNumber", 7, "SP_EncoderLatchSource", 0, nullptr},
+        {8, "Set_DigitalInLatchSource", nullptr, 0, "SP_DigitalInLatchSource", 0, "Stopped"},
+        {9, "Set_DigitalInLatchSource", nullptr, 0, "SP_DigitalInLatchSource", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Object card(22);
+        card.As<PCICardQJ8662>().m_ChannelNumber.store(c.channel);
+        card.sensor->m_TimestampHelper.SetDataArrivingMode(ZKSensor::TimestampHelper::Continuous);
+        card.sensor->m_OutputChanged.store(false);
+        ParamExchange p(c.command);
+        if (c.numberName) {
+            p.SetParameter(c.numberName, c.number, true);
+        }
+        p.SetParameter(c.sourceName, c.source, true);
+        LogCapture log(card.sensor->GetSensorLogs());
+        ASSERT_EQ(card.sensor->ApplySensorParams(p), 0) << c.command;
+        const bool passed = c.mode != nullptr;
+        if (passed) {
+            EXPECT_TRUE(log.Contains(std::string("m_DataArrivingMode= ") + c.mode)) << c.command << " " << c.channel;
+        }
+        EXPECT_EQ(card.sensor->m_OutputChanged.load(), passed) << c.command << " " << c.channel;
+        EXPECT_EQ(card.sensor->m_TimestampHelper.GetDataArrivingMode(), ZKSensor::TimestampHelper::Continuous);
     }
 }
 
