@@ -228,6 +228,8 @@ void AsciiSensorSim::StreamLoop()
     double lastRate = -1.0;
     uint64_t sent = 0;
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Kept across batches: its storage is reused.
+    std::string bytes;
     while (m_StreamRun.load()) {
         double rate = 0.0;
         {
@@ -260,7 +262,7 @@ void AsciiSensorSim::StreamLoop()
             pause(1);
             continue;
         }
-        std::string bytes;
+        bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             if (m_Dialect) {
