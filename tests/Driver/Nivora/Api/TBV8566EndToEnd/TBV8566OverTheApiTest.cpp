@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -114,9 +116,61 @@ protected:
         return SentSince(mark);
     }
 
+    // Frames of perFrame values until frames of them are read (bounded);
+    // up to two warnings (a selection change) are passed.
+    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
+    {
+        raw.clear();
+        scaled.clear();
+        std::vector<int32_t> r(size_t(perFrame) * 256);
+        std::vector<double> s(r.size());
+        int32_t warnings = 0;
+        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+            int32_t avail = 0;
+            const int32_t a = DataAvail(m_Handle, &avail);
+            if (a != 0 && (a != -26 || ++warnings > 2)) {
+                ADD_FAILURE() << T66Error(m_Handle);
+                return false;
+            }
+            if (avail >= perFrame) {
+                int32_t read = 0;
+                double ts = 0.0;
+                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
+                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
+                if (t != 0 && (t != -26 || ++warnings > 2)) {
+                    ADD_FAILURE() << T66Error(m_Handle);
+                    return false;
+                }
+                raw.insert(raw.end(), r.begin(), r.begin() + read);
+                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return int32_t(raw.size()) >= perFrame * frames;
+    }
+
     NivoraSim::AsciiSensorSim m_Sim;
     int32_t m_Handle = 0;
 };
+
+namespace {
+
+std::string T66ReadFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            text.append(buf, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+}  // namespace
 
 TEST_F(TBV8566OverTheApi, CommandLinesAndTheRateThePortFollows)
 {
@@ -313,4 +367,100 @@ TEST_F(TBV8566OverTheApi, OutputSelectionNamesCalculationsAndStatistics)
     Exec("Get_AllParameters");
     Exec("Get_TransmittedDataInfo");
     EXPECT_EQ(T66Int(m_Handle, "IA_ValuesPerFrame"), 0);
+}
+
+TEST_F(TBV8566OverTheApi, EthernetPacketsScaleTimestampsAndErrorValues)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUT_ETH", "A D TIMESTAMP");
+    m_Sim.SetEntry("value", "A", "150000");
+    m_Sim.SetEntry("value", "D", "250000");
+    m_Sim.SetEntry("value", "TIMESTAMP", "1500000");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 6, 61}));
+    EXPECT_EQ(T66Int(m_Handle, "IA_MaxValuesPerFrame"), 108);
+    EXPECT_EQ(T66Text(m_Handle, "IA_Raw_Unit3"), "\xC2\xB5s");
+    EXPECT_EQ(T66Text(m_Handle, "IA_Scaled_Unit3"), "s");
+    const size_t last = raw.size() - 3;
+    EXPECT_DOUBLE_EQ(scaled[last], 1.5);
+    EXPECT_DOUBLE_EQ(scaled[last + 1], 2.5);
+    EXPECT_DOUBLE_EQ(scaled[last + 2], 1.5);
+
+    // An angle carrying error code -4.
+    ASSERT_EQ(SetParameterInt(m_Handle, "CP_MultiParamObligatory", 0), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputAngleEdgeA_ETH", 1), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputPositionEdgeA_ETH", 1), 0);
+    m_Sim.SetEntry("value", "AT", "0x7FFFFF04");
+    Exec("Set_Output_ETH");
+    ASSERT_TRUE(ReadFrames(2, 2, raw, scaled));
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(raw[raw.size() - 2], 0x7FFFFF04);
+    EXPECT_DOUBLE_EQ(scaled[scaled.size() - 2], -10000000004.0);
+    EXPECT_DOUBLE_EQ(scaled.back(), 1.5);
+}
+
+TEST_F(TBV8566OverTheApi, AFrameLengthTheSetupDoesNotExpectIsLogged)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUT_ETH", "A D TIMESTAMP");
+    const std::string log = "/tmp/nivora-tbv8566-frame-" + std::to_string(getpid()) + ".log";
+    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0) << T66Error(m_Handle);
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 2, raw, scaled));
+    m_Sim.SetEntry("stream", "framepad", "1");
+    const char* kLine =
+        "Sensor frame length (16) does not match Nivora setup (12), but no header flags are available";
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = T66ReadFile(log).find(kLine) != std::string::npos;
+    }
+    EXPECT_TRUE(seen);
+    // The packets of the other length are dropped, not cut into frames.
+    int32_t avail = 0;
+    DataAvail(m_Handle, &avail);
+    EXPECT_EQ(avail % 3, 0);
+    m_Sim.SetEntry("stream", "framepad", "0");
+    EXPECT_TRUE(ReadFrames(3, 2, raw, scaled));
+    CloseSensor(m_Handle);
+    EnableLogging(m_Handle, 0, 0, 0, "", 0, 0, 0);
+    std::remove(log.c_str());
+}
+
+TEST_F(TBV8566OverTheApi, RatesAndFixedTexts)
+{
+    Create();
+    m_Sim.SetEntry("answer", "SYNC", "MASTER_ALT");
+    m_Sim.SetEntry("answer", "MEASMODE", "DIA");
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_Additional", 0), 0);
+    Exec("Get_AllParameters");
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_DOUBLE_EQ(T66Double(m_Handle, "IA_Samplerate"), 1250.0);
+
+    m_Sim.SetEntry("answer", "TRIGGERSOURCE", "SOFTWARE");
+    Exec("Get_TriggerSource");
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_DOUBLE_EQ(T66Double(m_Handle, "IA_Samplerate"), 0.0);
+
+    Exec("Get_SensorErrorValueText");
+    const std::string errors = T66Text(m_Handle, "SA_SensorErrorValueText");
+    EXPECT_EQ(errors.rfind("0: Unknown sensor error value\r\n-4: No edge detected\r\n", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 9);
+    EXPECT_NE(errors.find("-20: Timeout, no stop event after 10 seconds\r\n"), std::string::npos);
+
+    Exec("Get_SensorStateDescription");
+    const std::string state = T66Text(m_Handle, "SA_SensorStateDescription");
+    EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 31);
+    const std::string lastLine = "0x80000000: Shaping-state error:|active";
+    ASSERT_GE(state.size(), lastLine.size());
+    EXPECT_EQ(state.substr(state.size() - lastLine.size()), lastLine);
+    EXPECT_NE(state.find("0x00000004: Reserved\r\n"), std::string::npos);
 }
