@@ -2,6 +2,7 @@
 // kinds, properties, the synchronisation code, the video answer without a
 // data output, and the protocol check of the IP configuration.
 #include "Src/Core/SensorFactory.h"
+#include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,20 @@ TEST(QNV894xServices, IpConfigurationRefusesOtherProtocols)
             << error;
         EXPECT_NE(error.find("SensorQNV894x::SetIPConfig"), std::string::npos) << error;
     }
+}
+
+// A browser that was never set up can send none of the three requests: no
+// browse steps, and no failure of a request is left behind.
+TEST(QNV894xServices, BrowsingStartsOnlyWhenARequestWentOut)
+{
+    XJLogFileList logs;
+    std::unique_ptr<SensorQNV894x> s = MakeQ894Service(67, logs);
+    ParamExchange p;
+    EXPECT_EQ(s->StartBrowseSensor(p, nullptr), 0);
+    UDPSensorBrowser browser(logs);
+    EXPECT_EQ(s->StartBrowseSensor(p, &browser), 0);
+    EXPECT_FALSE(browser.m_BrowserErrorMsg.HasError()) << browser.m_BrowserErrorMsg.GetText().c_str();
+    EXPECT_FALSE(s->m_SensorErrorMsg.HasError()) << s->m_SensorErrorMsg.GetText().c_str();
 }
 
 }  // namespace
