@@ -55,7 +55,9 @@
 //                                  does not expect
 //   value <KW> <raw>               a fixed raw value (KW#2: its second);
 //                                  COUNTER otherwise counts the frames, the
-//                                  others are (frame + 7 * slot) % 60000 + 1
+//                                  others are (frame + 7 * slot) % 60000 + 1,
+//                                  or with a shared epoch (SetEpoch) the
+//                                  frame's emission time in µs
 //
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
@@ -236,7 +238,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         case 3:
             return uint32_t(frame * kinds[slot].fixed);
         default:
-            return uint32_t((frame + 7 * slot) % 60000 + 1);
+            return script.epoch ? script.EmissionUs(frame) : uint32_t((frame + 7 * slot) % 60000 + 1);
         }
     };
     if (!m_Network) {

@@ -277,6 +277,12 @@ void AsciiSensorSim::StreamLoop()
         std::string bytes;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
+            m_Script.epoch = paced && m_HasEpoch.load();
+            if (m_Script.epoch) {
+                m_Script.epochOriginUs = std::chrono::duration<double, std::micro>(origin - m_Epoch).count();
+                m_Script.epochBase = base;
+                m_Script.epochRate = rate;
+            }
             if (m_Dialect) {
                 m_Dialect->StreamFrames(m_Script, sent, int(due), bytes);
             }
@@ -304,6 +310,13 @@ void AsciiSensorSim::StreamLoop()
         sent += due;
         m_FramesSent.store(sent);
     }
+}
+
+void AsciiSensorSim::SetEpoch(std::chrono::steady_clock::time_point start)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Epoch = start;
+    m_HasEpoch.store(true);
 }
 
 std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)
