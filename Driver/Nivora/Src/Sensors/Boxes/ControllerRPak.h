@@ -56,7 +56,7 @@ public:
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 38; }
     const char* SensorTypeName() override { return "R-Pak"; }
-    const char* SensorBrowserName() override { return "R-Pak\r\nRPak"; }
+    const char* SensorBrowserName() override { return "R-Pak"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
