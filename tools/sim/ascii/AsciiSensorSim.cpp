@@ -243,6 +243,7 @@ void AsciiSensorSim::StreamLoop()
     uint64_t sent = 0;
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     while (m_StreamRun.load()) {
+        m_StreamPasses.fetch_add(1);
         double rate = 0.0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -310,6 +311,21 @@ void AsciiSensorSim::StreamLoop()
         sent += due;
         m_FramesSent.store(sent);
     }
+}
+
+bool AsciiSensorSim::SettleStream(int timeoutMs) const
+{
+    // A pass that begins after the switch sees it and sends nothing; the
+    // one under way when it came has ended once the next one begins.
+    const uint64_t seen = m_StreamPasses.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_StreamRun.load() && m_StreamPasses.load() < seen + 1) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void AsciiSensorSim::SetEpoch(std::chrono::steady_clock::time_point start)

@@ -286,6 +286,10 @@ public:
     // as fast as the link takes it, ended after limit frames (0: no end).
     void SetStreaming(bool on) { m_Streaming.store(on); }
     bool IsStreaming() const { return m_Streaming.load(); }
+    // After SetStreaming(false): waits (bounded) until the stream thread is
+    // past the frames it may have begun before, so that nothing of the
+    // stream follows; false when it did not get there in time.
+    bool SettleStream(int timeoutMs = 20000) const;
     void SetPaced(bool paced) { m_Paced.store(paced); }
     void SetStreamLimit(uint64_t frames) { m_StreamLimit.store(frames); }
     // Simulators given the same start send each value as its emission time
@@ -329,6 +333,8 @@ private:
     std::atomic<bool> m_Paced{true};
     std::atomic<uint64_t> m_StreamLimit{0};
     std::atomic<uint64_t> m_FramesSent{0};
+    // Passes of the stream loop, for SettleStream.
+    std::atomic<uint64_t> m_StreamPasses{0};
     std::atomic<int> m_DropPending{0};
     std::atomic<bool> m_HasEpoch{false};
     std::chrono::steady_clock::time_point m_Epoch;

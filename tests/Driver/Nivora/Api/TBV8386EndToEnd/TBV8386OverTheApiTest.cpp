@@ -264,6 +264,13 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
+    // The time stamp's raw range ends above int32: its 32 bits reach the
+    // scaling unsigned, so the scaled range is not negative or cut.
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Raw_RangeMax1"), 4294967295.0);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin1"), 0.0);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax1"), 4294.967295);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin2"), -2147.483648);
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax2"), 2147.483391);
     ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
     const size_t last = raw.size() - 3;
     EXPECT_DOUBLE_EQ(scaled[last], 4294.967295);
