@@ -250,3 +250,83 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupFrames, ReferenceTimeMatchesEveryMemberToTheMasterFrames)
+{
+    StartStreaming({1000.0, 800.0});
+    ASSERT_EQ(SetParameterInt(G(), "IP_SyncMasterChannel", 1), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_RefTimeSync"), 0) << GroupError(G());
+    ASSERT_EQ(ExecSCmd(G(), "Get_TransmittedDataInfo"), 0) << GroupError(G());
+    EXPECT_EQ(GroupInt(G(), "IA_ValuesPerFrame"), 3);
+    EXPECT_EQ(GroupInt(G(), "IA_Index3"), -1);
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name2"), "#2_Measurement1 (raw)");
+    // The master's own time-stamp names, not numbered.
+    EXPECT_EQ(GroupText(G(), "IA_Scaled_Name3").rfind("#", 0), std::string::npos) << GroupText(G(), "IA_Scaled_Name3");
+
+    // Only the master may output its time stamp now.
+    ASSERT_EQ(SetParameterInt(G(), "IP_RefTSChannel", 1), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Enable_ReferenceTimestamp"), 0) << GroupError(G());
+    ASSERT_EQ(SetParameterInt(G(), "IP_RefTSChannel", 2), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Enable_ReferenceTimestamp"), -18);
+    EXPECT_NE(GroupError(G()).find("At synchronisation mode RefTimeSync only the reference timestamp of the "
+                                   "IP_SyncMasterChannel can be output!"),
+              std::string::npos);
+
+    const std::vector<std::vector<int32_t>> frames = Read(3, std::chrono::seconds(10));
+    ASSERT_GT(frames.size(), 5000u);
+    // The members' time stamps are their receive times (an HMQ8662 on
+    // RS-422 sends none and announces no rate), so the pairing is as good as
+    // the readers' timing: the first frames of the master, older than any of
+    // member 2, pair with its first one; later ones mostly lie within
+    // 2.5 ms, the rest mostly within the readers' 8 ms blocks (a loaded
+    // machine delays a reader now and then).
+    const size_t settled = 100;
+    size_t far = 0;
+    size_t veryFar = 0;
+    size_t steps = 0;
+    size_t falls = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const int32_t d = std::abs(WrapDiff(frames[k][1], frames[k][0]));
+        if (k >= settled) {
+            far += d > 2500 ? 1 : 0;
+            veryFar += d > 20000 ? 1 : 0;
+        }
+        if (k > 0) {
+            steps += WrapDiff(frames[k][0], frames[k - 1][0]) != 1000 ? 1 : 0;
+            falls += WrapDiff(frames[k][1], frames[k - 1][1]) < 0 ? 1 : 0;
+        }
+    }
+    EXPECT_LE(far * 5, frames.size()) << "member 2 frames farther than 2.5 ms from the master's";
+    EXPECT_LE(veryFar * 100, frames.size()) << "member 2 frames not the nearest";
+    EXPECT_EQ(steps, 0u) << "master frames lost or repeated";
+    EXPECT_EQ(falls, 0u) << "member 2 went back in time";
+}
+
+TEST_F(GroupOnPtys, DriverSyncNeedsOneCardAndSyncStopEndsTheMode)
+{
+    StartSims(2);
+    ASSERT_EQ(OpenGroup(2), 0) << GroupError(G());
+    ASSERT_EQ(SetParameterInt(G(), "IP_SyncMasterChannel", 0), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Set_DriverSync"), -1);
+    EXPECT_NE(GroupError(G()).find("MultiSensor::CheckSingleHWInterface, Driver/Hardware synchronization is only "
+                                   "supported if all sensors are connected to same hardware interface at computer"),
+              std::string::npos)
+        << GroupError(G());
+    std::vector<int32_t> raw(8);
+    std::vector<double> scaled(8);
+    int32_t read = 0;
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), -1);
+
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), 0) << GroupError(G());
+    int32_t active = -1;
+    ASSERT_EQ(ExecSCmdGetInt(G(), "Is_SyncModeActive", "CA_SyncModeActive", &active), 0) << GroupError(G());
+    EXPECT_EQ(active, 0);
+    ASSERT_EQ(ExecSCmd(G(), "Sync_Stop"), 0) << GroupError(G());
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), -1);
+}
+
+}  // namespace
