@@ -55,7 +55,9 @@
 //                                  does not expect
 //   value <KW> <raw>               a fixed raw value (KW#2: its second);
 //                                  COUNTER otherwise counts the frames, the
-//                                  others are (frame + 7 * slot) % 60000 + 1
+//                                  others are (frame + 7 * slot) % 60000 + 1,
+//                                  or with a shared epoch (SetEpoch) the
+//                                  frame's emission time in µs
 //
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
@@ -236,7 +238,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         case 3:
             return uint32_t(frame * kinds[slot].fixed);
         default:
-            return uint32_t((frame + 7 * slot) % 60000 + 1);
+            return script.epoch ? script.EmissionUs(frame) : uint32_t((frame + 7 * slot) % 60000 + 1);
         }
     };
     if (!m_Network) {
@@ -389,6 +391,10 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         // A frame with video goes alone, its video bytes first; the others
         // are grouped as usual.
         std::string video;
+        // One allocation for the whole batch: an unpaced stream spends its
+        // time growing this string otherwise.
+        out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
+                    (size_t(count) / size_t(perPacket) + 1) * 28);
         for (int f = 0; f < count;) {
             values.clear();
             int frames = 0;

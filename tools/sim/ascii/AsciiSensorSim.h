@@ -139,6 +139,7 @@
 #include "SensorDeviceSim.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -164,6 +165,19 @@ struct AsciiScript {
     std::vector<std::string> Keys(const std::vector<std::string>& directives) const;
     // How long the answer to a command line is held back (0: not at all).
     int HoldMs(const std::string& line) const;
+
+    // Set by the stream of a simulator given a shared epoch: frame n of the
+    // stream is due epochOriginUs + (n - epochBase) * 1e6 / epochRate µs
+    // after the epoch, and that time is the value of every slot that has
+    // no fixed value and no counter (EmissionUs).
+    bool epoch = false;
+    double epochOriginUs = 0.0;
+    uint64_t epochBase = 0;
+    double epochRate = 0.0;
+    uint32_t EmissionUs(uint64_t frame) const
+    {
+        return uint32_t(uint64_t(epochOriginUs + double(frame - epochBase) * 1e6 / epochRate + 0.5));
+    }
 };
 
 // How one command set answers a command line.
@@ -262,8 +276,17 @@ public:
     // as fast as the link takes it, ended after limit frames (0: no end).
     void SetStreaming(bool on) { m_Streaming.store(on); }
     bool IsStreaming() const { return m_Streaming.load(); }
+    // After SetStreaming(false): waits (bounded) until the stream thread is
+    // past the frames it may have begun before, so that nothing of the
+    // stream follows; false when it did not get there in time.
+    bool SettleStream(int timeoutMs = 20000) const;
     void SetPaced(bool paced) { m_Paced.store(paced); }
     void SetStreamLimit(uint64_t frames) { m_StreamLimit.store(frames); }
+    // Simulators given the same start send each value as its emission time
+    // in µs since that start (the schedule's time of its frame; a stopped
+    // and resumed stream goes on from the time it resumed), so that a test
+    // sees which frames of several devices were sent together.
+    void SetEpoch(std::chrono::steady_clock::time_point start);
     // The next frame sent lacks one byte (its third).
     void DropByte() { m_DropPending.fetch_add(1); }
     // Frames sent so far (the damaged ones included); frame n of the stream
@@ -300,7 +323,11 @@ private:
     std::atomic<bool> m_Paced{true};
     std::atomic<uint64_t> m_StreamLimit{0};
     std::atomic<uint64_t> m_FramesSent{0};
+    // Passes of the stream loop, for SettleStream.
+    std::atomic<uint64_t> m_StreamPasses{0};
     std::atomic<int> m_DropPending{0};
+    std::atomic<bool> m_HasEpoch{false};
+    std::chrono::steady_clock::time_point m_Epoch;
     mutable std::mutex m_Lock;
     AsciiScript m_Script;
     std::unique_ptr<AsciiDialect> m_Dialect;

@@ -272,6 +272,8 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("SensorQNV894x::StartBrowseSensor"), std::string::npos) << "the log was written";
+    // All three requests went out: forty browse steps.
+    EXPECT_NE(text.str().find("m_MaxSteps= 40"), std::string::npos);
     EXPECT_NE(text.str().find("IP_Password"), std::string::npos) << "the parameter was logged, masked";
     EXPECT_EQ(text.str().find("Qnv8940-Secret"), std::string::npos);
     std::remove(log.c_str());

@@ -415,6 +415,40 @@ TEST_F(QNV894xApply, StatisticTableOfThreePlaces)
     one.SetParameter("SA_StatisticSignalEntries", int32_t(0), true);
     EXPECT_EQ(Apply(one), 0) << Error();
     EXPECT_TRUE(s.GetCalcStatSlot(92)->m_Active);
+
+    // A signal past the channel's twelve: named, not used, no queue.
+    ParamExchange past{XJStringA("Get_StatisticSignal")};
+    past.SetParameter("SA_StatisticSignalTable", XJStringA("..."), true);
+    past.SetParameter("SA_StatisticSignalEntries", int32_t(1), true);
+    past.SetParameter("SA_StatisticSignalName1", XJStringA("CALC9"), true);
+    past.SetParameter("SA_StatisticSignalIndex1", int32_t(12), true);
+    EXPECT_EQ(s.ApplyStatisticSignalTable(past, 1), 0) << Error();
+    for (int32 n = 92; n <= 94; ++n) {
+        EXPECT_FALSE(s.GetCalcStatSlot(n)->m_Active) << n;
+        EXPECT_EQ(s.GetCalcStatSlot(n)->m_Queue, -1) << n;
+    }
+    EXPECT_EQ(std::string(s.GetCalcStatSlot(93)->m_Name.c_str()), "CALC9_PEAK");
+
+    // No entries, or no count at all: every place cleared; the missing
+    // count is an error.
+    for (const bool withCount : {true, false}) {
+        SCOPED_TRACE(withCount);
+        Apply(p);
+        ASSERT_TRUE(s.GetCalcStatSlot(92)->m_Active);
+        ParamExchange empty{XJStringA("Get_AllParameters")};
+        empty.SetParameter("SA_StatisticSignalTable", XJStringA(""), true);
+        if (withCount) {
+            empty.SetParameter("SA_StatisticSignalEntries", int32_t(0), true);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+        EXPECT_EQ(s.ApplyStatisticSignalTable(empty, 0), withCount ? 0 : ERR_NOT_FOUND) << Error();
+        for (int32 n = 92; n <= 100; ++n) {
+            EXPECT_FALSE(s.GetCalcStatSlot(n)->m_Active) << n;
+            EXPECT_TRUE(s.GetCalcStatSlot(n)->m_Name.IsEmpty()) << n;
+            EXPECT_EQ(s.GetCalcStatSlot(n)->m_Queue, -1) << n;
+        }
+    }
+    EXPECT_NE(Error().find("Parameter 'SA_StatisticSignalEntries' is missing!"), std::string::npos) << Error();
 }
 
 }  // namespace

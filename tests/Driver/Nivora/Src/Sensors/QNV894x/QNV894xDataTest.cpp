@@ -230,6 +230,15 @@ TEST_F(QNV894xData, RawValuesBecomeMeasurements)
     // The conversion alone: no range, raw 0 for the rate, other interfaces.
     Use(66, 1);
     EXPECT_DOUBLE_EQ(m_Sensor->RawToScaled(98232, 0), 98232.0) << "without a range the raw value";
+    m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::LOWER] = 2.0;
+    m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::UPPER] = 12.0;
+    // The conversion does not know the error band: its first code scales on.
+    for (const std::pair<int32, double>& c :
+         std::vector<std::pair<int32, double>>{{98232, 2.0}, {163768, 12.0}, {262072, 27.0}}) {
+        EXPECT_DOUBLE_EQ(m_Sensor->RawToScaled(c.first, 0), c.second) << c.first;
+    }
+    m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::LOWER] = 0.0;
+    m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::UPPER] = 0.0;
     m_Sensor->m_DataOutInterface.store(2);
     EXPECT_DOUBLE_EQ(m_Sensor->RawToScaled(3072, 12), 100.0) << "the low eleven bits";
     m_Sensor->m_DataOutInterface.store(1);
@@ -311,7 +320,9 @@ TEST_F(QNV894xData, ValidityAndErrorCodesAtTheEdges)
         {2, 0, 2147483647, false, true},  {2, 0, -2147483647, true, false},  {2, 12, 0x3FFF0400, true, false},
         {2, 12, 0x0401, false, false},    {2, 12, int32(0x80000000u), false, false},
         {2, 36, -1, true, false},         {2, 48, 9, false, false},          {2, 48, 100001, true, false},
-        {2, 48, 400001, false, false},    {2, 56, 1000, false, false},       {2, 58, -1, true, false},
+        {2, 48, 400001, false, false},    {2, 56, 1000, false, false},
+        {2, 56, 1439, false, false},      {2, 56, 1440, true, false},       {2, 56, 360000, true, false},
+        {2, 56, 360001, false, false},    {2, 56, 180001, true, false},       {2, 58, -1, true, false},
         {2, 60, 65535, true, false},      {2, 101, 0, false, false},         {3, 0, 0, false, false},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // kinds, properties, the synchronisation code, the video answer without a
 // data output, and the protocol check of the IP configuration.
 #include "Src/Core/SensorFactory.h"
+#include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,43 @@ TEST(QNV894xServices, IpConfigurationRefusesOtherProtocols)
             << error;
         EXPECT_NE(error.find("SensorQNV894x::SetIPConfig"), std::string::npos) << error;
     }
+}
+
+// The controller's UART divides 90 MHz: the rate it really runs at, and
+// what the frame side is told of the one channel and the packet header.
+TEST(QNV894xServices, UartRatesAndSmallAnswers)
+{
+    XJLogFileList logs;
+    for (int32 type : {64, 65, 66, 67}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<SensorQNV894x> s = MakeQ894Service(type, logs);
+        ASSERT_NE(s, nullptr);
+        struct Case {
+            int32 nominal;
+            double real;
+        };
+        for (const Case& c : {Case{921600, 90000000.0 / 98.0}, Case{4000000, 90000000.0 / 23.0}, Case{9600, 9600.0},
+                              Case{115200, 90000000.0 / 781.0}, Case{0, 0.0}}) {
+            EXPECT_DOUBLE_EQ(s->RealSensorBaudrate(c.nominal), c.real) << c.nominal;
+        }
+        EXPECT_FALSE(s->HasTwoChannels());
+        EXPECT_EQ(s->EthernetHeaderKind(), 0) << "\"DATA\" packets";
+        EXPECT_FALSE(s->VideoSignalsSupported());
+    }
+}
+
+// A browser that was never set up can send none of the three requests: no
+// browse steps, and no failure of a request is left behind.
+TEST(QNV894xServices, BrowsingStartsOnlyWhenARequestWentOut)
+{
+    XJLogFileList logs;
+    std::unique_ptr<SensorQNV894x> s = MakeQ894Service(67, logs);
+    ParamExchange p;
+    EXPECT_EQ(s->StartBrowseSensor(p, nullptr), 0);
+    UDPSensorBrowser browser(logs);
+    EXPECT_EQ(s->StartBrowseSensor(p, &browser), 0);
+    EXPECT_FALSE(browser.m_BrowserErrorMsg.HasError()) << browser.m_BrowserErrorMsg.GetText().c_str();
+    EXPECT_FALSE(s->m_SensorErrorMsg.HasError()) << s->m_SensorErrorMsg.GetText().c_str();
 }
 
 }  // namespace
