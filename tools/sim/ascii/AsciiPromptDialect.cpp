@@ -46,6 +46,10 @@
 //   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
 //                                  slot of the frames (or a selected video
 //                                  signal, in "3DIV" packets only)
+//   stream outfield<n> <KEY:w.b> <WORD=v> ...
+//                                  (n = 1, 2, ...) a number field from
+//                                  bit b of word w up: v for the first word
+//                                  of KEY's answer that is listed, else 0
 //   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
 //   after the frame it is due behind; with "stream packet 0" a frame that
 //   carries video is a "DATA" packet of its own, video bytes first)
@@ -57,7 +61,9 @@
 //                                  does not expect
 //   value <KW> <raw>               a fixed raw value (KW#2: its second);
 //                                  COUNTER otherwise counts the frames, the
-//                                  others are (frame + 7 * slot) % 60000 + 1
+//                                  others are (frame + 7 * slot) % 60000 + 1,
+//                                  or with a shared epoch (SetEpoch) the
+//                                  frame's emission time in µs
 //
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
@@ -249,7 +255,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         case 3:
             return uint32_t(frame * kinds[slot].fixed);
         default:
-            return uint32_t((frame + 7 * slot) % 60000 + 1);
+            return script.epoch ? script.EmissionUs(frame) : uint32_t((frame + 7 * slot) % 60000 + 1);
         }
     };
     if (!m_Network) {
@@ -324,6 +330,36 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (std::find(selectedWords.begin(), selectedWords.end(), kw) != selectedWords.end()) {
                 words[size_t(word)] |= 1u << bit;
+            }
+        }
+        for (int n = 1;; ++n) {
+            const std::string* field = script.Find("stream", "outfield" + std::to_string(n));
+            if (field == nullptr) {
+                break;
+            }
+            const std::vector<std::string> parts = PromptWords(*field);
+            if (parts.empty()) {
+                continue;
+            }
+            const size_t colon = parts[0].find(':');
+            const size_t dot = parts[0].find('.', colon);
+            if (colon == std::string::npos || dot == std::string::npos) {
+                continue;
+            }
+            const std::string key = parts[0].substr(0, colon);
+            const int word = std::atoi(parts[0].c_str() + colon + 1);
+            const int bit = std::atoi(parts[0].c_str() + dot + 1);
+            if (word < 0 || word > 2 || bit < 0 || bit > 31) {
+                continue;
+            }
+            const std::vector<std::string> answer = PromptWords(Body(script, key));
+            const std::string first = answer.empty() ? std::string() : Upper(answer[0]);
+            for (size_t i = 1; i < parts.size(); ++i) {
+                const size_t eq = parts[i].find('=');
+                if (eq != std::string::npos && Upper(parts[i].substr(0, eq)) == first) {
+                    words[size_t(word)] |= uint32_t(std::strtoul(parts[i].c_str() + eq + 1, nullptr, 0)) << bit;
+                    break;
+                }
             }
         }
     }
@@ -406,6 +442,10 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         // A frame with video goes alone, its video bytes first; the others
         // are grouped as usual.
         std::string video;
+        // One allocation for the whole batch: an unpaced stream spends its
+        // time growing this string otherwise.
+        out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
+                    (size_t(count) / size_t(perPacket) + 1) * 28);
         for (int f = 0; f < count;) {
             values.clear();
             int frames = 0;

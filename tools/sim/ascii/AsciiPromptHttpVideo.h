@@ -22,7 +22,9 @@
 //                            selects among the words (in this order) go out
 //                            as one "3DIV" packet before the due frame,
 //                            pixel j of selected signal i at 16-bit index
-//                            i + j * count (header bits: "stream outbits")
+//                            i + j * count (header bits: "stream outbits");
+//                            the serial stream then carries no video unless
+//                            "video enable" asks for it
 //   video tbvsignals <KW:pixels:serialbytes> ...
 //                            several video signals behind a due frame, each
 //                            while the output keys select its keyword, in

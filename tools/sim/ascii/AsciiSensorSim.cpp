@@ -97,6 +97,11 @@ size_t AsciiDialect::CommandLength(const AsciiScript&, const std::string&) const
     return 0;
 }
 
+AsciiSensorSim* AsciiDialect::HostedModel(const AsciiScript&, int)
+{
+    return nullptr;
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -111,6 +116,9 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
     if (name == "optarin") {
         return MakeOptarinDialect();
     }
+    if (name == "box") {
+        return MakeBoxDialect();
+    }
     return nullptr;
 }
 
@@ -121,6 +129,12 @@ AsciiSensorSim::AsciiSensorSim()
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
     });
+}
+
+AsciiSensorSim* AsciiSensorSim::Hosted(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->HostedModel(m_Script, channel) : nullptr;
 }
 
 SensorDeviceSim& AsciiSensorSim::StreamDevice()
@@ -228,7 +242,10 @@ void AsciiSensorSim::StreamLoop()
     double lastRate = -1.0;
     uint64_t sent = 0;
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Kept across batches: its storage is reused.
+    std::string bytes;
     while (m_StreamRun.load()) {
+        m_StreamPasses.fetch_add(1);
         double rate = 0.0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -260,9 +277,15 @@ void AsciiSensorSim::StreamLoop()
             pause(1);
             continue;
         }
-        std::string bytes;
+        bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
+            m_Script.epoch = paced && m_HasEpoch.load();
+            if (m_Script.epoch) {
+                m_Script.epochOriginUs = std::chrono::duration<double, std::micro>(origin - m_Epoch).count();
+                m_Script.epochBase = base;
+                m_Script.epochRate = rate;
+            }
             if (m_Dialect) {
                 m_Dialect->StreamFrames(m_Script, sent, int(due), bytes);
             }
@@ -290,6 +313,28 @@ void AsciiSensorSim::StreamLoop()
         sent += due;
         m_FramesSent.store(sent);
     }
+}
+
+bool AsciiSensorSim::SettleStream(int timeoutMs) const
+{
+    // A pass that begins after the switch sees it and sends nothing; the
+    // one under way when it came has ended once the next one begins.
+    const uint64_t seen = m_StreamPasses.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_StreamRun.load() && m_StreamPasses.load() < seen + 1) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void AsciiSensorSim::SetEpoch(std::chrono::steady_clock::time_point start)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Epoch = start;
+    m_HasEpoch.store(true);
 }
 
 std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)

@@ -10,7 +10,8 @@
 // trailing blank). Keys are keywords as they appear on the wire (case
 // matters). Directives every dialect reads:
 //
-//   dialect <name>           dollar ("$KEY...": echo, values, "OK\r\n" or an
+//   dialect <name>           box (a controller box hosting sensor models;
+//                            AsciiBoxDialect.cpp), dollar ("$KEY...": echo, values, "OK\r\n" or an
 //                            error reply), veltrane, prompt (the ASCII
 //                            command set: "KEY params", answers ending in
 //                            "\r\n->"; AsciiPromptDialect.cpp) or optarin
@@ -139,6 +140,7 @@
 #include "SensorDeviceSim.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -148,6 +150,8 @@
 #include <vector>
 
 namespace NivoraSim {
+
+class AsciiSensorSim;
 
 // One model's script, as loaded.
 struct AsciiScript {
@@ -164,6 +168,19 @@ struct AsciiScript {
     std::vector<std::string> Keys(const std::vector<std::string>& directives) const;
     // How long the answer to a command line is held back (0: not at all).
     int HoldMs(const std::string& line) const;
+
+    // Set by the stream of a simulator given a shared epoch: frame n of the
+    // stream is due epochOriginUs + (n - epochBase) * 1e6 / epochRate µs
+    // after the epoch, and that time is the value of every slot that has
+    // no fixed value and no counter (EmissionUs).
+    bool epoch = false;
+    double epochOriginUs = 0.0;
+    uint64_t epochBase = 0;
+    double epochRate = 0.0;
+    uint32_t EmissionUs(uint64_t frame) const
+    {
+        return uint32_t(uint64_t(epochOriginUs + double(frame - epochBase) * 1e6 / epochRate + 0.5));
+    }
 };
 
 // How one command set answers a command line.
@@ -188,6 +205,9 @@ public:
     // The length of a byte-counted command at the start of pending (see
     // SensorDeviceSim::Framer); 0: an ordinary line.
     virtual size_t CommandLength(const AsciiScript& script, const std::string& pending) const;
+    // The simulator of the sensor plugged into a channel of a box (from 1);
+    // null when none or the dialect hosts none.
+    virtual AsciiSensorSim* HostedModel(const AsciiScript& script, int channel);
 };
 
 // The dialect of a name; null when none is registered.
@@ -196,6 +216,8 @@ std::unique_ptr<AsciiDialect> MakeDollarDialect();
 std::unique_ptr<AsciiDialect> MakeVeltraneDialect();
 std::unique_ptr<AsciiDialect> MakePromptDialect();
 std::unique_ptr<AsciiDialect> MakeOptarinDialect();
+// Controller boxes hosting sensors (R-Pak, layerPROBE): AsciiBoxDialect.cpp.
+std::unique_ptr<AsciiDialect> MakeBoxDialect();
 
 class AsciiSensorSim {
 public:
@@ -242,6 +264,8 @@ public:
     // The answer to one command line as the device would give it, for
     // links other than a pty or TCP (the USB word link); false: silence.
     bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
+    // The model plugged into channel (from 1) of a box script; null when none.
+    AsciiSensorSim* Hosted(int channel);
     // The length of a byte-counted command at the start of pending (0: an
     // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
     size_t CommandLength(const std::string& pending) const;
@@ -262,8 +286,17 @@ public:
     // as fast as the link takes it, ended after limit frames (0: no end).
     void SetStreaming(bool on) { m_Streaming.store(on); }
     bool IsStreaming() const { return m_Streaming.load(); }
+    // After SetStreaming(false): waits (bounded) until the stream thread is
+    // past the frames it may have begun before, so that nothing of the
+    // stream follows; false when it did not get there in time.
+    bool SettleStream(int timeoutMs = 20000) const;
     void SetPaced(bool paced) { m_Paced.store(paced); }
     void SetStreamLimit(uint64_t frames) { m_StreamLimit.store(frames); }
+    // Simulators given the same start send each value as its emission time
+    // in µs since that start (the schedule's time of its frame; a stopped
+    // and resumed stream goes on from the time it resumed), so that a test
+    // sees which frames of several devices were sent together.
+    void SetEpoch(std::chrono::steady_clock::time_point start);
     // The next frame sent lacks one byte (its third).
     void DropByte() { m_DropPending.fetch_add(1); }
     // Frames sent so far (the damaged ones included); frame n of the stream
@@ -300,7 +333,11 @@ private:
     std::atomic<bool> m_Paced{true};
     std::atomic<uint64_t> m_StreamLimit{0};
     std::atomic<uint64_t> m_FramesSent{0};
+    // Passes of the stream loop, for SettleStream.
+    std::atomic<uint64_t> m_StreamPasses{0};
     std::atomic<int> m_DropPending{0};
+    std::atomic<bool> m_HasEpoch{false};
+    std::chrono::steady_clock::time_point m_Epoch;
     mutable std::mutex m_Lock;
     AsciiScript m_Script;
     std::unique_ptr<AsciiDialect> m_Dialect;

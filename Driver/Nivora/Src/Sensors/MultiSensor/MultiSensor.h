@@ -109,6 +109,18 @@ public:
     ERR_CODE SetLatestSync(ParamExchange& params);
     ERR_CODE SetManualSync(ParamExchange& params);
     ERR_CODE SyncStop();
+    ERR_CODE SetDriverSync(ParamExchange& paramIn);
+    ERR_CODE EnableDriverSync(int32 syncMaster);
+    ERR_CODE DisableDriverSync();
+    // Leaves in channels those that are no sensor channels of the card.
+    ERR_CODE SetSyncMaster(std::vector<int32>& channels, int32 syncMaster);
+    // The latch sources of the card's signal channels, all from sensor channel syncMaster.
+    ERR_CODE SetLatchSource(const std::vector<int32>& channels, int32 syncMaster);
+    ERR_CODE SetupGate(ParamExchange& paramIn);
+    ERR_CODE UseGate(const std::vector<int32>& channels, bool useGate);
+    ERR_CODE SetRefTimeSync(ParamExchange& paramExchange);
+    ERR_CODE SetupReferenceTimestamp(ParamExchange& paramExchange);
+    ERR_CODE EnableRefTS(ParamExchange& paramExchange);
     ERR_CODE VerifySameDatarate(double tolerance, int32 syncMasterChannel, double expected);
     ERR_CODE CalcIFCardChannel(std::vector<int32>& channels);
     ERR_CODE CalcIFCardChannel(int32 index, int32& channel);
@@ -137,6 +149,9 @@ public:
 private:
     // Values per frame of member index, 0 without a member.
     int32 MemberVals(int32 index);
+    // A command for the group's first card object; its error attributed.
+    ERR_CODE SendCardCommand(const char* location, ParamExchange& command);
+    bool IsCardSensorChannel(int32 channel, int32 syncMaster);
     // The group's clock of the cycle time (monotonic ms).
     static double NowMs();
     // Closes and deletes every member and card object; each shared card

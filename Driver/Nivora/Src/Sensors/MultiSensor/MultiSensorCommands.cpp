@@ -99,6 +99,15 @@ ERR_CODE MultiSensor::CheckInternalCommand(ParamExchange& params, const XJString
                                                   std::numeric_limits<int32_t>::max(), m_SensorErrorMsg, false));
         return VerifyNoSensorError();
     }
+    if (command == "Enable_ReferenceTimestamp") {
+        return EnableRefTS(params);
+    }
+    if (command == "Set_DriverSync") {
+        return SetDriverSync(params);
+    }
+    if (command == "Set_RefTimeSync") {
+        return SetRefTimeSync(params);
+    }
     if (command == "Set_LatestSync") {
         return SetLatestSync(params);
     }

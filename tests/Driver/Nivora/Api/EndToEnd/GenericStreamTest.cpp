@@ -351,8 +351,23 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     ASSERT_TRUE(device.Start());
     device.StartStreaming();
     ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(h);
+    // It streams through the open: when frames came before the rate was
+    // set, the rate's change clears them and one data call says so.
     FrameChecker again;
-    EXPECT_TRUE(Drain(h, 300.0, again, nullptr, &error)) << error << ": " << ErrorText(h);
+    bool cleared = false;
+    const Clock::time_point reopened = Clock::now();
+    while (again.frames <= 50 && MsSince(reopened) < 20000.0) {
+        if (Drain(h, 100.0, again, nullptr, &error)) {
+            continue;
+        }
+        ASSERT_FALSE(cleared) << "reported twice: " << ErrorText(h);
+        ASSERT_EQ(-26, error) << ErrorText(h);
+        ASSERT_NE(std::string::npos, ErrorText(h).find("Datarate has changed from 0.0 to 1000.0"))
+            << ErrorText(h);
+        cleared = true;
+        // The frames before the clear end where the cleared ones began.
+        again = FrameChecker();
+    }
     EXPECT_GT(again.frames, 50);
     EXPECT_EQ(0, again.gaps);
     EXPECT_EQ(0, again.wrong);

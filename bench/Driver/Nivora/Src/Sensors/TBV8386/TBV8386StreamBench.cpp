@@ -259,6 +259,11 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
         const int32_t handle = CreateSensorInstance(37);
         SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
         SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+        // Four signals are 6 KB a record: the default 1 MB ring holds only
+        // 56 ms of this stream. On a loaded machine the paced simulator falls
+        // behind and then sends what it owes at once, more than that ring
+        // holds. A program that streams video sizes its ring likewise.
+        SetParameterInt(handle, "IP_RingBufferSize", 64 << 20);
         if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
             state.SkipWithError(T86Error(handle).c_str());
             ReleaseSensorInstance(handle);
@@ -270,23 +275,17 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
         sim.SetStreaming(true);
         uint64_t frames = 0;
         uint64_t skipped = 0;
-        int warnings = 0;
+        uint64_t lateFrames = 0;
         int64_t previous = -1;
         std::vector<char> pixels(4096);
         std::string error;
         int32_t values[7];
         double scaled[7];
         while (frames < kFrames && error.empty()) {
-            int32_t r = -1;
-            for (int i = 0; i < 2000 && r != 0; ++i) {
-                r = ExecSCmd(handle, "Get_VideoStreamSignal");
-                // The one report of the bytes ahead of the first record.
-                if (r == -26 && frames == 0 && warnings++ == 0) {
-                    r = -1;
-                }
-            }
-            if (r != 0) {
-                error = T86Error(handle);
+            // The command waits for the record itself, bounded.
+            SetParameterInt(handle, "SP_WaitVideoTimeout", 2000);
+            if (ExecSCmd(handle, "Get_VideoStreamSignal") != 0) {
+                error = "Get_VideoStreamSignal: " + T86Error(handle);
                 break;
             }
             uint32_t len = uint32_t(pixels.size());
@@ -304,14 +303,27 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
                 }
             }
             previous = record;
+            // The frame goes out behind its record and may still be on its
+            // way: wait for it by the clock. Giving up after a number of
+            // tries left it unread, and the next record read dropped it.
             int32_t read = 0;
             double stamp = 0.0;
-            for (int i = 0; i < 2000 && read == 0; ++i) {
+            const Clock::time_point asked = Clock::now();
+            bool waited = false;
+            while (read == 0 && Clock::now() - asked < std::chrono::seconds(2)) {
                 if (TransferDataTS(handle, values, scaled, 7, &read, &stamp) != 0) {
-                    error = T86Error(handle);
+                    error = "TransferDataTS: " + T86Error(handle);
                     break;
                 }
+                if (read == 0) {
+                    waited = true;
+                    std::this_thread::yield();
+                }
             }
+            if (error.empty() && read == 0) {
+                error = "no frame behind video record " + std::to_string(record);
+            }
+            lateFrames += waited ? 1 : 0;
             ++frames;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -321,8 +333,9 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
         state.SetIterationTime(seconds);
         const double fps = seconds > 0 ? double(frames) / seconds : 0.0;
         state.counters["frames_per_s"] = fps;
+        state.counters["video_bytes_per_s"] = fps * 4 * 768 * 2;
         state.counters["skipped_records"] = double(skipped);
-        state.counters["start_warnings"] = double(warnings);
+        state.counters["frames_waited_for"] = double(lateFrames);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
         } else if (skipped != 0) {

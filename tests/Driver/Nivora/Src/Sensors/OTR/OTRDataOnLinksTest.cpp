@@ -139,8 +139,10 @@ TEST_F(OTRDataOnLinks, VideoBlocksBetweenRS422Frames)
     }
 
     // A frame, a block and a frame: the second frame waits for the block.
+    // Nothing of the stream may follow the clear: a record sent after it
+    // would be the newest one.
     m_Sim.SetStreaming(false);
-    SleepMs(100);
+    ASSERT_TRUE(m_Sim.SettleStream());
     m_Sensor->ClearData(false);
     int32 avail = 0;
     m_Sensor->DataAvail(avail);
@@ -190,8 +192,10 @@ TEST_F(OTRDataOnLinks, ManyFramesAtOnceStopAtTheNextVideoBlock)
     ASSERT_EQ(OpenPty(), ERR_NOERROR) << Error();
     ParamExchange streamed;
     ASSERT_EQ(ReadVideo(streamed), ERR_NOERROR) << Error();
+    // Nothing of the stream may follow the clear: a record sent after it
+    // would be the newest one.
     m_Sim.SetStreaming(false);
-    SleepMs(100);
+    ASSERT_TRUE(m_Sim.SettleStream());
     m_Sensor->ClearData(false);
     int32 avail = 0;
     m_Sensor->DataAvail(avail);
@@ -264,8 +268,10 @@ TEST_F(OTRDataOnLinks, DataPacketsWithVideoOverTcp)
     }
 
     // One packet: the video bytes, then the frame (counter, peak 1, peak 2).
+    // Nothing of the stream may follow the clear: a record sent after it
+    // would be the newest one.
     m_Sim.SetStreaming(false);
-    SleepMs(100);
+    ASSERT_TRUE(m_Sim.SettleStream());
     m_Sensor->ClearData(false);
     int32 avail = 0;
     m_Sensor->DataAvail(avail);

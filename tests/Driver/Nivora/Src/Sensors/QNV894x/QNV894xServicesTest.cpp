@@ -110,6 +110,29 @@ TEST(QNV894xServices, IpConfigurationRefusesOtherProtocols)
     }
 }
 
+// The controller's UART divides 90 MHz: the rate it really runs at, and
+// what the frame side is told of the one channel and the packet header.
+TEST(QNV894xServices, UartRatesAndSmallAnswers)
+{
+    XJLogFileList logs;
+    for (int32 type : {64, 65, 66, 67}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<SensorQNV894x> s = MakeQ894Service(type, logs);
+        ASSERT_NE(s, nullptr);
+        struct Case {
+            int32 nominal;
+            double real;
+        };
+        for (const Case& c : {Case{921600, 90000000.0 / 98.0}, Case{4000000, 90000000.0 / 23.0}, Case{9600, 9600.0},
+                              Case{115200, 90000000.0 / 781.0}, Case{0, 0.0}}) {
+            EXPECT_DOUBLE_EQ(s->RealSensorBaudrate(c.nominal), c.real) << c.nominal;
+        }
+        EXPECT_FALSE(s->HasTwoChannels());
+        EXPECT_EQ(s->EthernetHeaderKind(), 0) << "\"DATA\" packets";
+        EXPECT_FALSE(s->VideoSignalsSupported());
+    }
+}
+
 // A browser that was never set up can send none of the three requests: no
 // browse steps, and no failure of a request is left behind.
 TEST(QNV894xServices, BrowsingStartsOnlyWhenARequestWentOut)

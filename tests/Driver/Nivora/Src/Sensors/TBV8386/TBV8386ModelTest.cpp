@@ -521,12 +521,14 @@ TEST_F(TBV8386Model, StateAndErrorValueTexts)
     ParamExchange e;
     ASSERT_EQ(m_Sensor->ErrorValueText(e), 0);
     const std::string errors = Text(e, "SA_SensorErrorValueText");
-    EXPECT_NE(errors.find("-3: Too much data for selected baudrate\r\n-4: No edge detected\r\n-7: Measuring value "
-                          "cannot be calculated\r\n"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(errors.find("-5:"), std::string::npos);
-    EXPECT_EQ(errors.find("-8:"), std::string::npos);
+    // The base line first, then only the error values this sensor sends.
+    EXPECT_EQ(errors,
+              "0: Unknown sensor error value\r\n"
+              "-1: Scaling error RS422 interface underflow\r\n"
+              "-2: Scaling error RS422 interface overflow\r\n"
+              "-3: Too much data for selected baudrate\r\n"
+              "-4: No edge detected\r\n"
+              "-7: Measuring value cannot be calculated\r\n");
 }
 
 TEST_F(TBV8386Model, AnswersItReadsItself)

@@ -1,0 +1,332 @@
+// Group frames through libNivora.so: the members are simulated HMQ8662
+// controllers on ptys that send every value as its emission time in µs
+// since one shared start (18 bits of it on RS-422), so a group frame shows
+// which member frames it put together.
+#include "GroupTestSupport.h"
+
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The 18 bits an RS-422 value carries.
+constexpr int32_t kWrap = 1 << 18;
+
+int32_t WrapDiff(int32_t later, int32_t earlier)
+{
+    int32_t d = (later - earlier) % kWrap;
+    if (d < 0) {
+        d += kWrap;
+    }
+    return d >= kWrap / 2 ? d - kWrap : d;
+}
+
+// How many periods of periodUs lie between two emission times (1..3), 0
+// when the difference is no whole number of periods.
+int32_t PeriodsBetween(int32_t later, int32_t earlier, int32_t periodUs)
+{
+    const int32_t d = ((later - earlier) % kWrap + kWrap) % kWrap;
+    for (int32_t n = 1; n <= 3; ++n) {
+        if (std::abs(d - (n * periodUs) % kWrap) <= 2) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+class GroupFrames : public GroupOnPtys {
+protected:
+    void StartStreaming(const std::vector<double>& rates)
+    {
+        StartSims(int(rates.size()));
+        const Clock::time_point epoch = Clock::now();
+        for (size_t i = 0; i < rates.size(); ++i) {
+            m_Sims[i]->SetEntry("stream", "rate", std::to_string(rates[i]));
+            m_Sims[i]->SetEpoch(epoch);
+        }
+        ASSERT_EQ(OpenGroup(int(rates.size())), 0) << GroupError(G());
+        for (auto& sim : m_Sims) {
+            sim->SetStreaming(true);
+        }
+        // The members learn their output from their first frames; the output
+        // change is reported once per member.
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        int good = 0;
+        while (good < 5 && Clock::now() < end) {
+            int32_t avail = 0;
+            const int32_t r = DataAvail(G(), &avail);
+            ASSERT_TRUE(r == 0 || r == -26) << GroupError(G());
+            good = r == 0 ? good + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(good, 5);
+    }
+
+    // Group frames of perFrame values for the given time.
+    std::vector<std::vector<int32_t>> Read(int32_t perFrame, std::chrono::milliseconds duration)
+    {
+        std::vector<std::vector<int32_t>> frames;
+        std::vector<int32_t> raw(size_t(perFrame) * 4096);
+        std::vector<double> scaled(raw.size());
+        const Clock::time_point end = Clock::now() + duration;
+        while (Clock::now() < end) {
+            int32_t avail = 0;
+            const int32_t r = DataAvail(G(), &avail);
+            EXPECT_EQ(r, 0) << GroupError(G());
+            if (r != 0) {
+                break;
+            }
+            if (avail < perFrame) {
+                // A transfer, even of nothing, starts the cycle of latest synchronisation anew.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            int32_t read = 0;
+            EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read),
+                      0)
+                << GroupError(G());
+            EXPECT_EQ(read % perFrame, 0);
+            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
+                frames.emplace_back(raw.begin() + f, raw.begin() + f + perFrame);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return frames;
+    }
+};
+
+TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
+{
+    StartStreaming({1000.0, 1000.0});
+    std::vector<int32_t> raw(64);
+    std::vector<double> scaled(64);
+    int32_t read = 7;
+    // Without a mode a group frame has no values yet: nothing to poll.
+    EXPECT_EQ(Poll(G(), raw.data(), scaled.data(), 0), 0) << GroupError(G());
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 64, &read), -1);
+    EXPECT_EQ(read, 0);
+    EXPECT_NE(GroupError(G()).find("MultiSensor::TransferData, Syncronisation mode must be set before data can be "
+                                   "read using TransferData"),
+              std::string::npos);
+
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    ASSERT_EQ(ExecSCmd(G(), "Get_TransmittedDataInfo"), 0) << GroupError(G());
+    EXPECT_EQ(GroupInt(G(), "IA_ValuesPerFrame"), 2);
+    EXPECT_EQ(GroupInt(G(), "IA_MaxValuesPerFrame"), 38);
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name2"), "#2_Measurement1 (raw)");
+    EXPECT_EQ(GroupText(G(), "IA_Scaled_Name2"), "#2_Measurement1 (scaled)");
+    EXPECT_EQ(GroupInt(G(), "IA_Index2"), GroupInt(G(), "IA_Index1") + 19);
+
+    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(10));
+    ASSERT_GT(frames.size(), 5000u);
+    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
+    size_t slips = 0;
+    size_t gaps = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        slips += std::abs(WrapDiff(frames[k][1], frames[k][0]) - offset) > 500 ? 1 : 0;
+        if (k > 0) {
+            gaps += std::abs(WrapDiff(frames[k][0], frames[k - 1][0]) - 1000) > 2 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(slips, 0u) << "members paired one period apart";
+    EXPECT_EQ(gaps, 0u) << "member 1 frames lost or repeated";
+
+    // Poll: each member's newest frames side by side, and nothing removed.
+    int32_t avail = 0;
+    for (int i = 0; i < 200 && avail < 4; ++i) {
+        ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(avail, 4);
+    ASSERT_EQ(Poll(G(), raw.data(), scaled.data(), 4), 0) << GroupError(G());
+    EXPECT_EQ(WrapDiff(raw[2], raw[0]), 1000);
+    EXPECT_EQ(WrapDiff(raw[3], raw[1]), 1000);
+    EXPECT_LE(std::abs(WrapDiff(raw[1], raw[0]) - offset), 20000);
+    int32_t after = 0;
+    ASSERT_EQ(DataAvail(G(), &after), 0);
+    EXPECT_GE(after, avail);
+    EXPECT_EQ(Poll(G(), raw.data(), scaled.data(), 3), -18);
+    EXPECT_NE(GroupError(G()).find("Parameter maxValues must be multiple of values per frame"), std::string::npos);
+    EXPECT_EQ(Poll(G(), raw.data(), scaled.data(), 2000000), -13);
+    EXPECT_NE(GroupError(G()).find("MultiSensor::Poll, At function Poll (2000000), available: "), std::string::npos);
+}
+
+TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
+{
+    StartStreaming({1000.0, 1000.0});
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
+    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", 100), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
+    ASSERT_FALSE(Read(2, std::chrono::milliseconds(200)).empty());
+
+    m_Sims[1]->SetStreaming(false);
+    int32_t r = 0;
+    std::string error;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (r == 0 && Clock::now() < end) {
+        int32_t avail = 0;
+        r = DataAvail(G(), &avail);
+        error = GroupError(G());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(r, -23) << error;
+    const std::string head = "MultiSensor::CheckSynchronizedData, Amount of buffered data in ring buffer differs "
+                             "between sensor HMQ8662 at index 2 and sensor HMQ8662 at index 1 by ";
+    const size_t at = error.find(head);
+    ASSERT_NE(at, std::string::npos) << error;
+    EXPECT_GT(std::atoi(error.c_str() + at + head.size()), 100) << error;
+    EXPECT_NE(error.find(" frames", at + head.size()), std::string::npos) << error;
+    // The check removes nothing: the difference stays and grows.
+    int32_t avail = 0;
+    EXPECT_EQ(DataAvail(G(), &avail), -23);
+
+    m_Sims[1]->SetStreaming(true);
+    ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
+    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(1));
+    ASSERT_GT(frames.size(), 300u);
+    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
+    for (const std::vector<int32_t>& f : frames) {
+        ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
+    }
+}
+
+TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
+{
+    StartStreaming({10.0, 100.0});
+    ASSERT_EQ(SetParameterDouble(G(), "IP_CycleTime", 500.0), 0);
+    ASSERT_EQ(SetParameterInt(G(), "IP_LatestSyncMasterChannel", 1), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_LatestSync"), 0) << GroupError(G());
+
+    std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::milliseconds(1500));
+    // About 15 member-1 frames: each group frame carries a new one.
+    ASSERT_GE(frames.size(), 8u);
+    size_t single = 0;
+    for (size_t k = 1; k < frames.size(); ++k) {
+        // Never the same member-1 frame twice while it sends, and normally the next one.
+        const int32_t step = PeriodsBetween(frames[k][0], frames[k - 1][0], 100000);
+        EXPECT_GT(step, 0) << k;
+        single += step == 1 ? 1 : 0;
+        // Member 2's newest frame: sent no longer than its period before member
+        // 1's (an older one would lie up to 100 ms before it); how long after
+        // depends on when member 1's next bytes are read.
+        const int32_t behind = ((frames[k][0] - frames[k][1]) % kWrap + kWrap) % kWrap;
+        EXPECT_FALSE(behind > 15000 && behind < 120000) << k << ": " << behind;
+        // And never an older one than the frame before.
+        if (step == 1) {
+            EXPECT_GE(WrapDiff(frames[k][1], frames[k - 1][1]), 0) << k;
+        }
+    }
+    EXPECT_GE(single * 5, (frames.size() - 1) * 4);
+
+    for (auto& sim : m_Sims) {
+        sim->SetStreaming(false);
+    }
+    // The frames on their way come first; then the last one again after the cycle time.
+    Read(2, std::chrono::milliseconds(200));
+    std::vector<int32_t> raw(8);
+    std::vector<double> scaled(8);
+    const Clock::time_point start = Clock::now();
+    std::vector<std::vector<int32_t>> again;
+    while (again.size() < 2 && Clock::now() - start < std::chrono::seconds(3)) {
+        int32_t avail = 0;
+        ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
+        if (avail < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        int32_t read = 0;
+        ASSERT_EQ(TransferData(G(), raw.data(), scaled.data(), 2, &read), 0) << GroupError(G());
+        if (read == 2) {
+            again.push_back({raw[0], raw[1]});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0], again[1]);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(450));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupFrames, ReferenceTimeMatchesEveryMemberToTheMasterFrames)
+{
+    StartStreaming({1000.0, 800.0});
+    ASSERT_EQ(SetParameterInt(G(), "IP_SyncMasterChannel", 1), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_RefTimeSync"), 0) << GroupError(G());
+    ASSERT_EQ(ExecSCmd(G(), "Get_TransmittedDataInfo"), 0) << GroupError(G());
+    EXPECT_EQ(GroupInt(G(), "IA_ValuesPerFrame"), 3);
+    EXPECT_EQ(GroupInt(G(), "IA_Index3"), -1);
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name2"), "#2_Measurement1 (raw)");
+    // The master's own time-stamp names, not numbered.
+    EXPECT_EQ(GroupText(G(), "IA_Scaled_Name3").rfind("#", 0), std::string::npos) << GroupText(G(), "IA_Scaled_Name3");
+
+    // Only the master may output its time stamp now.
+    ASSERT_EQ(SetParameterInt(G(), "IP_RefTSChannel", 1), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Enable_ReferenceTimestamp"), 0) << GroupError(G());
+    ASSERT_EQ(SetParameterInt(G(), "IP_RefTSChannel", 2), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Enable_ReferenceTimestamp"), -18);
+    EXPECT_NE(GroupError(G()).find("At synchronisation mode RefTimeSync only the reference timestamp of the "
+                                   "IP_SyncMasterChannel can be output!"),
+              std::string::npos);
+
+    const std::vector<std::vector<int32_t>> frames = Read(3, std::chrono::seconds(10));
+    ASSERT_GT(frames.size(), 5000u);
+    // The members' time stamps are their receive times (an HMQ8662 on
+    // RS-422 sends none and announces no rate), so the pairing is as good as
+    // the readers' timing: the first frames of the master, older than any of
+    // member 2, pair with its first one; later ones mostly lie within
+    // 2.5 ms, the rest mostly within the readers' 8 ms blocks (a loaded
+    // machine delays a reader now and then).
+    const size_t settled = 100;
+    size_t far = 0;
+    size_t veryFar = 0;
+    size_t steps = 0;
+    size_t falls = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const int32_t d = std::abs(WrapDiff(frames[k][1], frames[k][0]));
+        if (k >= settled) {
+            far += d > 2500 ? 1 : 0;
+            veryFar += d > 20000 ? 1 : 0;
+        }
+        if (k > 0) {
+            steps += WrapDiff(frames[k][0], frames[k - 1][0]) != 1000 ? 1 : 0;
+            falls += WrapDiff(frames[k][1], frames[k - 1][1]) < 0 ? 1 : 0;
+        }
+    }
+    EXPECT_LE(far * 5, frames.size()) << "member 2 frames farther than 2.5 ms from the master's";
+    EXPECT_LE(veryFar * 100, frames.size()) << "member 2 frames not the nearest";
+    EXPECT_EQ(steps, 0u) << "master frames lost or repeated";
+    EXPECT_EQ(falls, 0u) << "member 2 went back in time";
+}
+
+TEST_F(GroupOnPtys, DriverSyncNeedsOneCardAndSyncStopEndsTheMode)
+{
+    StartSims(2);
+    ASSERT_EQ(OpenGroup(2), 0) << GroupError(G());
+    ASSERT_EQ(SetParameterInt(G(), "IP_SyncMasterChannel", 0), 0);
+    EXPECT_EQ(ExecSCmd(G(), "Set_DriverSync"), -1);
+    EXPECT_NE(GroupError(G()).find("MultiSensor::CheckSingleHWInterface, Driver/Hardware synchronization is only "
+                                   "supported if all sensors are connected to same hardware interface at computer"),
+              std::string::npos)
+        << GroupError(G());
+    std::vector<int32_t> raw(8);
+    std::vector<double> scaled(8);
+    int32_t read = 0;
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), -1);
+
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), 0) << GroupError(G());
+    int32_t active = -1;
+    ASSERT_EQ(ExecSCmdGetInt(G(), "Is_SyncModeActive", "CA_SyncModeActive", &active), 0) << GroupError(G());
+    EXPECT_EQ(active, 0);
+    ASSERT_EQ(ExecSCmd(G(), "Sync_Stop"), 0) << GroupError(G());
+    EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), 8, &read), -1);
+}
+
+}  // namespace
