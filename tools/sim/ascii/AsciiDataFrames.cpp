@@ -83,7 +83,9 @@ std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& val
                                const std::string& video)
 {
     const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
-    std::string out("DATA");
+    std::string out;
+    out.reserve(28 + video.size() + values.size() * 4);
+    out += "DATA";
     out.append(8, '\0');
     AppendU32(out, uint32_t(video.size()));
     AppendU32(out, uint32_t(valuesPerFrame) * 4);

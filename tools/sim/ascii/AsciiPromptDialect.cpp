@@ -391,6 +391,10 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         // A frame with video goes alone, its video bytes first; the others
         // are grouped as usual.
         std::string video;
+        // One allocation for the whole batch: an unpaced stream spends its
+        // time growing this string otherwise.
+        out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
+                    (size_t(count) / size_t(perPacket) + 1) * 28);
         for (int f = 0; f < count;) {
             values.clear();
             int frames = 0;

@@ -250,6 +250,11 @@ std::string SerialVideoPacket(uint64_t record, int pixels)
 
 void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out)
 {
+    // A model whose video goes only in "3DIV" packets sends none on its
+    // serial line; unasked serial packets there would cut the frames.
+    if (script.Has("video", "netsignals") && !script.Has("video", "enable")) {
+        return;
+    }
     const std::string* every = script.Find("video", "every");
     const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
     if (period == 0 || (frame + 1) % period != 0) {

@@ -22,7 +22,9 @@
 //                            selects among the words (in this order) go out
 //                            as one "3DIV" packet before the due frame,
 //                            pixel j of selected signal i at 16-bit index
-//                            i + j * count (header bits: "stream outbits")
+//                            i + j * count (header bits: "stream outbits");
+//                            the serial stream then carries no video unless
+//                            "video enable" asks for it
 //
 // A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
 // the first packet; each "OK" brings the next packet (the prompt after the

@@ -228,6 +228,8 @@ void AsciiSensorSim::StreamLoop()
     double lastRate = -1.0;
     uint64_t sent = 0;
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Kept across batches: its storage is reused.
+    std::string bytes;
     while (m_StreamRun.load()) {
         m_StreamPasses.fetch_add(1);
         double rate = 0.0;
@@ -261,7 +263,7 @@ void AsciiSensorSim::StreamLoop()
             pause(1);
             continue;
         }
-        std::string bytes;
+        bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Script.epoch = paced && m_HasEpoch.load();

@@ -73,6 +73,18 @@ TEST(AsciiPromptHttpVideo, VideoPacketsFollowTheirPeriodWhileEnabled)
         NivoraSim::AppendStreamVideo(script, f, out);
     }
     EXPECT_EQ(out, NivoraSim::SerialVideoPacket(0, 8) + NivoraSim::SerialVideoPacket(1, 8));
+
+    // Video in network packets only: none on the serial line, unless asked.
+    NivoraSim::AsciiScript net;
+    net.entries["video"]["every"] = "1";
+    net.entries["video"]["netsignals"] = "OUTVID_ETH RAW";
+    std::string serial;
+    NivoraSim::AppendStreamVideo(net, 0, serial);
+    EXPECT_TRUE(serial.empty());
+    net.entries["video"]["enable"] = "OUTVIDEO_RS422 VIDEO_RAW";
+    net.entries["answer"]["OUTVIDEO_RS422"] = "VIDEO_RAW";
+    NivoraSim::AppendStreamVideo(net, 0, serial);
+    EXPECT_EQ(serial, NivoraSim::SerialVideoPacket(0, 512));
 }
 
 }  // namespace

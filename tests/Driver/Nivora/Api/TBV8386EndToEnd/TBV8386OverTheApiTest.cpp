@@ -106,10 +106,16 @@ protected:
         return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
     }
 
-    // Frames of perFrame values until frames of them are read (bounded); a
-    // selection-change report is passed once.
-    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
+    // Frames of perFrame values until frames of them are read (bounded). A
+    // warning (-26) fails the read unless its text holds expected, which
+    // then passes at most twice.
+    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
+                    const char* expected = nullptr)
     {
+        auto passes = [&](int32_t code, int32_t& warnings) {
+            return code == 0 || (code == -26 && expected && T86Error(m_Handle).find(expected) != std::string::npos &&
+                                 ++warnings <= 2);
+        };
         raw.clear();
         scaled.clear();
         std::vector<int32_t> r(size_t(perFrame) * 256);
@@ -118,7 +124,7 @@ protected:
         for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > 2)) {
+            if (!passes(a, warnings)) {
                 ADD_FAILURE() << T86Error(m_Handle);
                 return false;
             }
@@ -127,7 +133,7 @@ protected:
                 double ts = 0.0;
                 const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
                 const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (t != 0 && (t != -26 || ++warnings > 2)) {
+                if (!passes(t, warnings)) {
                     ADD_FAILURE() << T86Error(m_Handle);
                     return false;
                 }
@@ -257,9 +263,11 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     m_Sim.SetEntry("value", "TIMESTAMP", "4294967295");
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
 
+    // The header words may report the selection as changed once.
+    const char* const kChanged = "OutputData has changed";
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled, kChanged));
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
     EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
@@ -271,7 +279,7 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax1"), 4294.967295);
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin2"), -2147.483648);
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax2"), 2147.483391);
-    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled, kChanged));
     const size_t last = raw.size() - 3;
     EXPECT_DOUBLE_EQ(scaled[last], 4294.967295);
     EXPECT_DOUBLE_EQ(scaled[last + 1], 1.5);
@@ -281,7 +289,7 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A S2C");
     bool segments = false;
     for (int i = 0; i < 100 && !segments; ++i) {
-        ReadFrames(4, 1, raw, scaled);
+        ReadFrames(4, 1, raw, scaled, kChanged);
         ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
         segments = T86Kinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
     }
@@ -344,9 +352,11 @@ TEST_F(TBV8386OverTheApi, VideoSignalsFromInterleavedPackets)
             ASSERT_EQ(l, NivoraSim::InterleavedVideoPixel(record, 1, j)) << j;
             ASSERT_EQ(t, NivoraSim::InterleavedVideoPixel(record, 3, j)) << j;
         }
+        // One frame per record is read: the record read drops the three
+        // frames before the next record and reports them.
         std::vector<int32_t> raw;
         std::vector<double> scaled;
-        ASSERT_TRUE(ReadFrames(1, 1, raw, scaled));
+        ASSERT_TRUE(ReadFrames(1, 1, raw, scaled, "Synchronization lost"));
     }
 }
 

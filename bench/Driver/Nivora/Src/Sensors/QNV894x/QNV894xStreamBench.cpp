@@ -303,9 +303,11 @@ Q894Result Q894DrainDriver(Q894SimChild& sim, std::string& error)
     SetParameterInt(h, "IP_RemotePort", sim.port);
     SetParameterInt(h, "IP_DataPort", sim.dataPort);
     SetParameterInt(h, "IP_RemoteDataProtocol", 0);
-    // 64 MB hold about 130 000 frames: a consumer the loaded machine holds
-    // up for a moment loses nothing, one that cannot keep up does.
-    SetParameterInt(h, "IP_RingBufferSize", int32_t(64 << 20));
+    // The unpaced sender outruns any converter, and the driver reads the
+    // socket dry whatever the consumer does: the ring holds the whole run
+    // (1 000 000 frames of 404 bytes), so what is measured is how fast the
+    // frames come out, and a frame lost is one the driver broke or dropped.
+    SetParameterInt(h, "IP_RingBufferSize", int32_t(512 << 20));
     if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
         char text[1024] = {};
         GetError(h, text, int32_t(sizeof text));

@@ -82,7 +82,8 @@ TEST(VQCommandTable, RowsIndicesAndPairs)
 TEST(VQCommandTable, RowsPerModelType)
 {
     const std::map<int32, int> expected = {{56, 83}, {41, 97}, {42, 113}, {29, 104},
-                                           {71, 177}, {58, 172}, {51, 141}};
+                                           {71, 177}, {58, 172}, {51, 141}, {26, 181},
+                                           {30, 180}, {39, 174}, {44, 180}};
     for (const auto& e : expected) {
         int count = 0;
         for (int32 i = 0; i < SensorVQ::kCommandCount; ++i) {

@@ -1,0 +1,352 @@
+// libNivora.so from outside, against the simulated multi-peak confocal
+// controllers QNV8993, QNV8934, QNV8904 and QNV8954: the command lines they
+// receive, the answers the caller reads, the frame layouts and values over
+// RS-422 (pty) and TCP/IP (loopback, packets on the data port), the
+// properties. Only the public header is used.
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using NivoraSim::AsciiSensorSim;
+
+struct Model {
+    int32_t type;
+    const char* name;
+};
+const Model kQNV8993{39, "QNV8993"};
+const Model kQNV8934{30, "QNV8934"};
+const Model kQNV8904{44, "QNV8904"};
+const Model kQNV8954{26, "QNV8954"};
+
+std::string ErrorText(int32_t handle)
+{
+    char text[2048] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+std::string Text(int32_t handle, const char* name)
+{
+    std::vector<char> text(1 << 20);
+    uint32_t length = uint32_t(text.size());
+    if (GetParameterBinary(handle, name, text.data(), &length) != 0) {
+        return "<missing>";
+    }
+    return std::string(text.data(), length);
+}
+
+int32_t Int(int32_t handle, const char* name)
+{
+    int32_t v = -12345;
+    GetParameterInt(handle, name, &v);
+    return v;
+}
+
+double Dbl(int32_t handle, const char* name)
+{
+    double v = -12345.0;
+    GetParameterDouble(handle, name, &v);
+    return v;
+}
+
+// One instance of a model with its simulator and a log file.
+class MultiPeak {
+public:
+    explicit MultiPeak(const Model& model, bool withLog = false) : m_Handle(CreateSensorInstance(model.type))
+    {
+        std::string error;
+        EXPECT_TRUE(m_Sim.LoadModel(model.name, &error)) << error;
+        char dir[] = "/tmp/vq-qnv-e2e-XXXXXX";
+        m_Dir = mkdtemp(dir) ? dir : "/tmp";
+        m_Log = m_Dir + "/sensor.log";
+        if (withLog) {
+            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
+        }
+        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
+    }
+    ~MultiPeak()
+    {
+        if (m_Handle > 0) {
+            CloseSensor(m_Handle);
+            ReleaseSensorInstance(m_Handle);
+        }
+        m_Sim.Stop();
+        std::remove(m_Log.c_str());
+        rmdir(m_Dir.c_str());
+    }
+    MultiPeak(const MultiPeak&) = delete;
+    MultiPeak& operator=(const MultiPeak&) = delete;
+
+    int32_t Handle() const { return m_Handle; }
+    AsciiSensorSim& Sim() { return m_Sim; }
+
+    // RS-422 data on a pty.
+    int32_t OpenSerial(int32_t baudrate = 115200)
+    {
+        EXPECT_TRUE(m_Sim.StartPty());
+        SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
+        const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
+        ClearAllParameters(m_Handle);
+        return r;
+    }
+    // Ethernet data: the controller sends its packets on the data port.
+    int32_t OpenNetwork()
+    {
+        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        EXPECT_TRUE(m_Sim.StartTcp());
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort()));
+        SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 0);
+        const int32_t r = OpenSensorTCPIP(m_Handle, "127.0.0.1");
+        ClearAllParameters(m_Handle);
+        return r;
+    }
+
+    // SetParameters text, then the command; the lines it sent come back in sent.
+    int32_t Run(const std::string& parameters, std::vector<std::string>* sent = nullptr)
+    {
+        ClearAllParameters(m_Handle);
+        const size_t before = m_Sim.Commands().size();
+        EXPECT_EQ(SetParameters(m_Handle, parameters.c_str()), 0) << parameters;
+        const int32_t r = SensorCommand(m_Handle);
+        if (sent) {
+            const std::vector<std::string> all = m_Sim.Commands();
+            sent->assign(all.begin() + std::min(before, all.size()), all.end());
+        }
+        return r;
+    }
+    // The output indexes of the layout (IA_Index1 ... IA_Index<n>).
+    std::vector<int32_t> Layout()
+    {
+        std::vector<int32_t> out;
+        ClearAllParameters(m_Handle);
+        EXPECT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+        const int32_t n = Int(m_Handle, "IA_ValuesPerFrame");
+        for (int32_t i = 1; i <= n; ++i) {
+            out.push_back(Int(m_Handle, ("IA_Index" + std::to_string(i)).c_str()));
+        }
+        return out;
+    }
+    // Frames of perFrame values until one whose value at position at is raw
+    // (bounded wait); false when none came.
+    bool FrameWith(int32_t perFrame, int32_t at, int32_t raw, std::vector<int32_t>& rawFrame,
+                   std::vector<double>& scaledFrame)
+    {
+        std::vector<int32_t> r(size_t(perFrame) * 512);
+        std::vector<double> v(r.size());
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
+            if (got != 0 && got != -26) {
+                ADD_FAILURE() << ErrorText(m_Handle);
+                return false;
+            }
+            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
+                if (r[size_t(f + at)] == raw) {
+                    rawFrame.assign(r.begin() + f, r.begin() + f + perFrame);
+                    scaledFrame.assign(v.begin() + f, v.begin() + f + perFrame);
+                    return true;
+                }
+            }
+            if (read == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return false;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(m_Log, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    int32_t m_Handle;
+    AsciiSensorSim m_Sim;
+    std::string m_Dir;
+    std::string m_Log;
+};
+
+// Six distances with the given ones on (1-based), the rest 0.
+std::string Distances(const char* ifc, std::initializer_list<int> on)
+{
+    std::string text = std::string("S_Command=Set_OutputDistance_") + ifc;
+    for (int p = 1; p <= 6; ++p) {
+        bool set = false;
+        for (int o : on) {
+            set = set || o == p;
+        }
+        text += " SP_OutputDistance" + std::to_string(p) + "_" + ifc + "=" + (set ? "1" : "0");
+    }
+    return text;
+}
+
+TEST(VQ_QNVOverTheApi, CommandsSendTheirLines)
+{
+    struct Case {
+        std::string parameters;
+        const char* line;
+    };
+    const Case cases[] = {
+        {Distances("RS422", {1, 3}), "OUTDIST_RS422 DIST1 DIST3"},
+        {Distances("RS422", {}), "OUTDIST_RS422 NONE"},
+        {"S_Command=Set_DarkCorrThreshold SP_DarkCorrThreshold=2.0", "DARKCORRTHRES 2."},
+        {"S_Command=Set_DarkCorrThreshold SP_DarkCorrThreshold=0.1234567", "DARKCORRTHRES 0.1234567"},
+        {"S_Command=Set_StatisticSignal SP_StatisticSignal=2", "STATISTICSIGNAL DIST3"},
+        {"S_Command=Set_ErrorLimit SP_DataSource=2 SP_LowerLimit=0.5 SP_UpperLimit=1.5",
+         "ERRORLIMIT THICK12 0.500000 1.500000"},
+        {"S_Command=Set_SyncMode SP_SyncMode=3", "SYNC SLAVE_EXT"},
+        {"S_Command=Get_MaterialInfo SP_MaterialIndex=3", "MATERIALINFO 3"},
+        {"S_Command=Get_MaterialInfo SP_MaterialIndex=0", "MATERIALINFO"},
+        {"S_Command=Set_AnalogScale SP_AnalogScaleMode=0 SP_MinValue=1.0 SP_MaxValue=2.0", "ANALOGSCALE STANDARD"},
+        {"S_Command=Set_AnalogScale SP_AnalogScaleMode=1 SP_MinValue=1.0 SP_MaxValue=2.0",
+         "ANALOGSCALE TWOPOINT 1.000000 2.000000"},
+        {"S_Command=Set_OutputAdditional_RS422 SP_OutputAdditionalFrequency_RS422=1 CP_MultiParamObligatory=0",
+         "OUTADD_RS422 MEASRATE"},
+        {"S_Command=Set_TriggerOnEncoder SP_EncoderNumber=2 SP_EncoderIncrements=10.4 SP_EncoderMinValue=0.0 "
+         "SP_EncoderMaxValue=99.6",
+         "TRIGGERENC 2 10 0 100"},
+        {"S_Command=Set_RefractiveCorrection SP_RefractiveCorrection=1 SP_NumberOfPeaks=4", "REFRACCORR ON 4"},
+        {"S_Command=Set_Resampling SP_Resampling=4 SP_ResampleAnalog=0 SP_ResampleRS422=1 SP_ResampleEthernet=1",
+         "OUTREDUCE 4 RS422 ETHERNET"},
+    };
+    MultiPeak s(kQNV8904);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    for (const Case& c : cases) {
+        std::vector<std::string> sent;
+        EXPECT_EQ(s.Run(c.parameters, &sent), 0) << c.parameters << ": " << ErrorText(s.Handle());
+        ASSERT_FALSE(sent.empty()) << c.parameters;
+        EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << c.parameters;
+    }
+}
+
+TEST(VQ_QNVOverTheApi, RefusedCommandsSendNothing)
+{
+    struct Case {
+        const Model* model;
+        const char* parameters;
+        int32_t code;
+    };
+    const Case cases[] = {
+        // The QNV8993 has no statistic signal.
+        {&kQNV8993, "S_Command=Set_StatisticSignal SP_StatisticSignal=2", -14},
+        {&kQNV8904, "S_Command=Set_StatisticSignal SP_StatisticSignal=21", -18},
+        {&kQNV8904, "S_Command=Set_OutputDistance_ETH SP_OutputDistance1_ETH=1", -25},
+        {&kQNV8904, "S_Command=LightCorr", -14},
+    };
+    for (const Case& c : cases) {
+        MultiPeak s(*c.model);
+        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        std::vector<std::string> sent;
+        EXPECT_EQ(s.Run(c.parameters, &sent), c.code) << c.parameters << ": " << ErrorText(s.Handle());
+        EXPECT_TRUE(sent.empty()) << c.parameters << ": " << (sent.empty() ? "" : sent.front());
+    }
+}
+
+TEST(VQ_QNVOverTheApi, ReducedListsOfTheQNV8993)
+{
+    MultiPeak s(kQNV8993);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    std::vector<std::string> sent;
+    EXPECT_EQ(s.Run("S_Command=Set_OutputDistance_RS422 SP_OutputDistance1_RS422=0 SP_OutputDistance2_RS422=1",
+                    &sent),
+              0)
+        << ErrorText(s.Handle());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "OUTDIST_RS422 DIST2\r\n");
+    s.Sim().SetEntry("answer", "OUTDIST_ETH", "DIST3");
+    EXPECT_EQ(s.Run("S_Command=Get_OutputDistance_ETH"), -15);
+    EXPECT_NE(ErrorText(s.Handle()).find("Value 'DIST3' for actual command is unknown at Nivora"), std::string::npos)
+        << ErrorText(s.Handle());
+}
+
+TEST(VQ_QNVOverTheApi, SetDefaultOfEverythingReturnsThePortTo115200)
+{
+    MultiPeak s(kQNV8904);
+    ASSERT_EQ(s.OpenSerial(921600), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sim().PortBaudrate(), 921600);
+    std::vector<std::string> sent;
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=0", &sent), 0) << ErrorText(s.Handle());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "SETDEFAULT ALL\r\n");
+    // 115200 Bd as the controller's 80 MHz clock makes it (80 MHz / 694).
+    EXPECT_NEAR(s.Sim().PortBaudrate(), 115200, 115);
+    // Another default type leaves the port alone.
+    ASSERT_EQ(s.Run("S_Command=Set_Baudrate SP_SensorBaudrate=921600"), 0) << ErrorText(s.Handle());
+    const int before = s.Sim().PortBaudrate();
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=2"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Sim().PortBaudrate(), before);
+}
+
+TEST(VQ_QNVOverTheApi, AnswersBecomeParameters)
+{
+    MultiPeak s(kQNV8904);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+
+    s.Sim().SetEntry("answer", "SYNC", "MASTER 5");
+    EXPECT_EQ(s.Run("S_Command=Get_SyncMode"), -15);
+    EXPECT_EQ(Int(s.Handle(), "SA_SyncMode"), 1);
+    EXPECT_NE(ErrorText(s.Handle()).find("Part of sensor answer cannot be interpreted: '5'"), std::string::npos)
+        << ErrorText(s.Handle());
+
+    s.Sim().SetEntry("answer", "OUTTHICK_ETH", "THICK12 THICK99");
+    EXPECT_EQ(s.Run("S_Command=Get_OutputThickness_ETH"), -15);
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness12_ETH"), 1);
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness13_ETH"), 0);
+    EXPECT_NE(ErrorText(s.Handle()).find("Value 'THICK99' for actual command is unknown at Nivora"),
+              std::string::npos)
+        << ErrorText(s.Handle());
+
+    s.Sim().SetEntry("answer", "OUTADD_RS422", "FREQ");
+    EXPECT_EQ(s.Run("S_Command=Get_OutputAdditional_RS422"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalMeasrate_RS422"), 1);
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalFrequency_RS422"), 1);
+    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalCounter_RS422"), 0);
+
+    s.Sim().SetEntry("answer", "REFRACCORR", "ON");
+    EXPECT_EQ(s.Run("S_Command=Get_RefractiveCorrection"), -15);
+    EXPECT_EQ(Int(s.Handle(), "SA_RefractiveCorrection"), 1);
+    EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_NumberOfPeaks in sensor answer"), std::string::npos)
+        << ErrorText(s.Handle());
+
+    EXPECT_EQ(s.Run("S_Command=Get_SensorTable"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_SensorTableCount"), 2);
+    EXPECT_EQ(Int(s.Handle(), "SA_Pos1"), 1);
+    EXPECT_EQ(Text(s.Handle(), "SA_Name1"), "HEAD");
+    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_Range1"), 3.0);
+    EXPECT_EQ(Text(s.Handle(), "SA_Unit1"), " mm");
+    EXPECT_EQ(Text(s.Handle(), "SA_Serial1"), "12345");
+    EXPECT_EQ(Text(s.Handle(), "SA_Name2"), "PROBE");
+
+    EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_MaterialTableCount"), 2);
+    EXPECT_EQ(Text(s.Handle(), "SA_MaterialName2"), "Glass");
+    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd2"), 1.5168);
+    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_AbbeNumber_vd2"), 64.17);
+    EXPECT_EQ(Text(s.Handle(), "SA_Description2"), "BK7");
+
+    EXPECT_EQ(s.Run("S_Command=Get_MaterialInfo"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Text(s.Handle(), "SA_MaterialName"), "Air");
+    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd"), 1.000293);
+    EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 1);
+}
+
+}  // namespace
