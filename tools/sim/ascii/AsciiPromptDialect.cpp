@@ -44,6 +44,10 @@
 //   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
 //                                  slot of the frames (or a selected video
 //                                  signal, in "3DIV" packets only)
+//   stream outfield<n> <KEY:w.b> <WORD=v> ...
+//                                  (n = 1, 2, ...) a number field from
+//                                  bit b of word w up: v for the first word
+//                                  of KEY's answer that is listed, else 0
 //   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
 //   after the frame it is due behind; with "stream packet 0" a frame that
 //   carries video is a "DATA" packet of its own, video bytes first)
@@ -309,6 +313,36 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (std::find(selectedWords.begin(), selectedWords.end(), kw) != selectedWords.end()) {
                 words[size_t(word)] |= 1u << bit;
+            }
+        }
+        for (int n = 1;; ++n) {
+            const std::string* field = script.Find("stream", "outfield" + std::to_string(n));
+            if (field == nullptr) {
+                break;
+            }
+            const std::vector<std::string> parts = PromptWords(*field);
+            if (parts.empty()) {
+                continue;
+            }
+            const size_t colon = parts[0].find(':');
+            const size_t dot = parts[0].find('.', colon);
+            if (colon == std::string::npos || dot == std::string::npos) {
+                continue;
+            }
+            const std::string key = parts[0].substr(0, colon);
+            const int word = std::atoi(parts[0].c_str() + colon + 1);
+            const int bit = std::atoi(parts[0].c_str() + dot + 1);
+            if (word < 0 || word > 2 || bit < 0 || bit > 31) {
+                continue;
+            }
+            const std::vector<std::string> answer = PromptWords(Body(script, key));
+            const std::string first = answer.empty() ? std::string() : Upper(answer[0]);
+            for (size_t i = 1; i < parts.size(); ++i) {
+                const size_t eq = parts[i].find('=');
+                if (eq != std::string::npos && Upper(parts[i].substr(0, eq)) == first) {
+                    words[size_t(word)] |= uint32_t(std::strtoul(parts[i].c_str() + eq + 1, nullptr, 0)) << bit;
+                    break;
+                }
             }
         }
     }

@@ -97,6 +97,11 @@ size_t AsciiDialect::CommandLength(const AsciiScript&, const std::string&) const
     return 0;
 }
 
+AsciiSensorSim* AsciiDialect::HostedModel(const AsciiScript&, int)
+{
+    return nullptr;
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -111,6 +116,9 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
     if (name == "optarin") {
         return MakeOptarinDialect();
     }
+    if (name == "box") {
+        return MakeBoxDialect();
+    }
     return nullptr;
 }
 
@@ -121,6 +129,12 @@ AsciiSensorSim::AsciiSensorSim()
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
     });
+}
+
+AsciiSensorSim* AsciiSensorSim::Hosted(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->HostedModel(m_Script, channel) : nullptr;
 }
 
 SensorDeviceSim& AsciiSensorSim::StreamDevice()
