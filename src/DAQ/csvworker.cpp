@@ -73,7 +73,9 @@ CSVWorker::CSVWorker(const QString& baseName, SignalOutputStream* stream)
     : CSVWorker(baseName, nullptr, nullptr, Range(0.0, 0.0))
 {
     if (stream)
-        connect(stream, &SignalOutputStream::daqStarted, m_writer.data(), &CSVWriter::onDaqStarted);
+        // Direct: the start must sit between the samples forwarded before and after it.
+        connect(stream, &SignalOutputStream::daqStarted, m_writer.data(), &CSVWriter::onDaqStarted,
+                Qt::DirectConnection);
 }
 
 CSVWorker::~CSVWorker()

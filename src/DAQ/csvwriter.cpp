@@ -256,8 +256,15 @@ bool CSVWriter::startNextPart()
 
 void CSVWriter::onDaqStarted()
 {
+    QMutexLocker lock(&m_mutex);
+    m_startMarks.push_back(m_pending.sampleCount());
+}
+
+bool CSVWriter::splitAtStart()
+{
     if (m_splitUnit == SplitAcquisitionStart && m_partBytes > 0)
-        startNextPart();
+        return splitPart();
+    return true;
 }
 
 int CSVWriter::writeTimeAndValues(const SignalSample& sample, const QByteArray& separator, char* out)
@@ -397,16 +404,21 @@ void CSVWriter::reportStatus(bool hasStream, QTextStream::Status status)
 bool CSVWriter::writePending()
 {
     XJDataBuffer local(1, 0);
+    std::vector<quint64> starts;
     {
         QMutexLocker lock(&m_mutex);
         local = m_pending;
         m_pending.clear();
+        starts.swap(m_startMarks);
         m_passHiddenArrays = m_hiddenArrays;
     }
     if (!m_open)
         openPart();
     const quint64 n = local.sampleCount();
+    std::size_t nextStart = 0;
     if (n == 0) {
+        for (; nextStart < starts.size(); ++nextStart)
+            splitAtStart();
         if (streamOk())
             m_stream->flush();
         return true;
@@ -425,7 +437,14 @@ bool CSVWriter::writePending()
         bool ok = true;
         for (; i < n; ++i) {
             const int partsBefore = m_openedParts;
-            ok = writeLine(local[i], separator, line);
+            // A retry starts again behind the starts already split at.
+            while (ok && nextStart < starts.size() && starts[nextStart] <= i) {
+                ok = splitAtStart();
+                if (ok)
+                    ++nextStart;
+            }
+            if (ok)
+                ok = writeLine(local[i], separator, line);
             if (ok && m_openedParts != partsBefore && m_lastCloseClean)
                 safe = i;
             if (ok && m_unflushed >= CWD::kFlushCharacters) {
@@ -437,6 +456,11 @@ bool CSVWriter::writePending()
             }
             if (!ok)
                 break;
+        }
+        while (ok && nextStart < starts.size()) {
+            ok = splitAtStart();
+            if (ok)
+                ++nextStart;
         }
         if (ok && streamOk()) {
             m_stream->flush();

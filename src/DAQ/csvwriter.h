@@ -87,6 +87,8 @@ signals:
     void showStatusMessage(QString message, LogMessageType logType, bool overwrite = false);
 
 public slots:
+    // Safe from any thread: the start is marked between the samples queued
+    // before and after it, so the split falls exactly there.
     void onDaqStarted();
 
 private:
@@ -102,6 +104,8 @@ private:
     void reportStatus(bool hasStream, QTextStream::Status status);
     // A split inside writeLine; false when closing the old part lost data.
     bool splitPart();
+    // A new part at an acquisition start, once the open one holds data.
+    bool splitAtStart();
 
     QString m_baseName;
     QFile* m_file;
@@ -123,6 +127,8 @@ private:
     // Guarded by m_mutex.
     XJDataBuffer m_pending;
     QVector<int> m_hiddenArrays;
+    // Positions in m_pending at which an acquisition started.
+    std::vector<quint64> m_startMarks;
 
     // The worker's copy for the pass under way.
     QVector<int> m_passHiddenArrays;

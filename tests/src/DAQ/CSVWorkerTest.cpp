@@ -187,11 +187,13 @@ TEST_F(CSVWorkerTest, EveryAcquisitionStartOpensANewPartOnceDataWasWritten)
     ASSERT_TRUE(csvWorkerWait([&]() { return QFile::exists(base + "_0002.csv"); }));
     stream.forwardOneBlock();
     stream.removeSink(worker->sink());
+    // The stream's timer goes on forwarding while the worker ends.
+    const qint64 forwarded = stream.forwarded;
     run.interrupt();
     ASSERT_TRUE(run.waitForEnd());
     stream.stopDAQ();
     EXPECT_GE(csvWorkerDataLines(base + "_0001.csv").size(), 10);
-    EXPECT_EQ(stream.forwarded,
+    EXPECT_EQ(forwarded,
               csvWorkerDataLines(base + "_0001.csv").size() + csvWorkerDataLines(base + "_0002.csv").size());
     EXPECT_FALSE(csvWorkerDataLines(base + "_0002.csv").isEmpty());
 }

@@ -309,6 +309,24 @@ TEST_F(CSVWriterTest, SplittingByMinutesTimeOfDayAndAcquisitionStart)
     starts->closePart();
     EXPECT_EQ(1, dataLines(path("starts_0001.csv")).size());
     EXPECT_EQ(1, dataLines(path("starts_0002.csv")).size());
+
+    // A start between samples of one pass splits exactly there; a start
+    // before anything was written opens no part.
+    CSVWriter* queued = writer("queued");
+    queued->setSplitUnit(CSVWriter::SplitAcquisitionStart);
+    queued->onDaqStarted();
+    queued->writeSample(sample(start, {1}));
+    queued->writeSample(sample(start + 1, {2}));
+    queued->onDaqStarted();
+    queued->writeSample(sample(start + 2, {3}));
+    ASSERT_TRUE(queued->writePending());
+    queued->onDaqStarted();
+    ASSERT_TRUE(queued->writePending());
+    queued->closePart();
+    EXPECT_EQ(2, dataLines(path("queued_0001.csv")).size());
+    EXPECT_EQ(1, dataLines(path("queued_0002.csv")).size());
+    EXPECT_TRUE(QFile::exists(path("queued_0003.csv"))) << "a start after the data opens the next part";
+    EXPECT_FALSE(QFile::exists(path("queued_0004.csv")));
 }
 
 TEST_F(CSVWriterTest, AnExistingPartIsContinued)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -451,6 +453,13 @@ bool ZKbusSensorSim::DriverRateMatches()
 
 void ZKbusSensorSim::Run()
 {
+    // The rate of a telegram is judged when it is read: a device that is
+    // late to read it, on a busy machine, would take it for one sent at the
+    // rate the driver went back to. Where real-time scheduling is refused
+    // the device runs as any thread; it only ever waits in poll.
+    sched_param realTime{};
+    realTime.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
     std::vector<uint8_t> inbox;
     uint8_t chunk[4096];
     while (m_Running.load()) {

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,6 +45,16 @@ std::string EzhText(int32_t handle, const char* name)
         return "<absent>";
     }
     return text.data();
+}
+
+std::vector<int32_t> EzhKinds(int32_t handle)
+{
+    std::vector<int32_t> kinds;
+    const int32_t n = EzhInt(handle, "IA_ValuesPerFrame");
+    for (int32_t i = 1; i <= n; ++i) {
+        kinds.push_back(EzhInt(handle, ("IA_Index" + std::to_string(i)).c_str()));
+    }
+    return kinds;
 }
 
 }  // namespace
@@ -82,6 +95,52 @@ protected:
         const size_t mark = m_Sim.Commands().size();
         EXPECT_EQ(ExecSCmd(m_Handle, command), expected) << command << ": " << EzhError(m_Handle);
         return SentSince(mark);
+    }
+
+    void OpenTcp()
+    {
+        ASSERT_TRUE(m_Sim.StartTcp());
+        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
+        ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
+        ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << EzhError(m_Handle);
+        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(m_Sim.DataPeer());
+    }
+    // Frames of perFrame values until frames of them are read (bounded); a
+    // selection-change report is passed a few times.
+    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
+    {
+        raw.clear();
+        scaled.clear();
+        std::vector<int32_t> r(size_t(perFrame) * 256);
+        std::vector<double> s(r.size());
+        int32_t warnings = 0;
+        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+            int32_t avail = 0;
+            const int32_t a = DataAvail(m_Handle, &avail);
+            if (a != 0 && (a != -26 || ++warnings > 4)) {
+                ADD_FAILURE() << EzhError(m_Handle);
+                return false;
+            }
+            if (avail >= perFrame) {
+                int32_t read = 0;
+                double ts = 0.0;
+                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
+                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
+                if (t != 0 && (t != -26 || ++warnings > 4)) {
+                    ADD_FAILURE() << EzhError(m_Handle);
+                    return false;
+                }
+                raw.insert(raw.end(), r.begin(), r.begin() + read);
+                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return int32_t(raw.size()) >= perFrame * frames;
     }
 
     NivoraSim::AsciiSensorSim m_Sim;
@@ -256,4 +315,139 @@ TEST_F(EZH5666OverTheApi, KeylockAnswers)
     ASSERT_EQ(Run("Get_Keylock", -15).size(), 1u);
     EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockTime"), 10);
     EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockState"), -1);
+}
+
+TEST_F(EZH5666OverTheApi, RS422FrameLayoutsAndValues)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUTSTATUS_RS422", "COUNTER ERROR");
+    m_Sim.SetEntry("answer", "OUTCOLOR_RS422", "XYZ");
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+    EXPECT_EQ(EzhKinds(m_Handle), (std::vector<int32_t>{25, 0, 1, 2, 27}));
+
+    // Each selection as the sensor reports it, and the layout it gives.
+    struct Case {
+        const char* status;
+        const char* colour;
+        const char* distance;
+        const char* statistic;
+        const char* deltaMode;
+        const char* statisticSignal;
+        std::vector<int32_t> kinds;
+    };
+    const Case cases[] = {
+        {"NONE", "NONE", "NONE", "MIN MAX", "EUKLID", "XYZ", {85, 88, 86, 89, 87, 90}},
+        // Single distances are Ethernet only: the minimal distance here.
+        {"NONE", "NONE", "MINDIST", "NONE", "BOX", "NONE", {80, 81, 82}},
+        {"NONE", "NONE", "MINDIST", "NONE", "CYLINDER", "NONE", {80, 81}},
+        {"NONE", "NONE", "MINDIST DETECTID", "NONE", "CIE94", "NONE", {80, 83}},
+        {"FRAMERATE", "LAB LCH", "NONE", "NONE", "EUKLID", "NONE", {21, 6, 7, 8, 12, 13, 14}},
+    };
+    for (const Case& c : cases) {
+        m_Sim.SetEntry("answer", "OUTSTATUS_RS422", c.status);
+        m_Sim.SetEntry("answer", "OUTCOLOR_RS422", c.colour);
+        m_Sim.SetEntry("answer", "OUTDIST_RS422", c.distance);
+        m_Sim.SetEntry("answer", "OUTSTATISTIC_RS422", c.statistic);
+        m_Sim.SetEntry("answer", "DELTAMODE", c.deltaMode);
+        m_Sim.SetEntry("answer", "STATISTICSIGNAL", c.statisticSignal);
+        ASSERT_EQ(SetIntExecSCmd(m_Handle, "Get_AllParameters", "SP_Additional", 0), 0) << EzhError(m_Handle);
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+        EXPECT_EQ(EzhKinds(m_Handle), c.kinds) << c.colour << " " << c.distance << " " << c.deltaMode;
+        if (c.kinds[0] == 80) {
+            EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name1"), "Minimal color distance (1) (scaled)");
+        }
+    }
+    EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name3"), "Color L*a*b* (a*) (scaled)");
+
+    // The last layout's values: the period in 16 x 12.5 ns, a* signed, the
+    // hue's error number.
+    m_Sim.SetEntry("value", "FRAMERATE", "5000");
+    m_Sim.SetEntry("value", "LAB#2", "262074");
+    m_Sim.SetEntry("value", "LCH#3", "262074");
+    bool seen = false;
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    for (int round = 0; round < 40 && !seen; ++round) {
+        ASSERT_TRUE(ReadFrames(7, 1, raw, scaled));
+        for (size_t i = 0; i + 6 < raw.size(); i += 7) {
+            if (raw[i] == 5000 && raw[i + 6] == 262074) {
+                EXPECT_DOUBLE_EQ(scaled[i], 1000.0);
+                EXPECT_DOUBLE_EQ(scaled[i + 2], -0.13671875);
+                EXPECT_EQ(scaled[i + 6], -10000000002.0);
+                seen = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
+{
+    Create();
+    m_Sim.SetEntry("answer", "OUTCOLOR_ETH", "NONE");
+    m_Sim.SetEntry("answer", "OUTDIST_ETH", "DIST02");
+    m_Sim.SetEntry("answer", "DISTANCEMODE", "SELECTION");
+    m_Sim.SetEntry("answer", "DELTAMODE", "BOX");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+    EXPECT_EQ(EzhKinds(m_Handle), (std::vector<int32_t>{35, 36, 37}));
+    EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name2"), "Distance2 (da*) (scaled)");
+
+    // The sensor changes to two values per distance: the header words
+    // carry it before any answer is read.
+    m_Sim.SetEntry("answer", "DELTAMODE", "CYLINDER");
+    bool two = false;
+    for (int i = 0; i < 100 && !two; ++i) {
+        ReadFrames(2, 1, raw, scaled);
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+        two = EzhKinds(m_Handle) == std::vector<int32_t>{35, 36};
+    }
+    EXPECT_TRUE(two) << ::testing::PrintToString(EzhKinds(m_Handle));
+    EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name2"), "Distance2 (da*b*) (scaled)");
+
+    // Framerate in 12.5 ns on the data port.
+    m_Sim.SetEntry("answer", "OUTDIST_ETH", "NONE");
+    m_Sim.SetEntry("answer", "OUTSTATUS_ETH", "FRAMERATE");
+    m_Sim.SetEntry("value", "FRAMERATE", "80000");
+    bool rate = false;
+    for (int i = 0; i < 100 && !rate; ++i) {
+        ReadFrames(1, 1, raw, scaled);
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+        rate = EzhKinds(m_Handle) == std::vector<int32_t>{21} && !raw.empty() && raw.back() == 80000;
+    }
+    ASSERT_TRUE(rate) << ::testing::PrintToString(EzhKinds(m_Handle));
+    EXPECT_DOUBLE_EQ(scaled.back(), 1000.0);
+}
+
+TEST_F(EZH5666OverTheApi, StateErrorAndVideoSignalTexts)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorStateDescription"), 0) << EzhError(m_Handle);
+    const std::string state = EzhText(m_Handle, "SA_SensorStateDescription");
+    EXPECT_EQ(state.rfind("0x00000001: Error with the Lch99 calculation:|active\r\n", 0), 0u) << state;
+    const std::string last = "\r\n0xC0000000: LED Measuring done (measurement in progress):off|green|red|yellow";
+    ASSERT_GE(state.size(), last.size());
+    EXPECT_EQ(state.substr(state.size() - last.size()), last);
+    EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 26);
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << EzhError(m_Handle);
+    const std::string errors = EzhText(m_Handle, "SA_SensorErrorValueText");
+    const std::string tail = "-3: Too much data for selected baudrate\r\n";
+    ASSERT_GE(errors.size(), tail.size());
+    EXPECT_EQ(errors.substr(errors.size() - tail.size()), tail) << errors;
+    EXPECT_EQ(errors.find("-4: "), std::string::npos) << errors;
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << EzhError(m_Handle);
+    EXPECT_EQ(EzhInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
+    EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
+    EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#2"), "Dark");
+    EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#3"), "Linearized");
+    EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#4"), "LightSpectrum");
+    EXPECT_EQ(EzhText(m_Handle, "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=2");
 }

@@ -1,8 +1,9 @@
-// A program finds and reconfigures a QNV8940 through libNivora.so: the
-// search on an instance of type 67 in one network namespace, the simulated
-// controller in a second one joined to it by a veth pair, tshark on the
-// host's veth. The parent test makes and removes the namespaces and re-runs
-// this binary in the first one with a filter on the child test.
+// A program finds and reconfigures a QNV8940, then a QNV8944, through
+// libNivora.so: the search on an instance of type 67 (65) in one network
+// namespace, the simulated controller in a second one joined to it by a
+// veth pair, tshark on the host's veth. The parent test makes and removes
+// the namespaces and re-runs this binary in the first one, once per model,
+// with a filter on the child test.
 #include "Nivora.h"
 
 #include "NetDiscoverySim.h"
@@ -28,6 +29,8 @@ using NivoraSim::NetDiscoverySim;
 
 const char* const kQ8940NsEnv = "NIVORA_QNV8940_DEVICE_NS";
 const char* const kQ8940IfEnv = "NIVORA_QNV8940_DEVICE_IF";
+// The model the child searches for: its type code and network script.
+const char* const kQ8940ModelEnv = "NIVORA_QNV894X_MODEL";
 const char* const kQ8940HostAddress = "10.215.89.1";
 const char* const kQ8940DeviceAddress = "10.215.89.2";
 
@@ -125,13 +128,16 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd +
-                                         " ip netns exec " + host + " " + self +
-                                         " --gtest_filter='QNV8940FinderNetnsChild.*'",
-                                     &status, true);
-    std::fprintf(stderr, "%s", out.c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+    // The two models with an Ethernet interface, one after the other.
+    for (const char* model : {"67:QNW8940", "65:QNW8944"}) {
+        const std::string out = RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd + " " +
+                                             kQ8940ModelEnv + "=" + model + " ip netns exec " + host + " " + self +
+                                             " --gtest_filter='QNV8940FinderNetnsChild.*'",
+                                         &status, true);
+        std::fprintf(stderr, "%s", out.c_str());
+        EXPECT_EQ(status, 0) << model;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << model << ": the child test did not run";
+    }
 
     if (!capture) {
         std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
@@ -162,13 +168,17 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     if (!deviceNs || !deviceIf) {
         GTEST_SKIP() << "started by QNV8940FinderNetns inside its namespaces";
     }
+    const char* model = std::getenv(kQ8940ModelEnv);
+    const std::string typeAndName = model ? model : "67:QNW8940";
+    const int32_t type = std::atoi(typeAndName.c_str());
+    const std::string script = typeAndName.substr(typeAndName.find(':') + 1);
     NetDiscoverySim device;
     std::string error;
-    ASSERT_TRUE(device.LoadScriptFile(NetDiscoverySim::ModelScriptPath("QNW8940"), &error)) << error;
+    ASSERT_TRUE(device.LoadScriptFile(NetDiscoverySim::ModelScriptPath(script), &error)) << error;
     ASSERT_TRUE(device.Start(deviceIf, deviceNs)) << device.StartError();
     const NetDiscoverySim::Identity identity = device.CurrentIdentity();
 
-    const int32_t handle = CreateSensorInstance(67);
+    const int32_t handle = CreateSensorInstance(type);
     ASSERT_GT(handle, 0);
     // Everything the instance logs, to look for the password afterwards.
     const std::string log = "/tmp/nivora-qnv8940-child-" + std::to_string(getpid()) + ".log";
@@ -210,7 +220,7 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         SetParameterString(handle, "S_Command", "Get_FoundSensor");
         SetParameterInt(handle, "IP_Index", index);
         ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
-        EXPECT_EQ(Q8940NsInt(handle, "IP_SensorType"), 67) << index;
+        EXPECT_EQ(Q8940NsInt(handle, "IP_SensorType"), type) << index;
         EXPECT_EQ(Q8940NsInt(handle, "SA_SensorAccessible"), 0) << index;
         EXPECT_EQ(Q8940NsText(handle, "IP_RemoteAddr"), kQ8940DeviceAddress) << index;
         protocols.push_back(Q8940NsText(handle, "IP_SearchProtocol"));
@@ -227,7 +237,7 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         const size_t before = device.Packets().size();
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Set_IPConfig");
-        SetParameterInt(handle, "IP_SensorType", 67);
+        SetParameterInt(handle, "IP_SensorType", type);
         SetParameterString(handle, "IP_SearchProtocol", protocol);
         EXPECT_EQ(SensorCommand(handle), -18) << protocol;
         EXPECT_NE(Q8940NsError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") +
@@ -237,11 +247,14 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         EXPECT_EQ(device.Packets().size(), before) << protocol;
     }
 
-    // The UPnP configuration datagram, acknowledged by the device.
+    // The UPnP configuration datagram, acknowledged by the device: named for
+    // the first model, the default for the second.
     ClearAllParameters(handle);
     SetParameterString(handle, "S_Command", "Set_IPConfig");
-    SetParameterInt(handle, "IP_SensorType", 67);
-    SetParameterString(handle, "IP_SearchProtocol", "SSDP");
+    SetParameterInt(handle, "IP_SensorType", type);
+    if (type == 67) {
+        SetParameterString(handle, "IP_SearchProtocol", "SSDP");
+    }
     SetParameterString(handle, "IP_UUID", uuid.empty() ? identity.uuid.c_str() : uuid.c_str());
     SetParameterString(handle, "IP_Password", "Qnv8940-Secret");
     SetParameterString(handle, "IP_NewIPAddress", "10.215.89.7");

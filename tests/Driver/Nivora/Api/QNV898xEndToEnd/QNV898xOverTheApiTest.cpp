@@ -106,6 +106,11 @@ public:
     {
         EXPECT_TRUE(m_Sim.StartPty());
         SetParameterInt(m_Handle, "IP_Baudrate", 115200);
+        // The empty line that brings the controller's parser into step
+        // waits 100 ms unless told otherwise; a simulator that answers it
+        // later, on a busy machine, would answer into the next command.
+        SetParameterDouble(m_Handle, "CP_InitAtOpenTimeout", 10000.0);
+        SetParameterDouble(m_Handle, "CP_DetectSensorTimeout", 10000.0);
         const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
         ClearAllParameters(m_Handle);
         return r;

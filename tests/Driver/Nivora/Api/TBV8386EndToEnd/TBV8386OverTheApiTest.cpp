@@ -263,14 +263,14 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     m_Sim.SetEntry("value", "TIMESTAMP", "4294967295");
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
 
-    // The header words may report the selection as changed once.
-    const char* const kChanged = "OutputData has changed";
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled, kChanged));
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
     EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
+    // Without video signals the sensor's own rate.
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 2500.0);
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
     // The time stamp's raw range ends above int32: its 32 bits reach the
     // scaling unsigned, so the scaled range is not negative or cut.
@@ -279,7 +279,7 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax1"), 4294.967295);
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin2"), -2147.483648);
     EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax2"), 2147.483391);
-    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled, kChanged));
+    ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
     const size_t last = raw.size() - 3;
     EXPECT_DOUBLE_EQ(scaled[last], 4294.967295);
     EXPECT_DOUBLE_EQ(scaled[last + 1], 1.5);
@@ -287,9 +287,10 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     // The sensor switches to segments: the header says so before any answer.
     m_Sim.SetEntry("answer", "MEASMODE", "SEGMENT");
     m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A S2C");
+    // The first header with them reports the changed selection.
     bool segments = false;
     for (int i = 0; i < 100 && !segments; ++i) {
-        ReadFrames(4, 1, raw, scaled, kChanged);
+        ReadFrames(4, 1, raw, scaled, "OutputData has changed");
         ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
         segments = T86Kinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
     }

@@ -260,8 +260,9 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
         SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
         SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
         // Four signals are 6 KB a record: the default 1 MB ring holds only
-        // 56 ms of this stream, less than a busy machine may keep the reading
-        // thread waiting. A program that streams video sizes its ring so.
+        // 56 ms of this stream. On a loaded machine the paced simulator falls
+        // behind and then sends what it owes at once, more than that ring
+        // holds. A program that streams video sizes its ring likewise.
         SetParameterInt(handle, "IP_RingBufferSize", 64 << 20);
         if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
             state.SkipWithError(T86Error(handle).c_str());

@@ -285,7 +285,22 @@ TEST_F(QNV894xApply, ModelsApplyTheirOwnOutputCommand)
     serial.SetParameter("SP_OutputDistance1_Ch1_RS422", int32_t(1), true);
     EXPECT_EQ(Apply(serial), 0) << Error();
     EXPECT_EQ(Flags(), 0u);
+    // Nothing to change: the layout is still rebuilt and the data marked changed.
+    Use(67, 2);
+    m_Sensor->m_Output.m_Flags.store(Q::oDistance1_Ch1);
+    m_Sensor->m_OutputChanged.store(true);
+    ParamExchange same{XJStringA("Set_Output_ETH")};
+    same.SetParameter("SP_OutputDistance1_Ch1_ETH", int32_t(1), true);
+    EXPECT_EQ(Apply(same), 0) << Error();
+    EXPECT_EQ(Flags(), uint32(Q::oDistance1_Ch1));
+    EXPECT_FALSE(m_Sensor->m_OutputChanged.load()) << "consumed by the rebuild";
+    EXPECT_EQ(m_Sensor->m_ValsPerFrameFromSensor.load(), 1);
+    const ParamExchange::Entry* changed = same.FindParameter("CP_SensorDataChanged", ParamExchange::INT32);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->GetInt(), 1);
+
     Use(67, 1);
+    m_Sensor->m_Output.oStatistic[0][1] = true;
     ParamExchange two{XJStringA("Set_Output_RS422")};
     two.SetParameter("SP_OutputAdditionalCounter_RS422", int32_t(2), true);
     two.SetParameter("SP_OutputCalculation_RS422", XJStringA("NOSUCH"), true);
@@ -293,6 +308,8 @@ TEST_F(QNV894xApply, ModelsApplyTheirOwnOutputCommand)
     EXPECT_NE(Error().find("Parameter 'SP_OutputAdditionalCounter_RS422' (2) is out of range (0 - 1)!"),
               std::string::npos)
         << Error();
+    EXPECT_TRUE(m_Sensor->m_Output.oStatistic[0][1]) << "the lists were not applied";
+    EXPECT_EQ(Flags() & Q::oAddCounter, 0u);
 }
 
 TEST_F(QNV894xApply, OutputAnswersOfTheActiveInterface)

@@ -23,6 +23,9 @@ namespace {
 using NivoraSim::AsciiSensorSim;
 
 const char* const kKH0366ChildEnv = "NIVORA_KH0366_NETNS_CHILD";
+// What a test waits for comes at once on an idle machine; the bound is for
+// a loaded one.
+constexpr std::chrono::seconds kGenerous(20);
 
 std::string PortErrorText(int32_t handle)
 {
@@ -93,7 +96,7 @@ std::vector<int32_t> CollectValues(int32_t handle, size_t count)
     std::vector<int32_t> raw;
     std::vector<int32_t> buffer(1024);
     std::vector<double> scaled(buffer.size());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
     while (raw.size() < count && std::chrono::steady_clock::now() < deadline) {
         int32_t read = 0;
         double stamp = 0.0;
@@ -117,7 +120,7 @@ TEST(KH0366PortDetectionNetnsChild, OnPort23TheDataComeOnTheReportedPort)
     const std::vector<std::string> lines = sim.Commands();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("$GDP\r\n", lines[0]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
     while (!sim.DataPeer() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -132,7 +135,7 @@ TEST(KH0366PortDetectionNetnsChild, OnPort23TheDataComeOnTheReportedPort)
     EXPECT_EQ(0, SetIntExecSCmd(handle, "Open_DataSocket", "IP_DataPort", int32_t(sim.DataTcpPort())))
         << PortErrorText(handle);
     // The connect returns once the system took it; the device accepts it a little later.
-    const auto accepted = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto accepted = std::chrono::steady_clock::now() + kGenerous;
     while (sim.DataConnectionCount() < 2 && std::chrono::steady_clock::now() < accepted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
