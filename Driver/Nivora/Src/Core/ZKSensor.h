@@ -351,6 +351,10 @@ public:
     virtual ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
                                   double* timestamp);
     virtual ERR_CODE Close();
+    // The registry has released every instance of an object this one named
+    // in a CA_RemoveSensorPtr answer (a hosted sensor it replaced or closed):
+    // no call can reach it any more, so its owner may delete it now.
+    virtual void ReleaseRemovedSensor(ZKSensor* removed);
 
     // Hooks of the hardware interfaces that are not slots of their own.
     int32 GetError(XJStringA& text) override;

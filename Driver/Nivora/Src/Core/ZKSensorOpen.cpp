@@ -364,6 +364,8 @@ ERR_CODE ZKSensor::Close()
     return code;
 }
 
+void ZKSensor::ReleaseRemovedSensor(ZKSensor*) {}
+
 void ZKSensor::InterfaceClosed(HWInterface* source)
 {
     static const char* const kLocation = "ZKSensor::InterfaceClosed";

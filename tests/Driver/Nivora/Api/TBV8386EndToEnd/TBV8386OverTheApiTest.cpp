@@ -269,6 +269,8 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
     EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
+    // Without video signals the sensor's own rate.
+    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 2500.0);
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
     // The time stamp's raw range ends above int32: its 32 bits reach the
     // scaling unsigned, so the scaled range is not negative or cut.
