@@ -574,6 +574,16 @@ double AsciiSensorSim::HostedStreamRate() const
 void AsciiSensorSim::HostedStreamFrames(uint64_t first, int count, std::string& out)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Script.epoch = false;
+    if (m_HostedTick.load() && m_Dialect) {
+        const double rate = m_Dialect->StreamRate(m_Script);
+        if (rate > 0.0) {
+            m_Script.epoch = true;
+            m_Script.epochOriginUs = 0.0;
+            m_Script.epochBase = 0;
+            m_Script.epochRate = rate;
+        }
+    }
     if (m_Dialect) {
         m_Dialect->StreamFrames(m_Script, first, count, out);
     }

@@ -314,6 +314,10 @@ public:
     // frames as it would send them on a serial link.
     double HostedStreamRate() const;
     void HostedStreamFrames(uint64_t first, int count, std::string& out);
+    // Hosted frames carry the host's common tick: frame n (counted from the
+    // host's stream start) sends n * 1e6 / rate µs as its values, so the
+    // frames of several channels sent in one tick carry the same values.
+    void SetHostedTick(bool on) { m_HostedTick.store(on); }
 
 private:
     bool Handle(const std::string& line, std::string& answer);
@@ -337,6 +341,7 @@ private:
     std::atomic<uint64_t> m_StreamPasses{0};
     std::atomic<int> m_DropPending{0};
     std::atomic<bool> m_HasEpoch{false};
+    std::atomic<bool> m_HostedTick{false};
     std::chrono::steady_clock::time_point m_Epoch;
     mutable std::mutex m_Lock;
     AsciiScript m_Script;

@@ -227,6 +227,7 @@ int32 MultiSensor::ValuesAvailForTransferData()
 ERR_CODE MultiSensor::Poll(int32* rawValues, double* scaledValues, int32 maxValues)
 {
     static const char* const kLocation = "MultiSensor::Poll";
+    ClearUnreadErrors(kLocation, "", false);
     int32 avail = ValuesAvailForTransferData();
     SHOW_SENSOR_ERROR_TEXT("int32_t avail= ValuesAvailForTransferData()");
     if (avail < maxValues) {
@@ -282,6 +283,10 @@ ERR_CODE MultiSensor::TransferData(int32* rawValues, double* scaledValues, int32
                                    double* timestamp)
 {
     static const char* const kLocation = "MultiSensor::TransferData";
+    ClearUnreadErrors(kLocation, "", false);
+    if (read) {
+        *read = 0;
+    }
     if (m_GroupSyncMode == SyncNone) {
         if (read) {
             *read = 0;
