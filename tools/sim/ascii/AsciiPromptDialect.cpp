@@ -43,7 +43,8 @@
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
 //   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
 //                                  slot of the frames (or a selected video
-//                                  signal, in "3DIV" packets only)
+//                                  signal, in "3DIV" packets only); the bits
+//                                  add to "stream outwords" when both stand
 //   stream outfield<n> <KEY:w.b> <WORD=v> ...
 //                                  (n = 1, 2, ...) a number field from
 //                                  bit b of word w up: v for the first word
@@ -286,7 +287,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     // Header words from the selection: "stream outbits KW:word.bit ...".
     std::vector<std::string> videoWords;
     if (const std::string* bits = script.Find("stream", "outbits")) {
-        words.assign(3, 0u);
+        words.resize(3, 0u);
         std::vector<std::string> selectedWords;
         for (const std::string& slot : slots) {
             selectedWords.push_back(Upper(slot.substr(0, slot.find('#'))));
