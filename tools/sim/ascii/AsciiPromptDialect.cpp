@@ -6,7 +6,9 @@
 // the keyword without a blank: a block of lines. Own directives:
 //
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
-//                                 the listed keys as they stand now
+//                                 the listed keys as they stand now ("~"
+//                                 in a listed key: the blank of a key of
+//                                 two words, "SHAPING~OUTPUT")
 //   prompt2 <key> -                key's answer carries a second prompt
 //   pause <key> <ms>               key's answer comes that much later (a
 //                                  device restarting on the command)
@@ -112,6 +114,8 @@ private:
     std::string Body(const AsciiScript& script, const std::string& key) const;
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
+    // Every word the output keys select now (values and video signals).
+    std::vector<std::string> SelectedWords(const AsciiScript& script) const;
     bool m_Network = false;
 };
 
@@ -126,20 +130,18 @@ std::vector<std::string> PromptWords(const std::string& text)
     return words;
 }
 
-std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+std::vector<std::string> PromptDialect::SelectedWords(const AsciiScript& script) const
 {
-    std::vector<std::string> slots;
-    const std::string* order = script.Find("stream", "order");
+    std::vector<std::string> selected;
     const std::string* outputs = script.Find("stream", "outputs");
     if (m_Network && script.Has("stream", "netoutputs")) {
         outputs = script.Find("stream", "netoutputs");
     }
-    if (!order || !outputs) {
-        return slots;
+    if (!outputs) {
+        return selected;
     }
     // Several keys may select: "KEY" always, "KEY@MODE=VALUE" only while
     // MODE's body is VALUE (the selection of the active measure mode).
-    std::vector<std::string> selected;
     for (const std::string& entry : PromptWords(*outputs)) {
         const size_t at = entry.find('@');
         const std::string key = entry.substr(0, at);
@@ -155,6 +157,17 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
             selected.push_back(w);
         }
     }
+    return selected;
+}
+
+std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+{
+    std::vector<std::string> slots;
+    const std::string* order = script.Find("stream", "order");
+    if (!order) {
+        return slots;
+    }
+    const std::vector<std::string> selected = SelectedWords(script);
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -262,7 +275,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (variable) {
                 out += '\0';
-                AppendStreamVariableVideo(script, frame, out);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, frame, SelectedWords(script), false, out);
+                } else {
+                    AppendStreamVariableVideo(script, frame, out);
+                }
             } else {
                 AppendStreamVideo(script, frame, out);
             }
@@ -436,7 +453,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             video.clear();
             while (f + frames < count && frames < perPacket) {
                 std::string own;
-                StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, first + uint64_t(f + frames), SelectedWords(script), true, own);
+                } else {
+                    StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                }
                 if (!own.empty() && frames > 0) {
                     break;
                 }
@@ -480,7 +501,9 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
             if (end == std::string::npos) {
                 end = keys->size();
             }
-            const std::string k = keys->substr(start, end - start);
+            std::string k = keys->substr(start, end - start);
+            // "~" stands for the blank of a key of two words.
+            std::replace(k.begin(), k.end(), '~', ' ');
             if (!k.empty()) {
                 if (!out.empty()) {
                     out += "\r\n";
