@@ -12,6 +12,9 @@
 //   prompt2 <key> -                key's answer carries a second prompt
 //   pause <key> <ms>               key's answer comes that much later (a
 //                                  device restarting on the command)
+//   setwords <key> <n>             a line of key with n or more parameter
+//                                  words is a setting: the echo alone (its
+//                                  Get_ line, with fewer, gets the answer)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //
@@ -101,7 +104,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video" || directive == "pause";
+               directive == "http" || directive == "video" || directive == "pause" || directive == "setwords";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -586,6 +589,8 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     std::string body;
     if (const std::string* error = script.Find("error", keyword)) {
         body = *error;
+    } else if (const std::string* words = script.Find("setwords", keyword);
+               words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {
         script.entries["answer"][*script.Find("set", keyword)] = parameters;
     } else {
