@@ -9,8 +9,6 @@
 #include "AsciiSensorSim.h"
 #include "FakeUsbDevice.h"
 
-#include "Base/DriverUtil.h"
-#include "Base/XJTextUtil.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +27,6 @@ constexpr uint16 kVendor = 0x0e1d;
 constexpr uint16 kProduct = 0x0386;
 constexpr uint8 kIn = 0x82;
 constexpr uint8 kOut = 0x01;
-const char* const kBoxGuid = "3cc908d9-8d44-406e-94c8-200cbbae5cf5";
 
 std::string ErrorText(int32_t handle)
 {
@@ -52,8 +49,6 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(m_Sim.LoadModel("R-Pak", &error)) << error;
-        ASSERT_TRUE(StringToGuid(kBoxGuid, m_Guid));
-        RegisterUsbInterfaceClass(m_Guid, kVendor, kProduct, 0);
         // The box's pipes are on the interface associated with its first.
         m_Device = std::make_shared<FakeUsbDevice>(std::vector<FakeUsbInterface>{
             {0, {{0, {}}}},
@@ -74,12 +69,14 @@ protected:
             ReleaseSensorInstance(m_Handle);
         }
         m_Device->SetWriteObserver(nullptr);
-        UnregisterDeviceInterfaceClass(m_Guid);
     }
 
     int32_t Open()
     {
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        // The ids that stand for the box's interface GUID.
+        SetParameterInt(m_Handle, "IP_UsbVendorId", kVendor);
+        SetParameterInt(m_Handle, "IP_UsbProductId", kProduct);
         return OpenSensorWinUSB(m_Handle, 0);
     }
 
@@ -127,7 +124,6 @@ protected:
     }
 
     AsciiSensorSim m_Sim;
-    GUID m_Guid{};
     FakeUsbTree m_Tree;
     FakeUsbBackend m_Backend;
     std::shared_ptr<FakeUsbDevice> m_Device;
