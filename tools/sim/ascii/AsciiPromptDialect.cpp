@@ -6,10 +6,15 @@
 // the keyword without a blank: a block of lines. Own directives:
 //
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
-//                                 the listed keys as they stand now
+//                                 the listed keys as they stand now ("~"
+//                                 in a listed key: the blank of a key of
+//                                 two words, "SHAPING~OUTPUT")
 //   prompt2 <key> -                key's answer carries a second prompt
 //   pause <key> <ms>               key's answer comes that much later (a
 //                                  device restarting on the command)
+//   setwords <key> <n>             a line of key with n or more parameter
+//                                  words is a setting: the echo alone (its
+//                                  Get_ line, with fewer, gets the answer)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //
@@ -43,7 +48,8 @@
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
 //   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
 //                                  slot of the frames (or a selected video
-//                                  signal, in "3DIV" packets only)
+//                                  signal, in "3DIV" packets only); the bits
+//                                  add to "stream outwords" when both stand
 //   stream outfield<n> <KEY:w.b> <WORD=v> ...
 //                                  (n = 1, 2, ...) a number field from
 //                                  bit b of word w up: v for the first word
@@ -98,7 +104,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video" || directive == "pause";
+               directive == "http" || directive == "video" || directive == "pause" || directive == "setwords";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -111,6 +117,8 @@ private:
     std::string Body(const AsciiScript& script, const std::string& key) const;
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
+    // Every word the output keys select now (values and video signals).
+    std::vector<std::string> SelectedWords(const AsciiScript& script) const;
     bool m_Network = false;
 };
 
@@ -125,20 +133,18 @@ std::vector<std::string> PromptWords(const std::string& text)
     return words;
 }
 
-std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+std::vector<std::string> PromptDialect::SelectedWords(const AsciiScript& script) const
 {
-    std::vector<std::string> slots;
-    const std::string* order = script.Find("stream", "order");
+    std::vector<std::string> selected;
     const std::string* outputs = script.Find("stream", "outputs");
     if (m_Network && script.Has("stream", "netoutputs")) {
         outputs = script.Find("stream", "netoutputs");
     }
-    if (!order || !outputs) {
-        return slots;
+    if (!outputs) {
+        return selected;
     }
     // Several keys may select: "KEY" always, "KEY@MODE=VALUE" only while
     // MODE's body is VALUE (the selection of the active measure mode).
-    std::vector<std::string> selected;
     for (const std::string& entry : PromptWords(*outputs)) {
         const size_t at = entry.find('@');
         const std::string key = entry.substr(0, at);
@@ -154,6 +160,17 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
             selected.push_back(w);
         }
     }
+    return selected;
+}
+
+std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+{
+    std::vector<std::string> slots;
+    const std::string* order = script.Find("stream", "order");
+    if (!order) {
+        return slots;
+    }
+    const std::vector<std::string> selected = SelectedWords(script);
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -261,7 +278,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (variable) {
                 out += '\0';
-                AppendStreamVariableVideo(script, frame, out);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, frame, SelectedWords(script), false, out);
+                } else {
+                    AppendStreamVariableVideo(script, frame, out);
+                }
             } else {
                 AppendStreamVideo(script, frame, out);
             }
@@ -286,7 +307,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     // Header words from the selection: "stream outbits KW:word.bit ...".
     std::vector<std::string> videoWords;
     if (const std::string* bits = script.Find("stream", "outbits")) {
-        words.assign(3, 0u);
+        words.resize(3, 0u);
         std::vector<std::string> selectedWords;
         for (const std::string& slot : slots) {
             selectedWords.push_back(Upper(slot.substr(0, slot.find('#'))));
@@ -435,7 +456,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             video.clear();
             while (f + frames < count && frames < perPacket) {
                 std::string own;
-                StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, first + uint64_t(f + frames), SelectedWords(script), true, own);
+                } else {
+                    StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                }
                 if (!own.empty() && frames > 0) {
                     break;
                 }
@@ -479,7 +504,9 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
             if (end == std::string::npos) {
                 end = keys->size();
             }
-            const std::string k = keys->substr(start, end - start);
+            std::string k = keys->substr(start, end - start);
+            // "~" stands for the blank of a key of two words.
+            std::replace(k.begin(), k.end(), '~', ' ');
             if (!k.empty()) {
                 if (!out.empty()) {
                     out += "\r\n";
@@ -562,6 +589,8 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     std::string body;
     if (const std::string* error = script.Find("error", keyword)) {
         body = *error;
+    } else if (const std::string* words = script.Find("setwords", keyword);
+               words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {
         script.entries["answer"][*script.Find("set", keyword)] = parameters;
     } else {

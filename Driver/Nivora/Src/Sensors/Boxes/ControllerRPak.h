@@ -82,6 +82,28 @@ public:
     double BitsOfCharacter(int32 bits) override { return bits == 0 ? 0.0 : double(bits) + 1.0; }
     double ExtraCharacterTime() override { return 1.25e-7; }
 
+    // Output data: up to 15 values a frame, scaled by the hosted objects
+    // for the sensors' values and by the box for its own.
+    int32 MaxValuesPerFrame() override { return kValueCount; }
+    int32 MaxOutputIndex() override { return kValueCount - 1; }
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    int32 SensorTimestampKind() override;
+    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
+    double SensorTimestampPeriod() override;
+    ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    void CalcTransmittedData() override;
+    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
+    void ClearOutputInfo() override;
+    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
+    // A value of the frame order (id 0..14) scaled.
+    double RawToScaled(int32 rawValue, int32 outputIndex) override;
+
     // Sets m_RPakType from SA_Sensor of an identification answer.
     void ExtractRPakType(ParamExchange& params);
     // The hosted value positions of a channel into m_HostedIndex.
@@ -126,4 +148,17 @@ protected:
     ERR_CODE InterpretRPakAnswer(ParamExchange& params, const char** cursor, const XJStringA& name, bool& handled);
     // The identification of a channel's hosted sensor into m_SensorInfo.
     ERR_CODE ApplyHostedInfo(ParamExchange& params, const XJStringA& location, int32 channel);
+    // The output flags of a Set_/Get_Output_* command for an interface
+    // (1 RS-422, 2 Ethernet, 5 USB); flagOrder 1: the Get form's order.
+    ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, int32 interfaceKind, bool setCommand,
+                              int32 flagOrder);
+    void ClearOutputBit(uint32 bit, const XJStringA& location);
+    ERR_CODE UpdateDataArrivingMode(const XJStringA& location);
+    ERR_CODE ShowRPakError(int line, const char* context);
+    // A hosted value's description from its object (names prefixed by the
+    // channel).
+    ERR_CODE CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName,
+                                           XJStringA& rawUnit, XJStringA& scaledUnit, XJStringA& info, double& rawMin,
+                                           double& rawMax, double& viewRange, double& scaledMin, double& scaledMax);
+    XJStringA ChannelIdentification(int32 channel) const;
 };

@@ -219,4 +219,145 @@ TEST_F(RPakOverTheApi, ABoxInItsBootLoaderAnswersCERR)
     EXPECT_EQ(Text(m_Handle, "SA_ErrorText"), "CERR");
 }
 
+
+
+TEST_F(RPakOverTheApi, TheFirmwareVersionJoinsTheBoxsVersionsAndNamesTheBootLoader)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "0005-0123-00012");
+    EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "FPGA5_FW123_Web12");
+
+    m_Sim.SetEntry("answer", "GETINFO", "Name:            R-Pak-BL\r\nVersion:         1.2.3");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "Bootloader version: 1.2.3");
+    EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "Unknown");
+}
+
+// Frames over RS-422: the hosted PRX8166's distance scaled by its own
+// object beside the box's own value scaled by the box's output range.
+TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
+{
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) {
+                  sim.SetEntry("answer", "OUTPUT", "RS422");
+                  sim.SetEntry("answer", "OUT_RS422", "SENSOR1VALUE R-PAKVALUE");
+                  sim.SetEntry("value", "SENSOR1VALUE", "32760");
+                  sim.SetEntry("value", "R-PAKVALUE", "65536");
+              }),
+              0)
+        << ErrorText(m_Handle);
+    // The identification of channel 1 brings its sensor's object.
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    int32_t perFrame = 0;
+    GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
+    ASSERT_EQ(perFrame, 2);
+    int32_t index = -1;
+    GetParameterInt(m_Handle, "IA_Index1", &index);
+    EXPECT_EQ(index, 0);
+    GetParameterInt(m_Handle, "IA_Index2", &index);
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name2"), "R-Pak Value (raw)");
+    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name1").rfind("Sensor1 ", 0), 0u) << Text(m_Handle, "IA_Raw_Name1");
+    EXPECT_NE(Text(m_Handle, "IA_AdditionalInfo1").find("SensorName=PRX8166"), std::string::npos);
+
+    std::vector<int32_t> raw(2 * 64);
+    std::vector<double> scaled(2 * 64);
+    int32_t read = 0;
+    // Frames that came before the selection was known are reported once.
+    int32_t pending = 0;
+    DataAvail(m_Handle, &pending);
+    for (int i = 0; i < 400 && read < 2; ++i) {
+        int32_t avail = 0;
+        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
+        if (avail >= 2) {
+            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ErrorText(m_Handle);
+        } else {
+            usleep(5000);
+        }
+    }
+    ASSERT_EQ(read, 2);
+    EXPECT_EQ(raw[0], 32760);
+    EXPECT_NEAR(scaled[0], 5.0, 1e-6);  // the PRX8166's 10 mm range
+    EXPECT_EQ(raw[1], 65536);
+    EXPECT_NEAR(scaled[1], 5.0, 1e-9);  // 0..10 of the box's RS-422 scale
+}
+
+// Over TCP/IP with every output of the 2A selected: the Ethernet header's
+// output word names the values, the hosted PRX8166 reports its temperature
+// in the reflectivity slot.
+TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
+{
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("R-Pak", &error)) << error;
+    const std::string all =
+        "SENSOR1VALUE SENSOR1INTENSITY SENSOR1SHUTTER SENSOR1REFLECTIVITY SENSOR2VALUE SENSOR2INTENSITY "
+        "SENSOR2SHUTTER SENSOR2REFLECTIVITY R-PAKVALUE R-PAKCOUNTER R-PAKTIMESTAMP R-PAKDIGITAL";
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "OUT_ETH", all);
+    sim.SetEntry("value", "SENSOR1VALUE", "32760");
+    sim.SetEntry("value", "SENSOR1REFLECTIVITY", "100");
+    sim.SetEntry("value", "R-PAKVALUE", "1500000");
+    sim.SetEntry("value", "R-PAKDIGITAL", "5");
+    sim.SetEntry("stream", "connection", "data");
+    ASSERT_TRUE(sim.StartTcp());
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(38);
+    ASSERT_GT(handle, 0);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 600.0);
+    SetParameterInt(handle, "IP_RemotePort", sim.TcpPort());
+    SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort());
+    ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << ErrorText(handle);
+    ASSERT_EQ(ExecSCmd(handle, "Get_Info1"), 0) << ErrorText(handle);
+
+    // Values arrive; the packet header confirms the selection.
+    const int32_t per = 12;
+    std::vector<int32_t> raw(per * 32);
+    std::vector<double> scaled(per * 32);
+    int32_t read = 0;
+    int32_t pending = 0;
+    DataAvail(handle, &pending);
+    for (int i = 0; i < 600 && read < per; ++i) {
+        int32_t avail = 0;
+        ASSERT_EQ(DataAvail(handle, &avail), 0) << ErrorText(handle);
+        if (avail >= per) {
+            ASSERT_EQ(TransferData(handle, raw.data(), scaled.data(), per, &read), 0) << ErrorText(handle);
+        } else {
+            usleep(5000);
+        }
+    }
+    ASSERT_EQ(read, per);
+
+    ASSERT_EQ(ExecSCmd(handle, "Get_TransmittedDataInfo"), 0) << ErrorText(handle);
+    int32_t n = 0;
+    GetParameterInt(handle, "IA_ValuesPerFrame", &n);
+    ASSERT_EQ(n, per);
+    const int32_t order[per] = {0, 6, 7, 8, 2, 9, 10, 11, 4, 12, 13, 14};
+    for (int32_t k = 1; k <= per; ++k) {
+        int32_t index = -1;
+        GetParameterInt(handle, ("IA_Index" + std::to_string(k)).c_str(), &index);
+        EXPECT_EQ(index, order[k - 1]) << k;
+    }
+    auto text = [&](const std::string& name) {
+        char buffer[4096] = {};
+        uint32_t length = sizeof buffer;
+        GetParameterString(handle, name.c_str(), buffer, &length);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text("IA_Raw_Name4"), "Sensor1 Temperature (raw)");
+    EXPECT_EQ(text("IA_Scaled_Unit4"), "\xC2\xB0" "C");
+    EXPECT_EQ(text("IA_Raw_Name5"), "Sensor2 (not connected) Value (raw)");
+    EXPECT_EQ(text("IA_Raw_Name9"), "R-Pak Value (raw)");
+    EXPECT_EQ(text("IA_Raw_Name12"), "R-Pak digital ports");
+
+    EXPECT_NEAR(scaled[0], 5.0, 1e-6);
+    EXPECT_DOUBLE_EQ(scaled[3], 25.0);
+    EXPECT_DOUBLE_EQ(scaled[8], 1.5);
+    EXPECT_EQ(raw[11], 5);
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+}
+
 }  // namespace rpak_api
