@@ -225,12 +225,16 @@ void BM_GroupTransfer(benchmark::State& state)
     Group g(mode, 0);
     std::vector<int32> sink(kTransferCapacity);
     std::vector<double> sinkScaled(kTransferCapacity);
-    // A first second of frames, not measured, lets the buffers grow.
-    g.FeedAll(kFrames);
-    for (int32 idle = 0; idle < 1000;) {
-        int32 read = 0;
-        g.group.TransferData(sink.data(), sinkScaled.data(), kTransferCapacity / 8 * 8, &read, nullptr);
-        idle = read > 0 ? 0 : idle + 1;
+    // Two seconds of frames, not measured, let the buffers grow (by
+    // reference time a member keeps its last matched frame: the second
+    // second finds one value more held than the first).
+    for (int32 warm = 0; warm < 2; ++warm) {
+        g.FeedAll(kFrames);
+        for (int32 idle = 0; idle < 10;) {
+            int32 read = 0;
+            g.group.TransferData(sink.data(), sinkScaled.data(), kTransferCapacity / 8 * 8, &read, nullptr);
+            idle = read > 0 ? 0 : idle + 1;
+        }
     }
     for (auto _ : state) {
         g.FeedAll(kFrames);
@@ -239,8 +243,12 @@ void BM_GroupTransfer(benchmark::State& state)
         int32 got = 0;
         int32 idle = 0;
         int32 next = -1;  // the master's next frame number
+        // By reference time the group hands out a master frame once every
+        // member holds one as late: the members' last frame may stay behind
+        // until the next run.
+        const int32 expected = mode == MultiSensor::SyncRefTime ? kFrames - 1 : kFrames;
         XJExactTimeDiff timer;
-        while (got < kFrames && idle < 1000) {
+        while (got < expected && idle < 1000) {
             int32 read = 0;
             if (g.group.TransferData(raw.data(), scaled.data(), capacity, &read, nullptr) != 0) {
                 break;
@@ -265,9 +273,6 @@ void BM_GroupTransfer(benchmark::State& state)
             got += read / V;
         }
         const double elapsed = timer.GetTimeDiff();
-        // By reference time the group hands out a master frame once every
-        // member holds one as late: the members' last frame stays behind.
-        const int32 expected = mode == MultiSensor::SyncRefTime ? kFrames - 1 : kFrames;
         missing += double(std::max(0, expected - got));
         lost += double(g.LostBytes());
         seconds += elapsed / 1000.0;
