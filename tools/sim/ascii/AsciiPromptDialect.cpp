@@ -368,7 +368,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
     }
     std::vector<int32_t> values;
-    if (kind == 3 && script.Has("video", "netsignals")) {
+    if ((kind == 3 || kind == 2) && script.Has("video", "netsignals")) {
         const std::vector<int> signals = NetVideoSignals(script);
         std::vector<uint32_t> videoHeader = words;
         if (const std::string* bits = script.Find("stream", "outbits")) {
@@ -388,7 +388,29 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
         }
         // Frames in packets as usual; a due video record goes first, as a
-        // "3DIV" packet of its own, and opens the packet of its frame.
+        // "3DIV" ("EDIV") packet of its own, and opens the packet of its
+        // frame. "video onlywhile KEY VALUE": while KEY's body is VALUE the
+        // records go alone, without measurement packets.
+        bool videoOnly = false;
+        if (const std::string* only = script.Find("video", "onlywhile")) {
+            const std::vector<std::string> w = PromptWords(*only);
+            videoOnly = w.size() == 2 && Upper(Body(script, w[0])) == Upper(w[1]);
+        }
+        auto videoPacket = [&](uint32_t counter, const std::string& bytes) {
+            return kind == 2 ? EthernetVideoPacket2(counter, videoHeader, bytes)
+                             : EthernetVideoPacket3(counter, videoHeader, bytes);
+        };
+        if (videoOnly) {
+            for (int k = 0; k < count; ++k) {
+                const uint64_t frame = first + uint64_t(k);
+                uint64_t record = 0;
+                int pixels = 0;
+                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
+                    out += videoPacket(uint32_t(start + frame + gap), InterleavedVideoBytes(record, signals, pixels));
+                }
+            }
+            return;
+        }
         int f = 0;
         while (f < count) {
             values.clear();
@@ -401,8 +423,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                     if (frames > 0) {
                         break;
                     }
-                    out += EthernetVideoPacket3(uint32_t(start + frame + gap), videoHeader,
-                                                InterleavedVideoBytes(record, signals, pixels));
+                    out += videoPacket(uint32_t(start + frame + gap), InterleavedVideoBytes(record, signals, pixels));
                 }
                 for (size_t s = 0; s < slots.size(); ++s) {
                     values.push_back(int32_t(value(frame, s)));

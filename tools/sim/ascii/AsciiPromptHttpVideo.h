@@ -25,6 +25,9 @@
 //                            i + j * count (header bits: "stream outbits");
 //                            the serial stream then carries no video unless
 //                            "video enable" asks for it
+//   video onlywhile <key> <word>
+//                            while key's body is word the "EDIV"/"3DIV"
+//                            records go alone, without measurement packets
 //   video tbvsignals <KW:pixels:serialbytes> ...
 //                            several video signals behind a due frame, each
 //                            while the output keys select its keyword, in

@@ -3,6 +3,7 @@
 // and the commands that work on it. Only the public header is used.
 #include "Nivora.h"
 
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,4 +452,50 @@ TEST_F(EZH5666OverTheApi, StateErrorAndVideoSignalTexts)
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#3"), "Linearized");
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#4"), "LightSpectrum");
     EXPECT_EQ(EzhText(m_Handle, "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=2");
+}
+
+TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
+{
+    Create();
+    m_Sim.SetEntry("answer", "MEASMODE", "VIDEOSPECTRUM");
+    m_Sim.SetEntry("answer", "OUTVIDEO", "RAW LIGHT");
+    m_Sim.SetEntry("video", "every", "4");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+    EXPECT_EQ(EzhInt(m_Handle, "IA_VideoSignalsPerFrame"), 2);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        int32_t code = -1;
+        for (int i = 0; i < 400 && code != 0; ++i) {
+            code = ExecSCmd(m_Handle, "Get_Video");
+            if (code != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_EQ(code, 0) << EzhError(m_Handle);
+        std::vector<char> raw(4096);
+        std::vector<char> light(4096);
+        uint32_t rawLen = uint32_t(raw.size());
+        uint32_t lightLen = uint32_t(light.size());
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw", raw.data(), &rawLen), 0);
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoLight", light.data(), &lightLen), 0);
+        ASSERT_EQ(rawLen, 512u);
+        ASSERT_EQ(lightLen, 512u);
+        // The record by its first two pixels, then every pixel of both.
+        auto pixel = [](const std::vector<char>& v, int j) {
+            return uint16_t(uint8_t(v[size_t(2 * j)]) | uint8_t(v[size_t(2 * j + 1)]) << 8);
+        };
+        uint64_t record = 0;
+        bool found = false;
+        for (uint64_t n = 0; n < 200000 && !found; ++n) {
+            found = NivoraSim::InterleavedVideoPixel(n, 0, 0) == pixel(raw, 0) &&
+                    NivoraSim::InterleavedVideoPixel(n, 0, 1) == pixel(raw, 1);
+            record = n;
+        }
+        ASSERT_TRUE(found);
+        for (int j = 0; j < 256; ++j) {
+            ASSERT_EQ(pixel(raw, j), NivoraSim::InterleavedVideoPixel(record, 0, j)) << j;
+            ASSERT_EQ(pixel(light, j), NivoraSim::InterleavedVideoPixel(record, 3, j)) << j;
+        }
+    }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rpak_model {
 
 using R = ControllerRPak;
 
@@ -62,7 +62,6 @@ protected:
     std::unique_ptr<ControllerRPak> m_Box;
 };
 
-}  // namespace
 
 TEST_F(RPakModel, CommandTextsOfTheBox)
 {
@@ -130,7 +129,6 @@ TEST_F(RPakModel, AllOutputsGiveTheFrameOrderOfTheBox)
     EXPECT_TRUE(Frame().empty());
 }
 
-namespace {
 
 struct ValueCase {
     const char* name;
@@ -160,7 +158,6 @@ const ValueCase kValueCases[] = {
     {"reflectivity without PRX8166", R::RPak_2A, 1, 0.0, 0.0, R::oSen1Reflectivity, 100, 100.0},
 };
 
-}  // namespace
 
 TEST_F(RPakModel, OwnValuesScaleByOutputAndVariant)
 {
@@ -280,3 +277,5 @@ TEST_F(RPakModel, OutputScaleOnlyInTwoPointMode)
     EXPECT_EQ(m_Box->m_RPakRangeMin.load(), 1.0);
     EXPECT_EQ(m_Box->m_RPakRangeMax.load(), 2.0);
 }
+
+}  // namespace rpak_model
