@@ -214,9 +214,14 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
         // depends on when member 1's next bytes are read.
         const int32_t behind = ((frames[k][0] - frames[k][1]) % kWrap + kWrap) % kWrap;
         EXPECT_FALSE(behind > 15000 && behind < 120000) << k << ": " << behind;
-        // And never an older one than the frame before.
+        // And never an older one than the frame before. The values wrap
+        // after 262 ms, so a step forward of more than half of that (a
+        // group frame whose member-1 frame was read late, the next one on
+        // time, 160 ms on under load) must not count as a step back: steps
+        // back of one to six 10 ms periods are the ones told apart.
         if (step == 1) {
-            EXPECT_GE(WrapDiff(frames[k][1], frames[k - 1][1]), 0) << k;
+            const int32_t ahead = ((frames[k][1] - frames[k - 1][1]) % kWrap + kWrap) % kWrap;
+            EXPECT_FALSE(ahead > kWrap - 65000) << k << ": " << ahead - kWrap;
         }
     }
     EXPECT_GE(single * 5, (frames.size() - 1) * 4);
