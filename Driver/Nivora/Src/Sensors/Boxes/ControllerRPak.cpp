@@ -8,6 +8,12 @@
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Boxes/BoxAnswers.h"
+#include "Base/DriverUtil.h"
+#include "Base/XJTextUtil.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
 
 NIVORA_REGISTER_SENSOR_CLASS(38, ControllerRPak);
 
@@ -19,6 +25,28 @@ const int32 kRPakByteSizes[] = {8};
 const int32 kRPakZero[] = {0};
 
 const char* const kRPakGuid = "3cc908d9-8d44-406e-94c8-200cbbae5cf5";
+
+// The box is known by its interface GUID only: the vendor and product id
+// the caller configures (IP_UsbVendorId, IP_UsbProductId) stand for it,
+// registered once per process and pair; without them no device is listed.
+void RegisterRPakUsbIds(ParamExchange& params)
+{
+    ErrorMsgNoError ignored;
+    int32 vendor = -1;
+    int32 product = -1;
+    const bool hasVendor = params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, ignored, false);
+    const bool hasProduct = params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, ignored, false);
+    GUID guid{};
+    if (!hasVendor || !hasProduct || !StringToGuid(kRPakGuid, guid)) {
+        return;
+    }
+    static std::mutex lock;
+    static std::set<std::pair<int32, int32>> registered;
+    std::lock_guard<std::mutex> guard(lock);
+    if (registered.insert(std::make_pair(vendor, product)).second) {
+        RegisterUsbInterfaceClass(guid, uint16(vendor), uint16(product), 0);
+    }
+}
 
 bool IsCommand(const XJStringA& command, const char* name)
 {
@@ -74,6 +102,7 @@ void ControllerRPak::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
         params.SetParameter("CP_OutEndpoint", int32_t(1), false);
         params.SetParameter("CP_InterfaceIndex0", int32_t(0), false);
         params.SetParameter("IP_UsbReadBufSize", int32_t(16384), false);
+        RegisterRPakUsbIds(params);
     }
     SensorVQ::SetHWParam(params, hwInterface);
 }

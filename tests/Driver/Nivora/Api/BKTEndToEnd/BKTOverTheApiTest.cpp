@@ -304,3 +304,19 @@ TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
               std::string::npos)
         << section;
 }
+
+TEST_F(BKTOverTheApi, FirmwareVersionAndBootLoader)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << BktError(m_Handle);
+    EXPECT_EQ(BktText(m_Handle, "CA_ShortVersion"), "FW1.040");
+    EXPECT_EQ(BktText(m_Handle, "CA_VersionDescription"),
+              "Sensor type:             \tBKT\r\nFirmware version :       \tV1.040\r\n"
+              "Hardware revision:       \t03\r\nArticle number:          \t2211002\r\n"
+              "Serial number:           \t2410007\r\nOption:                  \t000");
+    const size_t mark = m_Sim.Commands().size();
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_FactoryDefaults"), 0) << BktError(m_Handle);
+    const std::vector<std::string> sent = SentSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "SETDEFAULT ALL\r\n");
+}

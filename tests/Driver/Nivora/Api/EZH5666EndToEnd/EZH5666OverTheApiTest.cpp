@@ -499,3 +499,35 @@ TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
         }
     }
 }
+
+TEST_F(EZH5666OverTheApi, SetupRecordCarriesTheColourTable)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1), 0);
+    const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
+    ASSERT_TRUE(r == 0 || r == -26) << EzhError(m_Handle);
+    const std::string record = EzhText(m_Handle, "SA_SetupRecord");
+    const size_t table = record.find("\r\n# Color Table\r\n");
+    ASSERT_NE(table, std::string::npos) << record;
+    const size_t clear = record.find("S_Command=\"Clear_ColorTable\"", table);
+    const size_t mapping = record.find("S_Command=\"Reset_ColorMapping\"", table);
+    const size_t red = record.find("S_Command=\"Edit_Color\" SP_Pos=1 SP_ColorName=\"Signal red\"", table);
+    const size_t blue = record.find("SP_Pos=2 SP_ColorName=\"Sky blue\"", table);
+    ASSERT_NE(clear, std::string::npos) << record;
+    ASSERT_NE(mapping, std::string::npos) << record;
+    ASSERT_NE(red, std::string::npos) << record;
+    ASSERT_NE(blue, std::string::npos) << record;
+    EXPECT_LT(clear, mapping);
+    EXPECT_LT(mapping, red);
+    EXPECT_LT(red, blue);
+    EXPECT_NE(record.find("SP_L*=45.12", red), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_ColorDescription\"", red), std::string::npos) << record;
+    // The thresholds of each colour, two blanks in front, the name once.
+    EXPECT_NE(record.find("\r\n  S_Command=\"Set_ColorThresholds\" SP_ColorName=\"Sky blue\" SP_Delta_E_L=2.0"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_WhiteLED\" SP_WhiteLED=50"), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_StatisticSignal\""), std::string::npos) << record;
+}

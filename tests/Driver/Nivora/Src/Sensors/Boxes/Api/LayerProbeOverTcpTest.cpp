@@ -90,7 +90,7 @@ TEST_F(LayerProbeOverTcp, RPakOnlyCommandsAreUnknown)
 {
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << Error();
     SetParameterInt(m_Handle, "SP_Sensor", 1);
-    EXPECT_NE(ExecSCmd(m_Handle, "Get_SensorInstance"), 0);
+    EXPECT_EQ(ExecSCmd(m_Handle, "Get_SensorInstance"), -14);
     EXPECT_NE(ExecSCmd(m_Handle, "Get_SyncMode"), 0);
     int32_t output = -1;
     ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0) << Error();
@@ -101,7 +101,7 @@ TEST(LayerProbeInterfaces, ASerialPortIsRefused)
 {
     const int32_t handle = CreateSensorInstance(48);
     ASSERT_GT(handle, 0);
-    EXPECT_NE(OpenSensorRS232(handle, "/dev/null"), 0);
+    EXPECT_EQ(OpenSensorRS232(handle, "/dev/null"), -10);
     ReleaseSensorInstance(handle);
 }
 
