@@ -162,6 +162,13 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_GE(ahead1, 0);
     EXPECT_EQ(ahead0 % 1000, 0);
     EXPECT_EQ(ahead1 % 1000, 0);
+    // A count that is no whole number of frames, with enough buffered.
+    avail = 0;
+    for (int i = 0; i < 200 && avail < 4; ++i) {
+        ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(avail, 4);
     EXPECT_EQ(Poll(G(), raw.data(), scaled.data(), 3), -18);
     EXPECT_NE(GroupError(G()).find("Parameter maxValues must be multiple of values per frame"), std::string::npos);
     EXPECT_EQ(Poll(G(), raw.data(), scaled.data(), 2000000), -13);
