@@ -525,4 +525,51 @@ TEST(VQ_QNVOverTheApi, PacketFlagsChangeTheLayout)
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 1, 25}));
 }
 
+
+TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
+{
+    {
+        MultiPeak s(kQNV8904);
+        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), 25000.0);
+        EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
+        const std::string rates = Text(s.Handle(), "CA_SupportedBaudrates");
+        EXPECT_EQ(rates.rfind("115200\r\n4000000\r\n", 0), 0u) << rates;
+        EXPECT_EQ(rates.substr(rates.size() - 6), "\r\n9600") << rates;
+        EXPECT_EQ(Occurrences(rates, "\r\n"), 11u) << rates;
+
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        const std::string errors = Text(s.Handle(), "SA_SensorErrorValueText");
+        EXPECT_EQ(errors.rfind("0: Unknown sensor error value\r\n-1: ", 0), 0u) << errors;
+        const std::string last = "-7: Measuring value cannot be calculated\r\n";
+        ASSERT_GE(errors.size(), last.size()) << errors;
+        EXPECT_EQ(errors.substr(errors.size() - last.size()), last) << errors;
+        for (const char* line : {"\r\n-2: ", "\r\n-3: ", "\r\n-4: ", "\r\n-5: ", "\r\n-6: "}) {
+            EXPECT_NE(errors.find(line), std::string::npos) << line << errors;
+        }
+
+        ASSERT_EQ(s.Run("S_Command=Get_SensorStateDescription"), 0) << ErrorText(s.Handle());
+        const std::string states = Text(s.Handle(), "SA_SensorStateDescription");
+        EXPECT_EQ(states.rfind("0x00000001: Peak starts too early:|active", 0), 0u) << states;
+        EXPECT_NE(states.find("0x00003000: LED Status:off|green|red|yellow"), std::string::npos) << states;
+    }
+
+    // Video over Ethernet: six signals; in the distance mode the caller is
+    // told how to switch to the video stream, and there is nothing to undo.
+    MultiPeak s(kQNV8954);
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+    EXPECT_EQ(Text(s.Handle(), "SA_PossibleVideoSignalName#6"), "Threshold");
+    EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#2"), "SP_OutputVideoDark_ETH");
+    EXPECT_EQ(Text(s.Handle(), "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=4");
+    EXPECT_EQ(Text(s.Handle(), "SA_DisableVideoModeCmd"), "");
+    // Over RS-422 there is no video.
+    MultiPeak serial(kQNV8954);
+    ASSERT_EQ(serial.OpenSerial(), 0) << ErrorText(serial.Handle());
+    serial.Run("S_Command=Get_PossibleVideoSignals");
+    EXPECT_NE(Int(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+}
+
 }  // namespace

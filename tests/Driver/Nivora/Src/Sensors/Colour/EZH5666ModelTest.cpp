@@ -164,3 +164,25 @@ TEST_F(EZH5666OnPty, TheHeaderCheckWaitsForTheDataLock)
 }
 
 }  // namespace EZH5666ModelTests
+
+namespace EZH5666ModelTests {
+
+TEST_F(EZH5666Model, AHeaderOfBothKindsIsNoChangeTheSecondTime)
+{
+    // Every colour space, the colour numbers, all single distances and the
+    // minimal distance: the modes step one way and back in one header.
+    const uint32_t w0 = 0x7Fu << 19 | 1u << 17 | 1u << 27;
+    const uint32_t w1 = 0xFFFFu << 4 | 7u | 3u << 24 | 1u << 20 | 1u << 28;
+    const std::string h = Header(w0, w1);
+    bool skip = false;
+    bool fifo = false;
+    m_Sensor->m_MeasureMode.store(1);
+    m_Sensor->m_DistanceMode.store(0);
+    m_Sensor->m_DeltaMode.store(6);
+    m_Sensor->m_StatisticSignal.store(25);
+    EXPECT_TRUE(m_Sensor->CheckDataOutputChanged(reinterpret_cast<const uint8*>(h.data()), skip, fifo));
+    EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(reinterpret_cast<const uint8*>(h.data()), skip, fifo));
+    EXPECT_EQ(m_Sensor->m_MeasureMode.load(), 1);
+}
+
+}  // namespace EZH5666ModelTests

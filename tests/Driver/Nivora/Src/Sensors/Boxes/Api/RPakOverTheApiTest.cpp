@@ -234,6 +234,17 @@ TEST_F(RPakOverTheApi, TheFirmwareVersionJoinsTheBoxsVersionsAndNamesTheBootLoad
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "Unknown");
 }
 
+TEST_F(RPakOverTheApi, FactoryDefaultsBringThePortBackTo115200Baud)
+{
+    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "IP_Baudrate", 921600); }), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(m_Sim.PortBaudrate(), 921600);
+    SetParameterInt(m_Handle, "SP_JustActualSetup", 0);
+    SetParameterInt(m_Handle, "SP_KeepDevice", 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(CountSent("SETDEFAULT ALL\r\n"), 1u);
+    EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
+}
+
 // Frames over RS-422: the hosted PRX8166's distance scaled by its own
 // object beside the box's own value scaled by the box's output range.
 TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
