@@ -117,8 +117,9 @@ protected:
     }
 
     // Frames of perFrame values until frames of them are read (bounded);
-    // up to two warnings (a selection change) are passed.
-    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
+    // up to maxWarnings warnings (a selection change) are passed.
+    bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
+                    int32_t maxWarnings = 2)
     {
         raw.clear();
         scaled.clear();
@@ -128,7 +129,7 @@ protected:
         for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > 2)) {
+            if (a != 0 && (a != -26 || ++warnings > maxWarnings)) {
                 ADD_FAILURE() << T66Error(m_Handle);
                 return false;
             }
@@ -137,7 +138,7 @@ protected:
                 double ts = 0.0;
                 const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
                 const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (t != 0 && (t != -26 || ++warnings > 2)) {
+                if (t != 0 && (t != -26 || ++warnings > maxWarnings)) {
                     ADD_FAILURE() << T66Error(m_Handle);
                     return false;
                 }
@@ -404,12 +405,13 @@ TEST_F(TBV8566OverTheApi, EthernetPacketsScaleTimestampsAndErrorValues)
     EXPECT_DOUBLE_EQ(scaled.back(), 1.5);
 }
 
-TEST_F(TBV8566OverTheApi, DISABLED_AFrameLengthTheSetupDoesNotExpectIsLogged)
+TEST_F(TBV8566OverTheApi, AFrameLengthTheSetupDoesNotExpectIsLogged)
 {
     Create();
     m_Sim.SetEntry("answer", "OUT_ETH", "A D TIMESTAMP");
     const std::string log = "/tmp/nivora-tbv8566-frame-" + std::to_string(getpid()) + ".log";
-    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0) << T66Error(m_Handle);
+    // Errors and warnings only: every refused packet is logged.
+    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x0C, log.c_str(), 0, 1, 0), 0) << T66Error(m_Handle);
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
     std::vector<int32_t> raw;
     std::vector<double> scaled;
@@ -427,8 +429,10 @@ TEST_F(TBV8566OverTheApi, DISABLED_AFrameLengthTheSetupDoesNotExpectIsLogged)
     int32_t avail = 0;
     DataAvail(m_Handle, &avail);
     EXPECT_EQ(avail % 3, 0);
+    // Frames of the expected length are read again (the refused packets
+    // still queued each report the change once more).
     m_Sim.SetEntry("stream", "framepad", "0");
-    EXPECT_TRUE(ReadFrames(3, 2, raw, scaled));
+    EXPECT_TRUE(ReadFrames(3, 2, raw, scaled, 1000));
     CloseSensor(m_Handle);
     EnableLogging(m_Handle, 0, 0, 0, "", 0, 0, 0);
     std::remove(log.c_str());
