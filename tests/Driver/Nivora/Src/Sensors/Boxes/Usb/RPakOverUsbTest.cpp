@@ -1,7 +1,7 @@
 // The R-Pak over USB (WinUSB) through the driver's exports: the simulated
 // box's lines on a fake bulk device (OUT 0x01, IN 0x82 on the interface
 // associated with its first), answers handed to
-// the host in small pieces. Opening with the scan wait, the hosted sensor's
+// the host in small chunks. Opening with the scan wait, the hosted sensor's
 // commands through the box, and the reconnection that closes the box with
 // its hosted objects and opens it again on the same device instance.
 #include "RPakUsbBox.h"
