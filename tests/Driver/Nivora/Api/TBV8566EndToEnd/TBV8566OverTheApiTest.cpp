@@ -558,3 +558,29 @@ TEST_F(TBV8566OverTheApi, TriggerModesAreReadOnceAndTheLightIsSwitchedOn)
     ReleaseSensorInstance(finder);
     EXPECT_EQ(m_Sim.Commands().size(), mark);
 }
+
+// Frames of five 7-bit groups a value on the serial link: a position, a
+// negative calculation and a statistic carrying an error code, scaled.
+TEST_F(TBV8566OverTheApi, SerialFramesOfFiveByteValues)
+{
+    Create();
+    m_Sim.SetEntry("value", "A", "150000");
+    m_Sim.SetEntry("value", "C4", "0xFFFC2F70");
+    m_Sim.SetEntry("value", "SEG1_A_MAX", "0x7FFFFF04");
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 4, raw, scaled));
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
+    ASSERT_EQ(raw.size() % 3, 0u);
+    for (size_t f = 0; f < raw.size(); f += 3) {
+        SCOPED_TRACE(f / 3);
+        EXPECT_EQ(raw[f], 150000);
+        EXPECT_EQ(raw[f + 1], -250000);
+        EXPECT_EQ(raw[f + 2], 0x7FFFFF04);
+        EXPECT_DOUBLE_EQ(scaled[f], 1.5);
+        EXPECT_DOUBLE_EQ(scaled[f + 1], -2.5);
+        EXPECT_DOUBLE_EQ(scaled[f + 2], -10000000004.0);
+    }
+}
