@@ -22,7 +22,9 @@
 //                                  sends two values (time stamp low, high);
 //                                  KW&KW2: a slot sent only while every
 //                                  keyword joined by "&" is selected (an
-//                                  intensity per selected peak)
+//                                  intensity per selected peak); a part
+//                                  "KEY=WORD" holds while KEY's answer
+//                                  begins with WORD
 //   stream outputs <key>           key's body lists the selected keywords
 //                                  ("DIST1 COUNTER"; "NONE": none); several
 //                                  keys add up, "KEY@MODE=VALUE" counts only
@@ -185,6 +187,12 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
             }
             const std::string part = Upper(keyword.substr(from, amp - from));
             bool found = false;
+            const size_t eq = part.find('=');
+            if (eq != std::string::npos) {
+                // "KEY=WORD": KEY's answer begins with WORD.
+                const std::vector<std::string> body = PromptWords(Body(script, part.substr(0, eq)));
+                found = !body.empty() && Upper(body[0]) == part.substr(eq + 1);
+            }
             for (const std::string& s : selected) {
                 found = found || Upper(s) == part;
             }

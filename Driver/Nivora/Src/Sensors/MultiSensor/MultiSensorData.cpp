@@ -75,6 +75,7 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
             continue;
         }
         MemberBuffer& buffer = m_SensorData[i];
+        buffer.Compact();
         // At most a ring buffer's worth is held here; the rest waits in the
         // member's ring buffer, whose overflow report names any loss.
         const int32 v = member->ValsPerFrameForTransferData();

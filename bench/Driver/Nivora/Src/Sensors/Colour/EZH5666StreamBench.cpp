@@ -1,14 +1,18 @@
 // The simulated EZH5666 streams "SAEM" packets (two output words) on its
-// data port at 25 kHz, ten frames a packet, in colour detection with every
-// value that selection allows without the header changing the modes from
-// packet to packet: the status values, L*a*b*, the sixteen distances with
-// three components each (delta mode BOX), the colour numbers and the three
-// statistics of the detected colour number (67 values a frame). Once into
-// libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the same
-// run, into a plain recv() loop that parses the packets. Both check the
-// frame counter, so a lost frame shows on either side. The driver must
-// reach 10 000 frames a second (five times the sensor's 2000 Hz); the CPU
-// time of the reading process per million values is reported.
+// data port at 25 kHz (12.5 times its 2000 Hz; unpaced, the flood would
+// overrun the driver's ring buffer before the conversion catches up), ten
+// frames a packet, with every value at once (94 a frame): the status
+// values, the seven colour spaces, the sixteen distances and the minimal
+// distance with three components each (delta mode BOX), the colour numbers
+// and the three statistics of X, Y and Z. Such a header names both kinds
+// of output, so the measure and distance modes step one way and back in
+// every packet: the header check must not take that for a change. Once
+// into libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the
+// same run, into a plain recv() loop that parses the packets. Both check
+// the frame counter, so a lost frame shows on either side. The driver must
+// reach 10 000 frames a second (five times the sensor's rate); the CPU time
+// of the process per million values is reported (the simulator's thread
+// runs in the same process and is in it, on both sides).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
@@ -32,7 +36,7 @@ namespace EZH5666Bench {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kFrames = 100000;
-constexpr int kValues = 67;
+constexpr int kValues = 94;
 // The counter's place in a frame: behind the four status and four light values.
 constexpr int kCounterAt = 8;
 
@@ -55,11 +59,11 @@ void Configure(NivoraSim::AsciiSensorSim& sim)
     sim.SetEntry("answer", "MEASMODE", "COLORDETECTION");
     sim.SetEntry("answer", "DISTANCEMODE", "SELECTION");
     sim.SetEntry("answer", "DELTAMODE", "BOX");
-    sim.SetEntry("answer", "STATISTICSIGNAL", "DETECTID");
+    sim.SetEntry("answer", "STATISTICSIGNAL", "XYZ");
     sim.SetEntry("answer", "OUTSTATUS_ETH",
                  "FRAMERATE SHUTTERTIME TEMP_VIDEO TEMP_LQ LM_RED LM_GREEN LM_BLUE LM_BRIGHT COUNTER TIMESTAMP ERROR");
-    sim.SetEntry("answer", "OUTCOLOR_ETH", "LAB");
-    sim.SetEntry("answer", "OUTDIST_ETH", distances + " DETECTID MINDISTID");
+    sim.SetEntry("answer", "OUTCOLOR_ETH", "XYZ RGB LAB LUV LCH LAB99 LCH99");
+    sim.SetEntry("answer", "OUTDIST_ETH", distances + " MINDIST DETECTID MINDISTID");
     sim.SetEntry("answer", "OUTSTATISTIC_ETH", "MIN MAX PEAK2PEAK");
     sim.SetEntry("stream", "perpacket", "10");
     sim.SetEntry("stream", "rate", "25000");

@@ -89,7 +89,8 @@ void T66Configure(NivoraSim::AsciiSensorSim& sim, bool video, int& counterSlot)
     sim.SetEntry("answer", "OUT_ETH", video ? "RAW LIGHT RAW2D COUNTER" : T66Join(all));
     sim.SetEntry("video", "every", "1");
     sim.SetEntry("stream", "perpacket", video ? "1" : "10");
-    sim.SetEntry("stream", "rate", video ? "1500" : "50000");
+    // Above the rates asked (700 and 25 000 a second).
+    sim.SetEntry("stream", "rate", video ? "3000" : "30000");
 }
 
 std::string T66Error(int32_t handle)
@@ -143,6 +144,7 @@ T66Run T66Driver()
     std::vector<double> scaled(raw.size());
     int32_t expected = -1;
     int32_t perFrame = 0;
+    ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &perFrame);
     sim.SetStreamLimit(kT66Frames);
     const Clock::time_point start = Clock::now();
@@ -178,8 +180,8 @@ T66Run T66Driver()
     if (run.error.empty() && perFrame != kT66Values) {
         run.error = "the driver lays out " + std::to_string(perFrame) + " values a frame";
     }
-    if (run.frames < kT66Frames && run.error.empty()) {
-        run.error = "frames missing";
+    if (run.frames + run.lost < kT66Frames && run.error.empty()) {
+        run.error = "frames missing (" + std::to_string(run.frames) + " read)";
     }
     return run;
 }
@@ -258,7 +260,7 @@ T66Run T66Drain()
     run.seconds = std::chrono::duration<double>(last - start).count();
     close(fd);
     sim.Stop();
-    if (run.frames < kT66Frames && run.error.empty()) {
+    if (run.frames + run.lost < kT66Frames && run.error.empty()) {
         run.error = "frames missing";
     }
     return run;

@@ -209,6 +209,22 @@ TEST_F(RPakOverTheApi, AScanNamingAnotherSensorReleasesTheOldChildHandles)
     EXPECT_EQ(Child(1), 0);
 }
 
+TEST_F(RPakOverTheApi, AHostedSensorThatCannotOpenLeavesItsChannelEmptyUntilTheNextScan)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    // Every command of the hosted sensor fails inside the box.
+    m_Sim.SetEntry("error", "TUNNEL1", "E210 sensor does not answer");
+    ExecSCmd(m_Handle, "Scan_Sensor1");
+    EXPECT_EQ(Child(1), 0);
+    EXPECT_NE(ErrorText(m_Handle).find("-3 (ERR_NOT_OPEN)"), std::string::npos) << ErrorText(m_Handle);
+
+    m_Sim.RemoveEntry("error", "TUNNEL1");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    const int32_t child = Child(1);
+    ASSERT_GT(child, 0) << ErrorText(m_Handle);
+    EXPECT_EQ(ExecSCmd(child, "Get_Info"), 0) << ErrorText(child);
+}
+
 TEST_F(RPakOverTheApi, ABoxInItsBootLoaderAnswersCERR)
 {
     ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
@@ -232,6 +248,17 @@ TEST_F(RPakOverTheApi, TheFirmwareVersionJoinsTheBoxsVersionsAndNamesTheBootLoad
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
     EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "Bootloader version: 1.2.3");
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "Unknown");
+}
+
+TEST_F(RPakOverTheApi, FactoryDefaultsBringThePortBackTo115200Baud)
+{
+    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "IP_Baudrate", 921600); }), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(m_Sim.PortBaudrate(), 921600);
+    SetParameterInt(m_Handle, "SP_JustActualSetup", 0);
+    SetParameterInt(m_Handle, "SP_KeepDevice", 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(CountSent("SETDEFAULT ALL\r\n"), 1u);
+    EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
 }
 
 // Frames over RS-422: the hosted PRX8166's distance scaled by its own

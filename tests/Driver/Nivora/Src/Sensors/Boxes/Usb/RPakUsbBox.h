@@ -1,7 +1,7 @@
 // The simulated R-Pak on a fake bulk USB device (OUT 0x01, IN 0x82 on the
 // interface associated with its first) and a driver instance for it: the
 // host's lines go to the box's script, its answers come back in 5-byte
-// pieces. Shared by the USB tests and the long USB tests.
+// chunks. Shared by the USB tests and the long USB tests.
 #pragma once
 
 #include "Nivora.h"
@@ -81,7 +81,7 @@ protected:
         return OpenSensorWinUSB(m_Handle, 0);
     }
 
-    // Whole lines to the simulated box, its answers back in 5-byte pieces.
+    // Whole lines to the simulated box, its answers back in 5-byte chunks.
     void HostWrote(const std::string& bytes)
     {
         std::vector<std::string> answers;
