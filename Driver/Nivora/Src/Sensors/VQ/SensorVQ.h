@@ -386,6 +386,10 @@ protected:
     // The RS-422 output was switched off for a Set_Baudrate and goes on
     // again when its answer was read (caller's thread, inside the cycle).
     bool m_RestoreRS422Output = false;
+    // An empty line or the greeting went unanswered in time: its prompt
+    // may still come, ahead of the next command's answer. Cleared by the
+    // first answer that is more than a prompt (the sensor answers in order).
+    std::atomic<bool> m_LatePromptPossible{false};
     // Ethernet packet counter of the data path; reset with every answer.
     std::atomic<int32> m_PacketCounter{0};
 

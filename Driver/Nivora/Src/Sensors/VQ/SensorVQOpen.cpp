@@ -106,6 +106,7 @@ ERR_CODE SensorVQ::Open(ParamExchange& params)
     m_EthernetMode.store(0);
     m_InVideoFrame.store(false);
     m_BootloaderActive.store(false);
+    m_LatePromptPossible.store(false);
     m_FirmwareVersion.Empty();
     m_VideoSignalText.Empty();
     m_DataBuf.Empty();
@@ -132,6 +133,8 @@ bool SensorVQ::WaitForPrompt(double* timeout)
         int read = 0;
         double none = 0.0;
         cmd->ReadData(nullptr, offset + 4, &read, &none, false);
+    } else {
+        m_LatePromptPossible.store(true);
     }
     return *t > 0.0;
 }

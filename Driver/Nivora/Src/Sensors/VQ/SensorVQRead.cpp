@@ -38,6 +38,12 @@ bool VqIsSetBaudrate(const ParamExchange& params)
     return e && e->m_StringValue == "Set_Baudrate";
 }
 
+bool VqIsGenericLine(const ParamExchange& params)
+{
+    const ParamExchange::Entry* e = params.FindParameter("S_Command", ParamExchange::STRING);
+    return e && e->m_StringValue == "Cmd_Generic";
+}
+
 // The answer as the log shows it: printable, a password line masked.
 XJStringA VqShownAnswer(const XJBinaryBuffer& answer, bool secret)
 {
@@ -144,7 +150,24 @@ ERR_CODE SensorVQ::ReadAnswer(ParamExchange& params)
     const double completeTimeout = timeout;
 
     int offset = 0;
-    int r = cmd->WaitForData(XJBinaryBuffer(kVqPrompt, kVqPromptLength), &timeout, &offset, false, false, false);
+    const XJBinaryBuffer prompt(kVqPrompt, kVqPromptLength);
+    int r = cmd->WaitForData(prompt, &timeout, &offset, false, false, false);
+    // A command of the table is always echoed, so a prompt alone in front
+    // of its answer is the late one of an unanswered empty line: dropped,
+    // and the wait goes on within the same time-out. Raw lines keep every
+    // answer as it comes.
+    const bool generic = VqIsGenericLine(params);
+    while (r == 0 && offset == 0 && !generic && m_LatePromptPossible.load()) {
+        int dropped = 0;
+        double none = 0.0;
+        cmd->ReadData(nullptr, kVqPromptLength, &dropped, &none, false);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation,
+                         "Dropped a late prompt in front of the answer, %.3f ms left", timeout);
+        r = cmd->WaitForData(prompt, &timeout, &offset, false, false, false);
+    }
+    if (r == 0 && !generic) {
+        m_LatePromptPossible.store(false);
+    }
     if (r != 0) {
         return OnReadAnswerError(params, r, "Waiting for prompt '<CR><LF>->'", nullptr);
     }

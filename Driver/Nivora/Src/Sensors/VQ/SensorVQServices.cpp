@@ -91,6 +91,9 @@ bool SensorVQ::EmptyCommand(double* specialTimeout)
     local.SetParameter("SP_CmdStr", XJStringA("\r\n"), true);
     local.SetParameter("CP_InsideFirmwareUpdate", int32_t(1), true);
     const ERR_CODE r = CallSensorCmd(kLocation, outer, local, specialTimeout);
+    if (r != ERR_NOERROR) {
+        m_LatePromptPossible.store(true);
+    }
     // An empty line only brings the sensor's line into step: whatever came
     // back is dropped.
     ClearUnreadErrors(kLocation, "(Cmd_Generic (\\r\\n))", false);

@@ -106,6 +106,27 @@ TEST_F(VQOnPty, EmptyLineAndSettingNames)
     EXPECT_FALSE(m_Sensor->m_SensorErrorMsg.HasError());
 }
 
+// The empty line in front of the identification is answered long after its
+// time-out: its prompt must not be read as the identification's answer,
+// nor the identification's answer be left for the next command.
+TEST_F(VQOnPty, LatePromptOfTheEmptyLineIsNotTakenForTheNextAnswer)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    m_Sim.SetEntry("hold", "", "1500");
+    ParamExchange p;
+    // Room for the held empty line and the identification behind it.
+    p.SetParameter("CP_SensorAnswerTimeout", 6000.0, true);
+    ASSERT_EQ(m_Sensor->SensorVQ::DetectSensor(p, true, nullptr), ERR_NOERROR) << Error();
+    EXPECT_EQ(VqpText(p, "SA_Sensor"), "PRX4886");
+
+    m_Sim.SetEntry("hold", "", "0");
+    ParamExchange q;
+    ASSERT_EQ(Run("Get_Info", q), ERR_NOERROR) << Error();
+    EXPECT_EQ(VqpText(q, "SA_SerialNumber"), "2301001");
+    EXPECT_EQ(m_Sensor->CmdHWDev()->m_RingBuffer.BufferFilled(), 0);
+}
+
+
 TEST_F(VQOnPty, InterfaceLinesLaserPowerAndInformation)
 {
     m_Sim.SetEntry("answer", "BAUDRATE", "115200");
