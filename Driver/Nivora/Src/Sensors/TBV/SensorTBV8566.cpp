@@ -999,18 +999,20 @@ ERR_CODE SensorTBV8566::SetIPConfig(ParamExchange& params)
 {
     static const char* const kLocation = "SensorTBV8566::SetIPConfig";
     const XJStringA protocol = params.ExtractParameterStr("IP_SearchProtocol", XJStringA("SSDP"), m_SensorErrorMsg);
+    // The names are compared as they are: "ssdp" is refused like any other.
+    if (protocol != "PNET/DCP" && protocol != "SSDP") {
+        return m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, kLocation,
+            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
+    }
     UDPSensorBrowser browser(*m_SensorLogs);
     ERR_CODE r = ERR_NOERROR;
     if (protocol == "PNET/DCP") {
         r = browser.SendProfinetDCPIPConfig(params);
-    } else if (protocol == "SSDP") {
+    } else {
         std::vector<XJStringA> localIPAddresses;
         UDPSensorBrowser::CollectLocalIPv4Addresses(localIPAddresses, nullptr);
         r = browser.SendUPnPIPConfig(localIPAddresses, params);
-    } else {
-        return m_SensorErrorMsg.SetError(
-            ERR_WRONG_PARAMETER, kLocation,
-            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
     }
     if (r != ERR_NOERROR) {
         return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);

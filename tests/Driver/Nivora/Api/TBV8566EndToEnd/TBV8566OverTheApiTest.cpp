@@ -468,3 +468,119 @@ TEST_F(TBV8566OverTheApi, RatesAndFixedTexts)
     EXPECT_EQ(state.substr(state.size() - lastLine.size()), lastLine);
     EXPECT_NE(state.find("0x00000004: Reserved\r\n"), std::string::npos);
 }
+
+// Video signals: Raw2D, 3 bytes a pixel behind the values on the serial
+// link, 2 bytes a pixel in the packets; the answer has 2 bytes a pixel.
+TEST_F(TBV8566OverTheApi, Raw2DVideoOverBothLinks)
+{
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "TCP/IP" : "RS-422");
+        Create();
+        m_Sim.SetEntry("answer", tcp ? "OUT_ETH" : "OUT_RS422", "RAW2D A");
+        if (tcp) {
+            ASSERT_NO_FATAL_FAILURE(OpenTcp());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenPty());
+        }
+        std::vector<char> pixels(16384);
+        int32_t r = -1;
+        for (int i = 0; i < 400 && r != 0; ++i) {
+            r = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
+            if (r != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_EQ(r, 0) << T66Error(m_Handle);
+        uint32_t len = uint32_t(pixels.size());
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw2D", pixels.data(), &len), 0);
+        ASSERT_EQ(len, 8192u);
+        auto pixel = [&](int j) { return uint16_t(uint8_t(pixels[size_t(2 * j)]) | uint8_t(pixels[size_t(2 * j + 1)]) << 8); };
+        // The frame the block belongs to, from its first pixel.
+        int64_t frame = -1;
+        for (uint64_t f = 0; f < 200000 && frame < 0; ++f) {
+            if (NivoraSim::SignalVideoPixel(f, 2, 0, true) == pixel(0) &&
+                NivoraSim::SignalVideoPixel(f, 2, 1, true) == pixel(1)) {
+                frame = int64_t(f);
+            }
+        }
+        ASSERT_GE(frame, 0);
+        int wrong = 0;
+        for (int j = 0; j < 4096; ++j) {
+            wrong += NivoraSim::SignalVideoPixel(uint64_t(frame), 2, j, true) != pixel(j) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+        if (tcp) {
+            Exec("Get_PossibleVideoSignals");
+            EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
+            EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#2"), "Light");
+            EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#3"), "Raw2D");
+            EXPECT_EQ(T66Int(m_Handle, "SA_PixelCount#3"), 4096);
+            EXPECT_EQ(T66Text(m_Handle, "SA_ActivateSignalCmd"), "S_Command=Update_Output_ETH");
+            EXPECT_EQ(T66Text(m_Handle, "SA_StaticVideoSignalName#1"), "LightCorrTable");
+        }
+        CloseSensor(m_Handle);
+        ReleaseSensorInstance(m_Handle);
+        m_Handle = 0;
+        m_Sim.Stop();
+    }
+}
+
+TEST_F(TBV8566OverTheApi, TriggerModesAreReadOnceAndTheLightIsSwitchedOn)
+{
+    Create();
+    ASSERT_EQ(SetParameterInt(m_Handle, "IP_AutomaticMode", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    EXPECT_EQ(Exec("Is_TriggerModeActive"),
+              (std::vector<std::string>{"TRIGGERSOURCE\r\n", "SHAPING OUTPUT\r\n", "MEASMODE\r\n"}));
+    EXPECT_EQ(T66Int(m_Handle, "CA_TriggerModeActive"), 0);
+    EXPECT_TRUE(Exec("Is_TriggerModeActive").empty());
+    CloseSensor(m_Handle);
+    ReleaseSensorInstance(m_Handle);
+    m_Sim.Stop();
+
+    Create();
+    m_Sim.SetEntry("answer", "LED", "OFF");
+    ASSERT_EQ(SetParameterInt(m_Handle, "IP_AutomaticMode", 2), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    const std::vector<std::string> all = m_Sim.Commands();
+    EXPECT_NE(std::find(all.begin(), all.end(), "LED ON\r\n"), all.end());
+
+    // A protocol name in the wrong case is refused before anything is sent.
+    const size_t mark = m_Sim.Commands().size();
+    const int32_t finder = CreateSensorInstance(70);
+    ASSERT_GT(finder, 0);
+    SetParameterString(finder, "S_Command", "Set_IPConfig");
+    SetParameterInt(finder, "IP_SensorType", 70);
+    SetParameterString(finder, "IP_SearchProtocol", "ssdp");
+    EXPECT_EQ(SensorCommand(finder), -18);
+    EXPECT_NE(T66Error(finder).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << T66Error(finder);
+    ReleaseSensorInstance(finder);
+    EXPECT_EQ(m_Sim.Commands().size(), mark);
+}
+
+// Frames of five 7-bit groups a value on the serial link: a position, a
+// negative calculation and a statistic carrying an error code, scaled.
+TEST_F(TBV8566OverTheApi, SerialFramesOfFiveByteValues)
+{
+    Create();
+    m_Sim.SetEntry("value", "A", "150000");
+    m_Sim.SetEntry("value", "C4", "0xFFFC2F70");
+    m_Sim.SetEntry("value", "SEG1_A_MAX", "0x7FFFFF04");
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(3, 4, raw, scaled));
+    Exec("Get_TransmittedDataInfo");
+    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
+    ASSERT_EQ(raw.size() % 3, 0u);
+    for (size_t f = 0; f < raw.size(); f += 3) {
+        SCOPED_TRACE(f / 3);
+        EXPECT_EQ(raw[f], 150000);
+        EXPECT_EQ(raw[f + 1], -250000);
+        EXPECT_EQ(raw[f + 2], 0x7FFFFF04);
+        EXPECT_DOUBLE_EQ(scaled[f], 1.5);
+        EXPECT_DOUBLE_EQ(scaled[f + 1], -2.5);
+        EXPECT_DOUBLE_EQ(scaled[f + 2], -10000000004.0);
+    }
+}

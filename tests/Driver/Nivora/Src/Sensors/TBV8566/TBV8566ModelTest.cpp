@@ -241,3 +241,27 @@ TEST_F(TBV8566Model, RawValuesByOutputIndex)
     EXPECT_EQ(m_Sensor->ErrorValue(0x7FFFFF04, 0, 1), -10000000004.0);
     EXPECT_EQ(m_Sensor->ErrorValue(0x7FFFFF00, 0, 1), -10000000000.0);
 }
+
+// Raw2D alone: 4096 pixels of three 7-bit groups and the block's flag byte
+// on the serial link, two bytes a pixel in the packets.
+TEST_F(TBV8566Model, Raw2DBytesOfAFrameByLink)
+{
+    struct Row {
+        int32 iface;
+        const char* command;
+        const char* flag;
+        int32 bytes;
+    };
+    const Row rows[] = {{1, "Get_Output_RS422", "SA_OutputVideoRaw2D_RS422", 12289},
+                        {2, "Get_Output_ETH", "SA_OutputVideoRaw2D_ETH", 8192}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        m_Sensor->m_DataOutInterface.store(row.iface);
+        ParamExchange p;
+        p.SetParameter(row.flag, int32_t(1), true);
+        ASSERT_EQ(Apply(p, row.command), 0);
+        ASSERT_TRUE(m_Sensor->HasFlag(S::oVideoRaw2D));
+        EXPECT_EQ(m_Sensor->VideoSignalCount(), 1);
+        EXPECT_EQ(m_Sensor->VideoSignalBytesPerFrame(), row.bytes);
+    }
+}
