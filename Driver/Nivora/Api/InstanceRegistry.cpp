@@ -3,6 +3,9 @@
 #include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // Deeper nesting of children than any group or box builds.
@@ -114,20 +117,33 @@ void InstanceRegistry::UpdateChildInstances(int32 handle, SENSOR* record)
         const int32 child = AddSlot(reinterpret_cast<ZKSensor*>(added), handle);
         params.SetParameter("SA_InstanceHandle", int32_t(child), true);
     }
-    ptr_t removed = 0;
-    if (params.ExtractParameter("CA_RemoveSensorPtr", removed, ignored, false) && removed) {
-        params.RemoveParameter("CA_RemoveSensorPtr", ParamExchange::PTR);
-        // The owner has deleted the object: the pointer is only compared.
-        const ZKSensor* gone = reinterpret_cast<const ZKSensor*>(removed);
+    // "CA_RemoveSensorPtr" and numbered ones ("CA_RemoveSensorPtr2"): a box
+    // that closes both its hosted sensors names both.
+    std::vector<ptr_t> removedObjects;
+    for (int i = params.GetParameterCount() - 1; i >= 0; --i) {
+        const ParamExchange::Entry& e = params.GetParameterAt(i);
+        if (e.m_Type != ParamExchange::PTR || !e.GetPtr() ||
+            std::strncmp(e.m_Name.c_str(), "CA_RemoveSensorPtr", 18) != 0)
+            continue;
+        removedObjects.push_back(e.GetPtr());
+        params.RemoveParameterAt(i);
+    }
+    ZKSensor* owner = record->sensor.load();
+    for (ptr_t removed : removedObjects) {
+        // The owner keeps the object until told below: the pointer is only compared.
+        ZKSensor* gone = reinterpret_cast<ZKSensor*>(removed);
         for (int32 other = 1; other <= SlotCount(); ++other) {
             SENSOR* r = RecordAt(other);
             if (!r || r->sensor.load() != gone)
                 continue;
-            // The parent's lock before the child's, as everywhere.
+            // The parent's lock before the child's, as everywhere: once it
+            // is held no call through that handle is under way.
             XJAutoLock instanceLock(r->lock);
             if (r->sensor.load() == gone)
                 DropInstance(other, r, 0);
         }
+        if (owner)
+            owner->ReleaseRemovedSensor(gone);
     }
 }
 

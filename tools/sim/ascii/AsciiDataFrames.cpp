@@ -65,6 +65,20 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
     return out;
 }
 
+std::string EthernetVideoPacket2(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video)
+{
+    std::string out("EDIV");
+    out.append(8, '\0');
+    for (size_t i = 0; i < 2; ++i) {
+        AppendU32(out, i < outWords.size() ? outWords[i] : 0);
+    }
+    AppendU16(out, uint32_t(video.size()));
+    AppendU16(out, 1);
+    AppendU32(out, counter);
+    out += video;
+    return out;
+}
+
 std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video)
 {
     std::string out("3DIV");

@@ -24,6 +24,8 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
                            const std::vector<uint32_t>& outWords = {});
 // A "3DIV" video packet (header kind 3): the output words, one frame of
 // the video bytes as given (frame length = their count).
+// The same with a header of kind 2 ("EDIV", two output words).
+std::string EthernetVideoPacket2(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video);
 std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& outWords, const std::string& video);
 // A "DATA" packet (header kind 0) whose frames are the values (int32
 // little-endian) after the video bytes; with video the packet holds one frame.

@@ -6,10 +6,15 @@
 // the keyword without a blank: a block of lines. Own directives:
 //
 //   print <key> <key1 key2 ...>   key answers the lines "KEYn <body>" of
-//                                 the listed keys as they stand now
+//                                 the listed keys as they stand now ("~"
+//                                 in a listed key: the blank of a key of
+//                                 two words, "SHAPING~OUTPUT")
 //   prompt2 <key> -                key's answer carries a second prompt
 //   pause <key> <ms>               key's answer comes that much later (a
 //                                  device restarting on the command)
+//   setwords <key> <n>             a line of key with n or more parameter
+//                                  words is a setting: the echo alone (its
+//                                  Get_ line, with fewer, gets the answer)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //
@@ -17,7 +22,9 @@
 //                                  sends two values (time stamp low, high);
 //                                  KW&KW2: a slot sent only while every
 //                                  keyword joined by "&" is selected (an
-//                                  intensity per selected peak)
+//                                  intensity per selected peak); a part
+//                                  "KEY=WORD" holds while KEY's answer
+//                                  begins with WORD
 //   stream outputs <key>           key's body lists the selected keywords
 //                                  ("DIST1 COUNTER"; "NONE": none); several
 //                                  keys add up, "KEY@MODE=VALUE" counts only
@@ -43,7 +50,8 @@
 //   stream outwords <hex> ...      the output words of kinds 2 and 3
 //   stream outbits <KW:w.b> ...    instead: word w bit b set while KW is a
 //                                  slot of the frames (or a selected video
-//                                  signal, in "3DIV" packets only)
+//                                  signal, in "3DIV" packets only); the bits
+//                                  add to "stream outwords" when both stand
 //   stream outfield<n> <KEY:w.b> <WORD=v> ...
 //                                  (n = 1, 2, ...) a number field from
 //                                  bit b of word w up: v for the first word
@@ -98,7 +106,7 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video" || directive == "pause";
+               directive == "http" || directive == "video" || directive == "pause" || directive == "setwords";
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -111,6 +119,8 @@ private:
     std::string Body(const AsciiScript& script, const std::string& key) const;
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
+    // Every word the output keys select now (values and video signals).
+    std::vector<std::string> SelectedWords(const AsciiScript& script) const;
     bool m_Network = false;
 };
 
@@ -125,20 +135,18 @@ std::vector<std::string> PromptWords(const std::string& text)
     return words;
 }
 
-std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+std::vector<std::string> PromptDialect::SelectedWords(const AsciiScript& script) const
 {
-    std::vector<std::string> slots;
-    const std::string* order = script.Find("stream", "order");
+    std::vector<std::string> selected;
     const std::string* outputs = script.Find("stream", "outputs");
     if (m_Network && script.Has("stream", "netoutputs")) {
         outputs = script.Find("stream", "netoutputs");
     }
-    if (!order || !outputs) {
-        return slots;
+    if (!outputs) {
+        return selected;
     }
     // Several keys may select: "KEY" always, "KEY@MODE=VALUE" only while
     // MODE's body is VALUE (the selection of the active measure mode).
-    std::vector<std::string> selected;
     for (const std::string& entry : PromptWords(*outputs)) {
         const size_t at = entry.find('@');
         const std::string key = entry.substr(0, at);
@@ -154,6 +162,17 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
             selected.push_back(w);
         }
     }
+    return selected;
+}
+
+std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) const
+{
+    std::vector<std::string> slots;
+    const std::string* order = script.Find("stream", "order");
+    if (!order) {
+        return slots;
+    }
+    const std::vector<std::string> selected = SelectedWords(script);
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -168,6 +187,12 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
             }
             const std::string part = Upper(keyword.substr(from, amp - from));
             bool found = false;
+            const size_t eq = part.find('=');
+            if (eq != std::string::npos) {
+                // "KEY=WORD": KEY's answer begins with WORD.
+                const std::vector<std::string> body = PromptWords(Body(script, part.substr(0, eq)));
+                found = !body.empty() && Upper(body[0]) == part.substr(eq + 1);
+            }
             for (const std::string& s : selected) {
                 found = found || Upper(s) == part;
             }
@@ -261,7 +286,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             if (variable) {
                 out += '\0';
-                AppendStreamVariableVideo(script, frame, out);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, frame, SelectedWords(script), false, out);
+                } else {
+                    AppendStreamVariableVideo(script, frame, out);
+                }
             } else {
                 AppendStreamVideo(script, frame, out);
             }
@@ -286,7 +315,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     // Header words from the selection: "stream outbits KW:word.bit ...".
     std::vector<std::string> videoWords;
     if (const std::string* bits = script.Find("stream", "outbits")) {
-        words.assign(3, 0u);
+        words.resize(3, 0u);
         std::vector<std::string> selectedWords;
         for (const std::string& slot : slots) {
             selectedWords.push_back(Upper(slot.substr(0, slot.find('#'))));
@@ -347,7 +376,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
     }
     std::vector<int32_t> values;
-    if (kind == 3 && script.Has("video", "netsignals")) {
+    if ((kind == 3 || kind == 2) && script.Has("video", "netsignals")) {
         const std::vector<int> signals = NetVideoSignals(script);
         std::vector<uint32_t> videoHeader = words;
         if (const std::string* bits = script.Find("stream", "outbits")) {
@@ -367,7 +396,29 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
         }
         // Frames in packets as usual; a due video record goes first, as a
-        // "3DIV" packet of its own, and opens the packet of its frame.
+        // "3DIV" ("EDIV") packet of its own, and opens the packet of its
+        // frame. "video onlywhile KEY VALUE": while KEY's body is VALUE the
+        // records go alone, without measurement packets.
+        bool videoOnly = false;
+        if (const std::string* only = script.Find("video", "onlywhile")) {
+            const std::vector<std::string> w = PromptWords(*only);
+            videoOnly = w.size() == 2 && Upper(Body(script, w[0])) == Upper(w[1]);
+        }
+        auto videoPacket = [&](uint32_t counter, const std::string& bytes) {
+            return kind == 2 ? EthernetVideoPacket2(counter, videoHeader, bytes)
+                             : EthernetVideoPacket3(counter, videoHeader, bytes);
+        };
+        if (videoOnly) {
+            for (int k = 0; k < count; ++k) {
+                const uint64_t frame = first + uint64_t(k);
+                uint64_t record = 0;
+                int pixels = 0;
+                if (!signals.empty() && NetVideoDue(script, frame, record, pixels)) {
+                    out += videoPacket(uint32_t(start + frame + gap), InterleavedVideoBytes(record, signals, pixels));
+                }
+            }
+            return;
+        }
         int f = 0;
         while (f < count) {
             values.clear();
@@ -380,8 +431,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                     if (frames > 0) {
                         break;
                     }
-                    out += EthernetVideoPacket3(uint32_t(start + frame + gap), videoHeader,
-                                                InterleavedVideoBytes(record, signals, pixels));
+                    out += videoPacket(uint32_t(start + frame + gap), InterleavedVideoBytes(record, signals, pixels));
                 }
                 for (size_t s = 0; s < slots.size(); ++s) {
                     values.push_back(int32_t(value(frame, s)));
@@ -435,7 +485,11 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             video.clear();
             while (f + frames < count && frames < perPacket) {
                 std::string own;
-                StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                if (script.Has("video", "tbvsignals")) {
+                    AppendSignalVideo(script, first + uint64_t(f + frames), SelectedWords(script), true, own);
+                } else {
+                    StreamVideoPixels(script, first + uint64_t(f + frames), own);
+                }
                 if (!own.empty() && frames > 0) {
                     break;
                 }
@@ -479,7 +533,9 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
             if (end == std::string::npos) {
                 end = keys->size();
             }
-            const std::string k = keys->substr(start, end - start);
+            std::string k = keys->substr(start, end - start);
+            // "~" stands for the blank of a key of two words.
+            std::replace(k.begin(), k.end(), '~', ' ');
             if (!k.empty()) {
                 if (!out.empty()) {
                     out += "\r\n";
@@ -562,6 +618,8 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     std::string body;
     if (const std::string* error = script.Find("error", keyword)) {
         body = *error;
+    } else if (const std::string* words = script.Find("setwords", keyword);
+               words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {
         script.entries["answer"][*script.Find("set", keyword)] = parameters;
     } else {

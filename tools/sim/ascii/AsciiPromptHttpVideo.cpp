@@ -5,6 +5,7 @@
 
 #include "AsciiDataFrames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -341,6 +342,63 @@ void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& o
         const uint16_t v = VideoPixelValue(record, j);
         out += char(v & 0xFF);
         out += char(v >> 8);
+    }
+}
+
+uint16_t SignalVideoPixel(uint64_t frame, int signal, int pixel, bool wide)
+{
+    return uint16_t(VideoPixelValue(frame * 8u + uint64_t(signal), pixel) & (wide ? 0xFFFFu : 0x03FFu));
+}
+
+void AppendSignalVideo(const AsciiScript& script, uint64_t frame, const std::vector<std::string>& selected,
+                       bool network, std::string& out)
+{
+    const std::string* entry = script.Find("video", "tbvsignals");
+    uint64_t record = 0;
+    int unused = 0;
+    if (!entry || !VideoRecordDue(script, frame, "enable-none", record, unused)) {
+        return;
+    }
+    struct Signal {
+        int position;
+        int pixels;
+        int groups;
+    };
+    std::vector<Signal> signals;
+    std::istringstream words(*entry);
+    int position = 0;
+    for (std::string w; words >> w; ++position) {
+        const size_t a = w.find(':');
+        const size_t b = a == std::string::npos ? std::string::npos : w.find(':', a + 1);
+        if (b == std::string::npos) {
+            continue;
+        }
+        const std::string kw = w.substr(0, a);
+        if (std::find(selected.begin(), selected.end(), kw) == selected.end()) {
+            continue;
+        }
+        const int pixels = std::atoi(w.c_str() + a + 1);
+        const int groups = std::atoi(w.c_str() + b + 1);
+        if (pixels > 0 && pixels <= 32768 && groups >= 2 && groups <= 3) {
+            signals.push_back({position, pixels, groups});
+        }
+    }
+    for (size_t i = 0; i < signals.size(); ++i) {
+        const Signal& s = signals[i];
+        const bool wide = s.groups == 3;
+        for (int j = 0; j < s.pixels; ++j) {
+            const uint16_t v = SignalVideoPixel(frame, s.position, j, wide);
+            if (network) {
+                out += char(v & 0xFF);
+                out += char(v >> 8);
+            } else {
+                AppendVariableValue(out, v, s.groups);
+            }
+        }
+        if (!network) {
+            // Bit 1: a video block; bit 4: the last of the frame.
+            out += char(i + 1 == signals.size() ? 0x12 : 0x02);
+        }
     }
 }
 

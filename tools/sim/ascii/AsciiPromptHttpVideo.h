@@ -25,6 +25,16 @@
 //                            i + j * count (header bits: "stream outbits");
 //                            the serial stream then carries no video unless
 //                            "video enable" asks for it
+//   video onlywhile <key> <word>
+//                            while key's body is word the "EDIV"/"3DIV"
+//                            records go alone, without measurement packets
+//   video tbvsignals <KW:pixels:serialbytes> ...
+//                            several video signals behind a due frame, each
+//                            while the output keys select its keyword, in
+//                            this order: on a serial link one variable-format
+//                            block per signal of serialbytes 7-bit groups a
+//                            pixel (flags 0x02, the last 0x12), in a "DATA"
+//                            packet 2 bytes a pixel (SignalVideoPixel)
 //
 // A transfer: "GETHTTP ..." is answered with its echo and the prompt, then
 // the first packet; each "OK" brings the next packet (the prompt after the
@@ -70,6 +80,13 @@ void AppendStreamVariableVideo(const AsciiScript& script, uint64_t frame, std::s
 // The video bytes of a "DATA" packet due behind frame, 16-bit little-endian
 // per pixel (none: out unchanged).
 void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& out);
+
+// Pixel j of the signal at word position signal of "video tbvsignals" in
+// the record of frame n: 16 bits for a signal of 3 serial bytes, else 10.
+uint16_t SignalVideoPixel(uint64_t frame, int signal, int pixel, bool wide);
+// The video of "video tbvsignals" due behind frame for the selected words.
+void AppendSignalVideo(const AsciiScript& script, uint64_t frame, const std::vector<std::string>& selected,
+                       bool network, std::string& out);
 
 // The video of the "3DIV" packets: positions (in the directive's word
 // order) of the words key's body holds now; empty without the directive.

@@ -97,6 +97,11 @@ size_t AsciiDialect::CommandLength(const AsciiScript&, const std::string&) const
     return 0;
 }
 
+AsciiSensorSim* AsciiDialect::HostedModel(const AsciiScript&, int)
+{
+    return nullptr;
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -111,6 +116,9 @@ std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
     if (name == "optarin") {
         return MakeOptarinDialect();
     }
+    if (name == "box") {
+        return MakeBoxDialect();
+    }
     return nullptr;
 }
 
@@ -121,6 +129,12 @@ AsciiSensorSim::AsciiSensorSim()
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
     });
+}
+
+AsciiSensorSim* AsciiSensorSim::Hosted(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->HostedModel(m_Script, channel) : nullptr;
 }
 
 SensorDeviceSim& AsciiSensorSim::StreamDevice()
@@ -560,6 +574,16 @@ double AsciiSensorSim::HostedStreamRate() const
 void AsciiSensorSim::HostedStreamFrames(uint64_t first, int count, std::string& out)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Script.epoch = false;
+    if (m_HostedTick.load() && m_Dialect) {
+        const double rate = m_Dialect->StreamRate(m_Script);
+        if (rate > 0.0) {
+            m_Script.epoch = true;
+            m_Script.epochOriginUs = 0.0;
+            m_Script.epochBase = 0;
+            m_Script.epochRate = rate;
+        }
+    }
     if (m_Dialect) {
         m_Dialect->StreamFrames(m_Script, first, count, out);
     }

@@ -10,7 +10,8 @@
 // trailing blank). Keys are keywords as they appear on the wire (case
 // matters). Directives every dialect reads:
 //
-//   dialect <name>           dollar ("$KEY...": echo, values, "OK\r\n" or an
+//   dialect <name>           box (a controller box hosting sensor models;
+//                            AsciiBoxDialect.cpp), dollar ("$KEY...": echo, values, "OK\r\n" or an
 //                            error reply), veltrane, prompt (the ASCII
 //                            command set: "KEY params", answers ending in
 //                            "\r\n->"; AsciiPromptDialect.cpp) or optarin
@@ -150,6 +151,8 @@
 
 namespace NivoraSim {
 
+class AsciiSensorSim;
+
 // One model's script, as loaded.
 struct AsciiScript {
     std::string dialect;
@@ -202,6 +205,9 @@ public:
     // The length of a byte-counted command at the start of pending (see
     // SensorDeviceSim::Framer); 0: an ordinary line.
     virtual size_t CommandLength(const AsciiScript& script, const std::string& pending) const;
+    // The simulator of the sensor plugged into a channel of a box (from 1);
+    // null when none or the dialect hosts none.
+    virtual AsciiSensorSim* HostedModel(const AsciiScript& script, int channel);
 };
 
 // The dialect of a name; null when none is registered.
@@ -210,6 +216,8 @@ std::unique_ptr<AsciiDialect> MakeDollarDialect();
 std::unique_ptr<AsciiDialect> MakeVeltraneDialect();
 std::unique_ptr<AsciiDialect> MakePromptDialect();
 std::unique_ptr<AsciiDialect> MakeOptarinDialect();
+// Controller boxes hosting sensors (R-Pak, layerPROBE): AsciiBoxDialect.cpp.
+std::unique_ptr<AsciiDialect> MakeBoxDialect();
 
 class AsciiSensorSim {
 public:
@@ -256,6 +264,8 @@ public:
     // The answer to one command line as the device would give it, for
     // links other than a pty or TCP (the USB word link); false: silence.
     bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
+    // The model plugged into channel (from 1) of a box script; null when none.
+    AsciiSensorSim* Hosted(int channel);
     // The length of a byte-counted command at the start of pending (0: an
     // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
     size_t CommandLength(const std::string& pending) const;
@@ -304,6 +314,10 @@ public:
     // frames as it would send them on a serial link.
     double HostedStreamRate() const;
     void HostedStreamFrames(uint64_t first, int count, std::string& out);
+    // Hosted frames carry the host's common tick: frame n (counted from the
+    // host's stream start) sends n * 1e6 / rate µs as its values, so the
+    // frames of several channels sent in one tick carry the same values.
+    void SetHostedTick(bool on) { m_HostedTick.store(on); }
 
 private:
     bool Handle(const std::string& line, std::string& answer);
@@ -327,6 +341,7 @@ private:
     std::atomic<uint64_t> m_StreamPasses{0};
     std::atomic<int> m_DropPending{0};
     std::atomic<bool> m_HasEpoch{false};
+    std::atomic<bool> m_HostedTick{false};
     std::chrono::steady_clock::time_point m_Epoch;
     mutable std::mutex m_Lock;
     AsciiScript m_Script;

@@ -242,6 +242,81 @@ bool EthAdapterSim::HostSensor(int channel, const std::string& model, std::strin
     return true;
 }
 
+void EthAdapterSim::CommonTickWords(std::vector<uint16_t>& out, double elapsed, const TieTable& ties)
+{
+    // Every sensor channel's frame n is due at tick n / rate; the frames go
+    // tick by tick, the channels of one tick in channel order, as the
+    // adapter sends channels it clocks from one master. A channel that is
+    // silent skips its ticks instead of sending them late.
+    struct Due {
+        AsciiSensorSim* sensor = nullptr;
+        double rate = 0.0;
+        uint64_t next = 0;
+        uint64_t target = 0;
+    };
+    Due due[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) {
+        AsciiSensorSim* sensor = HostedSensor(ch);
+        if (!sensor) {
+            continue;
+        }
+        sensor->SetHostedTick(true);
+        const double rate = sensor->HostedStreamRate();
+        const bool sensorMode = ChannelMode(ch) == "SENSOR";
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const uint64_t target = rate > 0.0 ? uint64_t(std::floor(elapsed * rate)) : m_HostedFrames[ch];
+        if (!sensorMode || rate <= 0.0) {
+            m_HostedFrames[ch] = target;
+            continue;
+        }
+        due[ch].sensor = sensor;
+        due[ch].rate = rate;
+        due[ch].next = m_HostedFrames[ch];
+        due[ch].target = std::min<uint64_t>(target, due[ch].next + 1024);
+    }
+    for (;;) {
+        int pick = -1;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (due[ch].sensor && due[ch].next < due[ch].target &&
+                (pick < 0 || double(due[ch].next) / due[ch].rate < double(due[pick].next) / due[pick].rate)) {
+                pick = ch;
+            }
+        }
+        if (pick < 0) {
+            break;
+        }
+        std::string bytes;
+        due[pick].sensor->HostedStreamFrames(due[pick].next, 1, bytes);
+        ++due[pick].next;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        // Clocked channels tag a frame's bytes by their place in it: the
+        // driver knows the frame start of every channel by tag 0.
+        for (size_t b = 0; b < bytes.size(); ++b) {
+            out.push_back(ChannelWord(pick, int(b < 7 ? b : 7), uint8_t(bytes[b])));
+        }
+        for (int e = 0; e < kChannels; ++e) {
+            if (ties.encoderSensor[e] == pick) {
+                EncoderFrameLocked(e, out);
+            }
+        }
+        if (ties.inputsSensor == pick) {
+            out.push_back(ties.input);
+        }
+        m_HostedFrames[pick] = due[pick].next;
+    }
+}
+
+void EthAdapterSim::SetCommonTick(bool on)
+{
+    m_CommonTick.store(on);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto& sensor : m_Hosted) {
+        if (sensor) {
+            sensor->SetHostedTick(on);
+        }
+    }
+}
+
 AsciiSensorSim* EthAdapterSim::HostedSensor(int channel)
 {
     if (channel < 0 || channel >= kChannels) {
@@ -446,13 +521,18 @@ void EthAdapterSim::HostedWords(std::vector<uint16_t>& out, double elapsed)
 {
     TieTable ties;
     TieState(ties);
+    const bool commonTick = m_CommonTick.load();
+    if (commonTick) {
+        CommonTickWords(out, elapsed, ties);
+        return;
+    }
     for (int ch = 0; ch < kChannels; ++ch) {
         AsciiSensorSim* sensor = HostedSensor(ch);
-        if (!sensor || ChannelMode(ch) != "SENSOR") {
+        if (!sensor) {
             continue;
         }
         const double rate = sensor->HostedStreamRate();
-        if (rate <= 0.0) {
+        if (ChannelMode(ch) != "SENSOR" || rate <= 0.0) {
             continue;
         }
         uint64_t sent = 0;

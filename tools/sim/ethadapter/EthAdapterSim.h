@@ -100,6 +100,10 @@ public:
     // A model of the ascii folder on channel ch; false with the reason.
     bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
     AsciiSensorSim* HostedSensor(int channel);
+    // The hosted sensors' values carry the common tick of the stream (its
+    // time in µs since the stream started), so frames that channels
+    // synchronised on one master send together carry the same values.
+    void SetCommonTick(bool on);
     // KEY answers "UPLOAD END <status>" (empty status: its usual answer).
     void SetUpload(const std::string& key, const std::string& status);
 
@@ -142,6 +146,7 @@ private:
     // The hosted sensors' frames due after elapsed seconds, with the words
     // of the channels they latch.
     void HostedWords(std::vector<uint16_t>& out, double elapsed);
+    void CommonTickWords(std::vector<uint16_t>& out, double elapsed, const TieTable& ties);
     std::string ChannelMode(int channel) const;
     void QueueBytes(int channel, const std::string& bytes);
 
@@ -160,6 +165,7 @@ private:
     std::atomic<uint64_t> m_TickLimit{0};
     std::atomic<uint64_t> m_Ticks{0};
     std::atomic<uint64_t> m_WordsSent{0};
+    std::atomic<bool> m_CommonTick{false};
 
     mutable std::mutex m_Lock;
     uint32_t m_Count[kChannels] = {};

@@ -274,6 +274,7 @@ void GenericSensorSim::Run()
                 std::lock_guard<std::mutex> lock(m_Lock);
                 m_Commands.push_back(line);
             }
+            m_FramesBeforeCommand.store(nextFrame);
             if (s.answering) {
                 answers.push_back({now + std::chrono::milliseconds(s.answerDelayMs),
                                    s.answer.empty() ? "OK " + line : s.answer});

@@ -89,6 +89,9 @@ public:
     // Command lines received since Start, terminators included.
     std::vector<std::string> Commands() const;
     int AnswersSent() const { return m_AnswersSent.load(); }
+    // Frames the device had made when it took the last command line: frame
+    // numbers from this one on came after the command.
+    uint64_t FramesBeforeLastCommand() const { return m_FramesBeforeCommand.load(); }
     double FrameRate() const;
     int ValuesPerFrame() const;
 
@@ -118,6 +121,7 @@ private:
     std::atomic<uint64_t> m_FramesSent{0};
     std::atomic<std::chrono::steady_clock::rep> m_LastWrite{0};
     std::atomic<int> m_AnswersSent{0};
+    std::atomic<uint64_t> m_FramesBeforeCommand{0};
 
     mutable std::mutex m_Lock;
     Settings m_Settings;

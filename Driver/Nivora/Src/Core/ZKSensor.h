@@ -351,6 +351,10 @@ public:
     virtual ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
                                   double* timestamp);
     virtual ERR_CODE Close();
+    // The registry has released every instance of an object this one named
+    // in a CA_RemoveSensorPtr answer (a hosted sensor it replaced or closed):
+    // no call can reach it any more, so its owner may delete it now.
+    virtual void ReleaseRemovedSensor(ZKSensor* removed);
 
     // Hooks of the hardware interfaces that are not slots of their own.
     int32 GetError(XJStringA& text) override;
@@ -415,6 +419,9 @@ public:
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
     // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
     ERR_CODE ConnectionLostError();
+    // A data call's result when the link went while it ran: the loss alone,
+    // not what the gone port said on the way out.
+    ERR_CODE LossOver(ERR_CODE result);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
     ERR_CODE SetError(const char* text);
     ERR_CODE SetError(int32 code, const char* location, const char* text);

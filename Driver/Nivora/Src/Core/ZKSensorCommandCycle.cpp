@@ -46,6 +46,9 @@ ERR_CODE ZKSensor::ExchangeSensorCommand(bool increase)
     if (increase) {
         const int32 depth = ++m_SensorCommandDepth;
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Increase m_SensorCommandDepth to %d", int(depth));
+        // A carrier's lock before the channel's: a box's own commands and
+        // its hosted sensors' relayed ones take them in the same order.
+        LockCommandExchange(true);
         if (cmdIf) {
             cmdIf->LockCommandChannel(true);
         }
@@ -62,6 +65,7 @@ ERR_CODE ZKSensor::ExchangeSensorCommand(bool increase)
     if (cmdIf) {
         cmdIf->LockCommandChannel(false);
     }
+    LockCommandExchange(false);
     return ERR_NOERROR;
 }
 

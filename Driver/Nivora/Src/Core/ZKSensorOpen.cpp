@@ -364,6 +364,8 @@ ERR_CODE ZKSensor::Close()
     return code;
 }
 
+void ZKSensor::ReleaseRemovedSensor(ZKSensor*) {}
+
 void ZKSensor::InterfaceClosed(HWInterface* source)
 {
     static const char* const kLocation = "ZKSensor::InterfaceClosed";
@@ -410,6 +412,14 @@ ERR_CODE ZKSensor::ConnectionLostError()
     m_SensorErrorMsgAsync.Clear();
     m_SensorErrorMsg.Clear();
     return m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed", text);
+}
+
+ERR_CODE ZKSensor::LossOver(ERR_CODE result)
+{
+    if (result == ERR_NOERROR || !m_LostConnectionText.load()) {
+        return result;
+    }
+    return ConnectionLostError();
 }
 
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)

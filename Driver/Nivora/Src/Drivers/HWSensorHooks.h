@@ -53,4 +53,11 @@ public:
     // Drops the transfer time stamp and its history; called when an
     // interface clears its buffers together with the time stamps.
     virtual void ResetTimestamps() = 0;
+
+    // Entered with true and left with false around each command exchange of
+    // this sensor, and of every sensor it relays commands for (their relay
+    // interfaces call it on their carrier): a controller box serialises its
+    // own commands and those of its hosted sensors on one lock. Taken before
+    // the command interface's own lock. Default: no lock.
+    virtual void LockCommandExchange(bool lock) { (void)lock; }
 };

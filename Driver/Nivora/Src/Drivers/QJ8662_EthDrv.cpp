@@ -447,6 +447,19 @@ void QJ8662_EthDrv::ClearData(int ch)
     }
 }
 
+void QJ8662_EthDrv::ClearChannels(const std::vector<int>& channels)
+{
+    if (!IsValid(this)) {
+        return;
+    }
+    XJAutoLock dataLock(m_CommandLock);
+    for (int ch : channels) {
+        if (IsChannel(ch)) {
+            m_Channels[ch].Reset();
+        }
+    }
+}
+
 void QJ8662_EthDrv::DetachSlaves(int ch)
 {
     Channel& master = m_Channels[ch];

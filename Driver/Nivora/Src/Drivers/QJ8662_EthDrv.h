@@ -100,6 +100,9 @@ public:
     bool HasAdapter() const { return m_Adapter != nullptr; }
 
     void ClearData(int ch);
+    // Empties the given channels at once: no frame handed over to all of
+    // them lands in some but not the others.
+    void ClearChannels(const std::vector<int>& channels);
     void SetupChannel(int ch, int mode);
     // Sends the channel's mode to the adapter unless the channel keeps the
     // adapter's mode; a refusal goes into m_ErrorMsg.

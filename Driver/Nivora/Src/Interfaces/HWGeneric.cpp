@@ -87,6 +87,39 @@ int HWGeneric::Close()
     return HWInterface::Close();
 }
 
+void HWGeneric::LockCommandChannel(bool lock)
+{
+    if (lock) {
+        HWSensorHooks* carrier = nullptr;
+        {
+            XJAutoLock deviceLock(m_DeviceReadLock);
+            carrier = m_LockDepth > 0 ? m_LockedCarrier : m_VirtualInterface;
+        }
+        // Outside m_DeviceReadLock: the carrier's commands take it again.
+        if (carrier) {
+            carrier->LockCommandExchange(true);
+        }
+        XJAutoLock deviceLock(m_DeviceReadLock);
+        m_LockedCarrier = carrier;
+        ++m_LockDepth;
+        return;
+    }
+    HWSensorHooks* carrier = nullptr;
+    {
+        XJAutoLock deviceLock(m_DeviceReadLock);
+        if (m_LockDepth == 0) {
+            return;
+        }
+        carrier = m_LockedCarrier;
+        if (--m_LockDepth == 0) {
+            m_LockedCarrier = nullptr;
+        }
+    }
+    if (carrier) {
+        carrier->LockCommandExchange(false);
+    }
+}
+
 int HWGeneric::SendCmdToSensor(ParamExchange& params)
 {
     static const char* const kLocation = "HWGeneric::SendCmdToSensor";

@@ -27,6 +27,8 @@ public:
     int OpenInterface(ParamExchange& paramIn) override;
     int Close() override;
     int SendCmdToSensor(ParamExchange& params) override;
+    // The carrier's command lock around each exchange of the hosted sensor.
+    void LockCommandChannel(bool lock) override;
 
     HWGenericSendFunction GetSendFunction() const { return m_SendFunction; }
     HWGenericTimerCallback GetTimerCallback() const { return m_TimerCallback; }
@@ -42,4 +44,9 @@ private:
     HWGenericSendFunction m_SendFunction = nullptr;
     HWGenericTimerCallback m_TimerCallback = nullptr;
     HWSensorHooks* m_VirtualInterface = nullptr;
+    // The carrier whose lock the running exchange holds (caller's thread,
+    // nested calls on one thread), so that the unlock matches the lock even
+    // when the interface was closed in between.
+    HWSensorHooks* m_LockedCarrier = nullptr;
+    int m_LockDepth = 0;
 };

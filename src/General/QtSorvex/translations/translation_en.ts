@@ -5,8 +5,20 @@
 <context>
     <name>Sorvex</name>
     <message>
+        <source>$&gt;900 kBaud for web site recommended$</source>
+        <translation>&gt;900 kBaud recommended for the web site</translation>
+    </message>
+    <message>
+        <source>$AbortingSearch$</source>
+        <translation>Aborting search...</translation>
+    </message>
+    <message>
         <source>$Accept$</source>
         <translation>Accept</translation>
+    </message>
+    <message>
+        <source>$allCalibrated$</source>
+        <translation>Fully calibrated</translation>
     </message>
     <message>
         <source>$Apply$</source>
@@ -33,12 +45,28 @@
         <translation>Byte size</translation>
     </message>
     <message>
+        <source>$CalibState$</source>
+        <translation>Calibration state</translation>
+    </message>
+    <message>
+        <source>$CalibStateError$</source>
+        <translation>Please check the calibration state of the sensor.</translation>
+    </message>
+    <message>
         <source>$Card Instance$</source>
         <translation>Card instance</translation>
     </message>
     <message>
+        <source>$ChangeIp$</source>
+        <translation>Change the IP configuration of the sensor</translation>
+    </message>
+    <message>
         <source>$ChangeIPconfiguration$</source>
         <translation>Change IP configuration</translation>
+    </message>
+    <message>
+        <source>$ChangeSerial$</source>
+        <translation>Change the serial configuration of the sensor</translation>
     </message>
     <message>
         <source>$ChangeSerialConfig$</source>
@@ -65,6 +93,10 @@
         <translation>Close</translation>
     </message>
     <message>
+        <source>$CloseTunnel$</source>
+        <translation>Close web interface</translation>
+    </message>
+    <message>
         <source>$Color$</source>
         <translation>Color</translation>
     </message>
@@ -77,8 +109,20 @@
         <translation>COM port</translation>
     </message>
     <message>
+        <source>$ConfigureSensorIP$</source>
+        <translation>Configure IP</translation>
+    </message>
+    <message>
+        <source>$ConfigureSerial$</source>
+        <translation>Configure serial</translation>
+    </message>
+    <message>
         <source>$Continuous$</source>
         <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>$ControllerInformation$</source>
+        <translation>Controller information</translation>
     </message>
     <message>
         <source>$ControllerName$</source>
@@ -87,6 +131,10 @@
     <message>
         <source>$Copy$</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>$CopyClipboard$</source>
+        <translation>Copy to clipboard</translation>
     </message>
     <message>
         <source>$Count$</source>
@@ -101,8 +149,16 @@
         <translation>CSV Output</translation>
     </message>
     <message>
+        <source>$currentCalibState$</source>
+        <translation>Current calibration state</translation>
+    </message>
+    <message>
         <source>$CurrentSensorConfiguration$</source>
         <translation>Current sensor configuration</translation>
+    </message>
+    <message>
+        <source>$CurrentVal$</source>
+        <translation>Current value</translation>
     </message>
     <message>
         <source>$Currentvalue$</source>
@@ -121,6 +177,10 @@
         <translation>Device instance</translation>
     </message>
     <message>
+        <source>$DiagnosticInformation$</source>
+        <translation>Diagnostic information</translation>
+    </message>
+    <message>
         <source>$DisableActiveVideos$</source>
         <translation>Video signals are still transmitted.&lt;br&gt;Switch them off before disconnecting?</translation>
     </message>
@@ -137,12 +197,40 @@
         <translation>Dynamic</translation>
     </message>
     <message>
+        <source>$EnableLogging$</source>
+        <translation>Enable logging</translation>
+    </message>
+    <message>
         <source>$english$</source>
         <translation>English</translation>
     </message>
     <message>
         <source>$ErrorConvert$</source>
         <translation>The value could not be converted.</translation>
+    </message>
+    <message>
+        <source>$ExportFailed$</source>
+        <translation>Exporting the settings failed.</translation>
+    </message>
+    <message>
+        <source>$ExportingSettings$</source>
+        <translation>Exporting settings...</translation>
+    </message>
+    <message>
+        <source>$ExportSettings$</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>$ExportSuccess$</source>
+        <translation>Settings exported successfully.</translation>
+    </message>
+    <message>
+        <source>$FactoryReset$</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <source>$FailedReadParams$</source>
+        <translation>Reading the parameters failed.</translation>
     </message>
     <message>
         <source>$fast$</source>
@@ -191,6 +279,22 @@
     <message>
         <source>$HostConfiguration$</source>
         <translation>Host configuration</translation>
+    </message>
+    <message>
+        <source>$ImportSettings$</source>
+        <translation>Import settings</translation>
+    </message>
+    <message>
+        <source>$ImportSuccess$</source>
+        <translation>Settings imported successfully.</translation>
+    </message>
+    <message>
+        <source>$incompatible$</source>
+        <translation>Incompatible</translation>
+    </message>
+    <message>
+        <source>$Info$</source>
+        <translation>Info</translation>
     </message>
     <message>
         <source>$Interface$</source>
@@ -325,6 +429,10 @@
         <translation>New serial configuration</translation>
     </message>
     <message>
+        <source>$NewValue$</source>
+        <translation>New value</translation>
+    </message>
+    <message>
         <source>$No$</source>
         <translation>No</translation>
     </message>
@@ -333,12 +441,28 @@
         <translation>No data</translation>
     </message>
     <message>
+        <source>$NoDescription$</source>
+        <translation>The sensor has no configuration description.</translation>
+    </message>
+    <message>
+        <source>$NoInfo$</source>
+        <translation>No information</translation>
+    </message>
+    <message>
         <source>$NoMeasMode$</source>
         <translation>No measuring mode</translation>
     </message>
     <message>
+        <source>$noOperationSensorConnected$</source>
+        <translation>No operational sensor connected</translation>
+    </message>
+    <message>
         <source>$normal$</source>
         <translation>Normal</translation>
+    </message>
+    <message>
+        <source>$NoSensorConnected$</source>
+        <translation>No sensor connected</translation>
     </message>
     <message>
         <source>$One-shot (sample-based)$</source>
@@ -359,6 +483,14 @@
     <message>
         <source>$OpenExplorer$</source>
         <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>$OpenWebPage$</source>
+        <translation>Open web interface</translation>
+    </message>
+    <message>
+        <source>$OpenWebpage$</source>
+        <translation>Opens the web interface of the sensor</translation>
     </message>
     <message>
         <source>$OverwriteZero$</source>
@@ -413,6 +545,26 @@
         <translation>The QJ4618 interface cannot be reached over the network.</translation>
     </message>
     <message>
+        <source>$QuickscanRS485$</source>
+        <translation>Quick scan RS485</translation>
+    </message>
+    <message>
+        <source>$RawParameters$</source>
+        <translation>Raw parameters</translation>
+    </message>
+    <message>
+        <source>$RawParameterView$</source>
+        <translation>Raw parameters</translation>
+    </message>
+    <message>
+        <source>$ReadAllParams$</source>
+        <translation>Read all parameters</translation>
+    </message>
+    <message>
+        <source>$ReadingParams$</source>
+        <translation>Reading parameters...</translation>
+    </message>
+    <message>
         <source>$Ready$</source>
         <translation>Ready</translation>
     </message>
@@ -433,12 +585,28 @@
         <translation>Reset scale</translation>
     </message>
     <message>
+        <source>$ResetSensor$</source>
+        <translation>Reset the sensor to its factory settings?</translation>
+    </message>
+    <message>
         <source>$Sample-based$</source>
         <translation>Sample-based</translation>
     </message>
     <message>
         <source>$Samples$</source>
         <translation>Samples</translation>
+    </message>
+    <message>
+        <source>$Searching$</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>$SearchResults$</source>
+        <translation>Search Results</translation>
+    </message>
+    <message>
+        <source>$SearchSerialInterfaces$</source>
+        <translation>Search serial interfaces</translation>
     </message>
     <message>
         <source>$Select all$</source>
@@ -465,8 +633,24 @@
         <translation>The sensor reported an error.&lt;br&gt;Quit anyway?</translation>
     </message>
     <message>
+        <source>$SensorFinder$</source>
+        <translation>Sensor Finder</translation>
+    </message>
+    <message>
+        <source>$SensorGroup$</source>
+        <translation>Sensor group</translation>
+    </message>
+    <message>
+        <source>$SensorInformation$</source>
+        <translation>Sensor information</translation>
+    </message>
+    <message>
         <source>$SensorName$</source>
         <translation>Sensor name</translation>
+    </message>
+    <message>
+        <source>$SensorParameters$</source>
+        <translation>Sensor parameters</translation>
     </message>
     <message>
         <source>$SensorType$</source>
@@ -497,6 +681,10 @@
         <translation>Serial number (sensor)</translation>
     </message>
     <message>
+        <source>$ShowParamNivora$</source>
+        <translation>Shows all parameters the driver reports for the sensor</translation>
+    </message>
+    <message>
         <source>$SI-unit$</source>
         <translation>Unit</translation>
     </message>
@@ -519,6 +707,18 @@
     <message>
         <source>$splitscreen$</source>
         <translation>Split screen</translation>
+    </message>
+    <message>
+        <source>$startAndEndCalibrated$</source>
+        <translation>Start and end of range calibrated</translation>
+    </message>
+    <message>
+        <source>$startCalibrated$</source>
+        <translation>Start of range calibrated</translation>
+    </message>
+    <message>
+        <source>$StartDataAccquisition$</source>
+        <translation>Start data acquisition</translation>
     </message>
     <message>
         <source>$Static$</source>
@@ -561,6 +761,14 @@
         <translation>The baud rate was changed.</translation>
     </message>
     <message>
+        <source>$SuccessClipboard$</source>
+        <translation>Copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>$SuccessReadParams$</source>
+        <translation>Parameters read successfully.</translation>
+    </message>
+    <message>
         <source>$SuccessSensorAddress$</source>
         <translation>The sensor address was changed.</translation>
     </message>
@@ -581,6 +789,10 @@
         <translation>Tabulator</translation>
     </message>
     <message>
+        <source>$The web interface requires more than 900 kBaud for a responsive interface.$</source>
+        <translation>The web interface requires more than 900 kBaud for a responsive interface.</translation>
+    </message>
+    <message>
         <source>$Time$</source>
         <translation>Time</translation>
     </message>
@@ -591,6 +803,10 @@
     <message>
         <source>$toolTipCancelProtocol$</source>
         <translation>Cancel the recording</translation>
+    </message>
+    <message>
+        <source>$toolTipCopyClipboard$</source>
+        <translation>Copies the sensor information to the clipboard.</translation>
     </message>
     <message>
         <source>$toolTipDAQ$</source>
@@ -617,12 +833,24 @@
         <translation>Leave full screen</translation>
     </message>
     <message>
+        <source>$toolTipLoadSettings$</source>
+        <translation>Loads sensor settings from a file into the sensor.</translation>
+    </message>
+    <message>
         <source>$toolTipMaximaCount$</source>
         <translation>How many maxima are marked</translation>
     </message>
     <message>
         <source>$toolTipMinimumDistance$</source>
         <translation>Least distance between two marked maxima</translation>
+    </message>
+    <message>
+        <source>$toolTipResetSensor$</source>
+        <translation>Resets the sensor to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$toolTipSaveSettings$</source>
+        <translation>Saves the sensor settings to a file.</translation>
     </message>
     <message>
         <source>$toolTipSeparator$</source>
@@ -663,6 +891,18 @@
     <message>
         <source>$TriggerSyncActiveSomethingWrong$</source>
         <translation>Trigger and synchronisation could not be switched off.</translation>
+    </message>
+    <message>
+        <source>$Type$</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>$uncalibrated$</source>
+        <translation>Uncalibrated</translation>
+    </message>
+    <message>
+        <source>$Unit$</source>
+        <translation>Unit</translation>
     </message>
     <message>
         <source>$UpdateSerialConfig$</source>

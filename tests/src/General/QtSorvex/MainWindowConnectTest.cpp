@@ -244,7 +244,11 @@ TEST(MainWindowConnect, ChannelTableFitsThePageArea)
     // The sidebar column widened after the page was first laid out.
     QTableWidget* table = window.measurementPage()->getDaqViewInstance()->channelTable();
     ASSERT_TRUE(waitFor([&]() { return table->isVisible(); }));
-    QTest::qWait(50);
+    // The widening is a later layout pass, which a busy machine delays.
+    waitFor([&]() {
+        return table->horizontalHeader()->length() <= table->viewport()->width() &&
+               window.sidebarContent()->width() >= 250;
+    });
     EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
     EXPECT_GE(window.sidebarContent()->width(), 250);
 }

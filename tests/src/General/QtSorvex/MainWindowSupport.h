@@ -87,7 +87,8 @@ inline ManagedSensorInstance* connectTo(QtSorvex& window, const NivoraQt::Sensor
     return window.activeInstance();
 }
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
+// The bound is for a loaded machine; on an idle one the condition holds at once.
+inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {

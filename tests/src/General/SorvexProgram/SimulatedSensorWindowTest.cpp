@@ -24,10 +24,25 @@
 
 namespace {
 
+// Nanoseconds the calling thread has waited to run while it was runnable:
+// the delay other processes caused it (0 where the kernel does not say).
+qint64 runQueueWaitNs()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? qint64(waiting) : 0;
+}
+
 // A 50 ms timer, the worst lateness of its ticks and how many were more
-// than 100 ms late. A blocked GUI thread shows as one tick seconds late; a
-// busy machine delays a tick now and then, so the checks allow two such ticks
-// of less than 500 ms.
+// than 100 ms late. A blocked GUI thread shows as one tick seconds late. A
+// busy machine delays ticks too: the time the GUI thread waited for a CPU
+// while it could have run is not counted as lateness, and the checks still
+// allow two late ticks of less than 500 ms.
 class TimerLateness {
 public:
     TimerLateness()
@@ -35,23 +50,30 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.elapsed();
-            note(now - m_lastMs - 50);
+            const qint64 waited = runQueueWaitNs();
+            note(now - m_lastMs - 50 - (waited - m_lastWaitNs) / 1000000);
             m_lastMs = now;
+            m_lastWaitNs = waited;
         });
     }
     void restart()
     {
         m_clock.start();
         m_lastMs = 0;
+        m_lastWaitNs = runQueueWaitNs();
         m_worstMs = 0;
         m_lateTicks = 0;
         m_timer.start(50);
     }
     // Includes the time since the last tick.
-    qint64 worstMs() const { return qMax(m_worstMs, m_clock.elapsed() - m_lastMs - 50); }
-    int lateTicks() const { return m_lateTicks + (m_clock.elapsed() - m_lastMs - 50 > 100 ? 1 : 0); }
+    qint64 worstMs() const { return qMax(m_worstMs, sinceLastTick()); }
+    int lateTicks() const { return m_lateTicks + (sinceLastTick() > 100 ? 1 : 0); }
 
 private:
+    qint64 sinceLastTick() const
+    {
+        return m_clock.elapsed() - m_lastMs - 50 - (runQueueWaitNs() - m_lastWaitNs) / 1000000;
+    }
     void note(qint64 lateMs)
     {
         m_worstMs = qMax(m_worstMs, lateMs);
@@ -62,6 +84,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastMs = 0;
+    qint64 m_lastWaitNs = 0;
     qint64 m_worstMs = 0;
     int m_lateTicks = 0;
 };

@@ -699,6 +699,13 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
         changed = true;
     }
     // L*a*b* is sent in both measure modes; the other colour spaces only while measuring.
+    // A header that names both kinds (colour spaces and colour numbers,
+    // single distances and the minimal distance) steps a mode one way and
+    // back: only a mode that ends other than it began is a change, or every
+    // such packet would throw the buffered frames away.
+    const int32 modeBefore = m_MeasureMode.load();
+    const int32 distanceBefore = m_DistanceMode.load();
+    bool stepped = false;
     const bool colour = has(oColorXYZ) || has(oColorRGB) || has(oColorLUV) || has(oColorLCH) || has(oColorLAB99) ||
                         has(oColorLCH99);
     auto toDetect = [&]() {
@@ -706,14 +713,14 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
             LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
                              "Change m_MeasureMode from %d to DETECT_COLOR (%d)", int(m_MeasureMode.load()), 1);
             m_MeasureMode.store(1);
-            changed = true;
+            stepped = true;
         }
     };
     if (colour && m_MeasureMode.load() != 0) {
         LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_MeasureMode from %d to MEASURE_COLOR (%d)",
                          int(m_MeasureMode.load()), 0);
         m_MeasureMode.store(0);
-        changed = true;
+        stepped = true;
     }
     if (has(oDetectedID) || has(oMinDistID)) {
         toDetect();
@@ -728,7 +735,7 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
             LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_DistanceMode from %d to Selection (%d)",
                              int(m_DistanceMode.load()), 1);
             m_DistanceMode.store(1);
-            changed = true;
+            stepped = true;
         }
     }
     if (has(oMinDistance)) {
@@ -737,8 +744,11 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
             LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_DistanceMode from %d to BestHit (%d)",
                              int(m_DistanceMode.load()), 0);
             m_DistanceMode.store(0);
-            changed = true;
+            stepped = true;
         }
+    }
+    if (stepped && (m_MeasureMode.load() != modeBefore || m_DistanceMode.load() != distanceBefore)) {
+        changed = true;
     }
     const int32 perDistance = int32((out >> oValsPerDist) & 7u);
     const int32 delta = m_DeltaMode.load();

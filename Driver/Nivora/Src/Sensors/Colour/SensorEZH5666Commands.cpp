@@ -178,6 +178,10 @@ bool SensorEZH5666::BuildModelCommand(ParamExchange& params, const XJStringA& na
         AddIntParameter(params, text, "SP_NewPos");
         return true;
     }
+    if (name == "Set_WhiteLED") {
+        AddIntParameter(params, text, "SP_WhiteLED");
+        return true;
+    }
     for (const char* led : {"ColdWhite", "Green", "WarmWhite", "Violet"}) {
         if (name == XJStringA("Set_LEDIntensity") + led) {
             AddIntParameter(params, text, (std::string("SP_LEDIntensity") + led).c_str());
@@ -301,6 +305,12 @@ ERR_CODE SensorEZH5666::InterpretGenericAnswer(ParamExchange& params, const char
         if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
                                       "\"SA_Keylock\")")) {
             return r;
+        }
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_WhiteLED") {
+        if (!readInt("SA_WhiteLED")) {
+            return missing("SA_WhiteLED");
         }
         return VerifyNoSensorError();
     }
@@ -794,9 +804,15 @@ bool SensorEZH5666::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
         for (int32 n = 1; n <= count; ++n) {
             XJStringA colour;
             table.ExtractParameter(XJStringA::FormatS("SA_ColorName%d", int(n)).c_str(), colour, ignored, false);
-            ParamExchange name;
-            name.SetParameter("SP_ColorName", colour, true);
-            wrote = GenSetupLine(thresholds, "Get_ColorThresholds", specialTimeout, &name) || wrote;
+            // The answer names the colour too: the line carries the name once.
+            ParamExchange get{XJStringA("Get_ColorThresholds")};
+            get.SetParameter("SP_ColorName", colour, true);
+            if (CallSensorCmdInPlace("SensorEZH5666::AddSensorSpecificSetup", get, specialTimeout) != ERR_NOERROR) {
+                AddSensorSetupError(thresholds, "Get_ColorThresholds");
+                continue;
+            }
+            get.RemoveParameter("SA_ColorName");
+            wrote = AppendSetupCommandLine(thresholds, "Set_ColorThresholds", &get, true) || wrote;
         }
     }
     // Two blanks in front of every line of the section.

@@ -306,6 +306,9 @@ ERR_CODE MultiSensor::OpenHWInterfaceCh(int32 index)
         return code != 0 ? code : m_SensorErrorMsg.SetError(ERR_APPLYING_PARAMS, kLocation, ifName);
     }
     applied.RenameParameters("IO_", "IP_");
+    // What the interface does not report (the adapter's port) as the member
+    // was opened with it, so the card object reaches the same device.
+    applied.CopyParameters(member->m_IfParams, false);
     applied.SetParameter("IP_Interface", XJStringA(ifName), true);
     applied.SetParameter("IP_ChannelNumber", int32_t(-1), true);
     if (card->Open(applied) != 0) {

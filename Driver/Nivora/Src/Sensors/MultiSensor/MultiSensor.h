@@ -20,13 +20,19 @@ struct MemberBuffer {
     std::vector<double> scaled;
     // ms; 0 when the buffer is empty or no time stamp was taken yet.
     double firstTimestamp = 0.0;
+    // Values at the front of raw and scaled already handed out: they are
+    // removed once they outnumber the rest, so handing out frames in small
+    // pieces does not move the whole buffer each time.
+    int32 head = 0;
 
-    int32 Values() const { return int32(raw.size() < scaled.size() ? raw.size() : scaled.size()); }
+    int32 Values() const { return int32(raw.size() < scaled.size() ? raw.size() : scaled.size()) - head; }
     // Whole frames of v values; 0 for an empty buffer or v < 1.
     int32 Frames(int32 v) const { return v > 0 ? Values() / v : 0; }
 
     void Clear();
     void Consume(int32 count, double ms);
+    // Removes the values handed out: raw and scaled then hold only the rest.
+    void Compact();
     // The values of the whole frames whose last scaled value is at most limit.
     int32 CountUpTo(double limit, int32 step) const;
     double LastScaled() const;

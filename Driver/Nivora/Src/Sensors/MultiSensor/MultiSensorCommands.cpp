@@ -131,7 +131,13 @@ ERR_CODE MultiSensor::ForwardTo(ZKSensor* obj, ParamExchange& params, const char
         SetInternalAnswerTimeout(work, *specialTimeout, 0);
     }
     const int before = work.GetParameterCount();
-    const ERR_CODE r = obj->CallSensorCmdInPlace("MultiSensor::CallAnySensorWithCommand", work, nullptr);
+    ERR_CODE r = obj->CallSensorCmdInPlace("MultiSensor::CallAnySensorWithCommand", work, nullptr);
+    if (r == 0) {
+        // What the command set off on the object's interfaces (a driver
+        // synchronisation it broke) is its answer too, as it is when the
+        // object is called on its own.
+        r = obj->CollectErrors(false, true);
+    }
     GroupCopyAddedWithSuffix(params, work, before, XJStringA::FormatS(suffixFormat, int(number)));
     return r;
 }

@@ -75,6 +75,7 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
             continue;
         }
         MemberBuffer& buffer = m_SensorData[i];
+        buffer.Compact();
         // At most a ring buffer's worth is held here; the rest waits in the
         // member's ring buffer, whose overflow report names any loss.
         const int32 v = member->ValsPerFrameForTransferData();
@@ -227,6 +228,7 @@ int32 MultiSensor::ValuesAvailForTransferData()
 ERR_CODE MultiSensor::Poll(int32* rawValues, double* scaledValues, int32 maxValues)
 {
     static const char* const kLocation = "MultiSensor::Poll";
+    ClearUnreadErrors(kLocation, "", false);
     int32 avail = ValuesAvailForTransferData();
     SHOW_SENSOR_ERROR_TEXT("int32_t avail= ValuesAvailForTransferData()");
     if (avail < maxValues) {
@@ -282,6 +284,10 @@ ERR_CODE MultiSensor::TransferData(int32* rawValues, double* scaledValues, int32
                                    double* timestamp)
 {
     static const char* const kLocation = "MultiSensor::TransferData";
+    ClearUnreadErrors(kLocation, "", false);
+    if (read) {
+        *read = 0;
+    }
     if (m_GroupSyncMode == SyncNone) {
         if (read) {
             *read = 0;

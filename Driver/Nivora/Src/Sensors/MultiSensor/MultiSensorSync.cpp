@@ -2,9 +2,12 @@
 // synchronised acquisition, and the questions asked of every member.
 #include "Src/Sensors/MultiSensor/MultiSensor.h"
 
+#include "Src/Drivers/QJ8662_EthDrv.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWQJ8662_Eth.h"
 #include "Src/Sensors/EthAdapter/EthAdapterQJ8662.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +31,27 @@ ERR_CODE MultiSensor::SyncStart()
         if (member->CallSensorCmdInPlace(kLocation, clear, nullptr) != 0) {
             return GetSensorChError(int32(i));
         }
+    }
+    // The members were emptied one after another while the adapter went on
+    // handing frames to all its channels together: its channels of the
+    // group are emptied once more, at once, before any reader takes again.
+    std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>> adapters;
+    for (ZKSensor* member : m_SensorInst) {
+        HWQJ8662_Eth* eth = member ? dynamic_cast<HWQJ8662_Eth*>(member->DataHWDev()) : nullptr;
+        QJ8662_EthDrv* driver =
+            eth && eth->GetChannelNumber() != HWQJ8662_Eth::kNoChannel ? eth->GetDriver() : nullptr;
+        if (!driver) {
+            continue;
+        }
+        auto at = std::find_if(adapters.begin(), adapters.end(), [driver](const auto& a) { return a.first == driver; });
+        if (at == adapters.end()) {
+            adapters.push_back({driver, {}});
+            at = adapters.end() - 1;
+        }
+        at->second.push_back(int(eth->GetChannelNumber()));
+    }
+    for (auto& adapter : adapters) {
+        adapter.first->ClearChannels(adapter.second);
     }
     for (MemberBuffer& buffer : m_SensorData) {
         buffer.Clear();

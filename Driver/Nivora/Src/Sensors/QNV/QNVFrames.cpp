@@ -258,41 +258,6 @@ bool FindAsciiFrameStart(const uint8* data, int32 length, int32 frameBytes, int3
     return false;
 }
 
-int32 ReadWord(const uint8* data, int32& position)
-{
-    if (!data) {
-        return 0;
-    }
-    const int32 v = int32(data[position]) * 256 + int32(data[position + 1]);
-    position += 2;
-    return v;
-}
-
-double ScaleOutput(int32 measureMode, int32 outputIndex, double range, double refractIndex, int32 raw)
-{
-    const double r = double(raw);
-    const bool known = range != 0.0;
-    if (measureMode == 0) {
-        if (outputIndex == 0) {
-            return known ? r * range / 32767.0 : r;
-        }
-        if (outputIndex == 3) {
-            return r * 100.0 / 4095.0;
-        }
-    } else if (measureMode == 1) {
-        if (outputIndex == 0) {
-            return known ? r * range / 32767.0 * refractIndex : r;
-        }
-        if (outputIndex == 1 || outputIndex == 2) {
-            return known ? r * range / 32767.0 : r;
-        }
-        if (outputIndex == 4 || outputIndex == 5) {
-            return r * 100.0 / 4095.0;
-        }
-    }
-    return r;
-}
-
 double DatarateOfBaudrate(double desired, double baudrate, double bitsPerCharacter, int32 bytesPerFrame)
 {
     if (!(desired > 0.0) || !(baudrate > 0.0) || !(bitsPerCharacter > 0.0) || bytesPerFrame <= 0) {

@@ -74,11 +74,43 @@ bool FindBinaryFrameStart(const uint8* data, int32 length, int32& position);
 // Text frames of frameBytes: true at a frame that ends in CR LF (or LF CR),
 // or at binary start bytes (binaryStart set).
 bool FindAsciiFrameStart(const uint8* data, int32 length, int32 frameBytes, int32& position, bool& binaryStart);
-int32 ReadWord(const uint8* data, int32& position);
+// Inline, as the one below: called once per value of every frame.
+inline int32 ReadWord(const uint8* data, int32& position)
+{
+    if (!data) {
+        return 0;
+    }
+    const int32 v = int32(data[position]) * 256 + int32(data[position + 1]);
+    position += 2;
+    return v;
+}
 
 // The scaled value of raw r of an output in a measuring mode; range 0 is
 // unknown (the raw value passes).
-double ScaleOutput(int32 measureMode, int32 outputIndex, double range, double refractIndex, int32 raw);
+inline double ScaleOutput(int32 measureMode, int32 outputIndex, double range, double refractIndex, int32 raw)
+{
+    const double r = double(raw);
+    const bool known = range != 0.0;
+    if (measureMode == 0) {
+        if (outputIndex == 0) {
+            return known ? r * range / 32767.0 : r;
+        }
+        if (outputIndex == 3) {
+            return r * 100.0 / 4095.0;
+        }
+    } else if (measureMode == 1) {
+        if (outputIndex == 0) {
+            return known ? r * range / 32767.0 * refractIndex : r;
+        }
+        if (outputIndex == 1 || outputIndex == 2) {
+            return known ? r * range / 32767.0 : r;
+        }
+        if (outputIndex == 4 || outputIndex == 5) {
+            return r * 100.0 / 4095.0;
+        }
+    }
+    return r;
+}
 
 // The data rate a serial link carries: desired / div with div = integer part
 // of (bitsPerCharacter / baudrate x bytesPerFrame x desired + 1); the

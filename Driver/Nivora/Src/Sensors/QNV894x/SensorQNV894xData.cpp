@@ -550,7 +550,14 @@ double SensorQNV894x::RawToScaled(int32 rawValue, int32 out)
 
 namespace {
 
-enum Q894dScale : uint8 { kQ894dLinear, kQ894dIntensityEth, kQ894dSymmetry18, kQ894dReciprocal, kQ894dHighWord };
+enum Q894dScale : uint8 {
+    kQ894dLinear,
+    kQ894dQuotient,  // the linear form with nothing but its divisor
+    kQ894dIntensityEth,
+    kQ894dSymmetry18,
+    kQ894dReciprocal,
+    kQ894dHighWord
+};
 enum Q894dValidity : uint8 { kQ894dUnsigned, kQ894dSignedBelow, kQ894dIntensityBits, kQ894dAlways, kQ894dNever };
 
 }  // namespace
@@ -660,6 +667,11 @@ void SensorQNV894x::MakeValuePlan(ValuePlan& p, int32 out, int32 iface)
             break;
         }
     }
+    // Subtracting 0, multiplying by 1 and adding 0 change no quotient of an
+    // integer (none is -0): the divisor alone gives the same bits.
+    if (p.scale == kQ894dLinear && p.off == 0.0 && p.m1 == 1.0 && p.m2 == 1.0 && p.add == 0.0) {
+        p.scale = kQ894dQuotient;
+    }
 }
 
 double SensorQNV894x::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
@@ -707,6 +719,9 @@ double SensorQNV894x::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
         switch (p.scale) {
         case kQ894dLinear:
             scaled = ((raw - p.off) * p.m1 / p.d1) * p.m2 + p.add;
+            break;
+        case kQ894dQuotient:
+            scaled = raw / p.d1;
             break;
         case kQ894dIntensityEth:
             scaled = double(u & 2047u) / 1024.0 * 100.0;

@@ -37,35 +37,6 @@ const VqmReduced* VqmFind(const VqmReduced (&table)[4], SCmd_t index)
 
 }  // namespace
 
-bool SensorVQ_QNVModel::IsValidValue(int32 rawValue, int32 valueIndex, double companion)
-{
-    const uint32 v = uint32(rawValue);
-    const int32 k = OutputAt(valueIndex);
-    const int32 ifc = m_DataOutInterface.load();
-    if (ifc == 1) {
-        if (k == 37) {
-            return v <= m_Limits.trigDiffMax;
-        }
-        if (k == 38) {
-            return v >= m_Limits.rateRs422[0] && v <= m_Limits.rateRs422[1];
-        }
-    } else if (ifc == 2) {
-        if (k == 27) {
-            const uint32 nibble = v >> 28;
-            const bool nibbleOk = (nibble >= m_Limits.shutterNibbleLow && nibble <= m_Limits.shutterNibbleHigh) ||
-                                  nibble == 14 || nibble == 15;
-            return nibbleOk && (v & 0xF00000u) == 0 && (v & 0xC000000u) == 0;
-        }
-        if (k == 37) {
-            return v <= m_Limits.trigDiffMax;
-        }
-        if (k == 38) {
-            return v >= m_Limits.rateEth[0] && v <= m_Limits.rateEth[1];
-        }
-    }
-    return SensorVQ_QNV::IsValidValue(rawValue, valueIndex, companion);
-}
-
 ERR_CODE SensorVQ_QNVModel::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", m_MaximumDatarate, false);

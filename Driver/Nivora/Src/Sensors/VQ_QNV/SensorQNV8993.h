@@ -6,26 +6,16 @@
 
 #include "Src/Sensors/VQ_QNV/SensorVQ_QNV.h"
 
-// A model's validity limits of the values it decides itself.
-struct VqqModelLimits {
-    uint32 trigDiffMax;        // k = 37, both interfaces
-    uint32 rateRs422[2];       // k = 38 on RS-422
-    uint32 rateEth[2];         // k = 38 on Ethernet
-    uint32 shutterNibbleLow;   // k = 27 on Ethernet: top nibble in low..9 or 14..15
-    uint32 shutterNibbleHigh;  // upper end of the first nibble range
-};
-
 class SensorVQ_QNVModel : public SensorVQ_QNV {
 public:
     SensorVQ_QNVModel(XJLogFileList& parentLogs, const VqqModelLimits& limits, double maximumDatarate)
-        : SensorVQ_QNV(parentLogs), m_Limits(limits), m_MaximumDatarate(maximumDatarate)
+        : SensorVQ_QNV(parentLogs), m_MaximumDatarate(maximumDatarate)
     {
+        m_ModelLimits = &limits;
     }
-    bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
 
 private:
-    const VqqModelLimits& m_Limits;
     double m_MaximumDatarate;
 };
 

@@ -18,6 +18,15 @@
 
 #include <atomic>
 
+// A model's validity limits of the values it decides itself.
+struct VqqModelLimits {
+    uint32 trigDiffMax;        // k = 37, both interfaces
+    uint32 rateRs422[2];       // k = 38 on RS-422
+    uint32 rateEth[2];         // k = 38 on Ethernet
+    uint32 shutterNibbleLow;   // k = 27 on Ethernet: top nibble in low..9 or 14..15
+    uint32 shutterNibbleHigh;  // upper end of the first nibble range
+};
+
 class SensorVQ_QNV : public SensorVQ {
 public:
     static constexpr int32 kMaxValues = 39;
@@ -99,6 +108,9 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    // One value in one pass over the pinned layout: validity, scaling or
+    // the error value.
+    double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     int32 SensorTimestampKind() override;
     void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
@@ -113,9 +125,12 @@ public:
                           double* timestamp) override;
     ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted) override;
 
-    // The base rules of a raw value of an output index (the models decide
-    // some indexes first).
+    // The rules of a raw value of an output index on an interface (1 RS-422,
+    // 2 Ethernet) with the selection word 1: the base rules, the model's
+    // limits first.
     bool IsValidRawOfOutput(uint32 raw, int32 outputIndex);
+    bool IsValidRaw(uint32 raw, int32 outputIndex, int32 ifc, uint32 word1) const;
+    static double ScaledRaw(int32 rawValue, int32 outputIndex, int32 ifc, uint32 word1, double range);
     // The output index at a frame position, -1 outside the layout.
     int32 OutputAt(int32 valueIndex) const
     {
@@ -137,6 +152,8 @@ public:
     OutputSelection m_Output;
     ChannelSensorInfo m_SensorInfo[1];
     int32 m_DefaultTimerResolution = -1;
+    // The model's limits (none: the base rules only).
+    const VqqModelLimits* m_ModelLimits = nullptr;
 
 protected:
     // The model's limits of the trigger time difference and the measuring

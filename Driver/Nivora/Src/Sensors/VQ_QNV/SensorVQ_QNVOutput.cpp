@@ -174,10 +174,33 @@ bool SensorVQ_QNV::IsValidRawOfOutput(uint32 raw, int32 i)
 {
     const int32 ifc = VQO_PINNED ? t_VqoPinned.ifc : m_DataOutInterface.load();
     const uint32 word1 = VQO_PINNED ? t_VqoPinned.word1 : m_Output.m_Word1.load();
-    if ((ifc != 1 && ifc != 2) || i < 0 || i > 36) {
+    return IsValidRaw(raw, i, ifc, word1);
+}
+
+bool SensorVQ_QNV::IsValidRaw(uint32 raw, int32 i, int32 ifc, uint32 word1) const
+{
+    if (ifc != 1 && ifc != 2) {
         return false;
     }
     const bool eth = ifc == 2;
+    if (const VqqModelLimits* m = m_ModelLimits) {
+        if (i == 37) {
+            return raw <= m->trigDiffMax;
+        }
+        if (i == 38) {
+            const uint32* range = eth ? m->rateEth : m->rateRs422;
+            return raw >= range[0] && raw <= range[1];
+        }
+        if (i == 27 && eth) {
+            const uint32 nibble = raw >> 28;
+            const bool nibbleOk =
+                (nibble >= m->shutterNibbleLow && nibble <= m->shutterNibbleHigh) || nibble == 14 || nibble == 15;
+            return nibbleOk && (raw & 0xF00000u) == 0 && (raw & 0xC000000u) == 0;
+        }
+    }
+    if (i < 0 || i > 36) {
+        return false;
+    }
     switch (VqoKindOf(i)) {
     case kVqoDistance:
         if (!eth) {
@@ -245,7 +268,15 @@ double SensorVQ_QNV::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 
 double SensorVQ_QNV::RawToScaled(int32 rawValue, int32 i)
 {
-    const int32 ifc = VQO_PINNED ? t_VqoPinned.ifc : m_DataOutInterface.load();
+    if (VQO_PINNED) {
+        return ScaledRaw(rawValue, i, t_VqoPinned.ifc, t_VqoPinned.word1, t_VqoPinned.range);
+    }
+    return ScaledRaw(rawValue, i, m_DataOutInterface.load(), m_Output.m_Word1.load(),
+                     m_SensorInfo[Ch1].m_Range[UPPER].load());
+}
+
+double SensorVQ_QNV::ScaledRaw(int32 rawValue, int32 i, int32 ifc, uint32 word1, double range)
+{
     if ((ifc != 1 && ifc != 2) || i < 0 || i > 38) {
         return double(rawValue);
     }
@@ -253,11 +284,9 @@ double SensorVQ_QNV::RawToScaled(int32 rawValue, int32 i)
     const uint32 raw = uint32(rawValue);
     switch (VqoKindOf(i)) {
     case kVqoDistance: {
-        const uint32 word1 = VQO_PINNED ? t_VqoPinned.word1 : m_Output.m_Word1.load();
         if (eth) {
             return (word1 & oUnlinMode) ? double(rawValue) / 512.0 : double(rawValue) / 1000000.0;
         }
-        const double range = VQO_PINNED ? t_VqoPinned.range : m_SensorInfo[Ch1].m_Range[UPPER].load();
         if (range == 0.0) {
             return double(rawValue);
         }
@@ -290,6 +319,27 @@ double SensorVQ_QNV::ScaleOutputValue(int32 rawValue, int32 valueIndex)
     return RawToScaled(rawValue, ValueOutputIndex(valueIndex));
 }
 
+double SensorVQ_QNV::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
+{
+    const VqoPinned& p = t_VqoPinned;
+    if (p.owner != this) {
+        return SensorVQ::ScaleRawValue(rawValue, valueIndex, companion);
+    }
+    const int32 i = valueIndex >= 0 && valueIndex < kMaxValues ? p.selected[valueIndex] : -1;
+    if (i < 0 || i > 38) {
+        return 0.0;
+    }
+    if (IsValidRaw(uint32(rawValue), i, p.ifc, p.word1)) {
+        const double scaled = ScaledRaw(rawValue, i, p.ifc, p.word1, p.range);
+        m_LastValue[i] = scaled;
+        return scaled;
+    }
+    if (IsRawErrorValue(rawValue, valueIndex)) {
+        return ErrorValueReplacement(rawValue, valueIndex);
+    }
+    return -1e10;
+}
+
 ERR_CODE SensorVQ_QNV::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
                                     double* timestamp)
 {
@@ -313,7 +363,11 @@ int32 SensorVQ_QNV::SensorTimestampKind()
 
 void SensorVQ_QNV::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
 {
-    if (ValueOutputIndex(valueIndex) == 29) {
+    // Called for every value of a frame: the pinned layout when there is one.
+    const VqoPinned& p = t_VqoPinned;
+    const int32 i = p.owner == this ? (valueIndex >= 0 && valueIndex < kMaxValues ? p.selected[valueIndex] : -1)
+                                    : OutputAt(valueIndex);
+    if (i == 29) {
         m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 29) * 1000.0;
     }
 }

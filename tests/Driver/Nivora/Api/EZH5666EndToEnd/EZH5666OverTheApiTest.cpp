@@ -3,6 +3,7 @@
 // and the commands that work on it. Only the public header is used.
 #include "Nivora.h"
 
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,4 +452,82 @@ TEST_F(EZH5666OverTheApi, StateErrorAndVideoSignalTexts)
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#3"), "Linearized");
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#4"), "LightSpectrum");
     EXPECT_EQ(EzhText(m_Handle, "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=2");
+}
+
+TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
+{
+    Create();
+    m_Sim.SetEntry("answer", "MEASMODE", "VIDEOSPECTRUM");
+    m_Sim.SetEntry("answer", "OUTVIDEO", "RAW LIGHT");
+    m_Sim.SetEntry("video", "every", "4");
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
+    EXPECT_EQ(EzhInt(m_Handle, "IA_VideoSignalsPerFrame"), 2);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        int32_t code = -1;
+        for (int i = 0; i < 400 && code != 0; ++i) {
+            code = ExecSCmd(m_Handle, "Get_Video");
+            if (code != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_EQ(code, 0) << EzhError(m_Handle);
+        std::vector<char> raw(4096);
+        std::vector<char> light(4096);
+        uint32_t rawLen = uint32_t(raw.size());
+        uint32_t lightLen = uint32_t(light.size());
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw", raw.data(), &rawLen), 0);
+        ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoLight", light.data(), &lightLen), 0);
+        ASSERT_EQ(rawLen, 512u);
+        ASSERT_EQ(lightLen, 512u);
+        // The record by its first two pixels, then every pixel of both.
+        auto pixel = [](const std::vector<char>& v, int j) {
+            return uint16_t(uint8_t(v[size_t(2 * j)]) | uint8_t(v[size_t(2 * j + 1)]) << 8);
+        };
+        uint64_t record = 0;
+        bool found = false;
+        for (uint64_t n = 0; n < 200000 && !found; ++n) {
+            found = NivoraSim::InterleavedVideoPixel(n, 0, 0) == pixel(raw, 0) &&
+                    NivoraSim::InterleavedVideoPixel(n, 0, 1) == pixel(raw, 1);
+            record = n;
+        }
+        ASSERT_TRUE(found);
+        for (int j = 0; j < 256; ++j) {
+            ASSERT_EQ(pixel(raw, j), NivoraSim::InterleavedVideoPixel(record, 0, j)) << j;
+            ASSERT_EQ(pixel(light, j), NivoraSim::InterleavedVideoPixel(record, 3, j)) << j;
+        }
+    }
+}
+
+TEST_F(EZH5666OverTheApi, SetupRecordCarriesTheColourTable)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1), 0);
+    const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
+    ASSERT_TRUE(r == 0 || r == -26) << EzhError(m_Handle);
+    const std::string record = EzhText(m_Handle, "SA_SetupRecord");
+    const size_t table = record.find("\r\n# Color Table\r\n");
+    ASSERT_NE(table, std::string::npos) << record;
+    const size_t clear = record.find("S_Command=\"Clear_ColorTable\"", table);
+    const size_t mapping = record.find("S_Command=\"Reset_ColorMapping\"", table);
+    const size_t red = record.find("S_Command=\"Edit_Color\" SP_Pos=1 SP_ColorName=\"Signal red\"", table);
+    const size_t blue = record.find("SP_Pos=2 SP_ColorName=\"Sky blue\"", table);
+    ASSERT_NE(clear, std::string::npos) << record;
+    ASSERT_NE(mapping, std::string::npos) << record;
+    ASSERT_NE(red, std::string::npos) << record;
+    ASSERT_NE(blue, std::string::npos) << record;
+    EXPECT_LT(clear, mapping);
+    EXPECT_LT(mapping, red);
+    EXPECT_LT(red, blue);
+    EXPECT_NE(record.find("SP_L*=45.12", red), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_ColorDescription\"", red), std::string::npos) << record;
+    // The thresholds of each colour, two blanks in front, the name once.
+    EXPECT_NE(record.find("\r\n  S_Command=\"Set_ColorThresholds\" SP_ColorName=\"Sky blue\" SP_Delta_E_L=2.0"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_WhiteLED\" SP_WhiteLED=50"), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_StatisticSignal\""), std::string::npos) << record;
 }

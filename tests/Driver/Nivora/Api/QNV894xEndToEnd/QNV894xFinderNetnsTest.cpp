@@ -247,11 +247,14 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         EXPECT_EQ(device.Packets().size(), before) << protocol;
     }
 
-    // The UPnP configuration datagram, acknowledged by the device.
+    // The UPnP configuration datagram, acknowledged by the device: named for
+    // the first model, the default for the second.
     ClearAllParameters(handle);
     SetParameterString(handle, "S_Command", "Set_IPConfig");
     SetParameterInt(handle, "IP_SensorType", type);
-    SetParameterString(handle, "IP_SearchProtocol", "SSDP");
+    if (type == 67) {
+        SetParameterString(handle, "IP_SearchProtocol", "SSDP");
+    }
     SetParameterString(handle, "IP_UUID", uuid.empty() ? identity.uuid.c_str() : uuid.c_str());
     SetParameterString(handle, "IP_Password", "Qnv8940-Secret");
     SetParameterString(handle, "IP_NewIPAddress", "10.215.89.7");

@@ -5,11 +5,14 @@
 // properties. Only the public header is used.
 #include "Nivora.h"
 
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -347,6 +350,265 @@ TEST(VQ_QNVOverTheApi, AnswersBecomeParameters)
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName"), "Air");
     EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd"), 1.000293);
     EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 1);
+}
+
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// The four Set_Output… commands of one interface: the flags named in on
+// (as "Distance3", "Thickness46", "StatisticMax", "AdditionalState") set,
+// every other flag of the four groups cleared.
+std::vector<std::string> Selection(const char* ifc, const std::vector<std::string>& on)
+{
+    struct Group {
+        const char* command;
+        std::vector<std::string> flags;
+    };
+    std::vector<std::string> thick;
+    for (const char* t : {"12", "13", "14", "15", "16", "23", "24", "25", "26", "34", "35", "36", "45", "46", "56"}) {
+        thick.push_back(std::string("Thickness") + t);
+    }
+    const Group groups[] = {
+        {"Distance", {"Distance1", "Distance2", "Distance3", "Distance4", "Distance5", "Distance6"}},
+        {"Thickness", thick},
+        {"Statistic", {"StatisticMin", "StatisticMax", "StatisticPeak2Peak"}},
+        {"Additional",
+         {"AdditionalShutterTime", "AdditionalEncoder1", "AdditionalEncoder2", "AdditionalEncoder3",
+          "AdditionalCounter", "AdditionalTimestamp", "AdditionalIntensity", "AdditionalState",
+          "AdditionalTrgTimeDiff", "AdditionalMeasrate"}},
+    };
+    std::vector<std::string> commands;
+    for (const Group& g : groups) {
+        std::string text = std::string("S_Command=Set_Output") + g.command + "_" + ifc;
+        for (const std::string& flag : g.flags) {
+            bool set = false;
+            for (const std::string& o : on) {
+                set = set || flag == o;
+            }
+            text += " SP_Output" + flag + "_" + ifc + "=" + (set ? "1" : "0");
+        }
+        commands.push_back(text);
+    }
+    return commands;
+}
+
+TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
+{
+    MultiPeak s(kQNV8904, true);
+    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    // Every flag of every group on.
+    std::vector<std::string> all = {"Distance1", "Distance2", "Distance3", "Distance4", "Distance5", "Distance6",
+                                    "StatisticMin", "StatisticMax", "StatisticPeak2Peak", "AdditionalShutterTime",
+                                    "AdditionalEncoder1", "AdditionalEncoder2", "AdditionalEncoder3",
+                                    "AdditionalCounter", "AdditionalTimestamp", "AdditionalIntensity",
+                                    "AdditionalState", "AdditionalTrgTimeDiff", "AdditionalMeasrate"};
+    for (const char* t : {"12", "13", "14", "15", "16", "23", "24", "25", "26", "34", "35", "36", "45", "46", "56"}) {
+        all.push_back(std::string("Thickness") + t);
+    }
+    for (const std::string& command : Selection("RS422", all)) {
+        ASSERT_EQ(s.Run(command), 0) << command << ": " << ErrorText(s.Handle());
+    }
+    std::vector<int32_t> expected = {27, 38, 31, 32, 33, 28, 29, 6, 0, 7, 1, 8, 2, 9, 3, 10, 4, 11, 5, 30, 37};
+    for (int32_t t = 12; t <= 26; ++t) {
+        expected.push_back(t);
+    }
+    expected.insert(expected.end(), {34, 35, 36});
+    EXPECT_EQ(s.Layout(), expected);
+    std::string line = "transmittedDataCnt= 39, selectedData[]= ";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        line += (i ? ", " : "") + std::to_string(expected[i]);
+    }
+    const std::string log = s.Log();
+    const size_t logged = log.find("transmittedDataCnt= 39,");
+    EXPECT_NE(log.find(line), std::string::npos)
+        << line << "\n" << (logged == std::string::npos ? std::string("(none)") : log.substr(logged, 200));
+
+    // Distance 1 with its intensity; unlinearised the distance goes first.
+    for (const std::string& command : Selection("RS422", {"Distance1", "AdditionalIntensity"})) {
+        ASSERT_EQ(s.Run(command), 0) << command << ": " << ErrorText(s.Handle());
+    }
+    EXPECT_EQ(s.Layout(), (std::vector<int32_t>{6, 0}));
+    ASSERT_EQ(s.Run("S_Command=Set_UnlinearizedMode SP_UnlinearizedMode=1"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 6}));
+}
+
+TEST(VQ_QNVOverTheApi, ValuesScaledAndErrorValuesOverBothInterfaces)
+{
+    struct Case {
+        const Model* model;
+        bool network;
+        std::vector<std::string> on;
+        const char* slot;  // the simulator's keyword of the value
+        int32_t index;     // its output index
+        uint32_t raw;
+        double scaled;
+    };
+    const Case cases[] = {
+        {&kQNV8904, false, {"Distance1"}, "DIST1", 0, 163768, 10.0},
+        {&kQNV8904, false, {"Distance1"}, "DIST1", 0, 262076, -10000000004.0},
+        {&kQNV8904, false, {"Distance1"}, "DIST1", 0, 262081, -1e10},
+        {&kQNV8904, true, {"Distance1"}, "DIST1", 0, 1500000, 1.5},
+        {&kQNV8904, true, {"Distance1"}, "DIST1", 0, 0x7FFFFFFA, -10000000005.0},
+        {&kQNV8904, true, {"Distance1"}, "DIST1", 0, 0x7FFFFFF6, -1e10},
+        {&kQNV8904, true, {"Distance1", "AdditionalIntensity"}, "INTENSITY&DIST1", 6, 0x00010400, 100.0},
+        {&kQNV8904, true, {"Distance1", "AdditionalIntensity"}, "INTENSITY&DIST1", 6, 0x00000C00, -1e10},
+        {&kQNV8904, false, {"AdditionalShutterTime"}, "SHUTTER", 27, 1000, 100.0},
+        {&kQNV8904, true, {"AdditionalShutterTime"}, "SHUTTER", 27, 0x500003E8, 25.0},
+        {&kQNV8904, true, {"AdditionalShutterTime"}, "SHUTTER", 27, 0x000003E8, -1e10},
+        {&kQNV8954, true, {"AdditionalShutterTime"}, "SHUTTER", 27, 0x000003E8, 25.0},
+        {&kQNV8954, false, {"AdditionalTrgTimeDiff"}, "TRIGTIMEDIFF", 37, 33333, 3333.3},
+        {&kQNV8954, false, {"AdditionalTrgTimeDiff"}, "TRIGTIMEDIFF", 37, 33334, -1e10},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.model->name) + (c.network ? " TCP/IP " : " RS-422 ") + c.slot + " " +
+                                 std::to_string(c.raw);
+        MultiPeak s(*c.model);
+        s.Sim().SetEntry("answer", "SENSORINFO",
+                         "\r\nPosition: 1\r\nSensor name: HEAD\r\nSerial number: 12345\r\n"
+                         "Measurement range: 10.000 mm");
+        s.Sim().SetEntry("value", c.slot, std::to_string(c.raw));
+        ASSERT_EQ(c.network ? s.OpenNetwork() : s.OpenSerial(), 0) << what << ": " << ErrorText(s.Handle());
+        const char* ifc = c.network ? "ETH" : "RS422";
+        for (const std::string& command : Selection(ifc, c.on)) {
+            ASSERT_EQ(s.Run(command + " CP_MultiParamObligatory=0"), 0) << what << ": " << ErrorText(s.Handle());
+        }
+        const std::vector<int32_t> layout = s.Layout();
+        const auto at = std::find(layout.begin(), layout.end(), c.index);
+        ASSERT_NE(at, layout.end()) << what;
+        s.Sim().SetEntry("stream", "rate", "500");
+        s.Sim().SetStreaming(true);
+        std::vector<int32_t> raw;
+        std::vector<double> scaled;
+        ASSERT_TRUE(s.FrameWith(int32_t(layout.size()), int32_t(at - layout.begin()), int32_t(c.raw), raw, scaled))
+            << what;
+        EXPECT_NEAR(scaled[size_t(at - layout.begin())], c.scaled, 1e-9 * std::max(1.0, std::fabs(c.scaled))) << what;
+    }
+}
+
+TEST(VQ_QNVOverTheApi, PacketFlagsChangeTheLayout)
+{
+    MultiPeak s(kQNV8904, true);
+    s.Sim().SetEntry("answer", "OUTDIST_ETH", "DIST1");
+    s.Sim().SetEntry("answer", "OUTTHICK_ETH", "NONE");
+    s.Sim().SetEntry("answer", "OUTADD_ETH", "NONE");
+    s.Sim().SetEntry("answer", "REFRACCORR", "ON 3");
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0}));
+    // Slowly: every packet is logged.
+    s.Sim().SetEntry("stream", "rate", "50");
+    s.Sim().SetStreaming(true);
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    s.Sim().SetEntry("value", "DIST1", "1000");
+    ASSERT_TRUE(s.FrameWith(1, 0, 1000, raw, scaled));
+
+    // The controller adds distance 2 on its own: the packets say so.
+    s.Sim().SetEntry("answer", "OUTDIST_ETH", "DIST1 DIST2");
+    s.Sim().SetEntry("value", "DIST2", "2000");
+    ASSERT_TRUE(s.FrameWith(2, 1, 2000, raw, scaled));
+    const std::string log = s.Log();
+    EXPECT_NE(log.find("Change m_Output.oDistance2 from 0 to 1"), std::string::npos);
+    EXPECT_NE(log.find("Change m_MeasureMode from MEASURE_DISTANCE (0) to MEASURE_UNKNOWN (-1)"), std::string::npos);
+    EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 1}));
+
+    // A thickness of peaks 4 and 6 with three peaks set: six peaks then.
+    s.Sim().SetEntry("answer", "OUTTHICK_ETH", "THICK46");
+    s.Sim().SetEntry("value", "THICK46", "3000");
+    ASSERT_TRUE(s.FrameWith(3, 2, 3000, raw, scaled));
+    EXPECT_NE(s.Log().find("Change m_NumberOfPeaks from 3 to 6"), std::string::npos);
+    EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 1, 25}));
+}
+
+
+TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
+{
+    {
+        MultiPeak s(kQNV8904);
+        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
+        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), 25000.0);
+        EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
+        const std::string rates = Text(s.Handle(), "CA_SupportedBaudrates");
+        EXPECT_EQ(rates.rfind("115200\r\n4000000\r\n", 0), 0u) << rates;
+        EXPECT_EQ(rates.substr(rates.size() - 6), "\r\n9600") << rates;
+        EXPECT_EQ(Occurrences(rates, "\r\n"), 11u) << rates;
+
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        const std::string errors = Text(s.Handle(), "SA_SensorErrorValueText");
+        EXPECT_EQ(errors.rfind("0: Unknown sensor error value\r\n-1: ", 0), 0u) << errors;
+        const std::string last = "-7: Measuring value cannot be calculated\r\n";
+        ASSERT_GE(errors.size(), last.size()) << errors;
+        EXPECT_EQ(errors.substr(errors.size() - last.size()), last) << errors;
+        for (const char* line : {"\r\n-2: ", "\r\n-3: ", "\r\n-4: ", "\r\n-5: ", "\r\n-6: "}) {
+            EXPECT_NE(errors.find(line), std::string::npos) << line << errors;
+        }
+
+        ASSERT_EQ(s.Run("S_Command=Get_SensorStateDescription"), 0) << ErrorText(s.Handle());
+        const std::string states = Text(s.Handle(), "SA_SensorStateDescription");
+        EXPECT_EQ(states.rfind("0x00000001: Peak starts too early:|active", 0), 0u) << states;
+        EXPECT_NE(states.find("0x00003000: LED Status:off|green|red|yellow"), std::string::npos) << states;
+    }
+
+    // Video over Ethernet: six signals; in the distance mode the caller is
+    // told how to switch to the video stream, and there is nothing to undo.
+    MultiPeak s(kQNV8954);
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+    EXPECT_EQ(Text(s.Handle(), "SA_PossibleVideoSignalName#6"), "Threshold");
+    EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#2"), "SP_OutputVideoDark_ETH");
+    EXPECT_EQ(Text(s.Handle(), "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=4");
+    EXPECT_EQ(Text(s.Handle(), "SA_DisableVideoModeCmd"), "");
+    // Over RS-422 there is no video.
+    MultiPeak serial(kQNV8954);
+    ASSERT_EQ(serial.OpenSerial(), 0) << ErrorText(serial.Handle());
+    serial.Run("S_Command=Get_PossibleVideoSignals");
+    EXPECT_NE(Int(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+}
+
+
+TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
+{
+    MultiPeak s(kQNV8954);
+    s.Sim().SetEntry("answer", "MEASMODE", "VIDEOSTREAM");
+    s.Sim().SetEntry("answer", "OUTVIDEO", "RAW THRES");
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ClearAllParameters(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_TransmittedDataInfo"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalsPerFrame"), 2);
+    EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName1"), "SA_VideoRaw");
+    EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName2"), "SA_VideoThreshold");
+    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalPixelCount2"), 512);
+
+    s.Sim().SetEntry("stream", "rate", "100");
+    s.Sim().SetStreaming(true);
+    ASSERT_EQ(s.Run("S_Command=Get_VideoStreamSignal CP_SensorAnswerTimeout=5000.0"), 0) << ErrorText(s.Handle());
+    const std::string raw = Text(s.Handle(), "SA_VideoRaw");
+    const std::string threshold = Text(s.Handle(), "SA_VideoThreshold");
+    ASSERT_EQ(raw.size(), 1024u);
+    ASSERT_EQ(threshold.size(), 1024u);
+    // Record r of the stream: signal 0 (raw) and 5 (threshold) of the list,
+    // pixel by pixel as the simulator made them.
+    auto pixel = [](const std::string& bytes, int j) {
+        return uint16_t(uint8_t(bytes[size_t(2 * j)]) | (uint8_t(bytes[size_t(2 * j + 1)]) << 8));
+    };
+    bool matched = false;
+    for (uint64_t record = 0; record < 1000 && !matched; ++record) {
+        bool all = true;
+        for (int j = 0; j < 512 && all; j += 37) {
+            all = pixel(raw, j) == NivoraSim::InterleavedVideoPixel(record, 0, j) &&
+                  pixel(threshold, j) == NivoraSim::InterleavedVideoPixel(record, 5, j);
+        }
+        matched = all;
+    }
+    EXPECT_TRUE(matched);
 }
 
 }  // namespace

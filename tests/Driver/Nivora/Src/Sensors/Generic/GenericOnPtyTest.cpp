@@ -24,7 +24,7 @@ using NivoraSim::GenericSensorSim;
 
 constexpr int kValues = 4;
 // The time-out the tests give a command; every answer must come well before it.
-constexpr double kCommandTimeout = 2000.0;
+constexpr double kCommandTimeout = 10000.0;
 
 double ElapsedMs(std::chrono::steady_clock::time_point since)
 {
@@ -223,7 +223,20 @@ TEST_F(GenericOnPty, AnEndCharCommandReturnsAsSoonAsTheAnswerEnds)
         EXPECT_TRUE(EndsWith(answer, "OK PING\r\n")) << c.name << ": " << answer.size();
         if (!c.streamDuringAnswers) {
             // Not the frames of the answer's delay: those were never sent.
-            EXPECT_LT(answer.size(), size_t(12 * c.delayMs / 2)) << c.name;
+            // Every frame in it was made before the device took the command.
+            // Counted back from the answer's text: a clear may have left a
+            // part of a frame at the front.
+            const size_t frameBytes = size_t(kValues) * 3;
+            const size_t framePart = answer.size() - std::string("OK PING\r\n").size();
+            const size_t frames = framePart / frameBytes;
+            const size_t first = framePart % frameBytes;
+            for (size_t f = 0; f < frames; ++f) {
+                const unsigned char* v =
+                    reinterpret_cast<const unsigned char*>(answer.data() + first + f * frameBytes);
+                const uint32_t number = uint32_t(v[0] & 0x3F) | uint32_t(v[1] & 0x3F) << 6 | uint32_t(v[2] & 0x3F) << 12;
+                EXPECT_LT(number, m_Sim.FramesBeforeLastCommand() & GenericSensorSim::kValueMask)
+                    << c.name << ": frame " << f << " of " << frames;
+            }
         }
         // The data flow on behind the answer; the frames the clear before
         // the command dropped are reported once.
@@ -305,7 +318,7 @@ TEST_F(GenericOnPty, ATimeOutCommandTakesWhatCameWithinTheTimeOut)
         ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
         const double elapsed = ElapsedMs(start);
         EXPECT_GE(elapsed, 195.0) << c.delayMs;
-        EXPECT_LT(elapsed, kCommandTimeout) << c.delayMs;
+        EXPECT_LT(elapsed, 2000.0) << c.delayMs;
         EXPECT_EQ(StringParam(p, "SA_CompleteAnswer"), c.answer) << c.delayMs;
         // The late answer still comes, after the command.
         EXPECT_TRUE(WaitUntil([&]() { return m_Sim.AnswersSent() == answered + 1; }));

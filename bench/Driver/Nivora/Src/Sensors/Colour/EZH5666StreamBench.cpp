@@ -1,0 +1,263 @@
+// The simulated EZH5666 streams "SAEM" packets (two output words) on its
+// data port at 25 kHz (12.5 times its 2000 Hz; unpaced, the flood would
+// overrun the driver's ring buffer before the conversion catches up), ten
+// frames a packet, with every value at once (94 a frame): the status
+// values, the seven colour spaces, the sixteen distances and the minimal
+// distance with three components each (delta mode BOX), the colour numbers
+// and the three statistics of X, Y and Z. Such a header names both kinds
+// of output, so the measure and distance modes step one way and back in
+// every packet: the header check must not take that for a change. Once
+// into libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the
+// same run, into a plain recv() loop that parses the packets. Both check
+// the frame counter, so a lost frame shows on either side. The driver must
+// reach 10 000 frames a second (five times the sensor's rate); the CPU time
+// of the process per million values is reported (the simulator's thread
+// runs in the same process and is in it, on both sides).
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace EZH5666Bench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kFrames = 100000;
+constexpr int kValues = 94;
+// The counter's place in a frame: behind the four status and four light values.
+constexpr int kCounterAt = 8;
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void Configure(NivoraSim::AsciiSensorSim& sim)
+{
+    sim.LoadModel("EZH5666");
+    std::string distances;
+    for (int n = 1; n <= 16; ++n) {
+        char d[8];
+        std::snprintf(d, sizeof d, "DIST%02d", n);
+        distances += (distances.empty() ? "" : " ") + std::string(d);
+    }
+    sim.SetEntry("answer", "MEASMODE", "COLORDETECTION");
+    sim.SetEntry("answer", "DISTANCEMODE", "SELECTION");
+    sim.SetEntry("answer", "DELTAMODE", "BOX");
+    sim.SetEntry("answer", "STATISTICSIGNAL", "XYZ");
+    sim.SetEntry("answer", "OUTSTATUS_ETH",
+                 "FRAMERATE SHUTTERTIME TEMP_VIDEO TEMP_LQ LM_RED LM_GREEN LM_BLUE LM_BRIGHT COUNTER TIMESTAMP ERROR");
+    sim.SetEntry("answer", "OUTCOLOR_ETH", "XYZ RGB LAB LUV LCH LAB99 LCH99");
+    sim.SetEntry("answer", "OUTDIST_ETH", distances + " MINDIST DETECTID MINDISTID");
+    sim.SetEntry("answer", "OUTSTATISTIC_ETH", "MIN MAX PEAK2PEAK");
+    sim.SetEntry("stream", "perpacket", "10");
+    sim.SetEntry("stream", "rate", "25000");
+}
+
+std::string Error(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+struct Run {
+    uint64_t frames = 0;
+    uint64_t lost = 0;
+    uint64_t bytes = 0;
+    double seconds = 0.0;
+    double cpu = 0.0;
+    int32_t perFrame = 0;
+    std::string error;
+};
+
+Run Driver()
+{
+    Run run;
+    NivoraSim::AsciiSensorSim sim;
+    Configure(sim);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(35);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        run.error = Error(handle);
+        ReleaseSensorInstance(handle);
+        return run;
+    }
+    ExecSCmd(handle, "Get_TransmittedDataInfo");
+    GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
+    std::vector<int32_t> raw(size_t(kValues) * 4096);
+    std::vector<double> scaled(raw.size());
+    int32_t expected = -1;
+    sim.SetStreamLimit(kFrames);
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0 && r != -26) {
+            run.error = Error(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t f = 0; f + kValues <= read; f += kValues) {
+            const int32_t counter = raw[size_t(f + kCounterAt)];
+            if (expected >= 0 && counter != expected) {
+                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
+            }
+            expected = (counter + 1) & 0x3FFFF;
+            ++run.frames;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    // The simulator's thread runs in this process too: its share is in here.
+    run.cpu = CpuSeconds() - cpu0;
+    run.bytes = run.frames * uint64_t(kValues) * 4;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    if (run.frames < kFrames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+Run Drain()
+{
+    Run run;
+    NivoraSim::AsciiSensorSim sim;
+    Configure(sim);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.DataTcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        run.error = "no data port";
+        return run;
+    }
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sim.SetStreamLimit(kFrames);
+    std::vector<uint8_t> buf(1 << 20);
+    size_t have = 0;
+    uint32_t expected = 0;
+    bool first = true;
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, buf.data() + have, buf.size() - have, 0);
+        if (n <= 0) {
+            break;
+        }
+        last = Clock::now();
+        have += size_t(n);
+        run.bytes += uint64_t(n);
+        size_t at = 0;
+        while (have - at >= 28) {
+            const uint8_t* h = buf.data() + at;
+            const uint32_t frameLen = uint32_t(h[20]) | uint32_t(h[21]) << 8;
+            const uint32_t frames = uint32_t(h[22]) | uint32_t(h[23]) << 8;
+            const uint32_t counter = uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 |
+                                     uint32_t(h[27]) << 24;
+            const size_t size = 28 + size_t(frameLen) * frames;
+            if (have - at < size) {
+                break;
+            }
+            if (!first && counter != expected) {
+                run.lost += counter - expected;
+            }
+            first = false;
+            expected = counter + frames;
+            run.frames += frames;
+            at += size;
+        }
+        std::memmove(buf.data(), buf.data() + at, have - at);
+        have -= at;
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    run.cpu = CpuSeconds() - cpu0;
+    close(fd);
+    sim.Stop();
+    if (run.frames < kFrames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+void BM_EZH5666Packets(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Run driver = Driver();
+        const Run drain = Drain();
+        state.SetIterationTime(driver.seconds);
+        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+        const double drainFps = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+        const double values = double(driver.frames) * kValues;
+        state.counters["values_per_frame"] = double(driver.perFrame);
+        state.counters["frames_per_s"] = driverFps;
+        state.counters["drain_frames_per_s"] = drainFps;
+        state.counters["ratio_to_drain"] = drainFps > 0 ? driverFps / drainFps : 0.0;
+        state.counters["cpu_s_per_million_values"] = values > 0 ? driver.cpu / values * 1e6 : 0.0;
+        state.counters["drain_cpu_s_per_million_values"] =
+            drain.frames > 0 ? drain.cpu / (double(drain.frames) * kValues) * 1e6 : 0.0;
+        state.counters["lost_frames"] = double(driver.lost);
+        state.counters["drain_lost_frames"] = double(drain.lost);
+        if (!driver.error.empty() || !drain.error.empty()) {
+            state.SkipWithError((driver.error + " / " + drain.error).c_str());
+        } else if (driver.perFrame != kValues) {
+            state.SkipWithError("the driver describes another frame");
+        } else if (driver.lost != 0 || drain.lost != 0) {
+            state.SkipWithError("frames lost");
+        } else if (driverFps < 10000.0) {
+            state.SkipWithError("fewer than 10000 frames a second");
+        }
+    }
+}
+BENCHMARK(BM_EZH5666Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace EZH5666Bench

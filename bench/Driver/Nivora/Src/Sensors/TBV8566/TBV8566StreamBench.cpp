@@ -1,0 +1,385 @@
+// The simulated TBV8566 streams "DATA" packets on its data port, unpaced,
+// with every value a frame can hold: the 68 output values, ten calculations
+// and the three values of ten statistic signals (108 a frame). Once into
+// libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the same run,
+// into a plain recv() loop that parses the packets. Both check the frame
+// counter, so a lost frame shows on either side. The driver must reach
+// 25 000 frames a second (five times the sensor's 5000 Hz) and half the
+// drain's bytes a second. The second benchmark selects the Raw, Light and
+// Raw2D video signals, a packet of its own behind every frame, and reads
+// both per frame (Get_VideoStreamSignal, then TransferDataTS); 700 frames a
+// second or more, no record skipped.
+#include "Nivora.h"
+
+#include "AsciiPromptHttpVideo.h"
+#include "AsciiSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kT66Frames = 200000;
+constexpr int kT66Values = 108;
+
+// The model's stream order without the video signals: every value a frame
+// can carry, in the sensor's output order.
+std::vector<std::string> T66AllValues()
+{
+    std::vector<std::string> words;
+    std::ifstream file(NivoraSim::AsciiSensorSim::ModelScriptPath("TBV8566"));
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream in(line);
+        std::string directive;
+        std::string key;
+        in >> directive >> key;
+        if (directive == "stream" && key == "order") {
+            for (std::string w; in >> w;) {
+                words.push_back(w);
+            }
+        }
+    }
+    return words;
+}
+
+std::string T66Join(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& w : words) {
+        out += (out.empty() ? "" : " ") + w;
+    }
+    return out;
+}
+
+void T66Configure(NivoraSim::AsciiSensorSim& sim, bool video, int& counterSlot)
+{
+    sim.LoadModel("TBV8566");
+    const std::vector<std::string> all = T66AllValues();
+    counterSlot = -1;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == "COUNTER") {
+            counterSlot = int(i);
+        }
+    }
+    std::string comp;
+    for (int n = 1; n <= 10; ++n) {
+        comp += "\r\nCOMP " + std::to_string(n) + " CALC 1.000 A 1.000 B 0.000 " +
+                (n == 4 ? std::string("C4") : "CALC" + std::to_string(n));
+    }
+    sim.SetEntry("answer", "COMP", comp);
+    std::string stats;
+    for (const char* s : {"SEG1_A", "D", "A", "B", "C", "SEG1_B", "SEG1_D", "SEG1_C", "SEG2_A", "SEG2_B"}) {
+        stats += std::string("\r\nSTATISTICSIGNAL ") + s + " INFINITE";
+    }
+    sim.SetEntry("answer", "STATISTICSIGNAL", stats);
+    sim.SetEntry("answer", "OUT_ETH", video ? "RAW LIGHT RAW2D COUNTER" : T66Join(all));
+    sim.SetEntry("video", "every", "1");
+    sim.SetEntry("stream", "perpacket", video ? "1" : "10");
+    // Above the rates asked (700 and 25 000 a second).
+    sim.SetEntry("stream", "rate", video ? "3000" : "30000");
+}
+
+std::string T66Error(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+struct T66Run {
+    uint64_t frames = 0;
+    uint64_t lost = 0;
+    uint64_t bytes = 0;
+    double seconds = 0.0;
+    std::string error;
+};
+
+int32_t T66Open(NivoraSim::AsciiSensorSim& sim, std::string& error)
+{
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(70);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        error = T66Error(handle);
+        ReleaseSensorInstance(handle);
+        return -1;
+    }
+    return handle;
+}
+
+T66Run T66Driver()
+{
+    T66Run run;
+    NivoraSim::AsciiSensorSim sim;
+    int counterSlot = -1;
+    T66Configure(sim, false, counterSlot);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    const int32_t handle = T66Open(sim, run.error);
+    if (handle < 0) {
+        return run;
+    }
+    std::vector<int32_t> raw(size_t(kT66Values) * 4096);
+    std::vector<double> scaled(raw.size());
+    int32_t expected = -1;
+    int32_t perFrame = 0;
+    ExecSCmd(handle, "Get_TransmittedDataInfo");
+    GetParameterInt(handle, "IA_ValuesPerFrame", &perFrame);
+    sim.SetStreamLimit(kT66Frames);
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kT66Frames && Clock::now() - last < std::chrono::seconds(3)) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0 && r != -26) {
+            run.error = T66Error(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t f = 0; f + kT66Values <= read; f += kT66Values) {
+            const int32_t counter = raw[size_t(f + counterSlot)];
+            if (expected >= 0 && counter != expected) {
+                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
+            }
+            expected = (counter + 1) & 0x3FFFF;
+            ++run.frames;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    run.bytes = run.frames * uint64_t(kT66Values) * 4;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    if (run.error.empty() && perFrame != kT66Values) {
+        run.error = "the driver lays out " + std::to_string(perFrame) + " values a frame";
+    }
+    if (run.frames + run.lost < kT66Frames && run.error.empty()) {
+        run.error = "frames missing (" + std::to_string(run.frames) + " read)";
+    }
+    return run;
+}
+
+T66Run T66Drain()
+{
+    T66Run run;
+    NivoraSim::AsciiSensorSim sim;
+    int counterSlot = -1;
+    T66Configure(sim, false, counterSlot);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(true);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.DataTcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        run.error = "no data port";
+        return run;
+    }
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sim.SetStreamLimit(kT66Frames);
+    std::vector<uint8_t> buf(1 << 20);
+    size_t have = 0;
+    uint32_t expected = 0;
+    bool first = true;
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    auto u32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    while (run.frames < kT66Frames && Clock::now() - last < std::chrono::seconds(3)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, buf.data() + have, buf.size() - have, 0);
+        if (n <= 0) {
+            break;
+        }
+        last = Clock::now();
+        have += size_t(n);
+        run.bytes += uint64_t(n);
+        size_t at = 0;
+        // "DATA", 8 bytes, video length, frame length, frames, counter.
+        while (have - at >= 28) {
+            const uint8_t* h = buf.data() + at;
+            const uint32_t videoLen = u32(h + 12);
+            const uint32_t frameLen = u32(h + 16);
+            const uint32_t frames = u32(h + 20);
+            const size_t size = 28 + size_t(videoLen) + size_t(frameLen) * frames;
+            if (have - at < size) {
+                break;
+            }
+            const uint32_t counter = u32(h + 28 + videoLen + size_t(counterSlot) * 4);
+            if (!first && counter != expected) {
+                run.lost += (counter - expected) & 0x3FFFF;
+            }
+            first = false;
+            expected = (counter + frames) & 0x3FFFF;
+            run.frames += frames;
+            at += size;
+        }
+        std::memmove(buf.data(), buf.data() + at, have - at);
+        have -= at;
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    close(fd);
+    sim.Stop();
+    if (run.frames + run.lost < kT66Frames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+void BM_TBV8566Packets(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const T66Run driver = T66Driver();
+        const T66Run drain = T66Drain();
+        state.SetIterationTime(driver.seconds > 0 ? driver.seconds : 1e-9);
+        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+        const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
+        const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
+        state.counters["frames_per_s"] = driverFps;
+        state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+        state.counters["bytes_per_s"] = driverBps;
+        state.counters["drain_bytes_per_s"] = drainBps;
+        state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
+        state.counters["lost_frames"] = double(driver.lost);
+        state.counters["drain_lost_frames"] = double(drain.lost);
+        if (!driver.error.empty() || !drain.error.empty()) {
+            state.SkipWithError((driver.error + " / " + drain.error).c_str());
+        } else if (driver.lost != 0 || drain.lost != 0) {
+            state.SkipWithError("frames lost");
+        } else if (driverFps < 25000.0) {
+            state.SkipWithError("fewer than 25000 frames a second");
+        } else if (driverBps < 0.5 * drainBps) {
+            state.SkipWithError("less than half the drain's bytes a second");
+        }
+    }
+}
+BENCHMARK(BM_TBV8566Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TBV8566VideoPerFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NivoraSim::AsciiSensorSim sim;
+        int counterSlot = -1;
+        T66Configure(sim, true, counterSlot);
+        if (!sim.StartTcp()) {
+            state.SkipWithError("no simulator");
+            return;
+        }
+        sim.SetStreaming(false);
+        sim.SetPaced(true);
+        std::string error;
+        const int32_t handle = T66Open(sim, error);
+        if (handle < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        constexpr uint64_t kFrames = 5000;
+        sim.SetStreamLimit(kFrames);
+        const Clock::time_point start = Clock::now();
+        sim.SetStreaming(true);
+        uint64_t frames = 0;
+        uint64_t skipped = 0;
+        int warnings = 0;
+        int64_t previous = -1;
+        std::vector<char> pixels(8192);
+        int32_t values[4];
+        double scaled[4];
+        while (frames < kFrames && error.empty()) {
+            int32_t r = -1;
+            for (int i = 0; i < 4000 && r != 0; ++i) {
+                r = ExecSCmd(handle, "Get_VideoStreamSignal");
+                if (r == -26 && warnings++ < 2) {
+                    r = -1;
+                }
+            }
+            if (r != 0) {
+                error = T66Error(handle);
+                break;
+            }
+            uint32_t len = uint32_t(pixels.size());
+            GetParameterBinary(handle, "SA_VideoRaw2D", pixels.data(), &len);
+            // The frame number from the first pixel of Raw2D.
+            const uint16_t p0 = uint16_t(uint8_t(pixels[0]) | uint8_t(pixels[1]) << 8);
+            int64_t record = previous + 1;
+            if (NivoraSim::SignalVideoPixel(uint64_t(record), 2, 0, true) != p0) {
+                for (int64_t k = record + 1; k < record + 100000; ++k) {
+                    if (NivoraSim::SignalVideoPixel(uint64_t(k), 2, 0, true) == p0) {
+                        skipped += uint64_t(k - record);
+                        record = k;
+                        break;
+                    }
+                }
+            }
+            previous = record;
+            int32_t read = 0;
+            double stamp = 0.0;
+            for (int i = 0; i < 4000 && read == 0; ++i) {
+                const int32_t t = TransferDataTS(handle, values, scaled, 1, &read, &stamp);
+                if (t != 0 && t != -26) {
+                    error = T66Error(handle);
+                    break;
+                }
+            }
+            ++frames;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+        sim.Stop();
+        state.SetIterationTime(seconds);
+        const double fps = seconds > 0 ? double(frames) / seconds : 0.0;
+        state.counters["frames_per_s"] = fps;
+        state.counters["skipped_records"] = double(skipped);
+        state.counters["start_warnings"] = double(warnings);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+        } else if (skipped != 0) {
+            state.SkipWithError("video records skipped");
+        } else if (fps < 700.0) {
+            state.SkipWithError("fewer than 700 frames a second");
+        }
+    }
+}
+BENCHMARK(BM_TBV8566VideoPerFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
