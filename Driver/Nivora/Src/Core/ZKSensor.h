@@ -419,6 +419,9 @@ public:
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
     // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
     ERR_CODE ConnectionLostError();
+    // A data call's result when the link went while it ran: the loss alone,
+    // not what the gone port said on the way out.
+    ERR_CODE LossOver(ERR_CODE result);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
     ERR_CODE SetError(const char* text);
     ERR_CODE SetError(int32 code, const char* location, const char* text);

@@ -306,7 +306,7 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     // Counting the frames also skips leading bytes that belong to no frame.
     values = ValuesAvailForTransferData();
     SHOW_SENSOR_ERROR(CheckTimeout());
-    return CollectErrors(true, true);
+    return LossOver(CollectErrors(true, true));
 }
 
 ERR_CODE ZKSensor::CheckTimeout()

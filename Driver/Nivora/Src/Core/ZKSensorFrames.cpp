@@ -387,7 +387,7 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
                          : 0.0;
     }
     ProcessDataAvailEvent();
-    return CollectErrors(true, true);
+    return LossOver(CollectErrors(true, true));
 }
 
 ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
@@ -454,7 +454,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
         text.Format("requested: %d, converted: %d", int(wanted), int(written));
         return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
     }
-    return CollectErrors(false, true);
+    return LossOver(CollectErrors(false, true));
 }
 
 ERR_CODE ZKSensor::CheckDataConvPossible()

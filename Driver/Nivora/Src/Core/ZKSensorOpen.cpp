@@ -414,6 +414,14 @@ ERR_CODE ZKSensor::ConnectionLostError()
     return m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed", text);
 }
 
+ERR_CODE ZKSensor::LossOver(ERR_CODE result)
+{
+    if (result == ERR_NOERROR || !m_LostConnectionText.load()) {
+        return result;
+    }
+    return ConnectionLostError();
+}
+
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)
 {
     if (which == 0 || which == 2) {

@@ -363,7 +363,11 @@ int32 SensorVQ_QNV::SensorTimestampKind()
 
 void SensorVQ_QNV::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
 {
-    if (ValueOutputIndex(valueIndex) == 29) {
+    // Called for every value of a frame: the pinned layout when there is one.
+    const VqoPinned& p = t_VqoPinned;
+    const int32 i = p.owner == this ? (valueIndex >= 0 && valueIndex < kMaxValues ? p.selected[valueIndex] : -1)
+                                    : OutputAt(valueIndex);
+    if (i == 29) {
         m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 29) * 1000.0;
     }
 }

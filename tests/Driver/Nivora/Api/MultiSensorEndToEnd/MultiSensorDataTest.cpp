@@ -3,6 +3,7 @@
 // since one shared start (18 bits of it on RS-422), so a group frame shows
 // which member frames it put together.
 #include "GroupTestSupport.h"
+#include "../../../../Support/SanitizerSkip.h"
 
 #include <thread>
 
@@ -329,8 +330,15 @@ TEST_F(GroupFrames, ReferenceTimeMatchesEveryMemberToTheMasterFrames)
             falls += WrapDiff(frames[k][1], frames[k - 1][1]) < 0 ? 1 : 0;
         }
     }
+#ifndef NIVORA_UNDER_SANITIZER
+    // How near the pairs lie is the readers' timing; an instrumented build
+    // delays them by tens of milliseconds. Order and loss are checked always.
     EXPECT_LE(far * 5, frames.size()) << "member 2 frames farther than 2.5 ms from the master's";
     EXPECT_LE(veryFar * 100, frames.size()) << "member 2 frames not the nearest";
+#else
+    static_cast<void>(far);
+    static_cast<void>(veryFar);
+#endif
     EXPECT_EQ(steps, 0u) << "master frames lost or repeated";
     EXPECT_EQ(falls, 0u) << "member 2 went back in time";
 }

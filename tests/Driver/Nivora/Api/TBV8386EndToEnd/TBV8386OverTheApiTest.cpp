@@ -181,6 +181,9 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 1), 0);
+    // The simulated sensor restarts and answers 200 ms late; a loaded or
+    // instrumented run adds to that, so wait generously for the prompt.
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0), 0);
     ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL NODEVICE\r\n");
@@ -190,6 +193,7 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0), 0);
     ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL\r\n");

@@ -5,6 +5,7 @@
 // properties. Only the public header is used.
 #include "Nivora.h"
 
+#include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,44 @@ TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
     ASSERT_EQ(serial.OpenSerial(), 0) << ErrorText(serial.Handle());
     serial.Run("S_Command=Get_PossibleVideoSignals");
     EXPECT_NE(Int(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+}
+
+
+TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
+{
+    MultiPeak s(kQNV8954);
+    s.Sim().SetEntry("answer", "MEASMODE", "VIDEOSTREAM");
+    s.Sim().SetEntry("answer", "OUTVIDEO", "RAW THRES");
+    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ClearAllParameters(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_TransmittedDataInfo"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalsPerFrame"), 2);
+    EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName1"), "SA_VideoRaw");
+    EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName2"), "SA_VideoThreshold");
+    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalPixelCount2"), 512);
+
+    s.Sim().SetEntry("stream", "rate", "100");
+    s.Sim().SetStreaming(true);
+    ASSERT_EQ(s.Run("S_Command=Get_VideoStreamSignal CP_SensorAnswerTimeout=5000.0"), 0) << ErrorText(s.Handle());
+    const std::string raw = Text(s.Handle(), "SA_VideoRaw");
+    const std::string threshold = Text(s.Handle(), "SA_VideoThreshold");
+    ASSERT_EQ(raw.size(), 1024u);
+    ASSERT_EQ(threshold.size(), 1024u);
+    // Record r of the stream: signal 0 (raw) and 5 (threshold) of the list,
+    // pixel by pixel as the simulator made them.
+    auto pixel = [](const std::string& bytes, int j) {
+        return uint16_t(uint8_t(bytes[size_t(2 * j)]) | (uint8_t(bytes[size_t(2 * j + 1)]) << 8));
+    };
+    bool matched = false;
+    for (uint64_t record = 0; record < 1000 && !matched; ++record) {
+        bool all = true;
+        for (int j = 0; j < 512 && all; j += 37) {
+            all = pixel(raw, j) == NivoraSim::InterleavedVideoPixel(record, 0, j) &&
+                  pixel(threshold, j) == NivoraSim::InterleavedVideoPixel(record, 5, j);
+        }
+        matched = all;
+    }
+    EXPECT_TRUE(matched);
 }
 
 }  // namespace

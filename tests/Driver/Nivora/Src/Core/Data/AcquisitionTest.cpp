@@ -113,6 +113,43 @@ TEST(AcquisitionTest, AnswersDuringACommandAreStoredButNoData)
     EXPECT_TRUE(path.sensor->m_SettingsChanged.load());
 }
 
+// A hung-up serial port: its line-status query fails while the reader
+// finds the hang-up, both during the same data call.
+struct HungUpInterface : FakeHWInterface {
+    using FakeHWInterface::FakeHWInterface;
+    static FakeHWInterface* Make(HWSensorHooks* owner, XJLogFileList& logs) { return new HungUpInterface(owner, logs); }
+    bool hungUp = false;
+    int CheckHWErrorAsync(ErrorMsg& out) override
+    {
+        if (hungUp) {
+            SimulateClose();
+            out.SetError(ERR_HW_COMMUNICATION, "RS232Drv::CheckError", "ClearCommError failed (Input/output error)");
+            return ERR_HW_COMMUNICATION;
+        }
+        return FakeHWInterface::CheckHWErrorAsync(out);
+    }
+};
+
+TEST(AcquisitionTest, ALinkLostDuringADataCallIsItsOnlyReport)
+{
+    DataPath path(3, 65536, &HungUpInterface::Make);
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(2, 3), 100.0));
+    static_cast<HungUpInterface*>(path.dev)->hungUp = true;
+    const std::string lost = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
+                             "unexpected! Call CloseSensor before reopening the connection.";
+    int32 values = 0;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+    EXPECT_EQ(lost, ErrorText(*path.sensor));
+    // And so is every later data call.
+    int32 raw[6] = {};
+    double scaled[6] = {};
+    int32 read = 0;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->TransferData(raw, scaled, 6, &read, nullptr));
+    EXPECT_EQ(lost, ErrorText(*path.sensor));
+    static_cast<HungUpInterface*>(path.dev)->hungUp = false;
+}
+
 TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
 {
     DataPath path;

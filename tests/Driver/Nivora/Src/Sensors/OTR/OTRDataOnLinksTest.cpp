@@ -38,6 +38,30 @@ protected:
         m_Sim.SetEntry("value", "THICK1", "0x7FFFFF0A");
         m_Sim.SetEntry("value", "01PEAK01_MIN", "-5");
     }
+    // Nothing of the stream may follow the clear: a record or a frame that
+    // arrived after it would be taken for the test's own. The device stops
+    // sending, what it sent reaches the driver (its buffer stops growing),
+    // then the clear.
+    void QuietLink()
+    {
+        m_Sim.SetStreaming(false);
+        ASSERT_TRUE(m_Sim.SettleStream());
+        HWInterface* hw = m_Sensor->DataHWDev();
+        ASSERT_NE(hw, nullptr);
+        int32 before = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const int32 filled = hw->m_RingBuffer.BufferFilled();
+                const bool settled = filled == before;
+                before = filled;
+                if (!settled) {
+                    SleepMs(100);
+                }
+                return settled;
+            },
+            20000));
+        m_Sensor->ClearData(false);
+    }
     // The newest video record (bounded wait).
     ERR_CODE ReadVideo(ParamExchange& p)
     {
@@ -139,11 +163,7 @@ TEST_F(OTRDataOnLinks, VideoBlocksBetweenRS422Frames)
     }
 
     // A frame, a block and a frame: the second frame waits for the block.
-    // Nothing of the stream may follow the clear: a record sent after it
-    // would be the newest one.
-    m_Sim.SetStreaming(false);
-    ASSERT_TRUE(m_Sim.SettleStream());
-    m_Sensor->ClearData(false);
+    ASSERT_NO_FATAL_FAILURE(QuietLink());
     int32 avail = 0;
     m_Sensor->DataAvail(avail);
     std::vector<uint16_t> sent;
@@ -192,11 +212,7 @@ TEST_F(OTRDataOnLinks, ManyFramesAtOnceStopAtTheNextVideoBlock)
     ASSERT_EQ(OpenPty(), ERR_NOERROR) << Error();
     ParamExchange streamed;
     ASSERT_EQ(ReadVideo(streamed), ERR_NOERROR) << Error();
-    // Nothing of the stream may follow the clear: a record sent after it
-    // would be the newest one.
-    m_Sim.SetStreaming(false);
-    ASSERT_TRUE(m_Sim.SettleStream());
-    m_Sensor->ClearData(false);
+    ASSERT_NO_FATAL_FAILURE(QuietLink());
     int32 avail = 0;
     m_Sensor->DataAvail(avail);
 
@@ -268,11 +284,7 @@ TEST_F(OTRDataOnLinks, DataPacketsWithVideoOverTcp)
     }
 
     // One packet: the video bytes, then the frame (counter, peak 1, peak 2).
-    // Nothing of the stream may follow the clear: a record sent after it
-    // would be the newest one.
-    m_Sim.SetStreaming(false);
-    ASSERT_TRUE(m_Sim.SettleStream());
-    m_Sensor->ClearData(false);
+    ASSERT_NO_FATAL_FAILURE(QuietLink());
     int32 avail = 0;
     m_Sensor->DataAvail(avail);
     std::string video;
