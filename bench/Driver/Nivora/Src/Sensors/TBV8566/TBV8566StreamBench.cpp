@@ -121,6 +121,16 @@ int32_t T66Open(NivoraSim::AsciiSensorSim& sim, std::string& error)
         ReleaseSensorInstance(handle);
         return -1;
     }
+    // The stream starts once the driver's data connection is there.
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!sim.DataPeer()) {
+        error = "no data connection";
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+        return -1;
+    }
     return handle;
 }
 
@@ -324,13 +334,24 @@ void BM_TBV8566VideoPerFrame(benchmark::State& state)
         std::vector<char> pixels(8192);
         int32_t values[4];
         double scaled[4];
+        const Clock::time_point deadline = start + std::chrono::seconds(30);
         while (frames < kFrames && error.empty()) {
-            int32_t r = -1;
-            for (int i = 0; i < 4000 && r != 0; ++i) {
-                r = ExecSCmd(handle, "Get_VideoStreamSignal");
-                if (r == -26 && warnings++ < 2) {
-                    r = -1;
-                }
+            if (Clock::now() > deadline) {
+                error = "30 s passed with " + std::to_string(frames) + " frames read";
+                break;
+            }
+            // Each call waits a bounded time for a record (none yet: again,
+            // until the deadline); warnings (the selection read at the
+            // start) are passed.
+            auto readVideo = [&]() {
+                SetParameterString(handle, "S_Command", "Get_VideoStreamSignal");
+                SetParameterDouble(handle, "SP_WaitVideoTimeout", 2000.0);
+                return SensorCommand(handle);
+            };
+            int32_t r = readVideo();
+            while ((r == -26 || r == -13) && Clock::now() < deadline) {
+                warnings += r == -26 ? 1 : 0;
+                r = readVideo();
             }
             if (r != 0) {
                 error = T66Error(handle);
