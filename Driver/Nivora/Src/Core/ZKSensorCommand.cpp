@@ -88,6 +88,22 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         return r;
     }
 
+    // A box's commands and the ones its hosted sensors relay through it
+    // are built one at a time: both use the box's error record.
+    struct BuildTurn {
+        ZKSensor& sensor;
+        bool held = true;
+        explicit BuildTurn(ZKSensor& s) : sensor(s) { sensor.LockCommandExchange(true); }
+        void Release()
+        {
+            if (held) {
+                held = false;
+                sensor.LockCommandExchange(false);
+            }
+        }
+        ~BuildTurn() { Release(); }
+    } buildTurn(*this);
+
     params.CopyParameters(backup, true);
     backup.RemoveAll();
 
@@ -131,6 +147,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     }
 
     ExchangeSensorCommand(true);
+    // The exchange holds the box's lock from here.
+    buildTurn.Release();
     // Every way out from here ends the exchange first.
     auto endExchange = [this, &params, cmdIdx]() {
         ReadAnswerDone(params, cmdIdx);
