@@ -64,12 +64,6 @@ SensorBKT::SensorBKT(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorBKT::~SensorBKT() = default;
 
-XJCriticalSection* SensorBKT::DataLock()
-{
-    HWInterface* data = DataHWDev();
-    return data ? &data->m_BufferWriteLock : nullptr;
-}
-
 XJStringA SensorBKT::BitName(int32 bit)
 {
     switch (bit) {

@@ -116,7 +116,6 @@ public:
     static const char* const m_ColorNameSuffix[3][6];
 
 private:
-    XJCriticalSection* DataLock();
     // One per-channel integer setting into the setup text.
     bool AddChannelSetting(XJStringA& text, const char* location, const char* getCommand, const char* answerStem,
                            const char* setCommand, const char* setParam, double* specialTimeout);

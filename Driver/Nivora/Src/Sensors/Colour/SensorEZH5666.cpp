@@ -90,12 +90,6 @@ SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorEZH5666::~SensorEZH5666() = default;
 
-XJCriticalSection* SensorEZH5666::DataLock()
-{
-    HWInterface* data = DataHWDev();
-    return data ? &data->m_BufferWriteLock : nullptr;
-}
-
 int32 SensorEZH5666::OutputIndexAt(int32 position) const
 {
     return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;

@@ -153,8 +153,6 @@ public:
     XJStringA m_CurrentMeasureModeCmd;
 
 private:
-    // The lock of the data interface (null without one).
-    XJCriticalSection* DataLock();
     // Clears one flag with its two log lines; false when it was clear.
     bool ClearFlag(int32 flag, const char* location);
     void SetField(int32 shift, int32 value);

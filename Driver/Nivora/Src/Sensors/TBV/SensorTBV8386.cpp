@@ -118,12 +118,6 @@ SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorTBV8386::~SensorTBV8386() = default;
 
-XJCriticalSection* SensorTBV8386::DataLock()
-{
-    HWInterface* data = DataHWDev();
-    return data ? &data->m_BufferWriteLock : nullptr;
-}
-
 int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
 {
     return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;

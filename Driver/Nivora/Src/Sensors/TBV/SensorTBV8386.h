@@ -126,8 +126,6 @@ public:
     std::atomic<uint64> m_Output{0};
 
 private:
-    // The lock of the data interface (null without one).
-    XJCriticalSection* DataLock();
     // Clears one flag with its two log lines; false when it was clear.
     bool ClearFlag(int32 flag, const char* location);
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,

@@ -79,12 +79,6 @@ SensorTBV8566::SensorTBV8566(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorTBV8566::~SensorTBV8566() = default;
 
-XJCriticalSection* SensorTBV8566::DataLock()
-{
-    HWInterface* data = DataHWDev();
-    return data ? &data->m_BufferWriteLock : nullptr;
-}
-
 bool SensorTBV8566::HasFlag(int32 flag) const
 {
     if (flag < 0 || flag >= kFlagCount) {

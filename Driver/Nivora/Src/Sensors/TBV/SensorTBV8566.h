@@ -165,7 +165,6 @@ public:
     SignalNameEntry m_StatisticList[kStatistics][3];
 
 private:
-    XJCriticalSection* DataLock();
     void SetFlag(int32 flag, bool on);
     // Clears one set flag with its two log lines; false when it was clear.
     bool ClearFlag(int32 flag, const char* location);

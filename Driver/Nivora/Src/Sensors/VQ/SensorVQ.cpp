@@ -1,6 +1,7 @@
 #include "Src/Sensors/VQ/SensorVQ.h"
 
 #include "Base/ProxyServer.h"
+#include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
 
 SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
@@ -133,3 +134,8 @@ ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& 
     }
 }
 
+XJCriticalSection* SensorVQ::DataLock()
+{
+    HWInterface* data = DataHWDev();
+    return data ? &data->m_BufferWriteLock : nullptr;
+}

@@ -383,6 +383,10 @@ public:
     ProxyServer* m_ProxyServer = nullptr;
 
 protected:
+    // The data interface's buffer lock (null without one): the reader
+    // converts frames under it, so layouts change only while it is held.
+    XJCriticalSection* DataLock();
+
     // The RS-422 output was switched off for a Set_Baudrate and goes on
     // again when its answer was read (caller's thread, inside the cycle).
     bool m_RestoreRS422Output = false;

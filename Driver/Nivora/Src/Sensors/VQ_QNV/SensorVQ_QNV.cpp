@@ -73,12 +73,6 @@ SensorVQ_QNV::SensorVQ_QNV(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorVQ_QNV::~SensorVQ_QNV() = default;
 
-XJCriticalSection* SensorVQ_QNV::SelectionLock()
-{
-    HWInterface* data = DataHWDev();
-    return data ? &data->m_BufferWriteLock : nullptr;
-}
-
 bool SensorVQ_QNV::IsInterfaceSupported(int32 interfaceType)
 {
     return VqqSupportedInterface(interfaceType == 0 ? m_InterfaceType : interfaceType);
@@ -87,7 +81,7 @@ bool SensorVQ_QNV::IsInterfaceSupported(int32 interfaceType)
 ERR_CODE SensorVQ_QNV::Open(ParamExchange& params)
 {
     if (!m_SensorOpen.load()) {
-        XJAutoLock lock(SelectionLock());
+        XJAutoLock lock(DataLock());
         for (std::atomic<int32>& p : m_SelectedData) {
             p.store(-1);
         }
@@ -231,7 +225,7 @@ int32 SensorVQ_QNV::FramesInBytes(int32 bytes, int32 bytesPerFrame)
 XJStringA SensorVQ_QNV::SensorInfoText()
 {
     XJStringA text;
-    XJAutoLock lock(SelectionLock());
+    XJAutoLock lock(DataLock());
     if (!m_SensorInfo[Ch1].m_SensorName.IsEmpty()) {
         text.FormatAppend("SensorName=%s\r\n", m_SensorInfo[Ch1].m_SensorName.c_str());
     }

@@ -160,8 +160,6 @@ protected:
     // rate (raw ranges of the value descriptions).
     int32 TriggerDiffLimit();
     void MeasrateLimits(int32& low, int32& high);
-    // The lock that guards the selection: the data interface's write lock.
-    XJCriticalSection* SelectionLock();
     ERR_CODE ApplyAllParameters(ParamExchange& parameters, const XJStringA& location);
     ERR_CODE ApplyOutputStems(ParamExchange& parameters, const XJStringA& location, SCmd_t index, bool& handled);
     void ApplyArrivingMode(const XJStringA& location);

@@ -343,13 +343,13 @@ double SensorVQ_QNV::ScaleRawValue(int32 rawValue, int32 valueIndex, double comp
 ERR_CODE SensorVQ_QNV::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
                                     double* timestamp)
 {
-    VqoPin pin(*this, SelectionLock());
+    VqoPin pin(*this, DataLock());
     return SensorVQ::TransferData(rawValues, scaledValues, capacity, read, timestamp);
 }
 
 ERR_CODE SensorVQ_QNV::Poll(int32* rawValues, double* scaledValues, int32 wanted)
 {
-    VqoPin pin(*this, SelectionLock());
+    VqoPin pin(*this, DataLock());
     return SensorVQ::Poll(rawValues, scaledValues, wanted);
 }
 
@@ -432,7 +432,7 @@ int32 SensorVQ_QNV::FirstOutputOfKind2()
 void SensorVQ_QNV::CalcTransmittedData()
 {
     static const char* const kLocation = "SensorVQ_QNV::CalcTransmittedData";
-    XJAutoLock lock(SelectionLock());
+    XJAutoLock lock(DataLock());
     if (!m_OutputChanged.load()) {
         return;
     }
@@ -523,7 +523,7 @@ bool SensorVQ_QNV::CheckDataOutputChanged(const uint8* header, bool& skipData, b
     if (!header) {
         return false;
     }
-    XJAutoLock lock(SelectionLock());
+    XJAutoLock lock(DataLock());
     const bool video = header[1] == 'D';
     const uint32 hFlags[3] = {0, DataHeader::ReadU32(header + 12), DataHeader::ReadU32(header + 16)};
     uint32 w1 = m_Output.m_Word1.load();
@@ -610,7 +610,7 @@ void SensorVQ_QNV::ClearOutputInfo()
 {
     static const char* const kLocation = "SensorVQ_QNV::ClearOutputInfo";
     {
-        XJAutoLock lock(SelectionLock());
+        XJAutoLock lock(DataLock());
         for (const VqoField& f : kVqoClearOrder) {
             std::atomic<uint32>& word = f.word == 1 ? m_Output.m_Word1 : m_Output.m_Word2;
             const uint32 mask = 1u << f.bit;
@@ -634,7 +634,7 @@ void SensorVQ_QNV::ClearOutputInfo()
 
 ERR_CODE SensorVQ_QNV::GetTransmittedDataInfo(ParamExchange& params)
 {
-    XJAutoLock lock(SelectionLock());
+    XJAutoLock lock(DataLock());
     const int32 ifc = m_DataOutInterface.load();
     int32 count = 0;
     if (ifc == 1 || ifc == 2) {
