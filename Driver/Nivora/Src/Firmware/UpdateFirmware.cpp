@@ -232,8 +232,28 @@ void UpdateFirmware::StaticUpdateThread(void* userData, volatile XJThreadState* 
 
 void UpdateFirmware::UpdateThread()
 {
-    // The sequences of the device families are not part of this driver yet:
-    // the update ends at once with a clear failure, nothing is written.
+    switch (int(m_Sensor.SensorType())) {
+    case 15: case 33: case 34: case 40: case 43: case 45:
+        RunPartInterpreter();
+        return;
+    case 38: case 68:
+        RunBoxSequence();
+        return;
+    case 52:
+        RunAdapterSequence();
+        return;
+    case 60: case 61: case 72:
+        RunSerialSensorSequence();
+        return;
+    default:
+        break;
+    }
+    // No sequence for this family: end at once with a clear failure, nothing is written.
+    FailUnavailableSequence();
+}
+
+void UpdateFirmware::FailUnavailableSequence()
+{
     XJStringA text;
     text.Format("Update sequence for sensor type %d is not available", int(m_Sensor.SensorType()));
     m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "UpdateFirmware::UpdateThread", text);

@@ -163,6 +163,11 @@ private:
     static void StaticAsyncWaitThread(void* userData, volatile XJThreadState* state);
     // The built-in sequences of the device families.
     void UpdateThread();
+    void RunBoxSequence();          // R-Pak, WYE
+    void RunAdapterSequence();      // Ethernet interface adapter
+    void RunSerialSensorSequence(); // serial boot loader and XMODEM
+    void RunPartInterpreter();      // bus devices, capacitive Ethernet controllers
+    void FailUnavailableSequence();
     void FailInit(ERR_CODE code);
     ERR_CODE CheckSerialBootLoaderParts();
 

@@ -11,6 +11,7 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJTextUtil.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>

@@ -1,0 +1,6 @@
+#include "Src/Firmware/UpdateFirmware.h"
+
+void UpdateFirmware::RunPartInterpreter()
+{
+    FailUnavailableSequence();
+}
