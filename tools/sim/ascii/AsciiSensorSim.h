@@ -208,6 +208,9 @@ public:
     // The simulator of the sensor plugged into a channel of a box (from 1);
     // null when none or the dialect hosts none.
     virtual AsciiSensorSim* HostedModel(const AsciiScript& script, int channel);
+    // length bytes of a box boot loader's flash ("F" or "D") from address
+    // on, FF where nothing is written; empty for dialects without one.
+    virtual std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
 };
 
 // The dialect of a name; null when none is registered.
@@ -266,6 +269,8 @@ public:
     bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
     // The model plugged into channel (from 1) of a box script; null when none.
     AsciiSensorSim* Hosted(int channel);
+    // The flash of a box's boot loader (AsciiBoxBootLoader.h).
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
     // The length of a byte-counted command at the start of pending (0: an
     // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
     size_t CommandLength(const std::string& pending) const;
