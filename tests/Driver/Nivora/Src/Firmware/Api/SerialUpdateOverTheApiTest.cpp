@@ -143,6 +143,7 @@ protected:
         if (prepare)
             prepare(m_Sim);
         ASSERT_TRUE(m_Sim.StartPty());
+        m_Mark = m_Sim.Commands().size();
         m_Handle = CreateSensorInstance(type);
         ASSERT_GT(m_Handle, 0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
@@ -216,10 +217,16 @@ protected:
                 lines.push_back(l);
         return lines;
     }
-    size_t CountSent(const std::string& line) const
+    // The commands since the latest Open.
+    std::vector<std::string> Sent() const
     {
         const std::vector<std::string> all = m_Sim.Commands();
-        return size_t(std::count(all.begin(), all.end(), line));
+        return std::vector<std::string>(all.begin() + std::min(m_Mark, all.size()), all.end());
+    }
+    size_t CountSent(const std::string& line) const
+    {
+        const std::vector<std::string> sent = Sent();
+        return size_t(std::count(sent.begin(), sent.end(), line));
     }
     std::string GetInfoName()
     {
@@ -234,6 +241,7 @@ protected:
 
     AsciiSensorSim m_Sim;
     int32_t m_Handle = 0;
+    size_t m_Mark = 0;
 };
 
 TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
@@ -283,6 +291,184 @@ TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
         ASSERT_TRUE(record.packets[n - 1] == Packet(Padded(data), n)) << "packet " << n;
     EXPECT_EQ(record.packets.back(), std::string(1, char(0x04)));
     EXPECT_EQ(GetInfoName(), "PRK8836");
+}
+
+// A text firmware file with one XMODEM part, its digest over the lines
+// from the third on.
+std::string TextFile(const std::string& data)
+{
+    const std::string body = "PRK8836_V-1.5.bin\r\n2026-12-17\r\n4120836\r\n00000000\r\nXMODEM\r\n" +
+                             std::to_string(data.size()) + "\r\n0\r\n00000400 00000000\r\n" + data + "\r\n";
+    return "Nivora Firmware File\r\n" + Md5(body) + "\r\n" + body;
+}
+
+TEST_F(SerialUpdateOverTheApi, RefusedBeforeAnythingIsWritten)
+{
+    const std::string data = Image(5000);
+    std::string changed = data;
+    changed[2500] ^= 0x01;
+    const std::string text = TextFile(data);
+    const struct {
+        const char* name;
+        bool json;
+        std::string file;
+        int32_t code;
+        const char* error;
+    } cases[] = {
+        {"changed data byte", true, JsonFile(changed, "[]", Md5(data)), -18,
+         "MD5 hash in content does not match data in firmware file"},
+        {"text file cut in its data", false, text.substr(0, text.size() - 2000), -18,
+         "Checksum does not match at FirmwareFile"},
+        {"other model", true, JsonFile(data, "[{\"name\": [\"PRK1266.*\"]}]"), -1, "PRK8836"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(60);
+        ClearAllParameters(m_Handle);
+        if (c.json) {
+            SetParameterBinary(m_Handle, "XP_JSONFirmware", c.file.data(), int32_t(c.file.size()));
+        } else {
+            SetParameterBinary(m_Handle, "XP_FirmwareFile", c.file.data(), int32_t(c.file.size()));
+        }
+        EXPECT_EQ(Command("Prepare_UpdateFirmware"), c.code);
+        EXPECT_NE(Error().find(c.error), std::string::npos) << Error();
+        EXPECT_NE(Command("Start_UpdateFirmware"), 0);
+        EXPECT_EQ(CountSent("UPDATE\r\n"), 0u);
+        EXPECT_EQ(m_Sim.Received().find('\x02'), std::string::npos);
+        EXPECT_EQ(m_Sim.XmodemTransfer().transfers, 0);
+        EXPECT_EQ(GetInfoName(), "PRK8836");
+        ReleaseSensorInstance(m_Handle);
+        m_Handle = 0;
+        m_Sim.Stop();
+    }
+}
+
+TEST_F(SerialUpdateOverTheApi, InterruptedTransferLeavesTheBootLoaderReadyForAnotherTry)
+{
+    Open(60, [](AsciiSensorSim& sim) { sim.SetEntry("bootloader", "endafter", "40"); });
+    const std::string data = Image(100000);
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, -8);
+    EXPECT_NE(polls.back().error.find("Waiting for <ACK> (0x06) or <NAK> (0x15) after sending XMODEM block"),
+              std::string::npos)
+        << polls.back().error;
+    // Once the error is there, every poll reports it.
+    auto failed = std::find_if(polls.begin(), polls.end(), [](const Poll& p) { return p.ok == 0; });
+    ASSERT_NE(failed, polls.end());
+    for (auto p = failed; p != polls.end(); ++p)
+        EXPECT_EQ(p->ok, 0);
+    EXPECT_EQ(Lines(polls).back(), "Update failed (at writing firmware file)");
+
+    XmodemTransferRecord record = m_Sim.XmodemTransfer();
+    ASSERT_EQ(record.packets.size(), 40u);
+    const std::string padded = Padded(data);
+    for (size_t n = 1; n <= 40; ++n)
+        ASSERT_TRUE(record.packets[n - 1] == Packet(padded, n)) << "packet " << n;
+    EXPECT_EQ(record.droppedPackets, 1);
+    EXPECT_EQ(CountSent("BOOT\r\n"), 0u);
+    EXPECT_EQ(GetInfoName(), "PRK8836-BL");
+
+    // Another try finds the boot loader running.
+    m_Sim.RemoveEntry("bootloader", "endafter");
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, 0) << polls.back().error;
+    const std::vector<std::string> lines = Lines(polls);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Activating Bootloader"), 0);
+    EXPECT_EQ(lines.back(), "Update successfully finished");
+    record = m_Sim.XmodemTransfer();
+    EXPECT_EQ(record.transfers, 2);
+    EXPECT_TRUE(record.file == padded) << "rx's file differs from the padded image";
+    EXPECT_EQ(CountSent("UPDATE\r\n"), 2u);
+    EXPECT_EQ(GetInfoName(), "PRK8836");
+}
+
+TEST_F(SerialUpdateOverTheApi, XmodemFaults)
+{
+    const std::string data = Image(3000);
+    const std::string padded = Padded(data);
+    const struct {
+        const char* name;
+        const char* entry;
+        const char* value;
+        int32_t code;
+        const char* error;
+        const char* lastLine;
+        std::vector<size_t> packets;  // block numbers in the order sent, 0: EOT
+    } cases[] = {
+        {"one NAK", "nak", "2", 0, "", "Update successfully finished", {1, 2, 2, 3, 0}},
+        {"three NAKs", "naks", "2", -16, "No acknowledge after sending XMODEM block three times",
+         "Update failed (at writing firmware file)", {1, 2, 2, 2}},
+        {"cancel", "cancel", "3", -16, "Sensor cancelled data transfer with error: flash error",
+         "Update failed (at writing firmware file)", {1, 2, 3}},
+        {"result not OK", "resulttext", "Firmware transfer result: flash verify failed", -16,
+         "Firmware transfer result: flash verify failed",
+         "Update failed (at writing firmware file) with result: Firmware transfer result: flash verify failed",
+         {1, 2, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(60, [&](AsciiSensorSim& sim) {
+            sim.SetEntry("bootloader", "receiver", "own");
+            sim.SetEntry("bootloader", c.entry, c.value);
+        });
+        ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+        ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+        const std::vector<Poll> polls = RunToEnd();
+        ASSERT_FALSE(polls.empty());
+        EXPECT_EQ(polls.back().result, c.code);
+        EXPECT_NE(polls.back().error.find(c.error), std::string::npos) << polls.back().error;
+        EXPECT_EQ(polls.back().ok, c.code == 0 ? 1 : 0);
+        const std::vector<std::string> lines = Lines(polls);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.lastLine);
+        // A failed transfer is not followed by a restart.
+        EXPECT_EQ(CountSent("BOOT\r\n"), c.code == 0 ? 1u : 0u);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Update successfully finished"), c.code == 0 ? 1 : 0);
+        const XmodemTransferRecord record = m_Sim.XmodemTransfer();
+        ASSERT_EQ(record.packets.size(), c.packets.size());
+        for (size_t i = 0; i < c.packets.size(); ++i) {
+            const std::string expected = c.packets[i] ? Packet(padded, c.packets[i]) : std::string(1, '\x04');
+            EXPECT_TRUE(record.packets[i] == expected) << "packet " << i;
+        }
+        ReleaseSensorInstance(m_Handle);
+        m_Handle = 0;
+        m_Sim.Stop();
+    }
+}
+
+TEST_F(SerialUpdateOverTheApi, PRK1266OpensWithUpdateAndNumbersBlocksPast255)
+{
+    Open(72);
+    const std::string data = Image(256 * 1024);
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    const std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, 0) << polls.back().error;
+    const std::vector<std::string> lines = Lines(polls);
+    EXPECT_EQ(lines.back(), "Update successfully finished");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Activating Bootloader"), 0);
+
+    const XmodemTransferRecord record = m_Sim.XmodemTransfer();
+    EXPECT_TRUE(record.file == data) << "rx's file differs from the image";
+    ASSERT_EQ(record.packets.size(), 257u);
+    EXPECT_EQ(record.packets[254].substr(0, 3), std::string("\x02\xFF\x00", 3));
+    EXPECT_EQ(record.packets[255].substr(0, 3), std::string("\x02\x00\xFF", 3));
+    // The output goes off first, the transfer opens with "UPDATE", and the
+    // module restarts by itself.
+    const std::vector<std::string> sent = Sent();
+    const auto output = std::find(sent.begin(), sent.end(), "OUTPUT NONE\r\n");
+    const auto update = std::find(sent.begin(), sent.end(), "UPDATE\r\n");
+    EXPECT_TRUE(output < update && update != sent.end());
+    EXPECT_EQ(CountSent("FLASH\r\n"), 0u);
+    EXPECT_EQ(CountSent("BOOT\r\n"), 0u);
+    EXPECT_EQ(GetInfoName(), "PRK1266");
 }
 
 }  // namespace serial_update_api
