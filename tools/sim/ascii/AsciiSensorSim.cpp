@@ -102,6 +102,18 @@ AsciiSensorSim* AsciiDialect::HostedModel(const AsciiScript&, int)
     return nullptr;
 }
 
+const XmodemTransferRecord* AsciiDialect::XmodemTransfer() const
+{
+    return nullptr;
+}
+
+XmodemTransferRecord AsciiSensorSim::XmodemTransfer() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const XmodemTransferRecord* record = m_Dialect ? m_Dialect->XmodemTransfer() : nullptr;
+    return record ? *record : XmodemTransferRecord();
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {

@@ -153,6 +153,16 @@ namespace NivoraSim {
 
 class AsciiSensorSim;
 
+// What a simulated boot loader saw of its XMODEM transfers.
+struct XmodemTransferRecord {
+    int transfers = 0;                 // transfers opened
+    std::vector<std::string> packets;  // packets of the latest transfer, as sent
+    std::vector<std::string> replies;  // the receiver's reply to each
+    std::string file;                  // what the receiver stored
+    bool finished = false;             // the latest transfer ended with EOT
+    int droppedPackets = 0;            // packets after the receiver had ended
+};
+
 // One model's script, as loaded.
 struct AsciiScript {
     std::string dialect;
@@ -211,6 +221,8 @@ public:
     // length bytes of a box boot loader's flash ("F" or "D") from address
     // on, FF where nothing is written; empty for dialects without one.
     virtual std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
+    // The dialect's boot-loader transfers; null when it has none.
+    virtual const XmodemTransferRecord* XmodemTransfer() const;
 };
 
 // The dialect of a name; null when none is registered.
@@ -277,6 +289,9 @@ public:
     // The stream's frames numbered from first on, as the dialect sends them.
     std::string StreamBytes(uint64_t first, int count);
     std::string Terminator() const;
+
+    // A copy of the boot loader's transfer record (empty when none).
+    XmodemTransferRecord XmodemTransfer() const;
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }

@@ -151,6 +151,17 @@ public:
     ERR_CODE CheckAdapterParts();
     // A JTAG status poll that keeps answering one state ends after this (ms).
     double m_JTAGStateTimeout = 60000.0;
+    // Serial boot loaders: the "UPDATE" command and the XMODEM-1K transfer
+    // on the command interface (UpdateXmodem.cpp).
+    ERR_CODE StartUpdate();
+    ERR_CODE UpdateXMODEM(const FirmwarePart& firmware);
+    ERR_CODE StartXMODEM();
+    ERR_CODE XMODEMBlock(uint8 header, uint8 blockNumber, const uint8* block, uint32 length);
+    ERR_CODE FinishXMODEM();
+    // 0 on ACK; -16 when the sensor cancelled (its text in errorText) or
+    // never acknowledged (errorText empty); a failed read's code.
+    ERR_CODE SendXMODEMPacket(ParamExchange& params, XJStringA& errorText);
+    ERR_CODE FinishWriteFlash(XJStringA& result);
 
     ZKSensor& Sensor() { return m_Sensor; }
     const std::vector<FirmwarePart>& Parts() const { return m_FirmwareParts; }
@@ -195,6 +206,11 @@ private:
     void FailUnavailableSequence();
     void FailInit(ERR_CODE code);
     ERR_CODE CheckSerialBootLoaderParts();
+    // Serial boot loaders (UpdateXmodem.cpp): the interface's and the
+    // sensor's pending errors into the update's; the held code, 0 if none.
+    ERR_CODE TakeInterfaceError(const char* file, int line, const char* expression);
+    // "Use_Defaults" with CP_BootloaderActive; its outcome is dropped.
+    void SendBootLoaderDefaults(int32 active);
 
     std::atomic<bool> m_StopRequested{false};
     // The update thread's body has returned (with or without a final text).
