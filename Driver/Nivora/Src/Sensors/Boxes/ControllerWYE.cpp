@@ -7,6 +7,7 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
+#include "Base/XJTextUtil.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWGeneric.h"
 #include "Src/Interfaces/HWInterface.h"
