@@ -127,6 +127,28 @@ public:
     ERR_CODE DisableDataOutInterface();
     ERR_CODE ApplyBaudrate(const FirmwarePart& part);
 
+    // Steps of the part interpreter (bus devices, capacitive Ethernet
+    // controllers); answers (FA_) land in the part given.
+    ERR_CODE GetConfigParameter(FirmwarePart& part);
+    ERR_CODE SetConfigParameter(FirmwarePart& part);
+    ERR_CODE CheckDiagnosticInfo(FirmwarePart& part);
+    ERR_CODE ReadConfigDescription(FirmwarePart& part);
+    ERR_CODE WriteConfigDescription(FirmwarePart& part);
+    ERR_CODE DPV1Read(FirmwarePart& part);
+    ERR_CODE DPV1Write(FirmwarePart& part);
+    ERR_CODE CodeBurn(FirmwarePart& part);
+    ERR_CODE StartCodeRead(FirmwarePart& part);
+    ERR_CODE CodeRead(FirmwarePart& part);
+    ERR_CODE EraseCapaEth(FirmwarePart& part);
+    ERR_CODE UpdateCapaEth(FirmwarePart& part);
+    ERR_CODE ProcessFunction(FirmwarePart& part);
+    // Configuration parameters that some part writes hidden at logging: their
+    // values are logged as "***" by every step (by name or by ID).
+    void CollectHiddenParameters();
+    bool IsHiddenParameter(const XJStringA& name, int32 id) const;
+    std::vector<XJStringA> m_HiddenParameterNames;
+    std::vector<int32> m_HiddenParameterIds;
+
     // Controller boxes and the Ethernet adapter: reopening after a restart,
     // flash and JTAG programming through the box's boot loader, the
     // adapter's upload of its parts.
