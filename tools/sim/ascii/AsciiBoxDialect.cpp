@@ -12,6 +12,8 @@
 //                             "CERR\r\n->" alone
 //   scantail text <text>      what follows the identification in a scan
 //                             answer behind its "\r\n \r\n" end
+//   bootloader ...            the box's boot loader, its flash and its
+//                             JTAG state machine (AsciiBoxBootLoader.h)
 //
 // Commands of the channels: "SCANn" and "GETINFOn" answer the hosted
 // model's GETINFO lines ("Name: " alone for an empty channel), a scan
@@ -21,6 +23,7 @@
 // bytes, a "JTAGP..." line with its own bytes less the line end. The box's
 // own frames are those of the prompt dialect's stream directives.
 #include "AsciiSensorSim.h"
+#include "AsciiBoxBootLoader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +41,8 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "hosted" || directive == "scanstatus" || directive == "cerr" ||
-               directive == "scantail" || m_Inner->KnowsDirective(directive);
+               directive == "scantail" || BoxBootLoader::KnowsDirective(directive) ||
+               m_Inner->KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override { return m_Inner->StreamRate(script); }
@@ -49,6 +53,10 @@ public:
     int DeviceBaudrate(const AsciiScript& script) const override { return m_Inner->DeviceBaudrate(script); }
     void SetLink(bool network) override { m_Inner->SetLink(network); }
     AsciiSensorSim* HostedModel(const AsciiScript& script, int channel) override;
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length) override
+    {
+        return m_BootLoader.Memory(which, address, length);
+    }
 
 private:
     struct Channel {
@@ -59,6 +67,7 @@ private:
     std::string InfoLines(const AsciiScript& script, int channel);
 
     std::unique_ptr<AsciiDialect> m_Inner;
+    BoxBootLoader m_BootLoader;
     Channel m_Channels[2];
     size_t m_ScanStep = 0;
     std::string m_ScanList;
@@ -106,6 +115,9 @@ bool BoxDialect::Answer(AsciiScript& script, const std::string& line, std::strin
     if (const std::string* cerr = script.Find("cerr", "on")) {
         (void)cerr;
         answer = "CERR\r\n->";
+        return true;
+    }
+    if (m_BootLoader.Answer(script, text, answer)) {
         return true;
     }
     if (text == "JTAGS") {

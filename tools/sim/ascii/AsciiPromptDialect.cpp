@@ -75,6 +75,7 @@
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
 // regard to case, as the sensor's do.
 #include "AsciiDataFrames.h"
+#include "AsciiPromptBootLoader.h"
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 
@@ -106,14 +107,22 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
-               directive == "http" || directive == "video" || directive == "pause" || directive == "setwords";
+               directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
+               m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
     void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out) override;
     void SetLink(bool network) override { m_Network = network; }
+    size_t CommandLength(const AsciiScript&, const std::string& pending) const override
+    {
+        return m_BootLoader.CommandLength(pending);
+    }
+    const XmodemTransferRecord* XmodemTransfer() const override { return &m_BootLoader.Record(); }
 
 private:
+    // Boot-loader mode and its transfers (AsciiPromptBootLoader.h).
+    PromptBootLoader m_BootLoader;
     // Pages in packets (AsciiPromptHttpVideo.cpp).
     PromptHttpTransfer m_Http;
     std::string Body(const AsciiScript& script, const std::string& key) const;
@@ -208,6 +217,9 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
 
 double PromptDialect::StreamRate(const AsciiScript& script) const
 {
+    if (m_BootLoader.Active()) {
+        return 0.0;
+    }
     const std::string* enableEntry = script.Find("stream", "enable");
     if (m_Network && script.Has("stream", "netenable")) {
         enableEntry = script.Find("stream", "netenable");
@@ -525,6 +537,9 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
 
 std::string PromptDialect::Body(const AsciiScript& script, const std::string& key) const
 {
+    if (const std::string* own = m_BootLoader.ModeBody(script, key)) {
+        return *own;
+    }
     if (const std::string* keys = script.Find("print", key)) {
         std::string out;
         size_t start = 0;
@@ -570,6 +585,10 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
     const std::string text = line.substr(begin, end - begin);
     const std::string upper = Upper(text);
+    bool bootLoaderAnswered = false;
+    if (m_BootLoader.Answer(script, line, upper, answer, bootLoaderAnswered)) {
+        return bootLoaderAnswered;
+    }
     if (m_Http.Answer(script, text, answer)) {
         return true;
     }
@@ -637,6 +656,7 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
         out += "\r\n->";
     }
     answer = out;
+    m_BootLoader.AfterAnswer(script, keyword);
     // A device that restarts on the command answers late.
     if (const std::string* pause = script.Find("pause", keyword)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause->c_str())));

@@ -102,6 +102,18 @@ AsciiSensorSim* AsciiDialect::HostedModel(const AsciiScript&, int)
     return nullptr;
 }
 
+const XmodemTransferRecord* AsciiDialect::XmodemTransfer() const
+{
+    return nullptr;
+}
+
+XmodemTransferRecord AsciiSensorSim::XmodemTransfer() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const XmodemTransferRecord* record = m_Dialect ? m_Dialect->XmodemTransfer() : nullptr;
+    return record ? *record : XmodemTransferRecord();
+}
+
 std::unique_ptr<AsciiDialect> MakeAsciiDialect(const std::string& name)
 {
     if (name == "dollar") {
@@ -129,6 +141,17 @@ AsciiSensorSim::AsciiSensorSim()
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Dialect ? m_Dialect->CommandLength(m_Script, pending) : size_t(0);
     });
+}
+
+std::string AsciiDialect::BootLoaderMemory(const std::string&, uint32_t, size_t)
+{
+    return std::string();
+}
+
+std::string AsciiSensorSim::BootLoaderMemory(const std::string& which, uint32_t address, size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->BootLoaderMemory(which, address, length) : std::string();
 }
 
 AsciiSensorSim* AsciiSensorSim::Hosted(int channel)

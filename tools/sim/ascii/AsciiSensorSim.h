@@ -153,6 +153,16 @@ namespace NivoraSim {
 
 class AsciiSensorSim;
 
+// What a simulated boot loader saw of its XMODEM transfers.
+struct XmodemTransferRecord {
+    int transfers = 0;                 // transfers opened
+    std::vector<std::string> packets;  // packets of the latest transfer, as sent
+    std::vector<std::string> replies;  // the receiver's reply to each
+    std::string file;                  // what the receiver stored
+    bool finished = false;             // the latest transfer ended with EOT
+    int droppedPackets = 0;            // packets after the receiver had ended
+};
+
 // One model's script, as loaded.
 struct AsciiScript {
     std::string dialect;
@@ -208,6 +218,11 @@ public:
     // The simulator of the sensor plugged into a channel of a box (from 1);
     // null when none or the dialect hosts none.
     virtual AsciiSensorSim* HostedModel(const AsciiScript& script, int channel);
+    // length bytes of a box boot loader's flash ("F" or "D") from address
+    // on, FF where nothing is written; empty for dialects without one.
+    virtual std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
+    // The dialect's boot-loader transfers; null when it has none.
+    virtual const XmodemTransferRecord* XmodemTransfer() const;
 };
 
 // The dialect of a name; null when none is registered.
@@ -266,12 +281,17 @@ public:
     bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
     // The model plugged into channel (from 1) of a box script; null when none.
     AsciiSensorSim* Hosted(int channel);
+    // The flash of a box's boot loader (AsciiBoxBootLoader.h).
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
     // The length of a byte-counted command at the start of pending (0: an
     // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
     size_t CommandLength(const std::string& pending) const;
     // The stream's frames numbered from first on, as the dialect sends them.
     std::string StreamBytes(uint64_t first, int count);
     std::string Terminator() const;
+
+    // A copy of the boot loader's transfer record (empty when none).
+    XmodemTransferRecord XmodemTransfer() const;
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }
