@@ -291,7 +291,7 @@ TEST_F(WYEOverTcp, TheDescriptionNamesChannelAndUnitValues)
     EXPECT_EQ(perFrame, 0);
 }
 
-TEST_F(WYEOverTcp, VersionAnswersOfFirmwareAndBootLoader)
+TEST_F(WYEOverTcp, VersionAnswersOfFirmwareAndBootLoaderAndNoReconnection)
 {
     ASSERT_EQ(Open(), 0) << Error(m_Handle);
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << Error(m_Handle);
@@ -303,6 +303,15 @@ TEST_F(WYEOverTcp, VersionAnswersOfFirmwareAndBootLoader)
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << Error(m_Handle);
     EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "Bootloader version: 1.2.3");
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "Unknown");
+
+    // A reconnection is for USB only.
+    for (const char* command : {"Begin_USBReconnect", "Finish_USBReconnect"}) {
+        SetParameterInt(m_Handle, "CP_InsideFirmwareUpdate", 1);
+        SetParameterInt(m_Handle, "CP_InstanceNumber", 0);
+        EXPECT_EQ(ExecSCmd(m_Handle, command), -1) << command;
+        EXPECT_NE(Error(m_Handle).find("Reconnection only implemented for USB interface"), std::string::npos)
+            << Error(m_Handle);
+    }
 
     m_Sim.SetEntry("raw", "SYNC", "CERR\r\n->");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), -16);

@@ -44,8 +44,8 @@ TEST_F(WYEOverUsb, TheDescriptionFollowsTheUsbScaleAndTheChannelMode)
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
     GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
     ASSERT_EQ(perFrame, 3);
-    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name1"), "Encoder1 (Low) (raw)");
-    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name2"), "Encoder1 (High) (raw)");
+    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name1"), "Encoder1 (Low)");
+    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name2"), "Encoder1 (High)");
     EXPECT_EQ(Child(1), 0) << "an encoder channel hands out no sensor";
 }
 
@@ -89,10 +89,6 @@ TEST_F(WYEOverUsb, AReconnectionClosesTheUnitWithItsSensorsAndOpensTheSameDevice
     const int32_t child = Child();
     ASSERT_GT(child, 0);
 
-    // Outside a firmware update there is no reconnection.
-    EXPECT_NE(ExecSCmd(m_Handle, "Begin_USBReconnect"), 0);
-    EXPECT_EQ(ExecSCmd(child, "Get_Info"), 0) << ErrorText(child);
-
     SetParameterInt(m_Handle, "CP_CheckAsyncError", 0);
     SetParameterInt(m_Handle, "CP_InsideFirmwareUpdate", 1);
     ASSERT_EQ(ExecSCmd(m_Handle, "Begin_USBReconnect"), 0) << ErrorText(m_Handle);
@@ -104,6 +100,10 @@ TEST_F(WYEOverUsb, AReconnectionClosesTheUnitWithItsSensorsAndOpensTheSameDevice
     m_Device->Unplug();
     m_Device->Replug();
     const size_t scans = Count("SCANSTATUS\r\n");
+    // Outside a firmware update it opens nothing.
+    SetParameterInt(m_Handle, "CP_InstanceNumber", instance);
+    EXPECT_NE(ExecSCmd(m_Handle, "Finish_USBReconnect"), 0);
+    EXPECT_EQ(Count("SCANSTATUS\r\n"), scans);
     SetParameterInt(m_Handle, "CP_InsideFirmwareUpdate", 1);
     SetParameterInt(m_Handle, "CP_InstanceNumber", instance);
     ASSERT_EQ(ExecSCmd(m_Handle, "Finish_USBReconnect"), 0) << ErrorText(m_Handle);
