@@ -54,3 +54,28 @@ TEST_F(AdapterUpdate, FirmwareAndWebPagesAreUploadedAndTheRestartWaitsForBoth)
 }
 
 }  // namespace devupdate
+
+namespace devupdate {
+
+// An adapter that does not come back within the fifteen reopenings: the
+// factory defaults are still tried, and their failure ends the update.
+TEST_F(AdapterUpdate, AnAdapterThatStaysAwayStillGetsItsFactoryDefaultsTried)
+{
+    m_Sim.SetRestartTime(60000.0);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_BL", SRecords(0x1000, Pattern(100, 1)), 0x1000, 0x1FFF)})), 0)
+        << ErrorText(m_Handle);
+    const auto started = std::chrono::steady_clock::now();
+    const UpdateRun run = StartAndPoll(m_Handle, std::chrono::seconds(120));
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_NE(run.result, 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Update failed (at setting factory defaults)");
+    EXPECT_EQ(LineAt(run, "Update failed (at reconnecting to adapter)"), -1) << "a refused reopening is no failure";
+    EXPECT_GE(LineAt(run, "Set factory defaults"), 0);
+    // The restart wait and fifteen reopenings a second apart.
+    EXPECT_GE(elapsed, 3600.0 + 15000.0 - 1000.0);
+    EXPECT_EQ(m_Sim.ResetToReconnectMs(), -1.0);
+}
+
+}  // namespace devupdate

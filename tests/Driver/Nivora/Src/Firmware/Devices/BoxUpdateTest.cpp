@@ -97,9 +97,8 @@ TEST_F(BoxUpdate, FromTheBootLoaderTheFlashIsWrittenAndACrcFailureOfTheFpgaEndsT
     EXPECT_EQ(Starting("JTAGD ").size(), 3u);
     EXPECT_EQ(Count("JTAGS\r\n"), 2u + 3u * 3u + 1u);
     EXPECT_LT(LineIndex("JTAGP 00000258\r\n"), LineIndex("JTAGP 00000000\r\n"));
-    for (size_t i = 0; i < run.results.size(); ++i)
-        if (i + 1 < run.results.size())
-            EXPECT_EQ(run.results[i], 1) << i;
+    for (size_t i = 0; i + 1 < run.results.size(); ++i)
+        EXPECT_EQ(run.results[i], 1) << i;
     EXPECT_EQ(run.results.back(), 0);
     // The box is still open in its boot loader.
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info"), 0) << ErrorText(m_Handle);
@@ -156,6 +155,27 @@ TEST_F(BoxUpdate, AWholeUpdateGoesThroughTheBootLoaderAndBackIntoTheFirmware)
     EXPECT_EQ(rpak_usb::Text(m_Handle, "SA_Sensor"), "R-Pak/2A");
 }
 
+// The boot loader is not ready for the first reopening: a second one after
+// the same wait succeeds, and the first one's error is not kept.
+TEST_F(BoxUpdate, AFailedFirstReopeningInTheBootLoaderIsTriedOnceMore)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("VME", Pattern(300, 5), 0, 0)})), 0) << ErrorText(m_Handle);
+    SetWaits(1000.0, 100.0);
+    const int opened = m_Device->OpenCount();
+    m_Device->FailNext(FakeUsbDevice::Op::Open, 2 /* file not found */);
+    const auto started = std::chrono::steady_clock::now();
+    const UpdateRun run = StartAndPoll(m_Handle);
+    ASSERT_EQ(run.result, 0) << run.error;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000))
+        << "the boot loader's wait twice";
+    EXPECT_EQ(run.lines.back(), "Update successfully finished");
+    EXPECT_GE(LineAt(run, "Bootloader version is 2.0.1"), 0);
+    EXPECT_GE(m_Device->OpenCount() - opened, 2) << "the boot loader's and the firmware's reopening";
+    for (int32_t ok : run.results)
+        EXPECT_EQ(ok, 1);
+}
+
 TEST_F(BoxUpdate, ABoxThatStaysInItsFirmwareEndsTheUpdateWithAnError)
 {
     m_Sim.SetEntry("bootloader", "sjfp", "ignore");
@@ -207,8 +227,9 @@ TEST_F(BoxUpdate, FailingFlashAndJtagStepsEndTheUpdateWithTheirError)
         EXPECT_NE(run.error.find(c.error), std::string::npos) << c.what << ": " << run.error;
         ASSERT_FALSE(run.lines.empty()) << c.what;
         EXPECT_EQ(run.lines.back(), c.last) << c.what;
-        if (std::string(c.key) == "SMEF")
+        if (std::string(c.key) == "SMEF") {
             EXPECT_EQ(Starting("SMPF ").size(), programmed) << "nothing is programmed after a failed erase";
+        }
         EXPECT_EQ(Count("RESET\r\n"), 0u) << c.what;
         m_Sim.RemoveEntry("bootloader", c.key);
     }
