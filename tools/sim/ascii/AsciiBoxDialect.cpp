@@ -1,4 +1,4 @@
-// The controller boxes that host sensors (R-Pak, layerPROBE): the prompt
+// The controller boxes that host sensors (R-Pak, layerPROBE, WYE): the prompt
 // dialect of the box's own commands, plus the commands that reach the
 // sensors plugged into its channels. Each channel's sensor is a model of
 // its own (its script loaded into a nested simulator). Own directives:
@@ -19,9 +19,11 @@
 // model's GETINFO lines ("Name: " alone for an empty channel), a scan
 // answer ends with "\r\n \r\n" and the scan tail; "TUNNELn \"text\"" hands
 // the text to the hosted model and answers its answer without its prompt
-// between two '"' behind the keyword. "JTAGS" is answered with exactly 15
-// bytes, a "JTAGP..." line with its own bytes less the line end. The box's
-// own frames are those of the prompt dialect's stream directives.
+// between two '"' behind the keyword. A channel whose "CHANNELMODEn" answer
+// is there and is not "SENSOR" (an encoder, or off) shows no sensor.
+// "JTAGS" is answered with exactly 15 bytes, a "JTAGP..." line with its own
+// bytes less the line end. The box's own frames are those of the prompt
+// dialect's stream directives.
 #include "AsciiSensorSim.h"
 #include "AsciiBoxBootLoader.h"
 
@@ -105,6 +107,11 @@ AsciiSensorSim* BoxDialect::HostedModel(const AsciiScript& script, int channel)
 
 std::string BoxDialect::InfoLines(const AsciiScript& script, int channel)
 {
+    if (const std::string* mode = script.Find("answer", "CHANNELMODE" + std::to_string(channel))) {
+        if (mode->compare(0, 6, "SENSOR") != 0) {
+            return "Name: ";
+        }
+    }
     AsciiSensorSim* hosted = HostedModel(script, channel);
     return hosted ? hosted->Body("GETINFO") : std::string("Name: ");
 }

@@ -327,9 +327,21 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         logStep("Capa_Eth_EraseFlash, calling sensor command EraseCapaEth, comment= %s");
         u.IncProgress(0.0, "Erasing flash");
         const double eraseDuration = part.GetEraseDuration();
-        return Retried(part, "EraseCapaEth", [&] { return u.EraseCapaEth(part); }, "Update failed (at EraseCapaEth)",
-                       ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)",
-                       [&] { u.StartAsyncWait(eraseDuration); });
+        const Outcome outcome = Retried(part, "EraseCapaEth", [&] { return u.EraseCapaEth(part); },
+                                        "Update failed (at EraseCapaEth)", ERR_SENSOR_ANSWER_ERROR,
+                                        "Update failed (sensor returned error)",
+                                        [&] { u.StartAsyncWait(eraseDuration); });
+        // The wait ends with the erase: run on, it would push a finished
+        // update's bar back below 1 and the later steps' bar ahead of them.
+        u.StartAsyncWait(0.0);
+        for (int i = 0; i < 200; ++i) {
+            const int state = u.m_AsyncWaitThread.GetState();
+            if (state != XJThread::kStateStarting && state != XJThread::kStateRunning) {
+                break;
+            }
+            SleepMs(5.0);
+        }
+        return outcome;
     }
     case FirmwarePart::Capa_Eth_WebPageFAT:
         logStep("Capa_Eth_WebPageFAT, calling sensor command UpdateCapaEth, comment= %s");

@@ -385,12 +385,71 @@ TEST_F(PartInterpreter, ControllerCommandsEndTheUpdateOnAnErrorButARestartMayLos
         EXPECT_EQ(c.result, run.result) << Error();
         // The part after a failed command never runs.
         EXPECT_EQ(c.result == 0, run.Has("Writing firmware"));
-        // The sensor is open again after the restart.
-        if (c.result == 0)
-            EXPECT_EQ(0, Command("Get_OpenState")) << Error();
+        // The sensor is open again after the restart: a command reaches it.
+        if (c.result == 0) {
+            UpdateTestSensor::Answer("Get_Info", ParamExchange());
+            EXPECT_EQ(0, Command("Get_Info")) << Error();
+        }
         ReleaseSensorInstance(m_Handle);
         m_Handle = 0;
     }
 }
 
 }  // namespace interpretertest
+
+// The steps called on the updater of the test sensor, for what the API does not show.
+namespace interpreterdirecttest {
+
+using fwtest::Answers;
+using interpretertest::IntParam;
+using interpretertest::Param;
+
+class BusSteps : public fwtest::DirectUpdateFixture {};
+
+TEST_F(BusSteps, TheTableWriteCorrectsTheExpectedDurationByItsLines)
+{
+    UpdateFirmware& u = Open(43);
+    UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
+    std::string table;
+    for (int i = 1; i <= 10; ++i)
+        table += std::to_string(i) + "\tP" + std::to_string(i) + "\tuint8\t0\t1\t \t 160\t1\t" + std::to_string(i) +
+                 "\r\n";
+    ParamExchange p;
+    p.SetParameter("FP_ConfigParameter", XJStringA(table.c_str()), true);
+    p.SetParameter("FP_BlockDuration", 50.0, true);
+    p.SetParameter("FP_WriteDuration", 300.0, true);
+    FirmwarePart part(43, FirmwarePart::ZKBUS_WRITE_CONFIG_DESCRIPTION, p);
+    u.ExtendUpdateDuration(1000.0);
+    const double before = u.UpdateDuration();
+    ASSERT_EQ(0, u.WriteConfigDescription(part)) << TakeError();
+    EXPECT_DOUBLE_EQ(before + 200.0, u.UpdateDuration());
+    EXPECT_EQ(10u, UpdateTestSensor::Log().size());
+}
+
+TEST_F(BusSteps, AGivenValueIsWrittenAsItIsAndABlockNumberAbove255IsRefused)
+{
+    UpdateFirmware& u = Open(43);
+    UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
+    UpdateTestSensor::Answer("DPV1_Read", Answers({{"SA_BlockData", "x"}}));
+    ParamExchange set;
+    set.SetParameter("FP_Data", XJStringA("7"), true);
+    set.SetParameter("FP_ParameterID", int32_t(4), true);
+    set.SetParameter("FP_Operation", XJStringA("OR"), true);
+    set.SetParameter("FP_Operand", XJStringA("0x10"), true);
+    FirmwarePart setPart(43, FirmwarePart::ZKBUS_WRITE_CONFIG_PARAMETER, set);
+    ASSERT_EQ(0, u.SetConfigParameter(setPart)) << TakeError();
+    ASSERT_EQ(std::vector<std::string>{"Set_ConfigParameter"}, UpdateTestSensor::CommandNames());
+    EXPECT_EQ("7", Param(UpdateTestSensor::Log()[0].params, "SP_Value"));
+    EXPECT_EQ(4, IntParam(UpdateTestSensor::Log()[0].params, "SP_ParameterID"));
+
+    ParamExchange read;
+    read.SetParameter("FP_BlockNumber", int32_t(256), true);
+    read.SetParameter("FP_BlockIndex", int32_t(0), true);
+    read.SetParameter("FP_BlockLength", int32_t(1), true);
+    FirmwarePart readPart(43, FirmwarePart::ZKBUS_DPV1_READ, read);
+    EXPECT_EQ(ERR_WRONG_PARAMETER, u.DPV1Read(readPart));
+    EXPECT_NE(std::string::npos, TakeError().find("FP_BlockNumber"));
+    EXPECT_EQ(1u, UpdateTestSensor::Log().size());
+}
+
+}  // namespace interpreterdirecttest
