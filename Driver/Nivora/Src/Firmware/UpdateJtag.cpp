@@ -183,10 +183,14 @@ ERR_CODE UpdateFirmware::UpdateVME(const FirmwarePart& firmware)
         return inState.GetTimeDiff() >= m_JTAGStateTimeout || IsStopRequested();
     };
     auto failStuck = [&]() -> ERR_CODE {
-        m_UpdateFirmwareErrorMsg.SetError(
-            ERR_TIMEOUT_READING_FROM_SENSOR, kUjVmeLocation,
-            XJStringA::FormatS("JTAG status (0x%04x) and buffers (0x%02x/0x%02x) did not change for %.0f ms",
-                               unsigned(status), unsigned(buffer1Stat), unsigned(buffer2Stat), m_JTAGStateTimeout));
+        const XJStringA text =
+            IsStopRequested()
+                ? XJStringA::FormatS("JTAG programming stopped at status (0x%04x): the update is ending",
+                                     unsigned(status))
+                : XJStringA::FormatS("JTAG status (0x%04x) and buffers (0x%02x/0x%02x) did not change for %.0f ms",
+                                     unsigned(status), unsigned(buffer1Stat), unsigned(buffer2Stat),
+                                     m_JTAGStateTimeout);
+        m_UpdateFirmwareErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kUjVmeLocation, text);
         return ShowUpdateError(__FILE__, __LINE__, "GetJTAGStatus (status, buffer1Stat, buffer2Stat)");
     };
 

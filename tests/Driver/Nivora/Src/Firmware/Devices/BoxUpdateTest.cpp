@@ -4,6 +4,7 @@
 // that end an update with their error.
 #include "DeviceUpdate.h"
 #include "RPakUsbBox.h"
+#include "WYEUsbUnit.h"
 
 #include "Api/ApiCall.h"
 #include "Api/SensorRecord.h"
@@ -12,23 +13,28 @@
 
 namespace devupdate {
 
+// The prepared updater's waits (the box's own restart times are seconds
+// long; the simulated box is back at once).
+void SetUpdaterWaits(int32_t handle, double bootLoaderStart, double deviceRestart, double jtagState)
+{
+    SENSOR* record = NivoraApi::Registry().LockInstance(handle);
+    ASSERT_NE(record, nullptr);
+    ZKSensor* sensor = record->sensor.load();
+    UpdateFirmware* updater = sensor ? sensor->m_FirmwareUpdater : nullptr;
+    if (updater) {
+        updater->m_BootLoaderStartTime = bootLoaderStart;
+        updater->m_DeviceRestartTime = deviceRestart;
+        updater->m_JTAGStateTimeout = jtagState;
+    }
+    record->lock.Leave();
+    ASSERT_NE(updater, nullptr) << "prepared";
+}
+
 class BoxUpdate : public rpak_usb::RPakOverUsb {
 protected:
-    // The prepared updater's waits (the box's own restart times are seconds
-    // long; the simulated box is back at once).
     void SetWaits(double bootLoaderStart, double deviceRestart, double jtagState = 60000.0)
     {
-        SENSOR* record = NivoraApi::Registry().LockInstance(m_Handle);
-        ASSERT_NE(record, nullptr);
-        ZKSensor* sensor = record->sensor.load();
-        UpdateFirmware* updater = sensor ? sensor->m_FirmwareUpdater : nullptr;
-        if (updater) {
-            updater->m_BootLoaderStartTime = bootLoaderStart;
-            updater->m_DeviceRestartTime = deviceRestart;
-            updater->m_JTAGStateTimeout = jtagState;
-        }
-        record->lock.Leave();
-        ASSERT_NE(updater, nullptr) << "prepared";
+        SetUpdaterWaits(m_Handle, bootLoaderStart, deviceRestart, jtagState);
     }
 
     std::vector<std::string> Starting(const std::string& prefix)
@@ -233,6 +239,34 @@ TEST_F(BoxUpdate, FailingFlashAndJtagStepsEndTheUpdateWithTheirError)
         EXPECT_EQ(Count("RESET\r\n"), 0u) << c.what;
         m_Sim.RemoveEntry("bootloader", c.key);
     }
+}
+
+// The WYE unit takes its update by the same sequence as the R-Pak.
+using WYEUpdate = wye_usb::WYEOverUsb;
+
+TEST_F(WYEUpdate, AWholeUpdateGoesThroughTheBootLoaderAndBackIntoTheFirmware)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    const std::string firmware = Pattern(300, 8);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_FW", SRecords(0x40000, firmware), 0x40000, 0x4FFFF, "3"),
+                                          Entry("VME", Pattern(300, 9), 0, 0)})),
+              0)
+        << ErrorText(m_Handle);
+    SetUpdaterWaits(m_Handle, 300.0, 300.0, 60000.0);
+    const UpdateRun run = StartAndPoll(m_Handle);
+    ASSERT_EQ(run.result, 0) << run.error;
+    EXPECT_EQ(run.lines.back(), "Update successfully finished");
+    EXPECT_GE(LineAt(run, "Bootloader version is 3.1.0"), 0);
+    EXPECT_LT(LineAt(run, "Programming Firmware"), LineAt(run, "Programming FPGA"));
+    EXPECT_LT(LineAt(run, "Programming FPGA"), LineAt(run, "Restarting R-Pak/WYE"));
+    EXPECT_EQ(Count("SJFP\r\n"), 1u);
+    EXPECT_EQ(Count("SMEF 3\r\n"), 1u);
+    EXPECT_EQ(Count("RESET\r\n"), 1u);
+    std::string image(512, '\xFF');
+    image.replace(0, firmware.size(), firmware);
+    EXPECT_TRUE(m_Sim.BootLoaderMemory("F", 0x40000, 512) == image);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(wye_usb::Text(m_Handle, "SA_Sensor"), "WYE");
 }
 
 }  // namespace devupdate
