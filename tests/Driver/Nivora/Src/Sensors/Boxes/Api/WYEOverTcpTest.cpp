@@ -193,6 +193,15 @@ TEST_F(WYEOverTcp, ScannedSensorsAreChildInstancesCommandedThroughTheTunnel)
     ASSERT_EQ(ExecSCmdGetInt(first, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0) << Error(first);
     EXPECT_EQ(output, 1);
 
+    // The channels' error texts are their sensors' own.
+    ASSERT_EQ(ExecSCmd(first, "Get_SensorErrorValueText"), 0) << Error(first);
+    const std::string sensorText = Text(first, "SA_SensorErrorValueText");
+    ASSERT_NE(sensorText.find("-4:"), std::string::npos) << sensorText;
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << Error(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText_Ch1"), sensorText);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText_Ch2"), sensorText);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText").find("-4:"), std::string::npos);
+
     // Channel 1 becomes an encoder: no scan wait, no identity query; the
     // sensor's handle goes and the channel has no sensor any more.
     mark = m_Sim.Commands().size();
