@@ -21,7 +21,8 @@
 // the text to the hosted model and answers its answer without its prompt
 // between two '"' behind the keyword. A channel whose "CHANNELMODEn" answer
 // is there and is not "SENSOR" (an encoder, or off) shows no sensor.
-// "JTAGS" is answered with exactly 15 bytes, a "JTAGP..." line with its own
+// "JTAGS" is answered with exactly 15 bytes (unless a raw entry says
+// otherwise), a "JTAGP..." line with its own
 // bytes less the line end. The box's own frames are those of the prompt
 // dialect's stream directives.
 #include "AsciiSensorSim.h"
@@ -127,7 +128,7 @@ bool BoxDialect::Answer(AsciiScript& script, const std::string& line, std::strin
     if (m_BootLoader.Answer(script, text, answer)) {
         return true;
     }
-    if (text == "JTAGS") {
+    if (text == "JTAGS" && !script.Has("raw", "JTAGS")) {
         answer = "JTAGS 0123456789";
         answer.resize(15);
         return true;

@@ -634,22 +634,20 @@ ERR_CODE ControllerWYE::GetSensorProperties(ParamExchange& params)
     return SensorVQ::GetSensorProperties(params);
 }
 
+// The channels' objects and the retired ones are the helper's; the unit's
+// own value object is the third place.
 void ControllerWYE::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
 {
-    for (int32 place = ChIdx1; place <= ChWYE; ++place) {
-        if (ZKSensor* object = PlaceObject(place)) {
-            object->AddSensorLogFile(logList, false);
-        }
+    if (ZKSensor* calc = PlaceObject(ChWYE)) {
+        calc->AddSensorLogFile(logList, false);
     }
-    SensorVQ::AddSensorLogFile(logList, leaveOwnList);
+    HostedSensorBox::AddSensorLogFile(logList, leaveOwnList);
 }
 
 void ControllerWYE::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
 {
-    for (int32 place = ChIdx1; place <= ChWYE; ++place) {
-        if (ZKSensor* object = PlaceObject(place)) {
-            object->RemoveSensorLogFile(logList, false);
-        }
+    if (ZKSensor* calc = PlaceObject(ChWYE)) {
+        calc->RemoveSensorLogFile(logList, false);
     }
-    SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
+    HostedSensorBox::RemoveSensorLogFile(logList, leaveOwnList);
 }

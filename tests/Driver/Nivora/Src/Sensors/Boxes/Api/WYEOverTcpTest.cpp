@@ -253,6 +253,32 @@ TEST_F(WYEOverTcp, ASensorThatCannotBeOpenedLeavesTheChannelEmptyForTheNextScan)
     EXPECT_GT(Child(1), 0) << Error(m_Handle);
 }
 
+// A known sensor that fails while it is opened through the tunnel: the scan
+// reports its error, the old handle goes, the channel hands out nothing until
+// a scan opens the sensor.
+TEST_F(WYEOverTcp, ASensorWhoseOpenFailsGivesWayToTheEmptyChannel)
+{
+    ASSERT_EQ(Open(), 0) << Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << Error(m_Handle);
+    const int32_t first = Child(1);
+    ASSERT_GT(first, 0) << Error(m_Handle);
+
+    m_Sim.Hosted(1)->SetEntry("error", "PRINT", "E100 Unknown command");
+    EXPECT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), -16);
+    EXPECT_NE(Error(m_Handle).find("100 Unknown command"), std::string::npos) << Error(m_Handle);
+    EXPECT_EQ(ExecSCmd(first, "Get_Info"), -24);
+    EXPECT_EQ(Child(1), 0);
+    EXPECT_NE(Error(m_Handle).find("Connection to sensor not established. Scan for sensor first!"),
+              std::string::npos)
+        << Error(m_Handle);
+
+    m_Sim.Hosted(1)->SetEntry("error", "PRINT", "");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << Error(m_Handle);
+    const int32_t again = Child(1);
+    ASSERT_GT(again, 0) << Error(m_Handle);
+    EXPECT_EQ(ExecSCmd(again, "Get_Info"), 0) << Error(again);
+}
+
 TEST_F(WYEOverTcp, TheDescriptionNamesChannelAndUnitValues)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("hosted", "1", ""); }), 0) << Error(m_Handle);
@@ -316,6 +342,26 @@ TEST_F(WYEOverTcp, VersionAnswersOfFirmwareAndBootLoaderAndNoReconnection)
     m_Sim.SetEntry("raw", "SYNC", "CERR\r\n->");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), -16);
     EXPECT_NE(Error(m_Handle).find("WYE in Bootloader mode returned CERR"), std::string::npos) << Error(m_Handle);
+}
+
+// The JTAG status has no prompt: exactly its 15 bytes are read, and a short
+// one ends at the time-out.
+TEST_F(WYEOverTcp, TheJtagStatusIsReadByItsLength)
+{
+    ASSERT_EQ(Open(), 0) << Error(m_Handle);
+    SetParameterString(m_Handle, "SP_CmdStr", "JTAGS\r\n");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Cmd_Generic"), 0) << Error(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "SA_CompleteAnswer"), "JTAGS 012345678");
+
+    m_Sim.SetEntry("raw", "JTAGS", "JTAGS 01234567");
+    SetParameterString(m_Handle, "SP_CmdStr", "JTAGS\r\n");
+    SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 0.0);
+    SetParameterDouble(m_Handle, "CP_InternalSensorAnswerTimeout", 300.0);
+    EXPECT_EQ(ExecSCmd(m_Handle, "Cmd_Generic"), -8);
+    EXPECT_NE(Error(m_Handle).find("Reading sensor answer"), std::string::npos) << Error(m_Handle);
+    // Nothing of it is left for the next answer.
+    SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+    EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), 0) << Error(m_Handle);
 }
 
 TEST_F(WYEOverTcp, FramesGiveTheUnitsValueAndReportAChangedSelection)
