@@ -203,6 +203,25 @@ TEST_F(BoxUpdate, ABoxThatDoesNotComeBackInItsBootLoaderEndsTheUpdate)
     EXPECT_TRUE(Starting("JTAG").empty());
 }
 
+// Releasing the instance while the box starts its boot loader ends the
+// update at once, without reopening the box.
+TEST_F(BoxUpdate, ReleasingTheInstanceDuringTheBootLoaderWaitEndsTheUpdate)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("VME", Pattern(300, 5), 0, 0)})), 0) << ErrorText(m_Handle);
+    SetWaits(20000.0, 20000.0);
+    ClearAllParameters(m_Handle);
+    SetParameterString(m_Handle, "S_Command", "Start_UpdateFirmware");
+    ASSERT_EQ(SensorCommand(m_Handle), 0) << ErrorText(m_Handle);
+    ASSERT_TRUE(WaitUntil([this] { return Count("SJFP\r\n") == 1 && m_Device->OpenDeviceHandles() == 0; }, 10000));
+    const int opened = m_Device->OpenCount();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
+    m_Handle = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_EQ(m_Device->OpenCount(), opened) << "not reopened";
+}
+
 TEST_F(BoxUpdate, ABoxThatStaysInItsFirmwareEndsTheUpdateWithAnError)
 {
     m_Sim.SetEntry("bootloader", "sjfp", "ignore");
