@@ -100,6 +100,9 @@ ERR_CODE UpdateFirmware::UploadEthData(int32 index)
     const FirmwarePart& part = m_FirmwareParts[size_t(index)];
     const uint32 start = uint32(part.GetStartAddress());
     for (int i = 0; i < part.GetLineCount(); ++i) {
+        if (IsStopRequested()) {
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Firmware update was stopped");
+        }
         ParamExchange localParams = MakeUpdateCommand("Cmd_Generic");
         XJStringA line = XJStringA::FormatS("UPLOAD DATA %08X ", unsigned(part.GetLineAddress(i) - start));
         const std::string& data = part.GetLineData(i);

@@ -213,6 +213,10 @@ ERR_CODE UpdateFirmware::UpdateVME(const FirmwarePart& firmware)
     }
 
     for (int i = 0; i < firmware.GetLineCount(); ++i) {
+        if (IsStopRequested()) {
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kUjVmeLocation,
+                                                     "Firmware update was stopped");
+        }
         CHECK_UPDATE_ERROR(SetJTAGData(firmware.GetLineData(i).c_str(), firmware.GetLineLength(i)));
         IncProgress(firmware.GetBlockDuration());
         lastState.Empty();

@@ -53,6 +53,12 @@ void UpdateFirmware::RunAdapterSequence()
         return;
     }
     SleepWithProgress(restartWait);
+    if (IsStopRequested()) {
+        // The updater is being deleted (the sensor closes): no reopening.
+        m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kAdapterLocation, "Firmware update was stopped");
+        fail("Update failed (update stopped)");
+        return;
+    }
 
     for (double budget = kAdapterReconnectBudget; budget > 0.0 && !IsStopRequested();
          budget -= kAdapterReconnectStep) {

@@ -17,6 +17,16 @@ void UpdateFirmware::RunBoxSequence()
         Log(SENSORLOG_MIDDLE, XJLOG_TRACE, kUsbLocation, format, args...);
     };
     auto fail = [this](const char* text) { IncProgress(m_CompleteProgress, text); };
+    // The updater is being deleted (the sensor closes): a cut-short wait
+    // must not lead into reopening the box.
+    auto stopped = [this]() {
+        if (!IsStopRequested()) {
+            return false;
+        }
+        m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kUsbLocation, "Firmware update was stopped");
+        IncProgress(m_CompleteProgress, "Update failed (update stopped)");
+        return true;
+    };
 
     bool bootLoader = false;
     XJStringA version("unknown");
@@ -35,12 +45,18 @@ void UpdateFirmware::RunBoxSequence()
             return;
         }
         SleepWithProgress(m_BootLoaderStartTime);
+        if (stopped()) {
+            return;
+        }
         trace("R-Pak/WYE: Calling FinishUSBReconnect (1.)");
         if (FinishUSBReconnect(instanceNumber) != ERR_NOERROR) {
             // The box may still be starting its boot loader: one more try,
             // without the first attempt's error.
             m_UpdateFirmwareErrorMsg.Clear();
             SleepWithProgress(m_BootLoaderStartTime);
+            if (stopped()) {
+                return;
+            }
             if (FinishUSBReconnect(instanceNumber) != ERR_NOERROR) {
                 fail("Update failed (connecting to device failed in bootloader mode)");
                 return;
@@ -96,6 +112,9 @@ void UpdateFirmware::RunBoxSequence()
         return;
     }
     SleepWithProgress(m_DeviceRestartTime);
+    if (stopped()) {
+        return;
+    }
     trace("R-Pak/WYE: Calling FinishUSBReconnect (2.)");
     if (FinishUSBReconnect(instanceNumber) != ERR_NOERROR) {
         fail("Update failed (at reconnecting to device after update)");

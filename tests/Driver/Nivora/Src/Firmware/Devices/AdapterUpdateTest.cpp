@@ -5,6 +5,7 @@
 #include "AdapterFixture.h"
 
 #include "Src/Firmware/UpdateFirmware.h"
+#include "Support/TestWait.h"
 
 namespace devupdate {
 
@@ -103,6 +104,28 @@ TEST_F(AdapterUpdate, APartWithoutAnUploadNameIsRefusedAtPrepare)
         // No updater is left behind to refuse the next command.
         EXPECT_EQ(ExecSCmd(m_Handle, "Get_Info"), 0) << c.what << ": " << ErrorText(m_Handle);
     }
+}
+
+// Releasing the instance during the restart wait ends the update at once,
+// without reopening the adapter.
+TEST_F(AdapterUpdate, ReleasingTheInstanceDuringTheRestartEndsTheUpdate)
+{
+    // Back after 300 ms, long before the driver's wait is over: its port
+    // then counts the connections from none.
+    m_Sim.SetRestartTime(300.0);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_BL", SRecords(0x1000, Pattern(100, 1)), 0x1000, 0x1FFF)})), 0)
+        << ErrorText(m_Handle);
+    ClearAllParameters(m_Handle);
+    SetParameterString(m_Handle, "S_Command", "Start_UpdateFirmware");
+    ASSERT_EQ(SensorCommand(m_Handle), 0) << ErrorText(m_Handle);
+    ASSERT_TRUE(WaitUntil([this] { return Count("RESET\r\n") == 1 && m_Sim.CommandConnections() == 0; }, 10000));
+    const int connections = m_Sim.CommandConnections();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
+    m_Handle = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_EQ(m_Sim.CommandConnections(), connections) << "not reopened";
+    EXPECT_EQ(m_Sim.ResetToReconnectMs(), -1.0);
 }
 
 }  // namespace devupdate

@@ -182,6 +182,46 @@ TEST_F(BoxUpdate, AFailedFirstReopeningInTheBootLoaderIsTriedOnceMore)
         EXPECT_EQ(ok, 1);
 }
 
+// The box is gone once it has closed for its boot loader: both reopenings
+// fail and nothing further is tried.
+TEST_F(BoxUpdate, ABoxThatDoesNotComeBackInItsBootLoaderEndsTheUpdate)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("VME", Pattern(300, 5), 0, 0)})), 0) << ErrorText(m_Handle);
+    SetWaits(1500.0, 100.0);
+    std::thread unplug([this] {
+        WaitUntil([this] { return Count("SJFP\r\n") > 0 && m_Device->OpenDeviceHandles() == 0; });
+        m_Device->Unplug();
+    });
+    const UpdateRun run = StartAndPoll(m_Handle);
+    unplug.join();
+    EXPECT_NE(run.result, 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Update failed (connecting to device failed in bootloader mode)");
+    EXPECT_EQ(LineAt(run, "Bootloader version is 2.0.1"), -1);
+    EXPECT_EQ(run.results.back(), 0);
+    EXPECT_TRUE(Starting("JTAG").empty());
+}
+
+// Releasing the instance while the box starts its boot loader ends the
+// update at once, without reopening the box.
+TEST_F(BoxUpdate, ReleasingTheInstanceDuringTheBootLoaderWaitEndsTheUpdate)
+{
+    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("VME", Pattern(300, 5), 0, 0)})), 0) << ErrorText(m_Handle);
+    SetWaits(20000.0, 20000.0);
+    ClearAllParameters(m_Handle);
+    SetParameterString(m_Handle, "S_Command", "Start_UpdateFirmware");
+    ASSERT_EQ(SensorCommand(m_Handle), 0) << ErrorText(m_Handle);
+    ASSERT_TRUE(WaitUntil([this] { return Count("SJFP\r\n") == 1 && m_Device->OpenDeviceHandles() == 0; }, 10000));
+    const int opened = m_Device->OpenCount();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
+    m_Handle = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_EQ(m_Device->OpenCount(), opened) << "not reopened";
+}
+
 TEST_F(BoxUpdate, ABoxThatStaysInItsFirmwareEndsTheUpdateWithAnError)
 {
     m_Sim.SetEntry("bootloader", "sjfp", "ignore");
