@@ -104,5 +104,7 @@ done <"$RESULTS"
 awk '$1 != "rebuild" {w += $2; c += $3 + $4} END {printf "%-10s %9.1f %9.1f\n", "total", w, c}' "$RESULTS"
 if [ -f "$TMP/log.tests" ]; then
     grep -E 'tests passed|tests failed' "$TMP/log.tests" || true
+    # The names of failed tests, so a log without the folder still says which.
+    sed -n '/The following tests FAILED/,$p' "$TMP/log.tests" | grep -E '^[[:space:]]+[0-9]+ - ' || true
 fi
 awk '$5 != 0 {bad = 1} END {exit bad}' "$RESULTS"

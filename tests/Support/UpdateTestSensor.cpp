@@ -30,6 +30,22 @@ UtsScript& TheUtsScript()
 
 std::atomic<int32> s_UtsReportedType{0};
 
+// The bus class answers these before the update guard (the updater sends
+// them without the update flag); the test sensor does the same.
+bool IsBusCommand(const XJStringA& command)
+{
+    static const char* const kBusCommands[] = {"Get_ConfigParameter", "Set_ConfigParameter", "Get_ConfigDescription",
+                                               "Get_DiagnosticInfo",  "DPV1_Read",           "DPV1_Write",
+                                               "Code_Burn",           "Start_Code_Read",     "Code_Read",
+                                               "Process_Function",    "Read_AllBlocks",      "FDL_Status"};
+    for (const char* name : kBusCommands) {
+        if (std::strcmp(command.c_str(), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 UpdateTestSensor::UpdateTestSensor(XJLogFileList& logs) : ZKSensor(logs), m_Type(s_UtsReportedType.load()) {}
@@ -93,7 +109,7 @@ ERR_CODE UpdateTestSensor::CheckInternalCommand(ParamExchange& params, const XJS
         if (result != ERR_SEND_CMD_TO_SENSOR) {
             return result;
         }
-    } else if ((result = IsUpdateFirmwareProcessActive(params)) != ERR_NOERROR) {
+    } else if (!IsBusCommand(command) && (result = IsUpdateFirmwareProcessActive(params)) != ERR_NOERROR) {
         return result;
     }
     {

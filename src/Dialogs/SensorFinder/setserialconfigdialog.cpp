@@ -56,6 +56,14 @@ SetSerialConfigDialog::SetSerialConfigDialog(ManagedSensorInstance* instance, QW
             &SetSerialConfigDialog::onAddressChanged);
 }
 
+SetSerialConfigDialog::~SetSerialConfigDialog()
+{
+    // The fields still emit while QWidget deletes them (a focused spin box
+    // finishes its editing), after this part of the dialog is gone.
+    m_newBaudRate->disconnect(this);
+    m_addressInput->disconnect(this);
+}
+
 void SetSerialConfigDialog::buildForm()
 {
     setObjectName(QStringLiteral("SetSerialConfigDialog"));

@@ -26,6 +26,7 @@ class SetSerialConfigDialog : public QDialog {
 
 public:
     SetSerialConfigDialog(ManagedSensorInstance* instance, QWidget* parent = nullptr);
+    ~SetSerialConfigDialog() override;
 
     // Everything of opening but the modal run.
     void prepare(const NivoraQt::SensorInfo& info);

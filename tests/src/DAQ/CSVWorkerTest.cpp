@@ -222,11 +222,14 @@ TEST_F(CSVWorkerTest, ProtocolFailures)
         GeneratingStream stream(1, 10);
         auto* worker = new CSVWorker(folder + "/queued", &stream);
         WorkerRun run(worker);
-        stream.addSink(worker->sink());
+        // The worker deletes itself when it ends: keep its sink's address to
+        // take it off the stream (no call reaches it after the end).
+        SignalSampleSink* sink = worker->sink();
+        stream.addSink(sink);
         stream.forwardOneBlock();
         run.start();
         ASSERT_TRUE(run.waitForEnd()) << "the failed pass ends the recording";
-        stream.removeSink(worker->sink());
+        stream.removeSink(sink);
         EXPECT_TRUE(run.messages.contains("3 Error! File write status: WriteFailed")) << run.messages.join("\n").toStdString();
     }
 }

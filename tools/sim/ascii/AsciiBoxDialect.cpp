@@ -1,4 +1,4 @@
-// The controller boxes that host sensors (R-Pak, layerPROBE): the prompt
+// The controller boxes that host sensors (R-Pak, layerPROBE, WYE): the prompt
 // dialect of the box's own commands, plus the commands that reach the
 // sensors plugged into its channels. Each channel's sensor is a model of
 // its own (its script loaded into a nested simulator). Own directives:
@@ -12,15 +12,21 @@
 //                             "CERR\r\n->" alone
 //   scantail text <text>      what follows the identification in a scan
 //                             answer behind its "\r\n \r\n" end
+//   bootloader ...            the box's boot loader, its flash and its
+//                             JTAG state machine (AsciiBoxBootLoader.h)
 //
 // Commands of the channels: "SCANn" and "GETINFOn" answer the hosted
 // model's GETINFO lines ("Name: " alone for an empty channel), a scan
 // answer ends with "\r\n \r\n" and the scan tail; "TUNNELn \"text\"" hands
 // the text to the hosted model and answers its answer without its prompt
-// between two '"' behind the keyword. "JTAGS" is answered with exactly 15
-// bytes, a "JTAGP..." line with its own bytes less the line end. The box's
-// own frames are those of the prompt dialect's stream directives.
+// between two '"' behind the keyword. A channel whose "CHANNELMODEn" answer
+// is there and is not "SENSOR" (an encoder, or off) shows no sensor.
+// "JTAGS" is answered with exactly 15 bytes (unless a raw entry says
+// otherwise), a "JTAGP..." line with its own
+// bytes less the line end. The box's own frames are those of the prompt
+// dialect's stream directives.
 #include "AsciiSensorSim.h"
+#include "AsciiBoxBootLoader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +44,8 @@ public:
     bool KnowsDirective(const std::string& directive) const override
     {
         return directive == "hosted" || directive == "scanstatus" || directive == "cerr" ||
-               directive == "scantail" || m_Inner->KnowsDirective(directive);
+               directive == "scantail" || BoxBootLoader::KnowsDirective(directive) ||
+               m_Inner->KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override { return m_Inner->StreamRate(script); }
@@ -49,6 +56,10 @@ public:
     int DeviceBaudrate(const AsciiScript& script) const override { return m_Inner->DeviceBaudrate(script); }
     void SetLink(bool network) override { m_Inner->SetLink(network); }
     AsciiSensorSim* HostedModel(const AsciiScript& script, int channel) override;
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length) override
+    {
+        return m_BootLoader.Memory(which, address, length);
+    }
 
 private:
     struct Channel {
@@ -59,6 +70,7 @@ private:
     std::string InfoLines(const AsciiScript& script, int channel);
 
     std::unique_ptr<AsciiDialect> m_Inner;
+    BoxBootLoader m_BootLoader;
     Channel m_Channels[2];
     size_t m_ScanStep = 0;
     std::string m_ScanList;
@@ -96,6 +108,11 @@ AsciiSensorSim* BoxDialect::HostedModel(const AsciiScript& script, int channel)
 
 std::string BoxDialect::InfoLines(const AsciiScript& script, int channel)
 {
+    if (const std::string* mode = script.Find("answer", "CHANNELMODE" + std::to_string(channel))) {
+        if (mode->compare(0, 6, "SENSOR") != 0) {
+            return "Name: ";
+        }
+    }
     AsciiSensorSim* hosted = HostedModel(script, channel);
     return hosted ? hosted->Body("GETINFO") : std::string("Name: ");
 }
@@ -108,7 +125,10 @@ bool BoxDialect::Answer(AsciiScript& script, const std::string& line, std::strin
         answer = "CERR\r\n->";
         return true;
     }
-    if (text == "JTAGS") {
+    if (m_BootLoader.Answer(script, text, answer)) {
+        return true;
+    }
+    if (text == "JTAGS" && !script.Has("raw", "JTAGS")) {
         answer = "JTAGS 0123456789";
         answer.resize(15);
         return true;

@@ -72,6 +72,8 @@ public:
     void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out) override;
     void SetLink(bool network) override { m_Network = network; }
     size_t CommandLength(const AsciiScript& script, const std::string& pending) const override;
+    // The flash "%WFL"/"%WME" wrote ("F"), FF where nothing is written.
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length) override;
 
 private:
     // The answer to an upload ("$LDC" block or "$DLT" packet), checked.
@@ -95,7 +97,24 @@ private:
     bool m_Network = false;
     // Frames as text (after the script's "stream ascii" command).
     bool m_TextFrames = false;
+    // Flash bytes written since the last erase.
+    std::map<uint64_t, uint8_t> m_Flash;
 };
+
+std::string DollarDialect::BootLoaderMemory(const std::string& which, uint32_t address, size_t length)
+{
+    if (which != "F") {
+        return std::string();
+    }
+    std::string out(length, '\xFF');
+    for (size_t i = 0; i < length; ++i) {
+        const auto it = m_Flash.find(uint64_t(address) + i);
+        if (it != m_Flash.end()) {
+            out[i] = char(it->second);
+        }
+    }
+    return out;
+}
 
 bool DollarHasClosingWords(const AsciiScript& script)
 {
@@ -525,7 +544,9 @@ std::string DollarDialect::AnswerFlash(const AsciiScript& script, const std::str
         return *error + "\r\n";
     }
     if (keyword == "%EFL") {
-        return "ERRAOK\r\n";
+        m_Flash.clear();
+        const std::string* erase = script.Find("flash", "erase");
+        return erase ? *erase : std::string("ERRAOK\r\n");
     }
     const bool large = keyword == "%WME";
     const size_t head = large ? 10 : 9;
@@ -544,6 +565,9 @@ std::string DollarDialect::AnswerFlash(const AsciiScript& script, const std::str
         if (address + length > std::strtoull(limit->c_str(), nullptr, 0)) {
             return "WRONG ADDRESS\r\n";
         }
+    }
+    for (size_t i = 0; i < length; ++i) {
+        m_Flash[address + i] = uint8_t(line[head + i]);
     }
     return "FLASHOK";
 }

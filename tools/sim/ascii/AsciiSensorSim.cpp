@@ -143,6 +143,17 @@ AsciiSensorSim::AsciiSensorSim()
     });
 }
 
+std::string AsciiDialect::BootLoaderMemory(const std::string&, uint32_t, size_t)
+{
+    return std::string();
+}
+
+std::string AsciiSensorSim::BootLoaderMemory(const std::string& which, uint32_t address, size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->BootLoaderMemory(which, address, length) : std::string();
+}
+
 AsciiSensorSim* AsciiSensorSim::Hosted(int channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -119,7 +119,10 @@
 //                            "%WFL"/"%WME" blocks (length and address checked
 //                            against "flash size <bytes>"; "FLASHOK", or
 //                            "WRONG LENGTH"/"WRONG ADDRESS"); an error entry
-//                            of "%WFL" answers its text instead
+//                            of "%WFL" answers its text instead. The flash
+//                            keeps what the blocks wrote (BootLoaderMemory
+//                            "F"); "%EFL" empties it
+//   flash erase <bytes>      the answer to "%EFL" (default ERRAOK\r\n)
 //   echo <prefix> same|mangle
 //                            lines beginning with prefix (the KH1466 boot
 //                            loader's ":" records) come back as sent, or
@@ -221,6 +224,9 @@ public:
     // The simulator of the sensor plugged into a channel of a box (from 1);
     // null when none or the dialect hosts none.
     virtual AsciiSensorSim* HostedModel(const AsciiScript& script, int channel);
+    // length bytes of a box boot loader's flash ("F" or "D") from address
+    // on, FF where nothing is written; empty for dialects without one.
+    virtual std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
     // The dialect's boot-loader transfers; null when it has none.
     virtual const XmodemTransferRecord* XmodemTransfer() const;
 };
@@ -281,6 +287,9 @@ public:
     bool AnswerLine(const std::string& line, std::string& answer) { return Handle(line, answer); }
     // The model plugged into channel (from 1) of a box script; null when none.
     AsciiSensorSim* Hosted(int channel);
+    // The flash of a box's boot loader (AsciiBoxBootLoader.h), or what a
+    // dollar controller's flash blocks wrote ("F").
+    std::string BootLoaderMemory(const std::string& which, uint32_t address, size_t length);
     // The length of a byte-counted command at the start of pending (0: an
     // ordinary line, SensorDeviceSim::kNeedMore: not complete yet).
     size_t CommandLength(const std::string& pending) const;

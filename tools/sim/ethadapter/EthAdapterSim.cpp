@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,10 @@ bool EthAdapterSim::LoadScriptText(const std::string& text, std::string* error)
             ok = bool(words >> key);
             std::getline(words >> std::ws, status);
             SetUpload(key, status);
+        } else if (what == "restart") {
+            double ms = 0.0;
+            ok = bool(words >> ms) && ms >= 0.0;
+            SetRestartTime(ms);
         } else if (what == "sensor") {
             int ch = -1;
             std::string model;
@@ -193,6 +198,10 @@ bool EthAdapterSim::Start(uint16_t commandPort)
 void EthAdapterSim::Stop()
 {
     m_Run.store(false);
+    m_RestartRun.store(false);
+    if (m_Restarter.joinable()) {
+        m_Restarter.join();
+    }
     if (m_Thread.joinable()) {
         m_Thread.join();
     }
@@ -424,6 +433,21 @@ bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
             return true;
         }
     }
+    if (keyword == "UPLOAD") {
+        return Upload(parameters, answer);
+    }
+    if (keyword == "RESET" && m_RestartMs.load() > 0.0) {
+        answer = "RESET\r\n->";
+        // A restart already under way has closed the port: no second one.
+        if (!m_RestartRun.load()) {
+            if (m_Restarter.joinable()) {
+                m_Restarter.join();
+            }
+            m_RestartRun.store(true);
+            m_Restarter = std::thread([this] { Restart(); });
+        }
+        return true;
+    }
     if (keyword == "MEASTRANSFER") {
         if (parameters.empty()) {
             answer = m_Streaming.load() ? "MEASTRANSFER SERVER/TCP " + std::to_string(DataPort()) + "\r\n->"
@@ -459,6 +483,131 @@ bool EthAdapterSim::Handle(const std::string& line, std::string& answer)
         return true;
     }
     return m_Ascii.AnswerLine(line, answer);
+}
+
+bool EthAdapterSim::Upload(const std::string& parameters, std::string& answer)
+{
+    std::istringstream in(parameters);
+    std::string word;
+    in >> word;
+    word = UpperCase(word);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (word == "START") {
+        std::string name;
+        long long size = -1;
+        // Images as large as the adapter's flash at most.
+        if (!(in >> name >> size) || size <= 0 || size > (64ll << 20)) {
+            answer = "UPLOAD START 12 x0\r\n->";
+            return true;
+        }
+        m_UploadName = name;
+        m_UploadImage.assign(size_t(size), '\xFF');
+        m_UploadOpen = true;
+        answer = "UPLOAD START OK\r\n->";
+        return true;
+    }
+    if (word == "DATA") {
+        std::string offsetText;
+        std::string hex;
+        in >> offsetText >> hex;
+        char* end = nullptr;
+        const unsigned long offset = std::strtoul(offsetText.c_str(), &end, 16);
+        if (!m_UploadOpen || offsetText.empty() || *end != '\0' || hex.empty() || hex.size() % 2 != 0) {
+            answer = "UPLOAD DATA 13 x0\r\n->";
+            return true;
+        }
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+            const std::string pair = hex.substr(i, 2);
+            char* pairEnd = nullptr;
+            const long byte = std::strtol(pair.c_str(), &pairEnd, 16);
+            if (*pairEnd != '\0') {
+                answer = "UPLOAD DATA 13 x0\r\n->";
+                return true;
+            }
+            const size_t at = size_t(offset) + i / 2;
+            if (at < m_UploadImage.size()) {
+                m_UploadImage[at] = char(byte);
+            }
+        }
+        answer = "UPLOAD DATA OK\r\n->";
+        return true;
+    }
+    if (word == "END") {
+        std::string checksumText;
+        in >> checksumText;
+        uint32_t sum = 0;
+        for (char c : m_UploadImage) {
+            sum += uint8_t(c);
+        }
+        const uint32_t expected = uint32_t(std::strtoul(checksumText.c_str(), nullptr, 16));
+        char sumText[16];
+        std::snprintf(sumText, sizeof sumText, "%X", unsigned(sum));
+        if (!m_UploadOpen || expected != sum) {
+            answer = std::string("UPLOAD END 17 x") + sumText + "\r\n->";
+        } else {
+            m_Images[m_UploadName] = m_UploadImage;
+            answer = std::string("UPLOAD END OK x") + sumText + "\r\n->";
+        }
+        m_UploadOpen = false;
+        return true;
+    }
+    answer = "UPLOAD " + word + " 10 x0\r\n->";
+    return true;
+}
+
+std::map<std::string, std::string> EthAdapterSim::UploadedImages() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Images;
+}
+
+double EthAdapterSim::ResetToReconnectMs() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Reconnected) {
+        return -1.0;
+    }
+    return std::chrono::duration<double, std::milli>(m_ReconnectAt - m_ResetAt).count();
+}
+
+void EthAdapterSim::Restart()
+{
+    using Clock = std::chrono::steady_clock;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_ResetAt = Clock::now();
+        m_Reconnected = false;
+    }
+    auto sleepUntil = [this](Clock::time_point until) {
+        while (m_RestartRun.load() && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return m_RestartRun.load();
+    };
+    // The driver lets go of the connection after its reset command; the
+    // port goes down then (or after a bound, as the adapter would).
+    const Clock::time_point letGo = Clock::now() + std::chrono::seconds(2);
+    while (m_RestartRun.load() && m_Command.HasPeer() && Clock::now() < letGo) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uint16_t port = m_Command.TcpPort();
+    m_Command.Stop();
+    const Clock::time_point up =
+        Clock::now() + std::chrono::microseconds(int64_t(m_RestartMs.load() * 1000.0));
+    if (!sleepUntil(up) || !m_Command.StartTcp(port)) {
+        m_RestartRun.store(false);
+        return;
+    }
+    // The first connection after the restart is the driver's reconnect.
+    while (m_RestartRun.load() && m_Command.ConnectionCount() == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (m_Command.ConnectionCount() > 0) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_ReconnectAt = Clock::now();
+        m_Reconnected = true;
+    }
+    m_RestartRun.store(false);
 }
 
 int EthAdapterSim::LatchSensor(const std::string& key)

@@ -21,6 +21,16 @@
 //   adapter upload <KEY> <status>    KEY is answered "UPLOAD END <status>"
 //                                    (OK, or an error number, a blank, one
 //                                    character and the hexadecimal checksum)
+//   adapter restart <ms>             after "RESET" the command port stays
+//                                    closed this long (default 0: it stays
+//                                    open)
+//
+// Firmware upload: "UPLOAD START <name> <bytes>" opens an image of that
+// size (FF), "UPLOAD DATA <offset> <hex>" writes its bytes at the
+// hexadecimal offset (bytes beyond the size are dropped), "UPLOAD END
+// <checksum>" keeps the image under its name when the checksum (the byte
+// sum) matches, else answers "UPLOAD END 17 x<sum>". Each is answered
+// "UPLOAD <word> OK" unless an upload entry answers first.
 //
 // The channels stream what CHANNELMODE<n> says: ENCODER four tagged words a
 // tick (the count, low byte first), SENSOR the hosted model's bytes (its
@@ -45,6 +55,7 @@
 #include "SensorDeviceSim.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +117,13 @@ public:
     void SetCommonTick(bool on);
     // KEY answers "UPLOAD END <status>" (empty status: its usual answer).
     void SetUpload(const std::string& key, const std::string& status);
+    // The images uploaded and closed with a matching checksum, by name.
+    std::map<std::string, std::string> UploadedImages() const;
+    // How long the command port stays closed after "RESET" (ms).
+    void SetRestartTime(double ms) { m_RestartMs.store(ms); }
+    // From the last "RESET" to the first connection accepted after it, in
+    // ms; -1 while there is none.
+    double ResetToReconnectMs() const;
 
     // The next packet's header has bit 31 of its output flags set.
     void FifoOverflowNext() { m_FifoOverflow.store(true); }
@@ -127,6 +145,8 @@ public:
 
 private:
     bool Handle(const std::string& line, std::string& answer);
+    bool Upload(const std::string& parameters, std::string& answer);
+    void Restart();
     bool Tunnel(int channel, const std::string& quoted);
     void StreamLoop();
     // Which channels stream and which sensor channel latches them (-1: none).
@@ -175,6 +195,20 @@ private:
     std::map<std::string, std::string> m_Uploads;
     std::vector<std::vector<uint16_t>> m_RawPackets;
     std::unique_ptr<AsciiSensorSim> m_Hosted[kChannels];
+
+    // The upload in progress and the images closed so far (m_Lock).
+    std::string m_UploadName;
+    std::string m_UploadImage;
+    bool m_UploadOpen = false;
+    std::map<std::string, std::string> m_Images;
+    // The restart after "RESET": its thread, the time the port stays
+    // closed, and the times of the reset and of the first connection after.
+    std::thread m_Restarter;
+    std::atomic<double> m_RestartMs{0.0};
+    std::atomic<bool> m_RestartRun{false};
+    std::chrono::steady_clock::time_point m_ResetAt;
+    std::chrono::steady_clock::time_point m_ReconnectAt;
+    bool m_Reconnected = false;
     uint64_t m_HostedFrames[kChannels] = {};
 };
 

@@ -441,6 +441,26 @@ uint8_t ZKbusSensorSim::CodeByte(uint32_t address)
     return uint8_t((address * 7u) ^ (address >> 8));
 }
 
+std::vector<uint8_t> ZKbusSensorSim::Code(uint32_t address, size_t length) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t a = address + uint32_t(i);
+        const auto it = m_Code.find(a);
+        out.push_back(it == m_Code.end() ? CodeByte(a) : it->second);
+    }
+    return out;
+}
+
+void ZKbusSensorSim::SetCode(uint32_t address, const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        m_Code[address + uint32_t(i)] = bytes[i];
+    }
+}
+
 bool ZKbusSensorSim::DriverRateMatches()
 {
     Platform::SerialDcb dcb;
@@ -684,7 +704,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 const uint32_t start = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24));
                 image.resize(4);
                 for (uint32_t a = 0; a < 251; ++a) {
-                    image.push_back(CodeByte(start + a));
+                    const auto code = m_Code.find(start + a);
+                    image.push_back(code == m_Code.end() ? CodeByte(start + a) : code->second);
                 }
             }
             if (size_t(r.index) > image.size()) {
@@ -697,6 +718,15 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 n = std::min(n, size_t(r.length));
             }
             std::vector<uint8_t> data(image.begin() + r.index, image.begin() + long(r.index + n));
+            if (block == 0xF0 && r.index == 0 && n > 4) {
+                // The next read goes on behind the code answered.
+                std::vector<uint8_t>& stored = it->second;
+                const uint32_t next = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) |
+                                               (uint32_t(image[3]) << 24)) + uint32_t(n - 4);
+                for (int i = 0; i < 4; ++i) {
+                    stored[size_t(i)] = uint8_t(next >> (8 * i));
+                }
+            }
             if (faulty && fault.kind == FaultKind::ShortData) {
                 data.resize(std::min(data.size(), size_t(std::max(fault.dataLength, 0))));
             }
@@ -720,6 +750,13 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 (fault.functionCode & 0x7F) <= 0x0B;
             if (!faulty || waitCode || fault.kind != FaultKind::FunctionCode) {
                 StoreWrite(uint8_t(block), page, r.index, r.data);
+                if (block == 0xF8 && r.index == 0 && r.data.size() > 4) {
+                    const uint32_t at = uint32_t(r.data[0] | (r.data[1] << 8) | (r.data[2] << 16) |
+                                                 (uint32_t(r.data[3]) << 24));
+                    for (size_t i = 4; i < r.data.size(); ++i) {
+                        m_Code[at + uint32_t(i - 4)] = r.data[i];
+                    }
+                }
                 wrote = true;
                 writeIndex = uint8_t(block);
                 writePage = page;

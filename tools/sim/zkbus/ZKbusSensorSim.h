@@ -160,8 +160,13 @@ public:
     // The rate the driver set on its end of the line (0 when unknown).
     int DriverLineRate() const;
     // Code memory behind block F0h: reads of F0h answer its 4-byte start
-    // address, then the bytes from that address on (byte a = CodeByte (a)).
+    // address, then the bytes from that address on, and move the address
+    // past the code bytes answered. A write of F8h from offset 0 (4-byte
+    // address, little endian, then code) burns the code there; bytes never
+    // burnt read as CodeByte (a).
     static uint8_t CodeByte(uint32_t address);
+    std::vector<uint8_t> Code(uint32_t address, size_t length) const;
+    void SetCode(uint32_t address, const std::vector<uint8_t>& bytes);
 
     // A new pty pair and the device thread. False: no pty.
     bool Start();
@@ -212,6 +217,7 @@ private:
     mutable std::mutex m_Lock;
     std::map<Key, std::vector<uint8_t>> m_Blocks;
     std::map<Key, std::vector<Rounded>> m_Rounded;
+    std::map<uint32_t, uint8_t> m_Code;
     std::vector<uint8_t> m_Ident{'Z', 'K', 'b', 'u', 's', ' ', 's', 'i', 'm'};
     std::vector<Fault> m_Faults;
     std::vector<Request> m_Requests;

@@ -281,6 +281,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     // What the follow-up read for the caller (the automatic set-up's answer
     // text) is part of this command's answer.
     params.CopyMatchingParameters(followUp, "SA_AutomaticSetup", true);
+    // So are the hosted objects it replaced (a box's channel reset).
+    params.CopyMatchingParameters(followUp, "CA_RemoveSensorPtr", true);
     ProcessSensorDataChanged(dataChanged);
 
     if (warning.HasError()) {

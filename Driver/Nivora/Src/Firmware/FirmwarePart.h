@@ -64,6 +64,8 @@ public:
     ParamExchange& Parameters() { return m_Parameters; }
     const ParamExchange& Parameters() const { return m_Parameters; }
     const std::vector<Block>& Blocks() const { return m_Blocks; }
+    // The part interpreter cuts a variable's value and places the blocks.
+    std::vector<Block>& MutableBlocks() { return m_Blocks; }
 
     bool PrepareBlocks(XJStringA& message);
     double GetExpectedDuration() const;

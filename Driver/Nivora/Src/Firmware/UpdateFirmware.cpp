@@ -180,7 +180,10 @@ ERR_CODE UpdateFirmware::Init(ParamExchange& params, const double* answerTimeout
             return r;
         }
     }
-    const ERR_CODE parts = CheckSerialBootLoaderParts();
+    ERR_CODE parts = CheckSerialBootLoaderParts();
+    if (parts == ERR_NOERROR) {
+        parts = CheckAdapterParts();
+    }
     if (parts != ERR_NOERROR) {
         FailInit(parts);
         return parts;

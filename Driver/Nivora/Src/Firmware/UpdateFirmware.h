@@ -127,6 +127,52 @@ public:
     ERR_CODE DisableDataOutInterface();
     ERR_CODE ApplyBaudrate(const FirmwarePart& part);
 
+    // Steps of the part interpreter (bus devices, capacitive Ethernet
+    // controllers); answers (FA_) land in the part given.
+    ERR_CODE GetConfigParameter(FirmwarePart& part);
+    ERR_CODE SetConfigParameter(FirmwarePart& part);
+    ERR_CODE CheckDiagnosticInfo(FirmwarePart& part);
+    ERR_CODE ReadConfigDescription(FirmwarePart& part);
+    ERR_CODE WriteConfigDescription(FirmwarePart& part);
+    ERR_CODE DPV1Read(FirmwarePart& part);
+    ERR_CODE DPV1Write(FirmwarePart& part);
+    ERR_CODE CodeBurn(FirmwarePart& part);
+    ERR_CODE StartCodeRead(FirmwarePart& part);
+    ERR_CODE CodeRead(FirmwarePart& part);
+    ERR_CODE EraseCapaEth(FirmwarePart& part);
+    ERR_CODE UpdateCapaEth(FirmwarePart& part);
+    ERR_CODE ProcessFunction(FirmwarePart& part);
+    // Configuration parameters that some part writes hidden at logging: their
+    // values are logged as "***" by every step (by name or by ID).
+    void CollectHiddenParameters();
+    bool IsHiddenParameter(const XJStringA& name, int32 id) const;
+    std::vector<XJStringA> m_HiddenParameterNames;
+    std::vector<int32> m_HiddenParameterIds;
+
+    // Controller boxes and the Ethernet adapter: reopening after a restart,
+    // flash and JTAG programming through the box's boot loader, the
+    // adapter's upload of its parts.
+    ERR_CODE BeginUSBReconnect(int32& instanceNumber);
+    ERR_CODE FinishUSBReconnect(int32 instanceNumber);
+    // The adapter's interface parameters (IO_ names as IP_) go into kept.
+    ERR_CODE BeginEthReconnect(ParamExchange& kept);
+    ERR_CODE FinishEthReconnect(const ParamExchange& kept);
+    ERR_CODE UpdateMOT_BIN_PAR(const FirmwarePart& part);
+    ERR_CODE EraseFlash(const char* eraseCommand, const char* eraseText);
+    ERR_CODE ProgramFirmware(const char* programCommand, uint32 address, const char* data, int32 length);
+    ERR_CODE UpdateVME(const FirmwarePart& part);
+    ERR_CODE GetJTAGStatus(uint32& status, uint32& buffer1State, uint32& buffer2State);
+    ERR_CODE SetJTAGProgram(uint32 value);
+    ERR_CODE SetJTAGData(const char* data, uint32 length);
+    ERR_CODE UploadEthStart(int32 index);
+    ERR_CODE UploadEthData(int32 index);
+    ERR_CODE UploadEthEnd(int32 index);
+    // The name the adapter takes a part under; "" for a part it cannot take.
+    static XJStringA UploadName(const FirmwarePart& part);
+    // Every part of an adapter update has an upload name (checked at Init).
+    ERR_CODE CheckAdapterParts();
+    // A JTAG status poll that keeps answering one state ends after this (ms).
+    double m_JTAGStateTimeout = 60000.0;
     // Serial boot loaders: the "UPDATE" command and the XMODEM-1K transfer
     // on the command interface (UpdateXmodem.cpp).
     ERR_CODE StartUpdate();

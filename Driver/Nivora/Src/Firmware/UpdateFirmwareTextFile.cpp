@@ -3,6 +3,7 @@
 // the updater's parts; the generator of "Generate_Firmware" writes such files.
 #include "Src/Firmware/UpdateFirmware.h"
 
+#include "Base/XJAutoLock.h"
 #include "Base/XJDigest.h"
 #include "Base/XJExactTime.h"
 #include "Base/XJTimePattern.h"

@@ -368,7 +368,8 @@ TEST(MainWindowDrops, RecordingIsReplayed)
     drop(window, {recording});
     ManagedSensorInstance* instance = window.activeInstance();
     ASSERT_NE(instance, nullptr);
-    const NivoraQt::SensorInfo& info = instance->sensorInfo();
+    // A copy: the instance is gone after the disconnect below.
+    const NivoraQt::SensorInfo info = instance->sensorInfo();
     EXPECT_EQ(info.sensorType(), 99999);
     EXPECT_EQ(info.value("IP_FilePaths").toString(), QFileInfo(recording).absoluteFilePath());
     EXPECT_EQ(info.value("IP_Interface").toString(), QStringLiteral("Protocol"));

@@ -511,26 +511,6 @@ ERR_CODE ControllerRPak::GetSensorProperties(ParamExchange& params)
     return SensorVQ::GetSensorProperties(params);
 }
 
-void ControllerRPak::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
-{
-    for (int32 channel = 0; channel < 2; ++channel) {
-        if (ZKSensor* hosted = HostedSensor(channel)) {
-            hosted->AddSensorLogFile(logList, false);
-        }
-    }
-    SensorVQ::AddSensorLogFile(logList, leaveOwnList);
-}
-
-void ControllerRPak::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
-{
-    for (int32 channel = 0; channel < 2; ++channel) {
-        if (ZKSensor* hosted = HostedSensor(channel)) {
-            hosted->RemoveSensorLogFile(logList, false);
-        }
-    }
-    SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
-}
-
 void ControllerRPak::ExtractRPakType(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::ExtractRPakType";

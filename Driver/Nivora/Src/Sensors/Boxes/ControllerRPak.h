@@ -75,8 +75,6 @@ public:
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    void AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
-    void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
     ERR_CODE Open(ParamExchange& params) override;
     double SensorUartClock() override { return 48000000.0; }
     double BitsOfCharacter(int32 bits) override { return bits == 0 ? 0.0 : double(bits) + 1.0; }

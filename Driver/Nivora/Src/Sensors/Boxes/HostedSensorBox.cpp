@@ -281,6 +281,38 @@ ERR_CODE HostedSensorBox::Close()
     return SensorVQ::Close();
 }
 
+void HostedSensorBox::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    {
+        XJAutoLock box(m_BoxLock);
+        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
+            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
+                hosted->AddSensorLogFile(logList, false);
+            }
+        }
+        for (ZKSensor* retired : m_Retired) {
+            retired->AddSensorLogFile(logList, false);
+        }
+    }
+    SensorVQ::AddSensorLogFile(logList, leaveOwnList);
+}
+
+void HostedSensorBox::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    {
+        XJAutoLock box(m_BoxLock);
+        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
+            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
+                hosted->RemoveSensorLogFile(logList, false);
+            }
+        }
+        for (ZKSensor* retired : m_Retired) {
+            retired->RemoveSensorLogFile(logList, false);
+        }
+    }
+    SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
+}
+
 ERR_CODE HostedSensorBox::InterpretTunnelAnswer(ParamExchange& params, const char** cursor, const char* answerName)
 {
     params.SetParameter(answerName, BoxAnswers::TunnelAnswer(*cursor), true);

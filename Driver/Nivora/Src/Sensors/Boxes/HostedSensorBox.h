@@ -33,6 +33,10 @@ public:
     void LockCommandExchange(bool lock) override;
     void ReleaseRemovedSensor(ZKSensor* removed) override;
     ERR_CODE Close() override;
+    // The hosted objects log into the box's files, the retired ones too:
+    // they must drop a file before the box deletes it.
+    void AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
+    void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
 
     // The hosted object of a channel (0-based), null when none.
     ZKSensor* HostedSensor(int32 channel) const;

@@ -239,7 +239,7 @@ inline double P3366Scale(P3366Kind k, int32 r, bool eth, double range)
     case kP3366StampLo:
         return eth ? raw : raw / 10.0 / 1000000.0;
     case kP3366StampHi:
-        return eth ? raw : double(int64(r) << 16) / 10.0 / 1000000.0;
+        return eth ? raw : double(int64(r) * 65536) / 10.0 / 1000000.0;
     default:
         return raw;
     }

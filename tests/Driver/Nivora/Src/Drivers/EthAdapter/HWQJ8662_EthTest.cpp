@@ -580,11 +580,13 @@ TEST_F(EthInterfaceTest, ClearingBuffersWhileDataFlowsLosesNothingAfterTheLastCl
     producer.join();
     EXPECT_EQ(s.iface.ClearBuffers(true, true), 0);
     ASSERT_TRUE(WaitUntil([&] { return adapter->PendingBytes() == 0; }));
-    const int blocks = s.sensor.BlockCount();
     adapter->PushWords(SensorWords(3, "end"), 2.0);
-    ASSERT_TRUE(WaitUntil([&] { return s.sensor.BlockCount() > blocks; }));
-    const std::string stored = s.sensor.StoredBytes();
-    EXPECT_EQ(stored.substr(stored.size() - 3), "end");
+    // A block handed out before the last clear may still be on its way:
+    // wait for the words pushed after it, not for any next block.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string stored = s.sensor.StoredBytes();
+        return stored.size() >= 3 && stored.compare(stored.size() - 3, 3, "end") == 0;
+    }));
 }
 
 TEST_F(EthInterfaceTest, RewiringTheGroupWhileDataFlows)

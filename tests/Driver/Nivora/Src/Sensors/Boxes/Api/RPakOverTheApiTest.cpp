@@ -23,6 +23,10 @@ namespace rpak_api {
 
 using NivoraSim::AsciiSensorSim;
 
+const char* const kAnalogInfo =
+    "Name:            R-Pak Analog\r\nSerial:          1902001\r\nArticle:         2420046\r\n"
+    "Option:          000\r\nVersion:         1.2.3\r\nFPGA-Version:    0005\r\nWeb-Version:     12";
+
 std::string ErrorText(int32_t handle)
 {
     char text[4096] = {};
@@ -262,10 +266,13 @@ TEST_F(RPakOverTheApi, FactoryDefaultsBringThePortBackTo115200Baud)
 }
 
 // Frames over RS-422: the hosted PRX8166's distance scaled by its own
-// object beside the box's own value scaled by the box's output range.
+// object beside the box's own value scaled by the box's output range. The
+// box is an R-Pak Analog: a 2A's serial port is its USB link, which the
+// driver holds to the USB output (below).
 TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) {
+                  sim.SetEntry("answer", "GETINFO", kAnalogInfo);
                   sim.SetEntry("answer", "OUTPUT", "RS422");
                   sim.SetEntry("answer", "OUT_RS422", "SENSOR1VALUE R-PAKVALUE");
                   sim.SetEntry("value", "SENSOR1VALUE", "32760");
@@ -308,6 +315,56 @@ TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
     EXPECT_NEAR(scaled[0], 5.0, 1e-6);  // the PRX8166's 10 mm range
     EXPECT_EQ(raw[1], 65536);
     EXPECT_NEAR(scaled[1], 5.0, 1e-9);  // 0..10 of the box's RS-422 scale
+}
+
+// An R-Pak/2A on a serial port: that port is its USB link, so the layout
+// is the USB output's, with or without frames to confirm it, and an answer
+// naming the RS-422 output leaves no values on this link.
+TEST_F(RPakOverTheApi, A2AOnASerialPortCarriesItsUsbOutput)
+{
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) {
+                  sim.SetEntry("answer", "OUTPUT", "USB");
+                  sim.SetEntry("answer", "OUT_USB", "SENSOR1VALUE R-PAKVALUE");
+                  sim.SetEntry("value", "SENSOR1VALUE", "32760");
+                  sim.SetEntry("value", "R-PAKVALUE", "65536");
+                  sim.SetEntry("stream", "enable", "OUTPUT USB");
+              }),
+              0)
+        << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    int32_t perFrame = 0;
+    GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
+    ASSERT_EQ(perFrame, 2);
+
+    std::vector<int32_t> raw(2 * 64);
+    std::vector<double> scaled(2 * 64);
+    int32_t read = 0;
+    // Frames that came before the selection was known are reported once.
+    int32_t pending = 0;
+    DataAvail(m_Handle, &pending);
+    for (int i = 0; i < 2000 && read < 2; ++i) {
+        int32_t avail = 0;
+        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
+        if (avail >= 2) {
+            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ErrorText(m_Handle);
+        } else {
+            usleep(5000);
+        }
+    }
+    ASSERT_EQ(read, 2);
+    EXPECT_EQ(raw[0], 32760);
+    EXPECT_NEAR(scaled[0], 5.0, 1e-6);
+    EXPECT_EQ(raw[1], 65536);
+    EXPECT_NEAR(scaled[1], 5.0, 1e-9);  // the two-point RS-422/USB scale 0..10
+
+    // Set to RS-422 the box sends its frames elsewhere; none come here.
+    m_Sim.SetEntry("answer", "OUTPUT", "RS422");
+    ASSERT_TRUE(m_Sim.SettleStream());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_DataOutInterface"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
+    EXPECT_EQ(perFrame, 0);
 }
 
 // Over TCP/IP with every output of the 2A selected: the Ethernet header's
