@@ -3,11 +3,13 @@
 // ports and streams until interrupted.
 //
 //   nivora-ethadapter-sim [--model NAME | --script FILE] [--port PORT]
-//                         [--sensor CH TYPE]... [--encoder CH]...
+//                         [--sensor CH TYPE]... [--encoder CH]... [--restart MS]
 //
 // --sensor puts a model of the ASCII-sensor simulator on channel CH (0..7,
 // set the channel to SENSOR through the driver); --encoder sets channel CH
-// to ENCODER from the start.
+// to ENCODER from the start; --restart keeps the command port closed MS
+// milliseconds after "RESET", as the adapter restarting after a firmware
+// upload.
 #include "EthAdapterSim.h"
 
 #include <csignal>
@@ -28,7 +30,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: nivora-ethadapter-sim [--model NAME | --script FILE] [--port PORT] [--sensor CH TYPE]... "
-                 "[--encoder CH]...\n");
+                 "[--encoder CH]... [--restart MS]\n");
 }
 
 bool Channel(const char* text, int& ch)
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
     long port = 0;
     std::vector<std::pair<int, std::string>> sensors;
     std::vector<int> encoders;
+    double restartMs = -1.0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         int ch = 0;
@@ -58,6 +61,8 @@ int main(int argc, char** argv)
         } else if (arg == "--sensor" && i + 2 < argc && Channel(argv[i + 1], ch)) {
             sensors.emplace_back(ch, argv[i + 2]);
             i += 2;
+        } else if (arg == "--restart" && i + 1 < argc) {
+            restartMs = std::strtod(argv[++i], nullptr);
         } else if (arg == "--encoder" && i + 1 < argc && Channel(argv[i + 1], ch)) {
             encoders.push_back(ch);
             ++i;
@@ -76,6 +81,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "nivora-ethadapter-sim: %s\n", error.c_str());
             return 1;
         }
+    }
+    if (restartMs >= 0.0) {
+        sim.SetRestartTime(restartMs);
     }
     for (int ch : encoders) {
         sim.SetSetting("CHANNELMODE" + std::to_string(ch + 1), "ENCODER");

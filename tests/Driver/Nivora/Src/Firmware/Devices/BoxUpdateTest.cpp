@@ -288,7 +288,8 @@ TEST_F(WYEUpdate, AWholeUpdateGoesThroughTheBootLoaderAndBackIntoTheFirmware)
 {
     ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
     const std::string firmware = Pattern(300, 8);
-    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_FW", SRecords(0x40000, firmware), 0x40000, 0x4FFFF, "3"),
+    // Without an erase text nothing is erased.
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_FW", SRecords(0x40000, firmware), 0x40000, 0x4FFFF),
                                           Entry("VME", Pattern(300, 9), 0, 0)})),
               0)
         << ErrorText(m_Handle);
@@ -300,7 +301,12 @@ TEST_F(WYEUpdate, AWholeUpdateGoesThroughTheBootLoaderAndBackIntoTheFirmware)
     EXPECT_LT(LineAt(run, "Programming Firmware"), LineAt(run, "Programming FPGA"));
     EXPECT_LT(LineAt(run, "Programming FPGA"), LineAt(run, "Restarting R-Pak/WYE"));
     EXPECT_EQ(Count("SJFP\r\n"), 1u);
-    EXPECT_EQ(Count("SMEF 3\r\n"), 1u);
+    EXPECT_EQ(LineAt(run, "Erasing flash for Firmware"), -1);
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (const std::string& line : m_Lines)
+            EXPECT_NE(line.compare(0, 4, "SMEF"), 0) << line;
+    }
     EXPECT_EQ(Count("RESET\r\n"), 1u);
     std::string image(512, '\xFF');
     image.replace(0, firmware.size(), firmware);

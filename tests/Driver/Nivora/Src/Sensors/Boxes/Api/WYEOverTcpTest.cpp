@@ -193,6 +193,15 @@ TEST_F(WYEOverTcp, ScannedSensorsAreChildInstancesCommandedThroughTheTunnel)
     ASSERT_EQ(ExecSCmdGetInt(first, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0) << Error(first);
     EXPECT_EQ(output, 1);
 
+    // The channels' error texts are their sensors' own.
+    ASSERT_EQ(ExecSCmd(first, "Get_SensorErrorValueText"), 0) << Error(first);
+    const std::string sensorText = Text(first, "SA_SensorErrorValueText");
+    ASSERT_NE(sensorText.find("-4:"), std::string::npos) << sensorText;
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << Error(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText_Ch1"), sensorText);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText_Ch2"), sensorText);
+    EXPECT_EQ(Text(m_Handle, "SA_SensorErrorValueText").find("-4:"), std::string::npos);
+
     // Channel 1 becomes an encoder: no scan wait, no identity query; the
     // sensor's handle goes and the channel has no sensor any more.
     mark = m_Sim.Commands().size();
@@ -364,7 +373,7 @@ TEST_F(WYEOverTcp, TheJtagStatusIsReadByItsLength)
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), 0) << Error(m_Handle);
 }
 
-TEST_F(WYEOverTcp, FramesGiveTheUnitsValueAndReportAChangedSelection)
+TEST_F(WYEOverTcp, FramesGiveTheUnitsValueAndFollowTheSelectionWord)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) {
                   sim.SetEntry("hosted", "1", "");
@@ -392,6 +401,45 @@ TEST_F(WYEOverTcp, FramesGiveTheUnitsValueAndReportAChangedSelection)
     EXPECT_EQ(raw[0], 1500000);
     EXPECT_DOUBLE_EQ(scaled[0], 1.5);
     EXPECT_DOUBLE_EQ(scaled[1], double(raw[1]));
+
+    // The unit drops the counter: its packets' selection word tells the
+    // driver, which describes and delivers one value a frame from then on.
+    m_Sim.SetEntry("answer", "OUT_ETH", "WYEVALUE");
+    int32_t perFrame = 2;
+    bool warned = false;
+    auto drain = [&] {
+        int32_t got = 0;
+        const int32_t r = TransferData(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &got);
+        warned = warned || (r == -26 && Error(m_Handle).find("FIFO overflow") != std::string::npos);
+        return got;
+    };
+    while (perFrame != 1 && std::chrono::steady_clock::now() < deadline) {
+        drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << Error(m_Handle);
+        GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
+    }
+    ASSERT_EQ(perFrame, 1);
+    EXPECT_EQ(Text(m_Handle, "IA_Raw_Name1"), "WYE Value (raw)");
+    drain();
+    int32_t got = 0;
+    while ((got = drain()) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(got, 0);
+    for (int32_t i = 0; i < got; ++i) {
+        EXPECT_EQ(raw[size_t(i)], 1500000) << i;
+    }
+    EXPECT_FALSE(warned);
+
+    // A FIFO overflow flagged in the header is a warning.
+    m_Sim.SetEntry("stream", "outwords", "20000000");
+    while (!warned && std::chrono::steady_clock::now() < deadline) {
+        if (drain() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(warned) << Error(m_Handle);
 }
 
 }  // namespace wye_api
