@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -135,6 +136,9 @@ protected:
         m_Sim.Stop();
     }
 
+    // The relayed transfers need lrzsz (tools/install-deps.sh).
+    static bool HaveRx() { return std::system("command -v rx >/dev/null 2>&1") == 0; }
+
     // type 60 or 72; prepare changes the script before the start.
     void Open(int32_t type, const std::function<void(AsciiSensorSim&)>& prepare = {})
     {
@@ -248,6 +252,7 @@ protected:
 
 TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(60);
     const std::string data = Image(100000);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
@@ -347,6 +352,7 @@ TEST_F(SerialUpdateOverTheApi, RefusedBeforeAnythingIsWritten)
 
 TEST_F(SerialUpdateOverTheApi, InterruptedTransferLeavesTheBootLoaderReadyForAnotherTry)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(60, [](AsciiSensorSim& sim) { sim.SetEntry("bootloader", "endafter", "40"); });
     const std::string data = Image(100000);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
@@ -476,6 +482,7 @@ TEST_F(SerialUpdateOverTheApi, XmodemWaitsEnd)
 
 TEST_F(SerialUpdateOverTheApi, PRK1266OpensWithUpdateAndNumbersBlocksPast255)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(72);
     const std::string data = Image(256 * 1024);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
