@@ -139,11 +139,11 @@ protected:
     // The relayed transfers need lrzsz (tools/install-deps.sh).
     static bool HaveRx() { return std::system("command -v rx >/dev/null 2>&1") == 0; }
 
-    // type 60 or 72; prepare changes the script before the start.
+    // type 60, 61 or 72; prepare changes the script before the start.
     void Open(int32_t type, const std::function<void(AsciiSensorSim&)>& prepare = {})
     {
         std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel(type == 60 ? "PRK8836" : "PRK1266", &error)) << error;
+        ASSERT_TRUE(m_Sim.LoadModel(type == 60 ? "PRK8836" : type == 61 ? "BKT" : "PRK1266", &error)) << error;
         if (prepare)
             prepare(m_Sim);
         ASSERT_TRUE(m_Sim.StartPty());
@@ -298,6 +298,28 @@ TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
         ASSERT_TRUE(record.packets[n - 1] == Packet(Padded(data), n)) << "packet " << n;
     EXPECT_EQ(record.packets.back(), std::string(1, char(0x04)));
     EXPECT_EQ(GetInfoName(), "PRK8836");
+}
+
+TEST_F(SerialUpdateOverTheApi, BKTTakesItsImageAsThePRK8836Does)
+{
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
+    Open(61);
+    const std::string data = Image(5000);
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    const std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, 0) << polls.back().error;
+    const std::vector<std::string> lines = Lines(polls);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Activating Bootloader"), 1);
+    EXPECT_EQ(lines.back(), "Update successfully finished");
+    EXPECT_TRUE(m_Sim.XmodemTransfer().file == Padded(data)) << "rx's file differs from the padded image";
+    const std::vector<std::string> sent = Sent();
+    const auto update = std::find(sent.begin(), sent.end(), "UPDATE\r\n");
+    const auto flash = std::find(sent.begin(), sent.end(), "FLASH\r\n");
+    const auto boot = std::find(sent.begin(), sent.end(), "BOOT\r\n");
+    EXPECT_TRUE(update < flash && flash < boot && boot != sent.end());
+    EXPECT_EQ(GetInfoName(), "BKT");
 }
 
 // A text firmware file with one XMODEM part, its digest over the lines
