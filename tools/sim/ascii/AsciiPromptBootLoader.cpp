@@ -3,6 +3,7 @@
 #include "SensorDeviceSim.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,11 @@ void RemoveFolder(const std::string& folder)
         closedir(dir);
     }
     rmdir(folder.c_str());
+}
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string WordAfter(const std::string* entry)
@@ -162,6 +168,8 @@ bool PromptBootLoader::StartTransfer(const AsciiScript& script, std::string& ans
     m_Record.file.clear();
     m_Record.finished = false;
     m_Record.droppedPackets = 0;
+    m_Record.openedAtMs = 0.0;
+    m_Record.endedAtMs = 0.0;
     ++m_Record.transfers;
     m_Packets = 0;
     m_NakCount = 0;
@@ -171,6 +179,11 @@ bool PromptBootLoader::StartTransfer(const AsciiScript& script, std::string& ans
     m_Relay = !receiver || *receiver != "own";
     m_Receiving = true;
     if (!m_Relay) {
+        m_Record.openedAtMs = NowMs();
+        // A receiver that never asks: the sender must start all the same.
+        if (script.Has("bootloader", "silentopen")) {
+            return false;
+        }
         answer = "C";
         return true;
     }
@@ -210,6 +223,7 @@ bool PromptBootLoader::StartTransfer(const AsciiScript& script, std::string& ans
     m_Socket = pair[0];
     // rx opens with its 'C'.
     answer = ReadSome(m_Socket, 5000);
+    m_Record.openedAtMs = NowMs();
     return !answer.empty();
 }
 
@@ -241,6 +255,11 @@ std::string PromptBootLoader::OwnReply(const AsciiScript& script, const std::str
     if (packet.size() == 1) {
         if (packet[0] == kEot) {
             end = true;
+            if (script.Has("bootloader", "canceleot")) {
+                const std::string* text = script.Find("bootloader", "canceltext");
+                m_CancelledEot = true;
+                return std::string(2, kCan) + (text ? *text : std::string("flash error")) + "\r\n->";
+            }
             return std::string(1, kAck);
         }
         // The sender cancelled.
@@ -299,14 +318,20 @@ void PromptBootLoader::Packet(const AsciiScript& script, const std::string& pack
         reply = OwnReply(script, packet, end);
     }
     m_Record.replies.push_back(reply);
+    if (eot) {
+        m_Record.endedAtMs = NowMs();
+    }
     answer = reply;
     answered = !reply.empty();
     if (eot) {
         const bool ok = m_Relay ? StopRx(true) : true;
         m_Record.finished = true;
         EndTransfer();
-        answer += ResultAnswer(script, ok && reply == std::string(1, kAck));
-        answered = true;
+        if (!m_CancelledEot) {
+            answer += ResultAnswer(script, ok && reply == std::string(1, kAck));
+        }
+        m_CancelledEot = false;
+        answered = !answer.empty();
         return;
     }
     if (end) {
@@ -324,12 +349,14 @@ void PromptBootLoader::Packet(const AsciiScript& script, const std::string& pack
 std::string PromptBootLoader::ResultAnswer(const AsciiScript& script, bool ok)
 {
     const std::string* kind = script.Find("bootloader", "result");
+    const std::string* text = script.Find("bootloader", "resulttext");
     if (kind && *kind == "acks") {
         // The module restarts into its firmware by itself.
         m_Active = false;
-        return ok ? std::string(2, kAck) + "\r\n->" : std::string(1, kNak) + std::string(1, kAck) + "\r\n->";
+        const std::string result = text ? *text : ok ? std::string(2, kAck) : std::string(1, kNak) + char(kAck);
+        return result + "\r\n->";
     }
-    if (const std::string* text = script.Find("bootloader", "resulttext")) {
+    if (text) {
         return *text + "\r\n->";
     }
     return std::string(ok ? "Firmware transfer result: OK" : "Firmware transfer result: Not OK") + "\r\n->";

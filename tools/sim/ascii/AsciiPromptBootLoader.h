@@ -11,7 +11,7 @@
 //   bootloader result text|acks after EOT: "Firmware transfer result: OK"
 //                               (or "... Not OK") and the prompt, or two
 //                               ACKs and the prompt of the restarted module
-//   bootloader resulttext <t>   that result text instead
+//   bootloader resulttext <t>   that result text (or those bytes) instead
 //   bootloader receiver rx|own  rx (default): the pty is relayed to
 //                               "rx -c -b -q NAME" on a socketpair in a
 //                               temporary folder, one per transfer; own:
@@ -21,6 +21,9 @@
 //   bootloader cancel <n>       block n is answered CAN CAN, canceltext,
 //                               CR LF and the prompt
 //   bootloader canceltext <t>   (default "flash error")
+//   bootloader canceleot 1      EOT is answered so too
+//   bootloader silentopen 1     the transfer key gets no 'C'; blocks are
+//                               taken all the same
 //   bootloader endafter <n>     the receiver ends after answering the n-th
 //                               packet (rx is stopped by its PID); later
 //                               packets get no answer
@@ -81,6 +84,7 @@ private:
     int m_NakCount = 0;
     int m_Expected = 1;
     bool m_Ended = false;
+    bool m_CancelledEot = false;
     XmodemTransferRecord m_Record;
 };
 

@@ -15,6 +15,8 @@
 //   setwords <key> <n>             a line of key with n or more parameter
 //                                  words is a setting: the echo alone (its
 //                                  Get_ line, with fewer, gets the answer)
+//   bootloader ..., blanswer ...   the boot-loader mode and its XMODEM
+//                                  transfers (AsciiPromptBootLoader.h)
 //
 // Measurement frames (sent between the answers by the stream thread):
 //

@@ -164,6 +164,9 @@ struct XmodemTransferRecord {
     std::string file;                  // what the receiver stored
     bool finished = false;             // the latest transfer ended with EOT
     int droppedPackets = 0;            // packets after the receiver had ended
+    // steady_clock ms: the receiver's 'C' went out, the EOT's reply came.
+    double openedAtMs = 0.0;
+    double endedAtMs = 0.0;
 };
 
 // One model's script, as loaded.

@@ -5,9 +5,12 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Drivers/RS232Drv.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWRS232.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,6 +25,12 @@ constexpr double kXmEotAckMs = 3000.0;
 constexpr double kXmCancelTextMs = 3000.0;
 constexpr double kXmResultMs = 100.0;
 constexpr int kXmMaxSends = 3;
+// The waits wake on the ring buffer's data event.
+constexpr bool kXmBusyRead = false;
+// Read time-outs of the port while blocks go out (none) and while the EOT's
+// reply is awaited (return at the first byte, wait up to 1 ms for it).
+constexpr double kXmBlockReadMs = 0.0;
+constexpr double kXmEotReadMs = -1.0;
 
 const char* const kXmPrompt = "\r\n->";
 
@@ -43,6 +52,60 @@ XJBinaryBuffer xmBytes(const char* text)
 {
     return XJBinaryBuffer(text, int(strlen(text)));
 }
+
+// While the blocks go out a serial port's reads return at once with what
+// is there: the sender waits for each reply, and with any read time-out a
+// read under way holds the port from the next packet's write for that long
+// (1 ms a packet is a tenth of the pace on a fast line). The driver's read
+// thread polls meanwhile, so the EOT's reply, which may take its time, is
+// awaited with reads that wait up to 1 ms for their first byte. The port's
+// own setting comes back after the transfer.
+class XmPromptReads {
+public:
+    explicit XmPromptReads(HWInterface* commandInterface)
+        : m_Port(dynamic_cast<HWRS232*>(commandInterface))
+    {
+        RS232Drv* driver = m_Port && m_Port->IsOpen() ? m_Port->GetDriver() : nullptr;
+        if (driver) {
+            m_Saved = driver->GetReadTimeout();
+            m_Known = true;
+        }
+    }
+    ~XmPromptReads()
+    {
+        if (m_Changed) {
+            Apply(m_Saved);
+        }
+    }
+    XmPromptReads(const XmPromptReads&) = delete;
+    XmPromptReads& operator=(const XmPromptReads&) = delete;
+
+    void Use(double timeout)
+    {
+        if (m_Known && Apply(timeout)) {
+            m_Changed = true;
+        }
+    }
+
+private:
+    bool Apply(double timeout)
+    {
+        ParamExchange params;
+        params.SetParameter("IP_ReadTimeout", timeout, true);
+        if (m_Port->ApplyHWParams(params) == 0) {
+            return true;
+        }
+        // Only the transfer's pace depends on it: the refusal is not the update's error.
+        ErrorMsgNoError discard;
+        m_Port->TakeHWError(discard);
+        return false;
+    }
+
+    HWRS232* m_Port;
+    double m_Saved = 0.0;
+    bool m_Known = false;
+    bool m_Changed = false;
+};
 
 }  // namespace
 
@@ -108,7 +171,7 @@ ERR_CODE UpdateFirmware::StartXMODEM()
     double timeout = kXmCWaitMs;
     int offset = 0;
     const char c = char(kXmC);
-    if (commandInterface->WaitForData(XJBinaryBuffer(&c, 1), &timeout, &offset, true, false, false) != 0) {
+    if (commandInterface->WaitForData(XJBinaryBuffer(&c, 1), &timeout, &offset, true, false, kXmBusyRead) != 0) {
         if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->WaitForData ('C')")) {
             return r;
         }
@@ -144,7 +207,7 @@ ERR_CODE UpdateFirmware::SendXMODEMPacket(ParamExchange& params, XJStringA& erro
         uint8 reply = 0;
         int read = 0;
         double rest = timeout;
-        const int readResult = commandInterface->ReadData(&reply, 1, &read, &rest, false);
+        const int readResult = commandInterface->ReadData(&reply, 1, &read, &rest, kXmBusyRead);
         if (readResult != 0 || read != 1) {
             if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->ReadData (reply)")) {
                 return r;
@@ -261,6 +324,12 @@ ERR_CODE UpdateFirmware::UpdateXMODEM(const FirmwarePart& firmware)
     static const char* const kLocation = "UpdateFirmware::UpdateXMODEM";
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, blocks= %d", static_cast<void*>(this),
         firmware.GetLineCount());
+    std::unique_ptr<XmPromptReads> promptReads;
+    {
+        XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
+        promptReads.reset(new XmPromptReads(m_Sensor.CmdHWDev()));
+        promptReads->Use(kXmBlockReadMs);
+    }
     CHECK_UPDATE_ERROR(StartXMODEM());
     XJStringA description;
     description.Format("Programming %s", firmware.GetTypeDescription().c_str());
@@ -284,6 +353,10 @@ ERR_CODE UpdateFirmware::UpdateXMODEM(const FirmwarePart& firmware)
     }
     description.Format("Finish programming %s", firmware.GetTypeDescription().c_str());
     IncProgress(m_XModemTransferTime, description.c_str());
+    {
+        XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
+        promptReads->Use(kXmEotReadMs);
+    }
     CHECK_UPDATE_ERROR(FinishXMODEM());
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoUpdateError()");
     return VerifyNoUpdateError();

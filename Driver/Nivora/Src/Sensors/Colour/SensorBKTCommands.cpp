@@ -6,6 +6,7 @@
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
+#include "Src/Core/SensorCommandTable.h"
 #include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cfloat>
@@ -373,7 +374,11 @@ ERR_CODE SensorBKT::InterpretGenericAnswer(ParamExchange& params, const char** c
 
 ERR_CODE SensorBKT::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
-    if (IsUpdateFirmwareProcessActive(params) != ERR_NOERROR) {
+    // The update's own commands pass while it is prepared, as at the base.
+    const SCmd_t index = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (index != SensorCmdIndex::PrepareUpdateFirmware && index != SensorCmdIndex::StartUpdateFirmware &&
+        IsUpdateFirmwareProcessActive(params) != ERR_NOERROR) {
         return ShowSensorError(__FILE__, __LINE__, "IsUpdateFirmwareProcessActive (params)");
     }
     XJStringA name;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -135,11 +136,14 @@ protected:
         m_Sim.Stop();
     }
 
-    // type 60 or 72; prepare changes the script before the start.
+    // The relayed transfers need lrzsz (tools/install-deps.sh).
+    static bool HaveRx() { return std::system("command -v rx >/dev/null 2>&1") == 0; }
+
+    // type 60, 61 or 72; prepare changes the script before the start.
     void Open(int32_t type, const std::function<void(AsciiSensorSim&)>& prepare = {})
     {
         std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel(type == 60 ? "PRK8836" : "PRK1266", &error)) << error;
+        ASSERT_TRUE(m_Sim.LoadModel(type == 60 ? "PRK8836" : type == 61 ? "BKT" : "PRK1266", &error)) << error;
         if (prepare)
             prepare(m_Sim);
         ASSERT_TRUE(m_Sim.StartPty());
@@ -239,6 +243,8 @@ protected:
         return text.data();
     }
 
+    void RunFaultCase(const struct FaultCase& c);
+
     AsciiSensorSim m_Sim;
     int32_t m_Handle = 0;
     size_t m_Mark = 0;
@@ -246,6 +252,7 @@ protected:
 
 TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(60);
     const std::string data = Image(100000);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
@@ -291,6 +298,28 @@ TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
         ASSERT_TRUE(record.packets[n - 1] == Packet(Padded(data), n)) << "packet " << n;
     EXPECT_EQ(record.packets.back(), std::string(1, char(0x04)));
     EXPECT_EQ(GetInfoName(), "PRK8836");
+}
+
+TEST_F(SerialUpdateOverTheApi, BKTTakesItsImageAsThePRK8836Does)
+{
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
+    Open(61);
+    const std::string data = Image(5000);
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    const std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, 0) << polls.back().error;
+    const std::vector<std::string> lines = Lines(polls);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Activating Bootloader"), 1);
+    EXPECT_EQ(lines.back(), "Update successfully finished");
+    EXPECT_TRUE(m_Sim.XmodemTransfer().file == Padded(data)) << "rx's file differs from the padded image";
+    const std::vector<std::string> sent = Sent();
+    const auto update = std::find(sent.begin(), sent.end(), "UPDATE\r\n");
+    const auto flash = std::find(sent.begin(), sent.end(), "FLASH\r\n");
+    const auto boot = std::find(sent.begin(), sent.end(), "BOOT\r\n");
+    EXPECT_TRUE(update < flash && flash < boot && boot != sent.end());
+    EXPECT_EQ(GetInfoName(), "BKT");
 }
 
 // A text firmware file with one XMODEM part, its digest over the lines
@@ -345,6 +374,7 @@ TEST_F(SerialUpdateOverTheApi, RefusedBeforeAnythingIsWritten)
 
 TEST_F(SerialUpdateOverTheApi, InterruptedTransferLeavesTheBootLoaderReadyForAnotherTry)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(60, [](AsciiSensorSim& sim) { sim.SetEntry("bootloader", "endafter", "40"); });
     const std::string data = Image(100000);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
@@ -388,62 +418,93 @@ TEST_F(SerialUpdateOverTheApi, InterruptedTransferLeavesTheBootLoaderReadyForAno
     EXPECT_EQ(GetInfoName(), "PRK8836");
 }
 
-TEST_F(SerialUpdateOverTheApi, XmodemFaults)
+// One update of a 3000-byte image against the simulator's own receiver
+// with one fault set up.
+struct FaultCase {
+    const char* name;
+    int32_t type;
+    const char* entry;
+    const char* value;
+    int32_t code;
+    const char* error;
+    const char* lastLine;
+    std::vector<size_t> packets;  // block numbers in the order sent, 0: EOT
+};
+
+void SerialUpdateOverTheApi::RunFaultCase(const FaultCase& c)
 {
+    SCOPED_TRACE(c.name);
     const std::string data = Image(3000);
     const std::string padded = Padded(data);
-    const struct {
-        const char* name;
-        const char* entry;
-        const char* value;
-        int32_t code;
-        const char* error;
-        const char* lastLine;
-        std::vector<size_t> packets;  // block numbers in the order sent, 0: EOT
-    } cases[] = {
-        {"one NAK", "nak", "2", 0, "", "Update successfully finished", {1, 2, 2, 3, 0}},
-        {"three NAKs", "naks", "2", -16, "No acknowledge after sending XMODEM block three times",
-         "Update failed (at writing firmware file)", {1, 2, 2, 2}},
-        {"cancel", "cancel", "3", -16, "Sensor cancelled data transfer with error: flash error",
-         "Update failed (at writing firmware file)", {1, 2, 3}},
-        {"result not OK", "resulttext", "Firmware transfer result: flash verify failed", -16,
+    Open(c.type, [&](AsciiSensorSim& sim) {
+        sim.SetEntry("bootloader", "receiver", "own");
+        sim.SetEntry("bootloader", c.entry, c.value);
+    });
+    ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    const std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back().result, c.code);
+    EXPECT_NE(polls.back().error.find(c.error), std::string::npos) << polls.back().error;
+    EXPECT_EQ(polls.back().ok, c.code == 0 ? 1 : 0);
+    const std::vector<std::string> lines = Lines(polls);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+    // A failed transfer is not followed by a restart.
+    if (c.type == 60)
+        EXPECT_EQ(CountSent("BOOT\r\n"), c.code == 0 ? 1u : 0u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Restarting sensor"), c.code == 0 ? 1 : 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Update successfully finished"), c.code == 0 ? 1 : 0);
+    const XmodemTransferRecord record = m_Sim.XmodemTransfer();
+    ASSERT_EQ(record.packets.size(), c.packets.size());
+    for (size_t i = 0; i < c.packets.size(); ++i) {
+        const std::string expected = c.packets[i] ? Packet(padded, c.packets[i]) : std::string(1, '\x04');
+        EXPECT_TRUE(record.packets[i] == expected) << "packet " << i;
+    }
+    ReleaseSensorInstance(m_Handle);
+    m_Handle = 0;
+    m_Sim.Stop();
+}
+
+TEST_F(SerialUpdateOverTheApi, XmodemFaults)
+{
+    const char* const kWriteFailed = "Update failed (at writing firmware file)";
+    const FaultCase cases[] = {
+        {"one NAK", 60, "nak", "2", 0, "", "Update successfully finished", {1, 2, 2, 3, 0}},
+        {"three NAKs", 60, "naks", "2", -16, "No acknowledge after sending XMODEM block three times", kWriteFailed,
+         {1, 2, 2, 2}},
+        {"cancel", 60, "cancel", "3", -16, "Sensor cancelled data transfer with error: flash error", kWriteFailed,
+         {1, 2, 3}},
+        {"cancel at EOT", 60, "canceleot", "1", -16, "Sensor answered <EOT> with error: flash error", kWriteFailed,
+         {1, 2, 3, 0}},
+        {"result not OK", 60, "resulttext", "Firmware transfer result: flash verify failed", -16,
          "Firmware transfer result: flash verify failed",
          "Update failed (at writing firmware file) with result: Firmware transfer result: flash verify failed",
          {1, 2, 3, 0}},
+        {"PRK1266 result not two ACKs", 72, "resulttext", "\x06\x15", -16, "Firmware transfer result: Not OK",
+         "Update failed (at writing firmware file) with result: Firmware transfer result: Not OK", {1, 2, 3, 0}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Open(60, [&](AsciiSensorSim& sim) {
-            sim.SetEntry("bootloader", "receiver", "own");
-            sim.SetEntry("bootloader", c.entry, c.value);
-        });
-        ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
-        ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
-        const std::vector<Poll> polls = RunToEnd();
-        ASSERT_FALSE(polls.empty());
-        EXPECT_EQ(polls.back().result, c.code);
-        EXPECT_NE(polls.back().error.find(c.error), std::string::npos) << polls.back().error;
-        EXPECT_EQ(polls.back().ok, c.code == 0 ? 1 : 0);
-        const std::vector<std::string> lines = Lines(polls);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), c.lastLine);
-        // A failed transfer is not followed by a restart.
-        EXPECT_EQ(CountSent("BOOT\r\n"), c.code == 0 ? 1u : 0u);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Update successfully finished"), c.code == 0 ? 1 : 0);
-        const XmodemTransferRecord record = m_Sim.XmodemTransfer();
-        ASSERT_EQ(record.packets.size(), c.packets.size());
-        for (size_t i = 0; i < c.packets.size(); ++i) {
-            const std::string expected = c.packets[i] ? Packet(padded, c.packets[i]) : std::string(1, '\x04');
-            EXPECT_TRUE(record.packets[i] == expected) << "packet " << i;
-        }
-        ReleaseSensorInstance(m_Handle);
-        m_Handle = 0;
-        m_Sim.Stop();
-    }
+    for (const FaultCase& c : cases)
+        RunFaultCase(c);
+}
+
+// Each of these waits its time-out out.
+TEST_F(SerialUpdateOverTheApi, XmodemWaitsEnd)
+{
+    const FaultCase cases[] = {
+        {"no 'C': the blocks go all the same", 60, "silentopen", "1", 0, "", "Update successfully finished",
+         {1, 2, 3, 0}},
+        {"EOT unanswered", 60, "endafter", "3", -8,
+         "Waiting for <ACK> (0x06) or <NAK> (0x15) after sending <EOT> (0x04)",
+         "Update failed (at writing firmware file)", {1, 2, 3}},
+    };
+    for (const FaultCase& c : cases)
+        RunFaultCase(c);
 }
 
 TEST_F(SerialUpdateOverTheApi, PRK1266OpensWithUpdateAndNumbersBlocksPast255)
 {
+    ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
     Open(72);
     const std::string data = Image(256 * 1024);
     ASSERT_EQ(PrepareJson(JsonFile(data)), 0) << Error();
