@@ -4,6 +4,8 @@
 // the answers it gives without the unit.
 #include "Src/Sensors/Boxes/ControllerWYE.h"
 
+#include "Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +86,7 @@ protected:
     std::string Type(int32 place) const { return m_Unit->PlaceObject(place)->SensorTypeName(); }
 
     XJLogFileList m_Logs;
+    LogCapture m_Capture{m_Logs};
     std::unique_ptr<ControllerWYE> m_Unit;
 };
 
@@ -264,8 +267,12 @@ TEST_F(WYEModel, CachedSettingsFollowCommandsAndAnswers)
     EXPECT_EQ(m_Unit->m_SelectedData[1].load(), 9);
     EXPECT_EQ(m_Unit->Calc()->m_DataOutInterface.load(), 2) << "the calculation follows the unit's output";
 
-    // A trigger mode out of range changes nothing.
-    m_Unit->m_TriggerMode.store(0);
+    // A trigger mode out of range changes nothing: neither the arriving
+    // mode (here out of step with trigger mode 2 on purpose) nor anything
+    // of the base step runs.
+    m_Unit->m_TriggerMode.store(2);
+    m_Unit->m_TimestampHelper.SetDataArrivingMode(ZKSensor::TimestampHelper::Continuous);
+    const int baseSteps = m_Capture.Count("Leave, returned SensorVQ::ApplySensorParams");
     ParamExchange trigger;
     trigger.SetParameter("SA_TriggerMode", int32_t(4), true);
     EXPECT_EQ(Apply(trigger, "Get_TriggerMode"), -18);
@@ -273,7 +280,10 @@ TEST_F(WYEModel, CachedSettingsFollowCommandsAndAnswers)
                   .find("Parameter 'SA_TriggerMode' (4) is out of range (0 - 3)!"),
               std::string::npos)
         << m_Unit->m_SensorErrorMsg.GetText().c_str();
-    EXPECT_EQ(m_Unit->m_TriggerMode.load(), 0);
+    EXPECT_EQ(m_Unit->m_TriggerMode.load(), 2);
+    EXPECT_EQ(m_Unit->m_TimestampHelper.GetDataArrivingMode(), ZKSensor::TimestampHelper::Continuous);
+    EXPECT_EQ(m_Capture.Count("Leave, returned SensorVQ::ApplySensorParams"), baseSteps);
+    m_Unit->m_TriggerMode.store(0);
 
     // Set_TriggerMode signals a data change even without one.
     ParamExchange same;
@@ -325,6 +335,46 @@ TEST_F(WYEModel, ChannelObjectsByModeAndName)
     instance.SetParameter("SP_Sensor", int32_t(2), true);
     m_Unit->m_SensorErrorMsg.Clear();
     EXPECT_EQ(m_Unit->CheckInternalCommand(instance, XJStringA("Get_SensorInstance"), nullptr), -3);
+}
+
+// A known sensor whose open fails (here: no unit behind the relay) leaves
+// the channel's default child by its mode, never the unopened object, and
+// no child instance for it.
+TEST_F(WYEModel, ASensorThatFailsToOpenGivesWayToTheDefaultChild)
+{
+    struct Case {
+        int32 place;
+        int32 mode;
+        const char* child;
+    };
+    for (const Case& c : {Case{W::ChIdx1, 1, "WYENoSensor"}, Case{W::ChIdx2, 2, "WYEEncoder"}}) {
+        m_Unit->m_ChannelMode[c.place].store(c.mode);
+        ParamExchange named;
+        named.SetParameter("SA_Sensor", XJStringA("PRX8166"), true);
+        m_Unit->m_SensorErrorMsg.Clear();
+        EXPECT_LT(m_Unit->CheckSensorInst(c.place, &named), 0) << c.child;
+        EXPECT_LT(m_Unit->m_SensorErrorMsg.GetErrorCode(), 0) << "the failure is reported";
+        ASSERT_NE(m_Unit->PlaceObject(c.place), nullptr) << c.child;
+        EXPECT_EQ(Type(c.place), c.child);
+
+        ParamExchange instance;
+        instance.SetParameter("S_Command", XJStringA("Get_SensorInstance"), true);
+        instance.SetParameter("SP_Sensor", int32_t(c.place + 1), true);
+        m_Unit->m_SensorErrorMsg.Clear();
+        EXPECT_EQ(m_Unit->CheckInternalCommand(instance, XJStringA("Get_SensorInstance"), nullptr), -3) << c.child;
+        EXPECT_EQ(instance.FindParameter("CA_AddSensorPtr"), nullptr);
+    }
+}
+
+// The relay refuses a carrier that is no WYE unit.
+TEST_F(WYEModel, SendFunctionsNeedTheUnitAsCarrier)
+{
+    ControllerWYE::WYENoSensor other(m_Logs);
+    ParamExchange p;
+    const char line[] = "GETINFO\r\n";
+    EXPECT_EQ(W::SendFunctionChannel1(&other, p, line, 9), -1);
+    EXPECT_EQ(W::SendFunctionChannel2(&other, p, line, 9), -1);
+    EXPECT_EQ(W::SendFunctionChannel1(nullptr, p, line, 9), -1);
 }
 
 TEST_F(WYEModel, SyncModeFromTheCacheWithoutACommand)
