@@ -251,6 +251,26 @@ TEST_F(WYEOverTcp, AScanReplacesTheSensorAndReleasesItsHandles)
     EXPECT_EQ(Child(1), 0);
 }
 
+// A channel switched to sensor mode while it already holds one: the unit's
+// identity query inside that command finds another sensor, and the old
+// one's handle goes with the outer command's answer.
+TEST_F(WYEOverTcp, AModeChangeThatFindsAnotherSensorReleasesTheOldHandle)
+{
+    ASSERT_EQ(Open(), 0) << Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << Error(m_Handle);
+    const int32_t first = Child(1);
+    ASSERT_GT(first, 0) << Error(m_Handle);
+
+    m_Sim.SetEntry("hosted", "1", "PRX3366");
+    SetParameterInt(m_Handle, "SP_ChannelMode1", 1);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_ChannelMode1"), 0) << Error(m_Handle);
+    EXPECT_EQ(ExecSCmd(first, "Get_Info"), -24);
+    const int32_t second = Child(1);
+    ASSERT_GT(second, 0) << Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(second, "Get_Info"), 0) << Error(second);
+    EXPECT_EQ(Text(second, "SA_Sensor"), "PRX3366");
+}
+
 TEST_F(WYEOverTcp, ASensorThatCannotBeOpenedLeavesTheChannelEmptyForTheNextScan)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("hosted", "1", ""); }), 0) << Error(m_Handle);
