@@ -140,6 +140,11 @@ public:
     static bool IsHostedSensor(ZKSensor* object) { return object && object->SensorType() != kChildType; }
     // Every SA_ name gets the suffix (SA_Sensor -> SA_Sensor1).
     static void AppendAnswerParamSuffix(ParamExchange& params, const char* suffix);
+    // The hosted sensor's answer out of a tunnel answer (the cursor on the
+    // character that opens it), with its prompt; the first output line
+    // without RS422, wherever its text recurs, reads as RS422: the sensor's
+    // link to the unit.
+    static void ExtractTunnelAnswer(const char*& cursor, XJStringA& answer);
     // The send functions of the hosted objects; -1 for another carrier.
     static int32 SendFunctionChannel1(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length);
     static int32 SendFunctionChannel2(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length);

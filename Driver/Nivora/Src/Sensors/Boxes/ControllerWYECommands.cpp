@@ -290,6 +290,36 @@ void ControllerWYE::AppendAnswerParamSuffix(ParamExchange& params, const char* s
     params.CopyParameters(renamed, true);
 }
 
+void ControllerWYE::ExtractTunnelAnswer(const char*& cursor, XJStringA& answer)
+{
+    if (!cursor) {
+        return;
+    }
+    // The characters around the sensor's answer are dropped unread.
+    const char* rest = *cursor ? cursor + 1 : cursor;
+    const int32 length = int32(std::strlen(rest));
+    answer = length > 0 ? XJStringA(rest, length - 1) : XJStringA();
+    cursor = rest + length;
+    answer += "\r\n->";
+    // "OUTPUT " up to the first line end, which must be CR LF.
+    const char* text = answer.c_str();
+    for (const char* at = std::strstr(text, "OUTPUT "); at; at = std::strstr(at + 1, "OUTPUT ")) {
+        const char* end = at + 7 + std::strcspn(at + 7, "\r\n");
+        if (end[0] != '\r' || end[1] != '\n') {
+            continue;
+        }
+        const XJStringA matched(at, int32(end + 2 - at));
+        if (matched.Find(" RS422") >= 0) {
+            return;
+        }
+        XJStringA line = matched;
+        line.Replace(" NONE", "");
+        line.Replace("OUTPUT", "OUTPUT RS422");
+        answer.Replace(matched.c_str(), line.c_str());
+        return;
+    }
+}
+
 ERR_CODE ControllerWYE::InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel)
 {
     XJStringA command;
@@ -413,7 +443,10 @@ ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** c
     } else if (name == "Get_Info1" || name == "Get_Info2") {
         return InterpretChannelInfo(params, cursor, name == "Get_Info1" ? ChIdx1 : ChIdx2);
     } else if (name == "SensorCommand1" || name == "SensorCommand2") {
-        return InterpretTunnelAnswer(params, cursor, name == "SensorCommand1" ? "SA_Answer1" : "SA_Answer2");
+        XJStringA answer;
+        ExtractTunnelAnswer(*cursor, answer);
+        params.SetParameter(name == "SensorCommand1" ? "SA_Answer1" : "SA_Answer2", answer, true);
+        return VerifyNoSensorError();
     } else if (name == "Get_Output_USB" || name == "Get_OutputInfo_USB") {
         selection(WYETables::Output(true, "_USB"));
     } else if (name == "Get_Output_ETH" || name == "Get_OutputInfo_ETH") {

@@ -234,6 +234,45 @@ TEST_F(WYEModel, AnswersOfItsOwnCommands)
     EXPECT_EQ(filter.ExtractParameterDbl("SA_WYEFilter1LowFrequency", ignored), 12.5);
 }
 
+// A tunnelled answer: the sensor's own between the two characters that
+// enclose it, its prompt added, its output line read as RS422 everywhere
+// the first one recurs.
+TEST_F(WYEModel, TunnelAnswersGiveTheSensorsAnswerOnItsRS422Link)
+{
+    struct Case {
+        const char* afterKeyword;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"\"OUTPUT NONE\r\n\"", "OUTPUT RS422\r\n\r\n->"},
+        {"\"OUTPUT NONE\"", "OUTPUT RS422\r\n->"},
+        {"\"OUTPUT ETHERNET\"", "OUTPUT RS422 ETHERNET\r\n->"},
+        {"\"OUTPUT RS422 ETHERNET\"", "OUTPUT RS422 ETHERNET\r\n->"},
+        {"\"PRINT\r\nOUTPUT NONE\r\nOUTPUT NONE\"", "PRINT\r\nOUTPUT RS422\r\nOUTPUT RS422\r\n->"},
+        {"\"PRINT\r\nOUTPUT NONE\r\nOUTPUT ETHERNET\"", "PRINT\r\nOUTPUT RS422\r\nOUTPUT ETHERNET\r\n->"},
+        {"\"OUTPUTX NONE\"", "OUTPUTX NONE\r\n->"},
+        {"\"OUTPUT\r\nNONE\"", "OUTPUT\r\nNONE\r\n->"},
+        {"\"\"", "\r\n->"},
+        {"\"", "\r\n->"},
+        {"", "\r\n->"},
+    };
+    ErrorMsgNoError ignored;
+    for (const Case& c : cases) {
+        ParamExchange p;
+        ASSERT_EQ(Answer("SensorCommand2", c.afterKeyword, p), 0) << c.afterKeyword;
+        EXPECT_EQ(std::string(p.ExtractParameterStr("SA_Answer2", XJStringA(), ignored).c_str()), c.answer)
+            << c.afterKeyword;
+    }
+    const char* cursor = "\"GETINFO\"";
+    XJStringA answer;
+    W::ExtractTunnelAnswer(cursor, answer);
+    EXPECT_EQ(*cursor, '\0') << "the whole text is taken";
+    const char* none = nullptr;
+    XJStringA untouched("x");
+    W::ExtractTunnelAnswer(none, untouched);
+    EXPECT_EQ(untouched, "x");
+}
+
 TEST_F(WYEModel, AnswerNamesGetTheChannelSuffixOnce)
 {
     ParamExchange p;
