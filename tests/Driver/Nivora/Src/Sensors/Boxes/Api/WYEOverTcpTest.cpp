@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +70,9 @@ protected:
         SetParameterInt(m_Handle, "IP_RemotePort", m_Sim.TcpPort());
         SetParameterInt(m_Handle, "IP_DataPort", m_Sim.DataTcpPort());
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
+        if (m_BeforeOpen) {
+            m_BeforeOpen(m_Handle);
+        }
         return OpenSensorTCPIP(m_Handle, "127.0.0.1");
     }
 
@@ -124,6 +128,8 @@ protected:
     AsciiSensorSim m_Sim;
     int32_t m_Handle = 0;
     std::string m_Log;
+    // The instance's own parameters, set just before it opens.
+    std::function<void(int32_t)> m_BeforeOpen;
 };
 
 TEST_F(WYEOverTcp, WithNothingConnectedItOpensAndHandsOutNoSensor)
@@ -262,6 +268,51 @@ TEST_F(WYEOverTcp, ASensorThatCannotBeOpenedLeavesTheChannelEmptyForTheNextScan)
     EXPECT_GT(Child(1), 0) << Error(m_Handle);
 }
 
+// What opening sends beside the scan wait: the finder opens without it;
+// automatic mode 2 switches on the lasers that are off, in sensor channels
+// only; mode 1 leaves them alone.
+TEST_F(WYEOverTcp, OpeningOptionsDecideOnScanWaitAndLasers)
+{
+    struct Case {
+        const char* name;
+        int32_t automaticMode;
+        bool fromFinder;
+        bool scanWait;
+        std::vector<std::string> lasers;
+    };
+    const Case cases[] = {
+        {"sensor finder", 0, true, false, {}},
+        {"parameters only", 1, false, true, {}},
+        {"lasers on", 3, false, true, {"LASERPOW1\r\n", "LASERPOW1 ON\r\n"}},
+    };
+    for (const Case& c : cases) {
+        m_BeforeOpen = [&c](int32_t h) {
+            SetParameterInt(h, "IP_AutomaticMode", c.automaticMode);
+            if (c.fromFinder) {
+                SetParameterInt(h, "CP_CallFromSensorFinder", 1);
+            }
+        };
+        ASSERT_EQ(Open([](AsciiSensorSim& sim) {
+                      sim.SetEntry("answer", "LASERPOW1", "OFF");
+                      sim.SetEntry("answer", "CHANNELMODE2", "ENCODER");
+                  }),
+                  0)
+            << c.name << ": " << Error(m_Handle);
+        const std::vector<std::string> sent = SentSince(0);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "SCANSTATUS\r\n") > 0, c.scanWait) << c.name;
+        std::vector<std::string> lasers;
+        std::copy_if(sent.begin(), sent.end(), std::back_inserter(lasers),
+                     [](const std::string& line) { return line.rfind("LASERPOW", 0) == 0; });
+        EXPECT_EQ(lasers, c.lasers) << c.name;
+        CloseSensor(m_Handle);
+        ReleaseSensorInstance(m_Handle);
+        m_Handle = 0;
+        m_Sim.Stop();
+        std::remove(m_Log.c_str());
+        m_Log.clear();
+    }
+}
+
 // A known sensor that fails while it is opened through the tunnel: the scan
 // reports its error, the old handle goes, the channel hands out nothing until
 // a scan opens the sensor.
@@ -333,6 +384,12 @@ TEST_F(WYEOverTcp, VersionAnswersOfFirmwareAndBootLoaderAndNoReconnection)
     EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "0007-0123-00012");
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "FPGA7_FW123_Web12");
     EXPECT_NE(Text(m_Handle, "CA_VersionDescription").find("Firmware version :       \tV123\r\n"), std::string::npos);
+
+    // Of a longer software version the last four digits.
+    m_Sim.SetEntry("answer", "GETINFO",
+                   "Name:            WYE\r\nVersion:         12.34.5\r\nFPGA-Version:    0007\r\nWeb-Version:     12");
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << Error(m_Handle);
+    EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "0007-2345-00012");
 
     m_Sim.SetEntry("answer", "GETINFO", "Name:            WYE-BL\r\nVersion:         1.2.3");
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << Error(m_Handle);
