@@ -85,7 +85,10 @@ protected:
     // ending poll's result.
     struct Run {
         int32_t result = -12345;
+        double progress = -1.0;  // of the ending poll
         std::vector<std::string> lines;
+        // Per poll: the lines received so far and the progress.
+        std::vector<std::pair<size_t, double>> polls;
         std::string last() const { return lines.empty() ? std::string() : lines.back(); }
         bool Has(const std::string& line) const
         {
@@ -117,8 +120,10 @@ protected:
                     break;
                 pos = end + 2;
             }
+            run.polls.emplace_back(run.lines.size(), p.progress);
             if (p.result != 0 || (p.finished == 1 && p.progress == 1.0)) {
                 run.result = p.result;
+                run.progress = p.progress;
                 return run;
             }
         }
@@ -338,6 +343,45 @@ TEST_F(PartInterpreter, CodeReadLengthsAndDigests)
         ReleaseSensorInstance(m_Handle);
         m_Handle = 0;
     }
+}
+
+// The table write and a code burn from a variable replace their estimate by
+// what they really write; a restarted walk must not take the estimate off
+// the expected duration again, or the bar stops and never reaches its end.
+TEST_F(PartInterpreter, ARestartedWalkCorrectsTheExpectedDurationOnce)
+{
+    Open(43);
+    UpdateTestSensor::Answer("Get_ConfigDescription",
+                             Answers({{"SA_ConfigDescription", "1\tGain\tint32\t0\t1\t \t 160\t1\t5"}}));
+    UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
+    UpdateTestSensor::Answer("DPV1_Read", Answers({{"SA_BlockData", "abcdef"}}));
+    UpdateTestSensor::Answer("Code_Burn", ParamExchange());
+    UpdateTestSensor::Answer("Start_Code_Read", ParamExchange());
+    UpdateTestSensor::Answer("Process_Function", ParamExchange());
+    UpdateTestSensor::Fail("Code_Read", ERR_READING_SENSOR_DATA, "read failed");
+    const Run run = Update(
+        Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
+        Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 100000, \"block_duration\": 10") +
+        ", " +
+        Entry("ZKBUS_DPV1_READ", "${code}", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 6") +
+        ", " +
+        Entry("ZKBUS_CODE_BURN", "${code}",
+              ", \"start_address\": \"0\", \"block_length\": 4, \"block_count\": 100000, \"sleep_after_block\": 10") +
+        ", " + Entry("ZKBUS_FUNCTION", "ResetSensor", ", \"sleep_time\": 300") + ", " +
+        Entry("ZKBUS_CODE_READ", "d41d8cd98f00b204e9800998ecf8427e",
+              ", \"start_address\": \"0\", \"block_length\": 16, \"read_length\": 16, \"retry_count\": 2"));
+    EXPECT_EQ(2, std::count(run.lines.begin(), run.lines.end(), "Update failed (at CodeRead), retry..."));
+    EXPECT_EQ("Update failed (at CodeRead)", run.last());
+    EXPECT_EQ(ERR_READING_SENSOR_DATA, run.result);
+    EXPECT_EQ(1.0, run.progress);
+    EXPECT_EQ(3u, CommandsNamed("Code_Read").size());
+    // The last walk's wait moves the bar again.
+    double lastWalk = 0.0;
+    for (size_t i = 0; i + 1 < run.polls.size(); ++i)
+        if (std::count(run.lines.begin(), run.lines.begin() + long(run.polls[i].first),
+                       "Update failed (at CodeRead), retry...") == 2)
+            lastWalk = std::max(lastWalk, run.polls[i].second);
+    EXPECT_GT(lastWalk, 0.1) << "the bar stood still in the restarted walk";
 }
 
 TEST_F(PartInterpreter, AStepWithoutItsResultVariableFailsWithAnError)
