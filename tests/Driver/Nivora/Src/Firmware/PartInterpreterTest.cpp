@@ -247,14 +247,21 @@ TEST_F(PartInterpreter, TheTableIsWrittenBackLineByLineAndHiddenValuesNeverReach
         Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
         Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "secret-written-value",
               ", \"parameter_name\": \"Password\", \"hide_at_logging\": true") +
+        ", " +
+        // A value generated from the read one: hidden as well.
+        Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "",
+              ", \"parameter_name\": \"Password\", \"generate\": [{\"source\": \"config_parameter\", "
+              "\"parameter\": \"Password\", \"operation\": \"OR\", \"operand\": \"0x10\"}]") +
         ", " + Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 3, \"block_duration\": 5"));
     EXPECT_EQ(0, run.result) << Error();
     EXPECT_EQ("Update successfully finished", run.last());
 
     const auto sets = CommandsNamed("Set_ConfigParameter");
-    ASSERT_EQ(4u, sets.size());
+    ASSERT_EQ(5u, sets.size());
     EXPECT_EQ("secret-written-value", Param(sets[0].params, "SP_Value"));
     EXPECT_EQ(1, IntParam(sets[0].params, "CP_HideAtLogging"));
+    EXPECT_EQ("16", Param(sets[1].params, "SP_Value"));
+    EXPECT_EQ(1, IntParam(sets[1].params, "CP_HideAtLogging"));
     const struct {
         const char* name;
         int32 id;
@@ -267,7 +274,7 @@ TEST_F(PartInterpreter, TheTableIsWrittenBackLineByLineAndHiddenValuesNeverReach
     };
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(lines[i].name);
-        const ParamExchange& p = sets[i + 1].params;
+        const ParamExchange& p = sets[i + 2].params;
         EXPECT_EQ(lines[i].name, Param(p, "SP_ParameterName"));
         EXPECT_EQ(lines[i].id, IntParam(p, "SP_ParameterID"));
         EXPECT_EQ(lines[i].value, Param(p, "SP_Value"));
@@ -367,16 +374,21 @@ TEST_F(PartInterpreter, ControllerCommandsEndTheUpdateOnAnErrorButARestartMayLos
         ERR_CODE code;
         const char* last;
         int32_t result;
+        bool closeFails = false;
     } cases[] = {
         {"restart without an answer", "\\u0001", ERR_TIMEOUT_READING_FROM_SENSOR, "Update successfully finished", 0},
         {"restart refused", "\\u0001", ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)", -16},
         {"other command without an answer", "\\u0002", ERR_TIMEOUT_READING_FROM_SENSOR,
          "Update failed (sensor returned error)", -8},
+        {"closing after the restart fails", "\\u0001", ERR_TIMEOUT_READING_FROM_SENSOR,
+         "Update failed (at closing sensor)", ERR_HW_COMMUNICATION, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(33);
         UpdateTestSensor::Fail("Cmd_Generic", c.code, "no FLASHOK");
+        if (c.closeFails)
+            UpdateTestSensor::Fail("Close", ERR_HW_COMMUNICATION, "port gone");
         const Run run = Update(
             Entry("Capa_Eth_Command", c.data, ", \"start_address\": \"0\", \"block_length\": 16, \"large_address\": 0, "
                                               "\"retry_count\": 1, \"sleep_time\": 10") +
