@@ -126,6 +126,25 @@ ERR_CODE UpdateTestSensor::CheckInternalCommand(ParamExchange& params, const XJS
     return VerifyNoSensorError();
 }
 
+ERR_CODE UpdateTestSensor::Close()
+{
+    UtsScript& script = TheUtsScript();
+    UtsScriptLine line;
+    {
+        std::lock_guard<std::mutex> lock(script.lock);
+        auto it = script.lines.find("Close");
+        if (it != script.lines.end() && it->second.code != 0) {
+            line = it->second;
+            script.lines.erase(it);
+        }
+    }
+    const ERR_CODE closed = ZKSensor::Close();
+    if (line.code != 0) {
+        return m_SensorErrorMsg.SetError(line.code, "UpdateTestSensor", line.text.c_str());
+    }
+    return closed;
+}
+
 void UpdateTestSensor::ResetScript()
 {
     UtsScript& script = TheUtsScript();

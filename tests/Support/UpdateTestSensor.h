@@ -37,6 +37,9 @@ public:
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     // The rows of the update commands, whatever type code is reported.
     SCmd_t FindSensorCmd(ParamExchange& params, XJStringA* cmdStr) override;
+    // Closes; a failure scripted for "Close" is reported once (the sensor
+    // is closed all the same, and the next close succeeds).
+    ERR_CODE Close() override;
 
     // The script: answers (SA_/CA_ entries copied into the command's
     // container) or a failure (code and text) per command name; a command

@@ -30,6 +30,11 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     ClearUnreadErrors(kLocation, "Enter", false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    // The poll needs no device: a lost link must not hide how the update
+    // ended, nor keep its updater (which refuses every other command).
+    if (m_FirmwareUpdater && command == "Get_UpdateFirmwareProgress") {
+        return GetUpdateFirmwareProgress(params);
+    }
     if (const ERR_CODE lost = ConnectionLostError()) {
         return lost;
     }

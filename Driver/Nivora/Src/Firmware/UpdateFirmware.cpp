@@ -327,6 +327,9 @@ void UpdateFirmware::IncProgress(double stepMs, const char* description)
         static_cast<void*>(this), m_UpdateDuration, m_Progress, stepMs, description ? description : "");
     if (stepMs < 0.0) {
         m_Progress = 0.0;
+    } else if (stepMs >= m_CompleteProgress) {
+        // The final text ends the bar whatever the expected total became.
+        m_Progress = 1.0;
     } else if (m_UpdateDuration > 0.0) {
         if (stepMs >= m_UpdateDuration) {
             m_Progress = 1.0;

@@ -122,6 +122,11 @@ private:
     UpdateFirmware& u;
     piVariables m_Variables;
     int32 m_Restarts = 0;
+    // The part being run, and the write time each duration-correcting part
+    // (table write, code burn from a variable) left in the expected total:
+    // a restarted walk corrects from there, not from the file's estimate.
+    size_t m_Index = 0;
+    std::map<size_t, double> m_Accounted;
 };
 
 void PartWalker::Run()
@@ -140,6 +145,11 @@ void PartWalker::Run()
         // A working copy: the steps write answers and placed blocks into it,
         // and a restarted walk finds every part as the file gave it.
         FirmwarePart part = parts[index];
+        m_Index = index;
+        const auto accounted = m_Accounted.find(index);
+        if (accounted != m_Accounted.end()) {
+            part.Parameters().SetParameter("FP_WriteDuration", accounted->second, true);
+        }
         switch (Step(part)) {
         case Outcome::Failed:
             return;
@@ -303,7 +313,10 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         }
         part.Parameters().SetParameter("FP_ConfigParameter", XJStringA(it->second.data(), int(it->second.size())),
                                        true);
-        if (u.WriteConfigDescription(part) != ERR_NOERROR) {
+        const double before = u.UpdateDuration();
+        const ERR_CODE written = u.WriteConfigDescription(part);
+        m_Accounted[m_Index] = part.GetWriteDuration() + (u.UpdateDuration() - before);
+        if (written != ERR_NOERROR) {
             return Fail("Update failed (at WriteConfigDescription)");
         }
         return Outcome::Next;
@@ -405,7 +418,9 @@ PartWalker::Outcome PartWalker::CodeBurnStep(FirmwarePart& part)
         }
         const ParamExchange::Entry* sleepEntry = part.Parameters().FindParameter("FP_SleepAfterBlock", ParamExchange::DOUBLE);
         const double sleepAfterBlock = sleepEntry ? sleepEntry->GetDouble() : 0.0;
-        u.ExtendUpdateDuration(double(blocks.size()) * sleepAfterBlock - part.GetWriteDuration());
+        const double written = double(blocks.size()) * sleepAfterBlock;
+        u.ExtendUpdateDuration(written - part.GetWriteDuration());
+        m_Accounted[m_Index] = written;
     }
     int32 startAddress = 0;
     if (!piOperand(m_Variables, piStringParameter(part, "FP_StartAddressName"), startAddress)) {

@@ -80,8 +80,10 @@ void UpdateFirmware::RunSerialSensorSequence()
             const char prompt[] = "\r\n->";
             double timeout = kSsPromptWaitMs;
             int offset = 0;
-            commandInterface->WaitForData(XJBinaryBuffer(prompt, 4), &timeout, &offset, false, false, false);
-            commandInterface->ClearHWError();
+            // Taken with what came before it, so the next command does not read it as its answer.
+            if (commandInterface->WaitForData(XJBinaryBuffer(prompt, 4), &timeout, &offset, true, false, false) == 0) {
+                commandInterface->ReadData(nullptr, 4, nullptr, nullptr, false);
+            }
         }
     } else if (RestartFirmware() != ERR_NOERROR) {
         return fail("Update failed (at restarting firmware)");

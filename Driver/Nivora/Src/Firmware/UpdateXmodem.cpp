@@ -142,8 +142,11 @@ ERR_CODE UpdateFirmware::StartUpdate()
     SleepWithProgress(m_CommandSettleTime);
     {
         XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
-        if (HWInterface* commandInterface = m_Sensor.CmdHWDev()) {
-            commandInterface->ClearBuffers(true, false);
+        HWInterface* commandInterface = m_Sensor.CmdHWDev();
+        if (commandInterface && commandInterface->ClearBuffers(true, false) != 0) {
+            if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->ClearBuffers ()")) {
+                return r;
+            }
         }
     }
     Log(SENSORLOG_HIGH, XJLOG_TRACE, "UpdateFirmware::StartUpdate", "Leave, returned VerifyNoUpdateError()");
@@ -163,7 +166,8 @@ ERR_CODE UpdateFirmware::StartXMODEM()
     ParamExchange command;
     command.SetParameter("SP_CmdStr", xmBytes(m_Sensor.SensorType() == 72 ? "UPDATE\r\n" : "FLASH\r\n"), true);
     if (commandInterface->SendCmdToSensor(command) != 0) {
-        if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->SendCmdToSensor (paramExchange)")) {
+        if (const ERR_CODE r =
+                TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->SendCmdToSensor (paramExchange)")) {
             return r;
         }
     }
@@ -176,7 +180,11 @@ ERR_CODE UpdateFirmware::StartXMODEM()
             return r;
         }
     }
-    commandInterface->ClearBuffers(true, false);
+    if (commandInterface->ClearBuffers(true, false) != 0) {
+        if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->ClearBuffers ()")) {
+            return r;
+        }
+    }
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoUpdateError()");
     return VerifyNoUpdateError();
 }
@@ -226,7 +234,8 @@ ERR_CODE UpdateFirmware::SendXMODEMPacket(ParamExchange& params, XJStringA& erro
             if (commandInterface->WaitForData(prompt, &wait, &promptAt, false, false, false) == 0) {
                 length = promptAt;
             } else {
-                if (const ERR_CODE r = TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->WaitForData (prompt)")) {
+                if (const ERR_CODE r =
+                        TakeInterfaceError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()->WaitForData (prompt)")) {
                     return r;
                 }
                 length = commandInterface->m_RingBuffer.BufferFilled();

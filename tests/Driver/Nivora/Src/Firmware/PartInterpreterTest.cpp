@@ -85,7 +85,10 @@ protected:
     // ending poll's result.
     struct Run {
         int32_t result = -12345;
+        double progress = -1.0;  // of the ending poll
         std::vector<std::string> lines;
+        // Per poll: the lines received so far and the progress.
+        std::vector<std::pair<size_t, double>> polls;
         std::string last() const { return lines.empty() ? std::string() : lines.back(); }
         bool Has(const std::string& line) const
         {
@@ -117,8 +120,10 @@ protected:
                     break;
                 pos = end + 2;
             }
+            run.polls.emplace_back(run.lines.size(), p.progress);
             if (p.result != 0 || (p.finished == 1 && p.progress == 1.0)) {
                 run.result = p.result;
+                run.progress = p.progress;
                 return run;
             }
         }
@@ -247,14 +252,21 @@ TEST_F(PartInterpreter, TheTableIsWrittenBackLineByLineAndHiddenValuesNeverReach
         Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
         Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "secret-written-value",
               ", \"parameter_name\": \"Password\", \"hide_at_logging\": true") +
+        ", " +
+        // A value generated from the read one: hidden as well.
+        Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "",
+              ", \"parameter_name\": \"Password\", \"generate\": [{\"source\": \"config_parameter\", "
+              "\"parameter\": \"Password\", \"operation\": \"OR\", \"operand\": \"0x10\"}]") +
         ", " + Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 3, \"block_duration\": 5"));
     EXPECT_EQ(0, run.result) << Error();
     EXPECT_EQ("Update successfully finished", run.last());
 
     const auto sets = CommandsNamed("Set_ConfigParameter");
-    ASSERT_EQ(4u, sets.size());
+    ASSERT_EQ(5u, sets.size());
     EXPECT_EQ("secret-written-value", Param(sets[0].params, "SP_Value"));
     EXPECT_EQ(1, IntParam(sets[0].params, "CP_HideAtLogging"));
+    EXPECT_EQ("16", Param(sets[1].params, "SP_Value"));
+    EXPECT_EQ(1, IntParam(sets[1].params, "CP_HideAtLogging"));
     const struct {
         const char* name;
         int32 id;
@@ -267,7 +279,7 @@ TEST_F(PartInterpreter, TheTableIsWrittenBackLineByLineAndHiddenValuesNeverReach
     };
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(lines[i].name);
-        const ParamExchange& p = sets[i + 1].params;
+        const ParamExchange& p = sets[i + 2].params;
         EXPECT_EQ(lines[i].name, Param(p, "SP_ParameterName"));
         EXPECT_EQ(lines[i].id, IntParam(p, "SP_ParameterID"));
         EXPECT_EQ(lines[i].value, Param(p, "SP_Value"));
@@ -333,6 +345,45 @@ TEST_F(PartInterpreter, CodeReadLengthsAndDigests)
     }
 }
 
+// The table write and a code burn from a variable replace their estimate by
+// what they really write; a restarted walk must not take the estimate off
+// the expected duration again, or the bar stops and never reaches its end.
+TEST_F(PartInterpreter, ARestartedWalkCorrectsTheExpectedDurationOnce)
+{
+    Open(43);
+    UpdateTestSensor::Answer("Get_ConfigDescription",
+                             Answers({{"SA_ConfigDescription", "1\tGain\tint32\t0\t1\t \t 160\t1\t5"}}));
+    UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
+    UpdateTestSensor::Answer("DPV1_Read", Answers({{"SA_BlockData", "abcdef"}}));
+    UpdateTestSensor::Answer("Code_Burn", ParamExchange());
+    UpdateTestSensor::Answer("Start_Code_Read", ParamExchange());
+    UpdateTestSensor::Answer("Process_Function", ParamExchange());
+    UpdateTestSensor::Fail("Code_Read", ERR_READING_SENSOR_DATA, "read failed");
+    const Run run = Update(
+        Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
+        Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 100000, \"block_duration\": 10") +
+        ", " +
+        Entry("ZKBUS_DPV1_READ", "${code}", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 6") +
+        ", " +
+        Entry("ZKBUS_CODE_BURN", "${code}",
+              ", \"start_address\": \"0\", \"block_length\": 4, \"block_count\": 100000, \"sleep_after_block\": 10") +
+        ", " + Entry("ZKBUS_FUNCTION", "ResetSensor", ", \"sleep_time\": 300") + ", " +
+        Entry("ZKBUS_CODE_READ", "d41d8cd98f00b204e9800998ecf8427e",
+              ", \"start_address\": \"0\", \"block_length\": 16, \"read_length\": 16, \"retry_count\": 2"));
+    EXPECT_EQ(2, std::count(run.lines.begin(), run.lines.end(), "Update failed (at CodeRead), retry..."));
+    EXPECT_EQ("Update failed (at CodeRead)", run.last());
+    EXPECT_EQ(ERR_READING_SENSOR_DATA, run.result);
+    EXPECT_EQ(1.0, run.progress);
+    EXPECT_EQ(3u, CommandsNamed("Code_Read").size());
+    // The last walk's wait moves the bar again.
+    double lastWalk = 0.0;
+    for (size_t i = 0; i + 1 < run.polls.size(); ++i)
+        if (std::count(run.lines.begin(), run.lines.begin() + long(run.polls[i].first),
+                       "Update failed (at CodeRead), retry...") == 2)
+            lastWalk = std::max(lastWalk, run.polls[i].second);
+    EXPECT_GT(lastWalk, 0.1) << "the bar stood still in the restarted walk";
+}
+
 TEST_F(PartInterpreter, AStepWithoutItsResultVariableFailsWithAnError)
 {
     Open(43);
@@ -367,16 +418,21 @@ TEST_F(PartInterpreter, ControllerCommandsEndTheUpdateOnAnErrorButARestartMayLos
         ERR_CODE code;
         const char* last;
         int32_t result;
+        bool closeFails = false;
     } cases[] = {
         {"restart without an answer", "\\u0001", ERR_TIMEOUT_READING_FROM_SENSOR, "Update successfully finished", 0},
         {"restart refused", "\\u0001", ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)", -16},
         {"other command without an answer", "\\u0002", ERR_TIMEOUT_READING_FROM_SENSOR,
          "Update failed (sensor returned error)", -8},
+        {"closing after the restart fails", "\\u0001", ERR_TIMEOUT_READING_FROM_SENSOR,
+         "Update failed (at closing sensor)", ERR_HW_COMMUNICATION, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(33);
         UpdateTestSensor::Fail("Cmd_Generic", c.code, "no FLASHOK");
+        if (c.closeFails)
+            UpdateTestSensor::Fail("Close", ERR_HW_COMMUNICATION, "port gone");
         const Run run = Update(
             Entry("Capa_Eth_Command", c.data, ", \"start_address\": \"0\", \"block_length\": 16, \"large_address\": 0, "
                                               "\"retry_count\": 1, \"sleep_time\": 10") +

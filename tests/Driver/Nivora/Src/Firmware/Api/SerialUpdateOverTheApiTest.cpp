@@ -502,6 +502,37 @@ TEST_F(SerialUpdateOverTheApi, XmodemWaitsEnd)
         RunFaultCase(c);
 }
 
+TEST_F(SerialUpdateOverTheApi, SensorGoneDuringTheTransferEndsTheUpdate)
+{
+    // The receiver stops answering after block 2; the sensor then vanishes
+    // while the sender waits for block 3's reply. The polls still report
+    // how the update ended, although the link is gone.
+    Open(60, [](AsciiSensorSim& sim) {
+        sim.SetEntry("bootloader", "receiver", "own");
+        sim.SetEntry("bootloader", "endafter", "2");
+    });
+    ASSERT_EQ(PrepareJson(JsonFile(Image(10000))), 0) << Error();
+    ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_Sim.XmodemTransfer().droppedPackets < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(m_Sim.XmodemTransfer().droppedPackets, 1);
+    m_Sim.Stop();
+    const std::vector<Poll> polls = RunToEnd();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_NE(polls.back().result, 0);
+    EXPECT_EQ(polls.back().ok, 0);
+    EXPECT_FALSE(polls.back().error.empty());
+    EXPECT_EQ(Lines(polls).back(), "Update failed (at writing firmware file)");
+
+    // That poll ended the updater: the sensor, back on its port, is in its
+    // boot loader and takes commands again.
+    ASSERT_TRUE(m_Sim.StartPty());
+    CloseSensor(m_Handle);
+    ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << Error();
+    EXPECT_EQ(GetInfoName(), "PRK8836-BL");
+}
+
 TEST_F(SerialUpdateOverTheApi, PRK1266OpensWithUpdateAndNumbersBlocksPast255)
 {
     ASSERT_TRUE(HaveRx()) << "lrzsz's rx is not installed (tools/install-deps.sh)";
