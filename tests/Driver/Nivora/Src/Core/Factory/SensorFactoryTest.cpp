@@ -187,18 +187,22 @@ TEST(SensorFactory, UnassignedCodesTakeNoRegistration)
 
 TEST(SensorPlaceholder, RefusesToOpenAndStaysClosed)
 {
+    // Every class is built now, so the factory hands out none: the
+    // placeholder stands in for each code of the type table directly.
+    XJLogFileList logs;
     int placeholders = 0;
     for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
-        ZKSensor* sensor = ZKSensor::CreateSensor(code);
-        auto* placeholder = dynamic_cast<SensorPlaceholder*>(sensor);
-        if (!placeholder) {
-            CloseAndDeleteSensor(sensor);
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        ZKSensor* sensor = CreateSensorPlaceholder(code, logs);
+        if (!info) {
+            EXPECT_EQ(sensor, nullptr) << code;
             continue;
         }
+        auto* placeholder = dynamic_cast<SensorPlaceholder*>(sensor);
+        ASSERT_NE(placeholder, nullptr) << code;
         ++placeholders;
-        const SensorTypeInfo* info = FindSensorTypeInfo(code);
-        ASSERT_NE(info, nullptr);
         EXPECT_STREQ(placeholder->SensorClassName(), info->className);
+        EXPECT_EQ(sensor->SensorType(), code);
         for (int attempt = 0; attempt < 2; ++attempt) {
             ParamExchange params;
             params.SetParameter("IP_Interface", XJStringA("RS232"), true);
@@ -215,8 +219,7 @@ TEST(SensorPlaceholder, RefusesToOpenAndStaysClosed)
         }
         CloseAndDeleteSensor(sensor);
     }
-    if (placeholders == 0)
-        GTEST_SKIP() << "every sensor class is built";
+    EXPECT_GT(placeholders, 0);
 }
 
 TEST(SensorPlaceholder, AcceptsTheInterfacesOfItsClass)
