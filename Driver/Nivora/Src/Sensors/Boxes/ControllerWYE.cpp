@@ -419,7 +419,7 @@ ERR_CODE ControllerWYE::CheckInternalCommand(ParamExchange& params, const XJStri
         return GetFirmwareVersion(params, specialTimeout);
     }
     if (command == "Set_FactoryDefaults") {
-        return SetFactoryDefaults(params, specialTimeout);
+        return SetBoxFactoryDefaults(params, specialTimeout, "ControllerWYE::SetFactoryDefaults");
     }
     return BeginUSBReconnect(params);
 }
@@ -444,71 +444,8 @@ ERR_CODE ControllerWYE::GetSensorInstance(ParamExchange& params)
 
 ERR_CODE ControllerWYE::GetFirmwareVersion(ParamExchange& params, double* specialTimeout)
 {
-    static const char* const kLocation = "ControllerWYE::GetFirmwareVersion";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    ParamExchange info{XJStringA("Get_Info")};
-    info.SetParameter("CP_InsideFirmwareUpdate", int32_t(1), true);
-    const ERR_CODE r = CallSensorCmd(kLocation, params, info, specialTimeout);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    info.RemoveParameter("SA_CompleteAnswer");
-    for (int i = 0; i < info.GetParameterCount(); ++i) {
-        const ParamExchange::Entry& e = info.GetParameterAt(i);
-        if (std::strncmp(e.m_Name.c_str(), "SA_", 3) == 0) {
-            params.SetParameterEntry(e, true);
-        }
-    }
-    XJStringA software;
-    SHOW_SENSOR_ERROR(info.ExtractParameter("SA_Softwareversion", software, m_SensorErrorMsg, true));
-    ErrorMsgNoError ignored;
-    const XJStringA sensorName = info.ExtractParameterStr("SA_Sensor", XJStringA(), ignored);
-    XJStringA description = XJStringA::FormatS("Sensor type:             \t%s\r\n", sensorName.c_str());
-    if (!(sensorName == "WYE-BL")) {
-        XJStringA fpgaText;
-        XJStringA webText;
-        SHOW_SENSOR_ERROR(info.ExtractParameter("SA_FPGAVersion", fpgaText, m_SensorErrorMsg, true));
-        SHOW_SENSOR_ERROR(info.ExtractParameter("SA_WebpageVersion", webText, m_SensorErrorMsg, true));
-        const XJStringA digits = BoxAnswers::SoftwareVersionDigits(software);
-        params.SetParameter("CA_FirmwareVersion",
-                            BoxAnswers::FirmwareVersionText(fpgaText.atoi(), software, webText.atoi()), true);
-        const XJStringA fpga = BoxAnswers::WithoutLeadingZeros(fpgaText);
-        const XJStringA firmware = BoxAnswers::WithoutLeadingZeros(digits);
-        description.FormatAppend("FPGA version:            \tV%s\r\n", fpga.c_str());
-        description.FormatAppend("Firmware version :       \tV%s\r\n", firmware.c_str());
-        description.FormatAppend("Webpage version:         \tV%s\r\n", webText.c_str());
-        description.FormatAppend("Article number:          \t%s\r\n",
-                                 info.ExtractParameterStr("SA_ArticleNumber", XJStringA(), ignored).c_str());
-        description.FormatAppend("Serial number:           \t%s\r\n",
-                                 info.ExtractParameterStr("SA_SerialNumber", XJStringA(), ignored).c_str());
-        description.FormatAppend("Option:                  \t%s",
-                                 info.ExtractParameterStr("SA_Option", XJStringA(), ignored).c_str());
-        params.SetParameter("CA_ShortVersion",
-                            XJStringA::FormatS("FPGA%s_FW%s_Web%s", fpga.c_str(), firmware.c_str(), webText.c_str()),
-                            true);
-    } else {
-        params.SetParameter("CA_FirmwareVersion", XJStringA::FormatS("Bootloader version: %s", software.c_str()),
-                            true);
-        description.FormatAppend("Bootloader version:      \tV%s", software.c_str());
-        params.SetParameter("CA_ShortVersion", XJStringA("Unknown"), true);
-    }
-    params.SetParameter("CA_VersionDescription", description, true);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::SetFactoryDefaults(ParamExchange& params, double* specialTimeout)
-{
-    ParamExchange local{XJStringA("Set_Default")};
-    local.SetParameter("SP_JustActualSetup", int32_t(0), true);
-    local.SetParameter("SP_KeepDevice", int32_t(0), true);
-    local.SetParameter("CP_InsideFirmwareUpdate", int32_t(1), true);
-    const ERR_CODE r = CallSensorCmd("ControllerWYE::SetFactoryDefaults", params, local, specialTimeout);
-    if (r == ERR_NOERROR) {
-        local.RemoveParameter("S_Command");
-        params.CopyParameters(local, true);
-    }
-    return r;
+    return ReadFirmwareVersion(params, specialTimeout, "ControllerWYE::GetFirmwareVersion", "WYE-BL",
+                               "Firmware version :       \tV%s\r\n");
 }
 
 ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)

@@ -165,7 +165,6 @@ protected:
     ERR_CODE InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel);
     ERR_CODE GetSensorInstance(ParamExchange& params);
     ERR_CODE GetFirmwareVersion(ParamExchange& params, double* specialTimeout);
-    ERR_CODE SetFactoryDefaults(ParamExchange& params, double* specialTimeout);
     ERR_CODE BeginUSBReconnect(ParamExchange& params);
     ERR_CODE FinishUSBReconnect(ParamExchange& params);
     bool BuildWYEText(ParamExchange& params, const XJStringA& name, XJStringA& text);

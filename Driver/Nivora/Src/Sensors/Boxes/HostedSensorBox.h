@@ -72,6 +72,12 @@ protected:
     // Further open parameters of a hosted object.
     virtual void AddHostedOpenParams(int32 channel, ParamExchange& open);
 
+    // Get_FirmwareVersion of a box: its Get_Info as CA_ versions; the boot
+    // loader answers under bootLoaderName, firmwareLine is the box's line.
+    ERR_CODE ReadFirmwareVersion(ParamExchange& params, double* specialTimeout, const char* location,
+                                 const char* bootLoaderName, const char* firmwareLine);
+    // Set_FactoryDefaults of a box: Set_Default of everything.
+    ERR_CODE SetBoxFactoryDefaults(ParamExchange& params, double* specialTimeout, const char* location);
     // The hosted sensor's answer of a tunnel command into answerName.
     ERR_CODE InterpretTunnelAnswer(ParamExchange& params, const char** cursor, const char* answerName);
     // The fixed-length answers (JTAG) instead of reading up to the prompt;
