@@ -1,0 +1,273 @@
+// A controller box with a PRX8166 in each channel streams packets unpaced on
+// its data port, ten frames a packet: once into libNivora.so
+// (OpenSensorTCPIP, TransferDataTS), once, in the same run, the same frames
+// from the box without sensors (no hosted scaling), and a plain recv() loop
+// that parses the packets. The driver side checks the box's running counter
+// slot and the drain the packet counter, so a lost frame shows on either
+// side. The driver must reach 400 000 frames a second (five times the box's
+// 80 kHz) and half the rate without hosted sensors.
+#pragma once
+
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace BoxBench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kFrames = 400000;
+
+// What differs between the boxes: the model, its type code, the Ethernet
+// output selection and where in a frame the box's running counter is.
+struct BoxStream {
+    const char* model;
+    int32_t typeCode;
+    const char* outputs;
+    int values;
+    int counterAt;
+};
+
+inline double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// hosted: a PRX8166 in both channels, else none (the same frames, the
+// sensors' values unscaled).
+inline void Configure(NivoraSim::AsciiSensorSim& sim, const BoxStream& box, bool hosted = true)
+{
+    sim.LoadModel(box.model);
+    sim.SetEntry("hosted", "1", hosted ? "PRX8166" : "");
+    sim.SetEntry("hosted", "2", hosted ? "PRX8166" : "");
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim.SetEntry("answer", "OUT_ETH", box.outputs);
+    sim.SetEntry("stream", "connection", "data");
+    sim.SetEntry("stream", "perpacket", "10");
+    sim.SetEntry("stream", "rate", "80000");
+}
+
+inline std::string Error(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+struct Run {
+    uint64_t frames = 0;
+    uint64_t lost = 0;
+    double seconds = 0.0;
+    double cpu = 0.0;
+    int32_t perFrame = 0;
+    std::string error;
+};
+
+inline Run Driver(const BoxStream& box, bool hosted)
+{
+    Run run;
+    NivoraSim::AsciiSensorSim sim;
+    Configure(sim, box, hosted);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(false);
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(box.typeCode);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
+    SetParameterInt(handle, "IP_RingBufferSize", 1 << 24);
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        run.error = Error(handle);
+        ReleaseSensorInstance(handle);
+        return run;
+    }
+    // Both channels' objects: their scaling is what the frames go through.
+    ExecSCmd(handle, "Get_Info1");
+    ExecSCmd(handle, "Get_Info2");
+    ExecSCmd(handle, "Get_TransmittedDataInfo");
+    GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
+    std::vector<int32_t> raw(size_t(box.values) * 8192);
+    std::vector<double> scaled(raw.size());
+    int32_t previous = -1;
+    sim.SetStreamLimit(kFrames);
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0 && r != -26) {
+            run.error = Error(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t f = 0; f + box.values <= read; f += box.values) {
+            // The slot counts 1..60000 and starts over.
+            const int32_t counter = raw[size_t(f + box.counterAt)];
+            if (previous >= 0) {
+                const int32_t expected = previous % 60000 + 1;
+                if (counter != expected) {
+                    run.lost += uint64_t((counter - expected + 60000) % 60000);
+                }
+            }
+            previous = counter;
+            ++run.frames;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    // The simulator's thread runs in this process too: its share is in here.
+    run.cpu = CpuSeconds() - cpu0;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+    if (run.frames < kFrames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+inline Run Drain(const BoxStream& box)
+{
+    Run run;
+    NivoraSim::AsciiSensorSim sim;
+    Configure(sim, box);
+    if (!sim.StartTcp()) {
+        run.error = "no simulator";
+        return run;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(false);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(sim.DataTcpPort());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        run.error = "no data port";
+        return run;
+    }
+    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sim.SetStreamLimit(kFrames);
+    std::vector<uint8_t> buf(1 << 20);
+    size_t have = 0;
+    uint32_t expected = 0;
+    bool first = true;
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, buf.data() + have, buf.size() - have, 0);
+        if (n <= 0) {
+            break;
+        }
+        last = Clock::now();
+        have += size_t(n);
+        size_t at = 0;
+        while (have - at >= 28) {
+            const uint8_t* h = buf.data() + at;
+            const uint32_t frameLen = uint32_t(h[20]) | uint32_t(h[21]) << 8;
+            const uint32_t frames = uint32_t(h[22]) | uint32_t(h[23]) << 8;
+            const uint32_t counter = uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 |
+                                     uint32_t(h[27]) << 24;
+            const size_t size = 28 + size_t(frameLen) * frames;
+            if (have - at < size) {
+                break;
+            }
+            if (!first && counter != expected) {
+                run.lost += counter - expected;
+            }
+            first = false;
+            expected = counter + frames;
+            run.frames += frames;
+            at += size;
+        }
+        std::memmove(buf.data(), buf.data() + at, have - at);
+        have -= at;
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    run.cpu = CpuSeconds() - cpu0;
+    close(fd);
+    sim.Stop();
+    if (run.frames < kFrames && run.error.empty()) {
+        run.error = "frames missing";
+    }
+    return run;
+}
+
+// The box with hosted sensors, the same without, and the plain drain; fails
+// on a lost frame, a wrong layout or a missed target.
+inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
+{
+    for (auto _ : state) {
+        const Run driver = Driver(box, true);
+        const Run plain = Driver(box, false);
+        const Run drain = Drain(box);
+        state.SetIterationTime(driver.seconds);
+        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+        const double drainFps = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+        const double plainFps = plain.seconds > 0 ? double(plain.frames) / plain.seconds : 0.0;
+        const double values = double(driver.frames) * box.values;
+        state.counters["values_per_frame"] = double(driver.perFrame);
+        state.counters["frames_per_s"] = driverFps;
+        state.counters["drain_frames_per_s"] = drainFps;
+        state.counters["ratio_to_drain"] = drainFps > 0 ? driverFps / drainFps : 0.0;
+        state.counters["plain_frames_per_s"] = plainFps;
+        state.counters["ratio_to_plain"] = plainFps > 0 ? driverFps / plainFps : 0.0;
+        state.counters["cpu_s_per_million_values"] = values > 0 ? driver.cpu / values * 1e6 : 0.0;
+        state.counters["lost_frames"] = double(driver.lost);
+        state.counters["drain_lost_frames"] = double(drain.lost);
+        // Also when the run is marked failed (the counters are not shown then).
+        std::fprintf(stderr,
+                     "hosted %.0f frames/s (%llu frames, %llu lost), without hosted sensors %.0f frames/s "
+                     "(ratio %.2f), drain %.0f frames/s (ratio %.2f)\n",
+                     driverFps, static_cast<unsigned long long>(driver.frames),
+                     static_cast<unsigned long long>(driver.lost), plainFps, plainFps > 0 ? driverFps / plainFps : 0.0,
+                     drainFps, drainFps > 0 ? driverFps / drainFps : 0.0);
+        if (!driver.error.empty() || !plain.error.empty() || !drain.error.empty()) {
+            state.SkipWithError((driver.error + " / " + plain.error + " / " + drain.error).c_str());
+        } else if (driver.perFrame != box.values) {
+            state.SkipWithError("the driver describes another frame");
+        } else if (driver.lost != 0 || plain.lost != 0 || drain.lost != 0) {
+            state.SkipWithError("frames lost");
+        } else if (driverFps < 400000.0) {
+            state.SkipWithError("fewer than 400000 frames a second");
+        } else if (driverFps < 0.5 * plainFps) {
+            state.SkipWithError("less than half the rate without hosted sensors");
+        }
+    }
+}
+}  // namespace BoxBench
