@@ -44,12 +44,6 @@ public:
     static constexpr uint32 kAddTypeMask = 3u << kAddTypeShift;
     static constexpr int32 kValueCount = 15;
 
-    struct SensorInfo {
-        XJStringA m_SensorName;
-        XJStringA m_SerialNumber;
-        XJStringA m_ArticleNumber;
-    };
-
     explicit ControllerRPak(XJLogFileList& parentLogs);
 
     int32 RemoteInterfaceType() override;

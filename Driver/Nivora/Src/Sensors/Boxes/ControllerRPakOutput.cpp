@@ -399,18 +399,7 @@ ERR_CODE ControllerRPak::EnableMajorSignal(ParamExchange& params, XJStringA& ans
 
 XJStringA ControllerRPak::ChannelIdentification(int32 channel) const
 {
-    const SensorInfo& info = m_SensorInfo[channel];
-    XJStringA text;
-    if (!info.m_SensorName.IsEmpty()) {
-        text.FormatAppend("SensorName=%s\r\n", info.m_SensorName.c_str());
-    }
-    if (!info.m_SerialNumber.IsEmpty()) {
-        text.FormatAppend("SerialNumber=%s\r\n", info.m_SerialNumber.c_str());
-    }
-    if (!info.m_ArticleNumber.IsEmpty()) {
-        text.FormatAppend("ArticleNumber=%s\r\n", info.m_ArticleNumber.c_str());
-    }
-    return text;
+    return IdentificationText(m_SensorInfo[channel]);
 }
 
 ERR_CODE ControllerRPak::CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName,

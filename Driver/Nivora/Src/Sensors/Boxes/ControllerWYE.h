@@ -26,12 +26,6 @@ public:
     static constexpr int32 FilterCount = 7;
     static constexpr int32 kChildType = 49;
 
-    struct SensorInfo {
-        XJStringA m_SensorName;
-        XJStringA m_SerialNumber;
-        XJStringA m_ArticleNumber;
-    };
-
     // The child objects: converters and placeholders of a place.
     class WYEChannelHelper : public SensorVQ {
     public:

@@ -342,18 +342,7 @@ ERR_CODE ControllerWYE::EnableMajorSignal(ParamExchange& params, XJStringA& answ
 
 XJStringA ControllerWYE::ChannelIdentification(int32 channel) const
 {
-    const SensorInfo& info = m_SensorInfo[channel];
-    XJStringA text;
-    if (!info.m_SensorName.IsEmpty()) {
-        text.FormatAppend("SensorName=%s\r\n", info.m_SensorName.c_str());
-    }
-    if (!info.m_SerialNumber.IsEmpty()) {
-        text.FormatAppend("SerialNumber=%s\r\n", info.m_SerialNumber.c_str());
-    }
-    if (!info.m_ArticleNumber.IsEmpty()) {
-        text.FormatAppend("ArticleNumber=%s\r\n", info.m_ArticleNumber.c_str());
-    }
-    return text;
+    return IdentificationText(m_SensorInfo[channel]);
 }
 
 bool ControllerWYE::CalcSensorTransmittedDataInfo(int32 kind, XJStringA& rawName, XJStringA& scaledName,

@@ -313,6 +313,21 @@ void HostedSensorBox::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnL
     SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
 }
 
+XJStringA HostedSensorBox::IdentificationText(const SensorInfo& info)
+{
+    XJStringA text;
+    if (!info.m_SensorName.IsEmpty()) {
+        text.FormatAppend("SensorName=%s\r\n", info.m_SensorName.c_str());
+    }
+    if (!info.m_SerialNumber.IsEmpty()) {
+        text.FormatAppend("SerialNumber=%s\r\n", info.m_SerialNumber.c_str());
+    }
+    if (!info.m_ArticleNumber.IsEmpty()) {
+        text.FormatAppend("ArticleNumber=%s\r\n", info.m_ArticleNumber.c_str());
+    }
+    return text;
+}
+
 ERR_CODE HostedSensorBox::ReadFirmwareVersion(ParamExchange& params, double* specialTimeout, const char* location,
                                               const char* bootLoaderName, const char* firmwareLine)
 {

@@ -25,6 +25,15 @@
 
 class HostedSensorBox : public SensorVQ {
 public:
+    // Identification of a hosted sensor as the box reports it.
+    struct SensorInfo {
+        XJStringA m_SensorName;
+        XJStringA m_SerialNumber;
+        XJStringA m_ArticleNumber;
+    };
+    // "SensorName=…\r\nSerialNumber=…\r\nArticleNumber=…\r\n", empty fields left out.
+    static XJStringA IdentificationText(const SensorInfo& info);
+
     static constexpr int32 kMaxHosted = 3;
 
     HostedSensorBox(XJLogFileList& parentLogs, int32 hostedCount);
