@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -232,6 +233,39 @@ TEST_F(Exports, ErrorTextsAreCutTerminatedAndFetchedOnce)
     EXPECT_EQ(u"-1 (", std::u16string(wide));
 }
 
+// The text fields of the log lines ("stamp, thread, type, level, location,
+// text"), each with its addresses ("0x…") taken out.
+std::string LoggedValues(const std::string& log)
+{
+    std::string values;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        size_t field = 0;
+        for (int i = 0; i < 5 && field != std::string::npos; ++i) {
+            field = line.find(", ", field);
+            if (field != std::string::npos)
+                field += 2;
+        }
+        if (field == std::string::npos)
+            continue;
+        std::string text = line.substr(field);
+        for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at)) {
+            size_t hexEnd = at + 2;
+            while (hexEnd < text.size() && std::isxdigit(static_cast<unsigned char>(text[hexEnd])))
+                ++hexEnd;
+            text.replace(at, hexEnd - at, "<address>");
+        }
+        values += text;
+        values += '\n';
+    }
+    return values;
+}
+
 TEST_F(Exports, LogLinesHideSecretValues)
 {
     SetParameterInt(handle, "SP_Plain", 5);
@@ -254,9 +288,13 @@ TEST_F(Exports, LogLinesHideSecretValues)
     GetParameters(handle, buffer, &length);
 
     const std::string text = log->Text();
+    // Time stamps, thread ids and buffer addresses may hold any digits: the
+    // numbers are looked for in what the calls wrote of their values only.
+    const std::string values = LoggedValues(text);
     EXPECT_EQ(std::string::npos, text.find("s3cret")) << text;
-    EXPECT_EQ(std::string::npos, text.find("1234")) << text;
-    EXPECT_EQ(std::string::npos, text.find("4321")) << text;
+    EXPECT_EQ(std::string::npos, values.find("1234")) << values;
+    EXPECT_EQ(std::string::npos, values.find("4321")) << values;
+    EXPECT_NE(std::string::npos, values.find("paramName= 'SP_Plain', paramValue= 5")) << values;
     EXPECT_NE(std::string::npos, text.find("paramName= 'XP_Key' (hidden)"));
     EXPECT_NE(std::string::npos, text.find("paramName= 'SP_Password' (hidden)"));
     EXPECT_NE(std::string::npos, text.find("parameterList (hidden)"));
