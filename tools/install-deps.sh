@@ -14,7 +14,7 @@ qtwebengine5-dev
 libqwt-qt5-dev libqcustomplot-dev
 xvfb xauth
 socat tftpd-hpa tftp-hpa curl python3 procps iproute2
-lrzsz
+lrzsz stress-ng
 tshark aravis-tools
 python3-colormath python3-colorspacious
 locales
