@@ -328,6 +328,9 @@ void QJ8662_EthDrv::ReadData()
             }
             continue;
         }
+        if (m_TickLead >= 0 && WaitsForTick(ch, word)) {
+            continue;
+        }
         Channel& channel = m_Channels[ch];
         if (!channel.AddValue(word, receiveTime)) {
             DrvLog(XJLOG_EMERGENCY, kLocation, "Driver overflow! Data cannot be added to buffer");
@@ -453,11 +456,41 @@ void QJ8662_EthDrv::ClearChannels(const std::vector<int>& channels)
         return;
     }
     XJAutoLock dataLock(m_CommandLock);
+    m_TickLead = -1;
+    m_TickPrevious = -1;
+    for (bool& waits : m_TickWait) {
+        waits = false;
+    }
     for (int ch : channels) {
         if (IsChannel(ch)) {
             m_Channels[ch].Reset();
+            m_TickWait[ch] = true;
+            if (m_TickLead < 0 || ch < m_TickLead) {
+                m_TickLead = ch;
+            }
         }
     }
+}
+
+bool QJ8662_EthDrv::WaitsForTick(int ch, uint16 word)
+{
+    if (!m_TickWait[ch]) {
+        return false;
+    }
+    if (!m_Channels[ch].IsFrameStart(word)) {
+        return true;
+    }
+    if (ch != m_TickLead && (m_TickPrevious < 0 || ch > m_TickPrevious)) {
+        m_TickPrevious = ch;
+        return true;
+    }
+    // This frame start opens the tick: every waiting channel takes its next
+    // frame start from here on, this word included.
+    for (bool& waits : m_TickWait) {
+        waits = false;
+    }
+    m_TickLead = -1;
+    return false;
 }
 
 void QJ8662_EthDrv::DetachSlaves(int ch)

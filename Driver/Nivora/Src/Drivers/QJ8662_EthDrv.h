@@ -101,7 +101,8 @@ public:
 
     void ClearData(int ch);
     // Empties the given channels at once: no frame handed over to all of
-    // them lands in some but not the others.
+    // them lands in some but not the others. They take words again from
+    // the start of one tick, so that their first frames are of one tick.
     void ClearChannels(const std::vector<int>& channels);
     void SetupChannel(int ch, int mode);
     // Sends the channel's mode to the adapter unless the channel keeps the
@@ -149,8 +150,20 @@ private:
     static int WordChannel(uint16 word);
     void DetachSlaves(int ch);
 
+    // Under the data lock: true while the word is to be dropped because its
+    // channel waits for the next tick after ClearChannels.
+    bool WaitsForTick(int ch, uint16 word);
+
     std::unique_ptr<EthAdapterDevice> m_Adapter;
     XJEvent* m_DataAvailEvent = nullptr;
     Channel m_Channels[kChannelCount];
     std::vector<uint16> m_RawData;
+    // Channels emptied together that wait for the next tick. A read pass may
+    // end inside a tick: the adapter sends the channels of one tick in
+    // channel order, so a tick starts at a frame start of the lowest of them,
+    // or (when that one is silent) at a frame start of a channel not above
+    // the one of the frame start before.
+    bool m_TickWait[kChannelCount] = {};
+    int m_TickLead = -1;
+    int m_TickPrevious = -1;
 };

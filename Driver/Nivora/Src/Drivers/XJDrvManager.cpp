@@ -258,6 +258,17 @@ int XJDrvManager::FindUser(XJDrv* driver, HWSensorHooks* owner, int32 channel)
     return -1;
 }
 
+void XJDrvManager::WithReadingHeld(XJDrv* driver, const std::function<void()>& fn)
+{
+    XJAutoLock lock(m_Lock);
+    DRIVER* entry = FindEntry(driver);
+    if (!entry) {
+        fn();
+        return;
+    }
+    entry->WithThreadSuspended(fn);
+}
+
 int XJDrvManager::DriverCount()
 {
     XJAutoLock lock(m_Lock);

@@ -16,6 +16,7 @@
 #include "Platform/XJTypes.h"
 #include "Src/Drivers/XJDrv.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -118,6 +119,10 @@ public:
     bool RemoveUserAt(XJDrv* driver, int index);
     // By owner (when not null), else by channel; -1 when absent.
     int FindUser(XJDrv* driver, HWSensorHooks* owner, int32 channel);
+    // Runs fn while the driver's read thread rests between two read cycles,
+    // so that nothing reaches its users meanwhile (a cycle in progress ends
+    // first); fn runs all the same when the driver has no such thread.
+    void WithReadingHeld(XJDrv* driver, const std::function<void()>& fn);
 
     // For tests and diagnostics.
     int DriverCount();

@@ -10,9 +10,11 @@
 
 #include "Src/Core/ZKSensor.h"
 
+#include <utility>
 #include <vector>
 
 class HWInterface;
+class QJ8662_EthDrv;
 
 // The values gathered from one member and not yet handed out.
 struct MemberBuffer {
@@ -112,6 +114,9 @@ public:
 
     // Synchronisation.
     ERR_CODE SyncStart();
+    // SyncStart's work while the adapters' read threads rest; adapters lists
+    // each adapter driver with its channels of the group.
+    ERR_CODE SyncStartMembers(const std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>>& adapters);
     ERR_CODE SetLatestSync(ParamExchange& params);
     ERR_CODE SetManualSync(ParamExchange& params);
     ERR_CODE SyncStop();

@@ -9,9 +9,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 ERR_CODE MultiSensor::SyncStart()
+{
+    // The members on an adapter get their values from the adapter driver's
+    // read thread, which hands every channel its part of one read pass in
+    // turn: it rests while the members are emptied and started again, or a
+    // pass half handed over would leave some members a frame ahead.
+    std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>> adapters;
+    for (ZKSensor* member : m_SensorInst) {
+        HWQJ8662_Eth* eth = member ? dynamic_cast<HWQJ8662_Eth*>(member->DataHWDev()) : nullptr;
+        QJ8662_EthDrv* driver =
+            eth && eth->GetChannelNumber() != HWQJ8662_Eth::kNoChannel ? eth->GetDriver() : nullptr;
+        if (!driver) {
+            continue;
+        }
+        auto at = std::find_if(adapters.begin(), adapters.end(), [driver](const auto& a) { return a.first == driver; });
+        if (at == adapters.end()) {
+            adapters.push_back({driver, {}});
+            at = adapters.end() - 1;
+        }
+        at->second.push_back(int(eth->GetChannelNumber()));
+    }
+    ERR_CODE result = 0;
+    std::function<void(size_t)> held = [&](size_t k) {
+        if (k < adapters.size()) {
+            HWQJ8662_Eth::QJ8662_EthDrvManager::Instance().WithReadingHeld(adapters[k].first, [&] { held(k + 1); });
+        } else {
+            result = SyncStartMembers(adapters);
+        }
+    };
+    held(0);
+    return result;
+}
+
+ERR_CODE MultiSensor::SyncStartMembers(const std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>>& adapters)
 {
     static const char* const kLocation = "MultiSensor::SyncStart";
     // No reader may write into a buffer being emptied.
@@ -32,27 +66,6 @@ ERR_CODE MultiSensor::SyncStart()
             return GetSensorChError(int32(i));
         }
     }
-    // The members were emptied one after another while the adapter went on
-    // handing frames to all its channels together: its channels of the
-    // group are emptied once more, at once, before any reader takes again.
-    std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>> adapters;
-    for (ZKSensor* member : m_SensorInst) {
-        HWQJ8662_Eth* eth = member ? dynamic_cast<HWQJ8662_Eth*>(member->DataHWDev()) : nullptr;
-        QJ8662_EthDrv* driver =
-            eth && eth->GetChannelNumber() != HWQJ8662_Eth::kNoChannel ? eth->GetDriver() : nullptr;
-        if (!driver) {
-            continue;
-        }
-        auto at = std::find_if(adapters.begin(), adapters.end(), [driver](const auto& a) { return a.first == driver; });
-        if (at == adapters.end()) {
-            adapters.push_back({driver, {}});
-            at = adapters.end() - 1;
-        }
-        at->second.push_back(int(eth->GetChannelNumber()));
-    }
-    for (auto& adapter : adapters) {
-        adapter.first->ClearChannels(adapter.second);
-    }
     for (MemberBuffer& buffer : m_SensorData) {
         buffer.Clear();
     }
@@ -65,6 +78,12 @@ ERR_CODE MultiSensor::SyncStart()
             dataIf->ClearBuffers(false, true);
         }
         m_TotalValsPerFrame += member->ValsPerFrameForTransferData();
+    }
+    // The members were emptied one after another while the adapter went on
+    // handing frames to all its channels together: its channels of the
+    // group are emptied once more, at once, and start again at one tick.
+    for (const auto& adapter : adapters) {
+        adapter.first->ClearChannels(adapter.second);
     }
     for (ZKSensor* member : m_SensorInst) {
         if (HWInterface* dataIf = member ? member->DataHWDev() : nullptr) {

@@ -554,6 +554,93 @@ TEST_F(EthDrvTest, MasterAndSlaveFramesAreHandedOverTogether)
     EXPECT_EQ(Received(1), "\x50");
 }
 
+// The words of sensor channel ch for one tick: two bytes, tick and channel
+// in each.
+std::vector<uint16> TickFrame(int tick, int ch)
+{
+    const uint16 byte = uint16(tick * 16 + ch * 4);
+    return {uint16(ch << 11 | byte), uint16(ch << 11 | 0x100 | (byte + 1))};
+}
+
+std::string TickBytes(int firstTick, int lastTick, int ch)
+{
+    std::string bytes;
+    for (int t = firstTick; t <= lastTick; ++t) {
+        bytes += char(t * 16 + ch * 4);
+        bytes += char(t * 16 + ch * 4 + 1);
+    }
+    return bytes;
+}
+
+// The adapter sends the channels of a tick in channel order, and a read pass
+// may end inside a tick: channels emptied together start again at one tick.
+TEST_F(EthDrvTest, ChannelsClearedTogetherStartAtOneTick)
+{
+    for (const bool synchronised : {true, false}) {
+        SCOPED_TRACE(synchronised ? "master channel 0 with two slaves" : "independent channels");
+        for (int ch = 0; ch < 3; ++ch) {
+            driver->SetupChannel(ch, QJ8662_EthDrv::kModeSensor);
+        }
+        if (synchronised) {
+            ASSERT_TRUE(driver->SetSyncMasterChannel(1, 0));
+            ASSERT_TRUE(driver->SetSyncMasterChannel(2, 0));
+        }
+        std::vector<uint16> words;
+        for (int ch = 0; ch < 3; ++ch) {
+            const std::vector<uint16> f = TickFrame(1, ch);
+            words.insert(words.end(), f.begin(), f.end());
+        }
+        const std::vector<uint16> lead = TickFrame(2, 0);
+        words.insert(words.end(), lead.begin(), lead.end());
+        Read(words);
+        driver->ReadDataDone();
+
+        // Emptied after channel 0's part of tick 2: tick 2 is gone for all.
+        driver->ClearChannels({0, 1, 2});
+        words.clear();
+        for (int ch = 1; ch < 3; ++ch) {
+            const std::vector<uint16> f = TickFrame(2, ch);
+            words.insert(words.end(), f.begin(), f.end());
+        }
+        for (int tick = 3; tick <= 5; ++tick) {
+            for (int ch = 0; ch < 3; ++ch) {
+                const std::vector<uint16> f = TickFrame(tick, ch);
+                words.insert(words.end(), f.begin(), f.end());
+            }
+        }
+        Read(words);
+        // Synchronised, a frame goes out once the next one starts on every
+        // channel; independent channels pass every byte at once.
+        const int last = synchronised ? 4 : 5;
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_EQ(Received(ch), TickBytes(3, last, ch)) << "channel " << ch;
+        }
+        driver->ReadDataDone();
+        for (int ch = 0; ch < 3; ++ch) {
+            driver->SetSyncMasterChannel(ch, -1);
+            driver->SetupChannel(ch, QJ8662_EthDrv::kModeUnused);
+        }
+    }
+
+    // A silent lowest channel: the others start together where the channel
+    // order starts again.
+    for (int ch = 0; ch < 3; ++ch) {
+        driver->SetupChannel(ch, QJ8662_EthDrv::kModeSensor);
+    }
+    driver->ClearChannels({0, 1, 2});
+    std::vector<uint16> words = TickFrame(2, 2);
+    for (int tick = 3; tick <= 4; ++tick) {
+        for (int ch = 1; ch < 3; ++ch) {
+            const std::vector<uint16> f = TickFrame(tick, ch);
+            words.insert(words.end(), f.begin(), f.end());
+        }
+    }
+    Read(words);
+    EXPECT_EQ(Received(0), "");
+    EXPECT_EQ(Received(1), TickBytes(3, 4, 1));
+    EXPECT_EQ(Received(2), TickBytes(3, 4, 2));
+}
+
 TEST_F(EthDrvTest, AChannelGoingOutOfUseLetsItsSlavesGo)
 {
     driver->SetupChannel(0, QJ8662_EthDrv::kModeSensor);
