@@ -1,8 +1,13 @@
-# nivora_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT s] [RUN_SERIAL])
+# nivora_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT s]
+#                  [TIMING regex...] [SERIAL regex...])
 # One test binary per source folder; every TEST is registered with CTest.
-# RUN_SERIAL keeps timing-sensitive tests away from a loaded machine.
+# TIMING: the tests whose names match get the label "timing" as well: the
+# time-sensitive checks that stay (soaks, pacing, scan waits), so that
+# `ctest -L timing --repeat until-fail:N` runs just them.
+# SERIAL: the tests whose names match run alone (RUN_SERIAL), for checks
+# that measure the machine itself.
 function(nivora_add_gtest target)
-    cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;TIMING;SERIAL" ${ARGN})
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
     if(NOT T_TIMEOUT)
@@ -20,11 +25,30 @@ function(nivora_add_gtest target)
     if(T_LABELS)
         list(APPEND _props LABELS "${T_LABELS}")
     endif()
-    if(T_RUN_SERIAL)
-        list(APPEND _props RUN_SERIAL TRUE)
-    endif()
     # The *NetnsChild halves run only inside the namespaces their parent test sets up.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*NetnsChild.*" PROPERTIES ${_props})
+    if(T_TIMING OR T_SERIAL)
+        # Read by ctest after the discovered tests, whose names it then holds in <target>_TESTS.
+        set(_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
+        set(_timingLabels ${T_LABELS} timing)
+        file(CONFIGURE OUTPUT "${_script}" @ONLY CONTENT [=[
+set(_timing [==[@T_TIMING@]==])
+set(_serial [==[@T_SERIAL@]==])
+foreach(_test IN LISTS @target@_TESTS)
+    foreach(_re IN LISTS _timing)
+        if(_test MATCHES "${_re}")
+            set_tests_properties("${_test}" PROPERTIES LABELS "@_timingLabels@")
+        endif()
+    endforeach()
+    foreach(_re IN LISTS _serial)
+        if(_test MATCHES "${_re}")
+            set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
+        endif()
+    endforeach()
+endforeach()
+]=])
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_script}")
+    endif()
 endfunction()
 
 # nivora_add_benchmark(<target> SOURCES ... LIBS ...)
