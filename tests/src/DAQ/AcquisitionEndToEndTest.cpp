@@ -1,6 +1,7 @@
 // The whole acquisition over libNivora.so: the simulated generic sensor on a
 // pseudo-terminal at 5 kHz streams through SensorInstance, the handler and
-// its worker into a sink for 10 s; every frame arrives, none twice.
+// its worker into a sink for 50000 frames (10 s); every frame arrives, none
+// twice.
 #include "GenericSensorSim.h"
 
 #include "DAQ/sensordaqhandler.h"
@@ -9,10 +10,9 @@
 #include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,14 +60,20 @@ TEST(AcquisitionEndToEnd, GenericSensorAt5kHzLosesNoFrame)
     EXPECT_EQ(4, sink.channels);
     device.StartStreaming();
 
-    QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    // A loaded machine slows the device's schedule: wait for its frames, not for a clock.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return device.FramesSent() >= 50000; }, 60000))
+        << device.FramesSent() << " frames sent";
+    const std::size_t sent = device.FramesSent();
+    device.StopStreaming();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink.frames.size() >= sent; }, 20000))
+        << sink.frames.size() << " of " << sent << " frames arrived";
     stream->stopDAQ();
     stream->removeSink(&sink);
-    device.StopStreaming();
 
-    ASSERT_GT(sink.frames.size(), 40000u) << "about 50000 frames in 10 s";
+    ASSERT_FALSE(sink.frames.empty());
+    EXPECT_GE(sink.frames.size(), sent);
+    EXPECT_LE(sink.frames.size(), device.FramesSent());
+    EXPECT_EQ(0.0, sink.frames.front());
     std::size_t gaps = 0;
     for (std::size_t k = 1; k < sink.frames.size(); ++k) {
         if (sink.frames[k] != sink.frames[k - 1] + 1.0) {
