@@ -11,11 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+// Sleeps in steps of a millisecond until cond holds or ms passed; for the
+// driver-call side, which waits on what the GUI thread does meanwhile.
+bool waitInCall(const std::function<bool()>& cond, int ms = 20000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // What ran, in order, from whichever thread.
 struct DriverCallJournal {
@@ -31,30 +46,21 @@ struct DriverCallJournal {
 TEST(DriverCall, GuiThreadKeepsTicking)
 {
     QTimer timer;
-    int ticks = 0;
-    qint64 longestGap = 0;
-    QElapsedTimer sinceTick;
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        if (ticks > 0)
-            longestGap = qMax(longestGap, sinceTick.elapsed());
-        ++ticks;
-        sinceTick.restart();
-    });
+    std::atomic<int> ticks{0};
+    QObject::connect(&timer, &QTimer::timeout, [&]() { ++ticks; });
     timer.start(20);
-    sinceTick.start();
     QThread* gui = QThread::currentThread();
     QThread* ranIn = nullptr;
+    bool ticked = false;
+    // The call ends once the timer ticked five times; a frozen GUI thread never lets it.
     const int result = DriverCall::run([&]() {
         ranIn = QThread::currentThread();
-        QThread::msleep(400);
+        ticked = waitInCall([&]() { return ticks.load() >= 5; });
         return 42;
     });
     EXPECT_EQ(result, 42);
     EXPECT_NE(ranIn, gui);
-    // A frozen GUI thread would tick at most once, 400 ms late; the bounds
-    // leave room for a loaded machine.
-    EXPECT_GE(ticks, 5);
-    EXPECT_LT(longestGap, 350);
+    EXPECT_TRUE(ticked);
     EXPECT_FALSE(DriverCall::isPending());
 }
 
@@ -102,8 +108,10 @@ TEST(DriverCall, TimerWorkWaitsUntilTheSequenceReturned)
     EXPECT_EQ(journal.entries, QStringList({"first", "second", "sequence done"}));
     QElapsedTimer waited;
     waited.start();
-    while (journal.entries.size() < 5 && waited.elapsed() < 5000)
+    while (journal.entries.size() < 5 && waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
     EXPECT_EQ(journal.entries,
               QStringList({"first", "second", "sequence done", "tick pending=0", "timer command"}));
 }
@@ -121,9 +129,23 @@ TEST(DriverCall, NestedCallStartsAfterTheCallInFlight)
         journal.add(name + QStringLiteral(" end"));
         running.fetch_sub(1);
     };
-    // An unguarded slot that calls in from inside the outer wait.
-    QTimer::singleShot(20, [&]() { DriverCall::run([&]() { command(QStringLiteral("nested"), 10); }); });
-    DriverCall::run([&]() { command(QStringLiteral("outer"), 200); });
+    // An unguarded slot that calls in from inside the outer wait; the outer
+    // call lasts until the slot began.
+    std::atomic<bool> slotBegan{false};
+    QTimer::singleShot(20, [&]() {
+        slotBegan = true;
+        DriverCall::run([&]() { command(QStringLiteral("nested"), 10); });
+    });
+    DriverCall::run([&]() {
+        if (running.fetch_add(1) != 0)
+            ++overlaps;
+        journal.add(QStringLiteral("outer start"));
+        EXPECT_TRUE(waitInCall([&]() { return slotBegan.load(); }));
+        // Time for a nested call that does not wait to overlap this one.
+        QThread::msleep(100);
+        journal.add(QStringLiteral("outer end"));
+        running.fetch_sub(1);
+    });
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(journal.entries, QStringList({"outer start", "outer end", "nested start", "nested end"}));
 }
@@ -134,9 +156,14 @@ TEST(DriverCall, DeferredWorkOfADeletedContextIsDropped)
     auto* page = new QObject;
     // Nothing pending: the work is not taken.
     EXPECT_FALSE(DriverCall::deferWhilePending(page, page, [&]() { ran = true; }));
+    std::atomic<bool> asked{false};
     bool deferred = false;
-    QTimer::singleShot(10, [&]() { deferred = DriverCall::deferWhilePending(page, page, [&]() { ran = true; }); });
-    DriverCall::run([&]() { QThread::msleep(80); });
+    QTimer::singleShot(10, [&]() {
+        deferred = DriverCall::deferWhilePending(page, page, [&]() { ran = true; });
+        asked = true;
+    });
+    DriverCall::run([&]() { waitInCall([&]() { return asked.load(); }); });
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(deferred);
     delete page;
     QCoreApplication::processEvents();

@@ -15,12 +15,10 @@
 #include "General/SharedWidgetManager.h"
 
 #include "FakeNivora.h"
-#include "../../../Support/SanitizerSkip.h"
 
 #include "Lumbrin/xjqtnumberlabel.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -28,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -236,16 +235,14 @@ TEST(DaqPluginTest, CtrlSOnTheShownPageStartsAStoppedAcquisition)
 
     // A shortcut clicks its button animated, a moment later.
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    for (int i = 0; i < 400 && f.instance.stream->startModes.isEmpty(); ++i)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.instance.stream->startModes.isEmpty(); }, 20000));
     EXPECT_EQ(f.instance.stream->startModes, QList<int>({1}));
     ASSERT_EQ(f.instance.stream->state(), SensorService::Running);
     EXPECT_EQ(jumps.count(), 0);
 
     // Running: the same keys jump to the head and start nothing.
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    for (int i = 0; i < 400 && jumps.isEmpty(); ++i)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !jumps.isEmpty(); }, 20000));
     EXPECT_EQ(jumps.count(), 1);
     EXPECT_EQ(f.instance.stream->startModes.size(), 1);
     f.page->hidePage();
@@ -253,9 +250,19 @@ TEST(DaqPluginTest, CtrlSOnTheShownPageStartsAStoppedAcquisition)
 
 TEST(DaqPluginTest, SlowMeasureModeAnswerKeepsTheGuiThreadGoing)
 {
-    NIVORA_SKIP_TIMING_UNDER_SANITIZER();
-    fakeVideoModeSensor([](FakeNivora::Instance&) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The answer comes only after the GUI thread ticked a few times meanwhile:
+    // a GUI thread held by the call never does, and the answer gives up.
+    struct Pace {
+        std::atomic<int> ticks{0};
+        std::atomic<bool> ticked{false};
+    };
+    auto pace = std::make_shared<Pace>();
+    fakeVideoModeSensor([pace](FakeNivora::Instance&) {
+        const int before = pace->ticks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pace->ticks.load() < before + 5 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pace->ticked = pace->ticks.load() >= before + 5;
         return 0;
     });
     PageFixture f;
@@ -277,35 +284,14 @@ TEST(DaqPluginTest, SlowMeasureModeAnswerKeepsTheGuiThreadGoing)
     EXPECT_EQ(overlays.at(0).at(7).toString(), QStringLiteral("Activate"));
     overlays.clear();
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    int lateTicks = 0;
-    int ticks = 0;
     QTimer timer;
     timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        if (now - last >= 100)
-            ++lateTicks;
-        last = now;
-        ++ticks;
-    });
-    clock.start();
+    QObject::connect(&timer, &QTimer::timeout, [pace]() { ++pace->ticks; });
     timer.start();
     const int startsBefore = f.instance.stream->startModes.size();
     f.page->onInfoWarningAccepted(QStringLiteral("DaqPlugin"), QStringLiteral("measurement"));
-    const qint64 took = clock.elapsed();
-    longestGap = std::max(longestGap, took - last);
 
-    // A GUI thread held by the call would show one gap of two seconds; on a
-    // loaded machine the scheduler may hold single ticks back a little.
-    ::testing::Test::RecordProperty("longestGapMs", int(longestGap));
-    EXPECT_GE(took, 1900);
-    EXPECT_GE(ticks, 30);
-    EXPECT_LE(lateTicks, 2) << "longest gap " << longestGap << " ms";
-    EXPECT_LT(longestGap, 500);
+    EXPECT_TRUE(pace->ticked) << "no timer ticks while the answer was pending";
     EXPECT_EQ(f.instance.stream->stopCalls, 1);
     ASSERT_EQ(f.instance.stream->startModes.size(), startsBefore + 1);
     EXPECT_EQ(f.instance.stream->startModes.last(), 1);

@@ -317,6 +317,7 @@ TEST(MainWindowConnect, RequestDuringAnOpenWaitsForIt)
     std::atomic<int> overlapped{0};
     std::mutex lock;
     std::vector<int> openedTypes;
+    std::atomic<bool> requested{false};
     FakeNivora::onOpen([&](FakeNivora::Instance& in) {
         if (++inFlight > 1)
             ++overlapped;
@@ -324,15 +325,24 @@ TEST(MainWindowConnect, RequestDuringAnOpenWaitsForIt)
             std::lock_guard<std::mutex> guard(lock);
             openedTypes.push_back(in.type());
         }
-        if (in.type() == kPRX4986)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (in.type() == kPRX4986) {
+            // The first open lasts until the request came, and a moment more
+            // for a second open that did not wait to overlap it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!requested && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         --inFlight;
         return 0;
     });
     const NivoraQt::SensorInfo second = serialSensor(41);
     window.sensorInstanceManager().getOrCreateInstance(second);
     // Arrives while the first open is still in the driver.
-    QTimer::singleShot(100, &window, [&]() { emit SignalManager::instance()->requestSensorConnect(second, nullptr); });
+    QTimer::singleShot(100, &window, [&]() {
+        requested = true;
+        emit SignalManager::instance()->requestSensorConnect(second, nullptr);
+    });
     connectTo(window, serialSensor(kPRX4986));
     ASSERT_TRUE(waitFor([&]() { return window.baseSensorType() == 41 && window.measurementPage(); }));
     EXPECT_EQ(overlapped.load(), 0);

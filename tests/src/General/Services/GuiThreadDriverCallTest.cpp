@@ -1,7 +1,7 @@
-// Slow driver calls keep the window running: a 50 ms timer keeps its pace
-// while the fake takes 2 s per answer during the start of acquisition, the
-// description update and the block refresh, and the commands reach the
-// driver in the same order as with immediate answers.
+// Slow driver calls keep the window running: a 50 ms timer goes on ticking
+// while each answer of the fake waits for its ticks during the start of
+// acquisition, the description update and the block refresh, and the
+// commands reach the driver in the same order as with immediate answers.
 #include "DAQ/sensordaqhandler.h"
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
@@ -12,13 +12,13 @@
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -31,30 +31,38 @@ public:
     QString parameterDescription() override { return QStringLiteral("1\tRange\tfloat\t0\t10\t\t80\t1\t1\t1\r\n"); }
 };
 
-// Measures how late a 50 ms timer's ticks come.
+// Counts the ticks of a 50 ms timer in the GUI thread and the answers that
+// waited for them.
 struct TimerPace {
     QTimer timer;
-    QElapsedTimer sinceTick;
-    qint64 worstLateness = 0;
-    int ticks = 0;
-    TimerPace()
+    std::atomic<int> ticks{0};
+    std::atomic<int> answers{0};
+    std::atomic<int> answersWithoutTicks{0};
+    TimerPace() { QObject::connect(&timer, &QTimer::timeout, [this]() { ++ticks; }); }
+
+    // Slow: the answer comes once the timer ticked five more times, which a
+    // frozen window never lets it do; it gives up after 20 s.
+    void waitForTicks()
     {
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            if (ticks++ > 0)
-                worstLateness = qMax(worstLateness, sinceTick.elapsed() - 50);
-            sinceTick.restart();
-        });
-        sinceTick.start();
+        const int until = ticks.load() + 5;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ticks.load() < until && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ticks.load() < until)
+            ++answersWithoutTicks;
+        ++answers;
     }
 };
 
 // Start of acquisition, the description update and the block refresh, as a
-// page runs them; answers take delayMs. Returns the commands sent.
-std::vector<std::string> runSlowSequence(int delayMs, TimerPace* pace)
+// page runs them; answers are immediate, or slow with pace. Returns the
+// commands sent.
+std::vector<std::string> runSequence(TimerPace* pace)
 {
     FakeNivora::reset();
-    const auto answer = [delayMs](FakeNivora::Instance& in) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    const auto answer = [pace](FakeNivora::Instance& in) {
+        if (pace)
+            pace->waitForTicks();
         if (in.command() == "Get_ConfigDescription")
             in.setText("SA_ConfigDescription", "5\tOffset\tfloat\t0\t1\t\t\t\r\n");
         return 0;
@@ -97,19 +105,11 @@ std::vector<std::string> runSlowSequence(int delayMs, TimerPace* pace)
 
 TEST(GuiThreadDriverCall, SlowAnswersDoNotFreezeTheWindow)
 {
-    const std::vector<std::string> direct = runSlowSequence(0, nullptr);
+    const std::vector<std::string> direct = runSequence(nullptr);
     TimerPace pace;
-    pace.timer.stop();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    pace.sinceTick.restart();
-    const std::vector<std::string> slow = runSlowSequence(2000, &pace);
-    EXPECT_GE(elapsed.elapsed(), 7500) << "four slow answers";
-    // A frozen window would miss 40 ticks per answer and be 2 s late; the
-    // bound leaves room for a loaded machine (an idle one stays within 100 ms).
-    RecordProperty("worstLatenessMs", static_cast<int>(pace.worstLateness));
-    EXPECT_GE(pace.ticks, elapsed.elapsed() / 50 * 7 / 10);
-    EXPECT_LT(pace.worstLateness, 1000);
+    const std::vector<std::string> slow = runSequence(&pace);
+    EXPECT_EQ(pace.answers, 4) << "four slow answers";
+    EXPECT_EQ(pace.answersWithoutTicks, 0) << "the window's timer stood still during an answer";
     EXPECT_EQ(slow, direct) << "the order of the commands does not depend on how long they take";
     const std::vector<std::string> tail = {"Get_ConfigDescription", "Set_ConfigDescription", "Get_ConfigDescription",
                                            "Get_OpenState", "Refresh_Blocks"};

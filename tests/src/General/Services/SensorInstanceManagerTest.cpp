@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -231,8 +234,12 @@ TEST_F(SensorInstanceManagerTest, DriverLoggingFollowsTheStoredState)
 
 TEST_F(SensorInstanceManagerTest, ReleasedDuringAStartSequenceGoesAfterIt)
 {
-    FakeNivora::onCommand("Automatic_Setup", [](FakeNivora::Instance&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The start sequence's first command lasts until the release ran.
+    auto releaseRan = std::make_shared<std::atomic<bool>>(false);
+    FakeNivora::onCommand("Automatic_Setup", [releaseRan](FakeNivora::Instance&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*releaseRan && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     });
     SensorInstanceManager manager;
@@ -244,6 +251,7 @@ TEST_F(SensorInstanceManagerTest, ReleasedDuringAStartSequenceGoesAfterIt)
     QTimer::singleShot(50, [&]() {
         releasedInside = DriverCall::isPending();
         manager.releaseInstance(instance);
+        *releaseRan = true;
     });
     instance->getService<SignalOutputStream>()->startDAQ(1);
     EXPECT_TRUE(releasedInside);
@@ -251,8 +259,10 @@ TEST_F(SensorInstanceManagerTest, ReleasedDuringAStartSequenceGoesAfterIt)
     EXPECT_EQ(manager.instanceCount(), 0);
     QElapsedTimer timer;
     timer.start();
-    while (!watched.isNull() && timer.elapsed() < 3000)
+    while (!watched.isNull() && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
     EXPECT_TRUE(watched.isNull());
 }
 
