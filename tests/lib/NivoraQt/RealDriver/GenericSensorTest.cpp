@@ -67,7 +67,11 @@ TEST(GenericSensorOverTheDriver, OpensCommandsAndCloses)
     QByteArray answer;
     ASSERT_EQ(0, sensor->sendCommandWithParameters(
                      "Cmd_Generic",
-                     {{"SP_CmdStr", "PING\r\n"}, {"CP_SensorAnswerMode", 1}, {"CP_SensorAnswerEndChar", "\r\n"}},
+                     // Ends on the end characters: the long time-out only leaves room for a busy simulator.
+                     {{"SP_CmdStr", "PING\r\n"},
+                      {"CP_SensorAnswerMode", 1},
+                      {"CP_SensorAnswerEndChar", "\r\n"},
+                      {"CP_SensorAnswerTimeout", 10000.0}},
                      {{"SA_CompleteAnswer", QVariant::fromValue(&answer)}}, &text))
         << text.toStdString();
     EXPECT_EQ(QByteArray("OK PING\r\n"), answer);

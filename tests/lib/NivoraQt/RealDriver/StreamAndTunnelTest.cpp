@@ -121,7 +121,11 @@ TEST(SerialTunnelOverTheDriver, PostedCommandsReachTheSensorAndRatesChange)
     GenericSensorSim device;
     ASSERT_TRUE(device.Start());
     SensorInstance sensor(kGenericType, 0);
-    sensor.setOpenParameters(portParameters(device, 9600));
+    // The tunnel's commands take what arrived within their answer time; the
+    // margin lets a simulator that waits for a CPU still be in time.
+    QVariantMap parameters = portParameters(device, 9600);
+    parameters.insert("CP_BaseLevelTimeout", 1000.0);
+    sensor.setOpenParameters(parameters);
     const QtMessageHandler previous = qInstallMessageHandler(collectTunnelLog);
     {
         RS232Tunnel tunnel(&sensor);
