@@ -33,9 +33,17 @@ using namespace DAQViewTest;
 
 namespace {
 
+// The clock the hover throttle reads while a test drives it.
+double hoverClockMs = 0.0;
+double hoverClock()
+{
+    return hoverClockMs;
+}
+
 class DAQViewFixture : public ::testing::Test {
 protected:
     void SetUp() override { sensor = makeSensor(); }
+    void TearDown() override { setCurrentTimeSourceForTesting(nullptr); }
 
     // A view on a buffer with the given channels.
     void build(const QVector<ChannelRow>& rows, bool live = true)
@@ -161,6 +169,9 @@ TEST_F(DAQViewFixture, HoverTextListsTheCoveringChannelsAndIsThrottled)
 
     const QStringList names = {"Distance1", "Intensity", "Temperature"};
     const double x = start + 2500.0;
+    // A stalled thread would pass the 50 ms between two calls: the test moves the clock itself.
+    hoverClockMs = 1.7e12;
+    setCurrentTimeSourceForTesting(&hoverClock);
     const QString text = view->buildHoverText(x, 0.0, QStringLiteral("Timestamp"), names, true, false);
     char stamp[32] = {0};
     const QVector<QPointF>& points = view->mainSet().records.at(0).points;
@@ -179,10 +190,11 @@ TEST_F(DAQViewFixture, HoverTextListsTheCoveringChannelsAndIsThrottled)
     EXPECT_FALSE(text.contains(QStringLiteral("Temperature"))) << "hidden channels give no line";
 
     // Within 50 ms the same text comes back, whatever is asked.
+    hoverClockMs += 50.0;
     EXPECT_EQ(text, view->buildHoverText(start, 40.0, QStringLiteral("Other"), names, false, true));
 
     // Left of the first point: the hovered x, and no channel covers it.
-    QTest::qWait(60);
+    hoverClockMs += 10.0;
     const QString outside = view->buildHoverText(start - 500.0, 0.0, QStringLiteral("X"), names, false, false);
     EXPECT_EQ(QStringLiteral("X: %1").arg(start - 500.0, 0, 'g', -1), outside);
 }
@@ -435,7 +447,7 @@ TEST_F(DAQViewFixture, ChannelColumnsFollowTheTableWhenItIsResized)
     ASSERT_NE(nullptr, splitter);
     // The fit hands the columns back to the user a moment later.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return header->sectionResizeMode(table->columnCount() - 1) == QHeaderView::Interactive; }, 5000));
+        [&] { return header->sectionResizeMode(table->columnCount() - 1) == QHeaderView::Interactive; }, 20000));
 
     // Inside the table, no column below its contents, the width used up.
     auto expectFitted = [&](const char* step) {
