@@ -130,6 +130,9 @@ TEST(DataBufferSink, TwoDeliveringThreadsLoseNothing)
             }
         }
     };
+    // The writers start once the reader runs, so that they meet it even on a busy machine.
+    while (reads.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread blocks(deliver, 0, true);
     std::thread singles(deliver, 1000000, false);
     blocks.join();

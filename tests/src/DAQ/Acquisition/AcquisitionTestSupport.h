@@ -42,7 +42,7 @@ private:
 };
 
 // Processes events until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

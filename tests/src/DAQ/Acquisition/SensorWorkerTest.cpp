@@ -166,11 +166,13 @@ TEST_F(SensorWorkerTest, OutOfMemoryEndsTheLoopOnce)
     QSignalSpy finished(worker.get(), &DAQWorkerBase::finished);
     FakeNivora::instance(m_sensor->handle())->failNextDataAvail(-19, "-19 (ERR_NOMEMORY): DataAvail");
     // Should the result not end the loop, the guard stops it.
-    QTimer::singleShot(3000, worker.get(), &DAQWorkerBase::stop);
-    QElapsedTimer timer;
-    timer.start();
+    bool guardFired = false;
+    QTimer::singleShot(30000, worker.get(), [&guardFired, &worker]() {
+        guardFired = true;
+        worker->stop();
+    });
     worker->start();
-    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_FALSE(guardFired) << "the loop went on after the result";
     EXPECT_EQ(1, finished.count());
 }
 

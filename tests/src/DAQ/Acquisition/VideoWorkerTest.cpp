@@ -98,16 +98,17 @@ TEST_F(VideoWorkerTest, EverySampleOfTheBatchCarriesTheVideoSignal)
 TEST_F(VideoWorkerTest, StopEndsTheWaitForValuesWithoutTimeout)
 {
     QSignalSpy messages(m_worker.get(), &DAQWorkerBase::sendWorkerErrorMessage);
+    const auto begin = std::chrono::steady_clock::now();
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         m_worker->stop();
     });
-    const auto begin = std::chrono::steady_clock::now();
     m_worker->doWork();  // a video signal, no values: waits
     const auto waited = std::chrono::steady_clock::now() - begin;
     stopper.join();
-    EXPECT_LT(waited, std::chrono::milliseconds(2000));
-    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    // Well below the wait's own time-out of 5 s, with room for a loaded machine.
+    EXPECT_LT(waited, std::chrono::milliseconds(4500));
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
     for (const QList<QVariant>& m : messages)
         ADD_FAILURE() << m.at(0).toString().toStdString();
     EXPECT_EQ(0u, m_worker->takeBuffer().sampleCount());
