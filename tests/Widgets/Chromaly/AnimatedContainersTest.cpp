@@ -45,6 +45,18 @@ const QVector<QWidget*> kNone;
 const QVector<int> kNoSizes;
 const QVector<QEasingCurve::Type> kNoCurves;
 
+// A grid ignores clicks until its running animation group has reported its
+// end, which a busy machine may hold back: clicks until one is taken.
+bool clickOnceTaken(QPushButton* button, const std::function<bool()>& taken)
+{
+    return chromalytest::waitFor(
+        [&] {
+            button->click();
+            return taken();
+        },
+        20000);
+}
+
 TEST(ImageButtonStyleSheet, BuildsNormalHoverAndPressedImages)
 {
     EXPECT_EQ(imageButtonStyleSheet(":/images/fullscreen_24px.ico"),
@@ -127,7 +139,6 @@ TEST(VHideWidget, CompanionsFollowAndAClickDuringAHideRestartsIt)
                                                      kNoCurves);
     QSignalSpy finished(&hide, &HideWidget::animationFinished);
     button.click();
-    chromalytest::spin(200);
     EXPECT_FALSE(button.signalsBlocked()) << "the vertical panel lets clicks through";
     button.click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return panel.maximumHeight() == 0 && finished.count() >= 2; }));
@@ -263,9 +274,8 @@ TEST(C2x2Widget, MaximisingOnePanelCollapsesTheOthersAndRestoresHalves)
     EXPECT_EQ(buttons[0]->toolTip(), "restore");
     buttons[1]->click(); // ignored while collapsing
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[1]->width() == 0 && panels[3]->height() == 0; }));
-    chromalytest::spin(150); // let the collapse group report its end
 
-    buttons[0]->click();
+    ASSERT_TRUE(clickOnceTaken(buttons[0], [&] { return buttons[0]->toolTip() == "maximise"; }));
     EXPECT_EQ(grid->horizontalSpacing(), spacing);
     const QMargins m = grid->contentsMargins();
     const int target = int((container.width() - spacing - m.left() - m.right()) * 0.5);
@@ -380,9 +390,8 @@ TEST(C2x2Widget, RestoringKeepsTheStretchSharesAndIgnoresClicksMeanwhile)
     // Without a third button the others still work.
     buttons[0]->click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[2]->height() == 0 && panels[1]->width() == 0; }));
-    chromalytest::spin(150);
 
-    buttons[0]->click();
+    ASSERT_TRUE(clickOnceTaken(buttons[0], [&] { return buttons[0]->toolTip() == "maximise"; }));
     buttons[3]->click(); // ignored while the restore runs
     EXPECT_TRUE(buttons[3]->toolTip().isEmpty());
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[2]->maximumHeight() == QWIDGETSIZE_MAX; }));
@@ -415,8 +424,7 @@ TEST(C2x2Widget, ThreeAndTwoPanelGrids)
     buttons[2]->click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[0]->height() == 0 && panels[1]->height() == 0; }));
     EXPECT_GT(panels[2]->height(), 250) << "the spanning panel fills the container";
-    chromalytest::spin(150);
-    buttons[2]->click();
+    ASSERT_TRUE(clickOnceTaken(buttons[2], [&] { return buttons[2]->toolTip() == "normal"; }));
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[0]->maximumHeight() == QWIDGETSIZE_MAX; }));
     EXPECT_NEAR(panels[0]->height(), panels[2]->height(), 2);
     EXPECT_EQ(buttons[2]->toolTip(), "normal");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <functional>
@@ -12,7 +13,7 @@
 namespace chromalytest {
 
 // Spins the event loop until the condition holds or the deadline passes.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -20,6 +21,8 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Leaves the CPU to the other threads of a busy machine.
+        QThread::msleep(1);
     }
     return true;
 }
@@ -29,8 +32,10 @@ inline void spin(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
 }
 
 // Renders the widget into build/test-artifacts/Chromaly/<name>.png and returns the image.

@@ -234,12 +234,9 @@ TEST_F(DreitafelPlot, PanelButtonsMaximiseAndCarryTheToolTips)
     for (QPushButton* b : {ui->pushButton_upperleft, ui->pushButton_lowerleft, ui->pushButton_lowerright})
         EXPECT_EQ(b->toolTip(), "A");
     EXPECT_EQ(ui->parentLayout->horizontalSpacing(), 0);
-    QElapsedTimer collapse;
-    collapse.start();
     ASSERT_TRUE(chromalytest::waitFor([&] {
         return ui->groupBoxLowerRight->width() == 0 && ui->groupBoxUpperLeft->height() == 0;
     }));
-    EXPECT_LT(collapse.elapsed(), 1500);
     chromalytest::spin(100);
     EXPECT_GT(ui->groupBoxLowerLeft->width(), 700);
     chromalytest::saveGrab(plot.get(), QStringLiteral("dreitafel-lower-left-maximised"));

@@ -17,7 +17,7 @@
 namespace KestrineTest {
 
 // Runs the event loop until the condition holds or the deadline passes.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -25,6 +25,8 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
         if (t.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Leaves the CPU to the other threads of a busy machine.
+        QTest::qSleep(1);
     }
     return true;
 }

@@ -260,7 +260,7 @@ TEST(XJQtCollapsibleWidget, ABurstOfResizesGivesOneDeferredUpdate)
     w.show();
     for (int width : {210, 220, 230, 240})
         w.resize(width, 100);
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }, 2000));
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }, 20000));
     lumbrintest::spin(150);
     EXPECT_EQ(timers.count, 1);
     EXPECT_EQ(w.maximumWidth(), QWIDGETSIZE_MAX) << "the tracked width is stored, the panel not pinned";

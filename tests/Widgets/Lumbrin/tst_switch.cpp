@@ -187,9 +187,15 @@ TEST(XJQtSwitch, IdleSwitchStopsPainting)
     lumbrintest::spin(300);
     EXPECT_LE(counter.count - idle, 1) << "repaints while idle";
 
-    // A toggle repaints while the knob slides, then stops again.
+    // A toggle repaints while the knob slides, then stops again: from the
+    // moment the knob rests at its "on" place.
+    QStaticText left("Pump");
+    left.prepare(QTransform(), sw.font());
+    const QFontMetrics fm = sw.fontMetrics();
+    const int on = int(left.size().width() + 2 + 3 * fm.height() / 2 + 2);
     sw.toggle();
-    lumbrintest::spin(200);
+    ASSERT_TRUE(lumbrintest::waitFor([&] { return knobRun(onScreen(sw), fm.height() / 2).first == on; }, 20000));
+    QCoreApplication::processEvents();
     const int afterToggle = counter.count;
     EXPECT_GT(afterToggle, idle);
     lumbrintest::spin(300);
