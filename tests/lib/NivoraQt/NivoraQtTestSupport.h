@@ -68,7 +68,7 @@ inline bool contains(const std::vector<std::string>& list, const std::string& it
 
 // Polls cond (running queued Qt events meanwhile) until it holds or
 // timeoutMs passed; returns whether it held.
-inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -52,8 +52,11 @@ bool csvWorkerWait(const std::function<bool()>& cond, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!cond() && clock.elapsed() < timeoutMs)
+    while (!cond() && clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Leaves the CPU to the worker thread on a busy machine.
+        QThread::msleep(1);
+    }
     return cond();
 }
 
@@ -99,8 +102,10 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!(finished && m_thread->isFinished()) && clock.elapsed() < timeoutMs)
+        while (!(finished && m_thread->isFinished()) && clock.elapsed() < timeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
         QCoreApplication::processEvents();
         return finished && m_thread->isFinished();
     }
@@ -147,8 +152,10 @@ TEST_F(CSVWorkerTest, AProtocolStoppedAtAnyMomentHoldsEverySampleForwardedBefore
         stream.startDAQ(1);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < stopAfterMs)
+        while (clock.elapsed() < stopAfterMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
         stream.forwardOneBlock();  // the last block, just before the click
         stream.removeSink(worker->sink());
         const qint64 forwarded = stream.forwarded;

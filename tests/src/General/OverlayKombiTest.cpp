@@ -54,12 +54,12 @@ struct OverlayTestWindow {
 
 // Waits until the condition holds (fades run on the animation timer, which a
 // loaded machine may slow down).
-bool waitOverlayUntil(const std::function<bool()>& condition, int ms = 3000)
+bool waitOverlayUntil(const std::function<bool()>& condition, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
     return condition();
 }
 
@@ -68,7 +68,7 @@ void waitOverlayMs(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
 }
 
 TEST(OverlayKombi, RequestOverAHiddenPageWaitsUntilThePageIsShown)

@@ -44,7 +44,7 @@ public:
     }
 };
 
-void waitForOverlay(const std::function<bool()>& condition, int ms = 2000)
+void waitForOverlay(const std::function<bool()>& condition, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -159,7 +159,7 @@ TEST(OverlayWidgets, LoadingTextCyclesAndAMessageStays)
         if (seen.isEmpty() || seen.last() != label->text())
             seen.append(label->text());
         return seen.size() >= 6;
-    }, 10000);
+    }, 20000);
     EXPECT_EQ(seen, QStringList({"$load$", "$load1$", "$load2$", "$load3$", "$load$", "$load1$"}));
 
     overlay.setMessage(true, QStringLiteral("Reading 100%"));

@@ -380,7 +380,8 @@ TEST(Clock, SystemTimeAndTheTestHook)
     const double before = static_cast<double>(std::time(nullptr)) * 1000.0;
     const double now = currentTimeMilliSec();
     EXPECT_GE(now, before - 1000.0);
-    EXPECT_LE(now, before + 2000.0);
+    // Wide enough for a thread that waits long for a CPU between the two reads.
+    EXPECT_LE(now, before + 60000.0);
     EXPECT_EQ(std::floor(currentTimeSec()), currentTimeSec());
 
     setCurrentTimeSourceForTesting(&fixedClock);

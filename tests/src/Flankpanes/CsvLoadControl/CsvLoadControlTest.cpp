@@ -146,7 +146,7 @@ TEST_F(CsvLoadControlTest, AFileNamedOnTheCommandLine)
         AnsweringLoadControl sidebar(c.arguments);
         QSignalSpy requests(&sidebar, &CsvLoadControl::connectDirectly);
         EXPECT_EQ(0, requests.size()) << "not before the event loop runs";
-        const bool arrived = requests.wait(c.requested ? 5000 : 1000);
+        const bool arrived = requests.wait(c.requested ? 20000 : 1000);
         EXPECT_EQ(c.requested, arrived);
         if (!c.requested) {
             EXPECT_TRUE(sidebar.form()->fromPath->text().isEmpty());

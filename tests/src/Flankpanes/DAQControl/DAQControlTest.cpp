@@ -169,8 +169,7 @@ TEST(DAQControl, CtrlSStartsOnlyWhileStopped)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
     // A shortcut clicks its button animated, a moment later.
     QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    for (int i = 0; i < 400 && stream.startModes.isEmpty(); ++i)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stream.startModes.isEmpty(); }, 20000));
     EXPECT_EQ(stream.startModes, QList<int>({1}));
     ASSERT_EQ(stream.state(), SensorService::Running);
     QTest::keyClick(control.windowHandle(), Qt::Key_S, Qt::ControlModifier);

@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <ostream>
@@ -95,6 +96,8 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Leaves the CPU to the driver-call threads on a busy machine.
+        QThread::msleep(1);
     }
     return true;
 }

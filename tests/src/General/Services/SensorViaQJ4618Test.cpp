@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,10 @@ bool waitForQJ4618(const std::function<bool()>& condition, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < ms)
+    while (!condition() && timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
     return condition();
 }
 
