@@ -41,16 +41,19 @@ struct TimerPace {
     TimerPace() { QObject::connect(&timer, &QTimer::timeout, [this]() { ++ticks; }); }
 
     // Slow: the answer comes once the timer ticked five more times, which a
-    // frozen window never lets it do; it gives up after 20 s.
+    // frozen window never lets it do; it gives up after 20 s, and the next
+    // answers of a frozen window do not wait again.
     void waitForTicks()
     {
+        ++answers;
+        if (answersWithoutTicks > 0)
+            return;
         const int until = ticks.load() + 5;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ticks.load() < until && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (ticks.load() < until)
             ++answersWithoutTicks;
-        ++answers;
     }
 };
 
