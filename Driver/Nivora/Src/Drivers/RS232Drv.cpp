@@ -71,7 +71,7 @@ RS232Drv::~RS232Drv()
 
 bool RS232Drv::OpenPort(const char* name)
 {
-    XJAutoLock lock(m_PortLock);
+    CallerPortLock lock(*this);
     return m_Port.Open(name);
 }
 
@@ -131,7 +131,7 @@ bool RS232Drv::OpenDevice(ParamExchange& params)
     if (!ok) {
         // The manager hands the driver's error to the caller.
         m_ErrorMsg.Move(m_SettingsError);
-        XJAutoLock lock(m_PortLock);
+        CallerPortLock lock(*this);
         m_Port.Close();
         return false;
     }
@@ -142,7 +142,7 @@ bool RS232Drv::OpenDevice(ParamExchange& params)
 void RS232Drv::CloseDevice()
 {
     static const char* const kLocation = "RS232Drv::CloseDevice";
-    XJAutoLock lock(m_PortLock);
+    CallerPortLock lock(*this);
     if (!m_Port.IsOpen()) {
         return;
     }
@@ -161,7 +161,7 @@ bool RS232Drv::GetRS232Params(SerialDcb* dcb, SerialTimeouts* timeouts, uint32* 
     if (!IsValid(this)) {
         return false;
     }
-    XJAutoLock lock(m_PortLock);
+    CallerPortLock lock(*this);
     if (!m_Port.IsOpen()) {
         return false;
     }
@@ -201,7 +201,7 @@ bool RS232Drv::SetRS232Params(SerialDcb* dcb, SerialTimeouts* timeouts, uint32* 
     if (!IsValid(this)) {
         return false;
     }
-    XJAutoLock lock(m_PortLock);
+    CallerPortLock lock(*this);
     if (!m_Port.IsOpen()) {
         return false;
     }
@@ -261,7 +261,7 @@ bool RS232Drv::SetInterfaceParameters(int baudrate, uint8 byteSize, uint8 parity
            "masterSlave=%s, eventChar=%s",
            static_cast<void*>(this), baudrate, int(byteSize), int(parity), int(stopBits), readTimeout,
            toggleText.c_str(), BoolToText(masterSlave), eventChar ? eventChar : "(null)");
-    XJAutoLock lock(m_PortLock);
+    CallerPortLock lock(*this);
     if (!m_Port.IsOpen()) {
         return false;
     }
@@ -459,13 +459,11 @@ void RS232Drv::ReadData()
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_Buffer.size()= %zu", static_cast<void*>(this),
            m_Buffer.size());
-    // A write that is waiting goes first; a read call holds the port lock
-    // for up to the read time-out.
-    if (m_WriteActive.load()) {
-        XJExactTimeDiff wait{double(ReadWaitMs())};
-        while (m_WriteActive.load() && wait.GetRemainingTime() > 0.0) {
-            Platform::SleepUs(200);
-        }
+    // A caller that wants the port goes first (a write, a change of the
+    // settings, the close); a read call holds the port lock for up to the
+    // read time-out.
+    while (m_PortWanted.load() > 0) {
+        Platform::SleepUs(200);
     }
     uint32 got = 0;
     {
@@ -596,7 +594,7 @@ bool RS232Drv::WriteCmd(const uint8* data, int len, bool hideData)
     m_HideReceived.store(hideData);
     bool ok = true;
     {
-        XJAutoLock lock(m_PortLock);
+        CallerPortLock lock(*this);
         if (!m_Port.IsOpen()) {
             m_WriteActive.store(false);
             return false;

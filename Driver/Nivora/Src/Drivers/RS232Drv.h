@@ -81,6 +81,29 @@ public:
     const XJStringA& GetPortName() const { return m_PortName; }
 
 private:
+    // The port lock for a caller other than the read thread. The lock is
+    // not fair: the read thread, which takes it again a few microseconds
+    // after it let it go, could keep a caller waiting for minutes on a
+    // loaded machine. It waits instead while a caller wants the port.
+    class CallerPortLock {
+    public:
+        explicit CallerPortLock(RS232Drv& drv) : m_Drv(drv)
+        {
+            m_Drv.m_PortWanted.fetch_add(1);
+            m_Drv.m_PortLock.Enter();
+        }
+        ~CallerPortLock()
+        {
+            m_Drv.m_PortLock.Leave();
+            m_Drv.m_PortWanted.fetch_sub(1);
+        }
+        CallerPortLock(const CallerPortLock&) = delete;
+        CallerPortLock& operator=(const CallerPortLock&) = delete;
+
+    private:
+        RS232Drv& m_Drv;
+    };
+
     bool OpenPort(const char* name);
     bool MasterSlaveActive() const { return IsMasterSlave() || m_WriteActive.load(); }
     // The last command was sent hidden: its answer (an echo of a password,
@@ -98,6 +121,8 @@ private:
     bool m_DtrState = false;
     std::atomic<bool> m_DataInLastRead{true};
     std::atomic<bool> m_WriteActive{false};
+    // Callers waiting for or holding the port lock (CallerPortLock).
+    std::atomic<int> m_PortWanted{0};
     std::atomic<int> m_ToggleDTR{2};
     std::vector<uint8> m_Buffer;
     double m_DrvLastReceiveTime = 0.0;
