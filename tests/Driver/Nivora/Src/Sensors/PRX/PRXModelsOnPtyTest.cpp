@@ -247,6 +247,8 @@ TEST(PRX4968OnPty, ASensorLostAfterTheSwitchIsReportedAtTheLastRate)
     ParamExchange open = rig.OpenParams(38400, 0);
     ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     sensor->m_AutomaticMode = AUTO_SETUP_NIVORA;
+    // Every rate the search tries stays silent.
+    SimAnswerMargin(*sensor, false);
     ParamExchange set = PRXCommand("Set_CIMode_4968");
     set.SetParameter("CP_SleepBeforeSensorAnswer", 20.0, true);
     EXPECT_EQ(sensor->SensorCommand(set), ERR_HW_COMMUNICATION);
