@@ -5,6 +5,7 @@
 
 #include "Src/Sensors/Veltrane/SensorPRK442x.h"
 #include "Support/SanitizerSkip.h"
+#include "Support/TestWait.h"
 
 namespace {
 
@@ -55,7 +56,13 @@ TEST_F(PRK442xOnPty, CommandBytes)
         }
         const size_t mark = m_Sim.Commands().size();
         EXPECT_EQ(Run(p), row.result) << row.command << ": " << Error();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (row.sent.empty()) {
+            // Nothing may come: a short look.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            // A command without an answer returns before the device has read it.
+            WaitUntil([&] { return SentSince(mark).size() >= row.sent.size(); });
+        }
         EXPECT_EQ(SentSince(mark), row.sent) << row.command;
         EXPECT_NE(Error().find(row.error), std::string::npos) << row.command << ": " << Error();
     }
@@ -202,10 +209,14 @@ TEST_F(PRK442xOnPty, FollowUpIsNotRunAfterTheTriggeredMeasurement)
     ASSERT_EQ(Run(set), 0) << Error();
     size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(Run("DistanceTriggered"), 0) << Error();
+    // The trigger has no answer: the module may not have read it yet. Then a
+    // short look for a follow-up that must not come.
+    WaitUntil([&] { return !SentSince(mark).empty(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"DF\r"}));
     mark = m_Sim.Commands().size();
     ASSERT_EQ(Run("Get_Temperature"), 0) << Error();
+    WaitUntil([&] { return SentSince(mark).size() >= 2; });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"TP\r", "DT\r"}));
     EXPECT_EQ(m_Sensor->m_MeasureMode, 1);
 }
