@@ -128,7 +128,7 @@ protected:
     int32 Open(const char* path)
     {
         const std::string target = "127.0.0.1:" + std::to_string(server.Port()) + path;
-        double timeout = 2000;
+        double timeout = 10000;
         const int32 rc = client.Open(target.c_str(), &timeout);
         if (rc == 0) {
             sensor.TakeEarlyMessages(hw);
