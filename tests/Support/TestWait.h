@@ -20,3 +20,17 @@ inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
     }
     return true;
 }
+
+// The end of a wait that polls on its own, 20 s from now unless given:
+// for (const WaitDeadline end; !end.Passed() && !done();) { ... }
+class WaitDeadline {
+public:
+    explicit WaitDeadline(int timeoutMs = 20000)
+        : m_End(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))
+    {
+    }
+    bool Passed() const { return std::chrono::steady_clock::now() >= m_End; }
+
+private:
+    std::chrono::steady_clock::time_point m_End;
+};

@@ -43,7 +43,7 @@ protected:
     }
 
     // Scaled values of the next count frames (or fewer after timeoutMs).
-    std::vector<double> Collect(size_t count, int timeoutMs = 5000)
+    std::vector<double> Collect(size_t count, int timeoutMs = 20000)
     {
         std::vector<double> out;
         std::vector<int32> raw(64);

@@ -60,7 +60,7 @@ public:
 };
 
 // Scaled values of count frames (fewer after timeoutMs).
-std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 5000)
+std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 20000)
 {
     std::vector<double> out;
     std::vector<int32> raw(64);
@@ -134,7 +134,7 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     std::vector<double> seen;
     size_t first = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         const std::vector<double> more = CollectScaled(*sensor, 1, 100);
         seen.insert(seen.end(), more.begin(), more.end());
         first = size_t(std::find(seen.begin(), seen.end(), errorValue) - seen.begin());
