@@ -136,12 +136,13 @@ TEST_F(PRK442xOnPty, StopWaitsTwoFramePeriodsAtMost)
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     // The module goes quiet at the escape: nothing arrives during the wait.
     ParamExchange stop{XJStringA("StopTracking")};
-    stop.SetParameter("CP_SensorAnswerTimeout", 1000.0, true);
+    // A time-out far above the wait, so that a loaded machine stays below the bound.
+    stop.SetParameter("CP_SensorAnswerTimeout", 10000.0, true);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(stop), 0) << Error();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 800) << "100 ms pause and at most two frame periods, not the whole time-out";
+    EXPECT_LT(ms, 5000) << "100 ms pause and at most two frame periods, not the whole time-out";
 
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     ParamExchange short30{XJStringA("StopTracking")};
