@@ -16,7 +16,7 @@
 namespace {
 
 template <class Pred>
-bool WaitUntil(Pred pred, int timeoutMs = 5000)
+bool WaitUntil(Pred pred, int timeoutMs = 20000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {

@@ -32,7 +32,12 @@ TEST(XJExactTimeDiff, MeasuresStopsAndRestarts)
     SleepMs(5);
     const double passed = t.GetTimeDiff();
     EXPECT_GE(passed, 5.0);
-    EXPECT_NEAR(t.GetRemainingTime(), 50.0 - t.GetTimeDiff(), 1.0);
+    // Bracketed by two reads, so that a preemption between them does not count.
+    const double before = t.GetTimeDiff();
+    const double remaining = t.GetRemainingTime();
+    const double after = t.GetTimeDiff();
+    EXPECT_LE(remaining, 50.0 - before);
+    EXPECT_GE(remaining, 50.0 - after);
 
     t.Stop();
     EXPECT_FALSE(t.IsStarted());
@@ -96,8 +101,8 @@ TEST(XJExactTimeDiff, WaitForEventOutcomes)
 
     // The constructor resets the event, so an old signal does not count.
     ASSERT_TRUE(event.Set());
-    XJExactTimeDiff shortWait(20.0, event);
     const int64 t0 = Platform::MonotonicNs();
+    XJExactTimeDiff shortWait(20.0, event);
     EXPECT_FALSE(shortWait.WaitForEvent(nullptr, &result));
     EXPECT_EQ(uint32(result), Platform::kWaitTimeout);
     EXPECT_GE(MsSince(t0), 15.0);
@@ -226,9 +231,12 @@ TEST(XJCycleTimer, AfterAStallFixedRateCatchesUpAndResyncRestarts)
         timer.WaitForNextCycle(mode, false);
         const int64 ticks = int64(period * double(ExactTimeFrequency()) / 1000.0);
         if (mode == 1) {
-            // The schedule starts again from now: the next call waits a period.
+            // The schedule starts again from now: the next call waits until a
+            // period after it (its own length depends on when it is called).
             EXPECT_GE(timer.GetNextDueCount(), before + ticks);
-            EXPECT_GE(timer.WaitForNextCycle(mode, false), period - 0.1);
+            const int64 due = timer.GetNextDueCount();
+            timer.WaitForNextCycle(mode, false);
+            EXPECT_GE(ExactTimeCounter(), due - ticks / 100);  // the timer's 0.1 ms grain
         } else {
             // Fixed rate: the next due time is still behind, the following
             // calls return at once until the schedule has caught up.
@@ -260,8 +268,11 @@ TEST(XJCycleTimer, StartBeginsTheScheduleAndPreciseWaitsReachTheDueTime)
     timer.Start(-1.0);  // keeps the period
     EXPECT_EQ(timer.GetPeriod(), 8.0);
 
-    // Resynchronising wait with busy spin, under its other name.
-    EXPECT_GE(timer.Wait(true, true), 7.9);
+    // Resynchronising wait with busy spin, under its other name: it reaches
+    // the due time Start set.
+    const int64 restartedDue = timer.GetNextDueCount();
+    timer.Wait(true, true);
+    EXPECT_GE(ExactTimeCounter(), restartedDue);
     timer.Stop();
     EXPECT_EQ(timer.GetNextDueCount(), 0);
 }

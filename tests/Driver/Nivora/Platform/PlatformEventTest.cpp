@@ -149,16 +149,25 @@ TEST(PlatformTime, ClocksAdvance)
 TEST(PlatformEvent, CloseDuringWaitKeepsTheEventUntilTheWaitEnds)
 {
     EventHandle e = CreateEvent(false, false);
-    std::atomic<bool> waiting{false};
+    std::atomic<uint32> waiter{0};
+    std::atomic<bool> done{false};
     uint32 result = 0;
     std::thread t([&] {
-        waiting = true;
+        waiter = CurrentThreadId();
         result = WaitForSingleObject(e, 100);
+        done = true;
     });
-    while (!waiting) {
+    // Closed once the waiter sleeps in its wait, however late it got there.
+    auto asleep = [&] {
+        std::ifstream f("/proc/self/task/" + std::to_string(waiter.load()) + "/stat");
+        std::string stat;
+        std::getline(f, stat);
+        const size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+    };
+    for (int i = 0; i < 20000 && !done && (waiter.load() == 0 || !asleep()); ++i) {
         SleepMs(1);
     }
-    SleepMs(10);
     EXPECT_TRUE(CloseEvent(e));
     t.join();
     EXPECT_EQ(result, kWaitTimeout);

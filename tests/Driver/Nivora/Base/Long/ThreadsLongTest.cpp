@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,9 +68,27 @@ TEST(NVLTimerLong, MedianTickOverFiveSecondsIsTwentyMs)
     std::sort(intervals.begin(), intervals.end());
     const double median = intervals[intervals.size() / 2];
     EXPECT_NEAR(median, 20.0, 1.0);
-    // Drift-free: the ticks keep the schedule over the whole run.
-    const double span = double(ticks.times.back() - ticks.times.front()) / 1e6;
-    EXPECT_NEAR(span / double(intervals.size()), 20.0, 1.0);
+    // Drift-free: the ticks keep one schedule over the whole run. A loaded
+    // machine drops the ticks it missed and holds some back, so the ticks of
+    // the first and of the second half must lie on the same 20 ms grid:
+    // their phases gather (a period off the grid spreads them round it) and
+    // agree.
+    const auto phaseMs = [&ticks](size_t from, size_t to) {
+        const double period = 20e6;
+        double s = 0.0;
+        double c = 0.0;
+        for (size_t i = from; i < to; ++i) {
+            const double angle = 2.0 * M_PI * double(ticks.times[i] % int64(period)) / period;
+            s += std::sin(angle);
+            c += std::cos(angle);
+        }
+        EXPECT_GT(std::hypot(s, c) / double(to - from), 0.5) << "phases spread round the grid";
+        return std::atan2(s, c) * 20.0 / (2.0 * M_PI);
+    };
+    const size_t half = ticks.times.size() / 2;
+    double drift = phaseMs(half, ticks.times.size()) - phaseMs(0, half);
+    drift -= 20.0 * std::round(drift / 20.0);
+    EXPECT_NEAR(drift, 0.0, 2.0);
 }
 
 namespace {

@@ -23,7 +23,7 @@
 namespace nettest {
 
 // Polls the condition every millisecond until it holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -134,7 +134,7 @@ public:
         return ntohs(a.sin_port);
     }
     // Accepts within the time or gives an invalid peer.
-    Peer Accept(int timeoutMs = 5000)
+    Peer Accept(int timeoutMs = 20000)
     {
         pollfd p{m_fd, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) != 1) {
@@ -157,7 +157,7 @@ public:
     }
     bool SendAll(const std::string& s) { return SendAll(s.data(), s.size()); }
     // Reads until count bytes came, the peer closed or the time is up.
-    std::string Receive(size_t count, int timeoutMs = 5000)
+    std::string Receive(size_t count, int timeoutMs = 20000)
     {
         std::string out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -179,7 +179,7 @@ public:
         return out;
     }
     // True when the peer closed (or reset) within the time.
-    bool SeesClose(int timeoutMs = 5000)
+    bool SeesClose(int timeoutMs = 20000)
     {
         pollfd p{m_fd, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) != 1) {
@@ -195,7 +195,7 @@ public:
                ssize_t(data.size());
     }
     // One datagram within the time; empty when none came.
-    std::string ReceiveFrom(int* fromPort = nullptr, int timeoutMs = 5000)
+    std::string ReceiveFrom(int* fromPort = nullptr, int timeoutMs = 20000)
     {
         pollfd p{m_fd, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) != 1) {

@@ -158,7 +158,7 @@ TEST(XJSocketStress, SocketsComeAndGoWhileDataFlows)
             const std::string data = nettest::Pattern(kBytes, uint32_t(t + 1));
             for (int i = 0; i < kConnections; ++i) {
                 XJSocket client;
-                client.m_SendTimeout = 5000;
+                client.m_SendTimeout = 20000;
                 if (!client.CreateSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP) ||
                     !client.Connect("127.0.0.1", uint32(port)) || !client.SendData(data.data(), int32(data.size()))) {
                     ++failures;

@@ -205,6 +205,7 @@ TEST(XJSocketStream, BothDirectionsBetweenListenerAndClient)
     EXPECT_TRUE(received == up) << received.size() << " of " << up.size();
 
     const std::string down = nettest::Pattern(200000, 3);
+    accepted->m_SendTimeout = 20000;
     EXPECT_TRUE(accepted->SendData(down.data(), int32(down.size())));
     EXPECT_TRUE(Collect(client, down.size()) == down);
 

@@ -370,15 +370,17 @@ TEST(ProxyServer, IdleConnectionIsClosed)
     ProxyFixture f(PageSensor());
     f.proxy.SetInactivityTimeout(1);
     const uint16_t port = f.Start();
+    // The idle time counts from the connection's last activity, which comes
+    // after this however late the test is.
+    const auto start = std::chrono::steady_clock::now();
     Client c(port);
     ASSERT_TRUE(c.Send(Get(port, "/")));
     const std::string response = c.ReadResponse();
     EXPECT_NE(response.find("Keep-Alive: timeout=1, max=100\r\n"), std::string::npos);
     EXPECT_TRUE(WaitFor([&] { return f.proxy.CountOpenConnections() == 1; }));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(c.WaitForClose(10000));
+    ASSERT_TRUE(c.WaitForClose(20000));
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(idle.count(), 500);
+    EXPECT_GE(idle.count(), 900);
     EXPECT_TRUE(WaitFor([&] { return f.proxy.CountOpenConnections() == 0; }));
 }
 

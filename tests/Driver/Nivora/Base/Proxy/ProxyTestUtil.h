@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace proxytest {
 
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -319,7 +319,7 @@ public:
     }
 
     // One complete response (head and Content-Length body), or empty.
-    std::string ReadResponse(int timeoutMs = 5000)
+    std::string ReadResponse(int timeoutMs = 20000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {

@@ -14,10 +14,13 @@ using namespace tftptest;
 
 // Long enough that a loaded machine causes no repeats where a test counts
 // packets; the repeat and give-up paths use short ones.
-constexpr int32 kAnswerTimeoutMs = 2000;
+constexpr int32 kAnswerTimeoutMs = 10000;
 constexpr int32 kShortTimeoutMs = 150;
+// The repeats of a block: the test's answer to the request must still come
+// within it on a loaded machine.
+constexpr int32 kRepeatTimeoutMs = 500;
 // How long a scripted server waits for a packet that must come.
-constexpr int kPacketWaitMs = 5000;
+constexpr int kPacketWaitMs = 20000;
 
 std::string Text(const XJStringA& text)
 {
@@ -105,7 +108,7 @@ TEST_F(TftpClientTest, UploadSendsEachBlockAfterThePreviousAckToTheTransferPort)
 
 TEST_F(TftpClientTest, UnacknowledgedBlockIsSentFourTimesThenGivesUp)
 {
-    client.SetAnswerTimeout(kShortTimeoutMs);
+    client.SetAnswerTimeout(kRepeatTimeoutMs);
     std::future<bool> done = PutAsync("WEB1", Pattern(1000, 1));
     ExpectRequest(Request(2, "WEB1"));
     transfer.SendTo(Ack(0), clientAddress);
@@ -160,7 +163,7 @@ TEST_F(TftpClientTest, ErrorPacketEndsTheUploadWithTheServersText)
 
 TEST_F(TftpClientTest, StrangersGetUnknownTransferIdAndTheTransferGoesOn)
 {
-    client.SetAnswerTimeout(400);
+    client.SetAnswerTimeout(kRepeatTimeoutMs);
     UdpPeer stranger;
     const std::string file = Pattern(700, 3);
     std::future<bool> done = PutAsync("WEB1", file);
@@ -353,7 +356,7 @@ protected:
         if (!probe.SetServerAddress("127.0.0.1", uint32(server.Port()))) {
             return false;
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end && server.Running()) {
             XJBinaryBuffer nothing;
             if (!probe.GetFile("not-there", nothing) && Text(probe.GetErrorText()).rfind("1:", 0) == 0) {

@@ -30,7 +30,7 @@ ParamExchange SerialParams(const std::string& port, int32 checkMatching)
     p.SetParameter("IP_Interface", XJStringA("RS232"), true);
     p.SetParameter("IP_Port", XJStringA(port.c_str()), true);
     p.SetParameter("CP_CheckMatchingSensor", checkMatching, true);
-    p.SetParameter("CP_DetectSensorTimeout", 2000.0, true);
+    p.SetParameter("CP_DetectSensorTimeout", 10000.0, true);
     return p;
 }
 
@@ -41,7 +41,7 @@ ParamExchange NetworkParams(uint16_t port)
     p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
     p.SetParameter("IP_RemotePort", int32_t(port), true);
     p.SetParameter("IP_RemoteProtocol", int32_t(0), true);
-    p.SetParameter("CP_DetectSensorTimeout", 2000.0, true);
+    p.SetParameter("CP_DetectSensorTimeout", 10000.0, true);
     return p;
 }
 
@@ -49,7 +49,7 @@ ParamExchange NetworkParams(uint16_t port)
 ERR_CODE WaitForError(ZKSensor& sensor, XJStringA& text)
 {
     ERR_CODE code = 0;
-    WaitUntil([&]() { return (code = sensor.GetError(text)) != 0; }, 5000);
+    WaitUntil([&]() { return (code = sensor.GetError(text)) != 0; });
     return code;
 }
 

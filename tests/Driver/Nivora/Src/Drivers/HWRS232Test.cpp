@@ -408,18 +408,25 @@ TEST_F(HWRS232Test, CommandsGoOutInPiecesAndSendBufferCannotBeCleared)
 TEST_F(HWRS232Test, MasterSlaveReadsOnlyForACommand)
 {
     SerialSensor s;
+    // The reading thread logs the mode each time before it reads (or waits
+    // for a command); the driver takes the log files at the open.
+    LogCapture log(s.iface.GetLogList());
     ASSERT_EQ(s.Open(m_Sim.PortPath()), 0);
     ParamExchange params;
     params.SetParameter("IP_MasterSlave", int32_t(1), true);
     ASSERT_EQ(s.Apply(params), 0);
-    // A read call that began before the switch may still be under way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A read call that began before the switch may still be under way: it
+    // has ended once the thread looks at the mode again.
+    const std::string masterSlave = "IsMasterSlave()= true";
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(masterSlave) > 0; })) << log.Text();
     ASSERT_TRUE(m_Sim.Send("early"));
     EXPECT_FALSE(WaitUntil([&] { return !s.sensor.StoredBytes().empty(); }, 150));
     // The command lets the thread read: the early bytes and the answer arrive.
     EXPECT_EQ(s.Command("ID?\r\n", "\r\n->"), "earlyABC\r\n->");
-    // AnswerReceived stopped reading again; a read call already under way may end first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // AnswerReceived stopped reading again; a read call already under way
+    // has ended once the thread looks at the mode after it.
+    const int looked = log.Count(masterSlave);
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(masterSlave) > looked; }));
     const std::string before = s.sensor.StoredBytes();
     ASSERT_TRUE(m_Sim.Send("later"));
     EXPECT_FALSE(WaitUntil([&] { return s.sensor.StoredBytes() != before; }, 150));

@@ -116,22 +116,24 @@ TEST(DiscoveryNetns, RequestsOnTheWire)
     std::remove(file.c_str());
     int status = 0;
     const std::string pid = Shell("ip netns exec " + pair.HostNamespace() + " sh -c 'tshark -q -i " +
-                                      pair.HostInterface() + " -a duration:15 -w " + file +
+                                      pair.HostInterface() + " -a duration:120 -w " + file +
                                       " >/dev/null 2>&1 & echo $!'",
                                   &status);
     ASSERT_EQ(status, 0);
-    // dumpcap writes the file's header once it captures.
-    for (int i = 0; i < 200 && RunShell("test -s " + file + " && echo ready").find("ready") == std::string::npos;
-         ++i) {
+    // dumpcap writes the file's header once it captures; tshark is slow to
+    // start on a loaded machine.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < started &&
+           RunShell("test -s " + file + " && echo ready").find("ready") == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_TRUE(pair.RunChild("DiscoveryNetnsChild.SendEveryRequestOnce"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Shell("kill -INT " + pid);
-    for (int i = 0; i < 60 && RunShell("kill -0 " + pid + " && echo alive").find("alive") !=
-                                  std::string::npos;
-         ++i) {
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < ended &&
+           RunShell("kill -0 " + pid + " && echo alive").find("alive") != std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const auto fields = [&](const std::string& filter, const std::string& names) {
@@ -232,6 +234,20 @@ const ParamExchange* ByProtocol(const std::vector<ParamExchange>& results, const
     return nullptr;
 }
 
+// Browse steps: at least `steps`, then more (up to maxSteps) until done()
+// or 20 s passed, for a device that a loaded machine holds back.
+template <class Step, class Done>
+void BrowseUntil(int steps, const Step& step, const Done& done, int maxSteps = 100000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int n = 0; n < steps || (n < maxSteps && !done() && std::chrono::steady_clock::now() < deadline); ++n) {
+        step(n);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(DiscoveryNetnsChild, SendEveryRequestOnce)
 {
     SKIP_OUTSIDE_NAMESPACES();
@@ -259,9 +275,17 @@ TEST(DiscoveryNetnsChild, BrowseEveryProtocol)
     ASSERT_EQ(browser.Init(adapter), 0) << browser.m_BrowserErrorMsg.GetText().c_str();
     ASSERT_EQ(sensor.StartBrowseSensor(adapter, &browser), AllProtocolsSensor::kBrowseSteps);
     std::vector<ParamExchange> results;
-    for (int step = 0; step < 30; ++step) {
-        ASSERT_EQ(sensor.BrowseSensor(&browser, results, step), 0) << sensor.m_SensorErrorMsg.GetText().c_str();
-    }
+    BrowseUntil(
+        30,
+        [&](int step) {
+            ASSERT_EQ(sensor.BrowseSensor(&browser, results, step), 0) << sensor.m_SensorErrorMsg.GetText().c_str();
+        },
+        [&] {
+            const ParamExchange* ssdp = ByProtocol(results, "SSDP");
+            return ssdp && TextParam(*ssdp, "SA_ControllerName") != "<missing>" && ByProtocol(results, "ENET/IP") &&
+                   ByProtocol(results, "PNET/DCP");
+        });
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     const ParamExchange* ssdp = ByProtocol(results, "SSDP");
     ASSERT_NE(ssdp, nullptr);
@@ -303,9 +327,10 @@ TEST(DiscoveryNetnsChild, BrowseXPortAnswersMakeOneCompleteEntry)
     ASSERT_EQ(browser.Init(adapter), 0);
     ASSERT_EQ(browser.SendXPortRequest(adapter), 0);
     std::vector<ParamExchange> results;
-    for (int step = 0; step < 20; ++step) {
-        ASSERT_EQ(browser.ProcessAnswer(results, 50.0), 0);
-    }
+    BrowseUntil(
+        20, [&](int) { ASSERT_EQ(browser.ProcessAnswer(results, 50.0), 0); },
+        [&] { return results.size() == 1 && IntParam(results[0], "SA_SearchCompleted") == 1; });
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(TextParam(results[0], "IP_SearchProtocol"), "XPort");
     EXPECT_EQ(IntParam(results[0], "SA_SearchCompleted"), 1);
@@ -334,9 +359,15 @@ TEST(DiscoveryNetnsChild, BrowseDollarControllerOverXPort)
     ASSERT_EQ(browser.Init(adapter), 0);
     ASSERT_EQ(sensor->StartBrowseSensor(adapter, &browser), 40);
     std::vector<ParamExchange> results;
-    for (int step = 0; step < 20; ++step) {
-        ASSERT_EQ(sensor->BrowseSensor(&browser, results, step), 0) << sensor->m_SensorErrorMsg.GetText().c_str();
-    }
+    // Not beyond the search's 40 steps.
+    BrowseUntil(
+        20,
+        [&](int step) {
+            ASSERT_EQ(sensor->BrowseSensor(&browser, results, step), 0) << sensor->m_SensorErrorMsg.GetText().c_str();
+        },
+        [&] { return (results.size() == 1 && IntParam(results[0], "CA_AlreadyOpenend") == 1) || results.size() > 1; },
+        40);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(TextParam(results[0], "IP_SearchProtocol"), "XPort");
     EXPECT_EQ(IntParam(results[0], "CA_AlreadyOpenend"), 1) << "opened once (nothing answers on its port)";
@@ -375,8 +406,12 @@ TEST(DiscoveryNetnsChild, BrowseWithoutPacketCaptureGoesOnWithTheOtherProtocols)
     ASSERT_EQ(browser.Init(adapter), 0);
     EXPECT_EQ(sensor.StartBrowseSensor(adapter, &browser), AllProtocolsSensor::kBrowseSteps);
     std::vector<ParamExchange> results;
-    for (int step = 0; step < 20; ++step) {
-        ASSERT_EQ(sensor.BrowseSensor(&browser, results, step), 0);
+    BrowseUntil(
+        20, [&](int step) { ASSERT_EQ(sensor.BrowseSensor(&browser, results, step), 0); },
+        [&] { return ByProtocol(results, "SSDP") && ByProtocol(results, "ENET/IP"); });
+    if (::testing::Test::HasFatalFailure()) {
+        Platform::SetPcapLibraryNames(names);
+        return;
     }
     Platform::SetPcapLibraryNames(names);
     EXPECT_NE(ByProtocol(results, "SSDP"), nullptr);
@@ -433,7 +468,19 @@ TEST(DiscoveryNetnsChild, IPConfigXPortUnreachableDHCPOnly)
     EXPECT_EQ(browser.SendXPortIPConfig({XJStringA(kHostAddress)}, {XJStringA("255.255.255.0")}, params),
               ERR_WARNING);
     EXPECT_EQ(IntParam(params, "IA_Success"), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The broadcast has no answer: the device may not have taken it yet.
+    const auto broadcast = [&device] {
+        for (const NetDiscoverySim::Received& packet : device.Packets()) {
+            if (packet.protocol == "xport" && packet.bytes.size() == 20 && packet.bytes[3] == 0xFC) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!broadcast() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     bool flags = false;
     for (const NetDiscoverySim::Received& packet : device.Packets()) {
         if (packet.protocol == "xport" && packet.bytes.size() == 20 && packet.bytes[3] == 0xFC) {
@@ -544,14 +591,15 @@ TEST(DiscoveryNetnsChild, ScanTwoPaths)
     ASSERT_EQ(scanner.StartScan(start), 0) << scanner.m_ScannerErrorMsg.GetText().c_str();
     EXPECT_EQ(scanner.ThreadCount(), 2u) << "one thread per host address, loopback skipped";
     ParamExchange progress;
-    for (int i = 0; i < 100; ++i) {
+    double percent = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (percent < 100.0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(scanner.GetProgress(progress), 0);
-        const ParamExchange::Entry* percent = progress.FindParameter("IA_Progress", ParamExchange::DOUBLE);
-        if (percent && percent->GetDouble() >= 100.0) {
-            break;
-        }
+        const ParamExchange::Entry* entry = progress.FindParameter("IA_Progress", ParamExchange::DOUBLE);
+        percent = entry ? entry->GetDouble() : percent;
     }
+    ASSERT_GE(percent, 100.0) << "the scan did not end";
     std::vector<ParamExchange> ssdp;
     for (const ParamExchange& entry : scanner.Results()) {
         if (TextParam(entry, "IP_SearchProtocol") == "SSDP") {

@@ -4,6 +4,7 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
+#include "Support/TestWait.h"
 
 namespace {
 
@@ -181,15 +182,21 @@ TEST_F(ProgressServices, AsyncWaitMovesTheBarWhileTheCallerBlocks)
 {
     UpdateFirmware& u = Open(43);
     SetDuration(u, 1000.0);
-    u.StartAsyncWait(100.0);
-    SleepMs(400.0);
+    // A wait of 400 ms moves the bar by about 0.4 and then ends by itself: a
+    // thread that starts late moves it less, a last step held back more.
+    auto ended = [&] {
+        const int state = u.m_AsyncWaitThread.GetState();
+        return state != XJThread::kStateStarting && state != XJThread::kStateRunning;
+    };
+    u.StartAsyncWait(400.0);
+    ASSERT_TRUE(WaitUntil(ended));
     const double first = u.Progress();
-    EXPECT_GT(first, 0.05);
-    EXPECT_LT(first, 0.2);
+    EXPECT_GT(first, 0.2);
+    EXPECT_LT(first, 0.6);
     // The ended thread is started again for the next wait.
-    u.StartAsyncWait(100.0);
-    SleepMs(400.0);
-    EXPECT_GT(u.Progress(), first + 0.05);
+    u.StartAsyncWait(400.0);
+    ASSERT_TRUE(WaitUntil(ended));
+    EXPECT_GT(u.Progress(), first + 0.2);
     u.SleepWithProgress(0.0);
     EXPECT_LE(u.Progress(), 0.99);
 }

@@ -2,6 +2,7 @@
 // thread's body put in by the test.
 #include "UpdateApiFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,11 +19,17 @@ void SleepThenSucceed(UpdateFirmware& u)
     u.IncProgress(u.m_CompleteProgress, "Update successfully finished");
 }
 
+// Set by the test once a poll saw the failed step.
+std::atomic<bool> g_FailureSeen{false};
+
 void FailingCommandThenFail(UpdateFirmware& u)
 {
     ParamExchange command = UpdateFirmware::MakeUpdateCommand("Set_Baudrate");
     if (u.UPDATE_COMMAND(command) != ERR_NOERROR) {
-        u.SleepWithProgress(200.0);
+        // The failed step stays until a poll saw it (a loaded machine may
+        // hold the poller back), at most 20 s.
+        for (int i = 0; i < 1000 && !g_FailureSeen.load(); ++i)
+            u.SleepWithProgress(20.0);
         u.IncProgress(u.m_CompleteProgress, "Update failed (x)");
         return;
     }
@@ -110,11 +117,13 @@ TEST_F(UpdateEngine, AFailedStepStaysReportedUntilTheEndingPollReturnsIt)
     UpdateFirmware::SetUpdateThreadBody(&FailingCommandThenFail);
     PrepareSerialSensor();
     UpdateTestSensor::Fail("Set_Baudrate", -16, "x");
+    g_FailureSeen = false;
     ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
 
     bool failed = false;
     Poll p;
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         p = GetProgress();
         if (p.finished == 1 && p.progress == 1.0)
@@ -126,6 +135,8 @@ TEST_F(UpdateEngine, AFailedStepStaysReportedUntilTheEndingPollReturnsIt)
             failed = true;
         else
             EXPECT_FALSE(failed) << "a poll after the failure reported success";
+        if (failed)
+            g_FailureSeen = true;
     }
     EXPECT_TRUE(failed) << "no poll saw the failure before the end";
     EXPECT_EQ(p.result, -16);
@@ -143,7 +154,8 @@ TEST_F(UpdateEngine, AGuiPromptWaitsForTheCallersContinue)
     GetProgress("GUI_PROMPT:Continue");
     ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
     Poll p;
-    for (int i = 0; i < 200 && p.description.rfind("GUI_PROMPT:", 0) != 0; ++i) {
+    const auto prompted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < prompted && p.description.rfind("GUI_PROMPT:", 0) != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         p = GetProgress();
     }
@@ -152,7 +164,8 @@ TEST_F(UpdateEngine, AGuiPromptWaitsForTheCallersContinue)
     p = GetProgress();
     EXPECT_EQ(p.finished, 0) << "the update went on without an answer";
     p = GetProgress("GUI_PROMPT:Continue");
-    for (int i = 0; i < 200 && !(p.finished == 1 && p.progress == 1.0); ++i) {
+    const auto finished = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < finished && !(p.finished == 1 && p.progress == 1.0)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         p = GetProgress();
     }

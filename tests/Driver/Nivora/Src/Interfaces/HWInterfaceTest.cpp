@@ -201,15 +201,15 @@ TEST_F(HWInterfaceTest, InactiveTimerCallbackReturnsAtOnce)
     hw.Script({"abc"});
     hw.CtrlDAQ(false, true);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         HWInterface::HWTimeProc(&hw);
     }
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(hw.readCalls.load(), 0);
     EXPECT_EQ(hw.asyncChecks.load(), 0);
     EXPECT_EQ(hw.GetActiveReadCount(), 0);
-    // With a 10 ms sleep per call this would take at least 2 s.
-    EXPECT_LT(spent, std::chrono::milliseconds(1000));
+    // With a 10 ms sleep per call this would take at least 20 s.
+    EXPECT_LT(spent, std::chrono::milliseconds(10000));
     HWInterface::HWTimeProc(nullptr);
 }
 

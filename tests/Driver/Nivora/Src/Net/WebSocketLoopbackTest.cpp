@@ -128,7 +128,7 @@ protected:
     int32 Open(const char* path)
     {
         const std::string target = "127.0.0.1:" + std::to_string(server.Port()) + path;
-        double timeout = 2000;
+        double timeout = 10000;
         const int32 rc = client.Open(target.c_str(), &timeout);
         if (rc == 0) {
             sensor.TakeEarlyMessages(hw);
@@ -138,7 +138,7 @@ protected:
 
     bool WaitForMessages(size_t count)
     {
-        return WaitUntil([&] { return sensor.Messages().size() >= count; }, 5000);
+        return WaitUntil([&] { return sensor.Messages().size() >= count; });
     }
 
     WsLoopbackServer server;
@@ -162,7 +162,7 @@ TEST_F(WebSocketLoopbackTest, TwoFramesInOneWriteAreTwoMessages)
     ASSERT_EQ(Open("/two"), 0);
     EXPECT_TRUE(client.IsConnected());
     // The server saw a 16-byte key.
-    EXPECT_NE(server.ReadLineStartingWith("request /two key 16 ", 5000), "");
+    EXPECT_NE(server.ReadLineStartingWith("request /two key 16 ", 20000), "");
     ASSERT_TRUE(WaitForMessages(2));
     EXPECT_EQ(sensor.Messages(), (std::vector<std::string>{"first", "second"}));
 }
@@ -202,7 +202,7 @@ TEST_F(WebSocketLoopbackTest, WrongAcceptValueIsRefused)
 TEST_F(WebSocketLoopbackTest, PingIsAnsweredWithAPong)
 {
     ASSERT_EQ(Open("/ping"), 0);
-    EXPECT_EQ(server.ReadLineStartingWith("pong ", 5000), "pong opcode 10 masked 1 payload hello-ping");
+    EXPECT_EQ(server.ReadLineStartingWith("pong ", 20000), "pong opcode 10 masked 1 payload hello-ping");
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(sensor.Messages(), (std::vector<std::string>{"pong ok"}));
 }
@@ -210,8 +210,8 @@ TEST_F(WebSocketLoopbackTest, PingIsAnsweredWithAPong)
 TEST_F(WebSocketLoopbackTest, CloseFromTheServerIsAnswered)
 {
     ASSERT_EQ(Open("/close"), 0);
-    EXPECT_EQ(server.ReadLineStartingWith("close-reply ", 5000), "close-reply opcode 8 masked 1 code 1000");
-    EXPECT_TRUE(WaitUntil([&] { return !client.IsConnected(); }, 5000));
+    EXPECT_EQ(server.ReadLineStartingWith("close-reply ", 20000), "close-reply opcode 8 masked 1 code 1000");
+    EXPECT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));
     EXPECT_EQ(client.GetCloseCode(), 1000);
     EXPECT_TRUE(sensor.Messages().empty());
 }

@@ -330,8 +330,9 @@ TEST_F(CommandCycleTest, ShownTimeoutsOfAStaticCommandAndTheBaseLevel)
 
     FakeHWInterface::AddAnswer("UNIT\r\n", "UNIT 1\r\n");
     ParamExchange later;
-    ASSERT_EQ(f.Run("S_Command=\"Get_Unit\" CP_SensorAnswerTimeout=200.0", &later), 0);
-    EXPECT_DOUBLE_EQ(DoubleParam(later, "CA_CompleteSensorAnswerTimeout"), 207.0);
+    // Far more than the answer needs, so that some is left on a loaded machine.
+    ASSERT_EQ(f.Run("S_Command=\"Get_Unit\" CP_SensorAnswerTimeout=10000.0", &later), 0);
+    EXPECT_DOUBLE_EQ(DoubleParam(later, "CA_CompleteSensorAnswerTimeout"), 10007.0);
     EXPECT_GT(DoubleParam(later, "CA_RestSensorAnswerTimeout"), 0.0);
 
     // The base level only changes from 0: the current value replaces the caller's.

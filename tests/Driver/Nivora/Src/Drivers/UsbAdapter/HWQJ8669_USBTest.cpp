@@ -348,7 +348,7 @@ TEST_F(HWQJ8669_USBTest, SensorCommandExchange)
     EXPECT_TRUE(s.hw.IsTimerActive());
     XJBinaryBuffer find;
     find.Append("\r\n", 2);
-    double timeout = 2000.0;
+    double timeout = 10000.0;
     int offset = 0;
     ASSERT_EQ(s.hw.WaitForData(find, &timeout, &offset, false, false, false), 0);
     EXPECT_EQ(s.sensor.StoredBytes(), "SENSOR\r\n");

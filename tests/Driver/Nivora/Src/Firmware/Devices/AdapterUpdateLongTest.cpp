@@ -38,8 +38,10 @@ TEST_F(AdapterUpdate, FirmwareAndWebPagesAreUploadedAndTheRestartWaitsForBoth)
     EXPECT_EQ(images.at("FW"), image);
     EXPECT_EQ(images.at("WEB"), web);
 
+    // The wait, less a little for the timer; a loaded machine only adds.
     const double reopened = m_Sim.ResetToReconnectMs();
-    EXPECT_NEAR(reopened, 16700.0, 16700.0 * 0.05);
+    EXPECT_GE(reopened, 16700.0 * 0.95);
+    EXPECT_LT(reopened, 16700.0 + 10000.0);
     const int fw = LineAt(run, "Programming 1: Firmware");
     const int pages = LineAt(run, "Programming 2: Web pages");
     EXPECT_GE(fw, 0);

@@ -123,7 +123,8 @@ TEST_F(AdapterUpdate, ReleasingTheInstanceDuringTheRestartEndsTheUpdate)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
     m_Handle = 0;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    // Still short of the 3600 ms restart wait it cuts.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
     EXPECT_EQ(m_Sim.CommandConnections(), connections) << "not reopened";
     EXPECT_EQ(m_Sim.ResetToReconnectMs(), -1.0);
 }

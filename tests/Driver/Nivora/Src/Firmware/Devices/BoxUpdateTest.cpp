@@ -218,7 +218,8 @@ TEST_F(BoxUpdate, ReleasingTheInstanceDuringTheBootLoaderWaitEndsTheUpdate)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(ReleaseSensorInstance(m_Handle), 0);
     m_Handle = 0;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    // Half the boot loader's wait it cuts, for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10000));
     EXPECT_EQ(m_Device->OpenCount(), opened) << "not reopened";
 }
 

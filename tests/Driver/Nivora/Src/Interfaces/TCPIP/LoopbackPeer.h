@@ -27,15 +27,15 @@ public:
     // A listening stream socket on ip:port (port 0: any).
     bool Listen(const char* ip, int port);
     // The next connection of a listening socket, within timeoutMs.
-    bool Accept(PeerSocket& connection, int timeoutMs = 5000);
+    bool Accept(PeerSocket& connection, int timeoutMs = 20000);
 
     bool Send(const std::string& bytes);
     bool SendTo(const std::string& bytes, const char* host, int port);
     // Whatever comes within timeoutMs, until want bytes are there (stream)
     // or one datagram came; empty on time-out.
-    std::string Receive(size_t want, int timeoutMs = 5000, std::string* fromIp = nullptr, int* fromPort = nullptr);
+    std::string Receive(size_t want, int timeoutMs = 20000, std::string* fromIp = nullptr, int* fromPort = nullptr);
     // True once the other side closed or reset the connection.
-    bool WaitForClosed(int timeoutMs = 5000);
+    bool WaitForClosed(int timeoutMs = 20000);
     // Closes with a reset instead of an orderly close.
     void Reset();
     void Close();
@@ -58,7 +58,7 @@ public:
     Socat& operator=(const Socat&) = delete;
 
     // Until something listens on the port (ipv6 or not).
-    bool WaitListening(int port, bool ipv6, int timeoutMs = 5000);
+    bool WaitListening(int port, bool ipv6, int timeoutMs = 20000);
     void Kill();
     bool Started() const { return m_Pid > 0; }
 

@@ -37,7 +37,7 @@ struct Rig {
     }
 
     // n bytes from the ring buffer within timeoutMs; fewer on time-out.
-    std::string ReadRing(int n, double timeoutMs = 5000.0)
+    std::string ReadRing(int n, double timeoutMs = 20000.0)
     {
         std::string out(size_t(n), '\0');
         int read = 0;

@@ -346,11 +346,11 @@ TEST_F(WinUsbTest, ReadAnswerReadsStraightFromTheInPipe)
 
     device->SendIn(kIn, "abc");
     XJBinaryBuffer answer;
-    double timeout = 2000.0;
+    double timeout = 20000.0;
     EXPECT_EQ(rig.hw.ReadAnswerFromSensor(answer, 8, &timeout), 0);
     EXPECT_EQ(std::string(answer.c_str(), size_t(answer.GetLength())), "abc");
     EXPECT_EQ(device->LastReadBlockAtStart(), std::string(8, '\xF0'));
-    EXPECT_LT(timeout, 2000.0);
+    EXPECT_LT(timeout, 20000.0);
     EXPECT_GT(timeout, 0.0);
 
     // Nothing comes: a time-out, and the read is aborted before the block is given back.
@@ -363,7 +363,7 @@ TEST_F(WinUsbTest, ReadAnswerReadsStraightFromTheInPipe)
     EXPECT_NE(std::string(error.GetText().c_str()).find("WaitForSingleObject failed"), std::string::npos);
     // A later transfer waits for the next read instead of landing in the old block.
     device->SendIn(kIn, "late");
-    timeout = 2000.0;
+    timeout = 20000.0;
     EXPECT_EQ(rig.hw.ReadAnswerFromSensor(answer, 16, &timeout), 0);
     EXPECT_EQ(std::string(answer.c_str(), size_t(answer.GetLength())), "late");
 
@@ -381,7 +381,7 @@ TEST_F(WinUsbTest, ReadAnswerReadsStraightFromTheInPipe)
         WaitUntil([&] { return device->PendingReads(kIn) == 1; });
         device->Unplug();
     });
-    timeout = 2000.0;
+    timeout = 20000.0;
     EXPECT_EQ(rig.hw.ReadAnswerFromSensor(answer, 4, &timeout), ERR_READING_SENSOR_DATA);
     unplug.join();
     error.Clear();

@@ -52,7 +52,7 @@ std::string Str(int32_t handle, const char* name)
 // Waits for count values and takes them.
 bool TakeValues(int32_t handle, int32_t count, std::vector<int32_t>& raw, std::vector<double>& scaled)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         int32_t avail = 0;
         if (DataAvail(handle, &avail) != 0) {

@@ -63,9 +63,22 @@ int32_t HostedDrain(int32_t handle)
     return total;
 }
 
+// Both channels' values until as many came on each: a loaded machine may
+// hold the card's reader back for longer than one quiet spell of a drain.
+void HostedDrainBoth(int32_t first, int32_t second, int32_t& firstTotal, int32_t& secondTotal)
+{
+    firstTotal = 0;
+    secondTotal = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        firstTotal += HostedDrain(first);
+        secondTotal += HostedDrain(second);
+    } while (firstTotal != secondTotal && std::chrono::steady_clock::now() < end);
+}
+
 bool HostedWait(int32_t handle, int32_t count)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         int32_t avail = 0;
         if (DataAvail(handle, &avail) == 0 && avail >= count) {
@@ -113,11 +126,14 @@ TEST(HostedSensorsOnCards, QJ8662EncoderLatchedByTheSensorTicksWithIt)
     HostedDrain(sensor.handle);
     HostedDrain(encoder.handle);
 
+    // The card makes the frames that are due as it is read: released until
+    // more than 50 came, however late the reads.
     sim.card(0).SetStreamHold(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(HostedWait(sensor.handle, 51)) << HostedError(sensor.handle);
     sim.card(0).SetStreamHold(true);
-    const int32_t frames = HostedDrain(sensor.handle);
-    const int32_t counts = HostedDrain(encoder.handle);
+    int32_t frames = 0;
+    int32_t counts = 0;
+    HostedDrainBoth(sensor.handle, encoder.handle, frames, counts);
     EXPECT_GT(frames, 50);
     EXPECT_EQ(counts, frames) << "one encoder value behind every sensor frame";
 }
@@ -148,10 +164,11 @@ TEST(HostedSensorsOnCards, UsbTriggerInputTicksWithChannelZero)
         HostedDrain(trigger.handle);
 
         adapter->SetStreamHold(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(HostedWait(sensor.handle, 51)) << HostedError(sensor.handle);
         adapter->SetStreamHold(true);
-        const int32_t frames = HostedDrain(sensor.handle);
-        const int32_t values = HostedDrain(trigger.handle);
+        int32_t frames = 0;
+        int32_t values = 0;
+        HostedDrainBoth(sensor.handle, trigger.handle, frames, values);
         EXPECT_GT(frames, 50);
         EXPECT_EQ(values, frames) << "one trigger-input value behind every frame of channel 0";
     }

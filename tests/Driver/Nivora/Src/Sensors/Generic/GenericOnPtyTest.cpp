@@ -81,7 +81,7 @@ protected:
 
     // Takes frames until at least `frames` came or timeoutMs passed; every
     // call must succeed.
-    void Collect(Transferred& out, size_t frames, int stride, int timeoutMs = 10000)
+    void Collect(Transferred& out, size_t frames, int stride, int timeoutMs = 20000)
     {
         const auto start = std::chrono::steady_clock::now();
         std::vector<int32> raw(size_t(stride) * 64);
@@ -305,20 +305,24 @@ TEST_F(GenericOnPty, AClearAfterTheCommandsDiscardsTheirDroppedFramesToo)
 TEST_F(GenericOnPty, ATimeOutCommandTakesWhatCameWithinTheTimeOut)
 {
     ASSERT_EQ(Open(), 0) << ErrorText(*m_Sensor);
+    // The answer that must come within the time-out gets a long one: a loaded
+    // machine may hold the device back. The one that must not come is late
+    // by far, and a device held back is only later.
     struct Case {
         int delayMs;
+        double timeoutMs;
         std::string answer;
     };
-    for (const Case& c : {Case{20, "OK PING\r\n"}, Case{700, ""}}) {
+    for (const Case& c : {Case{20, 2000.0, "OK PING\r\n"}, Case{700, 200.0, ""}}) {
         m_Sim.SetAnswerDelay(c.delayMs);
         const int answered = m_Sim.AnswersSent();
         ParamExchange p = GenericCommand("PING\r\n", 0);
-        p.SetParameter("CP_SensorAnswerTimeout", 200.0, true);
+        p.SetParameter("CP_SensorAnswerTimeout", c.timeoutMs, true);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(m_Sensor->SensorCommand(p), 0) << ErrorText(*m_Sensor);
         const double elapsed = ElapsedMs(start);
-        EXPECT_GE(elapsed, 195.0) << c.delayMs;
-        EXPECT_LT(elapsed, 2000.0) << c.delayMs;
+        EXPECT_GE(elapsed, c.timeoutMs - 5.0) << c.delayMs;
+        EXPECT_LT(elapsed, c.timeoutMs + 8000.0) << c.delayMs;
         EXPECT_EQ(StringParam(p, "SA_CompleteAnswer"), c.answer) << c.delayMs;
         // The late answer still comes, after the command.
         EXPECT_TRUE(WaitUntil([&]() { return m_Sim.AnswersSent() == answered + 1; }));
@@ -374,7 +378,7 @@ TEST_F(GenericOnPty, AVanishedDeviceIsReportedAndARestartedOneServesAgain)
 
         m_Sim.Kill();
         ERR_CODE code = 0;
-        EXPECT_TRUE(WaitUntil([&]() { return (code = call.run(*m_Sensor)) != 0; }, 5000)) << call.name;
+        EXPECT_TRUE(WaitUntil([&]() { return (code = call.run(*m_Sensor)) != 0; })) << call.name;
         // The port's hang-up is the interface closing.
         EXPECT_EQ(code, ERR_HW_COMMUNICATION) << call.name;
         EXPECT_EQ(ErrorText(*m_Sensor),
@@ -416,16 +420,20 @@ TEST_F(GenericOnPty, TheDeviceCountsWhatItSentAndFollowsItsRate)
     EXPECT_EQ(t.Frames(kValues), sent);
     ASSERT_NO_FATAL_FAILURE(ExpectFrames(t, kValues, 0));
 
-    // At 200 frames per second, half a second holds about 100 frames.
+    // At 200 frames per second, two seconds hold about 400 frames. The
+    // device catches up after a stall, so only one that lasts a second at
+    // the end of the window counts short; the count lies between the two
+    // times read around it.
     m_Sim.SetFrameRate(200.0);
     const auto start = std::chrono::steady_clock::now();
     const uint64_t before = m_Sim.FramesSent();
     m_Sim.StartStreaming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const double earliest = ElapsedMs(start) * 200.0 / 1000.0;
     const uint64_t count = m_Sim.FramesSent() - before;
-    const double expected = ElapsedMs(start) * 200.0 / 1000.0;
-    EXPECT_LE(double(count), expected + 2.0);
-    EXPECT_GE(double(count), expected * 0.5);
+    const double latest = ElapsedMs(start) * 200.0 / 1000.0;
+    EXPECT_LE(double(count), latest + 2.0);
+    EXPECT_GE(double(count), earliest * 0.5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Src/Sensors/HMQ8662/ControllerHMQ8662.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ protected:
         p.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);
         p.SetParameter("IP_DataPort", int32_t(m_Sim.DataTcpPort()), true);
         const ERR_CODE r = OpenWith(p);
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+        for (const WaitDeadline end; !end.Passed() && !m_Sim.DataPeer();) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(m_Sim.DataPeer());
@@ -109,7 +110,7 @@ protected:
     ERR_CODE WaitValues(int32 wanted, int32& values)
     {
         values = 0;
-        for (int i = 0; i < 600; ++i) {
+        for (const WaitDeadline end; !end.Passed();) {
             const ERR_CODE r = m_Sensor->DataAvail(values);
             if (r != ERR_NOERROR || values >= wanted) {
                 return r;
@@ -121,7 +122,7 @@ protected:
     // The next data call's error (bounded).
     ERR_CODE WaitError(std::string& text)
     {
-        for (int i = 0; i < 400; ++i) {
+        for (const WaitDeadline end; !end.Passed();) {
             int32 values = 0;
             const ERR_CODE r = m_Sensor->DataAvail(values);
             if (r != ERR_NOERROR) {

@@ -230,6 +230,8 @@ TEST_F(LPASerialPty, LoginKeepsThePasswordOutOfTheLogs)
 TEST_F(LPASerialPty, StatusBytesAndTheStreamAbort)
 {
     Start("lpa866");
+    // The status bytes end their answers by the time-out.
+    SimAnswerMargin(*m_Sensor, false);
     struct Case {
         std::string answer;
         int32 errorNumber;

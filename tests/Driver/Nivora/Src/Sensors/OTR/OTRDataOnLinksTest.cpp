@@ -7,6 +7,7 @@
 #include "AsciiPromptHttpVideo.h"
 #include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Support/AsciiSimQuiet.h"
 #include "Support/TestWait.h"
 
 #include <cstring>
@@ -38,30 +39,7 @@ protected:
         m_Sim.SetEntry("value", "THICK1", "0x7FFFFF0A");
         m_Sim.SetEntry("value", "01PEAK01_MIN", "-5");
     }
-    // Nothing of the stream may follow the clear: a record or a frame that
-    // arrived after it would be taken for the test's own. The device stops
-    // sending, what it sent reaches the driver (its buffer stops growing),
-    // then the clear.
-    void QuietLink()
-    {
-        m_Sim.SetStreaming(false);
-        ASSERT_TRUE(m_Sim.SettleStream());
-        HWInterface* hw = m_Sensor->DataHWDev();
-        ASSERT_NE(hw, nullptr);
-        int32 before = -1;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const int32 filled = hw->m_RingBuffer.BufferFilled();
-                const bool settled = filled == before;
-                before = filled;
-                if (!settled) {
-                    SleepMs(100);
-                }
-                return settled;
-            },
-            20000));
-        m_Sensor->ClearData(false);
-    }
+    void QuietLink() { QuietAsciiLink(m_Sim, *m_Sensor); }
     // The newest video record (bounded wait).
     ERR_CODE ReadVideo(ParamExchange& p)
     {

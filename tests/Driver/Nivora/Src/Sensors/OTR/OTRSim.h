@@ -11,6 +11,7 @@
 #include "Src/Sensors/OTR/SensorOTRModels.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ protected:
         p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
         p.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);
         const ERR_CODE r = OpenWith(p);
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+        for (const WaitDeadline end; !end.Passed() && !m_Sim.DataPeer();) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(m_Sim.DataPeer());
@@ -137,7 +138,7 @@ protected:
         scaled.clear();
         std::vector<int32> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
-        for (int i = 0; i < 800 && int32(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline end; !end.Passed() && int32(raw.size()) < perFrame * frames;) {
             int32 avail = 0;
             const ERR_CODE a = m_Sensor->DataAvail(avail);
             if (a != ERR_NOERROR && a != ERR_WARNING) {

@@ -218,7 +218,7 @@ TEST_F(OptarinOverTheApi, StreamedDistances)
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
     std::vector<double> values;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (values.size() < 20 && std::chrono::steady_clock::now() < deadline) {
         int32_t read = 0;
         double stamp = 0.0;
@@ -245,7 +245,7 @@ TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
     std::vector<double> values;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (values.size() < 100 && std::chrono::steady_clock::now() < deadline) {
         int32_t read = 0;
         double stamp = 0.0;

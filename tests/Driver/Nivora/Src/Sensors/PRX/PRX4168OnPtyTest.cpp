@@ -43,7 +43,7 @@ protected:
     }
 
     // Scaled values of the next count frames (or fewer after timeoutMs).
-    std::vector<double> Collect(size_t count, int timeoutMs = 5000)
+    std::vector<double> Collect(size_t count, int timeoutMs = 20000)
     {
         std::vector<double> out;
         std::vector<int32> raw(64);
@@ -200,6 +200,7 @@ TEST_F(PRX4168OnPty, SilentSensorTimesOutWaitingForTheMarker)
 {
     ASSERT_EQ(Open(), 0) << PRXError(*m_Sensor);
     m_Sim.SetSilent(true);
+    SimAnswerMargin(*m_Sensor, false);
     ParamExchange p = PRXCommand("Get_Settings");
     p.SetParameter("CP_SensorAnswerTimeout", 100.0, true);
     EXPECT_EQ(m_Sensor->SensorCommand(p), ERR_TIMEOUT_READING_FROM_SENSOR);

@@ -60,7 +60,7 @@ public:
 };
 
 // Scaled values of count frames (fewer after timeoutMs).
-std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 5000)
+std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 20000)
 {
     std::vector<double> out;
     std::vector<int32> raw(64);
@@ -134,7 +134,7 @@ TEST(PRX4964OnPty, ShortFramesByteByByteAndTheScaleOfItsOption)
     std::vector<double> seen;
     size_t first = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         const std::vector<double> more = CollectScaled(*sensor, 1, 100);
         seen.insert(seen.end(), more.begin(), more.end());
         first = size_t(std::find(seen.begin(), seen.end(), errorValue) - seen.begin());
@@ -247,6 +247,8 @@ TEST(PRX4968OnPty, ASensorLostAfterTheSwitchIsReportedAtTheLastRate)
     ParamExchange open = rig.OpenParams(38400, 0);
     ASSERT_EQ(OpenOnSimulator(*sensor, open), 0) << PRXError(*sensor);
     sensor->m_AutomaticMode = AUTO_SETUP_NIVORA;
+    // Every rate the search tries stays silent.
+    SimAnswerMargin(*sensor, false);
     ParamExchange set = PRXCommand("Set_CIMode_4968");
     set.SetParameter("CP_SleepBeforeSensorAnswer", 20.0, true);
     EXPECT_EQ(sensor->SensorCommand(set), ERR_HW_COMMUNICATION);

@@ -231,8 +231,9 @@ TEST(PRX8866OnCard, OnlyTransmitIntensityZeroWhileIntensityRunsAtTheHighRate)
     // Switching the intensity on needs no answer: the values that follow
     // stand for it.
     std::atomic<bool> streaming{true};
+    // Until the command returned, however long a loaded machine takes.
     std::thread values([&] {
-        for (int i = 0; i < 100 && streaming.load(); ++i) {
+        for (int i = 0; streaming.load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             cards.card(0).PushValue(0, uint16(0x1234 + i));
         }
@@ -284,7 +285,7 @@ TEST(PRX8666Simulator, WordFramesGetAStatusWord)
     auto exchange = [fd](const std::string& frame) {
         EXPECT_EQ(write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
         std::string answer;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (answer.size() < 2 && std::chrono::steady_clock::now() < end) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 50) == 1) {

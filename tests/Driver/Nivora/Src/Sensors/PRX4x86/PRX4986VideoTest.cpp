@@ -7,6 +7,7 @@
 #include "AsciiPromptHttpVideo.h"
 #include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Support/AsciiSimQuiet.h"
 #include "Support/TestWait.h"
 
 #include <cstring>
@@ -15,24 +16,23 @@ namespace {
 
 class PRX4986Video : public PRX4x86OnPty {
 protected:
-    // The video output is on; nothing streams until the test says so.
+    // The video output is on; nothing streams until the test says so, and
+    // the frames streamed while the sensor opened are gone.
     ERR_CODE OpenWithVideo()
     {
         m_Entries.push_back({"answer", "OUT_RS422", "DIST1 VIDEO_RAW"});
         const ERR_CODE r = StartAndOpen("PRX4986", 42);
-        m_Sim.SetStreaming(false);
-        // Frames streamed while the sensor opened go; the stream thread may
-        // be inside its last write.
-        SleepMs(100);
-        m_Sensor->ClearData(false);
-        return r;
+        if (r == ERR_NOERROR) {
+            QuietAsciiLink(m_Sim, *m_Sensor);
+        }
+        return HasFatalFailure() ? ERR_TIMEOUT_READING_FROM_SENSOR : r;
     }
 
     // Waits until the data ring buffer holds at least bytes.
     bool WaitForBytes(int32 bytes)
     {
         HWInterface* data = m_Sensor->DataHWDev();
-        return WaitUntil([&] { return data && data->m_RingBuffer.BufferFilled() >= bytes; }, 10000);
+        return WaitUntil([&] { return data && data->m_RingBuffer.BufferFilled() >= bytes; });
     }
 
     static std::vector<uint16_t> Words(const std::string& bytes)

@@ -5,6 +5,7 @@
 
 #include "AsciiDataFrames.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Support/TestWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +35,7 @@ TEST_F(PRX4x86OnPty, VideoPacketBetweenFramesBecomesAVideoRecord)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(m_Sim.Send(packet.substr(500) + after));
     const int32 expected = 3 + 13 + 1024 + 3;
-    for (int i = 0; i < 400 && data->m_RingBuffer.BufferFilled() < expected; ++i) {
+    for (const WaitDeadline end; !end.Passed() && data->m_RingBuffer.BufferFilled() < expected;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(data->m_RingBuffer.BufferFilled(), expected);

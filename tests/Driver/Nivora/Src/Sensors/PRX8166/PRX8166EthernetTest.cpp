@@ -5,6 +5,7 @@
 #include "AsciiSensorSim.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Sensors/PRX8166/SensorPRX8166.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         p.SetParameter("IP_AutomaticMode", int32_t(1), true);
         p.SetParameter("IP_DataPort", int32_t(m_Sim.DataTcpPort()), true);
         ASSERT_EQ(m_Sensor->Open(p), ERR_NOERROR) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+        for (const WaitDeadline end; !end.Passed() && !m_Sim.DataPeer();) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_TRUE(m_Sim.DataPeer());
@@ -59,7 +60,7 @@ protected:
     bool Read(int32 wanted, std::vector<int32>& raw, std::vector<double>& scaled)
     {
         int32 values = 0;
-        for (int i = 0; i < 400 && values < wanted; ++i) {
+        for (const WaitDeadline end; !end.Passed() && values < wanted;) {
             if (m_Sensor->DataAvail(values) != ERR_NOERROR) {
                 m_Errors += m_Sensor->m_SensorErrorMsg.GetText().c_str();
                 m_Errors += "\n";
@@ -103,7 +104,7 @@ TEST_F(PRX8166OnTcp, PacketValuesScaleAndHeadersChangeTheSelection)
     ASSERT_EQ(Prx().MeasureMode(), 0);
     ASSERT_TRUE(m_Sim.SendData(
         NivoraSim::EthernetPacket(2, 3, {1000000, 2000000, 1000000, 2000000}, 2, {(1u << 12) | (1u << 13), 0u})));
-    for (int i = 0; i < 400 && Prx().MeasureMode() != 2; ++i) {
+    for (const WaitDeadline end; !end.Passed() && Prx().MeasureMode() != 2;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(Prx().MeasureMode(), 2);

@@ -51,7 +51,7 @@ std::vector<double> Collect(ZKSensor& sensor, size_t count)
     std::vector<int32> raw(64);
     std::vector<double> scaled(64);
     const auto start = std::chrono::steady_clock::now();
-    while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         int32 read = 0;
         double stamp = 0.0;
         EXPECT_EQ(sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp), 0) << PRXError(sensor);

@@ -53,7 +53,7 @@ public:
 };
 
 // Scaled values until count arrived or timeoutMs passed.
-std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 5000)
+std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs = 20000)
 {
     std::vector<double> out;
     std::vector<int32> raw(64);
@@ -78,7 +78,7 @@ std::vector<double> ValuesAfterChange(TBVRig& rig, ZKSensor& sensor, const std::
     rig.sim.SetFrameValues(raw);
     const auto start = std::chrono::steady_clock::now();
     std::vector<double> seen;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         const std::vector<double> more = CollectScaled(sensor, 2, 100);
         seen.insert(seen.end(), more.begin(), more.end());
         for (size_t i = 0; i + 3 < seen.size(); i += 2) {

@@ -5,6 +5,7 @@
 
 #include "AsciiDataFrames.h"
 #include "Support/LogCapture.h"
+#include "Support/TestWait.h"
 
 #include <chrono>
 #include <thread>
@@ -29,7 +30,7 @@ protected:
     ERR_CODE WaitValues(int32 wanted, int32& values)
     {
         values = 0;
-        for (int i = 0; i < 400; ++i) {
+        for (const WaitDeadline end; !end.Passed();) {
             const ERR_CODE r = m_Sensor->DataAvail(values);
             if (r != ERR_NOERROR || values >= wanted) {
                 return r;
@@ -41,7 +42,7 @@ protected:
     // The next data call's error once the reader has handled what was sent.
     ERR_CODE WaitError(std::string& text)
     {
-        for (int i = 0; i < 400; ++i) {
+        for (const WaitDeadline end; !end.Passed();) {
             int32 values = 0;
             const ERR_CODE r = m_Sensor->DataAvail(values);
             if (r != ERR_NOERROR) {
@@ -54,7 +55,7 @@ protected:
     }
     void WaitDataPeer()
     {
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
+        for (const WaitDeadline end; !end.Passed() && !m_Sim.DataPeer();) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_TRUE(m_Sim.DataPeer());
@@ -128,7 +129,7 @@ TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
     LogCapture log(m_Sensor->GetSensorLogs(), SENSORLOG_MIDDLE, 0x7F);
     ASSERT_TRUE(m_Sim.SendData(std::string(30, 'x')));
     const std::string logged = "Discard 3 bytes, 0 values, because m_FirstData= -1";
-    for (int i = 0; i < 400 && !log.Contains(logged); ++i) {
+    for (const WaitDeadline end; !end.Passed() && !log.Contains(logged);) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(log.Contains(logged));

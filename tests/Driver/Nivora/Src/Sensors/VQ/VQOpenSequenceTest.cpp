@@ -4,6 +4,8 @@
 #include "VQOnPty.h"
 #include "VQOnTcp.h"
 
+#include "Support/TestWait.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -39,14 +41,14 @@ TEST_F(VQOnTcp, UnknownTransferModeCommandFailsTheOpen)
 TEST_F(VQOnTcp, OpenDataSocketReconnects)
 {
     ASSERT_EQ(Open(), ERR_NOERROR) << Error();
-    for (int i = 0; i < 400 && m_Sim.DataConnectionCount() < 1; ++i) {
+    for (const WaitDeadline end; !end.Passed() && m_Sim.DataConnectionCount() < 1;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(m_Sim.DataConnectionCount(), 1);
     ParamExchange p{XJStringA("Open_DataSocket")};
     p.SetParameter("IP_DataPort", int32_t(m_Sim.DataTcpPort()), true);
     ASSERT_EQ(m_Sensor->SensorCommand(p), ERR_NOERROR) << Error();
-    for (int i = 0; i < 400 && m_Sim.DataConnectionCount() < 2; ++i) {
+    for (const WaitDeadline end; !end.Passed() && m_Sim.DataConnectionCount() < 2;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(m_Sim.DataConnectionCount(), 2);

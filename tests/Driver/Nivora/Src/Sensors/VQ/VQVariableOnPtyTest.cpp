@@ -3,6 +3,7 @@
 #include "AsciiSensorSim.h"
 #include "Src/Sensors/VQ/SensorVQ.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(VQVariableOnPty, FramesArriveWholeAndInOrder)
     std::vector<int32> raw(3 * 64);
     std::vector<double> scaled(raw.size());
     std::vector<int32> firsts;
-    for (int i = 0; i < 600 && firsts.size() < 300; ++i) {
+    for (const WaitDeadline end; !end.Passed() && firsts.size() < 300;) {
         int32 read = 0;
         double ts = 0.0;
         sensor.ClearUnreadErrors("VQVariableOnPty", "", true);

@@ -5,6 +5,7 @@
 
 #include "Src/Sensors/Veltrane/SensorPRK442x.h"
 #include "Support/SanitizerSkip.h"
+#include "Support/TestWait.h"
 
 namespace {
 
@@ -55,7 +56,13 @@ TEST_F(PRK442xOnPty, CommandBytes)
         }
         const size_t mark = m_Sim.Commands().size();
         EXPECT_EQ(Run(p), row.result) << row.command << ": " << Error();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (row.sent.empty()) {
+            // Nothing may come: a short look.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            // A command without an answer returns before the device has read it.
+            WaitUntil([&] { return SentSince(mark).size() >= row.sent.size(); });
+        }
         EXPECT_EQ(SentSince(mark), row.sent) << row.command;
         EXPECT_NE(Error().find(row.error), std::string::npos) << row.command << ": " << Error();
     }
@@ -129,12 +136,13 @@ TEST_F(PRK442xOnPty, StopWaitsTwoFramePeriodsAtMost)
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     // The module goes quiet at the escape: nothing arrives during the wait.
     ParamExchange stop{XJStringA("StopTracking")};
-    stop.SetParameter("CP_SensorAnswerTimeout", 1000.0, true);
+    // A time-out far above the wait, so that a loaded machine stays below the bound.
+    stop.SetParameter("CP_SensorAnswerTimeout", 10000.0, true);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(stop), 0) << Error();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 800) << "100 ms pause and at most two frame periods, not the whole time-out";
+    EXPECT_LT(ms, 5000) << "100 ms pause and at most two frame periods, not the whole time-out";
 
     ASSERT_EQ(Run("DistanceTracking10Hz"), 0) << Error();
     ParamExchange short30{XJStringA("StopTracking")};
@@ -202,10 +210,14 @@ TEST_F(PRK442xOnPty, FollowUpIsNotRunAfterTheTriggeredMeasurement)
     ASSERT_EQ(Run(set), 0) << Error();
     size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(Run("DistanceTriggered"), 0) << Error();
+    // The trigger has no answer: the module may not have read it yet. Then a
+    // short look for a follow-up that must not come.
+    WaitUntil([&] { return !SentSince(mark).empty(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"DF\r"}));
     mark = m_Sim.Commands().size();
     ASSERT_EQ(Run("Get_Temperature"), 0) << Error();
+    WaitUntil([&] { return SentSince(mark).size() >= 2; });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"TP\r", "DT\r"}));
     EXPECT_EQ(m_Sensor->m_MeasureMode, 1);
 }

@@ -67,7 +67,7 @@ TEST_F(PRK4454OnPty, CommandBytes)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
             // A command without an answer returns before the device has read it.
-            WaitUntil([&] { return SentSince(mark).size() >= row.sent.size(); }, 2000);
+            WaitUntil([&] { return SentSince(mark).size() >= row.sent.size(); });
         }
         EXPECT_EQ(SentSince(mark), row.sent) << row.command;
         EXPECT_NE(Error().find(row.error), std::string::npos) << row.command << ": " << Error();

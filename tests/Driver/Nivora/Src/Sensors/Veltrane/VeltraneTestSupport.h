@@ -99,7 +99,7 @@ protected:
     }
 
     // Scaled (and raw) values of TransferData until count arrived or timeoutMs passed.
-    std::vector<double> Collect(size_t count, std::vector<int32>* raws = nullptr, int timeoutMs = 5000)
+    std::vector<double> Collect(size_t count, std::vector<int32>* raws = nullptr, int timeoutMs = 20000)
     {
         std::vector<double> out;
         std::vector<int32> raw(256);

@@ -225,6 +225,7 @@ TEST_F(DollarOnTcp, AnOkAmongTheValuesIsNoSuccess)
 TEST_F(DollarOnTcp, SilentDeviceEndsWaitingForTheEcho)
 {
     m_Sim.SetEntry("silent", "VER", "");
+    SimAnswerMargin(*m_Sensor, false);
     ParamExchange p{XJStringA("Get_Version")};
     p.SetParameter("CP_SensorAnswerTimeout", 100.0, true);
     EXPECT_EQ(Run(p), ERR_TIMEOUT_READING_FROM_SENSOR);

@@ -197,7 +197,7 @@ TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
     const img::Bytes stray{0x55};
     m_Sensor->DataReceived(stray.data(), stray.size(), 0.0, none);
     EXPECT_EQ(int32(2 * telegram.size()), acknowledged());
-    EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == 2; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(2u, m_Sim.AcknowledgementsReceived());
 
@@ -253,8 +253,13 @@ TEST_F(BusMeasuring, ContinuousSendingReachesTheTransferWithoutAGap)
         int64 gaps = 0;
         int32 next = -1;
         bool warned = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        while (std::chrono::steady_clock::now() < until) {
+        // At least 600 ms and 51 frames (and the warning when strays come);
+        // a loaded machine may need longer for them.
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(600) || frames <= 50 ||
+                (c.strayEvery > 0 && !warned))) {
             std::vector<int32> raw(1000);
             std::vector<double> scaled(1000);
             int32 read = 0;
@@ -284,7 +289,7 @@ TEST_F(BusMeasuring, ContinuousSendingReachesTheTransferWithoutAGap)
         if (c.acknowledge) {
             // Every telegram streamed, busy ones included, got its E5h.
             EXPECT_TRUE(WaitUntil(
-                [&] { return m_Sim.AcknowledgementsReceived() + 1 >= m_Sim.TelegramsStreamed(); }, 1000))
+                [&] { return m_Sim.AcknowledgementsReceived() + 1 >= m_Sim.TelegramsStreamed(); }))
                 << m_Sim.AcknowledgementsReceived() << " of " << m_Sim.TelegramsStreamed();
         } else {
             EXPECT_EQ(0u, m_Sim.AcknowledgementsReceived());

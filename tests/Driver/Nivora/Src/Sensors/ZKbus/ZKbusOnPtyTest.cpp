@@ -154,6 +154,8 @@ TEST_F(BusCommands, AnswerFaultsBecomeTheErrorsOfTheirCheck)
         p.SetParameter("SP_BlockIndex", int32_t(0), true);
         p.SetParameter("SP_BlockLength", int32_t(104), true);
         p.SetParameter("CP_SensorAnswerTimeout", 300.0, true);
+        // The answers that come get the margin of a loaded machine.
+        SimAnswerMargin(*m_Sensor, c.code != ERR_TIMEOUT_READING_FROM_SENSOR);
         if (c.minLength >= 0) {
             p.SetParameter("CP_MinLength", c.minLength, true);
         }

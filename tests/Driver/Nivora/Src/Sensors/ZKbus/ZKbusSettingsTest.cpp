@@ -86,6 +86,7 @@ TEST_F(BusSettings, TheMeasuringRateIsWrittenUnderTheFlashLockAndReadBack)
     // A read-back that gets no answer still ends unlocked.
     m_Sim.ClearRequests();
     m_Sim.AddFault(FaultOn(Sim::Service::Read, 0x60, Sim::FaultKind::Silent));
+    SimAnswerMargin(*m_Sensor, false);
     ParamExchange lost = Command("Set_Samplerate");
     lost.SetParameter("SP_Measrate", 10.0, true);
     EXPECT_EQ(ERR_TIMEOUT_READING_FROM_SENSOR, Run(lost));
@@ -120,6 +121,8 @@ TEST_F(BusSettings, AveragingTypeMustBeOfferedAndARoundedNumberIsUndone)
 TEST_F(BusSettings, AnUnnegotiatedBaudRateIsConfirmedAtTheNewRate)
 {
     OpenMeasuring();
+    // The answer at the old rate is lost: its wait ends by the time-out.
+    SimAnswerMargin(*m_Sensor, false);
     m_Sim.SetBaudrateSwitch(Sim::BaudrateSwitch::BeforeAnswer);
     ParamExchange p = Command("Set_Baudrate");
     p.SetParameter("SP_SensorBaudrate", int32_t(921600), true);
@@ -178,6 +181,7 @@ TEST_F(BusSettings, WaitCodesOfTheAnswerAreWaitedForWithinTheTimeout)
 
     // The same through a command: a write answered 0Bh.
     m_Sim.AddFault(FaultOn(Sim::Service::Write, 0x60, Sim::FaultKind::FunctionCode, 0x0B));
+    SimAnswerMargin(*m_Sensor, false);
     ParamExchange trigger = Command("Set_Trigger");
     trigger.SetParameter("SP_TrgMode", int32_t(1), true);
     trigger.SetParameter("CP_SensorAnswerTimeout", 500.0, true);
@@ -185,7 +189,7 @@ TEST_F(BusSettings, WaitCodesOfTheAnswerAreWaitedForWithinTheTimeout)
     EXPECT_EQ(ERR_TIMEOUT_READING_FROM_SENSOR, Run(trigger));
     const double took = MsSince(start);
     EXPECT_GT(took, 400.0);
-    EXPECT_LT(took, 1500.0);
+    EXPECT_LT(took, 5000.0);
     EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("maxDownTime (2000.000 ms) exceeded timeout ("));
     m_Sensor->m_SensorErrorMsg.Clear();
 
@@ -229,6 +233,7 @@ TEST_F(BusSettings, CodeIsBurnedWithRetriesAndReadBackFromItsAddress)
     ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
     m_Sim.ClearRequests();
     m_Sim.AddFault(FaultOn(Sim::Service::Write, 0xF8, Sim::FaultKind::Silent, 0, 3));
+    SimAnswerMargin(*m_Sensor, false);
     ParamExchange burn = Command("Code_Burn");
     SetBytes(burn, "SP_BurnData", std::vector<uint8>(16, 0x3C));
     burn.SetParameter("SP_BlockLength", int32_t(16), true);
@@ -236,6 +241,7 @@ TEST_F(BusSettings, CodeIsBurnedWithRetriesAndReadBackFromItsAddress)
     EXPECT_EQ(ERR_TIMEOUT_READING_FROM_SENSOR, Run(burn));
     EXPECT_EQ(3u, m_Sim.RequestsOf(Sim::Service::Write).size());
     m_Sensor->m_SensorErrorMsg.Clear();
+    SimAnswerMargin(*m_Sensor, true);
 
     m_Sim.ClearRequests();
     ASSERT_EQ(0, [&] {

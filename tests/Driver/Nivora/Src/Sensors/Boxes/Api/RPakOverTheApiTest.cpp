@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
     // Frames that came before the selection was known are reported once.
     int32_t pending = 0;
     DataAvail(m_Handle, &pending);
-    for (int i = 0; i < 400 && read < 2; ++i) {
+    for (const WaitDeadline end; !end.Passed() && read < 2;) {
         int32_t avail = 0;
         ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
         if (avail >= 2) {
@@ -343,7 +344,7 @@ TEST_F(RPakOverTheApi, A2AOnASerialPortCarriesItsUsbOutput)
     // Frames that came before the selection was known are reported once.
     int32_t pending = 0;
     DataAvail(m_Handle, &pending);
-    for (int i = 0; i < 2000 && read < 2; ++i) {
+    for (const WaitDeadline end; !end.Passed() && read < 2;) {
         int32_t avail = 0;
         ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
         if (avail >= 2) {
@@ -402,7 +403,7 @@ TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
     int32_t read = 0;
     int32_t pending = 0;
     DataAvail(handle, &pending);
-    for (int i = 0; i < 600 && read < per; ++i) {
+    for (const WaitDeadline end; !end.Passed() && read < per;) {
         int32_t avail = 0;
         ASSERT_EQ(DataAvail(handle, &avail), 0) << ErrorText(handle);
         if (avail >= per) {

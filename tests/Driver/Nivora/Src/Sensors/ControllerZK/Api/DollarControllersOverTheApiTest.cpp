@@ -124,14 +124,14 @@ protected:
     }
 
     // Values of TransferDataTS until count frames of frameValues values came
-    // in (or five seconds passed); warnings are counted, not fatal.
+    // in (or 20 s passed); warnings are counted, not fatal.
     std::vector<int32_t> Collect(size_t frames, int32_t frameValues, std::vector<double>* scaled = nullptr,
                                  int* warnings = nullptr)
     {
         std::vector<int32_t> raw;
         std::vector<int32_t> rawBuffer(4096);
         std::vector<double> scaledBuffer(rawBuffer.size());
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
         bool first = true;
         while (raw.size() < frames * size_t(frameValues) && Clock::now() < deadline) {
             int32_t read = 0;
@@ -330,7 +330,7 @@ TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
 
     // The damaged frame lands between whole ones that wait in the buffer.
     auto sentAtLeast = [this](uint64_t frames) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
         while (m_Sim.FramesSent() < frames && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -121,20 +121,21 @@ protected:
     // Waits until the simulator's data connection stands.
     bool WaitForDataPeer()
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
         while (!m_Sim.DataPeer() && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return m_Sim.DataPeer();
     }
 
-    // Values until count values came in or two seconds passed; the first
+    // Values until count values came in or timeoutMs passed; the first
     // result other than 0 ends the collection and is returned.
-    int32_t Collect(size_t count, std::vector<int32_t>& raw, std::vector<double>* scaled = nullptr)
+    int32_t Collect(size_t count, std::vector<int32_t>& raw, std::vector<double>* scaled = nullptr,
+                    int timeoutMs = 20000)
     {
         std::vector<int32_t> rawBuffer(4096);
         std::vector<double> scaledBuffer(rawBuffer.size());
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (raw.size() < count && Clock::now() < deadline) {
             int32_t read = 0;
             double stamp = 0.0;
@@ -154,10 +155,10 @@ protected:
         return 0;
     }
 
-    // DataAvail until it reports something other than 0 or a second passed.
+    // DataAvail until it reports something other than 0 or 20 s passed.
     int32_t NextDataAvailResult()
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
         int32_t r = 0;
         while (r == 0 && Clock::now() < deadline) {
             int32_t avail = 0;
@@ -274,8 +275,9 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
         << EthErrorText(m_Handle);
 
     // A header announcing 65535 x 65535 bytes, then a good packet.
+    // What the packets above left, for two seconds.
     std::vector<int32_t> raw;
-    Collect(1000, raw);
+    Collect(1000, raw, nullptr, 2000);
     ASSERT_TRUE(m_Sim.SendData(Packet(110, 1)));
     raw.clear();
     Collect(3, raw);
@@ -318,7 +320,7 @@ TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
     }
     ASSERT_TRUE(m_Sim.SendData(Packet(1, 2, 9)));
     std::vector<int32_t> raw;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     while (raw.size() < 6 && Clock::now() < deadline) {
         const int32_t r = Collect(6, raw);
         EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);

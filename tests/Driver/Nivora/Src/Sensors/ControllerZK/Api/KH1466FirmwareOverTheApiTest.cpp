@@ -182,6 +182,25 @@ TEST(KH1466FirmwareNetns, TheUpdateEndsWithTheWebApplicationOnTheTftpServer)
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child did not run";
 }
 
+// in.tftpd serves once its socket is bound to port 69 (hex 0045) in this
+// namespace.
+bool TftpPortBound()
+{
+    std::ifstream udp("/proc/self/net/udp");
+    std::string line;
+    std::getline(udp, line);
+    while (std::getline(udp, line)) {
+        std::istringstream fields(line);
+        std::string slot;
+        std::string local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, ":0045") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(KH1466FirmwareNetnsChild, UpdateAndUpload)
 {
     const char* dir = std::getenv(kKH1466ChildEnv);
@@ -195,7 +214,11 @@ TEST(KH1466FirmwareNetnsChild, UpdateAndUpload)
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto serving = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!TftpPortBound() && std::chrono::steady_clock::now() < serving) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(TftpPortBound()) << "in.tftpd did not start";
 
     AsciiSensorSim sim;
     std::string error;

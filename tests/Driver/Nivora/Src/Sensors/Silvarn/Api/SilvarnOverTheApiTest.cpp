@@ -109,7 +109,7 @@ protected:
         std::vector<double> values(raw.size());
         scaled.clear();
         size_t found = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (found < count && std::chrono::steady_clock::now() < deadline) {
             int32_t read = 0;
             double stamp = 0.0;

@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,14 @@ protected:
         return std::vector<std::string>(all.begin() + std::min(mark, all.size()), all.end());
     }
 
-    // Values until count arrived (or five seconds passed); warnings counts
+    // Values until count arrived (or twenty seconds passed); warnings counts
     // the transfers answered -26 (their text in lastWarning).
     void Collect(size_t count, std::vector<int32_t>& raw, std::vector<double>& scaled, int* warnings = nullptr,
                  std::string* lastWarning = nullptr)
     {
         std::vector<int32_t> r(64);
         std::vector<double> s(64);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (raw.size() < count && std::chrono::steady_clock::now() < deadline) {
             int32_t read = 0;
             double stamp = 0.0;
@@ -157,6 +158,8 @@ TEST_F(PRK4474OverTheApi, SpeedTrackingAllowsOnlyTheStop)
     size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ErrorText(m_Handle);
     // The open ended with the module stopped: nothing goes before the command.
+    // It has no answer, so the module may not have read it yet.
+    WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"VT\r"}));
 
     mark = m_Sim.Commands().size();
@@ -190,6 +193,7 @@ TEST_F(PRK4474OverTheApi, StopWaitsTwoFramePeriodsOfTheStream)
     const size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(SetDoubleExecSCmd(m_Handle, "StopTracking", "CP_SensorAnswerTimeout", 1000.0), 0)
         << ErrorText(m_Handle);
+    WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B"}));
     EXPECT_NE(LogText().find("Wait= 10.500 ms at StopTracking"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,12 @@ protected:
         return std::vector<std::string>(all.begin() + std::min(mark, all.size()), all.end());
     }
 
-    // Raw and scaled values until count arrived (or five seconds passed).
+    // Raw and scaled values until count arrived (or 20 s passed).
     void Collect(size_t count, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         std::vector<int32_t> r(64);
         std::vector<double> s(64);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (raw.size() < count && std::chrono::steady_clock::now() < deadline) {
             int32_t read = 0;
             double stamp = 0.0;
@@ -99,6 +100,8 @@ TEST_F(RangefinderOverTheApi, PRK4454BinaryFramesAsDistances)
 
     size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ErrorText(m_Handle);
+    // The module may not have read it yet.
+    WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"DT\r"}));
     std::vector<int32_t> raw;
     std::vector<double> scaled;

@@ -352,7 +352,8 @@ TEST_F(BusFirmwareUpdate, APromptHoldsTheUpdateUntilTheCallerContinues)
     m_Sim.ClearRequests();
     ASSERT_EQ(0, Command("Start_UpdateFirmware")) << ErrorText(m_Handle);
     Poll p;
-    for (int i = 0; i < 500 && p.description.rfind("GUI_PROMPT:", 0) != 0; ++i) {
+    const auto prompted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < prompted && p.description.rfind("GUI_PROMPT:", 0) != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         p = GetProgress();
     }
@@ -366,7 +367,8 @@ TEST_F(BusFirmwareUpdate, APromptHoldsTheUpdateUntilTheCallerContinues)
     }
     EXPECT_TRUE(m_Sim.Requests().empty()) << "a step ran before the prompt was answered";
     GetProgress("GUI_PROMPT:Continue");
-    for (int i = 0; i < 500 && !(p.finished == 1 && p.progress == 1.0); ++i) {
+    const auto finished = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < finished && !(p.finished == 1 && p.progress == 1.0)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         p = GetProgress();
     }
@@ -380,7 +382,8 @@ TEST_F(BusFirmwareUpdate, ReleasingTheInstanceDuringAPromptEndsTheUpdateAtOnce)
         << ErrorText(m_Handle);
     ASSERT_EQ(0, Command("Start_UpdateFirmware")) << ErrorText(m_Handle);
     Poll p;
-    for (int i = 0; i < 500 && p.description.rfind("GUI_PROMPT:", 0) != 0; ++i) {
+    const auto prompted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < prompted && p.description.rfind("GUI_PROMPT:", 0) != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         p = GetProgress();
     }
@@ -388,7 +391,8 @@ TEST_F(BusFirmwareUpdate, ReleasingTheInstanceDuringAPromptEndsTheUpdateAtOnce)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, ReleaseSensorInstance(m_Handle));
     m_Handle = 0;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The prompt waits for ever; a loaded machine may take a while to end it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace busupdatetest

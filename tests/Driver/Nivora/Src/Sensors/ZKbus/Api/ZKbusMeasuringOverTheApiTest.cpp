@@ -134,10 +134,13 @@ TEST_F(MeasuringOverTheApi, AContinuousStreamReachesTheTransferInOrder)
     int64_t frames = 0;
     int64_t gaps = 0;
     int next = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    // At least 800 ms and 101 frames; a loaded machine may need longer for them.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(20);
     std::vector<int32_t> raw(2000);
     std::vector<double> scaled(2000);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < deadline &&
+           (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(800) || frames <= 100)) {
         int32_t read = 0;
         double stamp = 0.0;
         const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), 2000, &read, &stamp);
