@@ -182,6 +182,9 @@ struct OverflowCase {
     bool restarts;
 };
 
+// Test names carry the case's name, not the bytes of its fields.
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+
 class OverflowTest : public SensorWorkerTest, public ::testing::WithParamInterface<OverflowCase> {};
 
 TEST_P(OverflowTest, OnlyTheGroupOverflowRestartsSynchronisation)

@@ -140,6 +140,9 @@ struct ReducerStepCase {
     double step;
 };
 
+// Test names carry the case's name, not the bytes of its fields.
+void PrintTo(const ReducerStepCase& c, std::ostream* os) { *os << c.name; }
+
 class BufferedReducerSteps : public ::testing::TestWithParam<ReducerStepCase> {};
 
 TEST_P(BufferedReducerSteps, WholeBucketsMatchABruteForcePassAfterAppendsScrollsAndZooms)

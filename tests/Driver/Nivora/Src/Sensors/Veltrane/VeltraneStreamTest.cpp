@@ -90,6 +90,9 @@ struct Case4454 {
     int32 syncLost;
 };
 
+// Test names carry the case's name, not the bytes of its fields.
+void PrintTo(const Case4454& c, std::ostream* os) { *os << c.name; }
+
 class Stream4454 : public ::testing::TestWithParam<Case4454> {};
 
 TEST_P(Stream4454, SameRecordsAtEverySplit)
@@ -135,6 +138,8 @@ struct Case442x {
     std::string input;
     const char* records;
 };
+
+void PrintTo(const Case442x& c, std::ostream* os) { *os << c.name; }
 
 class Stream442x : public ::testing::TestWithParam<Case442x> {};
 
@@ -278,6 +283,8 @@ struct Case4474 {
     const char* rest;
     int32 syncLost;
 };
+
+void PrintTo(const Case4474& c, std::ostream* os) { *os << c.name; }
 
 class Stream4474 : public ::testing::TestWithParam<Case4474> {};
 
