@@ -10,6 +10,8 @@ function(nivora_add_gtest target)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;TIMING;SERIAL" ${ARGN})
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    # The shared header-only helpers (Support/): waits with deadlines, shells.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()

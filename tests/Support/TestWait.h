@@ -6,17 +6,21 @@
 #include <functional>
 #include <thread>
 
-// Polls cond every millisecond until it holds or timeoutMs passed; returns
-// whether it held. The default holds on a loaded machine; a condition that
-// holds ends the wait at once.
-inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
+// The limit of a wait that only a fault runs into, far beyond what a loaded
+// machine needs.
+constexpr int kWaitLimitMs = 20000;
+
+// Polls cond every stepMs until it holds or timeoutMs passed; returns
+// whether it held. A condition that holds ends the wait at once; a costly
+// one (a shell command) polls less often.
+inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = kWaitLimitMs, int stepMs = 1)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!cond()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return cond();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     }
     return true;
 }
@@ -25,7 +29,7 @@ inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
 // for (const WaitDeadline end; !end.Passed() && !done();) { ... }
 class WaitDeadline {
 public:
-    explicit WaitDeadline(int timeoutMs = 20000)
+    explicit WaitDeadline(int timeoutMs = kWaitLimitMs)
         : m_End(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))
     {
     }

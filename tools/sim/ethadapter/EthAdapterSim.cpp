@@ -224,6 +224,30 @@ void EthAdapterSim::SetEncoder(int channel, uint32_t count, int32_t step)
     m_Step[channel] = step;
 }
 
+bool EthAdapterSim::SettleStream(int timeoutMs) const
+{
+    // A pass that begins after the hold sees it and sends nothing; the one
+    // under way when it came has ended once the next one begins.
+    const uint64_t seen = m_StreamPasses.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_Run.load() && m_StreamPasses.load() < seen + 1) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+uint64_t EthAdapterSim::HostedFrames(int channel) const
+{
+    if (channel < 0 || channel >= kChannels) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_HostedFrames[channel];
+}
+
 uint32_t EthAdapterSim::EncoderCount(int channel) const
 {
     if (channel < 0 || channel >= kChannels) {
@@ -736,6 +760,7 @@ void EthAdapterSim::StreamLoop()
     std::string bytes;
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     while (m_Run.load()) {
+        m_StreamPasses.fetch_add(1);
         const bool connected = m_Data.HasPeer();
         const double rate = m_Rate.load();
         if (!connected || !m_Streaming.load() || m_Hold.load()) {

@@ -105,6 +105,10 @@ public:
     // after limit ticks (0: no end).
     void SetHold(bool hold) { m_Hold.store(hold); }
     void SetTickLimit(uint64_t limit) { m_TickLimit.store(limit); }
+    // After SetHold(true): waits (bounded) until the stream thread is past
+    // the packet it may have begun before, so that nothing more follows;
+    // false when it did not get there in time.
+    bool SettleStream(int timeoutMs = 20000) const;
     void SetEncoder(int channel, uint32_t count, int32_t step);
     uint32_t EncoderCount(int channel) const;
     void SetInputs(uint8_t state) { m_Inputs.store(uint8_t(state & 15)); }
@@ -134,6 +138,9 @@ public:
     // Ticks and words sent since the stream started.
     uint64_t Ticks() const { return m_Ticks.load(); }
     uint64_t WordsSent() const { return m_WordsSent.load(); }
+    // Frames of the sensor hosted on a channel since the stream last
+    // (re)started: frame n of them carries the values of frame number n.
+    uint64_t HostedFrames(int channel) const;
 
     // One packet around words, counter: the frame counter of its first word.
     static std::string Packet(const std::vector<uint16_t>& words, uint32_t counter, bool fifoOverflow);
@@ -186,6 +193,8 @@ private:
     std::atomic<uint64_t> m_Ticks{0};
     std::atomic<uint64_t> m_WordsSent{0};
     std::atomic<bool> m_CommonTick{false};
+    // Passes of the stream loop, for SettleStream.
+    std::atomic<uint64_t> m_StreamPasses{0};
 
     mutable std::mutex m_Lock;
     uint32_t m_Count[kChannels] = {};

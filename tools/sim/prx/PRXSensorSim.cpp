@@ -22,7 +22,8 @@ constexpr int kTuneHoldMs = 80;
 // An answer the driver never comes to the rate for is dropped.
 constexpr int kPendingLimitMs = 1000;
 // A sensor that restarts at its default rate before it answers takes this
-// long; the driver moves its port and clears its buffers meanwhile.
+// long (unless a test sets another time); the driver moves its port and
+// clears its buffers meanwhile.
 constexpr int kRestartAnswerMs = 400;
 // Frames an unpaced stream makes at a time.
 constexpr int kUnpacedBatch = 512;
@@ -77,7 +78,7 @@ double MsSince(Clock::time_point t)
 
 }  // namespace
 
-PRXSensorSim::PRXSensorSim() = default;
+PRXSensorSim::PRXSensorSim() : m_RestartAnswerMs(kRestartAnswerMs) {}
 
 PRXSensorSim::~PRXSensorSim()
 {
@@ -713,7 +714,7 @@ void PRXSensorSim::Handle(const Command& c)
         answer = s.tbv4 ? TBVAnswer(c.code, body, false)
                         : shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
     }
-    Queue(answer, restarts ? kRestartAnswerMs : 0);
+    Queue(answer, restarts ? m_RestartAnswerMs.load() : 0);
     if (error != s.errors.end()) {
         return;
     }

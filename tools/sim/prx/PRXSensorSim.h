@@ -143,6 +143,12 @@ public:
     bool IsRunning() const { return m_Running.load(); }
     const std::string& PortPath() const { return m_Pty.SlavePath(); }
 
+    // The time a sensor that restarts at its default rate takes before it
+    // answers ("default <code> <rate> before"; 400 ms at start). Behind such
+    // a command the driver moves its port and clears its buffers; a test on a
+    // loaded machine gives it a longer restart to do that in.
+    void SetRestartAnswerMs(int ms) { m_RestartAnswerMs.store(ms); }
+
     // A silent spell: nothing is answered or streamed while on.
     void SetSilent(bool silent) { m_Silent.store(silent); }
     void SetStreaming(bool on) { m_Streaming.store(on); }
@@ -237,6 +243,7 @@ private:
     std::atomic<bool> m_Video{false};
     std::atomic<uint32_t> m_Value{0};
     std::atomic<int> m_Segments{1};
+    std::atomic<int> m_RestartAnswerMs;
     std::vector<uint32_t> m_FrameValues;
     std::string m_OptionRam;
     std::string m_OptionFlash;

@@ -6,12 +6,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+// Waits (bounded) until the thread whose id lands in tid sleeps: a thread
+// that only takes a lock sleeps in the wait for it.
+bool WaitUntilAsleep(const std::atomic<pid_t>& tid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const pid_t id = tid.load()) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the name in parentheses.
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -95,31 +122,41 @@ TEST_F(RegistryTest, ABusyContendedInstanceHoldsUpNoOther)
 {
     const int32 a = AddReal();
     const int32 b = AddReal();
-    // A long command holds A's lock for half a second.
-    std::atomic<bool> holding{false};
+    // A long command holds A's lock until the test lets it go.
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::future<void> released = release.get_future();
     std::thread command([&] {
         SENSOR* record = reg.LockInstance(a);
-        holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        holding.set_value();
+        released.wait();
         record->lock.Leave();
     });
-    while (!holding.load())
-        std::this_thread::yield();
+    holding.get_future().wait();
     // A second caller on A waits for it.
+    std::atomic<pid_t> secondThread{0};
     std::thread second([&] {
+        secondThread = pid_t(syscall(SYS_gettid));
         if (SENSOR* record = reg.LockInstance(a))
             record->lock.Leave();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const bool waiting = WaitUntilAsleep(secondThread);
 
-    const auto start = std::chrono::steady_clock::now();
-    SENSOR* other = reg.LockInstance(b);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ASSERT_NE(nullptr, other);
-    other->lock.Leave();
-    EXPECT_LT(waited, std::chrono::milliseconds(50));
+    // B is taken while both hold on to A; a lookup that waited for A would
+    // keep it until A is let go.
+    std::future<bool> other = std::async(std::launch::async, [&] {
+        SENSOR* record = reg.LockInstance(b);
+        if (record)
+            record->lock.Leave();
+        return record != nullptr;
+    });
+    const bool taken = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
     command.join();
     second.join();
+    EXPECT_TRUE(waiting) << "the second caller never waited for A";
+    EXPECT_TRUE(taken) << "B was held up by the wait for A";
+    EXPECT_TRUE(other.get());
 }
 
 TEST_F(RegistryTest, AReleasedHandleReachesTheNextInstanceInItsSlot)

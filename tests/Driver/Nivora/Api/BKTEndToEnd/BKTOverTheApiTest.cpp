@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ protected:
         std::vector<int32_t> r(size_t(perFrame) * 64);
         std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (a != 0 && (a != -26 || ++warnings > 4)) {

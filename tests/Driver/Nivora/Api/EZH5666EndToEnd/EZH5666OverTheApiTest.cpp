@@ -5,6 +5,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -106,13 +107,10 @@ protected:
         m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
         ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
         ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << EzhError(m_Handle);
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(m_Sim.DataPeer());
+        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
     }
-    // Frames of perFrame values until frames of them are read (bounded); a
-    // selection-change report is passed a few times.
+    // Frames of perFrame values until frames of them are read (up to the
+    // wait limit); a selection-change report is passed a few times.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         raw.clear();
@@ -120,7 +118,7 @@ protected:
         std::vector<int32_t> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (a != 0 && (a != -26 || ++warnings > 4)) {
@@ -164,7 +162,16 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeylockTime", 30), 0);
     EXPECT_EQ(Run("Set_Keylock"), std::vector<std::string>{"KEYLOCK ACTIVE\r\n"});
 
+    // The simulated sensor restarts and answers late (400 ms in its model).
+    // Behind a rate change the driver moves its port and clears what came
+    // at the old rate some 65 ms after the line; a loaded machine can hold
+    // its thread up longer than such a restart, and the clear then takes
+    // the answer. A restart of 2 s leaves that margin; the prompt is waited
+    // for generously.
+    m_Sim.SetEntry("pause", "SETDEFAULT", "2000");
+
     // The colour defaults keep the interface: the port stays.
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 2), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SaveTemporary", 0), 0);
@@ -174,6 +181,7 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
     EXPECT_EQ(m_Sim.PortBaudrate(), opened);
 
     // All defaults: the sensor is back at 115200 Bd, and so is the port.
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SaveTemporary", 1), 0);
@@ -370,7 +378,7 @@ TEST_F(EZH5666OverTheApi, RS422FrameLayoutsAndValues)
     bool seen = false;
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    for (int round = 0; round < 40 && !seen; ++round) {
+    for (const WaitDeadline deadline; !seen && !deadline.Passed();) {
         ASSERT_TRUE(ReadFrames(7, 1, raw, scaled));
         for (size_t i = 0; i + 6 < raw.size(); i += 7) {
             if (raw[i] == 5000 && raw[i + 6] == 262074) {
@@ -404,7 +412,7 @@ TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
     // carry it before any answer is read.
     m_Sim.SetEntry("answer", "DELTAMODE", "CYLINDER");
     bool two = false;
-    for (int i = 0; i < 100 && !two; ++i) {
+    for (const WaitDeadline deadline; !two && !deadline.Passed();) {
         ReadFrames(2, 1, raw, scaled);
         ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
         two = EzhKinds(m_Handle) == std::vector<int32_t>{35, 36};
@@ -417,7 +425,7 @@ TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
     m_Sim.SetEntry("answer", "OUTSTATUS_ETH", "FRAMERATE");
     m_Sim.SetEntry("value", "FRAMERATE", "80000");
     bool rate = false;
-    for (int i = 0; i < 100 && !rate; ++i) {
+    for (const WaitDeadline deadline; !rate && !deadline.Passed();) {
         ReadFrames(1, 1, raw, scaled);
         ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
         rate = EzhKinds(m_Handle) == std::vector<int32_t>{21} && !raw.empty() && raw.back() == 80000;
@@ -466,7 +474,7 @@ TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t code = -1;
-        for (int i = 0; i < 400 && code != 0; ++i) {
+        for (const WaitDeadline deadline; code != 0 && !deadline.Passed();) {
             code = ExecSCmd(m_Handle, "Get_Video");
             if (code != 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "GenericSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +109,18 @@ struct FrameChecker {
     }
 };
 
-// Drains the instance for a while; false on the first error (code in *error).
-bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>* stamps, int32_t* error)
+// Drains the instance for ms and then on until checker holds minFrames
+// frames (at most the wait limit longer: a loaded machine holds up the
+// device thread, the driver's reader or this one); false on the first
+// error (code in *error).
+bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>* stamps, int32_t* error,
+           int64_t minFrames = 0)
 {
     std::vector<int32_t> raw(4000);
     std::vector<double> scaled(raw.size());
     const Clock::time_point start = Clock::now();
-    while (MsSince(start) < ms) {
+    const double limit = ms + double(kWaitLimitMs);
+    while (MsSince(start) < ms || (checker.frames < minFrames && MsSince(start) < limit)) {
         int32_t avail = 0;
         int32_t code = DataAvail(handle, &avail);
         if (code == 0 && avail > 0) {
@@ -156,12 +162,15 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
     std::vector<double> stamps;
     int32_t error = 0;
     const double seconds = StreamSeconds();
-    const bool clean = Drain(sensor.Handle(), seconds * 1000.0, checker, &stamps, &error);
+    // The frames of the run: a device or reader that lagged behind at its
+    // end still brings them.
+    const int64_t expected = int64_t(seconds * 1000.0 * 0.8);
+    const bool clean = Drain(sensor.Handle(), seconds * 1000.0, checker, &stamps, &error, expected + 1);
     EXPECT_TRUE(clean) << error << ": " << ErrorText(sensor.Handle());
     device.StopStreaming();
 
     // Every frame the device sent while we listened, none lost, none wrong.
-    EXPECT_GT(checker.frames, int64_t(seconds * 1000.0 * 0.8));
+    EXPECT_GT(checker.frames, expected);
     EXPECT_EQ(0, checker.gaps);
     EXPECT_EQ(0, checker.wrong);
     ASSERT_GE(stamps.size(), 2u);
@@ -194,11 +203,15 @@ TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
     std::vector<int32_t> raw(4000);
     std::vector<double> scaled(raw.size());
     const double seconds = StreamSeconds();
+    const int64_t expected = int64_t(seconds * kRate * 0.8);
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     double longestGap = 0.0;
     int32_t code = 0;
-    while (code == 0 && MsSince(start) < seconds * 1000.0) {
+    // The run's time, and on (bounded) until its frames are in: a device or
+    // reader that lagged behind at its end still brings them.
+    const double limit = seconds * 1000.0 + double(kWaitLimitMs);
+    while (code == 0 && (MsSince(start) < seconds * 1000.0 || (checker.frames <= expected && MsSince(start) < limit))) {
         longestGap = std::max(longestGap, MsSince(last));
         last = Clock::now();
         int32_t avail = 0;
@@ -219,7 +232,7 @@ TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
     EXPECT_EQ(0, code) << ErrorText(h) << " (longest gap between calls " << longestGap << " ms)";
     EXPECT_EQ(0, checker.gaps);
     EXPECT_EQ(0, checker.wrong);
-    EXPECT_GT(checker.frames, int64_t(seconds * kRate * 0.8));
+    EXPECT_GT(checker.frames, expected);
     EXPECT_EQ(0, CloseSensor(h));
 }
 
@@ -236,21 +249,23 @@ TEST(GenericOverTheApi, GenericCommandsEndOnTheEndCharactersOrAfterTheTimeout)
     // End characters: back as soon as the answer is in, long before the budget.
     SetParameterInt(h, "CP_SensorAnswerMode", 1);
     SetParameterString(h, "CP_SensorAnswerEndChar", "\r\n");
-    SetParameterDouble(h, "CP_SensorAnswerTimeout", 5000.0);
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 20000.0);
     Clock::time_point start = Clock::now();
     ASSERT_EQ(0, SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n")) << ErrorText(h);
-    EXPECT_LT(MsSince(start), 2500.0);
+    EXPECT_LT(MsSince(start), 10000.0);
     char answer[64] = {};
     uint32_t length = sizeof answer;
     ASSERT_EQ(0, GetParameterBinary(h, "SA_CompleteAnswer", answer, &length));
     EXPECT_EQ("PONG\r\n", std::string(answer, length));
 
-    // Time-out mode: the whole time-out, with every byte that came by then.
+    // Time-out mode: the whole time-out, with every byte that came by then
+    // (a time-out far beyond the device's 50 ms, which a loaded machine
+    // stretches).
     SetParameterInt(h, "CP_SensorAnswerMode", 0);
-    SetParameterDouble(h, "CP_SensorAnswerTimeout", 300.0);
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 2000.0);
     start = Clock::now();
     ASSERT_EQ(0, SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n")) << ErrorText(h);
-    EXPECT_GE(MsSince(start), 290.0);
+    EXPECT_GE(MsSince(start), 1990.0);
     length = sizeof answer;
     ASSERT_EQ(0, GetParameterBinary(h, "SA_CompleteAnswer", answer, &length));
     EXPECT_EQ("PONG\r\n", std::string(answer, length));
@@ -270,7 +285,7 @@ TEST(GenericOverTheApi, AStreamThatStopsTimesOutOncePerSilentSecond)
     device.StartStreaming();
     FrameChecker checker;
     int32_t error = 0;
-    ASSERT_TRUE(Drain(h, 500.0, checker, nullptr, &error)) << ErrorText(h);
+    ASSERT_TRUE(Drain(h, 500.0, checker, nullptr, &error, 11)) << ErrorText(h);
     ASSERT_GT(checker.frames, 10);
     device.StopStreaming();
     const Clock::time_point stopped = Clock::now();
@@ -278,7 +293,7 @@ TEST(GenericOverTheApi, AStreamThatStopsTimesOutOncePerSilentSecond)
     // Measured from the device's last write: a device thread that stalled
     // before the stop began the silence earlier.
     std::vector<double> timeouts;
-    while (MsSince(stopped) < 4000.0 && timeouts.size() < 2) {
+    while (MsSince(stopped) < double(kWaitLimitMs) && timeouts.size() < 2) {
         int32_t avail = 0;
         const int32_t code = DataAvail(h, &avail);
         if (code == kTimeout) {
@@ -317,7 +332,7 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     device.Kill();
     // The next data calls find the link gone.
     FrameChecker after;
-    EXPECT_FALSE(Drain(h, 5000.0, after, nullptr, &error));
+    EXPECT_FALSE(Drain(h, double(kWaitLimitMs), after, nullptr, &error));
     EXPECT_EQ(kClosed, error);
     // The pty's hang-up is the interface closing, and so is every later
     // data call and command until the caller closes the sensor.

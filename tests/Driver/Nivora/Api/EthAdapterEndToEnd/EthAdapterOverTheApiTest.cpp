@@ -7,10 +7,13 @@
 #include "Nivora.h"
 
 #include "EthAdapterSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,8 +71,8 @@ public:
 bool EthTake(int32_t handle, int32_t count, std::vector<int32_t>& raw, std::vector<double>& scaled,
              std::vector<int32_t>* codes = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < end) {
+    const WaitDeadline deadline;
+    while (!deadline.Passed()) {
         int32_t avail = 0;
         const int32_t r = DataAvail(handle, &avail);
         if (codes && r != 0) {
@@ -164,8 +167,8 @@ TEST_F(EthAdapterOverTheApi, FifoOverflowIsReportedAndTheWordsStillArrive)
     std::vector<int32_t> codes;
     bool warned = false;
     std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!warned && std::chrono::steady_clock::now() < end) {
+    const WaitDeadline deadline;
+    while (!warned && !deadline.Passed()) {
         int32_t avail = 0;
         if (DataAvail(adapter.handle, &avail) == -26) {
             text = EthApiError(adapter.handle);
@@ -317,27 +320,51 @@ TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
 
 namespace {
 
-// Everything the instance holds once the stream has stood still a while.
-int32_t EthDrainAll(int32_t handle)
+// Reads the instance's values into values until done(values) holds
+// (bounded); false when it did not.
+template <class Done>
+bool EthReadUntil(int32_t handle, std::vector<int32_t>& values, Done done)
 {
-    int32_t total = 0;
-    int32_t quiet = 0;
     std::vector<int32_t> raw(1 << 16);
     std::vector<double> scaled(raw.size());
-    while (quiet < 20) {
+    for (const WaitDeadline deadline; !done(values);) {
+        if (deadline.Passed()) {
+            return false;
+        }
         int32_t avail = 0;
         DataAvail(handle, &avail);
-        if (avail <= 0) {
-            ++quiet;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        quiet = 0;
         int32_t read = 0;
-        TransferData(handle, raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read);
-        total += read;
+        if (avail > 0) {
+            TransferData(handle, raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read);
+        }
+        if (read > 0) {
+            values.insert(values.end(), raw.begin(), raw.begin() + read);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-    return total;
+    return true;
+}
+
+// The values from the last run that begins with first on.
+std::vector<int32_t> LastRunFrom(const std::vector<int32_t>& values, int32_t first)
+{
+    const auto at = std::find(values.rbegin(), values.rend(), first);
+    return at == values.rend() ? std::vector<int32_t>() : std::vector<int32_t>(at.base() - 1, values.end());
+}
+
+// Whether values count up by one from first to last.
+bool Consecutive(const std::vector<int32_t>& values, int32_t first, int32_t last)
+{
+    if (values.empty() || values.front() != first || values.back() != last) {
+        return false;
+    }
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (values[i] != values[i - 1] + 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
@@ -361,21 +388,45 @@ TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
     std::vector<double> scaled;
     ASSERT_TRUE(EthTake(sensor.handle, 5, raw, scaled)) << EthApiError(sensor.handle);
 
-    // Encoder channel 6 (index 5) latched by sensor channel 3 (index 2).
+    // Encoder channel 6 (index 5) latched by sensor channel 3 (index 2),
+    // the stream held meanwhile.
     m_Sim.SetHold(true);
+    ASSERT_TRUE(m_Sim.SettleStream());
     ASSERT_EQ(SetIntExecSCmd(adapter.handle, "Set_EncoderLatchSource6", "SP_EncoderLatchSource6", 6), 0)
         << EthApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "ENCLATCHSRC6 SENSOR3\r\n"));
-    EthDrainAll(sensor.handle);
-    EthDrainAll(adapter.handle);
+    const int32_t latched = int32_t(m_Sim.EncoderCount(5));
 
+    // More than 50 sensor frames, then held again. What came before is told
+    // apart by the values (the command's clear may have taken it, or not
+    // yet): the sensor's frames start again from number 0, whose distance
+    // is 1, and the encoder's counts go on from the latch.
     m_Sim.SetHold(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return int32_t(m_Sim.EncoderCount(5)) > latched + 50; }));
     m_Sim.SetHold(true);
-    const int32_t frames = EthDrainAll(sensor.handle);
-    const int32_t counts = EthDrainAll(adapter.handle);
-    EXPECT_GT(frames, 50);
-    EXPECT_EQ(counts, frames) << "one encoder value behind every sensor frame, not the adapter's own rate";
+    ASSERT_TRUE(m_Sim.SettleStream());
+    const uint64_t sent = m_Sim.HostedFrames(2);
+    const int32_t counted = int32_t(m_Sim.EncoderCount(5));
+    ASSERT_LT(sent, 60000u);
+    const int32_t lastDistance = int32_t(sent);
+
+    // Every frame the sensor sent arrives, and behind each one encoder count.
+    std::vector<int32_t> distances;
+    EXPECT_TRUE(EthReadUntil(sensor.handle, distances, [&](const std::vector<int32_t>& v) {
+        const std::vector<int32_t> run = LastRunFrom(v, 1);
+        return !run.empty() && run.back() == lastDistance;
+    })) << "the sensor's last frame is missing";
+    std::vector<int32_t> counts;
+    EXPECT_TRUE(EthReadUntil(adapter.handle, counts,
+                             [&](const std::vector<int32_t>& v) { return !v.empty() && v.back() == counted - 1; }))
+        << "the last encoder count is missing";
+    const std::vector<int32_t> frames = LastRunFrom(distances, 1);
+    const std::vector<int32_t> latchedCounts = LastRunFrom(counts, latched);
+    EXPECT_GT(frames.size(), 50u);
+    EXPECT_TRUE(Consecutive(frames, 1, lastDistance)) << "sensor frames lost";
+    EXPECT_TRUE(Consecutive(latchedCounts, latched, counted - 1)) << "encoder counts lost";
+    EXPECT_EQ(latchedCounts.size(), frames.size())
+        << "one encoder value behind every sensor frame, not the adapter's own rate";
 }
 
 }  // namespace

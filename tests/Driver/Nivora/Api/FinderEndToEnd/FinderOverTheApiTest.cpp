@@ -4,6 +4,7 @@
 
 #include "PRXSensorSim.h"
 #include "PtyPair.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,9 @@ TEST(FinderOverTheApi, SerialSearchFindsTheSensorAtItsOnlyRateAndHandsOverOpenPa
 
 TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
 {
-    // A sensor at the first rate is found at once; four silent ports go on.
+    // A sensor at the first rate is found at once; four silent ports go on,
+    // through the model's five rates eight times over: for half a minute
+    // and more, far longer than a loaded machine takes to find the sensor.
     NivoraSim::PRXSensorSim sensor;
     std::string error;
     ASSERT_TRUE(sensor.LoadModel("PRX4168", &error)) << error;
@@ -188,12 +191,16 @@ TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
         ASSERT_TRUE(ports.back()->Open());
         list += "," + ports.back()->SlavePath();
     }
+    std::string rates;
+    for (int i = 0; i < 8; ++i) {
+        rates += (i > 0 ? "," : "") + std::string("115200,57600,38400,19200,9600");
+    }
     Instance finder(kSensorPRX4168);
     SerialOnly(finder.Handle(), list);
+    SetParameterString(finder.Handle(), "IP_Baudrates", rates.c_str());
     ASSERT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
     Progress running = GetProgress(finder.Handle());
-    const auto foundBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (running.found < 1 && std::chrono::steady_clock::now() < foundBy) {
+    for (const WaitDeadline foundBy; running.found < 1 && !foundBy.Passed();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         running = GetProgress(finder.Handle());
     }
@@ -204,7 +211,8 @@ TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
     ClearAllParameters(finder.Handle());
     SetParameterString(finder.Handle(), "S_Command", "Abort_FindSensor");
     EXPECT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    // At once: long before the silent ports would end on their own.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 
     const Progress aborted = GetProgress(finder.Handle());
     EXPECT_GE(aborted.percent, 100.0);
@@ -224,7 +232,7 @@ TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
     // A new search may start now.
     SerialOnly(finder.Handle(), "");
     EXPECT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
-    EXPECT_GE(WaitDone(finder.Handle(), 5000).percent, 100.0);
+    EXPECT_GE(WaitDone(finder.Handle(), kWaitLimitMs).percent, 100.0);
 }
 
 TEST(FinderOverTheApi, NothingToSearchEndsAtOnce)

@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(GVCPPeerNetnsChild, SearchInHostNamespace)
     ASSERT_EQ(SensorCommand(handle), 0);
     double progress = 0.0;
     int32_t found = 0;
-    for (int i = 0; i < 200 && progress < 100.0; ++i) {
+    for (const WaitDeadline deadline; progress < 100.0 && !deadline.Passed();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
@@ -137,7 +138,11 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
                                              " >/dev/null 2>&1 & echo $!'"));
     cleanup.pid = std::atoi(pid.c_str());
     ASSERT_GT(cleanup.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The camera answers once it listens on the GVCP port.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RunShell("ip netns exec " + dev + " ss -Hlun").find(":3956 ") != std::string::npos; },
+        kWaitLimitMs, 20))
+        << kCamera << " does not listen on UDP 3956";
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);

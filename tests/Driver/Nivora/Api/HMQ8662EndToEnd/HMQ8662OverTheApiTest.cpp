@@ -6,6 +6,7 @@
 
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         m_Sim.Stop();
     }
 
-    // Frames of perFrame values until at least frames of them are read (bounded);
+    // Frames of perFrame values until at least frames of them are read (up to the wait limit);
     // the output change that follows the first data is reported once (-26).
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
@@ -76,7 +77,7 @@ protected:
         scaled.clear();
         std::vector<int32_t> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (a != 0 && a != -26) {
@@ -140,10 +141,7 @@ TEST_F(HMQ8662OverTheApi, EthernetPacketsGiveSixMeasurementsWithStates)
     ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort())), 0);
     ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << HmqApiError(m_Handle);
-    for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(m_Sim.DataPeer());
+    ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
     std::vector<NivoraSim::HMQ8662Measurement> six;
     for (int k = 0; k < 6; ++k) {
         six.push_back({uint16_t(k), uint16_t(k % 3), -1500000 + k});

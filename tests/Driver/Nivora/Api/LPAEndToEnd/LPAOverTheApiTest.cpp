@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +189,11 @@ TEST_F(LPAApiNetnsChild, CallerDataProtocol)
     EXPECT_EQ(m_Sim.WebSocketConnections(), 1);
 }
 
-// Values the API can take now, within a few seconds.
+// Values the API can take now, up to the wait limit.
 std::vector<double> TakeValues(int32_t handle, size_t wanted)
 {
     std::vector<double> values;
-    for (int attempt = 0; attempt < 400 && values.size() < wanted; ++attempt) {
+    for (const WaitDeadline deadline; values.size() < wanted && !deadline.Passed();) {
         std::vector<double> more(256);
         int32_t read = 0;
         const int32_t r = TransferData(handle, nullptr, more.data(), int32_t(more.size()), &read);
@@ -241,7 +242,7 @@ TEST_F(LPAApiNetnsChild, UdpFramesBecomeValues)
                                                  bytes.substr(6) + NivoraSim::LPASensorSim::EncodeFrame(later)));
     int32_t avail = 0;
     int32_t result = 0;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (const WaitDeadline deadline; !deadline.Passed();) {
         result = DataAvail(m_Handle, &avail);
         if (result != 0 || avail > 0) {
             break;

@@ -93,8 +93,9 @@ protected:
         ASSERT_EQ(SetParameterInt(handle, "IP_SensorCount", count), 0);
         ASSERT_EQ(SetParameterInt(handle, "IP_SensorType", 32), 0);
         ASSERT_EQ(SetParameterString(handle, "IP_Interface", "RS232"), 0);
-        // Answers of a loaded machine's simulator threads come late.
-        ASSERT_EQ(SetParameterDouble(handle, "CP_BaseLevelTimeout", 1000.0), 0);
+        // Answers of a loaded machine's simulator threads come late, now
+        // and then by most of a second.
+        ASSERT_EQ(SetParameterDouble(handle, "CP_BaseLevelTimeout", 10000.0), 0);
         for (int k = 1; k <= count; ++k) {
             const std::string name = "IP_Port#" + std::to_string(k);
             ASSERT_EQ(SetParameterString(handle, name.c_str(), m_Sims[size_t(k - 1)]->PortPath().c_str()), 0);

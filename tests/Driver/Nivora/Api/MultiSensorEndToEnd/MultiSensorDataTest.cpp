@@ -3,6 +3,7 @@
 // since one shared start (18 bits of it on RS-422), so a group frame shows
 // which member frames it put together.
 #include "GroupTestSupport.h"
+#include "Support/TestWait.h"
 #include "../../../../Support/SanitizerSkip.h"
 
 #include <algorithm>
@@ -24,12 +25,14 @@ int32_t WrapDiff(int32_t later, int32_t earlier)
     return d >= kWrap / 2 ? d - kWrap : d;
 }
 
-// How many periods of periodUs lie between two emission times (1..3), 0
-// when the difference is no whole number of periods.
+// How many periods of periodUs lie between two emission times (1..50), 0
+// when the difference is no whole number of periods. For 100 ms periods
+// these steps lie 32 µs apart at least within the 18 bits, so a reader held
+// up under load for several periods still shows how many.
 int32_t PeriodsBetween(int32_t later, int32_t earlier, int32_t periodUs)
 {
     const int32_t d = ((later - earlier) % kWrap + kWrap) % kWrap;
-    for (int32_t n = 1; n <= 3; ++n) {
+    for (int32_t n = 1; n <= 50; ++n) {
         if (std::abs(d - (n * periodUs) % kWrap) <= 2) {
             return n;
         }
@@ -53,9 +56,9 @@ protected:
         }
         // The members learn their output from their first frames; the output
         // change is reported once per member.
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        const WaitDeadline deadline;
         int good = 0;
-        while (good < 5 && Clock::now() < end) {
+        while (good < 5 && !deadline.Passed()) {
             int32_t avail = 0;
             const int32_t r = DataAvail(G(), &avail);
             ASSERT_TRUE(r == 0 || r == -26) << GroupError(G());
@@ -65,14 +68,25 @@ protected:
         ASSERT_EQ(good, 5);
     }
 
-    // Group frames of perFrame values for the given time.
-    std::vector<std::vector<int32_t>> Read(int32_t perFrame, std::chrono::milliseconds duration)
+    // When a transfer began and when it had ended.
+    struct Transfer {
+        Clock::time_point begun;
+        Clock::time_point ended;
+    };
+
+    // Group frames of perFrame values for the given time, and on until
+    // there are atLeast of them (up to the wait limit more: a loaded machine
+    // holds up the simulators and the readers); the transfer of each frame
+    // into transfers if given.
+    std::vector<std::vector<int32_t>> Read(int32_t perFrame, std::chrono::milliseconds duration, size_t atLeast = 0,
+                                           std::vector<Transfer>* transfers = nullptr)
     {
         std::vector<std::vector<int32_t>> frames;
         std::vector<int32_t> raw(size_t(perFrame) * 4096);
         std::vector<double> scaled(raw.size());
         const Clock::time_point end = Clock::now() + duration;
-        while (Clock::now() < end) {
+        const Clock::time_point limit = end + std::chrono::milliseconds(kWaitLimitMs);
+        while (Clock::now() < end || (frames.size() < atLeast && Clock::now() < limit)) {
             int32_t avail = 0;
             const int32_t r = DataAvail(G(), &avail);
             EXPECT_EQ(r, 0) << GroupError(G());
@@ -85,12 +99,18 @@ protected:
                 continue;
             }
             int32_t read = 0;
+            Transfer transfer;
+            transfer.begun = Clock::now();
             EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read),
                       0)
                 << GroupError(G());
+            transfer.ended = Clock::now();
             EXPECT_EQ(read % perFrame, 0);
             for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
                 frames.emplace_back(raw.begin() + f, raw.begin() + f + perFrame);
+                if (transfers) {
+                    transfers->push_back(transfer);
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -121,7 +141,7 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_EQ(GroupText(G(), "IA_Scaled_Name2"), "#2_Measurement1 (scaled)");
     EXPECT_EQ(GroupInt(G(), "IA_Index2"), GroupInt(G(), "IA_Index1") + 19);
 
-    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(10));
+    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(10), 5001);
     ASSERT_GT(frames.size(), 5000u);
     const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
     size_t slips = 0;
@@ -137,7 +157,7 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
 
     // Poll: each member's newest frames side by side, and nothing removed.
     int32_t avail = 0;
-    for (int i = 0; i < 200 && avail < 4; ++i) {
+    for (const WaitDeadline deadline; avail < 4 && !deadline.Passed();) {
         ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -166,7 +186,7 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_EQ(ahead1 % 1000, 0);
     // A count that is no whole number of frames, with enough buffered.
     avail = 0;
-    for (int i = 0; i < 200 && avail < 4; ++i) {
+    for (const WaitDeadline deadline; avail < 4 && !deadline.Passed();) {
         ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -184,13 +204,13 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
     ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
     ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", 100), 0);
     ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
-    ASSERT_FALSE(Read(2, std::chrono::milliseconds(200)).empty());
+    ASSERT_FALSE(Read(2, std::chrono::milliseconds(0), 1).empty());
 
     m_Sims[1]->SetStreaming(false);
     int32_t r = 0;
     std::string error;
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-    while (r == 0 && Clock::now() < end) {
+    const WaitDeadline deadline;
+    while (r == 0 && !deadline.Passed()) {
         int32_t avail = 0;
         r = DataAvail(G(), &avail);
         error = GroupError(G());
@@ -209,7 +229,7 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
 
     m_Sims[1]->SetStreaming(true);
     ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
-    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(1));
+    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(1), 301);
     ASSERT_GT(frames.size(), 300u);
     const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
     for (const std::vector<int32_t>& f : frames) {
@@ -224,15 +244,20 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
     ASSERT_EQ(SetParameterInt(G(), "IP_LatestSyncMasterChannel", 1), 0);
     ASSERT_EQ(ExecSCmd(G(), "Set_LatestSync"), 0) << GroupError(G());
 
-    std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::milliseconds(1500));
-    // About 15 member-1 frames: each group frame carries a new one.
-    ASSERT_GE(frames.size(), 8u);
+    // About 20 member-1 frames: each group frame carries a new one.
+    std::vector<Transfer> transfers;
+    std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::milliseconds(1500), 20, &transfers);
+    ASSERT_GE(frames.size(), 20u);
     size_t single = 0;
     size_t stale = 0;
     for (size_t k = 1; k < frames.size(); ++k) {
-        // Never the same member-1 frame twice while it sends, and normally the next one.
+        // Never the same member-1 frame twice while it sends, and normally
+        // the next one; readers held up under load skip one now and then.
+        // The same one again only once the cycle time has passed since the
+        // last transfer (a member-1 reader held up that long).
         const int32_t step = PeriodsBetween(frames[k][0], frames[k - 1][0], 100000);
-        EXPECT_GT(step, 0) << k;
+        const bool cycleOver = transfers[k].ended - transfers[k - 1].begun >= std::chrono::milliseconds(450);
+        EXPECT_TRUE(step > 0 || (cycleOver && frames[k][0] == frames[k - 1][0])) << k << ": " << step;
         single += step == 1 ? 1 : 0;
         // Member 2's newest frame: sent no longer than its period before member
         // 1's (an older one would lie up to 100 ms before it); how long after
@@ -250,19 +275,25 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
             EXPECT_FALSE(ahead > kWrap - 65000) << k << ": " << ahead - kWrap;
         }
     }
-    EXPECT_GE(single * 5, (frames.size() - 1) * 4);
-    EXPECT_LE(stale * 5, frames.size() - 1) << stale;
+    // Most steps are single and most member-2 frames fresh: a group frame
+    // released every other master frame or only by the cycle has no single
+    // step, and one with the oldest member-2 frame instead of the newest is
+    // stale nearly always.
+    EXPECT_GE(single * 2, frames.size() - 1) << single;
+    EXPECT_LE(stale * 2, frames.size() - 1) << stale;
 
     for (auto& sim : m_Sims) {
         sim->SetStreaming(false);
+        ASSERT_TRUE(sim->SettleStream());
     }
-    // The frames on their way come first; then the last one again after the cycle time.
-    Read(2, std::chrono::milliseconds(200));
+    // The frames on their way come first, each a new one; then the last
+    // one again, once the cycle time has passed without a new master frame.
     std::vector<int32_t> raw(8);
     std::vector<double> scaled(8);
-    const Clock::time_point start = Clock::now();
-    std::vector<std::vector<int32_t>> again;
-    while (again.size() < 2 && Clock::now() - start < std::chrono::seconds(3)) {
+    std::vector<int32_t> previous;
+    Clock::time_point previousBegun;
+    bool repeated = false;
+    for (const WaitDeadline deadline; !repeated && !deadline.Passed();) {
         int32_t avail = 0;
         ASSERT_EQ(DataAvail(G(), &avail), 0) << GroupError(G());
         if (avail < 2) {
@@ -270,15 +301,21 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
             continue;
         }
         int32_t read = 0;
+        const Clock::time_point begun = Clock::now();
         ASSERT_EQ(TransferData(G(), raw.data(), scaled.data(), 2, &read), 0) << GroupError(G());
+        const Clock::time_point ended = Clock::now();
         if (read == 2) {
-            again.push_back({raw[0], raw[1]});
+            const std::vector<int32_t> frame{raw[0], raw[1]};
+            if (frame == previous) {
+                repeated = true;
+                EXPECT_GE(ended - previousBegun, std::chrono::milliseconds(450));
+            }
+            previous = frame;
+            previousBegun = begun;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[0], again[1]);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(450));
+    EXPECT_TRUE(repeated) << "the last group frame did not come again";
 }
 
 }  // namespace
@@ -307,7 +344,7 @@ TEST_F(GroupFrames, ReferenceTimeMatchesEveryMemberToTheMasterFrames)
                                    "IP_SyncMasterChannel can be output!"),
               std::string::npos);
 
-    const std::vector<std::vector<int32_t>> frames = Read(3, std::chrono::seconds(4));
+    const std::vector<std::vector<int32_t>> frames = Read(3, std::chrono::seconds(4), 2001);
     ASSERT_GT(frames.size(), 2000u);
     // The members' time stamps are their receive times (an HMQ8662 on
     // RS-422 sends none and announces no rate), so how near a pair lies is

@@ -6,6 +6,7 @@
 #include "GroupTestSupport.h"
 
 #include "EthAdapterSim.h"
+#include "Support/TestWait.h"
 
 #include <thread>
 
@@ -45,14 +46,17 @@ protected:
     }
     int32_t G() const { return m_Group->handle; }
 
-    // Group frames of three values for the given time; -26 reports end it.
-    std::vector<std::vector<int32_t>> Read(std::chrono::milliseconds duration)
+    // Group frames of three values for the given time, and on until there
+    // are atLeast of them (up to the wait limit more: a loaded machine holds
+    // up the simulator and the readers); -26 reports end it.
+    std::vector<std::vector<int32_t>> Read(std::chrono::milliseconds duration, size_t atLeast = 0)
     {
         std::vector<std::vector<int32_t>> frames;
         std::vector<int32_t> raw(3 * 4096);
         std::vector<double> scaled(raw.size());
         const Clock::time_point end = Clock::now() + duration;
-        while (Clock::now() < end) {
+        const Clock::time_point limit = end + std::chrono::milliseconds(kWaitLimitMs);
+        while (Clock::now() < end || (frames.size() < atLeast && Clock::now() < limit)) {
             int32_t avail = 0;
             const int32_t r = DataAvail(G(), &avail);
             EXPECT_EQ(r, 0) << GroupError(G());
@@ -114,7 +118,7 @@ TEST_F(GroupOnEthAdapter, DriverSyncPairsOneTickAndAMemberCommandBreaksIt)
     }
     EXPECT_EQ(gates, 3u);
 
-    const std::vector<std::vector<int32_t>> frames = Read(std::chrono::seconds(10));
+    const std::vector<std::vector<int32_t>> frames = Read(std::chrono::seconds(10), 5001);
     ASSERT_GT(frames.size(), 5000u);
     size_t apart = 0;
     size_t lost = 0;
@@ -132,7 +136,7 @@ TEST_F(GroupOnEthAdapter, DriverSyncPairsOneTickAndAMemberCommandBreaksIt)
     EXPECT_NE(error.find(" (for sensor HMQ8662 at index 2)"), std::string::npos) << error;
 
     ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
-    const std::vector<std::vector<int32_t>> again = Read(std::chrono::seconds(1));
+    const std::vector<std::vector<int32_t>> again = Read(std::chrono::seconds(1), 301);
     ASSERT_GT(again.size(), 300u);
     CountTicks(again, apart, lost);
     EXPECT_EQ(apart, 0u);

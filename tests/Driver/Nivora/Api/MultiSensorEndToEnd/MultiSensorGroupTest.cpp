@@ -52,7 +52,7 @@ TEST_F(GroupOnPtys, FailedOpenFreesWhatItOpened)
         EXPECT_NE(GroupError(group.handle).find(c.text), std::string::npos) << GroupError(group.handle);
         // Member 1's port is free at once, while the failed group still exists.
         Instance alone(32);
-        ASSERT_EQ(SetParameterDouble(alone.handle, "CP_BaseLevelTimeout", 1000.0), 0);
+        ASSERT_EQ(SetParameterDouble(alone.handle, "CP_BaseLevelTimeout", 10000.0), 0);
         EXPECT_EQ(OpenSensorRS232(alone.handle, m_Sims[0]->PortPath().c_str()), 0) << GroupError(alone.handle);
     }
     Instance noType(57);

@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
     }
 
     // Frames of perFrame values until at least frames of them are read
-    // (bounded); the report of a selection change is passed once.
+    // (up to the wait limit); the report of a selection change is passed once.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         raw.clear();
@@ -79,7 +80,7 @@ protected:
         std::vector<int32_t> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (a != 0 && (a != -26 || ++warnings > 1)) {
@@ -105,10 +106,7 @@ protected:
 
     bool WaitForDataPeer()
     {
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return m_Sim.DataPeer();
+        return WaitUntil([&] { return m_Sim.DataPeer(); });
     }
 
     NivoraSim::AsciiSensorSim m_Sim;
@@ -177,7 +175,7 @@ TEST_F(OTROverTheApi, EthernetPacketsWithTheVideoSignal)
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t code = -1;
-        for (int i = 0; i < 400 && code != 0; ++i) {
+        for (const WaitDeadline deadline; code != 0 && !deadline.Passed();) {
             code = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
             if (code != 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

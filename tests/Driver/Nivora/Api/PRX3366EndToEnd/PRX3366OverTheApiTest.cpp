@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,12 @@ protected:
         ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << P3366ApiError(m_Handle);
     }
 
-    // The next frame of per values whose value at slot is wanted (bounded wait).
+    // The next frame of per values whose value at slot is wanted (up to the wait limit).
     bool NextFrame(int32_t per, int32_t slot, int32_t wanted, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         std::vector<int32_t> r(size_t(per) * 64);
         std::vector<double> s(r.size());
-        for (int i = 0; i < 600; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t avail = 0;
             if (DataAvail(m_Handle, &avail) != 0) {
                 ADD_FAILURE() << P3366ApiError(m_Handle);

@@ -5,6 +5,8 @@
 // the first one with a filter on the child test.
 #include "Nivora.h"
 
+#include "../NetnsCapture.h"
+
 #include "NetDiscoverySim.h"
 #include "Support/TestShell.h"
 
@@ -53,17 +55,6 @@ int32_t P4766NsInt(int32_t handle, const char* name)
     return value;
 }
 
-size_t P4766CountLines(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string line;
-    size_t n = 0;
-    while (std::getline(in, line)) {
-        n += line.empty() ? 0 : 1;
-    }
-    return n;
-}
-
 }  // namespace
 
 TEST(PRX4766FinderNetns, SearchedWithListIdentityAndDcpOnly)
@@ -104,21 +95,10 @@ TEST(PRX4766FinderNetns, SearchedWithListIdentityAndDcpOnly)
     }
 
     // The capture on the host's side of the pair, when tshark is there.
-    const bool capture = access("/usr/bin/tshark", X_OK) == 0;
-    std::string pid;
+    const bool capture = NetnsCapture::Available();
+    NetnsCapture tshark;
     if (capture) {
-        pid = RunShell("ip netns exec " + host + " sh -c 'tshark -q -i " + vh + " -a duration:60 -w " + file +
-                           " >/dev/null 2>&1 & echo $!'",
-                       &status);
-        ASSERT_EQ(status, 0);
-        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
-            pid.pop_back();
-        }
-        for (int i = 0; i < 200 && RunShell("test -s " + file + " && echo ready").find("ready") == std::string::npos;
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(tshark.Start(host, vh, file)) << "tshark did not start its capture";
     }
 
     char self[4096] = {};
@@ -135,20 +115,20 @@ TEST(PRX4766FinderNetns, SearchedWithListIdentityAndDcpOnly)
         std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    RunShell("kill -INT " + pid);
-    for (int i = 0; i < 60 && RunShell("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") != std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const auto count = [&](const std::string& filter) {
-        return P4766CountLines(RunShell("tshark -r " + file + " -Y '" + filter + "' -T fields -e frame.number"));
-    };
     // List Identity and DCP Identify went out, and no SSDP search; the
-    // refused IP configuration sent no DCP Set.
-    EXPECT_EQ(count("ssdp"), 0u) << RunShell("tshark -r " + file);
-    EXPECT_GE(count("enip.command == 0x0063"), 1u) << RunShell("tshark -r " + file);
-    EXPECT_GE(count("pn_dcp.service_id == 5 && pn_dcp.service_type == 0"), 1u) << RunShell("tshark -r " + file);
-    EXPECT_EQ(count("pn_dcp.service_id == 4"), 0u) << RunShell("tshark -r " + file);
+    // refused IP configuration sent no DCP Set. The file shows the
+    // requests once the capture has written them.
+    const std::vector<std::string> requests = {
+        "enip.command == 0x0063",
+        "pn_dcp.service_id == 5 && pn_dcp.service_type == 0",
+    };
+    tshark.WaitForPackets(requests);
+    ASSERT_TRUE(tshark.Stop()) << "tshark did not end";
+    for (const std::string& filter : requests) {
+        EXPECT_GE(tshark.Count(filter), 1u) << filter << "\n" << tshark.Listing();
+    }
+    EXPECT_EQ(tshark.Count("ssdp"), 0u) << tshark.Listing();
+    EXPECT_EQ(tshark.Count("pn_dcp.service_id == 4"), 0u) << tshark.Listing();
 }
 
 TEST(PRX4766FinderNetnsChild, TheSearchFindsTheSensorNotAccessible)
@@ -174,7 +154,8 @@ TEST(PRX4766FinderNetnsChild, TheSearchFindsTheSensorNotAccessible)
     ASSERT_EQ(SensorCommand(handle), 0) << P4766NsError(handle);
     double progress = 0.0;
     int32_t found = 0;
-    for (int i = 0; i < 600 && progress < 100.0; ++i) {
+    // The search takes what its scan times take; the limit only ends a hung one.
+    for (const WaitDeadline deadline(60000); progress < 100.0 && !deadline.Passed();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FindSensorProgress");

@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
         m_Sim.Stop();
     }
 
-    // The next frame whose distance raw value is wanted (bounded wait).
+    // The next frame whose distance raw value is wanted (up to the wait limit).
     bool NextFrame(int32_t wantedDistance, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         raw.assign(9 * 64, 0);
@@ -66,7 +67,7 @@ protected:
         // The frames a command's clear dropped are reported once (-26).
         int32_t avail = 0;
         DataAvail(m_Handle, &avail);
-        for (int i = 0; i < 600; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             if (DataAvail(m_Handle, &avail) != 0) {
                 ADD_FAILURE() << PrxApiError(m_Handle);
                 return false;

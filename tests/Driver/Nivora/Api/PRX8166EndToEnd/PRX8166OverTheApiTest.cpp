@@ -6,6 +6,7 @@
 
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ protected:
         m_Sim.Stop();
     }
 
-    // The next frame whose distance raw value is wanted (bounded wait).
+    // The next frame whose distance raw value is wanted (up to the wait limit).
     bool NextFrame(int32_t wanted, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
         const int32_t per = 3;
@@ -83,7 +84,7 @@ protected:
         scaled.assign(per * 64, 0.0);
         int32_t avail = 0;
         DataAvail(m_Handle, &avail);
-        for (int i = 0; i < 600; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             if (DataAvail(m_Handle, &avail) != 0) {
                 ADD_FAILURE() << P8166ApiError(m_Handle);
                 return false;
@@ -299,10 +300,7 @@ TEST(PRX8166VideoOverTcp, VideoPacketsAreReadWithGetVideo)
     ASSERT_EQ(SetParameterInt(handle, "IP_RemotePort", sim.TcpPort()), 0);
     ASSERT_EQ(SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort()), 0);
     ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << P8166ApiError(handle);
-    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(sim.DataPeer());
+    ASSERT_TRUE(WaitUntil([&] { return sim.DataPeer(); }));
 
     // 512 pixels of 2 bytes (measuring rate below 49 kHz), two per word.
     auto packet = [](uint32_t counter, uint16_t first) {

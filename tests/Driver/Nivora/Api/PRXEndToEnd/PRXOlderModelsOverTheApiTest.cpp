@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,7 @@ protected:
         std::vector<double> out;
         std::vector<int32_t> raw(256);
         std::vector<double> scaled(raw.size());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+        for (const WaitDeadline deadline; out.size() < count && !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);

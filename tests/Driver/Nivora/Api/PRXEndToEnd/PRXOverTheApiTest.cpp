@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
+#include "Support/TestWait.h"
 #include "Support/SanitizerSkip.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +97,8 @@ public:
         std::vector<double> out;
         std::vector<int32_t> raw(256);
         std::vector<double> scaled(raw.size());
-        const auto start = std::chrono::steady_clock::now();
         bool first = true;
-        while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        for (const WaitDeadline deadline; out.size() < count && !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
@@ -168,8 +168,10 @@ TEST(PRXOverTheApi, PRX4968InCompatibilityModeIsSwitchedAndFoundAgain)
 {
     NIVORA_SKIP_TIMING_UNDER_SANITIZER();
     PRXInstance s(23, "PRX4968");
-    // Detection waits for answers the compatibility mode does not give.
-    ASSERT_EQ(s.Open(38400, 3, false), 0) << ErrorText(s.Handle());
+    // Detection waits for answers the compatibility mode does not give: with
+    // the margin for the answers that do come (a simulator held up on a
+    // loaded machine) that costs one wait of the margin.
+    ASSERT_EQ(s.Open(38400, 3), 0) << ErrorText(s.Handle());
     const std::vector<std::string> sent = s.Sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], Hex("---R"));
@@ -192,6 +194,13 @@ TEST(PRXOverTheApi, PRX4566MovesThePortForItsDefaultsAndItsVideoMode)
     SetParameterDouble(s.Handle(), "CP_SleepBeforeSensorAnswer", 10.0);
     ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 1), 0) << ErrorText(s.Handle());
     ASSERT_EQ(s.Sim().PortRate(), 57600);
+    // The sensor restarts at 115200 Bd and answers then (400 ms later in its
+    // model); the driver moves its port at once and clears its buffers some
+    // 65 ms after the line. A loaded machine can hold the driver up longer
+    // than such a restart, and the clear then takes the answer: a restart of
+    // 2 s leaves that margin, and the answer is waited for long enough.
+    s.Sim().SetRestartAnswerMs(2000);
+    SetParameterDouble(s.Handle(), "CP_SensorAnswerTimeout", 5000.0);
     SetParameterDouble(s.Handle(), "CP_SleepBeforeSensorAnswer", 10.0);
     ASSERT_EQ(ExecSCmd(s.Handle(), "Set_Default"), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.Sim().PortRate(), 115200);

@@ -8,6 +8,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,9 @@ public:
             EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 0, 0), 0);
         }
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        // Every command waits as long again: the simulator may be slow to be
+        // scheduled.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
     ~Confocal()
@@ -170,8 +174,7 @@ public:
     {
         std::vector<int32_t> r(size_t(perFrame) * 512);
         std::vector<double> v(r.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
@@ -541,9 +544,9 @@ TEST(QNV894xOverTheApi, EthernetValuesAndAWrongFrameLength)
     const std::string warning =
         "Sensor frame length (12) does not match Nivora setup (8), but no header flags are available";
     s.Sim().SetEntry("stream", "framepad", "1");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    const WaitDeadline deadline;
     while ((Occurrences(s.Log(), warning) == 0 || Occurrences(s.Log(), layoutLine) <= before) &&
-           std::chrono::steady_clock::now() < deadline) {
+           !deadline.Passed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GE(Occurrences(s.Log(), warning), 1u);

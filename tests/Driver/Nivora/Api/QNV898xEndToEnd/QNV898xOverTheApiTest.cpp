@@ -7,6 +7,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ public:
             EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
         }
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        // Every command waits as long again: the simulator may be slow to be
+        // scheduled.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
     ~Confocal()
@@ -161,8 +165,7 @@ public:
     {
         std::vector<int32_t> r(size_t(perFrame) * 512);
         std::vector<double> v(r.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
@@ -500,8 +503,7 @@ TEST(QNV898xOverTheApi, EverythingSelectedSendsFramesOf122Values)
     std::vector<double> v(r.size());
     int64_t last = -1;
     int frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (frames < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+    for (const WaitDeadline deadline; frames < 200 && !deadline.Passed();) {
         int32_t read = 0;
         double stamp = 0.0;
         const int32_t got = TransferDataTS(s.Handle(), r.data(), v.data(), int32_t(r.size()), &read, &stamp);
@@ -616,8 +618,8 @@ TEST(QNV898xOverTheApi, WrongFrameLengthIsLoggedAndTheLayoutRebuilt)
     auto seen = [&]() {
         return count(warning) >= 1 && count("transmittedDataCnt= 2, selectedData[]= 0, 47") > before;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!seen() && std::chrono::steady_clock::now() < deadline) {
+    const WaitDeadline deadline;
+    while (!seen() && !deadline.Passed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GE(count(warning), 1u);

@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,10 @@ public:
         EXPECT_TRUE(m_Sim.StartPty());
         SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
         SetParameterInt(m_Handle, "IP_AutomaticMode", automaticMode);
+        // Generous answer times: the simulator may be slow to be scheduled,
+        // for the open and for every command after it.
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
         const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
         ClearAllParameters(m_Handle);
         return r;
@@ -203,11 +207,8 @@ TEST(QNV89x4OverTheApi, QNV8964SwitchesThePortWithTheSensorsBaudrate)
     ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
     ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 230400), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.LastSent(), "$BAU230400\r\n");
-    const auto start = std::chrono::steady_clock::now();
-    while (s.Sim().PortBaudrate() != 230400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(s.Sim().PortBaudrate(), 230400);
+    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 230400; }, kWaitLimitMs, 2))
+        << s.Sim().PortBaudrate();
     // The sensor still answers on the new rate.
     ASSERT_EQ(ExecSCmd(s.Handle(), "Get_Version"), 0) << ErrorText(s.Handle());
 

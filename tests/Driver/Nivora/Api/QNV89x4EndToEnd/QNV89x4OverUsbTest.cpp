@@ -211,10 +211,11 @@ TEST(QNV89x4OverUsb, WithoutConfiguredIdsTheDeviceIsNotPresent)
 {
     // A device whose ids no caller of this process has configured.
     UsbController c(12, "QNV8964", kProduct + 1);
-    SetParameterDouble(c.Handle(), "CP_SensorAnswerTimeout", 500.0);
     EXPECT_NE(OpenSensorWinUSB(c.Handle(), 0), 0);
     EXPECT_TRUE(c.Link().Commands().empty());
-    // Configured, it opens.
+    // Configured, it opens (in answer times the simulator keeps on a loaded
+    // machine: the failed open sent nothing).
+    SetParameterDouble(c.Handle(), "CP_SensorAnswerTimeout", 5000.0);
     SetParameterInt(c.Handle(), "IP_UsbVendorId", kVendor);
     SetParameterInt(c.Handle(), "IP_UsbProductId", kProduct + 1);
     EXPECT_EQ(OpenSensorWinUSB(c.Handle(), 0), 0) << ErrorText(c.Handle());

@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,10 @@ public:
         EXPECT_TRUE(m_Sim.StartPty());
         SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
         SetParameterInt(m_Handle, "IP_AutomaticMode", automaticMode);
-        // Generous answer times: the simulator may be slow to be scheduled.
+        // Generous answer times: the simulator may be slow to be scheduled,
+        // for the open and for every command after it.
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
         const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
         ClearAllParameters(m_Handle);
         return r;
@@ -123,14 +126,13 @@ public:
         return s.str();
     }
 
-    // The first count scaled values of whole frames (fewer when the time runs out).
+    // The first count scaled values of whole frames (fewer when the wait limit runs out).
     std::vector<double> Scaled(size_t count, std::vector<int32_t>* rawOut = nullptr)
     {
         std::vector<double> out;
         std::vector<int32_t> raw(240);
         std::vector<double> scaled(raw.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        for (const WaitDeadline deadline; out.size() < count && !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
@@ -481,11 +483,8 @@ TEST(QNVOverTheApi, QNV8916ChecksItsBaudrateAndMovesThePort)
 
     ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 115200), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.LastSent(), "$BAU115200\r\n");
-    const auto start = std::chrono::steady_clock::now();
-    while (s.Sim().PortBaudrate() != 115200 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(s.Sim().PortBaudrate(), 115200);
+    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 115200; }, kWaitLimitMs, 1))
+        << s.Sim().PortBaudrate();
 
     before = s.Sent().size();
     EXPECT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 230400), kWrongParameter);
@@ -530,13 +529,11 @@ TEST(QNVOverTheApi, QNV8916OverTcpUsesTwoConnections)
     SetParameterInt(s.Handle(), "IP_RemotePort", s.Sim().TcpPort());
     SetParameterInt(s.Handle(), "IP_DataPort", s.Sim().DataTcpPort());
     SetParameterDouble(s.Handle(), "CP_SensorAnswerTimeout", 3000.0);
+    SetParameterDouble(s.Handle(), "CP_BaseLevelTimeout", 10000.0);
     ASSERT_EQ(OpenSensorTCPIP(s.Handle(), "127.0.0.1"), 0) << ErrorText(s.Handle());
     ClearAllParameters(s.Handle());
     // The device takes the data connection on its own thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (s.Sim().DataConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil([&] { return s.Sim().DataConnectionCount() >= 1; }, kWaitLimitMs, 2);
     EXPECT_EQ(s.Sim().ConnectionCount(), 1);
     EXPECT_EQ(s.Sim().DataConnectionCount(), 1);
 

@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndRefusesAWideSetting)
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(raw.size());
     int32_t read = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (read == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    for (const WaitDeadline deadline; read == 0 && !deadline.Passed();) {
         double stamp = 0.0;
         ASSERT_EQ(TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
             << T66Error(handle);

@@ -6,6 +6,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,7 @@ protected:
         m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
         ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
         ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << T86Error(m_Handle);
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(m_Sim.DataPeer());
+        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
     }
 
     // The lines the simulator took since mark.
@@ -106,7 +104,8 @@ protected:
         return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
     }
 
-    // Frames of perFrame values until frames of them are read (bounded). A
+    // Frames of perFrame values until frames of them are read (up to the
+    // wait limit). A
     // warning (-26) fails the read unless its text holds expected, which
     // then passes at most twice.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
@@ -121,7 +120,7 @@ protected:
         std::vector<int32_t> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (!passes(a, warnings)) {
@@ -181,9 +180,14 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 1), 0);
-    // The simulated sensor restarts and answers 200 ms late; a loaded or
-    // instrumented run adds to that, so wait generously for the prompt.
-    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0), 0);
+    // The simulated sensor restarts and answers late (200 ms in its model).
+    // Behind a rate change the driver moves its port and clears what came
+    // at the old rate some 65 ms after the line; a loaded machine can hold
+    // its thread up longer than such a restart, and the clear then takes
+    // the answer. A restart of 2 s leaves that margin; the prompt is waited
+    // for generously.
+    m_Sim.SetEntry("pause", "SETDEFAULT", "2000");
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
     ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL NODEVICE\r\n");
@@ -193,7 +197,7 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
-    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
     ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL\r\n");
@@ -225,7 +229,7 @@ TEST_F(TBV8386OverTheApi, RS422FramesScaleAndErrorValues)
     m_Sim.SetEntry("value", "DA", "262079");  // error 7
     m_Sim.SetEntry("value", "DC", "262077");  // error 5: no text, no number
     bool seen = false;
-    for (int round = 0; round < 40 && !seen; ++round) {
+    for (const WaitDeadline deadline; !seen && !deadline.Passed();) {
         ASSERT_TRUE(ReadFrames(3, 1, raw, scaled));
         for (size_t i = 0; i + 2 < raw.size(); i += 3) {
             if (raw[i + 1] == 262079) {
@@ -293,7 +297,7 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A S2C");
     // The first header with them reports the changed selection.
     bool segments = false;
-    for (int i = 0; i < 100 && !segments; ++i) {
+    for (const WaitDeadline deadline; !segments && !deadline.Passed();) {
         ReadFrames(4, 1, raw, scaled, "OutputData has changed");
         ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
         segments = T86Kinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
@@ -323,7 +327,7 @@ TEST_F(TBV8386OverTheApi, VideoSignalsFromInterleavedPackets)
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t code = -1;
-        for (int i = 0; i < 400 && code != 0; ++i) {
+        for (const WaitDeadline deadline; code != 0 && !deadline.Passed();) {
             code = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
             if (code != 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -6,6 +6,8 @@
 // PROFINET request can go out then; the search still runs its steps).
 #include "Nivora.h"
 
+#include "Support/TestWait.h"
+
 #include "NetDiscoverySim.h"
 #include "Support/TestShell.h"
 
@@ -143,7 +145,8 @@ TEST(TBV8566FinderNetnsChild, TheSearchFindsTheSensor)
     ASSERT_EQ(SensorCommand(handle), 0) << T66NsError(handle);
     double progress = 0.0;
     int32_t found = 0;
-    for (int i = 0; i < 600 && progress < 100.0; ++i) {
+    // The search takes what its scan times take; the limit only ends a hung one.
+    for (const WaitDeadline deadline(60000); progress < 100.0 && !deadline.Passed();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FindSensorProgress");

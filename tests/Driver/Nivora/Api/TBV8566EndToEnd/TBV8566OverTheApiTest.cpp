@@ -6,6 +6,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -95,10 +96,7 @@ protected:
         ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
         ASSERT_EQ(SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort())), 0);
         ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << T66Error(m_Handle);
-        for (int i = 0; i < 400 && !m_Sim.DataPeer(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(m_Sim.DataPeer());
+        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
     }
 
     // The lines the simulator took since mark.
@@ -116,8 +114,8 @@ protected:
         return SentSince(mark);
     }
 
-    // Frames of perFrame values until frames of them are read (bounded);
-    // up to maxWarnings warnings (a selection change) are passed.
+    // Frames of perFrame values until frames of them are read (up to the
+    // wait limit); up to maxWarnings warnings (a selection change) are passed.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
                     int32_t maxWarnings = 2)
     {
@@ -126,7 +124,7 @@ protected:
         std::vector<int32_t> r(size_t(perFrame) * 256);
         std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (int i = 0; i < 800 && int32_t(raw.size()) < perFrame * frames; ++i) {
+        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
             int32_t avail = 0;
             const int32_t a = DataAvail(m_Handle, &avail);
             if (a != 0 && (a != -26 || ++warnings > maxWarnings)) {
@@ -419,12 +417,8 @@ TEST_F(TBV8566OverTheApi, AFrameLengthTheSetupDoesNotExpectIsLogged)
     m_Sim.SetEntry("stream", "framepad", "1");
     const char* kLine =
         "Sensor frame length (16) does not match Nivora setup (12), but no header flags are available";
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        seen = T66ReadFile(log).find(kLine) != std::string::npos;
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WaitUntil([&] { return T66ReadFile(log).find(kLine) != std::string::npos; },
+                                 kWaitLimitMs, 10));
     // The packets of the other length are dropped, not cut into frames.
     int32_t avail = 0;
     DataAvail(m_Handle, &avail);
@@ -480,11 +474,18 @@ TEST_F(TBV8566OverTheApi, Raw2DVideoOverBothLinks)
         if (tcp) {
             ASSERT_NO_FATAL_FAILURE(OpenTcp());
         } else {
+            // 12 KB of video a frame at 1000 frames a second: on the pty the
+            // simulator sends it as fast as the link takes it, and after a
+            // stall of its thread on a loaded machine it catches up in one
+            // burst, which buries the answers of the open. The stream
+            // begins once the sensor is open.
+            m_Sim.SetStreaming(false);
             ASSERT_NO_FATAL_FAILURE(OpenPty());
+            m_Sim.SetStreaming(true);
         }
         std::vector<char> pixels(16384);
         int32_t r = -1;
-        for (int i = 0; i < 400 && r != 0; ++i) {
+        for (const WaitDeadline deadline; r != 0 && !deadline.Passed();) {
             r = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
             if (r != 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ public:
         std::vector<double> out;
         std::vector<int32_t> raw(256);
         std::vector<double> scaled(raw.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        for (const WaitDeadline deadline; out.size() < count && !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             EXPECT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
@@ -86,9 +86,8 @@ public:
     std::vector<double> FrameAfterChange(const std::vector<uint32_t>& raw, double first)
     {
         m_Sim.SetFrameValues(raw);
-        const auto start = std::chrono::steady_clock::now();
         std::vector<double> seen;
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             const std::vector<double> more = Scaled(2);
             seen.insert(seen.end(), more.begin(), more.end());
             for (size_t i = 0; i + 1 < seen.size(); i += 2) {

@@ -7,6 +7,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,9 @@ public:
             EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
         }
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        // Every command waits as long again: the simulator may be slow to be
+        // scheduled.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
     ~MultiPeak()
@@ -151,8 +155,7 @@ public:
     {
         std::vector<int32_t> r(size_t(perFrame) * 512);
         std::vector<double> v(r.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
@@ -286,6 +289,12 @@ TEST(VQ_QNVOverTheApi, SetDefaultOfEverythingReturnsThePortTo115200)
     MultiPeak s(kQNV8904);
     ASSERT_EQ(s.OpenSerial(921600), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.Sim().PortBaudrate(), 921600);
+    // The simulated controller answers late (200 ms in its model). Behind
+    // the rate change the driver moves its port and clears what came at the
+    // old rate some 65 ms after the line; a loaded machine can hold its
+    // thread up longer than that, and the clear then takes the answer. An
+    // answer 2 s late leaves that margin.
+    s.Sim().SetEntry("hold", "SETDEFAULT", "2000");
     std::vector<std::string> sent;
     EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=0", &sent), 0) << ErrorText(s.Handle());
     ASSERT_FALSE(sent.empty());
