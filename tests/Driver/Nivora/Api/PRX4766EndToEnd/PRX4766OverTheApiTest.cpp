@@ -53,6 +53,9 @@ struct P47Model {
     int32_t type;
 };
 
+// The model's name in the test list, not the struct's bytes (a pointer).
+void PrintTo(const P47Model& m, std::ostream* os) { *os << m.name; }
+
 }  // namespace
 
 class PRX4766OverTheApi : public ::testing::TestWithParam<P47Model> {

@@ -42,6 +42,9 @@ struct OlderModel {
     int32_t baudrate;
 };
 
+// The model's name in the test list, not the struct's bytes (a pointer).
+void PrintTo(const OlderModel& m, std::ostream* os) { *os << m.model; }
+
 class OlderModelOverTheApi : public ::testing::TestWithParam<OlderModel> {
 protected:
     void SetUp() override
