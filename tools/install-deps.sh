@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build ccache pkg-config git
+build-essential cmake ninja-build ccache pkg-config git clang-format-14
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 libssl-dev zlib1g-dev nlohmann-json3-dev libfftw3-dev
 libusb-1.0-0-dev libftdi1-2 libpcap0.8

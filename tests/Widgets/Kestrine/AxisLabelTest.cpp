@@ -13,7 +13,6 @@
 
 #include <cmath>
 
-#ifdef KESTRINE_HAVE_TICK_ENGINE
 
 namespace {
 
@@ -152,4 +151,3 @@ TEST(AxisLabels, FreshPlotAxesShowTheirCanvas)
     EXPECT_DOUBLE_EQ(bottom->tickLabels().last().toDouble(), 10);
 }
 
-#endif

@@ -69,7 +69,6 @@ TEST(Axis, NewAxisDefaults)
     EXPECT_EQ(axis.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
-#ifdef KESTRINE_HAVE_TICK_ENGINE
 
 TEST(Axis, TicksFollowTheAxisLength)
 {
@@ -162,7 +161,6 @@ TEST(Axis, TimeAxisLabelsInLocalTime)
     EXPECT_TRUE(axis.tickPositions().isEmpty());
 }
 
-#endif // KESTRINE_HAVE_TICK_ENGINE
 
 TEST(Axis, SetMinKeepsTheMaximumWithTheOffset)
 {
@@ -238,7 +236,6 @@ TEST(AxisEdit, OnlyFloatingPointAndTimeAxesCanBeEdited)
     EXPECT_FALSE(axis.priv()->maxView->isVisible());
 }
 
-#ifdef KESTRINE_HAVE_TICK_ENGINE
 
 TEST(AxisEdit, BoxDecimalsFollowTheRangeEndLabel)
 {
@@ -251,7 +248,6 @@ TEST(AxisEdit, BoxDecimalsFollowTheRangeEndLabel)
     EXPECT_DOUBLE_EQ(axis.priv()->minSpinBox->value(), 0.125);
 }
 
-#endif // KESTRINE_HAVE_TICK_ENGINE
 
 TEST(AxisEdit, TypedEndsGoToThePlotOrToTheStandaloneAxis)
 {
