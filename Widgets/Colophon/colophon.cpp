@@ -149,8 +149,8 @@ void Colophon::showEvent(QShowEvent* event)
 
     if (QWidget* parent = parentWidget()) {
         // The dialog is a window: centre it on the parent in screen coordinates.
-        const QRect area = parent->isWindow() ? parent->geometry()
-                                              : QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        const QRect area =
+            parent->isWindow() ? parent->geometry() : QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
         const qreal ratio = picture.devicePixelRatio();
         const int width = int(picture.width() / ratio);
         const int height = int(picture.height() / ratio);
@@ -165,16 +165,16 @@ void Colophon::mouseReleaseEvent(QMouseEvent* event)
     reject();
 }
 
-#define COLOPHON_PROPERTY(Type, getter, setter, member) \
-    const Type& Colophon::getter() const               \
-    {                                                  \
-        Q_D(const Colophon);                           \
-        return d->member;                              \
-    }                                                  \
-    void Colophon::setter(const Type& value)           \
-    {                                                  \
-        Q_D(Colophon);                                 \
-        d->member = value;                             \
+#define COLOPHON_PROPERTY(Type, getter, setter, member)                                                                \
+    const Type& Colophon::getter() const                                                                               \
+    {                                                                                                                  \
+        Q_D(const Colophon);                                                                                           \
+        return d->member;                                                                                              \
+    }                                                                                                                  \
+    void Colophon::setter(const Type& value)                                                                           \
+    {                                                                                                                  \
+        Q_D(Colophon);                                                                                                 \
+        d->member = value;                                                                                             \
     }
 
 COLOPHON_PROPERTY(QPixmap, pixmap, setPixmap, pixmap)

@@ -30,12 +30,7 @@ class COLOPHON_EXPORT Colophon : public QDialog
 
 public:
     // Product pictures of splashImageUrl; other values give the generic picture.
-    enum ThicknessControlType
-    {
-        ThicknessControlGeneric = 0,
-        ThicknessControlInline = 1,
-        ThicknessControlLab = 2
-    };
+    enum ThicknessControlType { ThicknessControlGeneric = 0, ThicknessControlInline = 1, ThicknessControlLab = 2 };
     Q_ENUM(ThicknessControlType)
 
     explicit Colophon(QWidget* parent = nullptr);

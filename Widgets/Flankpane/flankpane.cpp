@@ -217,8 +217,8 @@ bool Flankpane::event(QEvent* event)
 
 void Flankpane::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool onTitle = d->pressedOnTitle && event->button() == Qt::LeftButton
-                         && event->pos().y() < titleBarHeight() && rect().contains(event->pos());
+    const bool onTitle = d->pressedOnTitle && event->button() == Qt::LeftButton && event->pos().y() < titleBarHeight()
+        && rect().contains(event->pos());
     d->pressedOnTitle = false;
     if (onTitle && d->collapsible) {
         setCollapsed(!d->collapsed);

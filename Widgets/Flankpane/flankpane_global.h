@@ -4,9 +4,9 @@
 #include <QtCore/qglobal.h>
 
 #if defined(FLANKPANE_LIBRARY)
-#  define FLANKPANE_EXPORT Q_DECL_EXPORT
+#define FLANKPANE_EXPORT Q_DECL_EXPORT
 #else
-#  define FLANKPANE_EXPORT Q_DECL_IMPORT
+#define FLANKPANE_EXPORT Q_DECL_IMPORT
 #endif
 
 #endif // FLANKPANE_GLOBAL_H

@@ -35,8 +35,14 @@ inline double RoundDecimals(double value, int decimals)
     return value < 0 ? -magnitude : magnitude;
 }
 // value / 10^exponent and value x 10^exponent, in factors that neither over- nor underflow.
-inline double ScaleDown10(double value, int exponent) { return ::ScaleDown10(value, exponent); }
-inline double ScaleUp10(double value, int exponent) { return ::ScaleUp10(value, exponent); }
+inline double ScaleDown10(double value, int exponent)
+{
+    return ::ScaleDown10(value, exponent);
+}
+inline double ScaleUp10(double value, int exponent)
+{
+    return ::ScaleUp10(value, exponent);
+}
 
 // Fixed notation, "." as decimal point, no suffix, no minimum width.
 inline void FormatFixed(double value, int decimals, Text& out)

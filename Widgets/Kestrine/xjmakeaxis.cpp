@@ -25,8 +25,8 @@ constexpr int kNumericRow = 1;
 
 struct StepEntry
 {
-    double step;                  // ms, or the mantissa in the numeric row
-    std::vector<int> parts;       // sub-tick candidates: parts of one interval, most first
+    double step;            // ms, or the mantissa in the numeric row
+    std::vector<int> parts; // sub-tick candidates: parts of one interval, most first
 };
 
 using Row = std::vector<StepEntry>;
@@ -38,24 +38,16 @@ const std::vector<Row>& stepTable()
 {
     static const std::vector<Row> table = [] {
         std::vector<Row> t(12);
-        t[0] = {{1 * kYear, {12, 6, 4, 2, 1}},
-                {10 * kYear, {10, 5, 2, 1}},
-                {100 * kYear, {10, 5, 2, 1}},
-                {1000 * kYear, {10, 5, 2, 1}},
-                {10000 * kYear, {10, 5, 2, 1}},
-                {100000 * kYear, {10, 5, 2, 1}}};
+        t[0] = {{1 * kYear, {12, 6, 4, 2, 1}}, {10 * kYear, {10, 5, 2, 1}},    {100 * kYear, {10, 5, 2, 1}},
+                {1000 * kYear, {10, 5, 2, 1}}, {10000 * kYear, {10, 5, 2, 1}}, {100000 * kYear, {10, 5, 2, 1}}};
         t[1] = {{0.1, {10, 5, 2, 1}}, {0.2, {4, 2, 1}}, {0.5, {5, 1}}};
         t[2] = {{1 * kHour, {12, 6, 4, 3, 2, 1}},
                 {3 * kHour, {6, 3, 1}},
                 {6 * kHour, {6, 3, 1}},
                 {12 * kHour, {12, 6, 3, 1}}};
         t[3] = {{1 * kHour, {12, 6, 4, 3, 2, 1}}, {3 * kHour, {6, 3, 1}}, {6 * kHour, {6, 3, 1}}};
-        t[4] = {{1 * kMinute, {6, 5, 4, 2, 1}},
-                {2 * kMinute, {4, 2, 1}},
-                {5 * kMinute, {5, 1}},
-                {10 * kMinute, {10, 5, 2, 1}},
-                {15 * kMinute, {15, 3, 1}},
-                {20 * kMinute, {20, 10, 4, 2, 1}},
+        t[4] = {{1 * kMinute, {6, 5, 4, 2, 1}},          {2 * kMinute, {4, 2, 1}},   {5 * kMinute, {5, 1}},
+                {10 * kMinute, {10, 5, 2, 1}},           {15 * kMinute, {15, 3, 1}}, {20 * kMinute, {20, 10, 4, 2, 1}},
                 {30 * kMinute, {30, 15, 10, 6, 3, 2, 1}}};
         t[5] = {{1 * kSecond, {10, 5, 2, 1}},
                 {2 * kSecond, {4, 2, 1}},
@@ -93,14 +85,9 @@ const std::vector<Row>& stepTable()
                 {500, kParts200}};
         t[8] = {{1 * kDay, {24, 12, 8, 4, 2, 1}}, {2 * kDay, {2, 1}}, {7 * kDay, {7, 1}}};
         t[9] = {{30 * kDay, {1}}, {90 * kDay, {3, 1}}, {180 * kDay, {6, 3, 1}}};
-        t[10] = {{1 * kDay, {24, 12, 8, 4, 2, 1}},
-                 {2 * kDay, {4, 2, 1}},
-                 {5 * kDay, {5, 1}},
-                 {10 * kDay, {10, 5, 2, 1}},
-                 {20 * kDay, {20, 10, 4, 2, 1}},
-                 {50 * kDay, {50, 25, 10, 5, 2, 1}},
-                 {100 * kDay, kParts100},
-                 {200 * kDay, kParts200}};
+        t[10] = {{1 * kDay, {24, 12, 8, 4, 2, 1}}, {2 * kDay, {4, 2, 1}},          {5 * kDay, {5, 1}},
+                 {10 * kDay, {10, 5, 2, 1}},       {20 * kDay, {20, 10, 4, 2, 1}}, {50 * kDay, {50, 25, 10, 5, 2, 1}},
+                 {100 * kDay, kParts100},          {200 * kDay, kParts200}};
         t[11] = {{1 * kWeek, {7, 1}},
                  {2 * kWeek, {2, 1}},
                  {5 * kWeek, {5, 1}},
@@ -123,7 +110,10 @@ const std::vector<int>* subTickParts(int unit, double step)
     return nullptr;
 }
 
-bool isWhole(double v) { return std::floor(v) == v; }
+bool isWhole(double v)
+{
+    return std::floor(v) == v;
+}
 
 // Offset of local time from UTC at a UTC instant, in ms (summer time included).
 double localOffsetMs(double utcMs)
@@ -276,10 +266,22 @@ void XJMakeAxis::AddTimeFormat(double maxSpan, const char* pattern)
     Invalidate();
 }
 
-int XJMakeAxis::GetTickCount() const { return m_tickCount; }
-const double* XJMakeAxis::GetTickPositions() const { return m_tickPositions.data(); }
-int XJMakeAxis::GetSubTickCount() const { return int(m_subTickPositions.size()); }
-const double* XJMakeAxis::GetSubTickPositions() const { return m_subTickPositions.data(); }
+int XJMakeAxis::GetTickCount() const
+{
+    return m_tickCount;
+}
+const double* XJMakeAxis::GetTickPositions() const
+{
+    return m_tickPositions.data();
+}
+int XJMakeAxis::GetSubTickCount() const
+{
+    return int(m_subTickPositions.size());
+}
+const double* XJMakeAxis::GetSubTickPositions() const
+{
+    return m_subTickPositions.data();
+}
 
 const char* XJMakeAxis::GetLabel(int index)
 {
@@ -490,8 +492,7 @@ bool XJMakeAxis::SetTick(int i, double value, int startDecimals)
         else if (high)
             accept = error >= -0.03 && error <= 0.01;
         else
-            accept = m_equalSpaced || m_axisLength <= 0 || m_minTickDistance <= 0
-                || (error >= -0.03 && error <= 0.03);
+            accept = m_equalSpaced || m_axisLength <= 0 || m_minTickDistance <= 0 || (error >= -0.03 && error <= 0.03);
         if (!accept)
             continue;
         m_tickValues[i] = rounded;
@@ -614,8 +615,8 @@ void XJMakeAxis::FormatLabels(bool checkEnds)
             const double lg = std::log10(std::fabs(v));
             e = m_scientificExponent ? int(std::floor(lg / 3) * 3) : int(std::floor(lg));
         }
-        const bool exponentForm = (m_labelFormat == Exponential && !m_equalExponent)
-            || (m_labelFormat == Compact && std::abs(e) >= 6);
+        const bool exponentForm =
+            (m_labelFormat == Exponential && !m_equalExponent) || (m_labelFormat == Compact && std::abs(e) >= 6);
         // Negative decimals (precision -1) still show the rounded value itself.
         if (!exponentForm) {
             XJAxisFoundation::FormatFixed(v, std::max(0, m_tickDecimals[i]), m_labels[i]);

@@ -18,8 +18,14 @@
 
 namespace {
 
-bool isTimeFormat(XJQtAxis::LabelFormat f) { return f == XJQtAxis::DateTime || f == XJQtAxis::TimePlusMs; }
-bool isEditableFormat(XJQtAxis::LabelFormat f) { return f == XJQtAxis::FloatingPoint || f == XJQtAxis::TimePlusMs; }
+bool isTimeFormat(XJQtAxis::LabelFormat f)
+{
+    return f == XJQtAxis::DateTime || f == XJQtAxis::TimePlusMs;
+}
+bool isEditableFormat(XJQtAxis::LabelFormat f)
+{
+    return f == XJQtAxis::FloatingPoint || f == XJQtAxis::TimePlusMs;
+}
 
 } // namespace
 
@@ -46,8 +52,8 @@ XJQtAxisPrivate::~XJQtAxisPrivate()
 void XJQtAxisPrivate::updateParameters()
 {
     const int format = labelFormat == XJQtAxis::TimePlusMs ? int(XJQtAxis::DateTime) : int(labelFormat);
-    makeAxis->setTickParameters(logarithmic, maxTicks, maxSubTicks, precision, equalSpaced, format,
-                                scientificExponent, equalExponent, showBoundLabels);
+    makeAxis->setTickParameters(logarithmic, maxTicks, maxSubTicks, precision, equalSpaced, format, scientificExponent,
+                                equalExponent, showBoundLabels);
     updatePositions(true, false);
 }
 
@@ -464,10 +470,22 @@ XJQtAxis::~XJQtAxis()
     d_ptr = nullptr;
 }
 
-double XJQtAxis::min() const { return d_func()->min; }
-double XJQtAxis::max() const { return d_func()->max; }
-void XJQtAxis::setMin(double min) { setMinMax(min, d_func()->max - d_func()->axisOffset); }
-void XJQtAxis::setMax(double max) { setMinMax(d_func()->min - d_func()->axisOffset, max); }
+double XJQtAxis::min() const
+{
+    return d_func()->min;
+}
+double XJQtAxis::max() const
+{
+    return d_func()->max;
+}
+void XJQtAxis::setMin(double min)
+{
+    setMinMax(min, d_func()->max - d_func()->axisOffset);
+}
+void XJQtAxis::setMax(double max)
+{
+    setMinMax(d_func()->min - d_func()->axisOffset, max);
+}
 
 void XJQtAxis::setMinMax(double min, double max)
 {
@@ -483,7 +501,10 @@ void XJQtAxis::setMinMax(double min, double max)
     update();
 }
 
-double XJQtAxis::unitFactor() const { return d_func()->unitFactor; }
+double XJQtAxis::unitFactor() const
+{
+    return d_func()->unitFactor;
+}
 void XJQtAxis::setUnitFactor(double factor)
 {
     Q_D(XJQtAxis);
@@ -493,7 +514,10 @@ void XJQtAxis::setUnitFactor(double factor)
     d->updatePositions(true, false);
 }
 
-bool XJQtAxis::drawingRangeLimited() const { return d_func()->drawingRangeLimited; }
+bool XJQtAxis::drawingRangeLimited() const
+{
+    return d_func()->drawingRangeLimited;
+}
 void XJQtAxis::setDrawingRangeLimited(bool limited)
 {
     Q_D(XJQtAxis);
@@ -503,14 +527,20 @@ void XJQtAxis::setDrawingRangeLimited(bool limited)
     d->updateDrawMinMax();
 }
 
-double XJQtAxis::drawMin() const { return d_func()->drawMin; }
+double XJQtAxis::drawMin() const
+{
+    return d_func()->drawMin;
+}
 void XJQtAxis::setDrawMin(double drawMin)
 {
     d_func()->drawMin = drawMin;
     d_func()->updateDrawMinMax();
 }
 
-double XJQtAxis::drawMax() const { return d_func()->drawMax; }
+double XJQtAxis::drawMax() const
+{
+    return d_func()->drawMax;
+}
 void XJQtAxis::setDrawMax(double drawMax)
 {
     d_func()->drawMax = drawMax;
@@ -525,7 +555,10 @@ void XJQtAxis::setDrawMinMax(double drawMin, double drawMax)
     d->updateDrawMinMax();
 }
 
-Qt::Edge XJQtAxis::position() const { return d_func()->position; }
+Qt::Edge XJQtAxis::position() const
+{
+    return d_func()->position;
+}
 void XJQtAxis::setPosition(Qt::Edge position)
 {
     Q_D(XJQtAxis);
@@ -540,7 +573,10 @@ void XJQtAxis::setPosition(Qt::Edge position)
     d->updatePositions(true, true);
 }
 
-int XJQtAxis::marginLow() const { return d_func()->marginLow; }
+int XJQtAxis::marginLow() const
+{
+    return d_func()->marginLow;
+}
 void XJQtAxis::setMarginLow(int margin)
 {
     Q_D(XJQtAxis);
@@ -553,7 +589,10 @@ void XJQtAxis::setMarginLow(int margin)
     d->updatePositions(true, false);
 }
 
-int XJQtAxis::marginHigh() const { return d_func()->marginHigh; }
+int XJQtAxis::marginHigh() const
+{
+    return d_func()->marginHigh;
+}
 void XJQtAxis::setMarginHigh(int margin)
 {
     Q_D(XJQtAxis);
@@ -565,7 +604,10 @@ void XJQtAxis::setMarginHigh(int margin)
     d->updatePositions(true, false);
 }
 
-QString XJQtAxis::axisLabel() const { return d_func()->axisLabel; }
+QString XJQtAxis::axisLabel() const
+{
+    return d_func()->axisLabel;
+}
 void XJQtAxis::setAxisLabel(const QString& label)
 {
     Q_D(XJQtAxis);
@@ -576,17 +618,23 @@ void XJQtAxis::setAxisLabel(const QString& label)
     d->updatePositions(true, false);
 }
 
-QColor XJQtAxis::labelColor() const { return d_func()->labelColor; }
+QColor XJQtAxis::labelColor() const
+{
+    return d_func()->labelColor;
+}
 
-#define XJQTAXIS_PARAMETER(Type, getter, setter, member)                                                     \
-    Type XJQtAxis::getter() const { return d_func()->member; }                                               \
-    void XJQtAxis::setter(Type value)                                                                        \
-    {                                                                                                        \
-        Q_D(XJQtAxis);                                                                                       \
-        if (d->member == value)                                                                              \
-            return;                                                                                          \
-        d->member = value;                                                                                   \
-        d->updateParameters();                                                                               \
+#define XJQTAXIS_PARAMETER(Type, getter, setter, member)                                                               \
+    Type XJQtAxis::getter() const                                                                                      \
+    {                                                                                                                  \
+        return d_func()->member;                                                                                       \
+    }                                                                                                                  \
+    void XJQtAxis::setter(Type value)                                                                                  \
+    {                                                                                                                  \
+        Q_D(XJQtAxis);                                                                                                 \
+        if (d->member == value)                                                                                        \
+            return;                                                                                                    \
+        d->member = value;                                                                                             \
+        d->updateParameters();                                                                                         \
     }
 
 XJQTAXIS_PARAMETER(int, maxTicks, setMaxTicks, maxTicks)
@@ -597,7 +645,10 @@ XJQTAXIS_PARAMETER(bool, scientificExponent, setScientificExponent, scientificEx
 XJQTAXIS_PARAMETER(bool, equalExponent, setEqualExponent, equalExponent)
 #undef XJQTAXIS_PARAMETER
 
-bool XJQtAxis::logarithmic() const { return d_func()->logarithmic; }
+bool XJQtAxis::logarithmic() const
+{
+    return d_func()->logarithmic;
+}
 void XJQtAxis::setLogarithmic(bool logarithmic)
 {
     Q_D(XJQtAxis);
@@ -609,7 +660,10 @@ void XJQtAxis::setLogarithmic(bool logarithmic)
     emit axisLogarithmic(d->isVertical() ? XJQtPlot::Axis_Y : XJQtPlot::Axis_X, d->cosy, logarithmic);
 }
 
-double XJQtAxis::tickDistance() const { return d_func()->tickDistance; }
+double XJQtAxis::tickDistance() const
+{
+    return d_func()->tickDistance;
+}
 void XJQtAxis::setTickDistance(double distance)
 {
     Q_D(XJQtAxis);
@@ -620,7 +674,10 @@ void XJQtAxis::setTickDistance(double distance)
     d->updatePositions(true, false);
 }
 
-double XJQtAxis::subTickDistance() const { return d_func()->subTickDistance; }
+double XJQtAxis::subTickDistance() const
+{
+    return d_func()->subTickDistance;
+}
 void XJQtAxis::setSubTickDistance(double distance)
 {
     Q_D(XJQtAxis);
@@ -631,7 +688,10 @@ void XJQtAxis::setSubTickDistance(double distance)
     d->updatePositions(true, false);
 }
 
-int XJQtAxis::precision() const { return d_func()->precision; }
+int XJQtAxis::precision() const
+{
+    return d_func()->precision;
+}
 void XJQtAxis::setPrecision(int precision)
 {
     Q_D(XJQtAxis);
@@ -643,7 +703,10 @@ void XJQtAxis::setPrecision(int precision)
     d->updateParameters();
 }
 
-bool XJQtAxis::increasedPrecisionAllowed() const { return d_func()->allowIncreasedPrecision; }
+bool XJQtAxis::increasedPrecisionAllowed() const
+{
+    return d_func()->allowIncreasedPrecision;
+}
 void XJQtAxis::setAllowIncreasedPrecision(bool allow)
 {
     Q_D(XJQtAxis);
@@ -657,7 +720,10 @@ void XJQtAxis::setAllowIncreasedPrecision(bool allow)
     d->updatePositions(true, false);
 }
 
-int XJQtAxis::tickSize() const { return d_func()->tickSize; }
+int XJQtAxis::tickSize() const
+{
+    return d_func()->tickSize;
+}
 void XJQtAxis::setTickSize(int size)
 {
     Q_D(XJQtAxis);
@@ -667,7 +733,10 @@ void XJQtAxis::setTickSize(int size)
     d->updatePositions(true, false);
 }
 
-int XJQtAxis::subTickSize() const { return d_func()->subTickSize; }
+int XJQtAxis::subTickSize() const
+{
+    return d_func()->subTickSize;
+}
 void XJQtAxis::setSubTickSize(int size)
 {
     Q_D(XJQtAxis);
@@ -677,10 +746,19 @@ void XJQtAxis::setSubTickSize(int size)
     d->updatePositions(true, false);
 }
 
-int XJQtAxis::minMarginLow() const { return d_func()->minMarginLow; }
-int XJQtAxis::minMarginHigh() const { return d_func()->minMarginHigh; }
+int XJQtAxis::minMarginLow() const
+{
+    return d_func()->minMarginLow;
+}
+int XJQtAxis::minMarginHigh() const
+{
+    return d_func()->minMarginHigh;
+}
 
-bool XJQtAxis::inverted() const { return d_func()->inverted; }
+bool XJQtAxis::inverted() const
+{
+    return d_func()->inverted;
+}
 void XJQtAxis::setInverted(bool inverted)
 {
     Q_D(XJQtAxis);
@@ -691,7 +769,10 @@ void XJQtAxis::setInverted(bool inverted)
     emit axisInverted(d->isVertical() ? XJQtPlot::Axis_Y : XJQtPlot::Axis_X, d->cosy, inverted);
 }
 
-double XJQtAxis::axisOffset() const { return d_func()->axisOffset; }
+double XJQtAxis::axisOffset() const
+{
+    return d_func()->axisOffset;
+}
 void XJQtAxis::setAxisOffset(double offset)
 {
     Q_D(XJQtAxis);
@@ -699,7 +780,10 @@ void XJQtAxis::setAxisOffset(double offset)
     d->updatePositions(false, false);
 }
 
-QFont XJQtAxis::axisLabelFont() const { return d_func()->axisLabelFont; }
+QFont XJQtAxis::axisLabelFont() const
+{
+    return d_func()->axisLabelFont;
+}
 void XJQtAxis::setAxisLabelFont(const QFont& font)
 {
     Q_D(XJQtAxis);
@@ -710,10 +794,19 @@ void XJQtAxis::setAxisLabelFont(const QFont& font)
     d->updatePositions(true, false);
 }
 
-XJQtPlot::CoordinateSystem XJQtAxis::cosy() const { return d_func()->cosy; }
-void XJQtAxis::setCosy(XJQtPlot::CoordinateSystem cosy) { d_func()->cosy = cosy; }
+XJQtPlot::CoordinateSystem XJQtAxis::cosy() const
+{
+    return d_func()->cosy;
+}
+void XJQtAxis::setCosy(XJQtPlot::CoordinateSystem cosy)
+{
+    d_func()->cosy = cosy;
+}
 
-bool XJQtAxis::verticalYLabel() const { return d_func()->verticalYLabel; }
+bool XJQtAxis::verticalYLabel() const
+{
+    return d_func()->verticalYLabel;
+}
 void XJQtAxis::setVerticalYLabel(bool vertical)
 {
     Q_D(XJQtAxis);
@@ -723,7 +816,10 @@ void XJQtAxis::setVerticalYLabel(bool vertical)
     d->updatePositions(true, false);
 }
 
-bool XJQtAxis::verticalXTickTexts() const { return d_func()->verticalXTickTexts; }
+bool XJQtAxis::verticalXTickTexts() const
+{
+    return d_func()->verticalXTickTexts;
+}
 void XJQtAxis::setVerticalXTickTexts(bool vertical)
 {
     Q_D(XJQtAxis);
@@ -734,7 +830,10 @@ void XJQtAxis::setVerticalXTickTexts(bool vertical)
     setMinMaxEditable(d->minMaxEditable);
 }
 
-XJQtAxis::LabelFormat XJQtAxis::labelFormat() const { return d_func()->labelFormat; }
+XJQtAxis::LabelFormat XJQtAxis::labelFormat() const
+{
+    return d_func()->labelFormat;
+}
 void XJQtAxis::setLabelFormat(LabelFormat format)
 {
     Q_D(XJQtAxis);
@@ -748,7 +847,10 @@ void XJQtAxis::setLabelFormat(LabelFormat format)
     d->updateParameters();
 }
 
-QString XJQtAxis::timeFormat() const { return d_func()->timeFormat; }
+QString XJQtAxis::timeFormat() const
+{
+    return d_func()->timeFormat;
+}
 void XJQtAxis::setTimeFormat(const QString& format)
 {
     Q_D(XJQtAxis);
@@ -759,10 +861,22 @@ void XJQtAxis::setTimeFormat(const QString& format)
     d->updateParameters();
 }
 
-bool XJQtAxis::drawAxisLine() const { return d_func()->drawAxisLine; }
-void XJQtAxis::setDrawAxisLine(bool draw) { d_func()->drawAxisLine = draw; }
-bool XJQtAxis::useForGrid() const { return d_func()->useForGrid; }
-void XJQtAxis::setUseForGrid(bool use) { d_func()->useForGrid = use; }
+bool XJQtAxis::drawAxisLine() const
+{
+    return d_func()->drawAxisLine;
+}
+void XJQtAxis::setDrawAxisLine(bool draw)
+{
+    d_func()->drawAxisLine = draw;
+}
+bool XJQtAxis::useForGrid() const
+{
+    return d_func()->useForGrid;
+}
+void XJQtAxis::setUseForGrid(bool use)
+{
+    d_func()->useForGrid = use;
+}
 
 void XJQtAxis::onCanvasChanged(const QRectF& canvas, XJQtPlot::CoordinateSystem cosy)
 {
@@ -775,26 +889,53 @@ void XJQtAxis::onCanvasChanged(const QRectF& canvas, XJQtPlot::CoordinateSystem 
         setMinMax(canvas.left(), canvas.right());
 }
 
-void XJQtAxis::updateAxis() { d_func()->updateAxis(); }
-QVector<double> XJQtAxis::tickPositions() const { return d_func()->tickPixels; }
-QVector<double> XJQtAxis::subTickPositions() const { return d_func()->subTickPixels; }
-QStringList XJQtAxis::tickLabels() const { return d_func()->labels; }
-QVector<QRectF> XJQtAxis::tickLabelRects() const { return d_func()->labelRects(); }
+void XJQtAxis::updateAxis()
+{
+    d_func()->updateAxis();
+}
+QVector<double> XJQtAxis::tickPositions() const
+{
+    return d_func()->tickPixels;
+}
+QVector<double> XJQtAxis::subTickPositions() const
+{
+    return d_func()->subTickPixels;
+}
+QStringList XJQtAxis::tickLabels() const
+{
+    return d_func()->labels;
+}
+QVector<QRectF> XJQtAxis::tickLabelRects() const
+{
+    return d_func()->labelRects();
+}
 
 bool XJQtAxis::isStandalone() const
 {
     return !parent() || qstrcmp(parent()->metaObject()->className(), "XJQtPlot") != 0;
 }
 
-bool XJQtAxis::isLabelFormatNonDateTime() const { return !isTimeFormat(d_func()->labelFormat); }
-bool XJQtAxis::isLabelFormatFloatingPointOrTimePlusMs() const { return isEditableFormat(d_func()->labelFormat); }
+bool XJQtAxis::isLabelFormatNonDateTime() const
+{
+    return !isTimeFormat(d_func()->labelFormat);
+}
+bool XJQtAxis::isLabelFormatFloatingPointOrTimePlusMs() const
+{
+    return isEditableFormat(d_func()->labelFormat);
+}
 bool XJQtAxis::minMaxEditablePropertyDesignable() const
 {
     return !d_func()->drawingRangeLimited && isEditableFormat(d_func()->labelFormat);
 }
-bool XJQtAxis::minMaxNonEditable() const { return !d_func()->minMaxEditable; }
+bool XJQtAxis::minMaxNonEditable() const
+{
+    return !d_func()->minMaxEditable;
+}
 
-QSize XJQtAxis::minimumSizeHint() const { return d_func()->minimumSize; }
+QSize XJQtAxis::minimumSizeHint() const
+{
+    return d_func()->minimumSize;
+}
 
 void XJQtAxis::paintEvent(QPaintEvent*)
 {
@@ -815,8 +956,14 @@ void XJQtAxis::onShowHide(QEvent* event)
         emit requestUpdate();
 }
 
-void XJQtAxis::showEvent(QShowEvent* event) { onShowHide(event); }
-void XJQtAxis::hideEvent(QHideEvent* event) { onShowHide(event); }
+void XJQtAxis::showEvent(QShowEvent* event)
+{
+    onShowHide(event);
+}
+void XJQtAxis::hideEvent(QHideEvent* event)
+{
+    onShowHide(event);
+}
 
 void XJQtAxis::changeEvent(QEvent* event)
 {
@@ -824,10 +971,9 @@ void XJQtAxis::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange && d) {
         bool changed = false;
-        for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(d->minSpinBox),
-                                      static_cast<QAbstractSpinBox*>(d->maxSpinBox),
-                                      static_cast<QAbstractSpinBox*>(d->minTimeEdit),
-                                      static_cast<QAbstractSpinBox*>(d->maxTimeEdit)})
+        for (QAbstractSpinBox* box :
+             {static_cast<QAbstractSpinBox*>(d->minSpinBox), static_cast<QAbstractSpinBox*>(d->maxSpinBox),
+              static_cast<QAbstractSpinBox*>(d->minTimeEdit), static_cast<QAbstractSpinBox*>(d->maxTimeEdit)})
             changed = d->setFontForMinMaxSpinBox(box, font()) || changed;
         if (changed)
             d->updatePositions(true, false);

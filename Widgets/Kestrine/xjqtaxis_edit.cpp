@@ -106,10 +106,9 @@ void XJQtAxisPrivate::updateSpinBoxAlignment()
         break;
     }
     a |= Qt::AlignVCenter;
-    for (QAbstractSpinBox* editor : {static_cast<QAbstractSpinBox*>(minSpinBox),
-                                     static_cast<QAbstractSpinBox*>(maxSpinBox),
-                                     static_cast<QAbstractSpinBox*>(minTimeEdit),
-                                     static_cast<QAbstractSpinBox*>(maxTimeEdit)})
+    for (QAbstractSpinBox* editor :
+         {static_cast<QAbstractSpinBox*>(minSpinBox), static_cast<QAbstractSpinBox*>(maxSpinBox),
+          static_cast<QAbstractSpinBox*>(minTimeEdit), static_cast<QAbstractSpinBox*>(maxTimeEdit)})
         editor->setAlignment(a);
 }
 
@@ -298,7 +297,10 @@ void XJQtAxisPrivate::setEditProxiesState()
 // ---------------------------------------------------------------------------
 // XJQtAxis
 
-bool XJQtAxis::minMaxEditable() const { return d_func()->minMaxEditable; }
+bool XJQtAxis::minMaxEditable() const
+{
+    return d_func()->minMaxEditable;
+}
 
 void XJQtAxis::setMinMaxEditable(bool editable)
 {
@@ -328,10 +330,9 @@ void XJQtAxis::setLabelColor(const QColor& color)
         return;
     d->labelColor = color;
     d->editorColorSet = true;
-    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(d->minTimeEdit),
-                                  static_cast<QAbstractSpinBox*>(d->maxTimeEdit),
-                                  static_cast<QAbstractSpinBox*>(d->minSpinBox),
-                                  static_cast<QAbstractSpinBox*>(d->maxSpinBox)})
+    for (QAbstractSpinBox* box :
+         {static_cast<QAbstractSpinBox*>(d->minTimeEdit), static_cast<QAbstractSpinBox*>(d->maxTimeEdit),
+          static_cast<QAbstractSpinBox*>(d->minSpinBox), static_cast<QAbstractSpinBox*>(d->maxSpinBox)})
         d->applyEditorStyle(box);
     update();
 }

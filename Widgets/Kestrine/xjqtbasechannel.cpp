@@ -1,8 +1,8 @@
 #include "xjqtbasechannel.h"
 #include "xjqtbasechannel_p.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <climits>
 #include <cmath>
@@ -59,15 +59,24 @@ XJQtBaseChannel::~XJQtBaseChannel()
     delete d_ptr;
 }
 
-QString XJQtBaseChannel::name() const { return d_func()->name; }
-void XJQtBaseChannel::setName(const QString& name) { d_func()->name = name; }
-QRectF XJQtBaseChannel::canvas() const { return d_func()->canvas; }
+QString XJQtBaseChannel::name() const
+{
+    return d_func()->name;
+}
+void XJQtBaseChannel::setName(const QString& name)
+{
+    d_func()->name = name;
+}
+QRectF XJQtBaseChannel::canvas() const
+{
+    return d_func()->canvas;
+}
 
 void XJQtBaseChannel::setCanvas(const QRectF& canvas)
 {
     Q_D(XJQtBaseChannel);
-    if (canvas.left() == d->canvas.left() && canvas.width() == d->canvas.width()
-        && canvas.top() == d->canvas.top() && canvas.height() == d->canvas.height())
+    if (canvas.left() == d->canvas.left() && canvas.width() == d->canvas.width() && canvas.top() == d->canvas.top()
+        && canvas.height() == d->canvas.height())
         return;
     d->canvas = canvas;
     updateTransform();
@@ -79,8 +88,14 @@ XJQtPlot::CoordinateSystem XJQtBaseChannel::cosy(XJQtPlot::PlotAxis axis) const
     return axis == XJQtPlot::Axis_X ? d_func()->cosyX : d_func()->cosyY;
 }
 
-XJQtPlot::CoordinateSystem XJQtBaseChannel::cosyX() const { return d_func()->cosyX; }
-XJQtPlot::CoordinateSystem XJQtBaseChannel::cosyY() const { return d_func()->cosyY; }
+XJQtPlot::CoordinateSystem XJQtBaseChannel::cosyX() const
+{
+    return d_func()->cosyX;
+}
+XJQtPlot::CoordinateSystem XJQtBaseChannel::cosyY() const
+{
+    return d_func()->cosyY;
+}
 
 void XJQtBaseChannel::setCosyX(XJQtPlot::CoordinateSystem cosy)
 {
@@ -100,7 +115,10 @@ void XJQtBaseChannel::setCosyY(XJQtPlot::CoordinateSystem cosy)
     emit cosyYChanged(cosy);
 }
 
-Qt::PenStyle XJQtBaseChannel::lineStyle() const { return d_func()->lineStyle; }
+Qt::PenStyle XJQtBaseChannel::lineStyle() const
+{
+    return d_func()->lineStyle;
+}
 void XJQtBaseChannel::setLineStyle(Qt::PenStyle style)
 {
     Q_D(XJQtBaseChannel);
@@ -110,7 +128,10 @@ void XJQtBaseChannel::setLineStyle(Qt::PenStyle style)
     update();
 }
 
-XJQtBaseChannel::PointStyle XJQtBaseChannel::pointStyle() const { return d_func()->pointStyle; }
+XJQtBaseChannel::PointStyle XJQtBaseChannel::pointStyle() const
+{
+    return d_func()->pointStyle;
+}
 void XJQtBaseChannel::setPointStyle(PointStyle style)
 {
     Q_D(XJQtBaseChannel);
@@ -120,7 +141,10 @@ void XJQtBaseChannel::setPointStyle(PointStyle style)
     update();
 }
 
-int XJQtBaseChannel::lineWidth() const { return d_func()->lineWidth; }
+int XJQtBaseChannel::lineWidth() const
+{
+    return d_func()->lineWidth;
+}
 void XJQtBaseChannel::setLineWidth(int width)
 {
     Q_D(XJQtBaseChannel);
@@ -130,10 +154,19 @@ void XJQtBaseChannel::setLineWidth(int width)
     update();
 }
 
-int XJQtBaseChannel::pointSize() const { return d_func()->pointSize; }
-void XJQtBaseChannel::setPointSize(int size) { d_func()->pointSize = size; }
+int XJQtBaseChannel::pointSize() const
+{
+    return d_func()->pointSize;
+}
+void XJQtBaseChannel::setPointSize(int size)
+{
+    d_func()->pointSize = size;
+}
 
-QColor XJQtBaseChannel::pointColor() const { return d_func()->pointColor; }
+QColor XJQtBaseChannel::pointColor() const
+{
+    return d_func()->pointColor;
+}
 void XJQtBaseChannel::setPointColor(QColor color)
 {
     Q_D(XJQtBaseChannel);
@@ -143,7 +176,10 @@ void XJQtBaseChannel::setPointColor(QColor color)
     update();
 }
 
-QColor XJQtBaseChannel::lineColor() const { return d_func()->lineColor; }
+QColor XJQtBaseChannel::lineColor() const
+{
+    return d_func()->lineColor;
+}
 void XJQtBaseChannel::setLineColor(const QColor& color)
 {
     Q_D(XJQtBaseChannel);
@@ -153,7 +189,10 @@ void XJQtBaseChannel::setLineColor(const QColor& color)
     update();
 }
 
-QColor XJQtBaseChannel::fillColor() const { return d_func()->fillColor; }
+QColor XJQtBaseChannel::fillColor() const
+{
+    return d_func()->fillColor;
+}
 void XJQtBaseChannel::setFillColor(const QColor& color)
 {
     Q_D(XJQtBaseChannel);
@@ -163,7 +202,10 @@ void XJQtBaseChannel::setFillColor(const QColor& color)
     update();
 }
 
-Qt::BrushStyle XJQtBaseChannel::fillStyle() const { return d_func()->fillStyle; }
+Qt::BrushStyle XJQtBaseChannel::fillStyle() const
+{
+    return d_func()->fillStyle;
+}
 void XJQtBaseChannel::setFillStyle(Qt::BrushStyle style)
 {
     Q_D(XJQtBaseChannel);
@@ -173,7 +215,10 @@ void XJQtBaseChannel::setFillStyle(Qt::BrushStyle style)
     update();
 }
 
-bool XJQtBaseChannel::antialiasing() const { return d_func()->antialiasing; }
+bool XJQtBaseChannel::antialiasing() const
+{
+    return d_func()->antialiasing;
+}
 void XJQtBaseChannel::setAntialiasing(bool antialiasing)
 {
     Q_D(XJQtBaseChannel);
@@ -184,7 +229,10 @@ void XJQtBaseChannel::setAntialiasing(bool antialiasing)
     update();
 }
 
-bool XJQtBaseChannel::useForScaling() const { return d_func()->useForScaling; }
+bool XJQtBaseChannel::useForScaling() const
+{
+    return d_func()->useForScaling;
+}
 void XJQtBaseChannel::setUseForScaling(bool use)
 {
     d_func()->useForScaling = use;
@@ -192,7 +240,10 @@ void XJQtBaseChannel::setUseForScaling(bool use)
     emit boundingRectChanged(boundingRect());
 }
 
-bool XJQtBaseChannel::showInLegend() const { return d_func()->showInLegend; }
+bool XJQtBaseChannel::showInLegend() const
+{
+    return d_func()->showInLegend;
+}
 void XJQtBaseChannel::setShowInLegend(bool show)
 {
     Q_D(XJQtBaseChannel);
@@ -202,7 +253,10 @@ void XJQtBaseChannel::setShowInLegend(bool show)
     emit showInLegendChanged(show);
 }
 
-bool XJQtBaseChannel::isSelectedForDisplay() const { return d_func()->selectedForDisplay; }
+bool XJQtBaseChannel::isSelectedForDisplay() const
+{
+    return d_func()->selectedForDisplay;
+}
 
 void XJQtBaseChannel::setVisible(bool visible)
 {
@@ -298,8 +352,8 @@ void XJQtBaseChannel::updateTransform()
     const double dx = -((d->axisXInverted ? c.right() : c.left()) * sx);
     const double dy = -((d->axisYInverted ? c.top() : c.bottom()) * sy);
     // A canvas without extent has no finite scale: keep the last usable mapping.
-    if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(dx) && std::isfinite(dy)
-        && c.width() != 0 && c.height() != 0)
+    if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(dx) && std::isfinite(dy) && c.width() != 0
+        && c.height() != 0)
         d->transform = QTransform(sx, 0, 0, 0, sy, 0, dx, dy, 1);
     update();
 }
@@ -367,5 +421,11 @@ void XJQtBaseChannel::onGeometryChanged()
     emit dataChanged(d->cosyX, d->cosyY);
 }
 
-void XJQtBaseChannel::moveEvent(QMoveEvent*) { onGeometryChanged(); }
-void XJQtBaseChannel::resizeEvent(QResizeEvent*) { onGeometryChanged(); }
+void XJQtBaseChannel::moveEvent(QMoveEvent*)
+{
+    onGeometryChanged();
+}
+void XJQtBaseChannel::resizeEvent(QResizeEvent*)
+{
+    onGeometryChanged();
+}

@@ -51,11 +51,11 @@ struct PixelColumn
     int column;
     QPointF first;
     QPointF last;
-    double top;     // smallest pixel y of the extremes
-    double bottom;  // largest pixel y of the extremes
-    QPointF early;  // the extreme met first in the data
-    QPointF late;   // the other one
-    double travel;  // pixels the line runs up and down inside the column
+    double top;    // smallest pixel y of the extremes
+    double bottom; // largest pixel y of the extremes
+    QPointF early; // the extreme met first in the data
+    QPointF late;  // the other one
+    double travel; // pixels the line runs up and down inside the column
 };
 
 // The pixel columns of data[first..last].
@@ -349,8 +349,12 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
             }
             lo = _mm_min_pd(blockLo, lo);
             hi = _mm_max_pd(blockHi, hi);
-            blocks[b] = Block{q[0], _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
-                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)), -1, -1, -1};
+            blocks[b] = Block{q[0],
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
+                              _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
+                              -1,
+                              -1,
+                              -1};
         }
         ascending = (_mm_movemask_pd(rising) & 1) != 0;
         finiteY = (_mm_movemask_pd(ordered) & 2) != 0;
@@ -458,9 +462,18 @@ XJQtBufferedChannel::XJQtBufferedChannel(XJQtBufferedChannelPrivate& dd, QWidget
 
 XJQtBufferedChannel::~XJQtBufferedChannel() = default;
 
-QRectF XJQtBufferedChannel::boundingRect() const { return d_func()->boundingRect; }
-int XJQtBufferedChannel::channelNr() const { return d_func()->channelNr; }
-const QVector<QPointF>& XJQtBufferedChannel::data() const { return d_func()->data; }
+QRectF XJQtBufferedChannel::boundingRect() const
+{
+    return d_func()->boundingRect;
+}
+int XJQtBufferedChannel::channelNr() const
+{
+    return d_func()->channelNr;
+}
+const QVector<QPointF>& XJQtBufferedChannel::data() const
+{
+    return d_func()->data;
+}
 
 void XJQtBufferedChannel::setChannelNr(int channelNr)
 {
@@ -607,16 +620,17 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         // needs a painter that moves by whole device pixels; antialiased, wide and dashed lines
         // as the thinned polyline. Both need pixel columns that are device pixel columns.
         const QTransform& w = painter.worldTransform();
-        const bool deviceColumns = w.type() <= QTransform::TxTranslate && painter.device()
-            && painter.device()->devicePixelRatioF() == 1.0;
+        const bool deviceColumns =
+            w.type() <= QTransform::TxTranslate && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
         const bool wholePixels = w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
-        const bool plainLine = deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1
-            && !d->antialiasing && wholePixels;
+        const bool plainLine =
+            deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing && wholePixels;
         // Qt strokes lines into a rectangular clip far sooner than without one (the
         // antialiased line at about twice the speed); the device's own rectangle changes
         // no pixel.
         if (deviceColumns && wholePixels && !painter.hasClipping())
-            painter.setClipRect(QRect(-int(w.dx()), -int(w.dy()), painter.device()->width(), painter.device()->height()));
+            painter.setClipRect(
+                QRect(-int(w.dx()), -int(w.dy()), painter.device()->width(), painter.device()->height()));
         if (deviceColumns && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
             // a few pixels outside, wide pens' ends included.

@@ -15,7 +15,10 @@ XJQtMakeAxis::~XJQtMakeAxis()
     delete m_engine;
 }
 
-XJMakeAxis* XJQtMakeAxis::engine() const { return m_engine; }
+XJMakeAxis* XJQtMakeAxis::engine() const
+{
+    return m_engine;
+}
 
 void XJQtMakeAxis::setSuppressCrowdedLabels(bool suppress)
 {
@@ -27,9 +30,8 @@ double XJQtMakeAxis::tickValue(int index) const
     return m_engine->GetTickValue(index);
 }
 
-void XJQtMakeAxis::setTickParameters(bool logarithmic, int maxTicks, int maxSubTicks, int precision,
-                                     bool equalSpaced, int labelFormat, bool scientificExponent, bool equalExponent,
-                                     bool showBoundLabels)
+void XJQtMakeAxis::setTickParameters(bool logarithmic, int maxTicks, int maxSubTicks, int precision, bool equalSpaced,
+                                     int labelFormat, bool scientificExponent, bool equalExponent, bool showBoundLabels)
 {
     m_dateTimeRange = labelFormat == DateTime;
     m_engine->SetTickParameters(logarithmic, maxTicks, maxSubTicks, precision, equalSpaced, labelFormat,

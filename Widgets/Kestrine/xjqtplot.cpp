@@ -55,8 +55,14 @@ void ToolTipWidget::setText(const QString& text)
     adjustSize();
 }
 
-QString ToolTipWidget::text() const { return m_label->text(); }
-QLabel* ToolTipWidget::label() const { return m_label; }
+QString ToolTipWidget::text() const
+{
+    return m_label->text();
+}
+QLabel* ToolTipWidget::label() const
+{
+    return m_label;
+}
 
 // ---------------------------------------------------------------------------
 // XJQtPlotPrivate
@@ -76,10 +82,8 @@ XJQtPlotPrivate::~XJQtPlotPrivate() = default;
 QHash<XJQtPlot::Interaction, QCursor> XJQtPlotPrivate::defaultCursors()
 {
     static const QHash<XJQtPlot::Interaction, QCursor> table = {
-        {XJQtPlot::NoInteraction, QCursor(Qt::ArrowCursor)},
-        {XJQtPlot::PanAndScan, QCursor(Qt::OpenHandCursor)},
-        {XJQtPlot::RectangleZoom, QCursor(Qt::CrossCursor)},
-        {XJQtPlot::SelectRoi, QCursor(Qt::CrossCursor)},
+        {XJQtPlot::NoInteraction, QCursor(Qt::ArrowCursor)}, {XJQtPlot::PanAndScan, QCursor(Qt::OpenHandCursor)},
+        {XJQtPlot::RectangleZoom, QCursor(Qt::CrossCursor)}, {XJQtPlot::SelectRoi, QCursor(Qt::CrossCursor)},
         {XJQtPlot::SelectLine, QCursor(Qt::CrossCursor)},
     };
     return table;
@@ -197,8 +201,7 @@ void XJQtPlotPrivate::connectAxisToChannel(XJQtAxis* axis, XJQtBaseChannel* chan
     const Qt::Edge edge = axis->position();
     const PlotAxis dir = (edge == Qt::LeftEdge || edge == Qt::RightEdge) ? XJQtPlot::Axis_Y : XJQtPlot::Axis_X;
     channel->onAxisInverted(dir, axis->cosy(), axis->inverted());
-    QObject::connect(axis, &XJQtAxis::axisInverted, channel, &XJQtBaseChannel::onAxisInverted,
-                     Qt::UniqueConnection);
+    QObject::connect(axis, &XJQtAxis::axisInverted, channel, &XJQtBaseChannel::onAxisInverted, Qt::UniqueConnection);
     if (axis->logarithmic())
         channel->onAxisLogarithmic(dir, axis->cosy(), true);
     QObject::connect(axis, &XJQtAxis::axisLogarithmic, channel, &XJQtBaseChannel::onAxisLogarithmic,
@@ -231,8 +234,8 @@ void XJQtPlotPrivate::releaseSlider()
 
 void XJQtPlotPrivate::updateAxisCursors()
 {
-    const QCursor cursor = m_interaction == XJQtPlot::PanAndScan ? m_customCursors.value(XJQtPlot::PanAndScan)
-                                                                  : QCursor();
+    const QCursor cursor =
+        m_interaction == XJQtPlot::PanAndScan ? m_customCursors.value(XJQtPlot::PanAndScan) : QCursor();
     for (XJQtAxis* axis : m_axes)
         axis->setCursor(cursor);
 }
@@ -345,8 +348,8 @@ void XJQtPlotPrivate::layoutOnce()
             axis->updateAxis();
     }
     q->setMinimumSize(leftMargin + 20 + rightMargin, bottomMargin + 20 + topMargin);
-    m_plotRect = QRectF(leftMargin, topMargin, q->width() - rightMargin - leftMargin,
-                        q->height() - bottomMargin - topMargin);
+    m_plotRect =
+        QRectF(leftMargin, topMargin, q->width() - rightMargin - leftMargin, q->height() - bottomMargin - topMargin);
     const QRect area = m_plotRect.toRect();
     auto place = [&area](QWidget* w) {
         if (w->geometry() != area)
@@ -583,9 +586,8 @@ void XJQtPlot::addAxis(XJQtAxis* axis)
     connect(axis, &QObject::destroyed, this, [this](QObject* o) { d_func()->forgetDestroyed(o); });
     connect(axis, &XJQtAxis::requestUpdate, this, [this] { d_func()->updateLayout(); });
     connect(this, &XJQtPlot::canvasChanged, axis, &XJQtAxis::onCanvasChanged);
-    connect(axis, &XJQtAxis::axisInverted, this, [this, axis](PlotAxis, CoordinateSystem, bool inverted) {
-        d_func()->recordAxisInversion(axis, inverted);
-    });
+    connect(axis, &XJQtAxis::axisInverted, this,
+            [this, axis](PlotAxis, CoordinateSystem, bool inverted) { d_func()->recordAxisInversion(axis, inverted); });
     d->recordAxisInversion(axis, axis->inverted());
     connect(axis, &XJQtAxis::axisLogarithmic, this, [this](PlotAxis direction, CoordinateSystem cosy, bool) {
         // The canvas margins of a fitted range lie in decades on a logarithmic axis.
@@ -649,9 +651,8 @@ void XJQtPlot::addChannel(XJQtBaseChannel* channel)
 
     connect(channel, &QObject::destroyed, this, [this](QObject* o) { d_func()->forgetDestroyed(o); });
     connect(this, &XJQtPlot::canvasChanged, channel, &XJQtBaseChannel::onCanvasChanged);
-    connect(channel, &XJQtBaseChannel::boundingRectChanged, this, [this, channel](const QRectF& r) {
-        d_func()->onChannelBoundingRectChanged(channel, r, false);
-    });
+    connect(channel, &XJQtBaseChannel::boundingRectChanged, this,
+            [this, channel](const QRectF& r) { d_func()->onChannelBoundingRectChanged(channel, r, false); });
     connect(channel, &XJQtBaseChannel::visibilityChanged, this, [this, channel](bool visible) {
         Q_D(XJQtPlot);
         if (!visible)
@@ -775,7 +776,10 @@ void XJQtPlot::removeCustomWidget(QWidget* widget)
         widget->setParent(nullptr);
 }
 
-QRectF XJQtPlot::plotRect() const { return d_func()->m_plotRect; }
+QRectF XJQtPlot::plotRect() const
+{
+    return d_func()->m_plotRect;
+}
 
 void XJQtPlot::resizeEvent(QResizeEvent* event)
 {
@@ -789,7 +793,10 @@ void XJQtPlot::resizeEvent(QResizeEvent* event)
 // ---------------------------------------------------------------------------
 // Properties
 
-QColor XJQtPlot::backgroundColor() const { return d_func()->m_backgroundColor; }
+QColor XJQtPlot::backgroundColor() const
+{
+    return d_func()->m_backgroundColor;
+}
 void XJQtPlot::setBackgroundColor(const QColor& color)
 {
     d_func()->m_backgroundColor = color;
@@ -797,7 +804,10 @@ void XJQtPlot::setBackgroundColor(const QColor& color)
     update();
 }
 
-QColor XJQtPlot::borderColor() const { return d_func()->m_borderColor; }
+QColor XJQtPlot::borderColor() const
+{
+    return d_func()->m_borderColor;
+}
 void XJQtPlot::setBorderColor(const QColor& color)
 {
     d_func()->m_borderColor = color;
@@ -805,7 +815,10 @@ void XJQtPlot::setBorderColor(const QColor& color)
     update();
 }
 
-int XJQtPlot::borderWidth() const { return d_func()->m_borderWidth; }
+int XJQtPlot::borderWidth() const
+{
+    return d_func()->m_borderWidth;
+}
 void XJQtPlot::setBorderWidth(int width)
 {
     d_func()->m_borderWidth = width;
@@ -813,8 +826,11 @@ void XJQtPlot::setBorderWidth(int width)
     update();
 }
 
-#define XJQTPLOT_MARGIN_SETTER(Name, member)                                                                 \
-    int XJQtPlot::Name() const { return d_func()->member; }
+#define XJQTPLOT_MARGIN_SETTER(Name, member)                                                                           \
+    int XJQtPlot::Name() const                                                                                         \
+    {                                                                                                                  \
+        return d_func()->member;                                                                                       \
+    }
 
 XJQTPLOT_MARGIN_SETTER(minMarginLeft, m_minMarginLeft)
 XJQTPLOT_MARGIN_SETTER(minMarginRight, m_minMarginRight)
@@ -831,12 +847,27 @@ static void setMargin(XJQtPlotPrivate* d, int& member, int value)
     d->q_ptr->update();
 }
 
-void XJQtPlot::setMinMarginLeft(int margin) { setMargin(d_func(), d_func()->m_minMarginLeft, margin); }
-void XJQtPlot::setMinMarginRight(int margin) { setMargin(d_func(), d_func()->m_minMarginRight, margin); }
-void XJQtPlot::setMinMarginTop(int margin) { setMargin(d_func(), d_func()->m_minMarginTop, margin); }
-void XJQtPlot::setMinMarginBottom(int margin) { setMargin(d_func(), d_func()->m_minMarginBottom, margin); }
+void XJQtPlot::setMinMarginLeft(int margin)
+{
+    setMargin(d_func(), d_func()->m_minMarginLeft, margin);
+}
+void XJQtPlot::setMinMarginRight(int margin)
+{
+    setMargin(d_func(), d_func()->m_minMarginRight, margin);
+}
+void XJQtPlot::setMinMarginTop(int margin)
+{
+    setMargin(d_func(), d_func()->m_minMarginTop, margin);
+}
+void XJQtPlot::setMinMarginBottom(int margin)
+{
+    setMargin(d_func(), d_func()->m_minMarginBottom, margin);
+}
 
-XJQtPlot::Interaction XJQtPlot::interaction() const { return d_func()->m_interaction; }
+XJQtPlot::Interaction XJQtPlot::interaction() const
+{
+    return d_func()->m_interaction;
+}
 void XJQtPlot::setInteraction(Interaction interaction)
 {
     Q_D(XJQtPlot);
@@ -846,12 +877,27 @@ void XJQtPlot::setInteraction(Interaction interaction)
     d->updateAxisCursors();
 }
 
-XJQtPlot::CoordinateSystem XJQtPlot::selectionCosyX() const { return d_func()->m_selectionCosyX; }
-void XJQtPlot::setSelectionCosyX(CoordinateSystem cosy) { d_func()->m_selectionCosyX = cosy; }
-XJQtPlot::CoordinateSystem XJQtPlot::selectionCosyY() const { return d_func()->m_selectionCosyY; }
-void XJQtPlot::setSelectionCosyY(CoordinateSystem cosy) { d_func()->m_selectionCosyY = cosy; }
+XJQtPlot::CoordinateSystem XJQtPlot::selectionCosyX() const
+{
+    return d_func()->m_selectionCosyX;
+}
+void XJQtPlot::setSelectionCosyX(CoordinateSystem cosy)
+{
+    d_func()->m_selectionCosyX = cosy;
+}
+XJQtPlot::CoordinateSystem XJQtPlot::selectionCosyY() const
+{
+    return d_func()->m_selectionCosyY;
+}
+void XJQtPlot::setSelectionCosyY(CoordinateSystem cosy)
+{
+    d_func()->m_selectionCosyY = cosy;
+}
 
-XJQtPlot::ScalingMode XJQtPlot::defaultScalingX() const { return d_func()->m_defaultScalingX; }
+XJQtPlot::ScalingMode XJQtPlot::defaultScalingX() const
+{
+    return d_func()->m_defaultScalingX;
+}
 void XJQtPlot::setDefaultScalingX(ScalingMode mode)
 {
     Q_D(XJQtPlot);
@@ -861,7 +907,10 @@ void XJQtPlot::setDefaultScalingX(ScalingMode mode)
     d->applyDefaultScaling(Axis_X);
 }
 
-XJQtPlot::ScalingMode XJQtPlot::defaultScalingY() const { return d_func()->m_defaultScalingY; }
+XJQtPlot::ScalingMode XJQtPlot::defaultScalingY() const
+{
+    return d_func()->m_defaultScalingY;
+}
 void XJQtPlot::setDefaultScalingY(ScalingMode mode)
 {
     Q_D(XJQtPlot);
@@ -871,10 +920,22 @@ void XJQtPlot::setDefaultScalingY(ScalingMode mode)
     d->applyDefaultScaling(Axis_Y);
 }
 
-double XJQtPlot::canvasMarginLeft() const { return d_func()->m_canvasMarginLeft; }
-double XJQtPlot::canvasMarginRight() const { return d_func()->m_canvasMarginRight; }
-double XJQtPlot::canvasMarginTop() const { return d_func()->m_canvasMarginTop; }
-double XJQtPlot::canvasMarginBottom() const { return d_func()->m_canvasMarginBottom; }
+double XJQtPlot::canvasMarginLeft() const
+{
+    return d_func()->m_canvasMarginLeft;
+}
+double XJQtPlot::canvasMarginRight() const
+{
+    return d_func()->m_canvasMarginRight;
+}
+double XJQtPlot::canvasMarginTop() const
+{
+    return d_func()->m_canvasMarginTop;
+}
+double XJQtPlot::canvasMarginBottom() const
+{
+    return d_func()->m_canvasMarginBottom;
+}
 
 static void setCanvasMargin(XJQtPlotPrivate* d, double& member, double value, XJQtPlot::PlotAxis direction)
 {
@@ -903,42 +964,60 @@ void XJQtPlot::setCanvasMarginBottom(double margin)
     setCanvasMargin(d_func(), d_func()->m_canvasMarginBottom, margin, Axis_Y);
 }
 
-XJQtPlot::GridMode XJQtPlot::gridModeX() const { return d_func()->m_gridModeX; }
+XJQtPlot::GridMode XJQtPlot::gridModeX() const
+{
+    return d_func()->m_gridModeX;
+}
 void XJQtPlot::setGridModeX(GridMode mode)
 {
     d_func()->m_gridModeX = mode;
     d_func()->m_forceRepaint = true;
     update();
 }
-XJQtPlot::GridMode XJQtPlot::gridModeY() const { return d_func()->m_gridModeY; }
+XJQtPlot::GridMode XJQtPlot::gridModeY() const
+{
+    return d_func()->m_gridModeY;
+}
 void XJQtPlot::setGridModeY(GridMode mode)
 {
     d_func()->m_gridModeY = mode;
     d_func()->m_forceRepaint = true;
     update();
 }
-QSizeF XJQtPlot::gridSpacing() const { return d_func()->m_gridSpacing; }
+QSizeF XJQtPlot::gridSpacing() const
+{
+    return d_func()->m_gridSpacing;
+}
 void XJQtPlot::setGridSpacing(QSizeF spacing)
 {
     d_func()->m_gridSpacing = spacing;
     d_func()->m_forceRepaint = true;
     update();
 }
-QSizeF XJQtPlot::gridSubSpacing() const { return d_func()->m_gridSubSpacing; }
+QSizeF XJQtPlot::gridSubSpacing() const
+{
+    return d_func()->m_gridSubSpacing;
+}
 void XJQtPlot::setGridSubSpacing(QSizeF spacing)
 {
     d_func()->m_gridSubSpacing = spacing;
     d_func()->m_forceRepaint = true;
     update();
 }
-Qt::PenStyle XJQtPlot::gridStyle() const { return d_func()->m_gridStyle; }
+Qt::PenStyle XJQtPlot::gridStyle() const
+{
+    return d_func()->m_gridStyle;
+}
 void XJQtPlot::setGridStyle(Qt::PenStyle style)
 {
     d_func()->m_gridStyle = style;
     d_func()->m_forceRepaint = true;
     update();
 }
-bool XJQtPlot::drawBorderGridLines() const { return d_func()->m_drawBorderGridLines; }
+bool XJQtPlot::drawBorderGridLines() const
+{
+    return d_func()->m_drawBorderGridLines;
+}
 void XJQtPlot::setDrawBorderGridLines(bool draw)
 {
     Q_D(XJQtPlot);
@@ -949,7 +1028,10 @@ void XJQtPlot::setDrawBorderGridLines(bool draw)
     update();
 }
 
-bool XJQtPlot::keepAspectRatio() const { return d_func()->m_keepAspectRatio; }
+bool XJQtPlot::keepAspectRatio() const
+{
+    return d_func()->m_keepAspectRatio;
+}
 void XJQtPlot::setKeepAspectRatio(bool keep)
 {
     Q_D(XJQtPlot);
@@ -959,24 +1041,42 @@ void XJQtPlot::setKeepAspectRatio(bool keep)
     d->updateEffectiveCanvases();
 }
 
-bool XJQtPlot::mouseWheelZoom() const { return d_func()->m_mouseWheelZoom; }
-void XJQtPlot::setMouseWheelZoom(bool zoom) { d_func()->m_mouseWheelZoom = zoom; }
-XJQtPlot::PlotAxes XJQtPlot::zoomAxes() const { return d_func()->m_zoomAxes; }
-void XJQtPlot::setZoomAxes(PlotAxes axes) { d_func()->m_zoomAxes = axes; }
+bool XJQtPlot::mouseWheelZoom() const
+{
+    return d_func()->m_mouseWheelZoom;
+}
+void XJQtPlot::setMouseWheelZoom(bool zoom)
+{
+    d_func()->m_mouseWheelZoom = zoom;
+}
+XJQtPlot::PlotAxes XJQtPlot::zoomAxes() const
+{
+    return d_func()->m_zoomAxes;
+}
+void XJQtPlot::setZoomAxes(PlotAxes axes)
+{
+    d_func()->m_zoomAxes = axes;
+}
 
-QRectF XJQtPlot::initialCanvas() const { return d_func()->m_initialCanvas; }
+QRectF XJQtPlot::initialCanvas() const
+{
+    return d_func()->m_initialCanvas;
+}
 void XJQtPlot::setInitialCanvas(QRectF canvas)
 {
     Q_D(XJQtPlot);
     const QRectF& c = d->m_initialCanvas;
-    if (qFuzzyCompare(c.x(), canvas.x()) && qFuzzyCompare(c.y(), canvas.y())
-        && qFuzzyCompare(c.width(), canvas.width()) && qFuzzyCompare(c.height(), canvas.height()))
+    if (qFuzzyCompare(c.x(), canvas.x()) && qFuzzyCompare(c.y(), canvas.y()) && qFuzzyCompare(c.width(), canvas.width())
+        && qFuzzyCompare(c.height(), canvas.height()))
         return;
     d->m_initialCanvas = canvas;
     d->resetToInitialCanvas();
 }
 
-XJQtPlot::TooltipMode XJQtPlot::tooltipMode() const { return d_func()->m_tooltipMode; }
+XJQtPlot::TooltipMode XJQtPlot::tooltipMode() const
+{
+    return d_func()->m_tooltipMode;
+}
 void XJQtPlot::setTooltipMode(TooltipMode mode)
 {
     Q_D(XJQtPlot);
@@ -992,7 +1092,10 @@ void XJQtPlot::setTooltipMode(TooltipMode mode)
     }
 }
 
-bool XJQtPlot::useEmptyBoundingRectsForAutoFitScaling() const { return d_func()->m_useEmptyBoundingRects; }
+bool XJQtPlot::useEmptyBoundingRectsForAutoFitScaling() const
+{
+    return d_func()->m_useEmptyBoundingRects;
+}
 void XJQtPlot::setUseEmptyBoundingRectsForAutoFitScaling(bool use)
 {
     Q_D(XJQtPlot);
@@ -1002,7 +1105,10 @@ void XJQtPlot::setUseEmptyBoundingRectsForAutoFitScaling(bool use)
     d->recomputeAllBounds();
 }
 
-bool XJQtPlot::generateLegend() const { return d_func()->m_generateLegend; }
+bool XJQtPlot::generateLegend() const
+{
+    return d_func()->m_generateLegend;
+}
 void XJQtPlot::setGenerateLegend(bool generate)
 {
     Q_D(XJQtPlot);
@@ -1012,7 +1118,10 @@ void XJQtPlot::setGenerateLegend(bool generate)
     d->updateLayout();
 }
 
-Qt::Alignment XJQtPlot::legendAlignment() const { return d_func()->m_legendAlignment; }
+Qt::Alignment XJQtPlot::legendAlignment() const
+{
+    return d_func()->m_legendAlignment;
+}
 void XJQtPlot::setLegendAlignment(Qt::Alignment alignment)
 {
     Q_D(XJQtPlot);
@@ -1035,7 +1144,10 @@ void XJQtPlot::setPlotUpdateRestrictions(PlotUpdateRestrictions restrictions)
     update();
 }
 
-bool XJQtPlot::controlChannelUpdatesViaPlot() const { return d_func()->m_controlChannelUpdatesViaPlot; }
+bool XJQtPlot::controlChannelUpdatesViaPlot() const
+{
+    return d_func()->m_controlChannelUpdatesViaPlot;
+}
 void XJQtPlot::setControlChannelUpdatesViaPlot(bool control)
 {
     Q_D(XJQtPlot);
@@ -1048,7 +1160,10 @@ void XJQtPlot::setControlChannelUpdatesViaPlot(bool control)
     update();
 }
 
-double XJQtPlot::keepOldBoundingRectWidthTolerance() const { return d_func()->m_keepOldBoundingRectWidthTolerance; }
+double XJQtPlot::keepOldBoundingRectWidthTolerance() const
+{
+    return d_func()->m_keepOldBoundingRectWidthTolerance;
+}
 void XJQtPlot::setKeepOldBoundingRectWidthTolerance(double tolerance)
 {
     d_func()->m_keepOldBoundingRectWidthTolerance = tolerance;
@@ -1062,7 +1177,10 @@ void XJQtPlot::setKeepOldBoundingRectHeightTolerance(double tolerance)
     d_func()->m_keepOldBoundingRectHeightTolerance = tolerance;
 }
 
-int XJQtPlot::boundingRectReduceUpdateInterval() const { return d_func()->m_boundsReduceInterval; }
+int XJQtPlot::boundingRectReduceUpdateInterval() const
+{
+    return d_func()->m_boundsReduceInterval;
+}
 void XJQtPlot::setBoundingRectReduceUpdateInterval(int ms)
 {
     Q_D(XJQtPlot);
@@ -1072,7 +1190,10 @@ void XJQtPlot::setBoundingRectReduceUpdateInterval(int ms)
         d->m_boundsTimer.stop();
 }
 
-double XJQtPlot::initialCanvasWidth() const { return d_func()->m_initialCanvasWidth; }
+double XJQtPlot::initialCanvasWidth() const
+{
+    return d_func()->m_initialCanvasWidth;
+}
 void XJQtPlot::setInitialCanvasWidth(double width)
 {
     Q_D(XJQtPlot);
@@ -1080,8 +1201,14 @@ void XJQtPlot::setInitialCanvasWidth(double width)
         d->m_initialCanvasWidth = width;
 }
 
-QPoint XJQtPlot::cursorShift() const { return d_func()->m_cursorShift; }
-void XJQtPlot::setCursorShift(QPoint shift) { d_func()->m_cursorShift = shift; }
+QPoint XJQtPlot::cursorShift() const
+{
+    return d_func()->m_cursorShift;
+}
+void XJQtPlot::setCursorShift(QPoint shift)
+{
+    d_func()->m_cursorShift = shift;
+}
 
 void XJQtPlot::setCustomCursor(const QCursor& cursor, Interaction interaction)
 {

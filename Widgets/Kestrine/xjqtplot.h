@@ -51,8 +51,8 @@ class KESTRINE_EXPORT XJQtPlot : public QWidget
     Q_PROPERTY(PlotAxes zoomAxes READ zoomAxes WRITE setZoomAxes)
     Q_PROPERTY(QRectF initialCanvas READ initialCanvas WRITE setInitialCanvas)
     Q_PROPERTY(TooltipMode tooltipMode READ tooltipMode WRITE setTooltipMode)
-    Q_PROPERTY(bool useEmptyBoundingRectsForAutoFitScaling READ useEmptyBoundingRectsForAutoFitScaling
-                   WRITE setUseEmptyBoundingRectsForAutoFitScaling)
+    Q_PROPERTY(bool useEmptyBoundingRectsForAutoFitScaling READ useEmptyBoundingRectsForAutoFitScaling WRITE
+                   setUseEmptyBoundingRectsForAutoFitScaling)
     Q_PROPERTY(bool generateLegend READ generateLegend WRITE setGenerateLegend)
 
 public:
@@ -66,16 +66,33 @@ public:
     Q_ENUM(ScalingMode)
 
     enum CoordinateSystem {
-        COSY_0 = 0x0001, COSY_1 = 0x0002, COSY_2 = 0x0004, COSY_3 = 0x0008,
-        COSY_4 = 0x0010, COSY_5 = 0x0020, COSY_6 = 0x0040, COSY_7 = 0x0080,
-        COSY_8 = 0x0100, COSY_9 = 0x0200, COSY_10 = 0x0400, COSY_11 = 0x0800,
-        COSY_12 = 0x1000, COSY_13 = 0x2000, COSY_14 = 0x4000, COSY_15 = 0x8000
+        COSY_0 = 0x0001,
+        COSY_1 = 0x0002,
+        COSY_2 = 0x0004,
+        COSY_3 = 0x0008,
+        COSY_4 = 0x0010,
+        COSY_5 = 0x0020,
+        COSY_6 = 0x0040,
+        COSY_7 = 0x0080,
+        COSY_8 = 0x0100,
+        COSY_9 = 0x0200,
+        COSY_10 = 0x0400,
+        COSY_11 = 0x0800,
+        COSY_12 = 0x1000,
+        COSY_13 = 0x2000,
+        COSY_14 = 0x4000,
+        COSY_15 = 0x8000
     };
     Q_ENUM(CoordinateSystem)
 
     enum GridMode {
-        NoGrid = 0, TickGrid = 1, SubTickGrid = 2, PercentStepGrid = 3, PixelStepGrid = 4,
-        TickPolarGrid = 5, SubTickPolarGrid = 6
+        NoGrid = 0,
+        TickGrid = 1,
+        SubTickGrid = 2,
+        PercentStepGrid = 3,
+        PixelStepGrid = 4,
+        TickPolarGrid = 5,
+        SubTickPolarGrid = 6
     };
     Q_ENUM(GridMode)
 

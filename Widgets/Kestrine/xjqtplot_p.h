@@ -9,13 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QLineF>
-#include <QTransform>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>

@@ -8,15 +8,18 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+int roundHalfUp(double v)
+{
+    return int(std::floor(v + 0.5));
+}
 
 // The value at share f of the way from a to b, in decades on a logarithmic axis.
 double valueAlong(double a, double b, double f, bool logarithmic)
@@ -381,10 +384,10 @@ void XJQtPlotPrivate::updateTooltip()
     const double fy = rel.y() / m_plotRect.height();
     const bool logX = isLogarithmic(m_selectionCosyX, XJQtPlot::Axis_X);
     const bool logY = isLogarithmic(m_selectionCosyY, XJQtPlot::Axis_Y);
-    const double x = sx.xInverted ? valueAlong(cx.right(), cx.left(), fx, logX)
-                                  : valueAlong(cx.left(), cx.right(), fx, logX);
-    const double y = sy.yInverted ? valueAlong(cy.top(), cy.bottom(), fy, logY)
-                                  : valueAlong(cy.bottom(), cy.top(), fy, logY);
+    const double x =
+        sx.xInverted ? valueAlong(cx.right(), cx.left(), fx, logX) : valueAlong(cx.left(), cx.right(), fx, logX);
+    const double y =
+        sy.yInverted ? valueAlong(cy.top(), cy.bottom(), fy, logY) : valueAlong(cy.bottom(), cy.top(), fy, logY);
     const QString text = m_hoverCallback
         ? m_hoverCallback(x, y)
         : QStringLiteral("[%1, %2]").arg(QString::number(x, 'g', 6), QString::number(y, 'g', 6));

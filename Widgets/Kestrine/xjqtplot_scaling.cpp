@@ -13,9 +13,18 @@ namespace {
 using PlotAxis = XJQtPlot::PlotAxis;
 
 // Along Y the low edge is the rectangle's top (smallest Y value).
-double lowEdge(const QRectF& r, PlotAxis d) { return d == XJQtPlot::Axis_X ? r.left() : r.top(); }
-double highEdge(const QRectF& r, PlotAxis d) { return d == XJQtPlot::Axis_X ? r.right() : r.bottom(); }
-double extentOf(const QRectF& r, PlotAxis d) { return d == XJQtPlot::Axis_X ? r.width() : r.height(); }
+double lowEdge(const QRectF& r, PlotAxis d)
+{
+    return d == XJQtPlot::Axis_X ? r.left() : r.top();
+}
+double highEdge(const QRectF& r, PlotAxis d)
+{
+    return d == XJQtPlot::Axis_X ? r.right() : r.bottom();
+}
+double extentOf(const QRectF& r, PlotAxis d)
+{
+    return d == XJQtPlot::Axis_X ? r.width() : r.height();
+}
 
 void setEdges(QRectF& r, PlotAxis d, double lo, double hi)
 {
@@ -461,8 +470,14 @@ void XJQtPlot::setMaxY(double value, CoordinateSystem cosy)
     d->updateEffectiveCanvas(cosy);
 }
 
-XJQtPlot::ScalingMode XJQtPlot::scalingX(CoordinateSystem cosy) { return d_func()->m_cosys[cosy].scalingX; }
-XJQtPlot::ScalingMode XJQtPlot::scalingY(CoordinateSystem cosy) { return d_func()->m_cosys[cosy].scalingY; }
+XJQtPlot::ScalingMode XJQtPlot::scalingX(CoordinateSystem cosy)
+{
+    return d_func()->m_cosys[cosy].scalingX;
+}
+XJQtPlot::ScalingMode XJQtPlot::scalingY(CoordinateSystem cosy)
+{
+    return d_func()->m_cosys[cosy].scalingY;
+}
 
 void XJQtPlot::setScaling(ScalingMode mode, CoordinateSystem cosy)
 {

@@ -416,7 +416,8 @@ bool XJQtPlotChannelPrivate::selectPoints(const QRectF& h, Qt::CursorShape&)
             }
         }
     }
-    if (pointsMovable && hasContent(XJQtPlotChannel::Points) && h.contains(boundsOf(XJQtPlotChannel::Points).center())) {
+    if (pointsMovable && hasContent(XJQtPlotChannel::Points)
+        && h.contains(boundsOf(XJQtPlotChannel::Points).center())) {
         dragOperation = [this](const QPointF& d) {
             for (QPointF& p : points)
                 p += d;
@@ -627,7 +628,8 @@ bool XJQtPlotChannelPrivate::selectRectangles(const QRectF& h, Qt::CursorShape& 
 
 bool XJQtPlotChannelPrivate::selectCircles(const QRectF& h, Qt::CursorShape& cursor)
 {
-    if (circlesMovable && hasContent(XJQtPlotChannel::Circles) && h.contains(boundsOf(XJQtPlotChannel::Circles).center())) {
+    if (circlesMovable && hasContent(XJQtPlotChannel::Circles)
+        && h.contains(boundsOf(XJQtPlotChannel::Circles).center())) {
         dragOperation = [this](const QPointF& d) {
             for (QRectF& r : circles)
                 r.translate(d);
@@ -979,15 +981,42 @@ void XJQtPlotChannel::setCustomFeature(XJQtPlotFeature* feature)
     update();
 }
 
-QVector<QPointF> XJQtPlotChannel::points() const { return d_func()->points; }
-QVector<QLineF> XJQtPlotChannel::lines() const { return d_func()->lines; }
-QVector<QLineF> XJQtPlotChannel::lineSegments() const { return d_func()->lineSegments; }
-QVector<QRectF> XJQtPlotChannel::rectangles() const { return d_func()->rectangles; }
-QVector<QRectF> XJQtPlotChannel::circles() const { return d_func()->circles; }
-XJQtPlotFeature* XJQtPlotChannel::customFeature() const { return d_func()->customFeature; }
-QRectF XJQtPlotChannel::boundingRect() const { return d_func()->boundingRect; }
-bool XJQtPlotChannel::isDraggingFeature() const { return d_func()->draggingFeature; }
-bool XJQtPlotChannel::editingActive() const { return d_func()->editingActive; }
+QVector<QPointF> XJQtPlotChannel::points() const
+{
+    return d_func()->points;
+}
+QVector<QLineF> XJQtPlotChannel::lines() const
+{
+    return d_func()->lines;
+}
+QVector<QLineF> XJQtPlotChannel::lineSegments() const
+{
+    return d_func()->lineSegments;
+}
+QVector<QRectF> XJQtPlotChannel::rectangles() const
+{
+    return d_func()->rectangles;
+}
+QVector<QRectF> XJQtPlotChannel::circles() const
+{
+    return d_func()->circles;
+}
+XJQtPlotFeature* XJQtPlotChannel::customFeature() const
+{
+    return d_func()->customFeature;
+}
+QRectF XJQtPlotChannel::boundingRect() const
+{
+    return d_func()->boundingRect;
+}
+bool XJQtPlotChannel::isDraggingFeature() const
+{
+    return d_func()->draggingFeature;
+}
+bool XJQtPlotChannel::editingActive() const
+{
+    return d_func()->editingActive;
+}
 
 void XJQtPlotChannel::clear()
 {
@@ -1014,20 +1043,29 @@ void XJQtPlotChannel::updateTransform()
 // ---------------------------------------------------------------------------
 // Switches
 
-#define XJQT_SWITCH_REPAINT(getter, setter, member)                                                          \
-    bool XJQtPlotChannel::getter() const { return d_func()->member; }                                         \
-    void XJQtPlotChannel::setter(bool value)                                                                 \
-    {                                                                                                        \
-        Q_D(XJQtPlotChannel);                                                                                \
-        if (d->member == value)                                                                              \
-            return;                                                                                          \
-        d->member = value;                                                                                   \
-        update();                                                                                            \
+#define XJQT_SWITCH_REPAINT(getter, setter, member)                                                                    \
+    bool XJQtPlotChannel::getter() const                                                                               \
+    {                                                                                                                  \
+        return d_func()->member;                                                                                       \
+    }                                                                                                                  \
+    void XJQtPlotChannel::setter(bool value)                                                                           \
+    {                                                                                                                  \
+        Q_D(XJQtPlotChannel);                                                                                          \
+        if (d->member == value)                                                                                        \
+            return;                                                                                                    \
+        d->member = value;                                                                                             \
+        update();                                                                                                      \
     }
 
-#define XJQT_SWITCH_QUIET(getter, setter, member)                                                            \
-    bool XJQtPlotChannel::getter() const { return d_func()->member; }                                         \
-    void XJQtPlotChannel::setter(bool value) { d_func()->member = value; }
+#define XJQT_SWITCH_QUIET(getter, setter, member)                                                                      \
+    bool XJQtPlotChannel::getter() const                                                                               \
+    {                                                                                                                  \
+        return d_func()->member;                                                                                       \
+    }                                                                                                                  \
+    void XJQtPlotChannel::setter(bool value)                                                                           \
+    {                                                                                                                  \
+        d_func()->member = value;                                                                                      \
+    }
 
 XJQT_SWITCH_REPAINT(editable, setEditable, editable)
 XJQT_SWITCH_REPAINT(pointsEditable, setPointsEditable, pointsEditable)
@@ -1048,8 +1086,14 @@ XJQT_SWITCH_QUIET(resizableFeatures, setResizableFeatures, resizableFeatures)
 #undef XJQT_SWITCH_REPAINT
 #undef XJQT_SWITCH_QUIET
 
-Qt::Orientations XJQtPlotChannel::movementDirections() const { return d_func()->movementDirections; }
-void XJQtPlotChannel::setMovementDirections(Qt::Orientations directions) { d_func()->movementDirections = directions; }
+Qt::Orientations XJQtPlotChannel::movementDirections() const
+{
+    return d_func()->movementDirections;
+}
+void XJQtPlotChannel::setMovementDirections(Qt::Orientations directions)
+{
+    d_func()->movementDirections = directions;
+}
 
 XJQtPlotChannel::EditingNotification XJQtPlotChannel::editingNotification() const
 {

@@ -77,13 +77,28 @@ void XJQtPlotChannelEdit::setChannelColor(QColor color)
     update();
 }
 
-QColor XJQtPlotChannelEdit::channelColor() const { return d_func()->channelColor; }
+QColor XJQtPlotChannelEdit::channelColor() const
+{
+    return d_func()->channelColor;
+}
 
-void XJQtPlotChannelEdit::setChannelName(const QString& name) { d_func()->nameLabel->setText(name); }
-QString XJQtPlotChannelEdit::channelName() const { return d_func()->nameLabel->text(); }
+void XJQtPlotChannelEdit::setChannelName(const QString& name)
+{
+    d_func()->nameLabel->setText(name);
+}
+QString XJQtPlotChannelEdit::channelName() const
+{
+    return d_func()->nameLabel->text();
+}
 
-void XJQtPlotChannelEdit::setChannelVisible(bool visible) { d_func()->visibilityButton->setChecked(visible); }
-bool XJQtPlotChannelEdit::channelVisible() const { return d_func()->visibilityButton->isChecked(); }
+void XJQtPlotChannelEdit::setChannelVisible(bool visible)
+{
+    d_func()->visibilityButton->setChecked(visible);
+}
+bool XJQtPlotChannelEdit::channelVisible() const
+{
+    return d_func()->visibilityButton->isChecked();
+}
 
 void XJQtPlotChannelEdit::setPlotChannel(XJQtBaseChannel* channel)
 {

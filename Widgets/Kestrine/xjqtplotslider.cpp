@@ -155,7 +155,10 @@ XJQtPlotSlider::~XJQtPlotSlider()
     delete d_ptr;
 }
 
-XJQtPlot::CoordinateSystem XJQtPlotSlider::masterCosy() const { return d_func()->masterCosy; }
+XJQtPlot::CoordinateSystem XJQtPlotSlider::masterCosy() const
+{
+    return d_func()->masterCosy;
+}
 void XJQtPlotSlider::setMasterCosy(XJQtPlot::CoordinateSystem cosy)
 {
     Q_D(XJQtPlotSlider);
@@ -165,7 +168,10 @@ void XJQtPlotSlider::setMasterCosy(XJQtPlot::CoordinateSystem cosy)
     emit masterCosyChanged(cosy);
 }
 
-XJQtPlot::CoordinateSystem XJQtPlotSlider::slaveCosy() const { return d_func()->slaveCosy; }
+XJQtPlot::CoordinateSystem XJQtPlotSlider::slaveCosy() const
+{
+    return d_func()->slaveCosy;
+}
 void XJQtPlotSlider::setSlaveCosy(XJQtPlot::CoordinateSystem cosy)
 {
     Q_D(XJQtPlotSlider);
@@ -175,10 +181,19 @@ void XJQtPlotSlider::setSlaveCosy(XJQtPlot::CoordinateSystem cosy)
     emit slaveCosyChanged(cosy);
 }
 
-bool XJQtPlotSlider::updateWhileDragging() const { return d_func()->updateWhileDragging; }
-void XJQtPlotSlider::setUpdateWhileDragging(bool update) { d_func()->updateWhileDragging = update; }
+bool XJQtPlotSlider::updateWhileDragging() const
+{
+    return d_func()->updateWhileDragging;
+}
+void XJQtPlotSlider::setUpdateWhileDragging(bool update)
+{
+    d_func()->updateWhileDragging = update;
+}
 
-QColor XJQtPlotSlider::slaveHandleColor() const { return d_func()->slaveHandleColor; }
+QColor XJQtPlotSlider::slaveHandleColor() const
+{
+    return d_func()->slaveHandleColor;
+}
 void XJQtPlotSlider::setSlaveHandleColor(const QColor& color)
 {
     Q_D(XJQtPlotSlider);
@@ -188,15 +203,24 @@ void XJQtPlotSlider::setSlaveHandleColor(const QColor& color)
     update();
 }
 
-Qt::PenStyle XJQtPlotSlider::slaveHandlePen() const { return d_func()->slaveHandlePen.style(); }
+Qt::PenStyle XJQtPlotSlider::slaveHandlePen() const
+{
+    return d_func()->slaveHandlePen.style();
+}
 void XJQtPlotSlider::setSlaveHandlePen(Qt::PenStyle style)
 {
     d_func()->slaveHandlePen.setStyle(style);
     update();
 }
 
-bool XJQtPlotSlider::leftDragging() const { return d_func()->leftDragging; }
-bool XJQtPlotSlider::rightDragging() const { return d_func()->rightDragging; }
+bool XJQtPlotSlider::leftDragging() const
+{
+    return d_func()->leftDragging;
+}
+bool XJQtPlotSlider::rightDragging() const
+{
+    return d_func()->rightDragging;
+}
 
 void XJQtPlotSlider::onMasterCanvasChanged(const QRectF& canvas, XJQtPlot::CoordinateSystem cosy)
 {

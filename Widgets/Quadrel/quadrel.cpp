@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QPointer>
-#include <QVariant>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace {
 
@@ -12,20 +12,34 @@ namespace {
 QVector<int> quadrelRowsOf(Quadrel::WidgetLayout layout)
 {
     switch (layout) {
-    case Quadrel::Grid2x2: return {2, 2};
-    case Quadrel::TwoStacked: return {1, 1};
-    case Quadrel::TwoOverOne: return {2, 1};
-    case Quadrel::ThreeInRow: return {3};
-    case Quadrel::ThreeStacked: return {1, 1, 1};
-    case Quadrel::TwoSideBySide: return {2};
-    case Quadrel::FourInRow: return {4};
-    case Quadrel::ThreeOverTwo: return {3, 2};
-    case Quadrel::ThreeOverThree: return {3, 3};
-    case Quadrel::TwoByThreeRows: return {2, 2, 2};
-    case Quadrel::FourOverThree: return {4, 3};
-    case Quadrel::TwoByFourRows: return {2, 2, 2, 2};
-    case Quadrel::FourOverFour: return {4, 4};
-    case Quadrel::Grid3x3: return {3, 3, 3};
+    case Quadrel::Grid2x2:
+        return {2, 2};
+    case Quadrel::TwoStacked:
+        return {1, 1};
+    case Quadrel::TwoOverOne:
+        return {2, 1};
+    case Quadrel::ThreeInRow:
+        return {3};
+    case Quadrel::ThreeStacked:
+        return {1, 1, 1};
+    case Quadrel::TwoSideBySide:
+        return {2};
+    case Quadrel::FourInRow:
+        return {4};
+    case Quadrel::ThreeOverTwo:
+        return {3, 2};
+    case Quadrel::ThreeOverThree:
+        return {3, 3};
+    case Quadrel::TwoByThreeRows:
+        return {2, 2, 2};
+    case Quadrel::FourOverThree:
+        return {4, 3};
+    case Quadrel::TwoByFourRows:
+        return {2, 2, 2, 2};
+    case Quadrel::FourOverFour:
+        return {4, 4};
+    case Quadrel::Grid3x3:
+        return {3, 3, 3};
     }
     return {};
 }

@@ -22,20 +22,20 @@ class QUADREL_EXPORT Quadrel : public QWidget
 public:
     // Cells per row, top row first.
     enum WidgetLayout {
-        Grid2x2 = 0,              // 2 + 2
-        TwoStacked = 1,           // 1 + 1
-        TwoOverOne = 2,           // 2 + 1
-        ThreeInRow = 3,           // 3
-        ThreeStacked = 4,         // 1 + 1 + 1
-        TwoSideBySide = 5,        // 2
-        FourInRow = 6,            // 4
-        ThreeOverTwo = 7,         // 3 + 2
-        ThreeOverThree = 8,       // 3 + 3
-        TwoByThreeRows = 9,       // 2 + 2 + 2
-        FourOverThree = 10,       // 4 + 3
-        TwoByFourRows = 11,       // 2 + 2 + 2 + 2
-        FourOverFour = 12,        // 4 + 4
-        Grid3x3 = 13              // 3 + 3 + 3
+        Grid2x2 = 0,        // 2 + 2
+        TwoStacked = 1,     // 1 + 1
+        TwoOverOne = 2,     // 2 + 1
+        ThreeInRow = 3,     // 3
+        ThreeStacked = 4,   // 1 + 1 + 1
+        TwoSideBySide = 5,  // 2
+        FourInRow = 6,      // 4
+        ThreeOverTwo = 7,   // 3 + 2
+        ThreeOverThree = 8, // 3 + 3
+        TwoByThreeRows = 9, // 2 + 2 + 2
+        FourOverThree = 10, // 4 + 3
+        TwoByFourRows = 11, // 2 + 2 + 2 + 2
+        FourOverFour = 12,  // 4 + 4
+        Grid3x3 = 13        // 3 + 3 + 3
     };
     Q_ENUM(WidgetLayout)
 

@@ -4,9 +4,9 @@
 #include <QtCore/qglobal.h>
 
 #if defined(QUADREL_LIBRARY)
-#  define QUADREL_EXPORT Q_DECL_EXPORT
+#define QUADREL_EXPORT Q_DECL_EXPORT
 #else
-#  define QUADREL_EXPORT Q_DECL_IMPORT
+#define QUADREL_EXPORT Q_DECL_IMPORT
 #endif
 
 #endif // QUADREL_GLOBAL_H

@@ -32,8 +32,7 @@ namespace {
 constexpr int kStatusProbeTimeoutMs = 3000;
 
 // Zoom steps of the engine's own zoom control.
-const double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0,
-                             1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+const double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
 
 QString errorCodeText(qint32 result)
 {
@@ -51,9 +50,8 @@ bool platformRunsEngine()
 // navigation left the previous document in place.
 QString domContentLoadedScript()
 {
-    return QStringLiteral(
-               "if (!window.surfaneDocument) window.surfaneDocument = Math.random().toString(36).slice(2);"
-               "if (location.protocol !== 'chrome-error:') console.log('%1dom');")
+    return QStringLiteral("if (!window.surfaneDocument) window.surfaneDocument = Math.random().toString(36).slice(2);"
+                          "if (location.protocol !== 'chrome-error:') console.log('%1dom');")
         .arg(SurfanePage::messageToken());
 }
 
@@ -62,22 +60,21 @@ QString domContentLoadedScript()
 // own error page the status (if any) stands in its error code line.
 QString statusProbeScript(quint64 serial, bool cacheable)
 {
-    return QStringLiteral(
-               "(function () {"
-               "  var doc = window.surfaneDocument || '';"
-               "  var report = function (v) { console.log('%1status:%2:' + doc + ':' + v); };"
-               "  if (location.protocol === 'chrome-error:') {"
-               "    var el = document.querySelector('.error-code');"
-               "    var m = /\\b([1-5][0-9][0-9])\\b/.exec(el ? el.textContent : '');"
-               "    report(m ? m[1] : 'none');"
-               "    return;"
-               "  }"
-               "  if (!%3 || typeof fetch !== 'function') { report('unknown'); return; }"
-               "  fetch(location.href, {cache: 'only-if-cached', mode: 'same-origin',"
-               "                        credentials: 'include', redirect: 'manual'})"
-               "    .then(function (r) { report(r.type === 'opaqueredirect' ? 'unknown' : r.status); },"
-               "          function () { report('unknown'); });"
-               "})();")
+    return QStringLiteral("(function () {"
+                          "  var doc = window.surfaneDocument || '';"
+                          "  var report = function (v) { console.log('%1status:%2:' + doc + ':' + v); };"
+                          "  if (location.protocol === 'chrome-error:') {"
+                          "    var el = document.querySelector('.error-code');"
+                          "    var m = /\\b([1-5][0-9][0-9])\\b/.exec(el ? el.textContent : '');"
+                          "    report(m ? m[1] : 'none');"
+                          "    return;"
+                          "  }"
+                          "  if (!%3 || typeof fetch !== 'function') { report('unknown'); return; }"
+                          "  fetch(location.href, {cache: 'only-if-cached', mode: 'same-origin',"
+                          "                        credentials: 'include', redirect: 'manual'})"
+                          "    .then(function (r) { report(r.type === 'opaqueredirect' ? 'unknown' : r.status); },"
+                          "          function () { report('unknown'); });"
+                          "})();")
         .arg(SurfanePage::messageToken())
         .arg(serial)
         .arg(cacheable ? QStringLiteral("true") : QStringLiteral("false"));
@@ -147,11 +144,14 @@ void SurfanePrivate::initializeSurfane()
 
     // The rest runs from the event loop, as the creation is asynchronous for callers.
     creationPending = true;
-    QMetaObject::invokeMethod(this, [this, profile] {
-        creationPending = false;
-        environment = profile;
-        onEnvironmentCompleted(SurfaneResult::Ok);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, profile] {
+            creationPending = false;
+            environment = profile;
+            onEnvironmentCompleted(SurfaneResult::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void SurfanePrivate::onEnvironmentCompleted(qint32 result)
@@ -162,10 +162,13 @@ void SurfanePrivate::onEnvironmentCompleted(qint32 result)
         return;
     }
     creationPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        creationPending = false;
-        onControllerCompleted();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            creationPending = false;
+            onControllerCompleted();
+        },
+        Qt::QueuedConnection);
 }
 
 void SurfanePrivate::onControllerCompleted()
@@ -186,8 +189,8 @@ void SurfanePrivate::onControllerCompleted()
 
     statusBubble = new QLabel(q);
     statusBubble->setObjectName(QStringLiteral("SurfaneStatusBubble"));
-    statusBubble->setStyleSheet(QStringLiteral(
-        "QLabel { background: #f2f2f2; color: #202020; border: 1px solid #b8b8b8; padding: 2px 6px; }"));
+    statusBubble->setStyleSheet(
+        QStringLiteral("QLabel { background: #f2f2f2; color: #202020; border: 1px solid #b8b8b8; padding: 2px 6px; }"));
     statusBubble->hide();
 
     controller = view;
@@ -225,8 +228,7 @@ void SurfanePrivate::initializeSurfaneDone()
 
 void SurfanePrivate::registerHandlers()
 {
-    handlerConnections << connect(webView, &QWebEnginePage::loadStarted, this,
-                                  [this] { onNavigationStarting(); });
+    handlerConnections << connect(webView, &QWebEnginePage::loadStarted, this, [this] { onNavigationStarting(); });
     handlerConnections << connect(webView, &QWebEnginePage::loadFinished, this,
                                   [this](bool ok) { onNavigationCompleted(ok); });
     handlerConnections << connect(webView, &QWebEnginePage::linkHovered, this,
@@ -260,7 +262,8 @@ bool SurfanePrivate::hasError()
     // Only failure codes are errors; success codes such as S_FALSE are positive.
     const bool error = lastResult < 0;
     if (error && (!initializing || runtimeVersionIndex == 0))
-        emit q->errorText(QStringLiteral("Surfane:: An error occurred (Errorcode: 0x%1).").arg(errorCodeText(lastResult)));
+        emit q->errorText(
+            QStringLiteral("Surfane:: An error occurred (Errorcode: 0x%1).").arg(errorCodeText(lastResult)));
     return error;
 }
 
@@ -699,22 +702,22 @@ int Surfane::websiteStatusCode() const
     return d->statusCode;
 }
 
-#define SURFANE_SETTING(getter, setter, member)                \
-    bool Surfane::getter() const                               \
-    {                                                          \
-        Q_D(const Surfane);                                    \
-        return d->member;                                      \
-    }                                                          \
-    void Surfane::setter(bool enabled)                         \
-    {                                                          \
-        Q_D(Surfane);                                          \
-        if (d->member == enabled)                              \
-            return;                                            \
-        d->member = enabled;                                   \
-        if (d->isInitialized()) {                              \
-            d->applySettings();                                \
-            refresh();                                         \
-        }                                                      \
+#define SURFANE_SETTING(getter, setter, member)                                                                        \
+    bool Surfane::getter() const                                                                                       \
+    {                                                                                                                  \
+        Q_D(const Surfane);                                                                                            \
+        return d->member;                                                                                              \
+    }                                                                                                                  \
+    void Surfane::setter(bool enabled)                                                                                 \
+    {                                                                                                                  \
+        Q_D(Surfane);                                                                                                  \
+        if (d->member == enabled)                                                                                      \
+            return;                                                                                                    \
+        d->member = enabled;                                                                                           \
+        if (d->isInitialized()) {                                                                                      \
+            d->applySettings();                                                                                        \
+            refresh();                                                                                                 \
+        }                                                                                                              \
     }
 
 SURFANE_SETTING(isScriptEnabled, setScriptEnabled, scriptEnabled)

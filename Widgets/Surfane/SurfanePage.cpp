@@ -1,7 +1,7 @@
 #include "SurfanePage.h"
 
-#include "Surfane_p.h"
 #include "SurfaneProfile.h"
+#include "Surfane_p.h"
 
 #include <QAuthenticator>
 #include <QDialog>
@@ -113,8 +113,8 @@ const QString& SurfanePage::messageToken()
     return token;
 }
 
-void SurfanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                           int lineNumber, const QString& sourceID)
+void SurfanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                           const QString& sourceID)
 {
     if (message.startsWith(messageToken())) {
         m_owner->onScriptMessage(message.mid(messageToken().size()));
@@ -137,6 +137,5 @@ bool SurfanePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& m
 bool SurfanePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
                                    QString* result)
 {
-    return m_owner->scriptDialogsEnabled
-        && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    return m_owner->scriptDialogsEnabled && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }

@@ -52,7 +52,8 @@ QString SurfaneProfile::engineProcessPath()
     if (!fromEnv.isEmpty()) {
         candidates << fromEnv;
     } else {
-        candidates << QLibraryInfo::location(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+        candidates << QLibraryInfo::location(QLibraryInfo::LibraryExecutablesPath)
+                + QStringLiteral("/QtWebEngineProcess");
         candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/QtWebEngineProcess");
     }
     for (const QString& candidate : qAsConst(candidates)) {

@@ -12,9 +12,9 @@
 namespace NivoraQt {
 
 struct InterfaceEntry {
-    int index = 0;        // IP_InterfaceIdx
-    QString name;         // display name
-    QString driverName;   // IP_Interface
+    int index = 0;       // IP_InterfaceIdx
+    QString name;        // display name
+    QString driverName;  // IP_Interface
     QStringList parameters;
 };
 

@@ -70,8 +70,7 @@ int sensorTypeFromName(const QString& name)
                 }
                 if (pass == 2)
                     known = normalisedModelName(known);
-                if (known.size() > 2 && known.size() > best.size() &&
-                    candidate.contains(known, Qt::CaseInsensitive)) {
+                if (known.size() > 2 && known.size() > best.size() && candidate.contains(known, Qt::CaseInsensitive)) {
                     best = known;
                     result = it.key();
                 }
@@ -83,7 +82,7 @@ int sensorTypeFromName(const QString& name)
 
 bool isBusInterfaceSensorName(const QString& text)
 {
-    static const QList<int> kBusInterfaceSensorTypes = {40034, 10034, 110034, 210034, 310034, 30034,
+    static const QList<int> kBusInterfaceSensorTypes = {40034, 10034,  110034, 210034, 310034, 30034,
                                                         20034, 170034, 50034,  60034,  70034,  80034};
     for (int type : kBusInterfaceSensorTypes) {
         QString model = sensorTypeName(type, true);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QString>
-#include <QList>
 #include <QVariant>
 #include <QVariantMap>
 

@@ -110,8 +110,7 @@ void RS232TunnelWorker::startTunnelServer(QUrl& outUrl)
     }
     m_sockets.clear();
     m_needsCookie.clear();
-    connect(m_server, &QTcpServer::newConnection, this, &RS232TunnelWorker::handleNewConnection,
-            Qt::UniqueConnection);
+    connect(m_server, &QTcpServer::newConnection, this, &RS232TunnelWorker::handleNewConnection, Qt::UniqueConnection);
     m_serverRunning = m_server->listen(QHostAddress::LocalHost, 0);
 
     quint32 random[4];
@@ -178,8 +177,7 @@ void RS232TunnelWorker::handleNewConnection()
             emit tunnelOpened();
         m_sockets[socket] = true;
         connect(socket, &QTcpSocket::readyRead, this, &RS232TunnelWorker::handleIncomingData, Qt::UniqueConnection);
-        connect(socket, &QTcpSocket::disconnected, this, &RS232TunnelWorker::handleDisconnection,
-                Qt::UniqueConnection);
+        connect(socket, &QTcpSocket::disconnected, this, &RS232TunnelWorker::handleDisconnection, Qt::UniqueConnection);
     }
 }
 
@@ -196,8 +194,8 @@ void RS232TunnelWorker::handleRequestFromSocket(QTcpSocket& socket)
         return;
     const QByteArray data = socket.readAll();
     if (!m_queue->AddReceivedData(data.constData(), int32(data.size()), &socket))
-        qCInfo(lcNivoraQtRS232Tunnel).noquote() << "RS232Tunnel refused a request:"
-                                                << QString::fromLatin1(tunnelText(m_queue->GetErrorText()));
+        qCInfo(lcNivoraQtRS232Tunnel).noquote()
+            << "RS232Tunnel refused a request:" << QString::fromLatin1(tunnelText(m_queue->GetErrorText()));
     // While the serial link re-opens, requests wait in the queue.
     if (m_reopening) {
         writeResponses();
@@ -338,9 +336,11 @@ ErrorCode RS232TunnelWorker::openSerialCommunication()
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/WebInterface_%1_").arg(QDateTime::currentDateTime().toString(
-                                                                            QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"))) +
-                             QStringLiteral("%[10].log");
+        const QString path =
+            folder +
+            QStringLiteral("/WebInterface_%1_")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"))) +
+            QStringLiteral("%[10].log");
         m_instance->enableLogging(path, 100000);
     } else {
         m_instance->disableLogging();
@@ -376,8 +376,8 @@ void RS232TunnelWorker::writeResponses()
             // fields keep their places.
             const int headerEnd = bytes.indexOf("\r\n\r\n");
             if (headerEnd >= 0) {
-                bytes.insert(headerEnd, "\r\nSet-Cookie: " + m_cookieName + '=' + m_token +
-                                            "; HttpOnly; SameSite=Strict; Path=/");
+                bytes.insert(headerEnd,
+                             "\r\nSet-Cookie: " + m_cookieName + '=' + m_token + "; HttpOnly; SameSite=Strict; Path=/");
             }
         }
         socket->write(bytes);

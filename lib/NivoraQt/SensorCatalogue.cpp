@@ -108,13 +108,18 @@ QMap<int, SensorTypeEntry> buildCatalogue()
         {30053, {false, false, true, false, "tintPROBE LPA836", "LPA836", "tintPROBE-LPA866"}},
         {40034, {false, false, false, false, "QJ4618/dielTRAK 0486", "QJ4618/ETH_KH0486", "KH0486"}},
         {40043, {false, false, false, false, "motiPROBE EVT3561", "EVT3561", "ZK-BUS_inertial"}},
-        {50034, {false, false, true, false, "QJ4618/motiPROBE OAL3368 U/I", "QJ4618/ETH_OAL3368D-xxx-U/I", "OAL336x-single-plug"}},
+        {50034,
+         {false, false, true, false, "QJ4618/motiPROBE OAL3368 U/I", "QJ4618/ETH_OAL3368D-xxx-U/I",
+          "OAL336x-single-plug"}},
         {50043, {false, false, false, false, "vortiTRAK 1664", "KH1664", "Eddy_KH1663"}},
-        {60034, {false, false, true, false, "QJ4618/motiPROBE OAL3368 U", "QJ4618/ETH_OAL3368D-xxx-U", "OAL336x-single-plug"}},
+        {60034,
+         {false, false, true, false, "QJ4618/motiPROBE OAL3368 U", "QJ4618/ETH_OAL3368D-xxx-U", "OAL336x-single-plug"}},
         {60043, {false, false, false, false, "vortiTRAK NOH9564", "NOH9564", "Eddy_KH1663"}},
-        {70034, {false, false, true, false, "QJ4618/motiPROBE OAL3368 I", "QJ4618/ETH_OAL3368D-xxx-I", "OAL336x-single-plug"}},
+        {70034,
+         {false, false, true, false, "QJ4618/motiPROBE OAL3368 I", "QJ4618/ETH_OAL3368D-xxx-I", "OAL336x-single-plug"}},
         {70043, {false, false, false, false, "coilPROBE RYK", "RYK-xxx", "indu_RYK"}},
-        {80034, {false, false, true, false, "QJ4618/motiPROBE OAL3368 RS485", "QJ4618/ETH_OAL3368D-xxx-RS485", "OAL336x"}},
+        {80034,
+         {false, false, true, false, "QJ4618/motiPROBE OAL3368 RS485", "QJ4618/ETH_OAL3368D-xxx-RS485", "OAL336x"}},
         {80043, {false, false, false, false, "vortiTRAK 160x/165x", "KH16xx", "KH1606"}},
         {90043, {false, false, false, false, "motiPROBE OAL3368", "OAL3368", "OAL336x"}},
         {99999, {false, false, false, false, "File", "File", "genericSensor"}},
@@ -153,14 +158,12 @@ QMap<int, int> buildWebInterfaceTable()
         for (int type : types)
             table.insert(type, access);
     };
-    add(WebInterfaceEthernet, {
-        15, 16, 18, 26, 28, 29, 30, 32, 33, 34, 35, 37, 38, 39, 40, 44, 45, 46, 47, 48, 50, 52, 53, 54, 55,
-        59, 62, 63, 68, 70, 73, 10034, 10053, 10055, 20034, 20053, 20055, 30034, 30053, 40034, 50034, 60034,
-        70034, 80034, 110034, 170034, 210034, 310034});
-    add(WebInterfaceSerialTunnel, {
-        41, 42, 51, 56});
-    add(WebInterfaceEthernet | WebInterfaceSerialTunnel, {
-        58, 64, 65, 66, 67, 71, 10058, 20058});
+    add(WebInterfaceEthernet, {15,    16,    18,    26,    28,    29,    30,    32,    33,     34,     35,     37,
+                               38,    39,    40,    44,    45,    46,    47,    48,    50,     52,     53,     54,
+                               55,    59,    62,    63,    68,    70,    73,    10034, 10053,  10055,  20034,  20053,
+                               20055, 30034, 30053, 40034, 50034, 60034, 70034, 80034, 110034, 170034, 210034, 310034});
+    add(WebInterfaceSerialTunnel, {41, 42, 51, 56});
+    add(WebInterfaceEthernet | WebInterfaceSerialTunnel, {58, 64, 65, 66, 67, 71, 10058, 20058});
     return table;
 }
 

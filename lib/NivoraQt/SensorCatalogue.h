@@ -19,7 +19,7 @@ struct SensorTypeEntry {
     bool similarSearch = false;            // group representative of a similar search
     QString displayName;
     QString modelName;
-    QString picture;                       // ":/images/<name>.png"
+    QString picture;  // ":/images/<name>.png"
 };
 
 const QMap<int, SensorTypeEntry>& sensorCatalogue();

@@ -118,8 +118,8 @@ void SensorFinder::disableLogging()
 
 bool SensorFinder::isBusSensorType(SensorType type)
 {
-    static const QSet<SensorType> busTypes = {43,    70043, 20043, 120043, 220043, 320043, 40,
-                                              50,    30043, 40043, 10043,  50043,  60043};
+    static const QSet<SensorType> busTypes = {43, 70043, 20043, 120043, 220043, 320043, 40,
+                                              50, 30043, 40043, 10043,  50043,  60043};
     return busTypes.contains(type);
 }
 
@@ -277,7 +277,8 @@ void SensorFinder::startSearchInternal(SensorType sensorType, bool deactivateSer
         {QStringLiteral("IP_Baudrates"), searchedBaudrates},
     };
     QString errorText;
-    const ErrorCode result = m_instance.sendCommandSetParameters(QStringLiteral("Start_FindSensor"), parameters, &errorText);
+    const ErrorCode result =
+        m_instance.sendCommandSetParameters(QStringLiteral("Start_FindSensor"), parameters, &errorText);
     if (result == kNoError) {
         m_fetchedResults = 0;
         setStatus(Searching);
@@ -300,10 +301,10 @@ void SensorFinder::pollProgress()
     double progress = 0.0;
     if (m_instance.hasHandle()) {
         int found = 0;
-        const ErrorCode result = m_instance.sendCommandWithParameters(
-            QStringLiteral("Get_FindSensorProgress"), QVariantMap(),
-            {{QStringLiteral("IA_Progress"), QVariant::fromValue(&progress)},
-             {QStringLiteral("IA_Found"), QVariant::fromValue(&found)}});
+        const ErrorCode result =
+            m_instance.sendCommandWithParameters(QStringLiteral("Get_FindSensorProgress"), QVariantMap(),
+                                                 {{QStringLiteral("IA_Progress"), QVariant::fromValue(&progress)},
+                                                  {QStringLiteral("IA_Found"), QVariant::fromValue(&found)}});
         if (result == kNoError)
             updateResults(found);
         else
@@ -400,7 +401,8 @@ bool SensorFinder::isDuplicate(const SensorInfo& a, const SensorInfo& b)
     if (a.sensorType() != b.sensorType() || !sameValue(a, b, "SA_SerialNumber"))
         return false;
     constexpr int kInterfaceGroup = 0x100;
-    if ((sensorGroupsOfType(a.sensorType()) & kInterfaceGroup) && (sensorGroupsOfType(b.sensorType()) & kInterfaceGroup)) {
+    if ((sensorGroupsOfType(a.sensorType()) & kInterfaceGroup) &&
+        (sensorGroupsOfType(b.sensorType()) & kInterfaceGroup)) {
         switch (a.sensorType()) {
         case 10:
         case 22:
@@ -436,8 +438,8 @@ bool SensorFinder::addScanResult(SensorInfo& info)
     for (const QList<SensorInfo>* list : {&m_foundSensors, &m_knownSensors}) {
         for (const SensorInfo& known : *list) {
             if (isDuplicate(info, known)) {
-                qCInfo(lcNivoraQtSensorFinder).nospace() << "Removing duplicate or blacklisted sensor instance: "
-                                                          << info;
+                qCInfo(lcNivoraQtSensorFinder).nospace()
+                    << "Removing duplicate or blacklisted sensor instance: " << info;
                 return false;
             }
         }
@@ -448,7 +450,9 @@ bool SensorFinder::addScanResult(SensorInfo& info)
         return false;
     }
     const QVariant typeEntry = info.value(QStringLiteral("IP_SensorType"));
-    if (info.value(QStringLiteral("IP_SensorTypeName")).toString().contains(QLatin1String("Unknown"), Qt::CaseInsensitive) &&
+    if (info.value(QStringLiteral("IP_SensorTypeName"))
+            .toString()
+            .contains(QLatin1String("Unknown"), Qt::CaseInsensitive) &&
         typeEntry.isValid() && typeEntry.toInt() == 0) {
         qCInfo(lcNivoraQtSensorFinder).noquote().nospace()
             << "Found unknown sensor. Changing its sensor type to the current search type: "

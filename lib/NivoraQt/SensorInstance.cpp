@@ -169,8 +169,8 @@ ErrorCode SensorInstance::sendCommandGetString(const QString& command, const QSt
     return getParameterString(parameterName, value, errorText, false);
 }
 
-ErrorCode SensorInstance::sendCommandString(const QString& command, const QString& parameterName,
-                                            const QString& value, QString* errorText)
+ErrorCode SensorInstance::sendCommandString(const QString& command, const QString& parameterName, const QString& value,
+                                            QString* errorText)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const ErrorCode result = setParameterString(parameterName, value, errorText);

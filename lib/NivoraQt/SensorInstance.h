@@ -108,8 +108,7 @@ public:
     // bool and int as int, double, QString, QByteArray; other types skipped.
     ErrorCode setParameters(const QVariantMap& parameters, QString* errorText = nullptr);
     ErrorCode getParameterInt(const QString& name, int* value, QString* errorText = nullptr, bool silent = false);
-    ErrorCode getParameterDouble(const QString& name, double* value, QString* errorText = nullptr,
-                                 bool silent = false);
+    ErrorCode getParameterDouble(const QString& name, double* value, QString* errorText = nullptr, bool silent = false);
     ErrorCode getParameterString(const QString& name, QString* value, QString* errorText = nullptr,
                                  bool silent = false);
     ErrorCode getParameterBinary(const QString& name, QByteArray* value, QString* errorText = nullptr,
@@ -153,8 +152,7 @@ public:
     // transmittedDataInfo with forAcquisition set prepares the expansion of
     // state words (and binary state blocks) that transferData applies; a
     // description for a view only (false) leaves the running expansion alone.
-    ErrorCode transmittedDataInfo(TransmittedDataInfo* info, QString* errorText = nullptr,
-                                  bool forAcquisition = true);
+    ErrorCode transmittedDataInfo(TransmittedDataInfo* info, QString* errorText = nullptr, bool forAcquisition = true);
     ErrorCode dataAvail(int* available, QString* errorText = nullptr);
     // Whole frames of the description's width; timeStamp: the first frame's.
     ErrorCode transferData(QVector<double>* values, double* timeStamp, QString* errorText = nullptr);

@@ -92,16 +92,35 @@ void renameBusSensorChannel(int type, int i, const QString& answerName, SignalDe
 inline void copyDoubles(double* dst, const double* src, int count)
 {
     switch (count) {
-    case 0: break;
-    case 1: std::memcpy(dst, src, 1 * sizeof(double)); break;
-    case 2: std::memcpy(dst, src, 2 * sizeof(double)); break;
-    case 3: std::memcpy(dst, src, 3 * sizeof(double)); break;
-    case 4: std::memcpy(dst, src, 4 * sizeof(double)); break;
-    case 5: std::memcpy(dst, src, 5 * sizeof(double)); break;
-    case 6: std::memcpy(dst, src, 6 * sizeof(double)); break;
-    case 7: std::memcpy(dst, src, 7 * sizeof(double)); break;
-    case 8: std::memcpy(dst, src, 8 * sizeof(double)); break;
-    default: std::memcpy(dst, src, size_t(count) * sizeof(double)); break;
+    case 0:
+        break;
+    case 1:
+        std::memcpy(dst, src, 1 * sizeof(double));
+        break;
+    case 2:
+        std::memcpy(dst, src, 2 * sizeof(double));
+        break;
+    case 3:
+        std::memcpy(dst, src, 3 * sizeof(double));
+        break;
+    case 4:
+        std::memcpy(dst, src, 4 * sizeof(double));
+        break;
+    case 5:
+        std::memcpy(dst, src, 5 * sizeof(double));
+        break;
+    case 6:
+        std::memcpy(dst, src, 6 * sizeof(double));
+        break;
+    case 7:
+        std::memcpy(dst, src, 7 * sizeof(double));
+        break;
+    case 8:
+        std::memcpy(dst, src, 8 * sizeof(double));
+        break;
+    default:
+        std::memcpy(dst, src, size_t(count) * sizeof(double));
+        break;
     }
 }
 
@@ -165,8 +184,8 @@ ErrorCode SensorInstance::transmittedDataInfo(TransmittedDataInfo* info, QString
                 const bool retry =
                     result == kSensorAnswerError ||
                     (result == kWarning &&
-                     localText.contains(
-                         QLatin1String("-26 (ERR_WARNING): ZKbus::ProcessDataExchBlock, Invalid measure block length")));
+                     localText.contains(QLatin1String(
+                         "-26 (ERR_WARNING): ZKbus::ProcessDataExchBlock, Invalid measure block length")));
                 if (attempt == 0 && retry) {
                     LogToFile(m_handle, 32, toDriverText(logSourceText()).constData(), "%s",
                               "Get_Measure within SensorInstance::transmittedDataInfo has failed. Trying a second "
@@ -444,11 +463,12 @@ struct SensorInstance::FramePlan {
 
 SensorInstance::FramePlan SensorInstance::framePlan() const
 {
-    return {m_expansionPlan.constData(), m_expansionPlan.size(),       m_expansionMasks.constData(),
+    return {m_expansionPlan.constData(),   m_expansionPlan.size(),       m_expansionMasks.constData(),
             m_expansionShifts.constData(), m_expansionTable.constData(), m_stateDescription.valuesPerFrameWithArrays};
 }
 
-__attribute__((always_inline)) inline void SensorInstance::expandFrame(const FramePlan& plan, const double* __restrict src, double* __restrict dst)
+__attribute__((always_inline)) inline void
+SensorInstance::expandFrame(const FramePlan& plan, const double* __restrict src, double* __restrict dst)
 {
     int p = 0;
     for (int s = 0; s < plan.stepCount; ++s) {

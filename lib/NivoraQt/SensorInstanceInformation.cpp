@@ -25,7 +25,8 @@ void SensorInstance::storeSensorInformation(const QVariantMap& information, int 
     }
     if (sensorNumber >= 1 && sensorNumber <= m_sensorInformations.size()) {
         m_sensorInformations[sensorNumber - 1].insert(
-            QStringLiteral("StorageTime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss.zzz")));
+            QStringLiteral("StorageTime"),
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss.zzz")));
     }
 }
 

@@ -28,8 +28,7 @@ ErrorCode SensorInstance::openSensor(const QVariantMap& parameters, QString* err
     return openSensorLocked(parameters, errorText);
 }
 
-void SensorInstance::storeInformationParameter(const QString& name, int sensorNumber, QString* errorText,
-                                               bool withText)
+void SensorInstance::storeInformationParameter(const QString& name, int sensorNumber, QString* errorText, bool withText)
 {
     QString text;
     if (getParameterString(name, &text, withText ? errorText : nullptr, false) == kNoError)

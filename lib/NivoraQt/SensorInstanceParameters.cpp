@@ -38,14 +38,30 @@ QString unescapeDriverValue(const QString& quoted)
         }
         const QChar e = in.at(++i);
         switch (e.unicode()) {
-        case 'a': out.append(QChar(7)); break;
-        case 'b': out.append(QChar(8)); break;
-        case 'c': out.append(QChar(17)); break;
-        case 'f': out.append(QChar(12)); break;
-        case 'n': out.append(QChar(10)); break;
-        case 'r': out.append(QChar(13)); break;
-        case 't': out.append(QChar(9)); break;
-        case 'v': out.append(QChar(11)); break;
+        case 'a':
+            out.append(QChar(7));
+            break;
+        case 'b':
+            out.append(QChar(8));
+            break;
+        case 'c':
+            out.append(QChar(17));
+            break;
+        case 'f':
+            out.append(QChar(12));
+            break;
+        case 'n':
+            out.append(QChar(10));
+            break;
+        case 'r':
+            out.append(QChar(13));
+            break;
+        case 't':
+            out.append(QChar(9));
+            break;
+        case 'v':
+            out.append(QChar(11));
+            break;
         case 'x': {
             int value = 0;
             int digits = 0;
@@ -66,7 +82,8 @@ QString unescapeDriverValue(const QString& quoted)
             if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
                 int value = e.unicode() - '0';
                 int digits = 1;
-                while (digits < 3 && i + 1 < n && in.at(i + 1) >= QLatin1Char('0') && in.at(i + 1) <= QLatin1Char('7')) {
+                while (digits < 3 && i + 1 < n && in.at(i + 1) >= QLatin1Char('0') &&
+                       in.at(i + 1) <= QLatin1Char('7')) {
                     value = value * 8 + (in.at(i + 1).unicode() - '0');
                     ++digits;
                     ++i;
@@ -206,8 +223,7 @@ ErrorCode SensorInstance::getParameterString(const QString& name, QString* value
     return result;
 }
 
-ErrorCode SensorInstance::getParameterBinary(const QString& name, QByteArray* value, QString* errorText,
-                                             bool silent)
+ErrorCode SensorInstance::getParameterBinary(const QString& name, QByteArray* value, QString* errorText, bool silent)
 {
     QByteArray bytes;
     const ErrorCode result = readBytes(true, name, &bytes, errorText, silent);
@@ -289,9 +305,8 @@ QVariantMap SensorInstance::parameterMapFromText(const QString& text)
 {
     // name: no blank, no quote; value: a quoted run with backslash escapes,
     // or a run without blanks and quotes.
-    static const QRegularExpression pattern(
-        QStringLiteral("%1=%2").arg(QStringLiteral(R"(([^\s"]+))"),
-                                    QStringLiteral(R"(("(?:[^"\\]++|\\.)*+"|[^"\s]+))")));
+    static const QRegularExpression pattern(QStringLiteral("%1=%2").arg(
+        QStringLiteral(R"(([^\s"]+))"), QStringLiteral(R"(("(?:[^"\\]++|\\.)*+"|[^"\s]+))")));
     QVariantMap map;
     QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
     while (matches.hasNext()) {

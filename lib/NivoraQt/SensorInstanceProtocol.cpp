@@ -55,8 +55,7 @@ ErrorCode SensorInstance::readProtocolFile(const QVariantMap& parameters, QStrin
                 continue;
             separator = detectCsvSeparator(body);
         }
-        const QStringList parts =
-            separator.isEmpty() ? QStringList{body} : body.split(separator, Qt::SkipEmptyParts);
+        const QStringList parts = separator.isEmpty() ? QStringList{body} : body.split(separator, Qt::SkipEmptyParts);
         QVariantMap information;
         QVariantMap interface;
         for (const QString& part : parts) {

@@ -79,8 +79,8 @@ ErrorCode SensorInstance::sampleTime(double* rate, QString* errorText)
         if (std::find(table.baseTypes.begin(), table.baseTypes.end(), base) == table.baseTypes.end())
             continue;
         int index = -1;
-        const ErrorCode result = sendCommandGetInt(QLatin1String(table.command), QLatin1String(table.parameter),
-                                                   &index, errorText);
+        const ErrorCode result =
+            sendCommandGetInt(QLatin1String(table.command), QLatin1String(table.parameter), &index, errorText);
         if (result != kNoError)
             return result;
         if (index >= 0 && index < int(table.rates.size()))
@@ -140,9 +140,8 @@ ErrorCode SensorInstance::sampleTime(double* rate, QString* errorText)
 
     if (inList(base, {33, 34, 45, 50, 54})) {
         double sampleTime = 0.0;
-        const ErrorCode result =
-            sendCommandGetDouble(QStringLiteral("Get_SampleTime"), QStringLiteral("SA_SampleTime"), &sampleTime,
-                                 errorText);
+        const ErrorCode result = sendCommandGetDouble(QStringLiteral("Get_SampleTime"), QStringLiteral("SA_SampleTime"),
+                                                      &sampleTime, errorText);
         if (result != kNoError)
             return result;
         if (sampleTime != 0.0)
@@ -151,7 +150,8 @@ ErrorCode SensorInstance::sampleTime(double* rate, QString* errorText)
     }
 
     const bool inHz = inList(base, {35, 40, 43, 61});
-    const bool asRead = inList(base, {26, 29, 30, 38, 39, 41, 42, 44, 46, 47, 51, 55, 56, 58, 59, 62, 63, 68, 70, 71, 73});
+    const bool asRead =
+        inList(base, {26, 29, 30, 38, 39, 41, 42, 44, 46, 47, 51, 55, 56, 58, 59, 62, 63, 68, 70, 71, 73});
     if (inHz || asRead) {
         double measuringRate = 0.0;
         const ErrorCode result = sendCommandGetDouble(QStringLiteral("Get_Samplerate"), QStringLiteral("SA_Measrate"),
@@ -212,12 +212,12 @@ ErrorCode SensorInstance::readBinaryStates(QVector<QByteArray>* blocks, QVector<
     const double base = isPyrometerType(full) ? 1.0 : 0.0;
     const double minimumSleep = m_singleSensorSleepTime > base ? m_singleSensorSleepTime : base;
     QByteArray block;
-    const ErrorCode result = sendCommandWithParameters(QStringLiteral("Get_Measure"),
-                                                       {{QStringLiteral("CP_SleepBeforeSensorCommand"), before},
-                                                        {QStringLiteral("CP_MinSleepTime"), minimumSleep},
-                                                        {QStringLiteral("CP_MaxSleepTime"), 40.0}},
-                                                       {{QStringLiteral("SA_BinaryState"), QVariant::fromValue(&block)}},
-                                                       errorText, AnswerOnSuccess);
+    const ErrorCode result = sendCommandWithParameters(
+        QStringLiteral("Get_Measure"),
+        {{QStringLiteral("CP_SleepBeforeSensorCommand"), before},
+         {QStringLiteral("CP_MinSleepTime"), minimumSleep},
+         {QStringLiteral("CP_MaxSleepTime"), 40.0}},
+        {{QStringLiteral("SA_BinaryState"), QVariant::fromValue(&block)}}, errorText, AnswerOnSuccess);
     if (result != kNoError)
         return result;
     keep(block);

@@ -66,7 +66,8 @@ int getSensorType(const QVariantMap& information, const QVariantMap& parameters,
         return type;
     if (const int type = parameters.value(QStringLiteral("IP_SensorType")).toInt())
         return type;
-    if (const int type = sensorTypeFromName(parameters.value(QStringLiteral("IP_SensorTypeName") + keySuffix).toString()))
+    if (const int type =
+            sensorTypeFromName(parameters.value(QStringLiteral("IP_SensorTypeName") + keySuffix).toString()))
         return type;
     return sensorTypeFromName(parameters.value(QStringLiteral("IP_SensorTypeName")).toString());
 }

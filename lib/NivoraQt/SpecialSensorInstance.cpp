@@ -69,8 +69,8 @@ ErrorCode SpecialSensorInstance::prepared(const QString& command, int flags, QSt
 }
 
 ErrorCode SpecialSensorInstance::sendCommandWithParameters(const QString& command, const QVariantMap& parameters,
-                                                           const QVariantMap& answers, int flags,
-                                                           QString* errorText, int answerMode)
+                                                           const QVariantMap& answers, int flags, QString* errorText,
+                                                           int answerMode)
 {
     return prepared(command, flags, errorText, [&] {
         return SensorInstance::sendCommandWithParameters(command, parameters, answers, errorText, answerMode);
@@ -204,8 +204,7 @@ ErrorCode SpecialSensorInstanceLPA::prepareMeasurement(QString* errorText)
             binaryMode = value;
     }
     // Over a serial link in text mode the sensor streams samples by itself.
-    if (openParameters().value(QStringLiteral("IP_Interface")).toString() == QLatin1String("RS232") &&
-        binaryMode == 0)
+    if (openParameters().value(QStringLiteral("IP_Interface")).toString() == QLatin1String("RS232") && binaryMode == 0)
         m_sampleStreamActive = 1;
     if (sampleStreamActive())
         return startStreaming(QString(), errorText);
@@ -235,10 +234,10 @@ ErrorCode SpecialSensorInstancePRK445x7x::startStreaming(const QString&, QString
 {
     if (m_autostartMode == -1) {
         int answer = -1;
-        const ErrorCode asked = sendCommandWithParameters(
-            QStringLiteral("Get_Autostart"), QVariantMap(),
-            {{QStringLiteral("SA_AutostartCommand"), QVariant::fromValue(&answer)}}, NoPreparation, errorText,
-            AnswerOnSuccess);
+        const ErrorCode asked =
+            sendCommandWithParameters(QStringLiteral("Get_Autostart"), QVariantMap(),
+                                      {{QStringLiteral("SA_AutostartCommand"), QVariant::fromValue(&answer)}},
+                                      NoPreparation, errorText, AnswerOnSuccess);
         if (asked != kNoError)
             return asked;
         if (answer >= 0 && answer <= 28)
@@ -261,8 +260,8 @@ SpecialSensorInstancePRK442x::SpecialSensorInstancePRK442x(int handle, QObject* 
     : SpecialSensorInstance(20, handle, parent)
 {
     addCommandsWithoutPreparation({"Automatic_Setup", "StopTracking", "DistanceTracking", "DistanceTracking7m",
-                                   "DistanceTracking10Hz", "DistanceTracking50Hz", "DistanceTriggered",
-                                   "Set_Baudrate", "Get_PossibleVideoSignals"});
+                                   "DistanceTracking10Hz", "DistanceTracking50Hz", "DistanceTriggered", "Set_Baudrate",
+                                   "Get_PossibleVideoSignals"});
 }
 
 QString SpecialSensorInstancePRK442x::trackingCommand(int mode)
@@ -291,10 +290,10 @@ ErrorCode SpecialSensorInstancePRK442x::startStreaming(const QString&, QString* 
 {
     if (m_autostartMode == -1) {
         int answer = -1;
-        const ErrorCode asked = sendCommandWithParameters(
-            QStringLiteral("Get_Autostart"), QVariantMap(),
-            {{QStringLiteral("SA_AutostartCommand"), QVariant::fromValue(&answer)}}, NoPreparation, errorText,
-            AnswerOnSuccess);
+        const ErrorCode asked =
+            sendCommandWithParameters(QStringLiteral("Get_Autostart"), QVariantMap(),
+                                      {{QStringLiteral("SA_AutostartCommand"), QVariant::fromValue(&answer)}},
+                                      NoPreparation, errorText, AnswerOnSuccess);
         if (asked != kNoError)
             return asked;
         m_autostartMode = (answer >= 0 && answer <= 4) ? answer : 2;

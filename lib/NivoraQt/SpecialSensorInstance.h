@@ -44,9 +44,8 @@ public:
     ErrorCode sendCommandSetParameters(const QString& command, const QVariantMap& parameters,
                                        QString* errorText = nullptr) override;
     ErrorCode sensorCommand(const QString& command, QString* errorText = nullptr) override;
-    ErrorCode sendCommandGetParameters(const QString& command, const QVariantMap& parameters,
-                                       QVariantMap* answerMap, QString* errorText = nullptr,
-                                       int answerMode = AnswerOnSuccess) override;
+    ErrorCode sendCommandGetParameters(const QString& command, const QVariantMap& parameters, QVariantMap* answerMap,
+                                       QString* errorText = nullptr, int answerMode = AnswerOnSuccess) override;
     ErrorCode sendCommandGetInt(const QString& command, const QString& parameterName, int* value,
                                 QString* errorText = nullptr) override;
     ErrorCode sendCommandGetDouble(const QString& command, const QString& parameterName, double* value,
@@ -62,15 +61,14 @@ public:
                                        QString* errorText = nullptr);
     // Unlike the others: not busy, and a failed command gets no restart.
     ErrorCode sensorCommand(const QString& command, int flags, QString* errorText = nullptr);
-    ErrorCode sendCommandGetParameters(const QString& command, const QVariantMap& parameters,
-                                       QVariantMap* answerMap, int flags, QString* errorText = nullptr,
-                                       int answerMode = AnswerOnSuccess);
+    ErrorCode sendCommandGetParameters(const QString& command, const QVariantMap& parameters, QVariantMap* answerMap,
+                                       int flags, QString* errorText = nullptr, int answerMode = AnswerOnSuccess);
     ErrorCode sendCommandGetInt(const QString& command, const QString& parameterName, int* value, int flags,
                                 QString* errorText = nullptr);
     ErrorCode sendCommandGetDouble(const QString& command, const QString& parameterName, double* value, int flags,
                                    QString* errorText = nullptr);
-    ErrorCode sendCommandGetString(const QString& command, const QString& parameterName, QString* value,
-                                   int flags, QString* errorText = nullptr);
+    ErrorCode sendCommandGetString(const QString& command, const QString& parameterName, QString* value, int flags,
+                                   QString* errorText = nullptr);
 
     virtual ErrorCode stopStreaming(const QString& command, QString* errorText);
     virtual ErrorCode startStreaming(const QString& command, QString* errorText);

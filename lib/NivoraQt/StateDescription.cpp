@@ -110,8 +110,8 @@ const std::vector<BuiltInDescription>& builtInStateDescriptions()
            "... 125°C)!",
            "", "active"},
           {64, "State of switching output NOT OK (limit value is violated)!", "", "active"},
-          {128, "State of switching output NOT OK (e.g. switching output overloaded or overtemperature)!",
-           "", "active"}}},
+          {128, "State of switching output NOT OK (e.g. switching output overloaded or overtemperature)!", "",
+           "active"}}},
     };
     return descriptions;
 }
@@ -187,7 +187,8 @@ void SensorInstance::readStateDescriptionFromSensor()
                               nullptr, AnswerOnSuccess);
     // Over a serial link these models report their fields in the upper half.
     const int type = m_sensorType;
-    const QString interface = openParameters().value(QStringLiteral("IP_Interface"), QStringLiteral("TCP/IP")).toString();
+    const QString interface =
+        openParameters().value(QStringLiteral("IP_Interface"), QStringLiteral("TCP/IP")).toString();
     const bool upperHalf = interface != QLatin1String("TCP/IP") &&
                            (type == 26 || type == 30 || type == 35 || type == 37 || type == 39 || type == 44);
     QMap<uint, QString> names;

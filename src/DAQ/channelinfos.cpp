@@ -18,9 +18,8 @@ bool sameEntry(const ChannelInfo& a, const ChannelInfo& b)
            a.sourceUnit == b.sourceUnit && a.unit == b.unit && sameDouble(a.rangeMin, b.rangeMin) &&
            sameDouble(a.rangeMax, b.rangeMax) && a.pixelCount == b.pixelCount && a.bytesPerPixel == b.bytesPerPixel &&
            a.videoResolution == b.videoResolution && a.hidden == b.hidden && a.unitText == b.unitText &&
-           a.isDistance == b.isDistance && a.isMajorSignal == b.isMajorSignal &&
-           a.additionalInfo == b.additionalInfo && sameDouble(a.viewRange, b.viewRange) &&
-           a.statusBit == b.statusBit;
+           a.isDistance == b.isDistance && a.isMajorSignal == b.isMajorSignal && a.additionalInfo == b.additionalInfo &&
+           sameDouble(a.viewRange, b.viewRange) && a.statusBit == b.statusBit;
 }
 
 const QString& emptyText()
@@ -32,21 +31,17 @@ const QString& emptyText()
 }  // namespace ChannelInfosDetail
 
 ChannelInfo::ChannelInfo(int channelNumber)
-    : number(channelNumber)
-    , name(QStringLiteral("Channel %1").arg(channelNumber))
-    , sourceUnitText(QStringLiteral("unknown"))
-    , unitText(QStringLiteral("unknown"))
+    : number(channelNumber),
+      name(QStringLiteral("Channel %1").arg(channelNumber)),
+      sourceUnitText(QStringLiteral("unknown")),
+      unitText(QStringLiteral("unknown"))
 {
 }
 
-ChannelInfos::ChannelInfos()
-    : ChannelInfos(0, 0.0, QString(), 0)
-{
-}
+ChannelInfos::ChannelInfos() : ChannelInfos(0, 0.0, QString(), 0) {}
 
 ChannelInfos::ChannelInfos(int valueChannels, double dataRate, const QString& name, int arrayChannels)
-    : m_name(name)
-    , m_dataRate(dataRate)
+    : m_name(name), m_dataRate(dataRate)
 {
     m_channels.reserve(qMax(valueChannels, 0) + qMax(arrayChannels, 0));
     for (int i = 0; i < valueChannels; ++i)
@@ -60,15 +55,15 @@ ChannelInfos& ChannelInfos::operator=(const ChannelInfos& other) = default;
 ChannelInfos::~ChannelInfos() = default;
 
 ChannelInfos::ChannelInfos(ChannelInfos&& other) noexcept
-    : m_name(other.m_name)
-    , m_channels(std::move(other.m_channels))
-    , m_intermediateChannelCount(other.m_intermediateChannelCount)
-    , m_intermediateStageCount(other.m_intermediateStageCount)
-    , m_arrayChannelCount(other.m_arrayChannelCount)
-    , m_dataRate(other.m_dataRate)
-    , m_sensorDataRate(other.m_sensorDataRate)
-    , m_fixedTimeSpanMs(other.m_fixedTimeSpanMs)
-    , m_live(other.m_live)
+    : m_name(other.m_name),
+      m_channels(std::move(other.m_channels)),
+      m_intermediateChannelCount(other.m_intermediateChannelCount),
+      m_intermediateStageCount(other.m_intermediateStageCount),
+      m_arrayChannelCount(other.m_arrayChannelCount),
+      m_dataRate(other.m_dataRate),
+      m_sensorDataRate(other.m_sensorDataRate),
+      m_fixedTimeSpanMs(other.m_fixedTimeSpanMs),
+      m_live(other.m_live)
 {
     other.m_channels.clear();
     other.m_intermediateChannelCount = 0;
@@ -121,9 +116,8 @@ bool ChannelInfos::operator!=(const ChannelInfos& other) const
 ChannelInfos::Unit ChannelInfos::unitFromString(const QString& text)
 {
     static const QHash<QString, Unit> units = {
-        {QStringLiteral("m"), Meter},     {QStringLiteral("mm"), Millimeter},
-        {QString::fromUtf8("\xC2\xB5m"), Micrometer}, {QStringLiteral("in"), Inch},
-        {QStringLiteral("inch"), Inch},   {QStringLiteral("mil"), Mil},
+        {QStringLiteral("m"), Meter}, {QStringLiteral("mm"), Millimeter}, {QString::fromUtf8("\xC2\xB5m"), Micrometer},
+        {QStringLiteral("in"), Inch}, {QStringLiteral("inch"), Inch},     {QStringLiteral("mil"), Mil},
     };
     return units.value(text, NoUnit);
 }
@@ -131,7 +125,7 @@ ChannelInfos::Unit ChannelInfos::unitFromString(const QString& text)
 QString ChannelInfos::unitToString(int unit)
 {
     static const QHash<int, QString> texts = {
-        {Meter, QStringLiteral("m")},  {Millimeter, QStringLiteral("mm")}, {Micrometer, QString::fromUtf8("\xC2\xB5m")},
+        {Meter, QStringLiteral("m")}, {Millimeter, QStringLiteral("mm")}, {Micrometer, QString::fromUtf8("\xC2\xB5m")},
         {Inch, QStringLiteral("in")}, {Mil, QStringLiteral("mil")},
     };
     return texts.value(unit);
@@ -187,21 +181,66 @@ void ChannelInfos::setDataRate(double rate)
         m_dataRate = rate;
 }
 
-int ChannelInfos::channelNumber(int i) const { return m_channels.at(i).number; }
-const QString& ChannelInfos::channelName(int i) const { return m_channels.at(i).name; }
-const QString& ChannelInfos::originalUnitText(int i) const { return m_channels.at(i).sourceUnitText; }
-ChannelInfos::Unit ChannelInfos::originalUnit(int i) const { return m_channels.at(i).sourceUnit; }
-const QString& ChannelInfos::channelUnitText(int i) const { return m_channels.at(i).unitText; }
-ChannelInfos::Unit ChannelInfos::channelUnit(int i) const { return m_channels.at(i).unit; }
-bool ChannelInfos::isDistanceChannel(int i) const { return m_channels.at(i).isDistance; }
-bool ChannelInfos::isHiddenChannel(int i) const { return m_channels.at(i).hidden; }
-double ChannelInfos::rangeMin(int i) const { return m_channels.at(i).rangeMin; }
-double ChannelInfos::rangeMax(int i) const { return m_channels.at(i).rangeMax; }
-double ChannelInfos::viewRange(int i) const { return m_channels.at(i).viewRange; }
-int ChannelInfos::pixelCount(int i) const { return m_channels.at(i).pixelCount; }
-int ChannelInfos::bytesPerPixel(int i) const { return m_channels.at(i).bytesPerPixel; }
-int ChannelInfos::videoResolution(int i) const { return m_channels.at(i).videoResolution; }
-int ChannelInfos::signalCode(int i) const { return m_channels.at(i).statusBit; }
+int ChannelInfos::channelNumber(int i) const
+{
+    return m_channels.at(i).number;
+}
+const QString& ChannelInfos::channelName(int i) const
+{
+    return m_channels.at(i).name;
+}
+const QString& ChannelInfos::originalUnitText(int i) const
+{
+    return m_channels.at(i).sourceUnitText;
+}
+ChannelInfos::Unit ChannelInfos::originalUnit(int i) const
+{
+    return m_channels.at(i).sourceUnit;
+}
+const QString& ChannelInfos::channelUnitText(int i) const
+{
+    return m_channels.at(i).unitText;
+}
+ChannelInfos::Unit ChannelInfos::channelUnit(int i) const
+{
+    return m_channels.at(i).unit;
+}
+bool ChannelInfos::isDistanceChannel(int i) const
+{
+    return m_channels.at(i).isDistance;
+}
+bool ChannelInfos::isHiddenChannel(int i) const
+{
+    return m_channels.at(i).hidden;
+}
+double ChannelInfos::rangeMin(int i) const
+{
+    return m_channels.at(i).rangeMin;
+}
+double ChannelInfos::rangeMax(int i) const
+{
+    return m_channels.at(i).rangeMax;
+}
+double ChannelInfos::viewRange(int i) const
+{
+    return m_channels.at(i).viewRange;
+}
+int ChannelInfos::pixelCount(int i) const
+{
+    return m_channels.at(i).pixelCount;
+}
+int ChannelInfos::bytesPerPixel(int i) const
+{
+    return m_channels.at(i).bytesPerPixel;
+}
+int ChannelInfos::videoResolution(int i) const
+{
+    return m_channels.at(i).videoResolution;
+}
+int ChannelInfos::signalCode(int i) const
+{
+    return m_channels.at(i).statusBit;
+}
 
 bool ChannelInfos::isMajorSignal(int i) const
 {
@@ -215,17 +254,50 @@ const QString& ChannelInfos::additionalInfo(int i) const
     return m_channels.at(i).additionalInfo;
 }
 
-void ChannelInfos::setChannelName(int i, const QString& name) { m_channels[i].name = name; }
-void ChannelInfos::setRangeMin(int i, double value) { m_channels[i].rangeMin = value; }
-void ChannelInfos::setRangeMax(int i, double value) { m_channels[i].rangeMax = value; }
-void ChannelInfos::setViewRange(int i, double value) { m_channels[i].viewRange = value; }
-void ChannelInfos::setPixelCount(int i, int value) { m_channels[i].pixelCount = value; }
-void ChannelInfos::setBytesPerPixel(int i, int value) { m_channels[i].bytesPerPixel = value; }
-void ChannelInfos::setVideoResolution(int i, int value) { m_channels[i].videoResolution = value; }
-void ChannelInfos::setSignalCode(int i, int value) { m_channels[i].statusBit = value; }
-void ChannelInfos::setHiddenChannel(int i, bool hidden) { m_channels[i].hidden = hidden; }
-void ChannelInfos::setMajorSignal(int i, bool major) { m_channels[i].isMajorSignal = major; }
-void ChannelInfos::setAdditionalInfo(int i, const QString& text) { m_channels[i].additionalInfo = text; }
+void ChannelInfos::setChannelName(int i, const QString& name)
+{
+    m_channels[i].name = name;
+}
+void ChannelInfos::setRangeMin(int i, double value)
+{
+    m_channels[i].rangeMin = value;
+}
+void ChannelInfos::setRangeMax(int i, double value)
+{
+    m_channels[i].rangeMax = value;
+}
+void ChannelInfos::setViewRange(int i, double value)
+{
+    m_channels[i].viewRange = value;
+}
+void ChannelInfos::setPixelCount(int i, int value)
+{
+    m_channels[i].pixelCount = value;
+}
+void ChannelInfos::setBytesPerPixel(int i, int value)
+{
+    m_channels[i].bytesPerPixel = value;
+}
+void ChannelInfos::setVideoResolution(int i, int value)
+{
+    m_channels[i].videoResolution = value;
+}
+void ChannelInfos::setSignalCode(int i, int value)
+{
+    m_channels[i].statusBit = value;
+}
+void ChannelInfos::setHiddenChannel(int i, bool hidden)
+{
+    m_channels[i].hidden = hidden;
+}
+void ChannelInfos::setMajorSignal(int i, bool major)
+{
+    m_channels[i].isMajorSignal = major;
+}
+void ChannelInfos::setAdditionalInfo(int i, const QString& text)
+{
+    m_channels[i].additionalInfo = text;
+}
 
 void ChannelInfos::setOriginalUnitText(int i, const QString& text)
 {

@@ -56,13 +56,13 @@ quint64 csvWorkerFirstAbove(const XJDataBuffer& buffer, double t)
 }  // namespace
 
 CSVWorker::CSVWorker(const QString& baseName, XJDataBuffer* buffer, QMutex* bufferMutex, Range range)
-    : m_buffer(buffer)
-    , m_bufferMutex(bufferMutex)
-    , m_rangeStart(range.first)
-    , m_rangeEnd(range.second)
-    , m_baseName(baseName)
-    , m_writer(new CSVWriter(baseName, this))
-    , m_snapshotMode(buffer != nullptr)
+    : m_buffer(buffer),
+      m_bufferMutex(bufferMutex),
+      m_rangeStart(range.first),
+      m_rangeEnd(range.second),
+      m_baseName(baseName),
+      m_writer(new CSVWriter(baseName, this)),
+      m_snapshotMode(buffer != nullptr)
 {
     // The messages cross to the GUI thread.
     qRegisterMetaType<LogMessageType>("LogMessageType");
@@ -224,8 +224,8 @@ void CSVWorker::writeSnapshot()
     if (failed) {
         emit showStatusMessage(QStringLiteral("Error! File write status: WriteFailed"), LogError, false);
         if (written < count)
-            emit showStatusMessage(QStringLiteral("Error! %1 samples were not written").arg(count - written),
-                                   LogError, false);
+            emit showStatusMessage(QStringLiteral("Error! %1 samples were not written").arg(count - written), LogError,
+                                   false);
     }
     m_writer->closePart();
     emit workerFinished();

@@ -37,10 +37,7 @@ QDateTime localTime(double ms)
 namespace CWD = CSVWriterDetail;
 
 CSVWriter::CSVWriter(const QString& baseName, QObject* parent)
-    : QObject(parent)
-    , m_baseName(baseName)
-    , m_file(new QFile(this))
-    , m_pending(1, 0)
+    : QObject(parent), m_baseName(baseName), m_file(new QFile(this)), m_pending(1, 0)
 {
 }
 
@@ -140,7 +137,8 @@ void CSVWriter::writeHeader()
 {
     if (!m_stream)
         return;
-    const QString first = QStringLiteral("# Sorvex V") + QCoreApplication::applicationVersion() + QStringLiteral("\r\n");
+    const QString first =
+        QStringLiteral("# Sorvex V") + QCoreApplication::applicationVersion() + QStringLiteral("\r\n");
     *m_stream << first;
     m_unflushed += first.size();
     for (const QStringList& items : qAsConst(m_header)) {
@@ -355,8 +353,8 @@ bool CSVWriter::writeLine(const SignalSample& sample, const QByteArray& separato
     std::size_t arrayBytes = 0;
     for (const SampleBlock& block : sample.arrays)
         arrayBytes += std::size_t(block.size());
-    const std::size_t needed = std::size_t(std::max(0, int(sample.valueCount))) * 40 + 100 +
-                               arrayBytes * 7 + std::size_t(sample.arrays.size() + 2) * 8;
+    const std::size_t needed = std::size_t(std::max(0, int(sample.valueCount))) * 40 + 100 + arrayBytes * 7 +
+                               std::size_t(sample.arrays.size() + 2) * 8;
     if (line.size() < needed)
         line.resize(needed);
 

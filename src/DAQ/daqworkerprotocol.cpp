@@ -297,8 +297,7 @@ void DAQWorkerProtocol::doWork()
 
 bool DAQWorkerProtocol::isRunning()
 {
-    return m_running.load() && m_stream && !m_stream->atEnd() &&
-           m_stream->readLineInto(&m_currentLine, kMaxLineLength);
+    return m_running.load() && m_stream && !m_stream->atEnd() && m_stream->readLineInto(&m_currentLine, kMaxLineLength);
 }
 
 void DAQWorkerProtocol::finishWork()

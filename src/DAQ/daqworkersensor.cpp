@@ -27,8 +27,8 @@ constexpr double kMinimumPeriodMs = 1e-6;
 }  // namespace
 
 DAQWorkerSensor::DAQWorkerSensor(NivoraQt::SensorInstance* sensorInstance, const XJDataBuffer& buffer,
-                                 const ChannelInfos& channelInfos, double nominalPeriodMs,
-                                 int referenceTimestampIndex, QObject* parent)
+                                 const ChannelInfos& channelInfos, double nominalPeriodMs, int referenceTimestampIndex,
+                                 QObject* parent)
     : DAQWorkerBase(sensorInstance, buffer, channelInfos, nominalPeriodMs, parent),
       m_localBuffer(std::max(channelInfos.valueChannelCount(), 0), 0),
       m_referenceTimestampIndex(referenceTimestampIndex)
@@ -142,7 +142,9 @@ int DAQWorkerSensor::calcSampleCount()
     const int size = m_data.size();
     if (size % m_channelCount != 0) {
         qCCritical(lcDAQWorkerSensor).noquote()
-            << QStringLiteral("Incomplete sample detected! m_data.size(): %1 channel count: %2").arg(size).arg(m_channelCount);
+            << QStringLiteral("Incomplete sample detected! m_data.size(): %1 channel count: %2")
+                   .arg(size)
+                   .arg(m_channelCount);
     }
     return size / m_channelCount;
 }
@@ -326,8 +328,7 @@ bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
     }
     if (m_accumulatedSamples > 0 && base != 43 && sinceLast > g + 500.0) {
         const double d = readTime - m_lastTimestamp;
-        m_rate = ((g + 1000.0) / dwsSpan((g + 1000.0) - d) * 1000.0 * m_accumulatedSamples /
-                      dwsSpan(m_accumulatedMs) +
+        m_rate = ((g + 1000.0) / dwsSpan((g + 1000.0) - d) * 1000.0 * m_accumulatedSamples / dwsSpan(m_accumulatedMs) +
                   m_rate) *
                  0.5;
     }

@@ -171,17 +171,17 @@ protected:
     int m_referenceTimestampIndex = -1;
 
     // Time-stamp state (ms).
-    double m_period = 0.1;        // P
-    double m_rate = 10000.0;      // F, samples per second
-    double m_readRate = 0.0;      // E
-    double m_accumulatedMs = 0.0; // A
-    int m_accumulatedSamples = 0; // N
-    int m_samplesRead = 0;        // T
-    int m_gapSize = 0;            // G
-    int m_anomalies = 0;          // K
-    double m_lastTimestamp = 0.0; // L
-    double m_startTime = 0.0;     // S
-    double m_lastReadTime = 0.0;  // R, 0: none yet
+    double m_period = 0.1;         // P
+    double m_rate = 10000.0;       // F, samples per second
+    double m_readRate = 0.0;       // E
+    double m_accumulatedMs = 0.0;  // A
+    int m_accumulatedSamples = 0;  // N
+    int m_samplesRead = 0;         // T
+    int m_gapSize = 0;             // G
+    int m_anomalies = 0;           // K
+    double m_lastTimestamp = 0.0;  // L
+    double m_startTime = 0.0;      // S
+    double m_lastReadTime = 0.0;   // R, 0: none yet
 
     int m_tcpGapSize = 200;
     int m_serialGapSize = 200;

@@ -2,10 +2,7 @@
 
 #include <QMutexLocker>
 
-DataBufferSink::DataBufferSink(XJDataBuffer* buffer)
-    : m_buffer(buffer)
-{
-}
+DataBufferSink::DataBufferSink(XJDataBuffer* buffer) : m_buffer(buffer) {}
 
 DataBufferSink::~DataBufferSink() = default;
 

@@ -91,10 +91,8 @@ void SensorDAQHandler::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("SensorDAQHandler"));
-    m_multiSensorSleepMs =
-        settings.value(QStringLiteral("MULTI_SENSOR_sleep_time_get_measure_ms"), 1.0).toDouble();
-    m_singleSensorSleepMs =
-        settings.value(QStringLiteral("SINGLE_SENSOR_sleep_time_get_measure_ms"), 0.0).toDouble();
+    m_multiSensorSleepMs = settings.value(QStringLiteral("MULTI_SENSOR_sleep_time_get_measure_ms"), 1.0).toDouble();
+    m_singleSensorSleepMs = settings.value(QStringLiteral("SINGLE_SENSOR_sleep_time_get_measure_ms"), 0.0).toDouble();
     const bool split = settings.value(QStringLiteral("SPLIT_STATES_INTO_BITS"), true).toBool();
     if (m_sensorInstance) {
         m_sensorInstance->setMultiSensorSleepTime(m_multiSensorSleepMs);
@@ -176,8 +174,7 @@ void SensorDAQHandler::queueSensorFixups(int* automaticMode)
 {
     if (baseType() != 35 || !m_sensorInstance)
         return;
-    const QString interface =
-        m_sensorInfo ? m_sensorInfo->value(QStringLiteral("IP_Interface")).toString() : QString();
+    const QString interface = m_sensorInfo ? m_sensorInfo->value(QStringLiteral("IP_Interface")).toString() : QString();
     const QVariantMap info = m_sensorInstance->sensorInformations().isEmpty()
                                  ? QVariantMap()
                                  : m_sensorInstance->sensorInformations().first();
@@ -350,9 +347,9 @@ void SensorDAQHandler::chooseSyncCommand()
         for (const MultiSensorMember& member : m_members)
             sameInterface = sameInterface && member.memberInterface == m_members.front().memberInterface;
         if (sameInterface && allOnOneInterfaceDevice(m_members.front().memberInterface)) {
-            m_syncCommand = {QStringLiteral("Set_DriverSync"),
-                             {{QStringLiteral("IP_SyncMasterChannel"),
-                               m_groupInfo.value(QStringLiteral("IA_ChannelNumber#1"))}}};
+            m_syncCommand = {
+                QStringLiteral("Set_DriverSync"),
+                {{QStringLiteral("IP_SyncMasterChannel"), m_groupInfo.value(QStringLiteral("IA_ChannelNumber#1"))}}};
         } else {
             bool allSync = true, allTrigger = true;
             for (const MultiSensorMember& member : m_members) {
@@ -375,8 +372,9 @@ void SensorDAQHandler::chooseSyncCommand()
         allMotion = allMotion && (member.sensorType == 40043 || member.sensorType == 30043);
     }
     if (allInductive) {
-        m_pendingCommands.append({QStringLiteral("Set_MaximumTimeDiff"),
-                                  {{QStringLiteral("IP_MaximumTimeDiff"), -1}, {QStringLiteral("IP_MaximumFrameDiff"), 0}}});
+        m_pendingCommands.append(
+            {QStringLiteral("Set_MaximumTimeDiff"),
+             {{QStringLiteral("IP_MaximumTimeDiff"), -1}, {QStringLiteral("IP_MaximumFrameDiff"), 0}}});
     } else if (allMotion) {
         m_pendingCommands.append(
             {QStringLiteral("Set_MaximumTimeDiff"),
@@ -472,8 +470,8 @@ int SensorDAQHandler::runStartSequence(int mode)
         return stopEarly(described);
     if (!group) {
         DriverCall::run([sensor]() {
-            sensor->sendCommandSetParameters(QStringLiteral("Clear_Buffers"), {{QStringLiteral("SP_AllDevices"), false}},
-                                             nullptr);
+            sensor->sendCommandSetParameters(QStringLiteral("Clear_Buffers"),
+                                             {{QStringLiteral("SP_AllDevices"), false}}, nullptr);
         });
     }
     // A worker still ending its last run (a driver call beyond the stop's
@@ -546,7 +544,8 @@ void SensorDAQHandler::stopLoopMaintenanceOfWorker()
     // for it, but not for a thread that ends meanwhile.
     auto done = std::make_shared<QSemaphore>(0);
     QMetaObject::invokeMethod(
-        bij, [bij, done] {
+        bij,
+        [bij, done] {
             bij->onStopLoopMaintenance();
             done->release();
         },
@@ -633,7 +632,8 @@ int SensorDAQHandler::refreshChannelInfos()
     m_dataInfo = NivoraQt::TransmittedDataInfo();
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     NivoraQt::TransmittedDataInfo* info = &m_dataInfo;
-    const int result = DriverCall::run([sensor, info]() { return int(sensor->transmittedDataInfo(info, nullptr, true)); });
+    const int result =
+        DriverCall::run([sensor, info]() { return int(sensor->transmittedDataInfo(info, nullptr, true)); });
     if (result != 0)
         m_dataInfo = NivoraQt::TransmittedDataInfo();
     m_dataRate = 0.0;
@@ -895,7 +895,8 @@ int SensorDAQHandler::buildReplayChannelInfos(const QStringList& commentLines, c
     int channel = -1;
     for (int t = 0; t < titles.size(); ++t) {
         const QString& title = titles.at(t);
-        if (!singleColumn && (title.contains(QLatin1String("Epoch time")) || title.contains(QLatin1String("DAQ-Time")))) {
+        if (!singleColumn &&
+            (title.contains(QLatin1String("Epoch time")) || title.contains(QLatin1String("DAQ-Time")))) {
             m_timeColumns.append(t + 1);
             continue;
         }
@@ -930,8 +931,7 @@ int SensorDAQHandler::buildReplayChannelInfos(const QStringList& commentLines, c
 
         int statusBit = 0;
         const int sensor = 0;
-        if (name.startsWith(QLatin1String("State:")) ||
-            name.startsWith(QStringLiteral("#%1_State:").arg(sensor))) {
+        if (name.startsWith(QLatin1String("State:")) || name.startsWith(QStringLiteral("#%1_State:").arg(sensor))) {
             if (sensor < stateBits.size() && stateBits.at(sensor).size() > bitCursor) {
                 statusBit = int(stateBits.at(sensor).at(bitCursor));
                 ++bitCursor;

@@ -21,8 +21,8 @@ namespace SAD = SignalAveragingFilterDetail;
 const QHash<int, QList<SignalAveragingFilterBase::FilterParameter>>& SignalAveragingFilterBase::acceptedParameters()
 {
     static const QHash<int, QList<FilterParameter>> table = [] {
-        const QList<FilterParameter> window = {FP_EnableSmartFilter, FP_SmartFactor,      FP_NoiseThreshold,
-                                               FP_WindowType,        FP_WindowMinLength,  FP_WindowMaxLength,
+        const QList<FilterParameter> window = {FP_EnableSmartFilter, FP_SmartFactor,     FP_NoiseThreshold,
+                                               FP_WindowType,        FP_WindowMinLength, FP_WindowMaxLength,
                                                FP_ErrorCodeHandling};
         QHash<int, QList<FilterParameter>> t;
         t.insert(MovingAverage, window);
@@ -42,9 +42,12 @@ void SignalAveragingFilterBase::setParameters(AveragingType type, const Paramete
     m_type = type;
     m_parameters = parameters;
     static const QHash<int, QVariant> defaults = {
-        {FP_ErrorCodeHandling, int(ReduceDynamic)}, {FP_WindowType, int(SampleBased)},
-        {FP_WindowMaxLength, 9},                    {FP_EnableSmartFilter, false},
-        {FP_WindowMinLength, 0},                    {FP_SmartFactor, 0.9},
+        {FP_ErrorCodeHandling, int(ReduceDynamic)},
+        {FP_WindowType, int(SampleBased)},
+        {FP_WindowMaxLength, 9},
+        {FP_EnableSmartFilter, false},
+        {FP_WindowMinLength, 0},
+        {FP_SmartFactor, 0.9},
         {FP_NoiseThreshold, 0.1},
     };
     for (FilterParameter p : acceptedParameters().value(type)) {

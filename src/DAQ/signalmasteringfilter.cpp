@@ -8,10 +8,7 @@ constexpr double kUnset = -1e10;
 
 namespace SMD = SignalMasteringFilterDetail;
 
-SignalMasteringFilter::SignalMasteringFilter()
-    : SignalScaler(0)
-{
-}
+SignalMasteringFilter::SignalMasteringFilter() : SignalScaler(0) {}
 
 SignalMasteringFilter::~SignalMasteringFilter() = default;
 

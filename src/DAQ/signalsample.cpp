@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-SignalSample::SignalSample(int valueCountArg, int arrayCountArg)
-    : valueCount(valueCountArg)
-    , arrayCount(arrayCountArg)
+SignalSample::SignalSample(int valueCountArg, int arrayCountArg) : valueCount(valueCountArg), arrayCount(arrayCountArg)
 {
     if (valueCountArg > 0) {
         // Beyond the inline room the storage is allocated once, exactly.
@@ -23,11 +21,11 @@ SignalSample::SignalSample(int valueCountArg, int arrayCountArg)
 }
 
 SignalSample::SignalSample(const SignalSample& other)
-    : timestamp(other.timestamp)
-    , valueCount(other.valueCount)
-    , arrayCount(other.arrayCount)
-    , values(other.values)
-    , arrays(other.arrays)
+    : timestamp(other.timestamp),
+      valueCount(other.valueCount),
+      arrayCount(other.arrayCount),
+      values(other.values),
+      arrays(other.arrays)
 {
 }
 

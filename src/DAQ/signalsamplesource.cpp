@@ -1,9 +1,6 @@
 #include "DAQ/signalsamplesource.h"
 
-SignalSampleSource::SignalSampleSource()
-    : m_channelInfos(0, 0.0, QString(), 0)
-{
-}
+SignalSampleSource::SignalSampleSource() : m_channelInfos(0, 0.0, QString(), 0) {}
 
 SignalSampleSource::~SignalSampleSource() = default;
 

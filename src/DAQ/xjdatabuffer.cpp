@@ -16,8 +16,7 @@ constexpr double kErrorValueLimit = -1e10;
 
 // Appends count values of source from position from; what the source lacks
 // is filled with zeros so that the columns stay aligned with the time stamps.
-void appendValues(std::vector<double>& target, const std::vector<double>& source, std::size_t from,
-                  std::size_t count)
+void appendValues(std::vector<double>& target, const std::vector<double>& source, std::size_t from, std::size_t count)
 {
     const std::size_t available = from < source.size() ? std::min(source.size() - from, count) : 0;
     target.insert(target.end(), source.begin() + std::ptrdiff_t(from),
@@ -46,9 +45,9 @@ void putBlock(QList<SampleBlock>& list, int position, const SampleBlock& block)
 namespace XDB = XJDataBufferDetail;
 
 XJDataBuffer::XJDataBuffer(int valueChannels, int arrayChannels)
-    : m_sampleVec(std::size_t(qMax(valueChannels, 0)))
-    , m_channelReadOffsets(std::size_t(qMax(valueChannels, 0)), 0)
-    , m_channelInfos(valueChannels, 0.0, QString(), arrayChannels)
+    : m_sampleVec(std::size_t(qMax(valueChannels, 0))),
+      m_channelReadOffsets(std::size_t(qMax(valueChannels, 0)), 0),
+      m_channelInfos(valueChannels, 0.0, QString(), arrayChannels)
 {
     const int arrays = qMax(arrayChannels, 0);
     m_arrays.reserve(arrays);
@@ -56,27 +55,27 @@ XJDataBuffer::XJDataBuffer(int valueChannels, int arrayChannels)
 }
 
 XJDataBuffer::XJDataBuffer(const XJDataBuffer& other)
-    : m_readOffset(other.m_readOffset)
-    , m_timeWindowSecs(other.m_timeWindowSecs)
-    , m_maxSampleCount(other.m_maxSampleCount)
-    , m_timestamps(other.m_timestamps)
-    , m_sampleVec(other.m_sampleVec)
-    , m_channelReadOffsets(other.m_channelReadOffsets)
-    , m_arrays(other.m_arrays)
-    , m_channelInfos(other.m_channelInfos)
+    : m_readOffset(other.m_readOffset),
+      m_timeWindowSecs(other.m_timeWindowSecs),
+      m_maxSampleCount(other.m_maxSampleCount),
+      m_timestamps(other.m_timestamps),
+      m_sampleVec(other.m_sampleVec),
+      m_channelReadOffsets(other.m_channelReadOffsets),
+      m_arrays(other.m_arrays),
+      m_channelInfos(other.m_channelInfos)
 {
 }
 
 XJDataBuffer::XJDataBuffer(XJDataBuffer&& other) noexcept
-    : m_readOffset(other.m_readOffset)
-    , m_timeWindowSecs(other.m_timeWindowSecs)
-    , m_maxSampleCount(other.m_maxSampleCount)
-    , m_timestamps(std::move(other.m_timestamps))
-    , m_sampleVec(std::move(other.m_sampleVec))
-    , m_channelReadOffsets(std::move(other.m_channelReadOffsets))
-    , m_arrays(std::move(other.m_arrays))
-    , m_channelInfos(other.m_channelInfos)
-    , m_holdCount(other.m_holdCount)
+    : m_readOffset(other.m_readOffset),
+      m_timeWindowSecs(other.m_timeWindowSecs),
+      m_maxSampleCount(other.m_maxSampleCount),
+      m_timestamps(std::move(other.m_timestamps)),
+      m_sampleVec(std::move(other.m_sampleVec)),
+      m_channelReadOffsets(std::move(other.m_channelReadOffsets)),
+      m_arrays(std::move(other.m_arrays)),
+      m_channelInfos(other.m_channelInfos),
+      m_holdCount(other.m_holdCount)
 {
     other.clear();
     // The source starts again with the empty columns of its description.
@@ -172,8 +171,8 @@ SignalSample XJDataBuffer::buildSample(quint64 index, int valueCount, int arrayC
         if (quint64(column.size()) > at) {
             sample.values[c] = column[std::size_t(at)];
         } else if (logFailures) {
-            qCCritical(lcXJDataBuffer).noquote() << "XJDataBuffer::operator[] failed! m_sampleVec[i].size():"
-                                                  << column.size() << "offsetPos: " << at;
+            qCCritical(lcXJDataBuffer).noquote()
+                << "XJDataBuffer::operator[] failed! m_sampleVec[i].size():" << column.size() << "offsetPos: " << at;
         }
     }
     sample.arrays.reserve(arrayCount);
@@ -242,10 +241,10 @@ XJDataBuffer::const_iterator XJDataBuffer::end() const
 }
 
 XJDataBuffer::const_iterator::const_iterator(const XJDataBuffer& buffer, quint64 index)
-    : m_buffer(&buffer)
-    , m_index(difference_type(index))
-    , m_valueCount(buffer.m_channelInfos.valueChannelCount())
-    , m_arrayCount(buffer.m_channelInfos.arrayChannelCount())
+    : m_buffer(&buffer),
+      m_index(difference_type(index)),
+      m_valueCount(buffer.m_channelInfos.valueChannelCount()),
+      m_arrayCount(buffer.m_channelInfos.arrayChannelCount())
 {
 }
 
@@ -615,7 +614,8 @@ void XJDataBuffer::compactByTime()
     if (stored < 10)
         return;
     const double limit = m_timestamps.back() - double(m_timeWindowSecs) * 1000.0;
-    std::size_t n = std::size_t(std::lower_bound(m_timestamps.begin(), m_timestamps.end(), limit) - m_timestamps.begin());
+    std::size_t n =
+        std::size_t(std::lower_bound(m_timestamps.begin(), m_timestamps.end(), limit) - m_timestamps.begin());
     n = qMax(n, std::size_t(m_readOffset));
     const std::size_t capacity = std::size_t(memoryLimitedSampleCount());
     if (stored - n > capacity)

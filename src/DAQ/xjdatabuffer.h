@@ -255,8 +255,7 @@ public:
     // Two points per time bin (minimum and maximum in time order) of value
     // channel c, for count samples from stored position start on; error
     // values (at or below -1e10) never become a bin's minimum after the first.
-    void appendMinMaxPoints(int channel, QVector<QPointF>& points, double binWidth, quint64 start,
-                            quint64 count) const;
+    void appendMinMaxPoints(int channel, QVector<QPointF>& points, double binWidth, quint64 start, quint64 count) const;
 
     // Readers that work on the stored vectors across calls hold off
     // compaction meanwhile.

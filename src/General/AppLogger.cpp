@@ -141,9 +141,8 @@ void appendTimeText(std::string& out, qint64 msecsSinceEpoch)
         --second;
     }
     if (second != cached.second) {
-        const QByteArray text = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                                    .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                    .toLatin1();
+        const QByteArray text =
+            QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
         const int length = qMin(text.size(), int(sizeof(cached.text)) - 1);
         std::memcpy(cached.text, text.constData(), static_cast<std::size_t>(length));
         cached.text[length] = '\0';

@@ -113,8 +113,8 @@ void CLogMessageDisplay::updateLogMessageDisplay(const QList<CLogMessageType>& m
         m_pendingMessages.append(messages.first());
         m_pendingMessages.append(messages.last());
         const QString notice = QStringLiteral("Ignoring %1 messages!").arg(count - 2);
-        m_pendingMessages.append({QDateTime::currentDateTime(), QCoreApplication::translate("StatusBar", "$General$"),
-                                  notice.simplified()});
+        m_pendingMessages.append(
+            {QDateTime::currentDateTime(), QCoreApplication::translate("StatusBar", "$General$"), notice.simplified()});
     } else {
         m_pendingMessages.append(messages);
     }
@@ -290,9 +290,10 @@ void CLogMessageDisplay::removeSelectedRows()
     QList<QTableWidgetSelectionRange> ranges = m_table->selectedRanges();
     // From the bottom up, so that the rows of the ranges still to come keep
     // their numbers.
-    std::sort(ranges.begin(), ranges.end(), [](const QTableWidgetSelectionRange& a, const QTableWidgetSelectionRange& b) {
-        return a.topRow() > b.topRow();
-    });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const QTableWidgetSelectionRange& a, const QTableWidgetSelectionRange& b) {
+                  return a.topRow() > b.topRow();
+              });
     m_table->setUpdatesEnabled(false);
     for (const QTableWidgetSelectionRange& range : ranges) {
         const int top = range.topRow();

@@ -18,7 +18,7 @@ namespace {
 const char* const kNestedPaneName = "ConnectedSensorInfoFlankpane_%1";
 const char* const kNestedGridName = "ConnectedSensorInfoGridLayout";
 
-} // namespace
+}  // namespace
 
 void Ui_ConnectedSensorInfo::setupUi(Flankpane* sidebar)
 {
@@ -53,8 +53,7 @@ void Ui_ConnectedSensorInfo::retranslateUi(Flankpane* sidebar)
 
 ConnectedSensorInfo::ConnectedSensorInfo(const NivoraQt::SensorInfo& info,
                                          const QVector<QVariantMap>& sensorInformations, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_ConnectedSensorInfo)
+    : Flankpane(parent), m_ui(new Ui_ConnectedSensorInfo)
 {
     m_ui->setupUi(this);
     setSensorInfo(info, sensorInformations);

@@ -59,7 +59,7 @@ void waitWithoutUserInput(const std::function<bool()>& done, QEventLoop& loop)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
+}  // namespace
 
 bool DriverCall::onGuiThread()
 {

@@ -27,9 +27,8 @@ int InterfaceFirmwareReset::importSetup(NivoraQt::SensorInstance* instance, cons
         record += in.readLine() + QStringLiteral("\r\n");
     record = record.trimmed();
     const QVariantMap parameters{{QStringLiteral("SP_SetupRecord"), record}};
-    return DriverCall::run([&]() {
-        return int(instance->sendCommandSetParameters(QStringLiteral("Set_Setup"), parameters, nullptr));
-    });
+    return DriverCall::run(
+        [&]() { return int(instance->sendCommandSetParameters(QStringLiteral("Set_Setup"), parameters, nullptr)); });
 }
 
 ConfigDescription InterfaceFirmwareReset::updateConfigDescription(NivoraQt::SensorInstance* instance,
@@ -59,8 +58,8 @@ ConfigDescription InterfaceFirmwareReset::updateConfigDescription(NivoraQt::Sens
     const QVariantMap parameters{{QStringLiteral("IP_ConfigDescription"), description},
                                  {QStringLiteral("CP_Persistant"), true}};
     DriverCall::run([&]() {
-        const int written = instance->sendCommandSetParameters(QStringLiteral("Set_ConfigDescription"), parameters,
-                                                               nullptr);
+        const int written =
+            instance->sendCommandSetParameters(QStringLiteral("Set_ConfigDescription"), parameters, nullptr);
         if (written == 0)
             instance->sendCommandGetString(QStringLiteral("Get_ConfigDescription"),
                                            QStringLiteral("SA_ConfigDescription"), &text, nullptr);

@@ -9,8 +9,7 @@
 #include "NivoraQt/SensorInstance.h"
 
 ManagedSensorInstance::ManagedSensorInstance(const NivoraQt::SensorInfo& sensorInfo,
-                                             NivoraQt::SensorInstance* sensorInstance, int replaySpeed,
-                                             QObject* parent)
+                                             NivoraQt::SensorInstance* sensorInstance, int replaySpeed, QObject* parent)
     : QObject(parent), m_sensorInstance(sensorInstance), m_sensorInfo(sensorInfo)
 {
     m_sensorInstance->storeSensorInformation(m_sensorInfo.parameters(), 1);

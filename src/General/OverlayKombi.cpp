@@ -18,9 +18,7 @@ void OverlayKombi::registerMetaTypes()
     });
 }
 
-OverlayKombi::OverlayKombi(QWidget* parent, int overlayTypes)
-    : QObject(nullptr)
-    , m_home(parent)
+OverlayKombi::OverlayKombi(QWidget* parent, int overlayTypes) : QObject(nullptr), m_home(parent)
 {
     registerMetaTypes();
     SignalManager* hub = SignalManager::instance();
@@ -38,9 +36,11 @@ OverlayKombi::OverlayKombi(QWidget* parent, int overlayTypes)
                 &OverlayKombi::infoWarningCanceled);
         connect(m_informationOverlay, &InfoWarningActionOverlay::infoWarningCanceled, this,
                 [this](const QString& key, const QString& info) { hideOverlay(InfoWarningActionType, key, info); });
-        connect(hub, QOverload<QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority, QString,
-                               QString>::of(&SignalManager::requestShowInfoWarningActionOverlay),
-                this, &OverlayKombi::showInfoWarningActionOverlay);
+        connect(
+            hub,
+            QOverload<QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority, QString, QString>::of(
+                &SignalManager::requestShowInfoWarningActionOverlay),
+            this, &OverlayKombi::showInfoWarningActionOverlay);
     }
     if (overlayTypes & MultiSelectType) {
         m_multiSelectOverlay = new MultiSelectOverlay(parent);
@@ -52,9 +52,10 @@ OverlayKombi::OverlayKombi(QWidget* parent, int overlayTypes)
                 &OverlayKombi::multiSelectCanceled);
         connect(m_multiSelectOverlay, &MultiSelectOverlay::multiSelectCanceled, this,
                 [this](const QString& key, const QString& info) { hideOverlay(MultiSelectType, key, info); });
-        connect(hub, QOverload<QString, QWidget*, bool, QString, QString, QVector<std::pair<QString, int>>,
-                               OverlayKombi::OverlayPriority, QString, QString>::of(
-                         &SignalManager::requestShowMultiSelectOverlay),
+        connect(hub,
+                QOverload<QString, QWidget*, bool, QString, QString, QVector<std::pair<QString, int>>,
+                          OverlayKombi::OverlayPriority, QString,
+                          QString>::of(&SignalManager::requestShowMultiSelectOverlay),
                 this, &OverlayKombi::showMultiSelectOverlay);
     }
     connect(hub, &SignalManager::requestHideOverlay, this, &OverlayKombi::hideOverlay);
@@ -76,11 +77,11 @@ bool OverlayKombi::isRequestShown(const OverlayRequest& request) const
 {
     switch (request.type) {
     case InfoWarningActionType:
-        return m_informationOverlay && m_informationOverlay->isShown() && m_informationOverlay->key() == request.key
-               && m_informationOverlay->additionalInfo() == request.additionalInfo;
+        return m_informationOverlay && m_informationOverlay->isShown() && m_informationOverlay->key() == request.key &&
+               m_informationOverlay->additionalInfo() == request.additionalInfo;
     case MultiSelectType:
-        return m_multiSelectOverlay && m_multiSelectOverlay->isShown() && m_multiSelectOverlay->key() == request.key
-               && m_multiSelectOverlay->additionalInfo() == request.additionalInfo;
+        return m_multiSelectOverlay && m_multiSelectOverlay->isShown() && m_multiSelectOverlay->key() == request.key &&
+               m_multiSelectOverlay->additionalInfo() == request.additionalInfo;
     case LoadingType:
         return m_loadingOverlay && m_loadingOverlay->isShown() && m_loadingOverlay->key() == request.key;
     default:

@@ -49,13 +49,11 @@ QLabel* overlayQuestionLabel(QWidget* parent, const char* name)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- base
 
-OverlayWidget::OverlayWidget(QWidget* parent, const QString& key)
-    : QWidget(parent)
-    , m_key(key)
+OverlayWidget::OverlayWidget(QWidget* parent, const QString& key) : QWidget(parent), m_key(key)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowModality(Qt::WindowModal);
@@ -124,8 +122,7 @@ void OverlayWidget::showOverlay(QPropertyAnimation* fade, QGraphicsOpacityEffect
 
 // ---------------------------------------------------------------- loading
 
-LoadingOverlay::LoadingOverlay(QWidget* parent)
-    : OverlayWidget(parent, QString())
+LoadingOverlay::LoadingOverlay(QWidget* parent) : OverlayWidget(parent, QString())
 {
     setBackgroundAlpha(128);
     m_animationTimer = new QTimer(this);
@@ -193,8 +190,7 @@ void LoadingOverlay::advanceText()
 
 // ---------------------------------------------------------------- question
 
-InfoWarningActionOverlay::InfoWarningActionOverlay(QWidget* parent)
-    : OverlayWidget(parent, QString())
+InfoWarningActionOverlay::InfoWarningActionOverlay(QWidget* parent) : OverlayWidget(parent, QString())
 {
     auto* layout = new QVBoxLayout(this);
     layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
@@ -275,8 +271,7 @@ void InfoWarningActionOverlay::onCancelButtonClicked()
 
 // ---------------------------------------------------------------- choice
 
-MultiSelectOverlay::MultiSelectOverlay(QWidget* parent)
-    : OverlayWidget(parent, QString())
+MultiSelectOverlay::MultiSelectOverlay(QWidget* parent) : OverlayWidget(parent, QString())
 {
     auto* layout = new QVBoxLayout(this);
     layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
@@ -325,8 +320,7 @@ void MultiSelectOverlay::fadeOut()
 }
 
 void MultiSelectOverlay::setContent(bool visible, const QString& infoText, const QString& additionalInfo,
-                                    const OverlayOptions& options, const QString& acceptText,
-                                    const QString& cancelText)
+                                    const OverlayOptions& options, const QString& acceptText, const QString& cancelText)
 {
     m_infoText = infoText;
     m_additionalInfo = additionalInfo;

@@ -130,8 +130,8 @@ public:
     explicit MultiSelectOverlay(QWidget* parent);
 
     void setOverlayVisible(bool visible, bool withAnimation);
-    void setContent(bool visible, const QString& infoText, const QString& additionalInfo,
-                    const OverlayOptions& options, const QString& acceptText, const QString& cancelText);
+    void setContent(bool visible, const QString& infoText, const QString& additionalInfo, const OverlayOptions& options,
+                    const QString& acceptText, const QString& cancelText);
     void retranslate() override;
 
     bool isHiding() const { return m_hiding; }

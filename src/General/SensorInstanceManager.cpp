@@ -12,10 +12,7 @@
 #include <QThread>
 #include <QUrl>
 
-SensorInstanceManager::SensorInstanceManager(QObject* parent)
-    : QObject(parent)
-{
-}
+SensorInstanceManager::SensorInstanceManager(QObject* parent) : QObject(parent) {}
 
 SensorInstanceManager::~SensorInstanceManager()
 {
@@ -37,8 +34,8 @@ QString SensorInstanceManager::instanceKey(const NivoraQt::SensorInfo& info)
         if (!first)
             key += QLatin1Char('&');
         first = false;
-        key += QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=')
-               + QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
+        key += QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
     }
     return key;
 }

@@ -8,7 +8,7 @@ class QObject;
 namespace NivoraQt {
 class SensorInfo;
 class SensorInstance;
-}
+}  // namespace NivoraQt
 
 class SensorServiceOwner {
 public:

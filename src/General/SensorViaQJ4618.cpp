@@ -23,12 +23,11 @@ namespace {
 
 constexpr int kQJ4618TransferTimeoutMs = 5000;
 
-const char* const kQJ4618Units[] = {"m",   "mm",    "µm",  "V",   "digits", "mA",   "°C",  "%",
-                                    "Hz",  "m/s",   "m/s^2", "g", "deg",    "deg/s", "rad", "rad/s",
-                                    " ",   "°F",    "inch", "mil", "s",     "ms",   "µs",  "ns",
-                                    "min", "h",     "W",   "mW",  "Ohm",    "Siemens"};
-const char* const kQJ4618DataTypes[] = {"uint8",  "int8",  "uint16", "int16", "uint32", "int32",
-                                        "uint64", "int64", "float",  "double", "char",  "bits"};
+const char* const kQJ4618Units[] = {"m",     "mm", "µm",  "V",     "digits", "mA",    "°C", "%",  "Hz",   "m/s",
+                                    "m/s^2", "g",  "deg", "deg/s", "rad",    "rad/s", " ",  "°F", "inch", "mil",
+                                    "s",     "ms", "µs",  "ns",    "min",    "h",     "W",  "mW", "Ohm",  "Siemens"};
+const char* const kQJ4618DataTypes[] = {"uint8",  "int8",  "uint16", "int16",  "uint32", "int32",
+                                        "uint64", "int64", "float",  "double", "char",   "bits"};
 
 // A field's integer value: surrounding blanks ignored, 0 when not numeric.
 int qjFieldInt(const QString& field)
@@ -61,9 +60,10 @@ QString qjDescriptionLine(const QStringList& fields)
     const QString& minimum = fields.at(4);
     const QString& maximum = fields.at(5);
     const QString& id = fields.at(6);
-    return id.leftJustified(5) + QLatin1Char('\t') + name.leftJustified(14) + QLatin1Char('\t') + unit.leftJustified(6)
-           + QLatin1Char('\t') + dataType.leftJustified(7) + QLatin1Char('\t') + minimum.rightJustified(15)
-           + QLatin1Char('\t') + maximum.rightJustified(15) + QLatin1String("\t1\t") + value + QLatin1String("\r\n");
+    return id.leftJustified(5) + QLatin1Char('\t') + name.leftJustified(14) + QLatin1Char('\t') +
+           unit.leftJustified(6) + QLatin1Char('\t') + dataType.leftJustified(7) + QLatin1Char('\t') +
+           minimum.rightJustified(15) + QLatin1Char('\t') + maximum.rightJustified(15) + QLatin1String("\t1\t") +
+           value + QLatin1String("\r\n");
 }
 
 // 'g' with 6 digits, written out in full where that would need an exponent.
@@ -102,11 +102,10 @@ QJsonValue qjFirstElement(const QJsonObject& object, const QString& key)
     return object.value(key).toArray().at(0);
 }
 
-} // namespace
+}  // namespace
 
 SensorViaQJ4618::SensorViaQJ4618(ManagedSensorInstance* managedSensor, QObject* parent)
-    : QObject(parent)
-    , m_managedSensor(managedSensor)
+    : QObject(parent), m_managedSensor(managedSensor)
 {
     m_configDescription.reserve(1500);
     connect(&m_network, &QNetworkAccessManager::finished, this, &SensorViaQJ4618::onReplyReceived);
@@ -147,9 +146,9 @@ QString SensorViaQJ4618::checkedAddress(const QString& address, int* port)
         return QString();
     QHostAddress ip;
     if (!ip.setAddress(host) || !ip.scopeId().isEmpty()) {
-        static const QRegularExpression hostName(
-            QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}"
-                           "[A-Za-z0-9])?)*$"));
+        static const QRegularExpression hostName(QStringLiteral(
+            "^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}"
+            "[A-Za-z0-9])?)*$"));
         if (!hostName.match(host).hasMatch())
             return QString();
     }
@@ -283,8 +282,10 @@ void SensorViaQJ4618::parseJson(const QJsonObject& object)
         const char* item;
         bool number;
     } controllerRows[] = {
-        {"SA_ControllerName", "NAME_EL", false},       {"SA_SerialNumber", "SN_EL", true},
-        {"SA_Option", "OPTION_EL", true},              {"SA_Softwareversion", "VERSION_Firmware", false},
+        {"SA_ControllerName", "NAME_EL", false},
+        {"SA_SerialNumber", "SN_EL", true},
+        {"SA_Option", "OPTION_EL", true},
+        {"SA_Softwareversion", "VERSION_Firmware", false},
         {"SA_ArticleNumber", "ARTICLENUMBER_Firmware", true},
     };
     for (const auto& row : controllerRows) {
@@ -327,7 +328,8 @@ void SensorViaQJ4618::parseJson(const QJsonObject& object)
             m_channelInformation.insert(QStringLiteral("SA_Offset") + number, offset.toDouble());
         const QJsonValue unit = qjFirstElement(object, QStringLiteral("MB_UNIT_CH") + number);
         if (unit.isDouble())
-            m_channelInformation.insert(QStringLiteral("SA_Unit") + number, unitText(static_cast<int>(unit.toDouble())));
+            m_channelInformation.insert(QStringLiteral("SA_Unit") + number,
+                                        unitText(static_cast<int>(unit.toDouble())));
         if (!typeText.isEmpty())
             m_channelInformation.insert(QStringLiteral("IP_SensorType"), typeText);
         ++counted;
@@ -378,8 +380,8 @@ void SensorViaQJ4618::parseScript(const QString& source)
 
     const QString typeText = sensorTypeText();
     m_controllerInformation.clear();
-    static const char* const controllerKeys[] = {"SA_ControllerName", "SA_SerialNumber", "SA_Option", nullptr,
-                                                 "SA_Softwareversion", nullptr, "SA_ArticleNumber"};
+    static const char* const controllerKeys[] = {"SA_ControllerName",  "SA_SerialNumber", "SA_Option",       nullptr,
+                                                 "SA_Softwareversion", nullptr,           "SA_ArticleNumber"};
     const QStringList controllerLines = blocks.first().split(separator);
     for (int i = 0; i < controllerLines.size() && i < 7; ++i) {
         const QStringList pieces = lineOf(controllerLines.at(i)).split(assign);
@@ -419,7 +421,8 @@ void SensorViaQJ4618::parseScript(const QString& source)
             } else if (i == 3) {
                 m_channelInformation.insert(QStringLiteral("SA_Offset") + QString::number(n), value);
             } else if (i == 6) {
-                m_channelInformation.insert(QStringLiteral("SA_Unit") + QString::number(n), unitText(qjFieldInt(value)));
+                m_channelInformation.insert(QStringLiteral("SA_Unit") + QString::number(n),
+                                            unitText(qjFieldInt(value)));
             }
         }
         if (!counts || n < 0)

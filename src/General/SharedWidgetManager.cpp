@@ -19,10 +19,7 @@
 
 #include <algorithm>
 
-SharedWidgetManager::SharedWidgetManager(QObject* parent)
-    : QObject(parent)
-{
-}
+SharedWidgetManager::SharedWidgetManager(QObject* parent) : QObject(parent) {}
 
 SharedWidgetManager::~SharedWidgetManager()
 {
@@ -60,7 +57,7 @@ void SharedWidgetManager::forgetDeletedWidgets()
 }
 
 ConnectedSensorInfo* SharedWidgetManager::connectedSensorInfo(QObject* page, const NivoraQt::SensorInfo& info,
-                                                             const QVector<QVariantMap>& sensorInformations)
+                                                              const QVector<QVariantMap>& sensorInformations)
 {
     if (!m_connectedSensorInfo) {
         m_connectedSensorInfo = new ConnectedSensorInfo(info, sensorInformations, nullptr);
@@ -82,7 +79,7 @@ DAQControl* SharedWidgetManager::daqControl(QObject* page, ManagedSensorInstance
 }
 
 SignalProcessingControl* SharedWidgetManager::signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
-                                                                     SignalOutputStream* stream)
+                                                                      SignalOutputStream* stream)
 {
     if (!m_signalProcessingControl) {
         updateSettingsIdentity(instance);

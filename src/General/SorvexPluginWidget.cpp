@@ -6,8 +6,7 @@
 #include "Flankpanes/DAQControl/daqcontrol.h"
 
 SorvexPluginWidget::SorvexPluginWidget(SharedWidgetManager* manager, QWidget* parent)
-    : QWidget(parent)
-    , m_sharedWidgetManager(manager)
+    : QWidget(parent), m_sharedWidgetManager(manager)
 {
 }
 

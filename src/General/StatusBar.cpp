@@ -25,10 +25,9 @@ constexpr int kUnlimitedWidth = 16777215;
 
 qint64 steadyNanoseconds()
 {
-    if (qint64 (*clock)() = g_clock.load(std::memory_order_relaxed))
+    if (qint64(*clock)() = g_clock.load(std::memory_order_relaxed))
         return clock();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -74,10 +73,7 @@ void StatusBar::setClockForTesting(qint64 (*clock)())
     SBD::g_clock.store(clock);
 }
 
-StatusBar::StatusBar()
-    : QWidget(nullptr)
-    , m_clearTimer(this)
-    , m_logTimer(this)
+StatusBar::StatusBar() : QWidget(nullptr), m_clearTimer(this), m_logTimer(this)
 {
     initSorvexGeneralResources();
     m_logMessageDisplay = new CLogMessageDisplay(this);

@@ -14,8 +14,8 @@
 // setStatusText (LogMessageType is registered for that).
 #pragma once
 
-#include "General/LogMessageType.h"
 #include "General/CLogMessageDisplay.h"
+#include "General/LogMessageType.h"
 
 #include <QFlags>
 #include <QList>

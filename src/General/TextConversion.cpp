@@ -358,8 +358,8 @@ int formatDouble(char* buffer, double value, int precision, bool decimalComma, i
 
     const int integerDigits = useExponent ? 1 : TCD::digitCount(integerPart);
     const int absExponent = e < 0 ? -e : e;
-    const int length = (negative ? 1 : 0) + integerDigits + (p > 0 ? 1 + p : 0) +
-                       (useExponent ? (absExponent > 99 ? 5 : 4) : 0);
+    const int length =
+        (negative ? 1 : 0) + integerDigits + (p > 0 ? 1 + p : 0) + (useExponent ? (absExponent > 99 ? 5 : 4) : 0);
     char* out = buffer;
     if (minWidth > length) {
         std::memset(out, ' ', static_cast<std::size_t>(minWidth - length));
@@ -430,7 +430,8 @@ int formatInt64(char* buffer, std::int64_t value, int minWidth, char fill, bool 
         return static_cast<int>(out - buffer) + length;
     }
     const bool negative = value < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const int digits = TCD::digitCount(magnitude);
     const int length = digits + (negative ? 1 : 0);
     const int pad = minWidth > length ? minWidth - length : 0;

@@ -100,8 +100,7 @@ QString UtilityHelper::getAppDataPath(const QString& subFolder)
     return QDir::toNativeSeparators(path);
 }
 
-QFileInfo UtilityHelper::findFileArgument(const QStringList& arguments, const QString& extension,
-                                          const QString& prefix)
+QFileInfo UtilityHelper::findFileArgument(const QStringList& arguments, const QString& extension, const QString& prefix)
 {
     static const QString kExePath = QStringLiteral("/InstallerExePath=");
     static const QString kWorkingDir = QStringLiteral("/InstallerWorkingDir=");

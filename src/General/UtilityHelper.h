@@ -49,8 +49,7 @@ public:
     // shell split at blanks is joined again until it exists, looked up as
     // given, then in the folders of "/InstallerExePath=" and
     // "/InstallerWorkingDir=". Empty when no existing file is named.
-    static QFileInfo findFileArgument(const QStringList& arguments, const QString& extension,
-                                      const QString& prefix);
+    static QFileInfo findFileArgument(const QStringList& arguments, const QString& extension, const QString& prefix);
     // A direct-connection request of the command line or of a control file
     // ("/SENSOR=", "/Nivora=", "/Control=" or a plain ".txt" name): fills the
     // interface parameters, replaces the after-open commands and returns the
@@ -80,8 +79,7 @@ public:
 
     // The type code of one sensor: information map first, then the open
     // parameters under their names with the key suffix; 0 when none.
-    static int getSensorType(const QVariantMap& information, const QVariantMap& parameters,
-                             const QString& keySuffix);
+    static int getSensorType(const QVariantMap& information, const QVariantMap& parameters, const QString& keySuffix);
     // The serial number, keys with the suffix first; empty when none.
     static QString getSerialNumber(const QVariantMap& information, const QVariantMap& parameters,
                                    const QString& keySuffix);
@@ -95,9 +93,9 @@ public:
     // enumeration text, a hexadecimal code, the sensor's error text
     // (precision -2 .. -255) or the number. False when an error text was
     // (re)applied. unit may be null.
-    static bool SetNumberLabelValue(ManagedSensorInstance* instance, XJQtNumberLabel* label, bool valid,
-                                    double value, int precision, int signalIndex, int valueType,
-                                    const QString* unit = nullptr, bool textsInToolTip = false);
+    static bool SetNumberLabelValue(ManagedSensorInstance* instance, XJQtNumberLabel* label, bool valid, double value,
+                                    int precision, int signalIndex, int valueType, const QString* unit = nullptr,
+                                    bool textsInToolTip = false);
     // Shows "no data" again in its current translation (labels at -1 only).
     static void setNoDataText(XJQtNumberLabel* label);
     static void translateAccelerationTexts(int sensorType, QString& text);

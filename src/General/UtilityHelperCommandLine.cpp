@@ -28,9 +28,8 @@ const QString kCommandWord = QStringLiteral("S_Command=");
 // character) or a run without blanks and quotes.
 const QRegularExpression& nameValuePattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("%1=%2").arg(QStringLiteral("([^\\s\"]+)"),
-                                    QStringLiteral("(\"(?:[^\"\\\\]++|\\\\.)*+\"|[^\"\\s]+)")));
+    static const QRegularExpression pattern(QStringLiteral("%1=%2").arg(
+        QStringLiteral("([^\\s\"]+)"), QStringLiteral("(\"(?:[^\"\\\\]++|\\\\.)*+\"|[^\"\\s]+)")));
     return pattern;
 }
 
@@ -86,9 +85,8 @@ int UtilityHelper::interfaceIndexFromName(const QString& name)
         const char* name;
         int index;
     } kInterfaces[] = {
-        {"RS232", 1},  {"RS422", 1},     {"RS485", 1},      {"TCPIP", 3},     {"Ethernet", 3},
-        {"QJ8662", 6}, {"QJ8662PCI", 6}, {"QJ8662PCIe", 6}, {"WinUSB", 7},    {"USB", 8},
-        {"QJ8669USB", 8}, {"QJ8662ETH", 10},
+        {"RS232", 1},     {"RS422", 1},      {"RS485", 1},  {"TCPIP", 3}, {"Ethernet", 3},  {"QJ8662", 6},
+        {"QJ8662PCI", 6}, {"QJ8662PCIe", 6}, {"WinUSB", 7}, {"USB", 8},   {"QJ8669USB", 8}, {"QJ8662ETH", 10},
     };
     QString bare = name.trimmed();
     bare.remove(QRegularExpression(QStringLiteral("[/\\\\_ ]")));
@@ -119,9 +117,7 @@ bool UtilityHelper::parseSensorArgument(const QStringList& fields, QVariantMap& 
     parameters.insert(QStringLiteral("IP_InterfaceIdx"), index);
 
     // Field n counts from 1; an empty field counts as missing.
-    auto field = [&fields](int n) -> QString {
-        return n <= fields.size() ? fields.at(n - 1).trimmed() : QString();
-    };
+    auto field = [&fields](int n) -> QString { return n <= fields.size() ? fields.at(n - 1).trimmed() : QString(); };
     auto textField = [&](const char* key, int n, const QString& fallback) {
         const QString value = field(n);
         parameters.insert(QLatin1String(key), value.isEmpty() ? fallback : value);

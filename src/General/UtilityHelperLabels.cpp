@@ -36,7 +36,7 @@ QString labelHexText(int n)
     return QStringLiteral("0x%1").arg(code, digits, 16, QLatin1Char('0'));
 }
 
-} // namespace
+}  // namespace
 
 bool UtilityHelper::SetNumberLabelValue(ManagedSensorInstance* instance, XJQtNumberLabel* label, bool valid,
                                         double value, int precision, int signalIndex, int valueType,

@@ -33,8 +33,7 @@ const std::vector<BaudrateRow>& baudrateTable()
          {9600, 115200, 230400, 460800, 691200, 921600, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000}},
         {{32}, {115200, 691200}},
         {{38},
-         {9600, 115200, 230400, 460800, 691200, 921600, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000,
-          8000000}},
+         {9600, 115200, 230400, 460800, 691200, 921600, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000, 8000000}},
         {{40}, {9600, 115200, 230400, 460800, 921600}},
         {{41, 42, 56}, {9600, 19200, 56000, 115200, 128000, 230400, 256000, 460800, 691200, 921600, 1000000}},
         {{43}, {9600, 115200, 230400, 256000, 460800, 921600}},
@@ -58,8 +57,8 @@ const std::vector<BaudrateRow>& baudrateTable()
 
 const std::vector<int>& defaultBaudrates()
 {
-    static const std::vector<int> rates = {9600,   19200,  38400,   57600,   115200,  128000,
-                                           230400, 256000, 460800,  691200,  921600,  1000000,
+    static const std::vector<int> rates = {9600,    19200,   38400,   57600,   115200,  128000,
+                                           230400,  256000,  460800,  691200,  921600,  1000000,
                                            1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
     return rates;
 }
@@ -67,15 +66,15 @@ const std::vector<int>& defaultBaudrates()
 const std::vector<int>& serialConfigurationTypes()
 {
     static const std::vector<int> types = {
-        8,      12,     13,     20,     21,     26,     29,     30,     35,     37,     38,      39,
-        40,     41,     42,     43,     44,     46,     47,     51,     55,     56,     58,      59,
-        60,     61,     62,     63,     64,     65,     66,     67,     69,     70,     71,      72,
-        73,     10043,  10055,  10058,  20043,  20055,  20058,  30043,  40043,  50043,  60043,   70043,
+        8,      12,     13,     20,     21,     26,     29,     30,     35,     37,      38,      39,
+        40,     41,     42,     43,     44,     46,     47,     51,     55,     56,      58,      59,
+        60,     61,     62,     63,     64,     65,     66,     67,     69,     70,      71,      72,
+        73,     10043,  10055,  10058,  20043,  20055,  20058,  30043,  40043,  50043,   60043,   70043,
         100043, 120043, 200043, 220043, 320043, 390043, 490043, 590043, 690043, 1100043, 2100043, 3100043};
     return types;
 }
 
-} // namespace
+}  // namespace
 
 int UtilityHelper::getSensorType(const QVariantMap& information, const QVariantMap& parameters,
                                  const QString& keySuffix)
@@ -88,8 +87,7 @@ QString UtilityHelper::getSerialNumber(const QVariantMap& information, const QVa
 {
     if (information.isEmpty() && parameters.isEmpty())
         return QString();
-    static const char* const keys[] = {"SA_ControllerSerialNumber", "SA_SerialNumber", "IP_SerialNumber",
-                                       "SA_Serial"};
+    static const char* const keys[] = {"SA_ControllerSerialNumber", "SA_SerialNumber", "IP_SerialNumber", "SA_Serial"};
     for (const QString& suffix : {keySuffix, QString()}) {
         for (const QVariantMap* map : {&information, &parameters}) {
             for (const char* key : keys) {

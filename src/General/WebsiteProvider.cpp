@@ -7,8 +7,7 @@
 #include "NivoraQt/RS232Tunnel.h"
 #include "NivoraQt/SensorInstance.h"
 
-EthernetWebsiteProvider::EthernetWebsiteProvider(ManagedSensorInstance* owner)
-    : WebsiteProvider(owner)
+EthernetWebsiteProvider::EthernetWebsiteProvider(ManagedSensorInstance* owner) : WebsiteProvider(owner)
 {
     const QVariantMap parameters = m_sensorInstance ? m_sensorInstance->openParameters() : QVariantMap();
     const QString address = parameters.value(QStringLiteral("IP_RemoteAddr")).toString();
@@ -31,8 +30,7 @@ void EthernetWebsiteProvider::stopService()
     m_state = Stopped;
 }
 
-TunneledWebsiteProvider::TunneledWebsiteProvider(ManagedSensorInstance* owner)
-    : WebsiteProvider(owner)
+TunneledWebsiteProvider::TunneledWebsiteProvider(ManagedSensorInstance* owner) : WebsiteProvider(owner)
 {
     m_tunnel = new NivoraQt::RS232Tunnel(m_sensorInstance, this);
     connect(m_tunnel, &NivoraQt::RS232Tunnel::forwardTunnelOpened, this, &TunneledWebsiteProvider::onTunnelOpened);

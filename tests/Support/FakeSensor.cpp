@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-FakeSensor::FakeSensor(int32 sensorType)
-    : m_SensorError(&m_Logs), m_AsyncError(&m_Logs), m_SensorType(sensorType)
+FakeSensor::FakeSensor(int32 sensorType) : m_SensorError(&m_Logs), m_AsyncError(&m_Logs), m_SensorType(sensorType)
 {
     m_SensorError.m_pOwnerLock = &m_IfLock;
     m_AsyncError.m_pOwnerLock = &m_IfLock;
@@ -70,8 +69,9 @@ bool FakeSensor::ProcessReadDataToRingBuffer(const void* data, int32 length, HWI
 void FakeSensor::InterfaceClosed(HWInterface*)
 {
     m_InterfaceClosed.fetch_add(1);
-    m_AsyncError.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed",
-                          "Hardware interface was closed unexpected! Call CloseSensor before reopening the connection.");
+    m_AsyncError.SetError(
+        ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed",
+        "Hardware interface was closed unexpected! Call CloseSensor before reopening the connection.");
 }
 
 void FakeSensor::DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err)

@@ -34,8 +34,7 @@ public:
     // The default writer: pieces under the source's buffer-write lock,
     // ring-buffer lock 3 when the bytes exceed the free space, else 1, each
     // piece committed with the receive time.
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     void InterfaceClosed(HWInterface* source) override;
     void DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err) override;
     bool ExpectsMoreAnswerData(const void* data, size_t length) override;

@@ -1,8 +1,8 @@
 #include "Support/LogCapture.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 

@@ -32,8 +32,7 @@ void filterMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, message);
 }
 
-class QtTestEnvironment : public ::testing::Environment
-{
+class QtTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -64,4 +63,4 @@ private:
 
 const auto* const kQtTestEnvironment = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment);
 
-} // namespace
+}  // namespace

@@ -52,4 +52,4 @@ private:
     std::string m_Path;
 };
 
-} // namespace nivoratest
+}  // namespace nivoratest

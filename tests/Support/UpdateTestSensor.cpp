@@ -87,8 +87,7 @@ SCmd_t UpdateTestSensor::FindSensorCmd(ParamExchange& params, XJStringA* cmdStr)
     return 0;
 }
 
-ERR_CODE UpdateTestSensor::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
-                                                double* specialTimeout)
+ERR_CODE UpdateTestSensor::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     UtsScript& script = TheUtsScript();
     UtsScriptLine line;

@@ -15,9 +15,15 @@ namespace NivoraApi {
 constexpr int32 kApiLogType = 1;
 constexpr int32 kApiLogLevel = XJLOG_TRACE;
 
-inline InstanceRegistry& Registry() { return InstanceRegistry::Instance(); }
+inline InstanceRegistry& Registry()
+{
+    return InstanceRegistry::Instance();
+}
 
-inline const char* CodeName(ERR_CODE code) { return GetErrorCodeName(code); }
+inline const char* CodeName(ERR_CODE code)
+{
+    return GetErrorCodeName(code);
+}
 
 // Refusals of null arguments (ERR_WRONG_PARAMETER).
 inline const char* const kNullName = "Parameter paramName must not be nullptr";
@@ -25,7 +31,10 @@ inline const char* const kNullValue = "Parameter paramValue must not be nullptr"
 inline const char* const kNullMaxLen = "Parameter maxLen must not be nullptr";
 
 // For '%s' in log lines: a null text prints as "(null)".
-inline const char* Safe(const char* text) { return text ? text : "(null)"; }
+inline const char* Safe(const char* text)
+{
+    return text ? text : "(null)";
+}
 
 // Runs body and returns its result. An exception becomes ERR_NOMEMORY (out
 // of memory) or ERR_FUNCTION_NOT_SUPPORTED, recorded on the instance when it

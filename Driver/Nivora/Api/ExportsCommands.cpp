@@ -20,7 +20,10 @@ const char* const kVirtual = "This function is not allowed for virtual instances
 const char* const kNullCommand = "Parameter sensorCommand must not be nullptr";
 const char* const kNullAvail = "Parameter avail must not be nullptr";
 
-ZKSensor& SensorOf(SENSOR& record) { return *record.sensor.load(); }
+ZKSensor& SensorOf(SENSOR& record)
+{
+    return *record.sensor.load();
+}
 
 void LeaveReturned(SENSOR& record, const char* location, ERR_CODE result)
 {
@@ -109,8 +112,7 @@ int32 SetExec(int32 handle, const char* function, const char* command, const cha
 // ExecSCmdGetInt and ExecSCmdGetDouble. leave writes the Leave line with a
 // given, unhidden value.
 template <typename T, typename Leave>
-int32 GetExec(int32 handle, const char* function, const char* command, const char* name, T* paramValue,
-              Leave&& leave)
+int32 GetExec(int32 handle, const char* function, const char* command, const char* name, T* paramValue, Leave&& leave)
 {
     return Guarded(handle, function, [&]() -> int32 {
         SENSOR* record = Registry().LockInstance(handle);
@@ -147,8 +149,7 @@ int32 GetExec(int32 handle, const char* function, const char* command, const cha
 
 // ExecSCmdGetString and its U form: the answer copied by the rules of the
 // length buffers; a cut value reports -19 only when nothing failed before.
-int32 GetStringExec(int32 handle, const char* command, const char* name, void* buffer, uint32* maxLen,
-                    bool unicode)
+int32 GetStringExec(int32 handle, const char* command, const char* name, void* buffer, uint32* maxLen, bool unicode)
 {
     static const char* const function = "ExecSCmdGetString";
     return Guarded(handle, function, [&]() -> int32 {
@@ -282,8 +283,8 @@ int32 OpenTCPIP(int32 handle, const char* remoteAddr)
     return OpenCall(
         handle, function, false, {{remoteAddr, "Parameter remoteAddr must not be nullptr"}},
         [&](SENSOR& r) {
-            r.Log(kApiLogType, kApiLogLevel, function, "Enter, instanceHandle= %u, remoteAddr= '%s'",
-                  unsigned(handle), Safe(remoteAddr));
+            r.Log(kApiLogType, kApiLogLevel, function, "Enter, instanceHandle= %u, remoteAddr= '%s'", unsigned(handle),
+                  Safe(remoteAddr));
         },
         [&](ParamExchange& p) {
             p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
@@ -292,8 +293,7 @@ int32 OpenTCPIP(int32 handle, const char* remoteAddr)
 }
 
 // OpenSensorQJ8669 and OpenSensorQJ8662.
-int32 OpenCard(int32 handle, const char* function, const char* interfaceName, int32 cardInstance,
-               int32 channelNumber)
+int32 OpenCard(int32 handle, const char* function, const char* interfaceName, int32 cardInstance, int32 channelNumber)
 {
     return OpenCall(
         handle, function, false, {},
@@ -308,8 +308,7 @@ int32 OpenCard(int32 handle, const char* function, const char* interfaceName, in
         });
 }
 
-int32 OpenQJ8669USB(int32 handle, int32 deviceInstance, const char* serialNumber, const char* port,
-                    int32 channelNumber)
+int32 OpenQJ8669USB(int32 handle, int32 deviceInstance, const char* serialNumber, const char* port, int32 channelNumber)
 {
     static const char* const function = "OpenSensorQJ8669_USB";
     return OpenCall(
@@ -419,7 +418,10 @@ int32_t OpenSensor(int32_t instanceHandle)
         NoParameters);
 }
 
-int32_t OpenSensorRS232(int32_t instanceHandle, const char* port) { return OpenRS232(instanceHandle, port); }
+int32_t OpenSensorRS232(int32_t instanceHandle, const char* port)
+{
+    return OpenRS232(instanceHandle, port);
+}
 
 int32_t OpenSensorRS232U(int32_t instanceHandle, const NivoraWChar* port)
 {
@@ -463,8 +465,8 @@ int32_t OpenSensorQJ8662(int32_t instanceHandle, int32_t cardInstance, int32_t c
     return OpenCard(instanceHandle, "OpenSensorQJ8662", "QJ8662", cardInstance, channelNumber);
 }
 
-int32_t OpenSensorQJ8669_USB(int32_t instanceHandle, int32_t deviceInstance, const char* serialNumber,
-                             const char* port, int32_t channelNumber)
+int32_t OpenSensorQJ8669_USB(int32_t instanceHandle, int32_t deviceInstance, const char* serialNumber, const char* port,
+                             int32_t channelNumber)
 {
     return OpenQJ8669USB(instanceHandle, deviceInstance, serialNumber, port, channelNumber);
 }
@@ -551,8 +553,7 @@ int32_t ExecSCmd(int32_t instanceHandle, const char* sensorCommand)
         });
 }
 
-int32_t SetIntExecSCmd(int32_t instanceHandle, const char* sensorCommand, const char* paramName,
-                       int32_t paramValue)
+int32_t SetIntExecSCmd(int32_t instanceHandle, const char* sensorCommand, const char* paramName, int32_t paramValue)
 {
     static const char* const function = "SetIntExecSCmd";
     return SetExec(
@@ -565,8 +566,7 @@ int32_t SetIntExecSCmd(int32_t instanceHandle, const char* sensorCommand, const 
         [&](ParamExchange& p) { p.SetParameter(paramName, paramValue, true); });
 }
 
-int32_t SetDoubleExecSCmd(int32_t instanceHandle, const char* sensorCommand, const char* paramName,
-                          double paramValue)
+int32_t SetDoubleExecSCmd(int32_t instanceHandle, const char* sensorCommand, const char* paramName, double paramValue)
 {
     static const char* const function = "SetDoubleExecSCmd";
     return SetExec(
@@ -593,8 +593,7 @@ int32_t SetStringExecSCmd(int32_t instanceHandle, const char* sensorCommand, con
         [&](ParamExchange& p) { p.SetParameter(paramName, XJStringA(paramValue), true); });
 }
 
-int32_t ExecSCmdGetInt(int32_t instanceHandle, const char* sensorCommand, const char* paramName,
-                       int32_t* paramValue)
+int32_t ExecSCmdGetInt(int32_t instanceHandle, const char* sensorCommand, const char* paramName, int32_t* paramValue)
 {
     static const char* const function = "ExecSCmdGetInt";
     return GetExec(instanceHandle, function, sensorCommand, paramName, paramValue,
@@ -604,19 +603,17 @@ int32_t ExecSCmdGetInt(int32_t instanceHandle, const char* sensorCommand, const 
                    });
 }
 
-int32_t ExecSCmdGetDouble(int32_t instanceHandle, const char* sensorCommand, const char* paramName,
-                          double* paramValue)
+int32_t ExecSCmdGetDouble(int32_t instanceHandle, const char* sensorCommand, const char* paramName, double* paramValue)
 {
     static const char* const function = "ExecSCmdGetDouble";
-    return GetExec(instanceHandle, function, sensorCommand, paramName, paramValue,
-                   [&](SENSOR& r, double value, ERR_CODE result) {
-                       r.Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue= %f, returned %s", value,
-                             CodeName(result));
-                   });
+    return GetExec(
+        instanceHandle, function, sensorCommand, paramName, paramValue, [&](SENSOR& r, double value, ERR_CODE result) {
+            r.Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue= %f, returned %s", value, CodeName(result));
+        });
 }
 
-int32_t ExecSCmdGetString(int32_t instanceHandle, const char* sensorCommand, const char* paramName,
-                          char* paramValue, uint32_t* maxLen)
+int32_t ExecSCmdGetString(int32_t instanceHandle, const char* sensorCommand, const char* paramName, char* paramValue,
+                          uint32_t* maxLen)
 {
     return GetStringExec(instanceHandle, sensorCommand, paramName, paramValue, maxLen, false);
 }
@@ -633,8 +630,7 @@ int32_t SetIntExecSCmdU(int32_t instanceHandle, const NivoraWChar* sensorCommand
                         int32_t paramValue)
 {
     return Guarded(instanceHandle, "SetIntExecSCmd", [&]() -> int32 {
-        return SetIntExecSCmd(instanceHandle, NarrowArg(sensorCommand).Get(), NarrowArg(paramName).Get(),
-                              paramValue);
+        return SetIntExecSCmd(instanceHandle, NarrowArg(sensorCommand).Get(), NarrowArg(paramName).Get(), paramValue);
     });
 }
 
@@ -660,8 +656,7 @@ int32_t ExecSCmdGetIntU(int32_t instanceHandle, const NivoraWChar* sensorCommand
                         int32_t* paramValue)
 {
     return Guarded(instanceHandle, "ExecSCmdGetInt", [&]() -> int32 {
-        return ExecSCmdGetInt(instanceHandle, NarrowArg(sensorCommand).Get(), NarrowArg(paramName).Get(),
-                              paramValue);
+        return ExecSCmdGetInt(instanceHandle, NarrowArg(sensorCommand).Get(), NarrowArg(paramName).Get(), paramValue);
     });
 }
 
@@ -709,14 +704,13 @@ int32_t DataAvail(int32_t instanceHandle, int32_t* avail)
     });
 }
 
-int32_t TransferData(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues,
-                     int32_t* read)
+int32_t TransferData(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues, int32_t* read)
 {
     return Transfer(instanceHandle, rawData, scaledData, maxValues, read, nullptr);
 }
 
-int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues,
-                       int32_t* read, double* timestamp)
+int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues, int32_t* read,
+                       double* timestamp)
 {
     return Transfer(instanceHandle, rawData, scaledData, maxValues, read, timestamp);
 }

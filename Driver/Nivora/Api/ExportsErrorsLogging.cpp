@@ -12,8 +12,7 @@ using namespace NivoraApi;
 
 namespace {
 
-const char* const kNoInstance =
-    "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
+const char* const kNoInstance = "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
 
 void CopyText(const XJStringA& text, void* buffer, int32 maxLen, bool unicode)
 {
@@ -40,8 +39,7 @@ int32 GetErrorText(int32 handle, void* errText, int32 maxLen, bool unicode)
         if (code != ERR_NOERROR)
             record->Log(kApiLogType, kApiLogLevel, function,
                         "instanceHandle= %u, errText= %lpPtr ('%s'), maxLen= %d, unicode= %s, returned %s",
-                        unsigned(handle), errText, text.c_str(), int(maxLen), BoolToText(unicode),
-                        CodeName(code));
+                        unsigned(handle), errText, text.c_str(), int(maxLen), BoolToText(unicode), CodeName(code));
         if (maxLen > 0 && !errText)
             code = record->SetError(ERR_WRONG_PARAMETER, function, "Parameter errText must not be nullptr if maxLen>0");
         else
@@ -56,8 +54,8 @@ const XJStringW& WideVersion()
     return text;
 }
 
-int32 Logging(int32 handle, int32 enableLogging, int32 logTypes, int32 logLevels, const char* logFile,
-              int32 logAppend, int32 logFlush, int32 logSplitSize)
+int32 Logging(int32 handle, int32 enableLogging, int32 logTypes, int32 logLevels, const char* logFile, int32 logAppend,
+              int32 logFlush, int32 logSplitSize)
 {
     static const char* const function = "EnableLogging";
     return Guarded(handle, function, [&]() -> int32 {
@@ -166,8 +164,8 @@ int32_t LogToFile(int32_t instanceHandle, int32_t logLevel, const char* location
     return result;
 }
 
-int32_t LogToFileU(int32_t instanceHandle, int32_t logLevel, const NivoraWChar* location,
-                   const NivoraWChar* format, ...)
+int32_t LogToFileU(int32_t instanceHandle, int32_t logLevel, const NivoraWChar* location, const NivoraWChar* format,
+                   ...)
 {
     va_list args;
     va_start(args, format);

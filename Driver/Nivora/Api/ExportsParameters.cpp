@@ -26,8 +26,7 @@ int32 SetCall(int32 handle, const char* function, const char* name, Enter&& ente
                         unsigned(handle), name);
         else
             enter(*record);
-        const ERR_CODE result =
-            name ? work(*record) : record->SetError(ERR_WRONG_PARAMETER, function, kNullName);
+        const ERR_CODE result = name ? work(*record) : record->SetError(ERR_WRONG_PARAMETER, function, kNullName);
         record->Log(kApiLogType, kApiLogLevel, function, "Leave");
         return result;
     });
@@ -53,8 +52,9 @@ int32 GetCall(int32 handle, const char* function, const char* name, T* paramValu
         if (!record)
             return ERR_INSTANCE_NOT_EXIST;
         InstanceGuard instanceLock(record);
-        record->Log(kApiLogType, kApiLogLevel, function, "Enter, instanceHandle= %u, paramName= '%s', paramValue= %lpPtr",
-                    unsigned(handle), Safe(name), static_cast<const void*>(paramValue));
+        record->Log(kApiLogType, kApiLogLevel, function,
+                    "Enter, instanceHandle= %u, paramName= '%s', paramValue= %lpPtr", unsigned(handle), Safe(name),
+                    static_cast<const void*>(paramValue));
         ERR_CODE result;
         if (!paramValue) {
             result = record->SetError(ERR_WRONG_PARAMETER, function, kNullValue);
@@ -110,8 +110,8 @@ int32 GetText(int32 handle, const char* function, const char* name, void* buffer
             XJStringA value;
             if (all) {
                 // Every group but the driver's own CP_ and CA_ entries.
-                record->parameters.GetParametersAsText(value, true, true, true, true, false, true, true, false,
-                                                       true, true);
+                record->parameters.GetParametersAsText(value, true, true, true, true, false, true, true, false, true,
+                                                       true);
             } else {
                 result = ReadEntry(*record, name, value);
                 if (result != ERR_NOERROR)
@@ -239,9 +239,8 @@ int32_t SetParameterString(int32_t instanceHandle, const char* paramName, const 
     return SetCall(
         instanceHandle, function, paramName,
         [&](SENSOR& r) {
-            r.Log(kApiLogType, kApiLogLevel, function,
-                  "Enter, instanceHandle= %u, paramName= '%s', paramValue= '%s'", unsigned(instanceHandle),
-                  Safe(paramName), Safe(paramValue));
+            r.Log(kApiLogType, kApiLogLevel, function, "Enter, instanceHandle= %u, paramName= '%s', paramValue= '%s'",
+                  unsigned(instanceHandle), Safe(paramName), Safe(paramValue));
         },
         [&](SENSOR& r) -> ERR_CODE {
             if (!paramValue)
@@ -267,9 +266,8 @@ int32_t SetParameterDWORD_PTR(int32_t instanceHandle, const char* paramName, uin
     return SetCall(
         instanceHandle, function, paramName,
         [&](SENSOR& r) {
-            r.Log(kApiLogType, kApiLogLevel, function,
-                  "Enter, instanceHandle= %u, paramName= '%s', paramValue= %lpPtr", unsigned(instanceHandle),
-                  Safe(paramName), reinterpret_cast<const void*>(paramValue));
+            r.Log(kApiLogType, kApiLogLevel, function, "Enter, instanceHandle= %u, paramName= '%s', paramValue= %lpPtr",
+                  unsigned(instanceHandle), Safe(paramName), reinterpret_cast<const void*>(paramValue));
         },
         [&](SENSOR& r) -> ERR_CODE {
             r.parameters.SetParameter(paramName, ptr_t(paramValue), true);
@@ -307,8 +305,7 @@ int32_t GetParameterInt(int32_t instanceHandle, const char* paramName, int32_t* 
 {
     static const char* const function = "GetParameterInt";
     return GetCall(instanceHandle, function, paramName, paramValue, [&](SENSOR& r, int32 value, ERR_CODE result) {
-        r.Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue= %d, returned %s", int(value),
-              CodeName(result));
+        r.Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue= %d, returned %s", int(value), CodeName(result));
     });
 }
 
@@ -346,8 +343,7 @@ int32_t GetParameterDWORD(int32_t instanceHandle, const char* paramName, uint32_
         if (!paramValue)
             record->Log(kApiLogType, kApiLogLevel, function, "Leave, returned %s", CodeName(result));
         else if (HidesAnswerValue(paramName))
-            record->Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue (hidden), returned %d",
-                        int(result));
+            record->Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue (hidden), returned %d", int(result));
         else
             record->Log(kApiLogType, kApiLogLevel, function, "Leave, *paramValue= %u, returned %d",
                         unsigned(*paramValue), int(result));
@@ -389,9 +385,8 @@ int32_t ClearAllParameters(int32_t instanceHandle)
 
 int32_t SetParameterIntU(int32_t instanceHandle, const NivoraWChar* paramName, int32_t paramValue)
 {
-    return Guarded(instanceHandle, "SetParameterInt", [&]() -> int32 {
-        return SetParameterInt(instanceHandle, NarrowArg(paramName).Get(), paramValue);
-    });
+    return Guarded(instanceHandle, "SetParameterInt",
+                   [&]() -> int32 { return SetParameterInt(instanceHandle, NarrowArg(paramName).Get(), paramValue); });
 }
 
 int32_t SetParameterDoubleU(int32_t instanceHandle, const NivoraWChar* paramName, double paramValue)
@@ -408,8 +403,7 @@ int32_t SetParameterStringU(int32_t instanceHandle, const NivoraWChar* paramName
     });
 }
 
-int32_t SetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName, const char* paramValue,
-                            int32_t len)
+int32_t SetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName, const char* paramValue, int32_t len)
 {
     return Guarded(instanceHandle, "SetParameterBinary", [&]() -> int32 {
         return SetBinary(instanceHandle, "SetParameterBinary", NarrowArg(paramName).Get(), paramValue, len);
@@ -438,9 +432,8 @@ int32_t SetParametersU(int32_t instanceHandle, const NivoraWChar* parameterList)
 
 int32_t GetParameterIntU(int32_t instanceHandle, const NivoraWChar* paramName, int32_t* paramValue)
 {
-    return Guarded(instanceHandle, "GetParameterInt", [&]() -> int32 {
-        return GetParameterInt(instanceHandle, NarrowArg(paramName).Get(), paramValue);
-    });
+    return Guarded(instanceHandle, "GetParameterInt",
+                   [&]() -> int32 { return GetParameterInt(instanceHandle, NarrowArg(paramName).Get(), paramValue); });
 }
 
 int32_t GetParameterDoubleU(int32_t instanceHandle, const NivoraWChar* paramName, double* paramValue)
@@ -473,8 +466,7 @@ int32_t GetParameterStringU(int32_t instanceHandle, const NivoraWChar* paramName
     });
 }
 
-int32_t GetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName, char* paramValue,
-                            uint32_t* maxLen)
+int32_t GetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName, char* paramValue, uint32_t* maxLen)
 {
     return Guarded(instanceHandle, "GetParameterBinary", [&]() -> int32 {
         return GetText(instanceHandle, "GetParameterBinary", NarrowArg(paramName).Get(), paramValue, maxLen, true,

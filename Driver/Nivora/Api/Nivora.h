@@ -66,8 +66,7 @@ NIVORA_API int32_t OpenSensorQJ8669_USBU(int32_t instanceHandle, int32_t deviceI
                                          const NivoraWChar* serialNumber, const NivoraWChar* port,
                                          int32_t channelNumber);
 NIVORA_API int32_t OpenSensorQJ8662_ETH(int32_t instanceHandle, const char* remoteAddr, int32_t channelNumber);
-NIVORA_API int32_t OpenSensorQJ8662_ETHU(int32_t instanceHandle, const NivoraWChar* remoteAddr,
-                                         int32_t channelNumber);
+NIVORA_API int32_t OpenSensorQJ8662_ETHU(int32_t instanceHandle, const NivoraWChar* remoteAddr, int32_t channelNumber);
 NIVORA_API int32_t CloseSensor(int32_t instanceHandle);
 
 /* Commands. */
@@ -110,16 +109,15 @@ NIVORA_API int32_t SetParameterStringU(int32_t instanceHandle, const NivoraWChar
 /* len bytes, zeros allowed; SetParameterStringL is the same function. */
 NIVORA_API int32_t SetParameterBinary(int32_t instanceHandle, const char* paramName, const char* paramValue,
                                       int32_t len);
-NIVORA_API int32_t SetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName,
-                                       const char* paramValue, int32_t len);
+NIVORA_API int32_t SetParameterBinaryU(int32_t instanceHandle, const NivoraWChar* paramName, const char* paramValue,
+                                       int32_t len);
 NIVORA_API int32_t SetParameterStringL(int32_t instanceHandle, const char* paramName, const char* paramValue,
                                        int32_t len);
 /* Not supported on 64 bit (-1): use SetParameterDWORD_PTR. */
 NIVORA_API int32_t SetParameterDWORD(int32_t instanceHandle, const char* paramName, uint32_t paramValue);
 NIVORA_API int32_t SetParameterDWORDU(int32_t instanceHandle, const NivoraWChar* paramName, uint32_t paramValue);
 NIVORA_API int32_t SetParameterDWORD_PTR(int32_t instanceHandle, const char* paramName, uintptr_t paramValue);
-NIVORA_API int32_t SetParameterDWORD_PTRU(int32_t instanceHandle, const NivoraWChar* paramName,
-                                          uintptr_t paramValue);
+NIVORA_API int32_t SetParameterDWORD_PTRU(int32_t instanceHandle, const NivoraWChar* paramName, uintptr_t paramValue);
 /* A text of name=value items separated by blanks or line ends. */
 NIVORA_API int32_t SetParameters(int32_t instanceHandle, const char* parameterList);
 NIVORA_API int32_t SetParametersU(int32_t instanceHandle, const NivoraWChar* parameterList);
@@ -132,13 +130,12 @@ NIVORA_API int32_t GetParameterDoubleU(int32_t instanceHandle, const NivoraWChar
 NIVORA_API int32_t GetParameterDWORD(int32_t instanceHandle, const char* paramName, uint32_t* paramValue);
 NIVORA_API int32_t GetParameterDWORDU(int32_t instanceHandle, const NivoraWChar* paramName, uint32_t* paramValue);
 NIVORA_API int32_t GetParameterDWORD_PTR(int32_t instanceHandle, const char* paramName, uintptr_t* paramValue);
-NIVORA_API int32_t GetParameterDWORD_PTRU(int32_t instanceHandle, const NivoraWChar* paramName,
-                                          uintptr_t* paramValue);
+NIVORA_API int32_t GetParameterDWORD_PTRU(int32_t instanceHandle, const NivoraWChar* paramName, uintptr_t* paramValue);
 /* maxLen in bytes (U forms: in characters). */
 NIVORA_API int32_t GetParameterString(int32_t instanceHandle, const char* paramName, char* paramValue,
                                       uint32_t* maxLen);
-NIVORA_API int32_t GetParameterStringU(int32_t instanceHandle, const NivoraWChar* paramName,
-                                       NivoraWChar* paramValue, uint32_t* maxLen);
+NIVORA_API int32_t GetParameterStringU(int32_t instanceHandle, const NivoraWChar* paramName, NivoraWChar* paramValue,
+                                       uint32_t* maxLen);
 /* The bytes as stored, never converted; maxLen in bytes in both forms. */
 NIVORA_API int32_t GetParameterBinary(int32_t instanceHandle, const char* paramName, char* paramValue,
                                       uint32_t* maxLen);
@@ -180,16 +177,14 @@ NIVORA_API int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, doub
 NIVORA_API int32_t Poll(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues);
 
 /* Logging. Flags: any value other than 0 is true. */
-NIVORA_API int32_t EnableLogging(int32_t instanceHandle, int32_t enableLogging, int32_t logTypes,
-                                 int32_t logLevels, const char* logFile, int32_t logAppend, int32_t logFlush,
-                                 int32_t logSplitSize);
-NIVORA_API int32_t EnableLoggingU(int32_t instanceHandle, int32_t enableLogging, int32_t logTypes,
-                                  int32_t logLevels, const NivoraWChar* logFile, int32_t logAppend,
-                                  int32_t logFlush, int32_t logSplitSize);
+NIVORA_API int32_t EnableLogging(int32_t instanceHandle, int32_t enableLogging, int32_t logTypes, int32_t logLevels,
+                                 const char* logFile, int32_t logAppend, int32_t logFlush, int32_t logSplitSize);
+NIVORA_API int32_t EnableLoggingU(int32_t instanceHandle, int32_t enableLogging, int32_t logTypes, int32_t logLevels,
+                                  const NivoraWChar* logFile, int32_t logAppend, int32_t logFlush,
+                                  int32_t logSplitSize);
 /* One printf-style line in the instance's log. The U form converts location
  * and format; the arguments are passed on as they are (%s takes char*). */
-NIVORA_API int32_t LogToFile(int32_t instanceHandle, int32_t logLevel, const char* location, const char* format,
-                             ...);
+NIVORA_API int32_t LogToFile(int32_t instanceHandle, int32_t logLevel, const char* location, const char* format, ...);
 NIVORA_API int32_t LogToFileU(int32_t instanceHandle, int32_t logLevel, const NivoraWChar* location,
                               const NivoraWChar* format, ...);
 

@@ -16,7 +16,10 @@
 
 namespace {
 
-bool IsSpaceChar(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpaceChar(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // strtol with a 32-bit long: out-of-range values saturate.
 int32 StrToL32(const char* text, char** end, int base)
@@ -108,9 +111,15 @@ bool FitsStorage(const XJBinaryBuffer& buffer, int offset, int count)
 
 }  // namespace
 
-char* AppendDouble(XJBinaryBuffer& buffer, double value) { return AppendBytes(buffer, &value, sizeof(value)); }
+char* AppendDouble(XJBinaryBuffer& buffer, double value)
+{
+    return AppendBytes(buffer, &value, sizeof(value));
+}
 
-char* AppendInt32(XJBinaryBuffer& buffer, int32 value) { return AppendBytes(buffer, &value, sizeof(value)); }
+char* AppendInt32(XJBinaryBuffer& buffer, int32 value)
+{
+    return AppendBytes(buffer, &value, sizeof(value));
+}
 
 void PutBytes(XJBinaryBuffer& buffer, int& offset, const void* data, int count)
 {
@@ -120,7 +129,10 @@ void PutBytes(XJBinaryBuffer& buffer, int& offset, const void* data, int count)
     offset += count;
 }
 
-void PutByte(XJBinaryBuffer& buffer, int& offset, uint8 value) { PutBytes(buffer, offset, &value, 1); }
+void PutByte(XJBinaryBuffer& buffer, int& offset, uint8 value)
+{
+    PutBytes(buffer, offset, &value, 1);
+}
 
 void PutWord(XJBinaryBuffer& buffer, int& offset, uint16 value, bool bigEndian)
 {
@@ -440,7 +452,8 @@ bool RegisterCharDeviceClass(const GUID& interfaceClass, const char* devicePrefi
 bool RegisterUsbInterfaceClass(const GUID& interfaceClass, uint16 vendorId, uint16 productId, int interfaceNumber)
 {
     std::lock_guard<XJCriticalSection> lock(DeviceClassLock());
-    DeviceClasses().push_back({interfaceClass, XJStringA(), vendorId, productId, interfaceNumber < 0 ? -1 : interfaceNumber});
+    DeviceClasses().push_back(
+        {interfaceClass, XJStringA(), vendorId, productId, interfaceNumber < 0 ? -1 : interfaceNumber});
     return true;
 }
 
@@ -476,7 +489,8 @@ int GetDeviceInterfacePaths(std::vector<XJStringA>* paths, const GUID* interface
             for (std::string& p : Platform::ListNumberedCharDevices(e.devicePrefix.c_str()))
                 found.push_back(std::move(p));
         } else {
-            for (Platform::UsbInterfaceInfo& u : Platform::ListUsbInterfaces(e.vendorId, e.productId, e.interfaceNumber))
+            for (Platform::UsbInterfaceInfo& u :
+                 Platform::ListUsbInterfaces(e.vendorId, e.productId, e.interfaceNumber))
                 found.push_back(std::move(u.path));
         }
     }
@@ -507,7 +521,10 @@ int GetStopBitCount(int stopBitsCode)
     }
 }
 
-int RoundUpToEven(int value) { return value + (value & 1); }
+int RoundUpToEven(int value)
+{
+    return value + (value & 1);
+}
 
 uint32 NextPowerOfTwo(uint32 value)
 {
@@ -535,9 +552,15 @@ double ShiftToDouble(uint64 raw, int8 shift)
     return static_cast<double>(raw << (static_cast<unsigned>(shift) % 64));
 }
 
-uint16 MakeNameIndex(uint32 value, uint32 first) { return static_cast<uint16>(value - first + 1); }
+uint16 MakeNameIndex(uint32 value, uint32 first)
+{
+    return static_cast<uint16>(value - first + 1);
+}
 
-uint16 NoNameIndex() { return 0xFFFF; }
+uint16 NoNameIndex()
+{
+    return 0xFFFF;
+}
 
 void ByteToHex(char* out, uint8 value)
 {

@@ -147,12 +147,10 @@ ERR_CODE ErrorMsg::Error_SetText(const XJStringA& text)
         }
         break;
     case ERRMSG_KEEP_FIRST:
-        m_LogFiles.Log(ERRMSG_LOG_TYPE, XJLOG_ERROR, kSetTextLocation, "cannot set further message: %s",
-                       text.c_str());
+        m_LogFiles.Log(ERRMSG_LOG_TYPE, XJLOG_ERROR, kSetTextLocation, "cannot set further message: %s", text.c_str());
         break;
     case ERRMSG_IGNORE:
-        m_LogFiles.Log(ERRMSG_LOG_TYPE, XJLOG_NOTICE, kSetTextLocation, "ignoring further message: %s",
-                       text.c_str());
+        m_LogFiles.Log(ERRMSG_LOG_TYPE, XJLOG_NOTICE, kSetTextLocation, "ignoring further message: %s", text.c_str());
         break;
     default:
         break;

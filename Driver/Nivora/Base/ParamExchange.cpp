@@ -10,7 +10,10 @@ namespace {
 
 const char* const kLocation = "ParamExchange::ExtractParameter";
 
-const char* SafeName(const char* name) { return name ? name : ""; }
+const char* SafeName(const char* name)
+{
+    return name ? name : "";
+}
 
 bool NameIs(const XJStringA& entryName, const char* name)
 {
@@ -49,10 +52,16 @@ void ReportRange(ErrorMsg& err, const char* location, const char* name, double v
     err.SetError(ERR_WRONG_PARAMETER, location, text);
 }
 
-bool InRange(int32 v, int32 min, int32 max) { return v >= min && v <= max; }
+bool InRange(int32 v, int32 min, int32 max)
+{
+    return v >= min && v <= max;
+}
 
 // NaN lies outside every range.
-bool InRange(double v, double min, double max) { return v >= min && v <= max; }
+bool InRange(double v, double min, double max)
+{
+    return v >= min && v <= max;
+}
 
 // Into min..max, or max..min when min is above max.
 int32 Clamp(int32 v, int32 min, int32 max)
@@ -78,9 +87,15 @@ double ParamExchange::Entry::GetDouble() const
     return d;
 }
 
-void ParamExchange::Entry::SetDouble(double v) { std::memcpy(&m_Value, &v, sizeof(v)); }
+void ParamExchange::Entry::SetDouble(double v)
+{
+    std::memcpy(&m_Value, &v, sizeof(v));
+}
 
-ParamExchange::ParamExchange(const XJStringA& command) { SetParameter("S_Command", command, true); }
+ParamExchange::ParamExchange(const XJStringA& command)
+{
+    SetParameter("S_Command", command, true);
+}
 
 ParamExchange::Entry* ParamExchange::FindParameter(const char* name, ParamDT type)
 {
@@ -236,7 +251,10 @@ bool ParamExchange::SetParameterEntry(const Entry& entry, bool overwrite)
     return true;
 }
 
-void ParamExchange::SetCopy(const Entry& entry, bool overwrite) { SetParameterEntry(entry, overwrite); }
+void ParamExchange::SetCopy(const Entry& entry, bool overwrite)
+{
+    SetParameterEntry(entry, overwrite);
+}
 
 ParamExchange::Entry* ParamExchange::Lookup(const char* name, int32 type, const char* typeName, ErrorMsg& err,
                                             bool mustExist, const char* location)
@@ -443,8 +461,7 @@ double ParamExchange::ExtractParameterDbl(const char* name, ErrorMsg& err)
     return ExtractParameter(name, v, err, true) ? v : 0.0;
 }
 
-double ParamExchange::ExtractParameterDbl(const char* name, double defaultValue, double min, double max,
-                                          ErrorMsg& err)
+double ParamExchange::ExtractParameterDbl(const char* name, double defaultValue, double min, double max, ErrorMsg& err)
 {
     double v = defaultValue;
     if (!ExtractParameter(name, v, err, false))

@@ -25,7 +25,7 @@ public:
         XJStringA m_StringValue;  // STRING: text or bytes (may hold zeros)
         int32 m_Type = 0;
         bool m_Used = false;
-        uint64 m_Value = 0;       // INT32 (low 32 bits), PTR, DOUBLE
+        uint64 m_Value = 0;  // INT32 (low 32 bits), PTR, DOUBLE
 
         int32 GetInt() const { return static_cast<int32>(static_cast<uint32>(m_Value)); }
         ptr_t GetPtr() const { return static_cast<ptr_t>(m_Value); }
@@ -86,8 +86,7 @@ public:
     // An INT32 read as value != 0; values other than 0 and 1 are reported too.
     bool ExtractParameter(const char* name, bool& value, ErrorMsg& err, bool mustExist);
     // Outside min..max: reported, not stored, false. NaN is outside every range.
-    bool ExtractParameter(const char* name, int32_t& value, int32_t min, int32_t max, ErrorMsg& err,
-                          bool mustExist);
+    bool ExtractParameter(const char* name, int32_t& value, int32_t min, int32_t max, ErrorMsg& err, bool mustExist);
     bool ExtractParameter(const char* name, double& value, double min, double max, ErrorMsg& err, bool mustExist);
     // Required; clamped into the range (reported when outside); min when
     // missing or of another type.
@@ -118,8 +117,7 @@ public:
     // replaces the entry here (whole) only with overwrite.
     void CopyParameters(const ParamExchange& source, bool overwrite);
     void CopyMatchingParameters(const ParamExchange& source, const char* part, bool overwrite);
-    void CopyParametersWithSuffix(const ParamExchange& source, const XJStringA& suffix, int firstIndex,
-                                  bool overwrite);
+    void CopyParametersWithSuffix(const ParamExchange& source, const XJStringA& suffix, int firstIndex, bool overwrite);
     void MoveMatchingParameters(ParamExchange& source, const char* part, bool overwrite);
     // Names ending in separator + index are set here without that ending
     // (overwriting); with includeCommon also every name without the separator.

@@ -20,7 +20,10 @@ bool StartsWith(const XJStringA& s, const char* prefix)
     return std::strncmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
 
 // The automatic notation where it reads back exactly; otherwise the shortest
 // text that does. Finite values always carry "." or "e", so they are never
@@ -94,8 +97,8 @@ Group GroupOf(const XJStringA& name)
     static const struct {
         const char* prefix;
         Group group;
-    } prefixes[] = {{"CP_", CP}, {"IP_", IP}, {"SP_", SP}, {"CA_", CA}, {"IA_", IA},
-                    {"SA_", SA}, {"XP_", Never}, {"XA_", Never}};
+    } prefixes[] = {{"CP_", CP}, {"IP_", IP}, {"SP_", SP},    {"CA_", CA},
+                    {"IA_", IA}, {"SA_", SA}, {"XP_", Never}, {"XA_", Never}};
     for (const auto& p : prefixes) {
         if (StartsWith(name, p.prefix))
             return p.group;

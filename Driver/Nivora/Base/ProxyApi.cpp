@@ -7,8 +7,7 @@
 
 namespace {
 
-const char* const kNoInstance =
-    "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
+const char* const kNoInstance = "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
 
 int32 NoInstanceExec(int32, ParamExchange&)
 {

@@ -354,8 +354,8 @@ void ProxyServer::CloseWhenAnswered(XJSocket* connection)
     if (!connection->IsPeerClosed() || m_RequestQueue.IsRequestOpen(connection)) {
         return;
     }
-    Log(XJLOG_TRACE, "ProxyServer::CloseWhenAnswered", "Closing client socket %lpPtr: answered what came before its end",
-        connection);
+    Log(XJLOG_TRACE, "ProxyServer::CloseWhenAnswered",
+        "Closing client socket %lpPtr: answered what came before its end", connection);
     connection->Close();
 }
 
@@ -687,7 +687,8 @@ void ProxyServer::CheckInactivityTimeout()
                     "Client socket %lpPtr %.3f ms inactivity but request already open, do not close it!", client, idle);
                 continue;
             }
-            Log(XJLOG_TRACE, location, "Closing connected client socket %lpPtr due to %.3f ms inactivity", client, idle);
+            Log(XJLOG_TRACE, location, "Closing connected client socket %lpPtr due to %.3f ms inactivity", client,
+                idle);
             if (client->Close()) {
                 removed.push_back(client);
                 continue;
@@ -821,7 +822,8 @@ XJStringA ProxyServer::MaskReceivedData(const char* data, int32 length)
     // that continue a body) are counted, since they may carry a password.
     size_t methodEnd = 0;
     while (methodEnd < piece.size() && methodEnd < 16 &&
-           ((piece[methodEnd] >= 'A' && piece[methodEnd] <= 'Z') || (piece[methodEnd] >= 'a' && piece[methodEnd] <= 'z'))) {
+           ((piece[methodEnd] >= 'A' && piece[methodEnd] <= 'Z') ||
+            (piece[methodEnd] >= 'a' && piece[methodEnd] <= 'z'))) {
         ++methodEnd;
     }
     if (methodEnd == 0 || methodEnd >= piece.size() || piece[methodEnd] != ' ') {

@@ -46,8 +46,14 @@ bool TftpAssign(TftpPacket& packet, const void* data, int32 count);
 // 0 outside the packet.
 uint8 TftpGetByte(const TftpPacket& packet, int32 pos);
 uint16 TftpGetWord(const TftpPacket& packet, int32 pos);
-inline uint16 TftpGetOpcode(const TftpPacket& packet) { return TftpGetWord(packet, 0); }
-inline uint16 TftpGetBlock(const TftpPacket& packet) { return TftpGetWord(packet, 2); }
+inline uint16 TftpGetOpcode(const TftpPacket& packet)
+{
+    return TftpGetWord(packet, 0);
+}
+inline uint16 TftpGetBlock(const TftpPacket& packet)
+{
+    return TftpGetWord(packet, 2);
+}
 
 // RRQ or WRQ: opcode, name, zero, "octet", zero. False when the packet
 // would be longer than TFTP_MAX_REQUEST_SIZE (or did not fit at all).

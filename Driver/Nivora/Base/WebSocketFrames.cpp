@@ -250,9 +250,8 @@ void WebSocketParseHandshakeAnswer(const char* header, int32 length, WebSocketHa
             first = false;
             answer.statusLine = XJStringA(p, lineLength);
             // "HTTP/1.x nnn reason"
-            if (lineLength >= 12 && std::strncmp(p, "HTTP/1.", 7) == 0 && p[8] == ' ' && p[9] >= '1' &&
-                p[9] <= '9' && p[10] >= '0' && p[10] <= '9' && p[11] >= '0' && p[11] <= '9' &&
-                (lineLength == 12 || p[12] == ' ')) {
+            if (lineLength >= 12 && std::strncmp(p, "HTTP/1.", 7) == 0 && p[8] == ' ' && p[9] >= '1' && p[9] <= '9' &&
+                p[10] >= '0' && p[10] <= '9' && p[11] >= '0' && p[11] <= '9' && (lineLength == 12 || p[12] == ' ')) {
                 answer.status = (p[9] - '0') * 100 + (p[10] - '0') * 10 + (p[11] - '0');
             }
         } else if (lineLength == 0) {

@@ -27,7 +27,10 @@ constexpr int32 WS_MAX_HEADER_SIZE = 14;
 // Base64 text of 16 random bytes.
 constexpr int32 WS_KEY_LENGTH = 24;
 
-inline bool WebSocketIsControlOpcode(uint8 opcode) { return (opcode & 0x8) != 0; }
+inline bool WebSocketIsControlOpcode(uint8 opcode)
+{
+    return (opcode & 0x8) != 0;
+}
 
 struct WebSocketFrameHeader {
     bool fin = false;
@@ -76,7 +79,7 @@ XJStringA WebSocketMakeKey(const uint8 nonce[16]);
 XJStringA WebSocketAcceptValue(const char* key);
 
 struct WebSocketHandshakeAnswer {
-    int32 status = 0;        // 0 when the status line is not "HTTP/1.x nnn ..."
+    int32 status = 0;  // 0 when the status line is not "HTTP/1.x nnn ..."
     XJStringA statusLine;
     XJStringA upgrade;
     XJStringA connection;

@@ -57,8 +57,8 @@ inline uint32 Slice8(uint32 crc, const uint8* p)
     const auto& t = kSliceTables;
     const uint32 a = LoadLe32(p) ^ crc;
     const uint32 b = LoadLe32(p + 4);
-    return t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24]
-        ^ t[3][b & 0xFF] ^ t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+    return t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^ t[3][b & 0xFF] ^
+           t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
 }
 
 uint32 UpdateSliced16(uint32 crc, const uint8* data, size_t length)
@@ -69,10 +69,10 @@ uint32 UpdateSliced16(uint32 crc, const uint8* data, size_t length)
         const uint32 b = LoadLe32(data + 4);
         const uint32 c = LoadLe32(data + 8);
         const uint32 d = LoadLe32(data + 12);
-        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]
-            ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24]
-            ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24]
-            ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^ t[11][b & 0xFF] ^
+              t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^
+              t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^
+              t[0][d >> 24];
         data += 16;
         length -= 16;
     }
@@ -139,8 +139,8 @@ constexpr size_t kSlicingThreshold = 64;
 
 bool IsStandardTable(const uint32* table)
 {
-    return table == kSliceTables[0].data()
-        || std::memcmp(table, kSliceTables[0].data(), sizeof(uint32) * kCrc32TableSize) == 0;
+    return table == kSliceTables[0].data() ||
+           std::memcmp(table, kSliceTables[0].data(), sizeof(uint32) * kCrc32TableSize) == 0;
 }
 
 uint32 Crc32(const uint32* table, const uint8* data, size_t length)

@@ -12,23 +12,32 @@ inline uint32 RotateLeft(uint32 x, int n)
 }
 
 // F in its select form, one operation shorter than the RFC text.
-inline uint32 F(uint32 x, uint32 y, uint32 z) { return z ^ (x & (y ^ z)); }
-inline uint32 H(uint32 x, uint32 y, uint32 z) { return x ^ y ^ z; }
-inline uint32 I(uint32 x, uint32 y, uint32 z) { return y ^ (x | ~z); }
+inline uint32 F(uint32 x, uint32 y, uint32 z)
+{
+    return z ^ (x & (y ^ z));
+}
+inline uint32 H(uint32 x, uint32 y, uint32 z)
+{
+    return x ^ y ^ z;
+}
+inline uint32 I(uint32 x, uint32 y, uint32 z)
+{
+    return y ^ (x | ~z);
+}
 
 // The sum of a, the word and the constant does not wait for b, the value
 // just computed, so it is formed first.
-#define MD5_STEP(f, a, b, c, d, x, s, ac) \
-    (a) += (x) + uint32(ac); \
-    (a) += f((b), (c), (d)); \
+#define MD5_STEP(f, a, b, c, d, x, s, ac)                                                                              \
+    (a) += (x) + uint32(ac);                                                                                           \
+    (a) += f((b), (c), (d));                                                                                           \
     (a) = RotateLeft((a), (s)) + (b)
 
 // G's two terms share no bits, so it can be added in two parts, the first
 // of which does not wait for b.
-#define MD5_STEP_G(a, b, c, d, x, s, ac) \
-    (a) += (x) + uint32(ac); \
-    (a) += (c) & ~(d); \
-    (a) += (b) & (d); \
+#define MD5_STEP_G(a, b, c, d, x, s, ac)                                                                               \
+    (a) += (x) + uint32(ac);                                                                                           \
+    (a) += (c) & ~(d);                                                                                                 \
+    (a) += (b) & (d);                                                                                                  \
     (a) = RotateLeft((a), (s)) + (b)
 
 void TransformState(uint32 state[4], const uint8* block)
@@ -135,8 +144,8 @@ void MD5Decode(uint32* output, const uint8* input, uint32 length)
         return;
     }
     for (uint32 i = 0, j = 0; j + 4 <= length; ++i, j += 4) {
-        output[i] = uint32(input[j]) | (uint32(input[j + 1]) << 8) | (uint32(input[j + 2]) << 16)
-            | (uint32(input[j + 3]) << 24);
+        output[i] = uint32(input[j]) | (uint32(input[j + 1]) << 8) | (uint32(input[j + 2]) << 16) |
+                    (uint32(input[j + 3]) << 24);
     }
 }
 

@@ -7,8 +7,7 @@ XJEvent::~XJEvent()
     Close();
 }
 
-XJEvent::XJEvent(XJEvent&& other) noexcept
-    : m_LastError(other.m_LastError), m_Handle(other.m_Handle)
+XJEvent::XJEvent(XJEvent&& other) noexcept : m_LastError(other.m_LastError), m_Handle(other.m_Handle)
 {
     other.m_Handle = nullptr;
     other.m_LastError = 0;

@@ -108,8 +108,7 @@ XJExactTimeDiff::XJExactTimeDiff()
     Restart();
 }
 
-XJExactTimeDiff::XJExactTimeDiff(const double& timeoutMs, XJEvent& event)
-    : m_TimeoutMs(timeoutMs), m_pEvent(&event)
+XJExactTimeDiff::XJExactTimeDiff(const double& timeoutMs, XJEvent& event) : m_TimeoutMs(timeoutMs), m_pEvent(&event)
 {
     event.Reset();  // keeps a failure in the event's last error
     Restart();

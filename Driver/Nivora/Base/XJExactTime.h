@@ -29,7 +29,7 @@ double BusyWaitMs(double ms);
 namespace XJExactTimeDetail {
 // Whole ms that SleepMs (double) sleeps: -1 for none, 0 for a yield.
 int64 SleepMsToWhole(double ms);
-}
+}  // namespace XJExactTimeDetail
 
 // Stop watch with an optional time-out and an event to wait for.
 class XJExactTimeDiff {

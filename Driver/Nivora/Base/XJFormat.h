@@ -75,13 +75,21 @@ int AppendPaddedInt(char* buffer, int value, int width, char fill);
 // Non-finite values are written "inf", "-inf", "nan" or "-nan" (what strtod reads back).
 // The caller sizes the buffer: at most 311 + precision characters in mode 0,
 // 8 + precision in mode 1, 327 in mode 2 and 22 in mode 3, plus width, suffix and terminator.
-int DoubleToText(double value, char* buffer, unsigned mode, bool comma, const char* suffix, int width,
-                 int precision);
+int DoubleToText(double value, char* buffer, unsigned mode, bool comma, const char* suffix, int width, int precision);
 
 // The names under which the plot library calls the same routines.
-inline double RoundDecimals(double value, int decimals) { return RoundToDecimals(value, decimals); }
-inline double ScaleDown10(double value, int exponent) { return DivideByPowerOfTen(value, exponent); }
-inline double ScaleUp10(double value, int exponent) { return MultiplyByPowerOfTen(value, exponent); }
+inline double RoundDecimals(double value, int decimals)
+{
+    return RoundToDecimals(value, decimals);
+}
+inline double ScaleDown10(double value, int exponent)
+{
+    return DivideByPowerOfTen(value, exponent);
+}
+inline double ScaleUp10(double value, int exponent)
+{
+    return MultiplyByPowerOfTen(value, exponent);
+}
 inline int FormatDouble(double value, char* buffer, unsigned mode, bool decimalComma, const char* suffix,
                         int minimumWidth, int decimals)
 {

@@ -22,5 +22,8 @@ inline bool operator==(const GUID& a, const GUID& b)
     }
     return true;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+inline bool operator!=(const GUID& a, const GUID& b)
+{
+    return !(a == b);
+}
 #endif

@@ -145,8 +145,8 @@ bool HTTPRequestQueue::ParsePending(HTTPConnection socket, Connection& conn)
         const size_t headerEnd = pending.find("\r\n\r\n");
         if (headerEnd == std::string::npos) {
             if (pending.size() > size_t(m_MaxHeaderLength)) {
-                return Refuse(socket, conn, 431, "Request Header Fields Too Large",
-                              "The request header is too long.", "HTTP request header too long");
+                return Refuse(socket, conn, 431, "Request Header Fields Too Large", "The request header is too long.",
+                              "HTTP request header too long");
             }
             break;
         }
@@ -188,7 +188,8 @@ bool HTTPRequestQueue::ParsePending(HTTPConnection socket, Connection& conn)
                 if (origin) {
                     const bool plain = origin->Left(7).CompareNoCase("http://") == 0;
                     if (!plain || !IsHostAllowed(origin->Mid(7), conn)) {
-                        return Refuse(socket, conn, 403, "Forbidden", "Commands are only taken from this server's pages.",
+                        return Refuse(socket, conn, 403, "Forbidden",
+                                      "Commands are only taken from this server's pages.",
                                       "HTTP command from a foreign origin refused");
                     }
                 }

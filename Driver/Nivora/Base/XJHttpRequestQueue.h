@@ -34,15 +34,15 @@ typedef void* HTTPConnection;
 
 // One request, moved from list to list.
 struct HTTPRequestRecord {
-    XJStringA m_Text;          // GET: the page path; POST: the command line
-    XJStringA m_EntityTag;     // If-None-Match of a GET
-    XJStringA m_Path;          // request target without query, for error pages
+    XJStringA m_Text;       // GET: the page path; POST: the command line
+    XJStringA m_EntityTag;  // If-None-Match of a GET
+    XJStringA m_Path;       // request target without query, for error pages
     XJStringA m_AnswerHeader;
     XJBinaryBuffer m_AnswerBody;
     HTTPConnection m_pSocket = nullptr;  // not owned
     int32 m_Attempts = 0;
-    int32 m_Part = 0;          // 1 and 2: the halves of a split IMPORT
-    bool m_Failed = false;     // command answered without text after a failure
+    int32 m_Part = 0;       // 1 and 2: the halves of a split IMPORT
+    bool m_Failed = false;  // command answered without text after a failure
     XJStringA m_FailText;
     bool m_CloseAfterAnswer = false;
 };

@@ -120,10 +120,7 @@ UnknownElement::UnknownElement(double number) : m_pImp(new Imp_T<Number>(Number(
 UnknownElement::UnknownElement(int number) : m_pImp(new Imp_T<Number>(Number(number))) {}
 UnknownElement::UnknownElement(bool boolean) : m_pImp(new Imp_T<Boolean>(Boolean(boolean))) {}
 UnknownElement::UnknownElement(const std::string& string) : m_pImp(new Imp_T<String>(String(string))) {}
-UnknownElement::UnknownElement(std::string&& string)
-    : m_pImp(new Imp_T<String>(String(std::move(string))))
-{
-}
+UnknownElement::UnknownElement(std::string&& string) : m_pImp(new Imp_T<String>(String(std::move(string)))) {}
 UnknownElement::UnknownElement(const char* string)
     : m_pImp(new Imp_T<String>(String(string ? std::string(string) : std::string())))
 {
@@ -193,19 +190,55 @@ ElementTypeT& UnknownElement::ConvertTo()
     return *castVisitor.m_pElement;
 }
 
-UnknownElement::operator const Object&() const { return CastTo<Object>(); }
-UnknownElement::operator const Array&() const { return CastTo<Array>(); }
-UnknownElement::operator const Number&() const { return CastTo<Number>(); }
-UnknownElement::operator const Boolean&() const { return CastTo<Boolean>(); }
-UnknownElement::operator const String&() const { return CastTo<String>(); }
-UnknownElement::operator const Null&() const { return CastTo<Null>(); }
+UnknownElement::operator const Object&() const
+{
+    return CastTo<Object>();
+}
+UnknownElement::operator const Array&() const
+{
+    return CastTo<Array>();
+}
+UnknownElement::operator const Number&() const
+{
+    return CastTo<Number>();
+}
+UnknownElement::operator const Boolean&() const
+{
+    return CastTo<Boolean>();
+}
+UnknownElement::operator const String&() const
+{
+    return CastTo<String>();
+}
+UnknownElement::operator const Null&() const
+{
+    return CastTo<Null>();
+}
 
-UnknownElement::operator Object&() { return ConvertTo<Object>(); }
-UnknownElement::operator Array&() { return ConvertTo<Array>(); }
-UnknownElement::operator Number&() { return ConvertTo<Number>(); }
-UnknownElement::operator Boolean&() { return ConvertTo<Boolean>(); }
-UnknownElement::operator String&() { return ConvertTo<String>(); }
-UnknownElement::operator Null&() { return ConvertTo<Null>(); }
+UnknownElement::operator Object&()
+{
+    return ConvertTo<Object>();
+}
+UnknownElement::operator Array&()
+{
+    return ConvertTo<Array>();
+}
+UnknownElement::operator Number&()
+{
+    return ConvertTo<Number>();
+}
+UnknownElement::operator Boolean&()
+{
+    return ConvertTo<Boolean>();
+}
+UnknownElement::operator String&()
+{
+    return ConvertTo<String>();
+}
+UnknownElement::operator Null&()
+{
+    return ConvertTo<Null>();
+}
 
 UnknownElement& UnknownElement::operator[](const std::string& name)
 {

@@ -193,10 +193,7 @@ public:
             : name(std::move(nameIn)), element(std::move(elementIn))
         {
         }
-        bool operator==(const Member& other) const
-        {
-            return name == other.name && element == other.element;
-        }
+        bool operator==(const Member& other) const { return name == other.name && element == other.element; }
         std::string name;
         UnknownElement element;
     };

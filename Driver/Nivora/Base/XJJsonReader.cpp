@@ -356,9 +356,8 @@ void Reader::ReadQuotedString(size_t& at, Token& token)
             digit = text[at++];
             const int value = HexValue(digit);
             if (value < 0) {
-                ThrowScan(std::string("Unrecognized hexadecimal character found in string: ") +
-                              static_cast<char>(digit),
-                          at);
+                ThrowScan(
+                    std::string("Unrecognized hexadecimal character found in string: ") + static_cast<char>(digit), at);
             }
             v = (v << 4) | static_cast<unsigned long>(value);
         }
@@ -374,8 +373,7 @@ void Reader::ReadQuotedString(size_t& at, Token& token)
         } else if (isHigh) {
             pendingHigh = v;
         } else if (isLow) {
-            ThrowScan(std::string("Unexpected unicode low surrogate found in string: ") + static_cast<char>(digit),
-                      at);
+            ThrowScan(std::string("Unexpected unicode low surrogate found in string: ") + static_cast<char>(digit), at);
         } else {
             AppendUtf8(out, v);
         }

@@ -29,8 +29,7 @@ public:
 
     class ScanException : public Exception {
     public:
-        ScanException(const std::string& message, const Position& position)
-            : Exception(message), m_Position(position)
+        ScanException(const std::string& message, const Position& position) : Exception(message), m_Position(position)
         {
         }
         Position m_Position;

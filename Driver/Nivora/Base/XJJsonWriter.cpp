@@ -78,7 +78,11 @@ size_t Utf8Sequence(const unsigned char* p, const unsigned char* end, unsigned l
 
 struct Escape {
     explicit Escape(unsigned long v)
-        : text{'\\', 'u', kHexDigits[(v >> 12) & 0xF], kHexDigits[(v >> 8) & 0xF], kHexDigits[(v >> 4) & 0xF],
+        : text{'\\',
+               'u',
+               kHexDigits[(v >> 12) & 0xF],
+               kHexDigits[(v >> 8) & 0xF],
+               kHexDigits[(v >> 4) & 0xF],
                kHexDigits[v & 0xF]}
     {
     }
@@ -243,8 +247,7 @@ void Writer::WriteNumber(double value)
                 }
                 return;
             }
-            const std::to_chars_result r =
-                std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
             Put(digits, static_cast<size_t>(r.ptr - digits));
             return;
         }

@@ -133,7 +133,8 @@ XJStringA CountedName(const XJStringA& name, uint32 n)
     const std::string text(name.c_str());
     const size_t slash = text.find_last_of("/\\");
     const size_t dot = text.rfind('.');
-    const size_t cut = (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) ? dot : text.size();
+    const size_t cut =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) ? dot : text.size();
     const std::string counted = text.substr(0, cut) + "_" + std::to_string(n) + text.substr(cut);
     return XJStringA(counted.c_str());
 }
@@ -193,8 +194,8 @@ bool XJLogFile::IsOpen() const
     return m_IsOpen.load(std::memory_order_relaxed);
 }
 
-bool XJLogFile::Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush,
-                     bool logAppend, int splitSizeKB)
+bool XJLogFile::Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush, bool logAppend,
+                     int splitSizeKB)
 {
     if (!m_Valid) {
         return false;
@@ -232,8 +233,8 @@ bool XJLogFile::Open(unsigned logTypes, unsigned logLevels, const XJStringA& fil
         converted.Format(", converted to '%s'", m_FileName.c_str());
     }
     LogInternal(0, XJLOG_TRACE, "XJLogFile::Open",
-                "logTypes= %u, logLevels= %u, logFlush= %d, logAppend= %d, logFileName is '%s'%s", logTypes,
-                logLevels, int(logFlush), int(logAppend), m_Pattern.c_str(), converted.c_str());
+                "logTypes= %u, logLevels= %u, logFlush= %d, logAppend= %d, logFileName is '%s'%s", logTypes, logLevels,
+                int(logFlush), int(logAppend), m_Pattern.c_str(), converted.c_str());
     return true;
 }
 
@@ -351,8 +352,7 @@ bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const X
     return AppendAndWrite(type, level, location, t_Escaped.data(), t_Escaped.size());
 }
 
-bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text,
-                               size_t length)
+bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length)
 {
     EnterLock();
     if (!Accepts(type, level)) {

@@ -42,8 +42,8 @@ public:
 
     // Every line reaches the file (one write) before the call that logs it
     // returns, so a crash loses none; with logFlush it is on the disk, too.
-    bool Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush,
-              bool logAppend, int splitSizeKB);
+    bool Open(unsigned logTypes, unsigned logLevels, const XJStringA& fileName, bool logFlush, bool logAppend,
+              int splitSizeKB);
     bool Close(bool deleteFile);
     bool CloseFile(bool deleteFile);
 
@@ -52,8 +52,7 @@ public:
     bool Log(unsigned type, unsigned level, const char* location, const XJStringA& text);
     bool LogV(unsigned type, unsigned level, const char* location, const char* format, va_list args);
     // Header line with the byte count put into the tag ("<h>" -> "<h:16>"), the raw bytes, CR LF.
-    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
-                 const void* data);
+    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count, const void* data);
     bool LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
                  const void* data);
     // A line around a ready text, without escaping.
@@ -70,8 +69,8 @@ public:
     const char* GetLogTypeName(unsigned type);
     static const char* GetLevelName(unsigned level);
     XJStringA& GetTimestamp();
-    void GetSettings(int& logTypes, int& logLevels, XJStringA& pattern, XJStringA& fileName, bool& flush,
-                     bool& append, int& splitSizeKB);
+    void GetSettings(int& logTypes, int& logLevels, XJStringA& pattern, XJStringA& fileName, bool& flush, bool& append,
+                     int& splitSizeKB);
 
     bool CheckSplitLogFile();
     void BuildFileName(XJStringA& out);
@@ -154,8 +153,7 @@ public:
     bool Log(unsigned type, unsigned level, const char* location, const char* format, ...);
     bool Log(unsigned type, unsigned level, const char* location, const XJStringA& text);
     bool LogV(unsigned type, unsigned level, const char* location, const char* format, va_list args);
-    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count,
-                 const void* data);
+    bool LogData(unsigned type, unsigned level, const char* location, const char* tag, int count, const void* data);
     bool LogData(unsigned type, unsigned level, const char* location, const XJStringA& tag, int count,
                  const void* data);
 

@@ -279,9 +279,8 @@ int EnumAdaptersAddresses(uint32 family, uint32 flags, std::vector<AdapterAddres
         rec.macAddress = MacText(nif.hwAddress);
         rec.ifType = AdapterType(nif);
         const uint64 luid = MakeLuid(rec.ifType, nif.index);
-        rec.luidText.Format("Value= %I64u, Info.Reserved= %u, Info.NetLuidIndex= %u, Info.IfType= %u",
-                            luid, unsigned(luid & 0xFFFFFF), unsigned((luid >> 24) & 0xFFFFFF),
-                            unsigned(luid >> 48));
+        rec.luidText.Format("Value= %I64u, Info.Reserved= %u, Info.NetLuidIndex= %u, Info.IfType= %u", luid,
+                            unsigned(luid & 0xFFFFFF), unsigned((luid >> 24) & 0xFFFFFF), unsigned(luid >> 48));
         rec.mtu = nif.mtu;
         rec.operStatus = OperStatus(nif);
         rec.zoneIndices[1] = nif.index;  // interface scope

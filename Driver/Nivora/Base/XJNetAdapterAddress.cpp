@@ -223,8 +223,8 @@ bool IsSameSubnet(const char* address1, const char* mask1, const char* address2,
 bool IsSameSubnetIPv6(const char* address1, const char* maskText, const char* address2, int prefixLength)
 {
     uint8 a1[16], m[16], a2[16];
-    if (!Platform::ParseIPv6(address1, a1) || !Platform::ParseIPv6(maskText, m) ||
-        !Platform::ParseIPv6(address2, a2) || prefixLength > 128) {
+    if (!Platform::ParseIPv6(address1, a1) || !Platform::ParseIPv6(maskText, m) || !Platform::ParseIPv6(address2, a2) ||
+        prefixLength > 128) {
         return false;
     }
     for (int i = 0; i < 16; ++i) {

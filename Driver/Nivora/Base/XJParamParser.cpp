@@ -30,7 +30,10 @@ int32 StrToL32(const char* text, char** end)
     return static_cast<int32>(v);
 }
 
-void AppendByte(std::string& out, unsigned char c) { out += static_cast<char>(c); }
+void AppendByte(std::string& out, unsigned char c)
+{
+    out += static_cast<char>(c);
+}
 
 bool IsHexDigit(unsigned char c, int& v)
 {
@@ -427,9 +430,15 @@ void XJParamParser::AddCommentStart(const char* text)
         m->comments.emplace_back(text);
 }
 
-void XJParamParser::SetEscapes(bool escapes) { m->escapes = escapes; }
+void XJParamParser::SetEscapes(bool escapes)
+{
+    m->escapes = escapes;
+}
 
-void XJParamParser::SetDecimalComma(bool decimalComma) { m->decimalComma = decimalComma; }
+void XJParamParser::SetDecimalComma(bool decimalComma)
+{
+    m->decimalComma = decimalComma;
+}
 
 int XJParamParser::Parse(const char* text)
 {
@@ -456,11 +465,20 @@ int XJParamParser::ParseArguments(int argc, char** argv)
     return Parse(joined.c_str());
 }
 
-const char* XJParamParser::GetText() const { return m->text.c_str(); }
+const char* XJParamParser::GetText() const
+{
+    return m->text.c_str();
+}
 
-const XJStringA& XJParamParser::GetErrorText() const { return m->error; }
+const XJStringA& XJParamParser::GetErrorText() const
+{
+    return m->error;
+}
 
-int XJParamParser::GetParameterCount() const { return static_cast<int>(m->items.size()); }
+int XJParamParser::GetParameterCount() const
+{
+    return static_cast<int>(m->items.size());
+}
 
 const XJParamParser::Item* XJParamParser::GetItem(int index) const
 {
@@ -469,7 +487,10 @@ const XJParamParser::Item* XJParamParser::GetItem(int index) const
     return &m->items[static_cast<size_t>(index)];
 }
 
-int XJParamParser::GetSectionCount() const { return static_cast<int>(m->sections.size()); }
+int XJParamParser::GetSectionCount() const
+{
+    return static_cast<int>(m->sections.size());
+}
 
 const XJParamParser::Section* XJParamParser::GetSection(int index) const
 {
@@ -684,8 +705,8 @@ bool XJParamParser::SetValueDouble(int index, double value, int mode, int precis
     if (!GetItem(index) || mode < 0 || precision < 0 || precision > 4096)
         return false;
     std::vector<char> buffer(static_cast<size_t>(400 + precision));
-    const int n = DoubleToText(value, buffer.data(), static_cast<unsigned>(mode), m->decimalComma, nullptr, 0,
-                               precision);
+    const int n =
+        DoubleToText(value, buffer.data(), static_cast<unsigned>(mode), m->decimalComma, nullptr, 0, precision);
     if (n <= 0)
         return false;
     return SetValue(index, XJStringA(buffer.data(), n));
@@ -822,14 +843,30 @@ bool UnescapeText(XJStringA& out, const XJStringA& in)
         case '\\':
             AppendByte(r, e);
             break;
-        case 'a': AppendByte(r, 7); break;
-        case 'b': AppendByte(r, 8); break;
-        case 'c': AppendByte(r, 17); break;
-        case 'f': AppendByte(r, 12); break;
-        case 'n': AppendByte(r, 10); break;
-        case 'r': AppendByte(r, 13); break;
-        case 't': AppendByte(r, 9); break;
-        case 'v': AppendByte(r, 11); break;
+        case 'a':
+            AppendByte(r, 7);
+            break;
+        case 'b':
+            AppendByte(r, 8);
+            break;
+        case 'c':
+            AppendByte(r, 17);
+            break;
+        case 'f':
+            AppendByte(r, 12);
+            break;
+        case 'n':
+            AppendByte(r, 10);
+            break;
+        case 'r':
+            AppendByte(r, 13);
+            break;
+        case 't':
+            AppendByte(r, 9);
+            break;
+        case 'v':
+            AppendByte(r, 11);
+            break;
         case 'x': {
             int value = 0, digits = 0, d = 0;
             while (digits < 2 && i + 1 < n && IsHexDigit(static_cast<unsigned char>(in[i + 1]), d)) {

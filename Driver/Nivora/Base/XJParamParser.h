@@ -18,14 +18,14 @@ public:
         int32 valueStart = -1;  // -1 (with valueEnd) when there is no value
         int32 valueEnd = -1;
         XJStringA name;
-        XJStringA value;        // unquoted and unescaped
-        int32 type = -1;        // 0 no value, 1 integer, 2 double, 3 string
+        XJStringA value;  // unquoted and unescaped
+        int32 type = -1;  // 0 no value, 1 integer, 2 double, 3 string
         int32 intValue = 0;
         double doubleValue = 0.0;
     };
     struct Section {
-        int32 nameStart = -1;   // first character after "["
-        int32 nameEnd = -1;     // last character before "]"
+        int32 nameStart = -1;  // first character after "["
+        int32 nameEnd = -1;    // last character before "]"
         XJStringA name;
     };
 

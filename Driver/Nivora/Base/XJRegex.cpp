@@ -44,11 +44,16 @@ rc::match_flag_type ToMatchFlags(int flags)
         int ours;
         rc::match_flag_type std;
     } kMap[] = {
-        {XJRegex_MatchNotBol, rc::match_not_bol},         {XJRegex_MatchNotEol, rc::match_not_eol},
-        {XJRegex_MatchNotBow, rc::match_not_bow},         {XJRegex_MatchNotEow, rc::match_not_eow},
-        {XJRegex_MatchAny, rc::match_any},                {XJRegex_MatchNotNull, rc::match_not_null},
-        {XJRegex_MatchContinuous, rc::match_continuous},  {XJRegex_MatchPrevAvail, rc::match_prev_avail},
-        {XJRegex_FormatSed, rc::format_sed},              {XJRegex_FormatNoCopy, rc::format_no_copy},
+        {XJRegex_MatchNotBol, rc::match_not_bol},
+        {XJRegex_MatchNotEol, rc::match_not_eol},
+        {XJRegex_MatchNotBow, rc::match_not_bow},
+        {XJRegex_MatchNotEow, rc::match_not_eow},
+        {XJRegex_MatchAny, rc::match_any},
+        {XJRegex_MatchNotNull, rc::match_not_null},
+        {XJRegex_MatchContinuous, rc::match_continuous},
+        {XJRegex_MatchPrevAvail, rc::match_prev_avail},
+        {XJRegex_FormatSed, rc::format_sed},
+        {XJRegex_FormatNoCopy, rc::format_no_copy},
         {XJRegex_FormatFirstOnly, rc::format_first_only},
     };
     rc::match_flag_type f = rc::match_default;
@@ -62,8 +67,8 @@ rc::match_flag_type ToMatchFlags(int flags)
 int ErrorCode(rc::error_type e)
 {
     static const rc::error_type kCodes[] = {
-        rc::error_collate, rc::error_ctype,  rc::error_escape,   rc::error_backref,    rc::error_brack,
-        rc::error_paren,   rc::error_brace,  rc::error_badbrace, rc::error_range,      rc::error_space,
+        rc::error_collate,   rc::error_ctype,      rc::error_escape,   rc::error_backref, rc::error_brack,
+        rc::error_paren,     rc::error_brace,      rc::error_badbrace, rc::error_range,   rc::error_space,
         rc::error_badrepeat, rc::error_complexity, rc::error_stack,
     };
     for (int i = 0; i < static_cast<int>(sizeof kCodes / sizeof kCodes[0]); ++i) {
@@ -89,8 +94,7 @@ const rc::syntax_option_type kSteppingMode = rc::__polynomial;
 const rc::syntax_option_type kSteppingMode = rc::syntax_option_type{};
 #endif
 
-struct StackOverflowRisk {
-};
+struct StackOverflowRisk {};
 
 // Runs f (which may throw) when its recursion is bounded.
 template <class F>
@@ -275,10 +279,9 @@ bool XJRegex::Replace(XJStringA& out, const XJStringA& text, const XJStringA& re
         return false;
     std::string result;
     auto run = [&] {
-        result = std::regex_replace(std::string(text.c_str(), static_cast<size_t>(text.GetLength())),
-                                    *m_Impl->expression,
-                                    std::string(replacement.c_str(), static_cast<size_t>(replacement.GetLength())),
-                                    ToMatchFlags(matchFlags));
+        result = std::regex_replace(
+            std::string(text.c_str(), static_cast<size_t>(text.GetLength())), *m_Impl->expression,
+            std::string(replacement.c_str(), static_cast<size_t>(replacement.GetLength())), ToMatchFlags(matchFlags));
     };
     try {
         RunEngine(m_Impl->backtracking, static_cast<size_t>(text.GetLength()), run);

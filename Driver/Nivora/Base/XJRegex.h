@@ -58,8 +58,7 @@ enum XJRegexError : int {
 // One result: the text before the match (from where the search started), after it,
 // the match itself and the captured groups 1..n. Parts not asked for stay empty;
 // a group that took no part in the match is empty.
-class XJRegexMatch
-{
+class XJRegexMatch {
 public:
     const XJStringA& GetMatch() const { return m_Match; }
     const XJStringA& GetPrefix() const { return m_Prefix; }
@@ -75,8 +74,7 @@ private:
     std::vector<XJStringA> m_Groups;
 };
 
-class XJRegex
-{
+class XJRegex {
 public:
     XJRegex();
     XJRegex(const XJStringA& pattern, int syntaxFlags = XJRegex_ECMAScript);

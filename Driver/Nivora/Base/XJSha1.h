@@ -10,9 +10,9 @@
 constexpr int SHA1_DIGEST_SIZE = 20;
 
 struct SHA1Context {
-    uint32 state[5];   // H0..H4
-    uint64 count;      // bytes fed so far
-    uint8 buffer[64];  // input not yet transformed
+    uint32 state[5];                 // H0..H4
+    uint64 count;                    // bytes fed so far
+    uint8 buffer[64];                // input not yet transformed
     uint8 digest[SHA1_DIGEST_SIZE];  // valid after SHA1Final
 };
 

@@ -37,56 +37,26 @@ struct CodeName {
 
 // The socket error table, as the Windows SDK names these codes.
 const CodeName kErrorNames[] = {
-    {10091, "WSASYSNOTREADY"},
-    {10092, "WSAVERNOTSUPPORTED"},
-    {10036, "WSAEINPROGRESS"},
-    {10067, "WSAEPROCLIM"},
-    {10014, "WSAEFAULT"},
-    {183, "ERROR_ALREADY_EXISTS"},
-    {10093, "WSANOTINITIALISED"},
-    {10050, "WSAENETDOWN"},
-    {10047, "WSAEAFNOSUPPORT"},
-    {10024, "WSAEMFILE"},
-    {10055, "WSAENOBUFS"},
-    {10043, "WSAEPROTONOSUPPORT"},
-    {10041, "WSAEPROTOTYPE"},
-    {10044, "WSAESOCKTNOSUPPORT"},
-    {10022, "WSAEINVAL"},
-    {8, "WSA_NOT_ENOUGH_MEMORY"},
-    {10038, "WSAENOTSOCK"},
-    {10004, "WSAEINTR"},
-    {10035, "WSAEWOULDBLOCK"},
-    {6, "WSA_INVALID_HANDLE"},
-    {10052, "WSAENETRESET"},
-    {10042, "WSAENOPROTOOPT"},
-    {10057, "WSAENOTCONN"},
-    {10013, "WSAEACCES"},
-    {10048, "WSAEADDRINUSE"},
-    {10049, "WSAEADDRNOTAVAIL"},
-    {10056, "WSAEISCONN"},
-    {10045, "WSAEOPNOTSUPP"},
-    {10037, "WSAEALREADY"},
-    {10061, "WSAECONNREFUSED"},
-    {10051, "WSAENETUNREACH"},
-    {10060, "WSAETIMEDOUT"},
-    {997, "WSA_IO_PENDING"},
-    {10058, "WSAESHUTDOWN"},
-    {10040, "WSAEMSGSIZE"},
-    {10053, "WSAECONNABORTED"},
-    {10054, "WSAECONNRESET"},
-    {10101, "WSAEDISCON"},
-    {995, "WSA_OPERATION_ABORTED"},
-    {10039, "WSAEDESTADDRREQ"},
-    {11001, "WSAHOST_NOT_FOUND"},
-    {11002, "WSATRY_AGAIN"},
-    {11003, "WSANO_RECOVERY"},
-    {11004, "WSANO_DATA"},
-    {10065, "WSAEHOSTUNREACH"},
+    {10091, "WSASYSNOTREADY"},    {10092, "WSAVERNOTSUPPORTED"}, {10036, "WSAEINPROGRESS"},
+    {10067, "WSAEPROCLIM"},       {10014, "WSAEFAULT"},          {183, "ERROR_ALREADY_EXISTS"},
+    {10093, "WSANOTINITIALISED"}, {10050, "WSAENETDOWN"},        {10047, "WSAEAFNOSUPPORT"},
+    {10024, "WSAEMFILE"},         {10055, "WSAENOBUFS"},         {10043, "WSAEPROTONOSUPPORT"},
+    {10041, "WSAEPROTOTYPE"},     {10044, "WSAESOCKTNOSUPPORT"}, {10022, "WSAEINVAL"},
+    {8, "WSA_NOT_ENOUGH_MEMORY"}, {10038, "WSAENOTSOCK"},        {10004, "WSAEINTR"},
+    {10035, "WSAEWOULDBLOCK"},    {6, "WSA_INVALID_HANDLE"},     {10052, "WSAENETRESET"},
+    {10042, "WSAENOPROTOOPT"},    {10057, "WSAENOTCONN"},        {10013, "WSAEACCES"},
+    {10048, "WSAEADDRINUSE"},     {10049, "WSAEADDRNOTAVAIL"},   {10056, "WSAEISCONN"},
+    {10045, "WSAEOPNOTSUPP"},     {10037, "WSAEALREADY"},        {10061, "WSAECONNREFUSED"},
+    {10051, "WSAENETUNREACH"},    {10060, "WSAETIMEDOUT"},       {997, "WSA_IO_PENDING"},
+    {10058, "WSAESHUTDOWN"},      {10040, "WSAEMSGSIZE"},        {10053, "WSAECONNABORTED"},
+    {10054, "WSAECONNRESET"},     {10101, "WSAEDISCON"},         {995, "WSA_OPERATION_ABORTED"},
+    {10039, "WSAEDESTADDRREQ"},   {11001, "WSAHOST_NOT_FOUND"},  {11002, "WSATRY_AGAIN"},
+    {11003, "WSANO_RECOVERY"},    {11004, "WSANO_DATA"},         {10065, "WSAEHOSTUNREACH"},
 };
 static_assert(sizeof(kErrorNames) / sizeof(kErrorNames[0]) == 45, "socket error table");
 
 const CodeName kStateNames[] = {
-    {0, "Closed (0)"},     {1, "Open (1)"},     {2, "Listening (2)"}, {6, "Connecting (6)"},
+    {0, "Closed (0)"},    {1, "Open (1)"},    {2, "Listening (2)"}, {6, "Connecting (6)"},
     {7, "Connected (7)"}, {8, "Closing (8)"}, {9, "Error (9)"},
 };
 
@@ -352,8 +322,7 @@ XJSocket::~XJSocket()
 bool XJSocket::CreateSocket(int32 family, int32 type, int32 protocol)
 {
     const char* const location = "XJSocket::CreateSocket";
-    Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, family= %d, type= %d, protocol= %d", this, family, type,
-        protocol);
+    Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, family= %d, type= %d, protocol= %d", this, family, type, protocol);
     if (m_hSocket.load() || m_NetworkEvent.load()) {
         if (!Close()) {
             Log(XJLOG_TRACE, location, "Leave, Close failed, returned false");
@@ -734,8 +703,7 @@ bool XJSocket::SendStream(const void* data, int32 len)
             XJAutoLock global(GetGlobalLock());
             Platform::SocketHandle handle = m_hSocket.load();
             if (GetState() != State::Connected || !handle) {
-                Log(XJLOG_TRACE, location, "m_iState (%s)!=State::Connected, returned false",
-                    GetStateName(GetState()));
+                Log(XJLOG_TRACE, location, "m_iState (%s)!=State::Connected, returned false", GetStateName(GetState()));
                 SetError(location, "WSASend", int32(Platform::WSAENOTCONN));
                 return false;
             }
@@ -791,8 +759,8 @@ bool XJSocket::SendToClients(const void* data, int32 len, bool logData)
         }
         ++sentTo;
         if (!client->SendData(data, len, logData)) {
-            SetError(location, "WSASend (client socket)", client->PeekError() ? client->PeekError()
-                                                                              : int32(Platform::WSAENOTCONN));
+            SetError(location, "WSASend (client socket)",
+                     client->PeekError() ? client->PeekError() : int32(Platform::WSAENOTCONN));
         }
     }
     if (sentTo == 0) {
@@ -1283,8 +1251,7 @@ bool XJSocket::AllowBroadcast(bool allow)
         return false;
     }
     XJAutoLock global(GetGlobalLock());
-    const uint32 rc =
-        Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::Broadcast, allow ? 1 : 0);
+    const uint32 rc = Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::Broadcast, allow ? 1 : 0);
     if (rc != 0) {
         SetError("XJSocket::AllowBroadcast", "setsockopt", int32(rc));
     }
@@ -1297,8 +1264,7 @@ bool XJSocket::AllowReuseAddr(bool allow)
         return false;
     }
     XJAutoLock global(GetGlobalLock());
-    const uint32 rc =
-        Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::ReuseAddress, allow ? 1 : 0);
+    const uint32 rc = Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::ReuseAddress, allow ? 1 : 0);
     if (rc != 0) {
         SetError("XJSocket::AllowReuseAddr", "setsockopt", int32(rc));
     }
@@ -1384,8 +1350,7 @@ bool XJSocket::SetMulticastTimeToLive(int32 timeToLive)
         return false;
     }
     XJAutoLock global(GetGlobalLock());
-    const uint32 rc =
-        Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::MulticastTtl, timeToLive);
+    const uint32 rc = Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::MulticastTtl, timeToLive);
     if (rc != 0) {
         SetError("XJSocket::SetMulticastTimeToLive", "setsockopt", int32(rc));
     }
@@ -1398,8 +1363,7 @@ bool XJSocket::SetErrorOnICMPPortUnreachable(bool enable)
         return false;
     }
     XJAutoLock global(GetGlobalLock());
-    const uint32 rc =
-        Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::IcmpErrors, enable ? 1 : 0);
+    const uint32 rc = Platform::SocketSetOption(m_hSocket.load(), Platform::SocketOption::IcmpErrors, enable ? 1 : 0);
     if (rc != 0) {
         SetError("XJSocket::SetErrorOnICMPPortUnreachable", "WSAIoctl", int32(rc));
     }

@@ -94,11 +94,16 @@ bool WaitUntilIdle(const XJSocketList::XJSockThread* thread)
 const char* WaitResultSuffix(uint32 result)
 {
     switch (result) {
-    case 65: return " (WSA_MAXIMUM_WAIT_EVENTS+1)";
-    case 192: return " (WAIT_IO_COMPLETION)";
-    case Platform::kWaitTimeout: return " (WSA_WAIT_TIMEOUT)";
-    case Platform::kWaitFailed: return " (WSA_WAIT_FAILED)";
-    default: return "";
+    case 65:
+        return " (WSA_MAXIMUM_WAIT_EVENTS+1)";
+    case 192:
+        return " (WAIT_IO_COMPLETION)";
+    case Platform::kWaitTimeout:
+        return " (WSA_WAIT_TIMEOUT)";
+    case Platform::kWaitFailed:
+        return " (WSA_WAIT_FAILED)";
+    default:
+        return "";
     }
 }
 

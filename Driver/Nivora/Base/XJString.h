@@ -82,8 +82,7 @@ public:
 protected:
     XJStringT() = default;
     XJStringT(const XJStringT& other) { Assign(other.c_str(), other.GetLength()); }
-    XJStringT(XJStringT&& other) noexcept
-        : m_pBuf(other.m_pBuf), m_Length(other.m_Length), m_Capacity(other.m_Capacity)
+    XJStringT(XJStringT&& other) noexcept : m_pBuf(other.m_pBuf), m_Length(other.m_Length), m_Capacity(other.m_Capacity)
     {
         other.m_pBuf = nullptr;
         other.m_Length = 0;
@@ -175,8 +174,7 @@ public:
     // n = 0 or 1: behind the last occurrence, 2 the last but one; -1 the first.
     Derived RightOf(const Derived& pattern, int n = 1, bool whole = false) const;
     Derived MidBetween(const Derived& startMarker, const Derived& endMarker, bool whole = false) const;
-    Derived MidBetween(const Derived& startMarker, int n, const Derived& endMarker, int m,
-                       bool whole = false) const;
+    Derived MidBetween(const Derived& startMarker, int n, const Derived& endMarker, int m, bool whole = false) const;
     Derived SpanExcluding(const T* set) const;
     Derived SpanIncluding(const T* set) const;
 
@@ -280,28 +278,82 @@ XJStringA operator+(char a, const XJStringA& b);
 XJStringA operator+(const char* a, const XJStringA& b);
 
 // XJStringA with XJStringA: the sign of Compare.
-inline bool operator==(const XJStringA& a, const XJStringA& b) { return a.Compare(b) == 0; }
-inline bool operator!=(const XJStringA& a, const XJStringA& b) { return a.Compare(b) != 0; }
-inline bool operator<(const XJStringA& a, const XJStringA& b) { return a.Compare(b) < 0; }
-inline bool operator<=(const XJStringA& a, const XJStringA& b) { return a.Compare(b) <= 0; }
-inline bool operator>(const XJStringA& a, const XJStringA& b) { return a.Compare(b) > 0; }
-inline bool operator>=(const XJStringA& a, const XJStringA& b) { return a.Compare(b) >= 0; }
+inline bool operator==(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator!=(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator<(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) < 0;
+}
+inline bool operator<=(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) <= 0;
+}
+inline bool operator>(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) > 0;
+}
+inline bool operator>=(const XJStringA& a, const XJStringA& b)
+{
+    return a.Compare(b) >= 0;
+}
 
 // XJStringA with a zero-terminated text: unsigned bytes; null sorts below
 // every string, the empty one included.
 int XJCompareWithNull(const char* a, const char* b);
-inline bool operator==(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) == 0; }
-inline bool operator!=(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) != 0; }
-inline bool operator<(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) < 0; }
-inline bool operator<=(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) <= 0; }
-inline bool operator>(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) > 0; }
-inline bool operator>=(const XJStringA& a, const char* b) { return XJCompareWithNull(a.c_str(), b) >= 0; }
-inline bool operator==(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) == 0; }
-inline bool operator!=(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) != 0; }
-inline bool operator<(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) < 0; }
-inline bool operator<=(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) <= 0; }
-inline bool operator>(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) > 0; }
-inline bool operator>=(const char* a, const XJStringA& b) { return XJCompareWithNull(a, b.c_str()) >= 0; }
+inline bool operator==(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) == 0;
+}
+inline bool operator!=(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) != 0;
+}
+inline bool operator<(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) < 0;
+}
+inline bool operator<=(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) <= 0;
+}
+inline bool operator>(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) > 0;
+}
+inline bool operator>=(const XJStringA& a, const char* b)
+{
+    return XJCompareWithNull(a.c_str(), b) >= 0;
+}
+inline bool operator==(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) == 0;
+}
+inline bool operator!=(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) != 0;
+}
+inline bool operator<(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) < 0;
+}
+inline bool operator<=(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) <= 0;
+}
+inline bool operator>(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) > 0;
+}
+inline bool operator>=(const char* a, const XJStringA& b)
+{
+    return XJCompareWithNull(a, b.c_str()) >= 0;
+}
 
 // Raw bytes; always zero-terminated behind the length.
 class XJBinaryBuffer : public XJStringT<char, XJBinaryBuffer> {
@@ -349,11 +401,23 @@ public:
 
 XJBinaryBuffer operator+(const XJBinaryBuffer& a, const XJBinaryBuffer& b);
 bool operator==(const XJBinaryBuffer& a, const XJBinaryBuffer& b);
-inline bool operator!=(const XJBinaryBuffer& a, const XJBinaryBuffer& b) { return !(a == b); }
+inline bool operator!=(const XJBinaryBuffer& a, const XJBinaryBuffer& b)
+{
+    return !(a == b);
+}
 bool operator<(const XJBinaryBuffer& a, const XJBinaryBuffer& b);
-inline bool operator>(const XJBinaryBuffer& a, const XJBinaryBuffer& b) { return b < a; }
-inline bool operator<=(const XJBinaryBuffer& a, const XJBinaryBuffer& b) { return !(b < a); }
-inline bool operator>=(const XJBinaryBuffer& a, const XJBinaryBuffer& b) { return !(a < b); }
+inline bool operator>(const XJBinaryBuffer& a, const XJBinaryBuffer& b)
+{
+    return b < a;
+}
+inline bool operator<=(const XJBinaryBuffer& a, const XJBinaryBuffer& b)
+{
+    return !(b < a);
+}
+inline bool operator>=(const XJBinaryBuffer& a, const XJBinaryBuffer& b)
+{
+    return !(a < b);
+}
 
 // Text and bytes do not compare; without these the pointer conversions
 // would silently compare addresses or the zero-terminated view.

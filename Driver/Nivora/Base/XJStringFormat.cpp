@@ -518,8 +518,8 @@ void FormatOneNarrow(Sink& out, const Spec& s, Kind k, const Arg& a)
     }
     case Kind::Ptr: {
         char t[32];
-        int n = std::snprintf(t, sizeof t, "%016llX",
-                              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p)));
+        int n =
+            std::snprintf(t, sizeof t, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p)));
         PutPadded(out, s, t, static_cast<size_t>(n));
         break;
     }
@@ -530,8 +530,8 @@ void FormatOneNarrow(Sink& out, const Spec& s, Kind k, const Arg& a)
         break;
     }
     case Kind::WStr: {
-        std::string t = a.p ? XJCodePage::FromUtf16(static_cast<const XJWChar*>(a.p), -1, CP_ACP)
-                            : std::string("(null)");
+        std::string t =
+            a.p ? XJCodePage::FromUtf16(static_cast<const XJWChar*>(a.p), -1, CP_ACP) : std::string("(null)");
         size_t n = s.prec >= 0 ? Utf8Cut(t.data(), t.size(), static_cast<size_t>(s.prec)) : t.size();
         PutPadded(out, s, t.data(), n);
         break;
@@ -572,8 +572,8 @@ void FormatOneWide(Sink& out, const Spec& s, Kind k, const Arg& a)
     }
     case Kind::Ptr: {
         char b[32];
-        int n = std::snprintf(b, sizeof b, "%016llX",
-                              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p)));
+        int n =
+            std::snprintf(b, sizeof b, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p)));
         t.assign(b, b + n);
         break;
     }
@@ -720,8 +720,8 @@ bool MakePlan(const Ch* fmt, bool wideOut, Plan& plan)
             return false;
         if (!IsStandard(s, k)) {
             plan.standard = false;
-            bool prefixOnly = (k == Kind::Int || k == Kind::UInt) &&
-                              (s.len == Len::I || s.len == Len::I32 || s.len == Len::I64);
+            bool prefixOnly =
+                (k == Kind::Int || k == Kind::UInt) && (s.len == Len::I || s.len == Len::I32 || s.len == Len::I64);
             if (!prefixOnly)
                 plan.translatable = false;
         }
@@ -743,8 +743,7 @@ bool PointsInto(const void* p, const void* begin, const void* end)
 }
 
 template <typename Ch>
-bool PlanArgsReferTo(const Plan& plan, const Ch* fmt, bool wideOut, va_list args, const void* begin,
-                     const void* end)
+bool PlanArgsReferTo(const Plan& plan, const Ch* fmt, bool wideOut, va_list args, const void* begin, const void* end)
 {
     if (plan.lastText < 0 || !begin)
         return false;
@@ -822,8 +821,7 @@ bool ArgsReferToT(const Ch* fmt, va_list args, const void* begin, const void* en
     return PlanArgsReferTo(plan, fmt, wideOut, args, begin, end);
 }
 
-int VFormatNarrow(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin,
-                  const void* guardEnd)
+int VFormatNarrow(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin, const void* guardEnd)
 {
     Plan plan;
     if (!fmt || !MakePlan(fmt, false, plan)) {
@@ -1021,8 +1019,7 @@ int VFormat(XJWChar* buf, size_t count, const XJWChar* fmt, va_list args)
     return VFormatWide(buf, count, fmt, args, nullptr, nullptr);
 }
 
-int VFormatGuarded(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin,
-                   const void* guardEnd)
+int VFormatGuarded(char* buf, size_t count, const char* fmt, va_list args, const void* guardBegin, const void* guardEnd)
 {
     return VFormatNarrow(buf, count, fmt, args, guardBegin, guardEnd);
 }

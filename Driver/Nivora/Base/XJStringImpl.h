@@ -369,8 +369,7 @@ int XJStringT<T, D>::Delete(int pos, int count)
         return m_Length;
     if (count > m_Length - pos)
         count = m_Length - pos;
-    std::memmove(m_pBuf + pos, m_pBuf + pos + count,
-                 static_cast<size_t>(m_Length - pos - count + 1) * sizeof(T));
+    std::memmove(m_pBuf + pos, m_pBuf + pos + count, static_cast<size_t>(m_Length - pos - count + 1) * sizeof(T));
     m_Length -= count;
     return m_Length;
 }
@@ -997,8 +996,8 @@ int XJTextT<T, D>::Replace(const T* text, const T* replacement)
 
     const int oldLength = this->m_Length;
     const int count = static_cast<int>(found.size());
-    int32 newLength = XJStringDetail::CheckedCount(static_cast<long long>(oldLength) +
-                                                   static_cast<long long>(rlen - slen) * count);
+    int32 newLength =
+        XJStringDetail::CheckedCount(static_cast<long long>(oldLength) + static_cast<long long>(rlen - slen) * count);
     this->Reserve(XJStringDetail::CheckedCount(static_cast<long long>(newLength) + 1));
     T* w = this->m_pBuf;
     const size_t es = sizeof(T);
@@ -1078,8 +1077,8 @@ void XJTextT<T, D>::FormatInto(int offset, const T* format, va_list args)
         errno = savedErrno;
         this->SetLength(L);
         if (format)
-            this->Append(format, XJStringDetail::CheckedCount(
-                                     static_cast<long long>(XJStringDetail::Traits<T>::Len(format))));
+            this->Append(format,
+                         XJStringDetail::CheckedCount(static_cast<long long>(XJStringDetail::Traits<T>::Len(format))));
         return;
     }
     errno = savedErrno;

@@ -48,27 +48,81 @@ XJStringW operator+(const XJStringW& a, const XJWChar* b);
 XJStringW operator+(XJWChar a, const XJStringW& b);
 XJStringW operator+(const XJWChar* a, const XJStringW& b);
 
-inline bool operator==(const XJStringW& a, const XJStringW& b) { return a.Compare(b) == 0; }
-inline bool operator!=(const XJStringW& a, const XJStringW& b) { return a.Compare(b) != 0; }
-inline bool operator<(const XJStringW& a, const XJStringW& b) { return a.Compare(b) < 0; }
-inline bool operator<=(const XJStringW& a, const XJStringW& b) { return a.Compare(b) <= 0; }
-inline bool operator>(const XJStringW& a, const XJStringW& b) { return a.Compare(b) > 0; }
-inline bool operator>=(const XJStringW& a, const XJStringW& b) { return a.Compare(b) >= 0; }
+inline bool operator==(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator!=(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator<(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) < 0;
+}
+inline bool operator<=(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) <= 0;
+}
+inline bool operator>(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) > 0;
+}
+inline bool operator>=(const XJStringW& a, const XJStringW& b)
+{
+    return a.Compare(b) >= 0;
+}
 
 // Unsigned 16-bit units; null sorts below every string, the empty one included.
 int XJCompareWithNull(const XJWChar* a, const XJWChar* b);
-inline bool operator==(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) == 0; }
-inline bool operator!=(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) != 0; }
-inline bool operator<(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) < 0; }
-inline bool operator<=(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) <= 0; }
-inline bool operator>(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) > 0; }
-inline bool operator>=(const XJStringW& a, const XJWChar* b) { return XJCompareWithNull(a.c_str(), b) >= 0; }
-inline bool operator==(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) == 0; }
-inline bool operator!=(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) != 0; }
-inline bool operator<(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) < 0; }
-inline bool operator<=(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) <= 0; }
-inline bool operator>(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) > 0; }
-inline bool operator>=(const XJWChar* a, const XJStringW& b) { return XJCompareWithNull(a, b.c_str()) >= 0; }
+inline bool operator==(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) == 0;
+}
+inline bool operator!=(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) != 0;
+}
+inline bool operator<(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) < 0;
+}
+inline bool operator<=(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) <= 0;
+}
+inline bool operator>(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) > 0;
+}
+inline bool operator>=(const XJStringW& a, const XJWChar* b)
+{
+    return XJCompareWithNull(a.c_str(), b) >= 0;
+}
+inline bool operator==(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) == 0;
+}
+inline bool operator!=(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) != 0;
+}
+inline bool operator<(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) < 0;
+}
+inline bool operator<=(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) <= 0;
+}
+inline bool operator>(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) > 0;
+}
+inline bool operator>=(const XJWChar* a, const XJStringW& b)
+{
+    return XJCompareWithNull(a, b.c_str()) >= 0;
+}
 
 extern template class XJStringT<XJWChar, XJStringW>;
 extern template class XJTextT<XJWChar, XJStringW>;

@@ -451,9 +451,8 @@ double TextToDouble(const char* text, char** end)
 
 const char* GetBlanks(int count)
 {
-    static const char blanks[] =
-        "                                                  "
-        "                                                  ";
+    static const char blanks[] = "                                                  "
+                                 "                                                  ";
     const int total = static_cast<int>(sizeof blanks) - 1;
     if (count < 0)
         count = 0;
@@ -469,8 +468,8 @@ XJStringA& UrlEncode(XJStringA& out, const char* text)
         static const char hex[] = "0123456789ABCDEF";
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
             const unsigned char c = *p;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '.' || c == '_' || c == '~') {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~') {
                 s.push_back(static_cast<char>(c));
             } else {
                 s.push_back('%');

@@ -19,26 +19,20 @@ struct TokenInfo {
 
 // Tried in this order: a longer token stands before the shorter ones sharing its start.
 const TokenInfo kTokens[XJTime_TokenCount] = {
-    {"%MonDe", 6, 8, XJTimeUnit_Month},    {"%MonEn", 6, 8, XJTimeUnit_Month},
-    {"%MonFr", 6, 8, XJTimeUnit_Month},    {"%dayDe", 6, 6, XJTimeUnit_Day},
-    {"%dayEn", 6, 6, XJTimeUnit_Day},      {"%dayFr", 6, 6, XJTimeUnit_Day},
-    {"%yyyy", 5, 9, XJTimeUnit_Year},      {"%MDe", 4, 8, XJTimeUnit_Month},
-    {"%MEn", 4, 8, XJTimeUnit_Month},      {"%MFr", 4, 8, XJTimeUnit_Month},
-    {"%dDe", 4, 6, XJTimeUnit_Day},        {"%dEn", 4, 6, XJTimeUnit_Day},
-    {"%dFr", 4, 6, XJTimeUnit_Day},        {"%DoW", 4, 6, XJTimeUnit_Day},
-    {"%DoY", 4, 6, XJTimeUnit_DayOfYear},  {"%WoY", 4, 7, XJTimeUnit_Week},
-    {"%HH", 3, 5, XJTimeUnit_Hour12},      {"%hh", 3, 5, XJTimeUnit_Hour24},
-    {"%mm", 3, 4, XJTimeUnit_Minute},      {"%ss", 3, 3, XJTimeUnit_Second},
-    {"%Ms", 3, 2, XJTimeUnit_Millisecond}, {"%aMs", 4, 2, XJTimeUnit_Relative},
-    {"%Us", 3, 1, XJTimeUnit_Microsecond}, {"%aUs", 4, 1, XJTimeUnit_Relative},
-    {"%dd", 3, 6, XJTimeUnit_Day},         {"%MM", 3, 8, XJTimeUnit_Month},
-    {"%yy", 3, 9, XJTimeUnit_Year},        {"%PP", 3, 10, XJTimeUnit_None},
-    {"%H", 2, 5, XJTimeUnit_Hour12},       {"%h", 2, 5, XJTimeUnit_Hour24},
-    {"%ah", 3, 5, XJTimeUnit_Relative},    {"%m", 2, 4, XJTimeUnit_Minute},
-    {"%am", 3, 4, XJTimeUnit_Relative},    {"%s", 2, 3, XJTimeUnit_Second},
-    {"%as", 3, 3, XJTimeUnit_Relative},    {"%d", 2, 6, XJTimeUnit_Day},
-    {"%ad", 3, 6, XJTimeUnit_Relative},    {"%M", 2, 8, XJTimeUnit_Month},
-    {"%isoWoY", 7, 7, XJTimeUnit_Week},    {"%%", 2, 10, XJTimeUnit_None},
+    {"%MonDe", 6, 8, XJTimeUnit_Month},  {"%MonEn", 6, 8, XJTimeUnit_Month},    {"%MonFr", 6, 8, XJTimeUnit_Month},
+    {"%dayDe", 6, 6, XJTimeUnit_Day},    {"%dayEn", 6, 6, XJTimeUnit_Day},      {"%dayFr", 6, 6, XJTimeUnit_Day},
+    {"%yyyy", 5, 9, XJTimeUnit_Year},    {"%MDe", 4, 8, XJTimeUnit_Month},      {"%MEn", 4, 8, XJTimeUnit_Month},
+    {"%MFr", 4, 8, XJTimeUnit_Month},    {"%dDe", 4, 6, XJTimeUnit_Day},        {"%dEn", 4, 6, XJTimeUnit_Day},
+    {"%dFr", 4, 6, XJTimeUnit_Day},      {"%DoW", 4, 6, XJTimeUnit_Day},        {"%DoY", 4, 6, XJTimeUnit_DayOfYear},
+    {"%WoY", 4, 7, XJTimeUnit_Week},     {"%HH", 3, 5, XJTimeUnit_Hour12},      {"%hh", 3, 5, XJTimeUnit_Hour24},
+    {"%mm", 3, 4, XJTimeUnit_Minute},    {"%ss", 3, 3, XJTimeUnit_Second},      {"%Ms", 3, 2, XJTimeUnit_Millisecond},
+    {"%aMs", 4, 2, XJTimeUnit_Relative}, {"%Us", 3, 1, XJTimeUnit_Microsecond}, {"%aUs", 4, 1, XJTimeUnit_Relative},
+    {"%dd", 3, 6, XJTimeUnit_Day},       {"%MM", 3, 8, XJTimeUnit_Month},       {"%yy", 3, 9, XJTimeUnit_Year},
+    {"%PP", 3, 10, XJTimeUnit_None},     {"%H", 2, 5, XJTimeUnit_Hour12},       {"%h", 2, 5, XJTimeUnit_Hour24},
+    {"%ah", 3, 5, XJTimeUnit_Relative},  {"%m", 2, 4, XJTimeUnit_Minute},       {"%am", 3, 4, XJTimeUnit_Relative},
+    {"%s", 2, 3, XJTimeUnit_Second},     {"%as", 3, 3, XJTimeUnit_Relative},    {"%d", 2, 6, XJTimeUnit_Day},
+    {"%ad", 3, 6, XJTimeUnit_Relative},  {"%M", 2, 8, XJTimeUnit_Month},        {"%isoWoY", 7, 7, XJTimeUnit_Week},
+    {"%%", 2, 10, XJTimeUnit_None},
 };
 
 const int kLiteralRank = 10;
@@ -48,14 +42,35 @@ const char* const kMonthsEn[12] = {"January", "February", "March",     "April", 
                                    "July",    "August",   "September", "October", "November", "December"};
 const char* const kMonthsDe[12] = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
                                    "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
-const char* const kMonthsFr[12] = {"Janvier", "F\xC3\xA9vrier", "Mars",      "Avril",   "Mai",      "Juin",
-                                   "Juillet", "Ao\xC3\xBBt",    "Septembre", "Octobre", "Novembre", "D\xC3\xA9" "cembre"};
-const char* const kMonAbbrEn[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthsFr[12] = {"Janvier",
+                                   "F\xC3\xA9vrier",
+                                   "Mars",
+                                   "Avril",
+                                   "Mai",
+                                   "Juin",
+                                   "Juillet",
+                                   "Ao\xC3\xBBt",
+                                   "Septembre",
+                                   "Octobre",
+                                   "Novembre",
+                                   "D\xC3\xA9"
+                                   "cembre"};
+const char* const kMonAbbrEn[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kMonAbbrDe[12] = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
-                                    "Jul", "Aug", "Sep",         "Okt", "Nov", "Dez"};
-const char* const kMonAbbrFr[12] = {"Jan", "F\xC3\xA9v",    "Mar", "Avr", "Mai", "Jun",
-                                    "Jui", "Ao\xC3\xBB", "Sep", "Oct", "Nov", "D\xC3\xA9" "c"};
+                                    "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
+const char* const kMonAbbrFr[12] = {"Jan",
+                                    "F\xC3\xA9v",
+                                    "Mar",
+                                    "Avr",
+                                    "Mai",
+                                    "Jun",
+                                    "Jui",
+                                    "Ao\xC3\xBB",
+                                    "Sep",
+                                    "Oct",
+                                    "Nov",
+                                    "D\xC3\xA9"
+                                    "c"};
 const char* const kDaysEn[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kDaysDe[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 const char* const kDaysFr[7] = {"Dimanche", "Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi"};
@@ -175,62 +190,100 @@ int ExpandToken(int kind, const BrokenDownTime& b, char* s)
     const int mon = std::min(std::max(tm.tm_mon, 0), 11);
     const int wday = std::min(std::max(tm.tm_wday, 0), 6);
     switch (kind) {
-    case XJTime_MonDe: return CopyText(s, kMonthsDe[mon]);
-    case XJTime_MonEn: return CopyText(s, kMonthsEn[mon]);
-    case XJTime_MonFr: return CopyText(s, kMonthsFr[mon]);
-    case XJTime_dayDe: return CopyText(s, kDaysDe[wday]);
-    case XJTime_dayEn: return CopyText(s, kDaysEn[wday]);
-    case XJTime_dayFr: return CopyText(s, kDaysFr[wday]);
-    case XJTime_yyyy: return AppendPaddedInt(s, tm.tm_year + 1900, 4, '0');
-    case XJTime_MDe: return CopyText(s, kMonAbbrDe[mon]);
-    case XJTime_MEn: return CopyText(s, kMonAbbrEn[mon]);
-    case XJTime_MFr: return CopyText(s, kMonAbbrFr[mon]);
-    case XJTime_dDe: return CopyText(s, kDayAbbrDe[wday]);
-    case XJTime_dEn: return CopyText(s, kDayAbbrEn[wday]);
-    case XJTime_dFr: return CopyText(s, kDayAbbrFr[wday]);
-    case XJTime_DoW: return AppendPaddedInt(s, tm.tm_wday, 1, '0');
-    case XJTime_DoY: return AppendPaddedInt(s, tm.tm_yday, 1, '0');
-    case XJTime_WoY: return Strftime(s, "%U", tm);
-    case XJTime_HH: return AppendPaddedInt(s, Hour12(tm.tm_hour), 2, '0');
-    case XJTime_hh: return AppendPaddedInt(s, tm.tm_hour, 2, '0');
-    case XJTime_mm: return AppendPaddedInt(s, tm.tm_min, 2, '0');
-    case XJTime_ss: return AppendPaddedInt(s, tm.tm_sec, 2, '0');
+    case XJTime_MonDe:
+        return CopyText(s, kMonthsDe[mon]);
+    case XJTime_MonEn:
+        return CopyText(s, kMonthsEn[mon]);
+    case XJTime_MonFr:
+        return CopyText(s, kMonthsFr[mon]);
+    case XJTime_dayDe:
+        return CopyText(s, kDaysDe[wday]);
+    case XJTime_dayEn:
+        return CopyText(s, kDaysEn[wday]);
+    case XJTime_dayFr:
+        return CopyText(s, kDaysFr[wday]);
+    case XJTime_yyyy:
+        return AppendPaddedInt(s, tm.tm_year + 1900, 4, '0');
+    case XJTime_MDe:
+        return CopyText(s, kMonAbbrDe[mon]);
+    case XJTime_MEn:
+        return CopyText(s, kMonAbbrEn[mon]);
+    case XJTime_MFr:
+        return CopyText(s, kMonAbbrFr[mon]);
+    case XJTime_dDe:
+        return CopyText(s, kDayAbbrDe[wday]);
+    case XJTime_dEn:
+        return CopyText(s, kDayAbbrEn[wday]);
+    case XJTime_dFr:
+        return CopyText(s, kDayAbbrFr[wday]);
+    case XJTime_DoW:
+        return AppendPaddedInt(s, tm.tm_wday, 1, '0');
+    case XJTime_DoY:
+        return AppendPaddedInt(s, tm.tm_yday, 1, '0');
+    case XJTime_WoY:
+        return Strftime(s, "%U", tm);
+    case XJTime_HH:
+        return AppendPaddedInt(s, Hour12(tm.tm_hour), 2, '0');
+    case XJTime_hh:
+        return AppendPaddedInt(s, tm.tm_hour, 2, '0');
+    case XJTime_mm:
+        return AppendPaddedInt(s, tm.tm_min, 2, '0');
+    case XJTime_ss:
+        return AppendPaddedInt(s, tm.tm_sec, 2, '0');
     case XJTime_Ms: {
         int ms = static_cast<int>(std::floor(b.fraction * 1000.0 + 0.5));
         return AppendPaddedInt(s, std::min(ms, 999), 3, '0');
     }
-    case XJTime_aMs: return RelativeText(s, b.relative);
+    case XJTime_aMs:
+        return RelativeText(s, b.relative);
     case XJTime_Us: {
         int us = static_cast<int>(std::floor(b.fraction * 1000000.0 + 0.5));
         return AppendPaddedInt(s, std::min(us, 999999), 6, '0');
     }
-    case XJTime_aUs: return RelativeText(s, b.relative * 1000.0);
-    case XJTime_dd: return AppendPaddedInt(s, tm.tm_mday, 2, '0');
-    case XJTime_MM: return AppendPaddedInt(s, tm.tm_mon + 1, 2, '0');
-    case XJTime_yy: return AppendPaddedInt(s, (tm.tm_year + 1900) % 100, 2, '0');
+    case XJTime_aUs:
+        return RelativeText(s, b.relative * 1000.0);
+    case XJTime_dd:
+        return AppendPaddedInt(s, tm.tm_mday, 2, '0');
+    case XJTime_MM:
+        return AppendPaddedInt(s, tm.tm_mon + 1, 2, '0');
+    case XJTime_yy:
+        return AppendPaddedInt(s, (tm.tm_year + 1900) % 100, 2, '0');
     // The "C" locale's designator, whatever locale the process runs in.
-    case XJTime_PP: return CopyText(s, tm.tm_hour < 12 ? "AM" : "PM");
-    case XJTime_H: return AppendPaddedInt(s, Hour12(tm.tm_hour), 1, '0');
-    case XJTime_h: return AppendPaddedInt(s, tm.tm_hour, 1, '0');
-    case XJTime_ah: return RelativeText(s, std::floor(b.relative / 1000.0 / 3600.0));
-    case XJTime_m: return AppendPaddedInt(s, tm.tm_min, 1, '0');
-    case XJTime_am: return RelativeText(s, std::floor(b.relative / 1000.0 / 60.0));
-    case XJTime_s: return AppendPaddedInt(s, tm.tm_sec, 1, '0');
-    case XJTime_as: return RelativeText(s, std::floor(b.relative / 1000.0));
-    case XJTime_d: return AppendPaddedInt(s, tm.tm_mday, 1, '0');
-    case XJTime_ad: return RelativeText(s, std::floor(b.relative / 1000.0 / 3600.0 / 24.0));
-    case XJTime_M: return AppendPaddedInt(s, tm.tm_mon + 1, 1, '0');
-    case XJTime_isoWoY: return Strftime(s, "%V", tm);
-    case XJTime_Percent: return CopyText(s, "%");
-    default: break;
+    case XJTime_PP:
+        return CopyText(s, tm.tm_hour < 12 ? "AM" : "PM");
+    case XJTime_H:
+        return AppendPaddedInt(s, Hour12(tm.tm_hour), 1, '0');
+    case XJTime_h:
+        return AppendPaddedInt(s, tm.tm_hour, 1, '0');
+    case XJTime_ah:
+        return RelativeText(s, std::floor(b.relative / 1000.0 / 3600.0));
+    case XJTime_m:
+        return AppendPaddedInt(s, tm.tm_min, 1, '0');
+    case XJTime_am:
+        return RelativeText(s, std::floor(b.relative / 1000.0 / 60.0));
+    case XJTime_s:
+        return AppendPaddedInt(s, tm.tm_sec, 1, '0');
+    case XJTime_as:
+        return RelativeText(s, std::floor(b.relative / 1000.0));
+    case XJTime_d:
+        return AppendPaddedInt(s, tm.tm_mday, 1, '0');
+    case XJTime_ad:
+        return RelativeText(s, std::floor(b.relative / 1000.0 / 3600.0 / 24.0));
+    case XJTime_M:
+        return AppendPaddedInt(s, tm.tm_mon + 1, 1, '0');
+    case XJTime_isoWoY:
+        return Strftime(s, "%V", tm);
+    case XJTime_Percent:
+        return CopyText(s, "%");
+    default:
+        break;
     }
     s[0] = 0;
     return 0;
 }
 
 // Collects text into a caller buffer, cutting at its end but counting what the whole needs.
-class Writer
-{
+class Writer {
 public:
     Writer(char* buffer, int size) : m_Buffer(buffer), m_Size(size) {}
     void Append(const char* text, int n)
@@ -318,8 +371,7 @@ XJStringA& FormatDateTime(XJStringA& out, const char* pattern, const double& tim
     return out;
 }
 
-int FormatDateTimeToBuffer(char* buffer, int size, const char* pattern, const double& time,
-                           const double& reference)
+int FormatDateTimeToBuffer(char* buffer, int size, const char* pattern, const double& time, const double& reference)
 {
     if (!buffer || size <= 0)
         return 0;
@@ -386,8 +438,7 @@ int XJTimePattern::GetUnitKinds(std::vector<int32>& kinds) const
     order.reserve(m_Tokens.size());
     for (const Token& t : m_Tokens)
         order.push_back(t.kind);
-    std::stable_sort(order.begin(), order.end(),
-                     [](int32 a, int32 b) { return TokenRank(a) < TokenRank(b); });
+    std::stable_sort(order.begin(), order.end(), [](int32 a, int32 b) { return TokenRank(a) < TokenRank(b); });
     kinds.clear();
     for (int32 kind : order)
         kinds.push_back(kind >= 0 && kind < XJTime_TokenCount ? kTokens[kind].unit : XJTimeUnit_None);
@@ -410,15 +461,24 @@ double XJTimePattern::GetTimeIntoUnit(const double& time, const double& referenc
     const double inDay = inHour + b.tm.tm_hour * 3600000.0;
     switch (rank) {
     case 1:
-    case 2: return 0;
-    case 3: return ms;
-    case 4: return inMinute;
-    case 5: return inHour;
-    case 6: return inDay;
-    case 7: return inDay + b.tm.tm_wday * 86400000.0;
-    case 8: return inDay + (b.tm.tm_mday - 1) * 86400000.0;
-    case 9: return inDay + b.tm.tm_yday * 86400000.0;
-    default: break;
+    case 2:
+        return 0;
+    case 3:
+        return ms;
+    case 4:
+        return inMinute;
+    case 5:
+        return inHour;
+    case 6:
+        return inDay;
+    case 7:
+        return inDay + b.tm.tm_wday * 86400000.0;
+    case 8:
+        return inDay + (b.tm.tm_mday - 1) * 86400000.0;
+    case 9:
+        return inDay + b.tm.tm_yday * 86400000.0;
+    default:
+        break;
     }
     return time - reference;
 }

@@ -13,46 +13,46 @@
 // Token kinds: the index into the token table (-1 = literal text only).
 enum XJTimeToken : int32 {
     XJTime_None = -1,
-    XJTime_MonDe = 0,   // %MonDe  German month name
-    XJTime_MonEn,       // %MonEn
-    XJTime_MonFr,       // %MonFr
-    XJTime_dayDe,       // %dayDe  German weekday name
-    XJTime_dayEn,       // %dayEn
-    XJTime_dayFr,       // %dayFr
-    XJTime_yyyy,        // %yyyy
-    XJTime_MDe,         // %MDe    month abbreviations (3 characters)
-    XJTime_MEn,         // %MEn
-    XJTime_MFr,         // %MFr
-    XJTime_dDe,         // %dDe    weekday abbreviations (3 characters)
-    XJTime_dEn,         // %dEn
-    XJTime_dFr,         // %dFr
-    XJTime_DoW,         // %DoW    weekday number, 0 = Sunday
-    XJTime_DoY,         // %DoY    day of the year from 0
-    XJTime_WoY,         // %WoY    week of the year, weeks start on Sunday
-    XJTime_HH,          // %HH     hour 01..12
-    XJTime_hh,          // %hh     hour 00..23
-    XJTime_mm,          // %mm
-    XJTime_ss,          // %ss
-    XJTime_Ms,          // %Ms     millisecond of the second
-    XJTime_aMs,         // %aMs    whole relative time in ms
-    XJTime_Us,          // %Us     microsecond of the second
-    XJTime_aUs,         // %aUs    whole relative time in us
-    XJTime_dd,          // %dd
-    XJTime_MM,          // %MM
-    XJTime_yy,          // %yy
-    XJTime_PP,          // %PP     AM / PM
-    XJTime_H,           // %H
-    XJTime_h,           // %h
-    XJTime_ah,          // %ah     whole relative hours
-    XJTime_m,           // %m
-    XJTime_am,          // %am
-    XJTime_s,           // %s
-    XJTime_as,          // %as
-    XJTime_d,           // %d
-    XJTime_ad,          // %ad
-    XJTime_M,           // %M
-    XJTime_isoWoY,      // %isoWoY ISO 8601 week number
-    XJTime_Percent,     // %%
+    XJTime_MonDe = 0,  // %MonDe  German month name
+    XJTime_MonEn,      // %MonEn
+    XJTime_MonFr,      // %MonFr
+    XJTime_dayDe,      // %dayDe  German weekday name
+    XJTime_dayEn,      // %dayEn
+    XJTime_dayFr,      // %dayFr
+    XJTime_yyyy,       // %yyyy
+    XJTime_MDe,        // %MDe    month abbreviations (3 characters)
+    XJTime_MEn,        // %MEn
+    XJTime_MFr,        // %MFr
+    XJTime_dDe,        // %dDe    weekday abbreviations (3 characters)
+    XJTime_dEn,        // %dEn
+    XJTime_dFr,        // %dFr
+    XJTime_DoW,        // %DoW    weekday number, 0 = Sunday
+    XJTime_DoY,        // %DoY    day of the year from 0
+    XJTime_WoY,        // %WoY    week of the year, weeks start on Sunday
+    XJTime_HH,         // %HH     hour 01..12
+    XJTime_hh,         // %hh     hour 00..23
+    XJTime_mm,         // %mm
+    XJTime_ss,         // %ss
+    XJTime_Ms,         // %Ms     millisecond of the second
+    XJTime_aMs,        // %aMs    whole relative time in ms
+    XJTime_Us,         // %Us     microsecond of the second
+    XJTime_aUs,        // %aUs    whole relative time in us
+    XJTime_dd,         // %dd
+    XJTime_MM,         // %MM
+    XJTime_yy,         // %yy
+    XJTime_PP,         // %PP     AM / PM
+    XJTime_H,          // %H
+    XJTime_h,          // %h
+    XJTime_ah,         // %ah     whole relative hours
+    XJTime_m,          // %m
+    XJTime_am,         // %am
+    XJTime_s,          // %s
+    XJTime_as,         // %as
+    XJTime_d,          // %d
+    XJTime_ad,         // %ad
+    XJTime_M,          // %M
+    XJTime_isoWoY,     // %isoWoY ISO 8601 week number
+    XJTime_Percent,    // %%
     XJTime_TokenCount
 };
 
@@ -84,8 +84,7 @@ int FormatDateTimeToBuffer(char* buffer, int size, const char* pattern, const do
                            const double& reference = 0.0);
 
 // A parsed pattern: its text and the tokens, each the literal text in front of it and its kind.
-class XJTimePattern
-{
+class XJTimePattern {
 public:
     struct Token {
         XJStringA literal;

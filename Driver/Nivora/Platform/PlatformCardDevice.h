@@ -13,7 +13,7 @@
 namespace Platform {
 
 struct CardIoctlBlock {
-    uint64 inBuffer;   // user address of the input bytes (0 for none)
+    uint64 inBuffer;  // user address of the input bytes (0 for none)
     uint32 inLength;
     uint32 reserved;
     uint64 outBuffer;  // user address of the output bytes (0 for none)

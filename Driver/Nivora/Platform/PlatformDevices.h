@@ -16,17 +16,17 @@ std::string GetSysRoot();
 std::string GetDevRoot();
 
 struct SerialPortInfo {
-    std::string devicePath;     // "<dev>/ttyUSB0"
-    std::string kernelName;     // "ttyUSB0"
-    std::string driver;         // "ftdi_sio", "cdc_acm", "serial8250" ...; may be empty
+    std::string devicePath;  // "<dev>/ttyUSB0"
+    std::string kernelName;  // "ttyUSB0"
+    std::string driver;      // "ftdi_sio", "cdc_acm", "serial8250" ...; may be empty
     bool isUsb = false;
     uint16 vendorId = 0;
     uint16 productId = 0;
-    int interfaceNumber = -1;   // -1 when unknown
-    std::string serialNumber;   // USB only; may be empty
-    std::string manufacturer;   // USB only; may be empty
-    std::string product;        // USB only; may be empty
-    std::string description;    // friendly name for lists
+    int interfaceNumber = -1;  // -1 when unknown
+    std::string serialNumber;  // USB only; may be empty
+    std::string manufacturer;  // USB only; may be empty
+    std::string product;       // USB only; may be empty
+    std::string description;   // friendly name for lists
 };
 
 // Every entry of <sys>/class/tty that belongs to a device (virtual consoles
@@ -39,9 +39,9 @@ std::vector<SerialPortInfo> ListSerialPorts();
 std::vector<std::string> ListNumberedCharDevices(const char* prefix);
 
 struct UsbInterfaceInfo {
-    std::string path;           // "<sys>/bus/usb/devices/1-1.2:1.0"
-    int busNumber = -1;         // from the device's busnum, -1 when unreadable
-    int deviceAddress = -1;     // from the device's devnum, -1 when unreadable
+    std::string path;        // "<sys>/bus/usb/devices/1-1.2:1.0"
+    int busNumber = -1;      // from the device's busnum, -1 when unreadable
+    int deviceAddress = -1;  // from the device's devnum, -1 when unreadable
     int interfaceNumber = -1;
     uint16 vendorId = 0;
     uint16 productId = 0;

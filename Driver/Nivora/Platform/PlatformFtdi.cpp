@@ -258,7 +258,6 @@ private:
     }
 
 public:
-
     FtStatus Close(FtdiHandle handle) override
     {
         OpenDevice* d = nullptr;
@@ -398,16 +397,15 @@ private:
         m_Lib = dlopen(m_Soname.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_Lib)
             return false;
-        bool ok = Bind(m_New, "ftdi_new") && Bind(m_Free, "ftdi_free") && Bind(m_FindAll, "ftdi_usb_find_all") &&
-                  Bind(m_ListFree, "ftdi_list_free") && Bind(m_GetStrings, "ftdi_usb_get_strings") &&
-                  Bind(m_OpenDev, "ftdi_usb_open_dev") && Bind(m_Close, "ftdi_usb_close") &&
-                  Bind(m_Read, "ftdi_read_data") && Bind(m_Write, "ftdi_write_data") &&
-                  Bind(m_SetLatency, "ftdi_set_latency_timer") &&
-                  Bind(m_SetReadChunk, "ftdi_read_data_set_chunksize") &&
-                  Bind(m_SetWriteChunk, "ftdi_write_data_set_chunksize") &&
-                  Bind(m_PollModem, "ftdi_poll_modem_status") &&
-                  // libusb-1.0 is a dependency of libftdi1, found through its handle.
-                  Bind(m_UsbBus, "libusb_get_bus_number") && Bind(m_UsbAddress, "libusb_get_device_address");
+        bool ok =
+            Bind(m_New, "ftdi_new") && Bind(m_Free, "ftdi_free") && Bind(m_FindAll, "ftdi_usb_find_all") &&
+            Bind(m_ListFree, "ftdi_list_free") && Bind(m_GetStrings, "ftdi_usb_get_strings") &&
+            Bind(m_OpenDev, "ftdi_usb_open_dev") && Bind(m_Close, "ftdi_usb_close") && Bind(m_Read, "ftdi_read_data") &&
+            Bind(m_Write, "ftdi_write_data") && Bind(m_SetLatency, "ftdi_set_latency_timer") &&
+            Bind(m_SetReadChunk, "ftdi_read_data_set_chunksize") &&
+            Bind(m_SetWriteChunk, "ftdi_write_data_set_chunksize") && Bind(m_PollModem, "ftdi_poll_modem_status") &&
+            // libusb-1.0 is a dependency of libftdi1, found through its handle.
+            Bind(m_UsbBus, "libusb_get_bus_number") && Bind(m_UsbAddress, "libusb_get_device_address");
         Bind(m_UsbPorts, "libusb_get_port_numbers");  // optional: only for the serial-port number
         return ok;
     }

@@ -12,7 +12,10 @@ namespace Platform {
 
 // An open device; FtdiInvalidHandle() (all bits set) means "not open".
 typedef void* FtdiHandle;
-inline FtdiHandle FtdiInvalidHandle() { return reinterpret_cast<FtdiHandle>(~uintptr_t(0)); }
+inline FtdiHandle FtdiInvalidHandle()
+{
+    return reinterpret_cast<FtdiHandle>(~uintptr_t(0));
+}
 
 // Status of a call, 0 = success, in the D2XX numbering.
 typedef uint32 FtStatus;

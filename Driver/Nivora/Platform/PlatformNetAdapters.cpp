@@ -226,8 +226,7 @@ bool ListNetInterfaces(std::vector<NetInterface>& out)
         if (!ifa->ifa_name) {
             continue;
         }
-        auto it = std::find_if(out.begin(), out.end(),
-                               [&](const NetInterface& n) { return n.name == ifa->ifa_name; });
+        auto it = std::find_if(out.begin(), out.end(), [&](const NetInterface& n) { return n.name == ifa->ifa_name; });
         if (it == out.end()) {
             NetInterface nif;
             nif.name = ifa->ifa_name;
@@ -400,8 +399,8 @@ NetNeighbor LookupArpEntry(const uint8 address[4], uint32 ifIndex)
         result.ifIndex = index;
         const unsigned long f = std::strtoul(flags.c_str(), nullptr, 16);
         unsigned bytes[6];
-        if ((f & ATF_COM) && std::sscanf(mac.c_str(), "%x:%x:%x:%x:%x:%x", &bytes[0], &bytes[1], &bytes[2],
-                                         &bytes[3], &bytes[4], &bytes[5]) == 6) {
+        if ((f & ATF_COM) && std::sscanf(mac.c_str(), "%x:%x:%x:%x:%x:%x", &bytes[0], &bytes[1], &bytes[2], &bytes[3],
+                                         &bytes[4], &bytes[5]) == 6) {
             result.complete = true;
             result.mac.clear();
             for (unsigned b : bytes) {
@@ -442,8 +441,8 @@ uint32 LookupNeighbor(int family, const uint8* address, uint32 ifIndex, NetNeigh
         const uint8* dst = nullptr;
         const uint8* lladdr = nullptr;
         int llLength = 0;
-        for (const rtattr* a = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(nd) +
-                                                               NLMSG_ALIGN(sizeof(ndmsg)));
+        for (const rtattr* a =
+                 reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(nd) + NLMSG_ALIGN(sizeof(ndmsg)));
              RTA_OK(a, length); a = RTA_NEXT(a, length)) {
             if (a->rta_type == NDA_DST && int(RTA_PAYLOAD(a)) == addrLen) {
                 dst = static_cast<const uint8*>(RTA_DATA(a));
@@ -457,8 +456,8 @@ uint32 LookupNeighbor(int family, const uint8* address, uint32 ifIndex, NetNeigh
         }
         out.found = true;
         out.ifIndex = uint32(nd->ndm_ifindex);
-        const bool valid = (nd->ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT |
-                                             NUD_NOARP)) != 0;
+        const bool valid =
+            (nd->ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP)) != 0;
         if (lladdr && llLength > 0 && valid) {
             out.complete = true;
             out.mac.assign(lladdr, lladdr + llLength);

@@ -22,8 +22,8 @@ int NativeAddressFamily(int family);
 
 struct NetIfAddress {
     int family = 0;
-    uint8 address[16] = {};    // network order; 4 bytes used for IPv4
-    uint32 scopeId = 0;         // IPv6 link-local scope
+    uint8 address[16] = {};  // network order; 4 bytes used for IPv4
+    uint32 scopeId = 0;      // IPv6 link-local scope
     uint8 prefixLength = 0;
     uint8 netmask[16] = {};
     bool hasBroadcast = false;
@@ -39,10 +39,10 @@ struct NetInterface {
     bool multicast = false;
     bool pointToPoint = false;
     uint32 mtu = 0;
-    int hwType = 0;                 // ARPHRD_*, 0 when unknown
-    std::vector<uint8> hwAddress;   // empty for interfaces without one
-    std::string operState;          // sysfs operstate ("up", "down", "unknown", ...)
-    uint64 speedMbps = 0;           // 0 when the driver does not tell
+    int hwType = 0;                // ARPHRD_*, 0 when unknown
+    std::vector<uint8> hwAddress;  // empty for interfaces without one
+    std::string operState;         // sysfs operstate ("up", "down", "unknown", ...)
+    uint64 speedMbps = 0;          // 0 when the driver does not tell
     bool wireless = false;
     std::vector<NetIfAddress> addresses;  // IPv4 and IPv6, in getifaddrs order
 };

@@ -57,17 +57,14 @@ bool LoadPcap(void*& library, PcapApi& api)
     if (!library) {
         return false;
     }
-    const bool all = Resolve(library, "pcap_init", api.init) && Resolve(library, "pcap_findalldevs", api.findalldevs) &&
-                     Resolve(library, "pcap_freealldevs", api.freealldevs) &&
-                     Resolve(library, "pcap_open_live", api.open_live) &&
-                     Resolve(library, "pcap_datalink", api.datalink) &&
-                     Resolve(library, "pcap_set_datalink", api.set_datalink) &&
-                     Resolve(library, "pcap_compile", api.compile) &&
-                     Resolve(library, "pcap_setfilter", api.setfilter) &&
-                     Resolve(library, "pcap_freecode", api.freecode) &&
-                     Resolve(library, "pcap_sendpacket", api.sendpacket) && Resolve(library, "pcap_next", api.next) &&
-                     Resolve(library, "pcap_next_ex", api.next_ex) && Resolve(library, "pcap_close", api.close) &&
-                     Resolve(library, "pcap_setnonblock", api.setnonblock);
+    const bool all =
+        Resolve(library, "pcap_init", api.init) && Resolve(library, "pcap_findalldevs", api.findalldevs) &&
+        Resolve(library, "pcap_freealldevs", api.freealldevs) && Resolve(library, "pcap_open_live", api.open_live) &&
+        Resolve(library, "pcap_datalink", api.datalink) && Resolve(library, "pcap_set_datalink", api.set_datalink) &&
+        Resolve(library, "pcap_compile", api.compile) && Resolve(library, "pcap_setfilter", api.setfilter) &&
+        Resolve(library, "pcap_freecode", api.freecode) && Resolve(library, "pcap_sendpacket", api.sendpacket) &&
+        Resolve(library, "pcap_next", api.next) && Resolve(library, "pcap_next_ex", api.next_ex) &&
+        Resolve(library, "pcap_close", api.close) && Resolve(library, "pcap_setnonblock", api.setnonblock);
     if (!all) {
         UnloadPcap(library);
         api = PcapApi();

@@ -52,7 +52,10 @@ bool Fail(int err)
     return false;
 }
 
-bool IsNoModemLineError(int err) { return err == ENOTTY || err == EINVAL; }
+bool IsNoModemLineError(int err)
+{
+    return err == ENOTTY || err == EINVAL;
+}
 
 bool GetTermios(int fd, struct termios2& t)
 {
@@ -60,17 +63,28 @@ bool GetTermios(int fd, struct termios2& t)
     return ioctl(fd, TCGETS2, &t) == 0;
 }
 
-bool SetTermios(int fd, const struct termios2& t) { return ioctl(fd, TCSETS2, &t) == 0; }
+bool SetTermios(int fd, const struct termios2& t)
+{
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
 
 void DcbFromTermios(const struct termios2& t, SerialDcb& dcb)
 {
     dcb.DCBlength = 28;
     dcb.BaudRate = t.c_ospeed;
     switch (t.c_cflag & CSIZE) {
-    case CS5: dcb.ByteSize = 5; break;
-    case CS6: dcb.ByteSize = 6; break;
-    case CS7: dcb.ByteSize = 7; break;
-    default: dcb.ByteSize = 8; break;
+    case CS5:
+        dcb.ByteSize = 5;
+        break;
+    case CS6:
+        dcb.ByteSize = 6;
+        break;
+    case CS7:
+        dcb.ByteSize = 7;
+        break;
+    default:
+        dcb.ByteSize = 8;
+        break;
     }
     if (!(t.c_cflag & PARENB)) {
         dcb.Parity = kNoParity;
@@ -99,7 +113,10 @@ void MakeRaw(struct termios2& t)
     t.c_cc[VTIME] = 0;
 }
 
-int64 NowMs() { return MonotonicNs() / 1000000; }
+int64 NowMs()
+{
+    return MonotonicNs() / 1000000;
+}
 
 // Waits for fd to become ready; timeoutMs < 0 waits for ever. Returns the
 // revents (0 on time-out) or -1 with errno.
@@ -134,7 +151,10 @@ int PollFor(int fd, short events, int64 timeoutMs)
 
 }  // namespace
 
-void SetSerialLineCounterReader(SerialLineCounterReader reader) { g_CounterReader.store(reader); }
+void SetSerialLineCounterReader(SerialLineCounterReader reader)
+{
+    g_CounterReader.store(reader);
+}
 
 bool ResolveSerialPortName(const char* name, std::string& devicePath)
 {
@@ -183,7 +203,10 @@ bool QuerySerialLine(int fd, SerialDcb& dcb)
 
 SerialPort::SerialPort() = default;
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort()
+{
+    Close();
+}
 
 bool SerialPort::Open(const char* name)
 {
@@ -307,11 +330,20 @@ bool SerialPort::SetState(const SerialDcb& dcb)
     t.c_cflag |= kSizes[dcb.ByteSize - 5];
     t.c_cflag &= ~tcflag_t(PARENB | PARODD | CMSPAR);
     switch (dcb.Parity) {
-    case kOddParity: t.c_cflag |= PARENB | PARODD; break;
-    case kEvenParity: t.c_cflag |= PARENB; break;
-    case kMarkParity: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case kSpaceParity: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case kOddParity:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case kEvenParity:
+        t.c_cflag |= PARENB;
+        break;
+    case kMarkParity:
+        t.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case kSpaceParity:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     // 1.5 stop bits: a UART sends 1.5 with 5 data bits when CSTOPB is set.
     if (dcb.StopBits == kOneStopBit) {
@@ -510,8 +542,8 @@ bool SerialPort::Write(const void* data, uint32 count, uint32& written)
     const uint8* in = static_cast<const uint8*>(data);
     int64 total = -1;
     if (m_Timeouts.WriteTotalTimeoutMultiplier != 0 || m_Timeouts.WriteTotalTimeoutConstant != 0) {
-        total = int64(m_Timeouts.WriteTotalTimeoutMultiplier) * int64(count) +
-                int64(m_Timeouts.WriteTotalTimeoutConstant);
+        total =
+            int64(m_Timeouts.WriteTotalTimeoutMultiplier) * int64(count) + int64(m_Timeouts.WriteTotalTimeoutConstant);
     }
     const int64 start = NowMs();
     while (written < count) {
@@ -568,9 +600,15 @@ ModemLineResult SerialPort::SetModemBit(int bit, bool on)
     return ModemLineResult::Failed;
 }
 
-ModemLineResult SerialPort::SetDtr(bool on) { return SetModemBit(TIOCM_DTR, on); }
+ModemLineResult SerialPort::SetDtr(bool on)
+{
+    return SetModemBit(TIOCM_DTR, on);
+}
 
-ModemLineResult SerialPort::SetRts(bool on) { return SetModemBit(TIOCM_RTS, on); }
+ModemLineResult SerialPort::SetRts(bool on)
+{
+    return SetModemBit(TIOCM_RTS, on);
+}
 
 bool SerialPort::ReadCounters(SerialLineCounters& out, bool& supported)
 {

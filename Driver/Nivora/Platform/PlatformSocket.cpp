@@ -135,23 +135,36 @@ uint32 FromErrno(int err)
 uint32 FromGai(int rc)
 {
     switch (rc) {
-    case 0: return 0;
-    case EAI_NONAME: return WSAHOST_NOT_FOUND;
-    case EAI_AGAIN: return WSATRY_AGAIN;
-    case EAI_FAIL: return WSANO_RECOVERY;
+    case 0:
+        return 0;
+    case EAI_NONAME:
+        return WSAHOST_NOT_FOUND;
+    case EAI_AGAIN:
+        return WSATRY_AGAIN;
+    case EAI_FAIL:
+        return WSANO_RECOVERY;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return WSANO_DATA;
+    case EAI_NODATA:
+        return WSANO_DATA;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY: return WSANO_DATA;
+    case EAI_ADDRFAMILY:
+        return WSANO_DATA;
 #endif
-    case EAI_FAMILY: return WSAEAFNOSUPPORT;
-    case EAI_SERVICE: return WSATYPE_NOT_FOUND;
-    case EAI_SOCKTYPE: return WSAESOCKTNOSUPPORT;
-    case EAI_MEMORY: return WSA_NOT_ENOUGH_MEMORY;
-    case EAI_BADFLAGS: return WSAEINVAL;
-    case EAI_SYSTEM: return WsaErrorFromErrno(errno);
-    default: return WSANO_RECOVERY;
+    case EAI_FAMILY:
+        return WSAEAFNOSUPPORT;
+    case EAI_SERVICE:
+        return WSATYPE_NOT_FOUND;
+    case EAI_SOCKTYPE:
+        return WSAESOCKTNOSUPPORT;
+    case EAI_MEMORY:
+        return WSA_NOT_ENOUGH_MEMORY;
+    case EAI_BADFLAGS:
+        return WSAEINVAL;
+    case EAI_SYSTEM:
+        return WsaErrorFromErrno(errno);
+    default:
+        return WSANO_RECOVERY;
     }
 }
 
@@ -369,13 +382,20 @@ std::string SocketErrorText(uint32 code)
         return text;
     }
     switch (code) {
-    case WSAHOST_NOT_FOUND: return gai_strerror(EAI_NONAME);
-    case WSATRY_AGAIN: return gai_strerror(EAI_AGAIN);
-    case WSANO_RECOVERY: return gai_strerror(EAI_FAIL);
-    case WSANO_DATA: return "No address associated with the name";
-    case WSATYPE_NOT_FOUND: return gai_strerror(EAI_SERVICE);
-    case kWaitTimeout: return "The wait timed out";
-    default: return std::string();
+    case WSAHOST_NOT_FOUND:
+        return gai_strerror(EAI_NONAME);
+    case WSATRY_AGAIN:
+        return gai_strerror(EAI_AGAIN);
+    case WSANO_RECOVERY:
+        return gai_strerror(EAI_FAIL);
+    case WSANO_DATA:
+        return "No address associated with the name";
+    case WSATYPE_NOT_FOUND:
+        return gai_strerror(EAI_SERVICE);
+    case kWaitTimeout:
+        return "The wait timed out";
+    default:
+        return std::string();
     }
 }
 
@@ -729,14 +749,22 @@ uint32 SocketSetOption(SocketHandle socket, SocketOption option, int value)
     int name = 0;
     const bool v6 = c.family == AF_INET6;
     switch (option) {
-    case SocketOption::Broadcast: name = SO_BROADCAST; break;
-    case SocketOption::ReuseAddress: name = SO_REUSEADDR; break;
+    case SocketOption::Broadcast:
+        name = SO_BROADCAST;
+        break;
+    case SocketOption::ReuseAddress:
+        name = SO_REUSEADDR;
+        break;
     case SocketOption::NoDelay:
         level = IPPROTO_TCP;
         name = TCP_NODELAY;
         break;
-    case SocketOption::SendBuffer: name = SO_SNDBUF; break;
-    case SocketOption::ReceiveBuffer: name = SO_RCVBUF; break;
+    case SocketOption::SendBuffer:
+        name = SO_SNDBUF;
+        break;
+    case SocketOption::ReceiveBuffer:
+        name = SO_RCVBUF;
+        break;
     case SocketOption::MulticastTtl:
         level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
         name = v6 ? IPV6_MULTICAST_HOPS : IP_MULTICAST_TTL;
@@ -771,7 +799,10 @@ uint32 SocketSetKeepAlive(SocketHandle socket, bool on, uint32 timeMs, uint32 in
         return Done(0);
     }
     // Whole seconds here; the kernel takes at most 32767.
-    auto seconds = [](uint32 ms) { const int s = int(std::min<uint64>((uint64(ms) + 999) / 1000, 32767)); return s > 0 ? s : 1; };
+    auto seconds = [](uint32 ms) {
+        const int s = int(std::min<uint64>((uint64(ms) + 999) / 1000, 32767));
+        return s > 0 ? s : 1;
+    };
     const int idle = seconds(timeMs);
     const int interval = seconds(intervalMs);
     if (setsockopt(c.fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||

@@ -40,13 +40,26 @@ bool SetCurrentThreadPriority(ThreadPriority priority)
     }
     int nice = 0;
     switch (priority) {
-    case ThreadPriority::Idle: nice = 19; break;
-    case ThreadPriority::Lowest: nice = 10; break;
-    case ThreadPriority::BelowNormal: nice = 5; break;
-    case ThreadPriority::Normal: nice = 0; break;
-    case ThreadPriority::AboveNormal: nice = -5; break;
-    case ThreadPriority::Highest: nice = -10; break;
-    case ThreadPriority::TimeCritical: break;
+    case ThreadPriority::Idle:
+        nice = 19;
+        break;
+    case ThreadPriority::Lowest:
+        nice = 10;
+        break;
+    case ThreadPriority::BelowNormal:
+        nice = 5;
+        break;
+    case ThreadPriority::Normal:
+        nice = 0;
+        break;
+    case ThreadPriority::AboveNormal:
+        nice = -5;
+        break;
+    case ThreadPriority::Highest:
+        nice = -10;
+        break;
+    case ThreadPriority::TimeCritical:
+        break;
     }
     // Per-thread nice value on Linux; raising priority may be refused.
     return setpriority(PRIO_PROCESS, id_t(CurrentThreadId()), nice) == 0;

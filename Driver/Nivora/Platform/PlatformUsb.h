@@ -50,7 +50,7 @@ struct UsbInterfaceSettings {
 // One endpoint of an alternate setting.
 struct UsbPipeInformation {
     uint8 pipeType = 0;
-    uint8 pipeId = 0;            // endpoint address
+    uint8 pipeId = 0;  // endpoint address
     uint16 maximumPacketSize = 0;
     uint8 interval = 0;
 };

@@ -290,8 +290,8 @@ public:
         int transferred = 0;
         // No time-out, as a WinUSB pipe has none unless one is set.
         const int result =
-            libusb_bulk_transfer(m_Core->device->handle, pipeId,
-                                 static_cast<unsigned char*>(const_cast<void*>(data)), int(length), &transferred, 0);
+            libusb_bulk_transfer(m_Core->device->handle, pipeId, static_cast<unsigned char*>(const_cast<void*>(data)),
+                                 int(length), &transferred, 0);
         if (written) {
             *written = transferred > 0 ? uint32(transferred) : 0;
         }
@@ -359,7 +359,8 @@ public:
         return true;
     }
 
-    static bool Claim(const std::shared_ptr<OpenedDevice>& device, uint8 number, std::unique_ptr<UsbInterfaceHandle>& out)
+    static bool Claim(const std::shared_ptr<OpenedDevice>& device, uint8 number,
+                      std::unique_ptr<UsbInterfaceHandle>& out)
     {
         // The kernel's own driver (if any) is given the interface back on release.
         libusb_set_auto_detach_kernel_driver(device->handle, 1);
@@ -373,6 +374,7 @@ public:
         out.reset(new LibUsbInterface(std::move(core)));
         return true;
     }
+
 private:
     template <class Visit>
     bool WithSetting(uint8 alternateSetting, Visit visit)

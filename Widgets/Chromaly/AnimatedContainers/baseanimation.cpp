@@ -102,31 +102,29 @@ void BaseAnimation::add1x1ContainerWidget(QWidget* first, QWidget* second, QPush
                                           QString imageNormal, QString toolTipHidden, QString toolTipNormal,
                                           int arrangement)
 {
-    c2x2_widgets().append(new C2x2Widget(first, second, nullptr, nullptr, firstButton, secondButton, nullptr,
-                                         nullptr, container, imageHidden, imageNormal, toolTipHidden,
-                                         toolTipNormal, 0, arrangement));
+    c2x2_widgets().append(new C2x2Widget(first, second, nullptr, nullptr, firstButton, secondButton, nullptr, nullptr,
+                                         container, imageHidden, imageNormal, toolTipHidden, toolTipNormal, 0,
+                                         arrangement));
 }
 
-void BaseAnimation::add2x1ContainerWidget(QWidget* first, QWidget* second, QWidget* third,
-                                          QPushButton* firstButton, QPushButton* secondButton,
-                                          QPushButton* thirdButton, QWidget* container, QString imageHidden,
-                                          QString imageNormal, QString toolTipHidden, QString toolTipNormal,
-                                          int arrangement)
+void BaseAnimation::add2x1ContainerWidget(QWidget* first, QWidget* second, QWidget* third, QPushButton* firstButton,
+                                          QPushButton* secondButton, QPushButton* thirdButton, QWidget* container,
+                                          QString imageHidden, QString imageNormal, QString toolTipHidden,
+                                          QString toolTipNormal, int arrangement)
 {
-    c2x2_widgets().append(new C2x2Widget(first, second, third, nullptr, firstButton, secondButton, thirdButton,
-                                         nullptr, container, imageHidden, imageNormal, toolTipHidden,
-                                         toolTipNormal, arrangement, 0));
+    c2x2_widgets().append(new C2x2Widget(first, second, third, nullptr, firstButton, secondButton, thirdButton, nullptr,
+                                         container, imageHidden, imageNormal, toolTipHidden, toolTipNormal, arrangement,
+                                         0));
 }
 
-void BaseAnimation::add2x2Widget(QWidget* upperLeft, QWidget* upperRight, QWidget* lowerLeft,
-                                 QWidget* lowerRight, QPushButton* upperLeftButton,
-                                 QPushButton* upperRightButton, QPushButton* lowerLeftButton,
-                                 QPushButton* lowerRightButton, QWidget* container, QString imageHidden,
-                                 QString imageNormal, QString toolTipHidden, QString toolTipNormal)
+void BaseAnimation::add2x2Widget(QWidget* upperLeft, QWidget* upperRight, QWidget* lowerLeft, QWidget* lowerRight,
+                                 QPushButton* upperLeftButton, QPushButton* upperRightButton,
+                                 QPushButton* lowerLeftButton, QPushButton* lowerRightButton, QWidget* container,
+                                 QString imageHidden, QString imageNormal, QString toolTipHidden, QString toolTipNormal)
 {
     c2x2_widgets().append(new C2x2Widget(upperLeft, upperRight, lowerLeft, lowerRight, upperLeftButton,
-                                         upperRightButton, lowerLeftButton, lowerRightButton, container,
-                                         imageHidden, imageNormal, toolTipHidden, toolTipNormal, 0, 0));
+                                         upperRightButton, lowerLeftButton, lowerRightButton, container, imageHidden,
+                                         imageNormal, toolTipHidden, toolTipNormal, 0, 0));
 }
 
 HideWidget& BaseAnimation::addHHideWidget(QWidget* widget, QPushButton* button, QString imageHidden,
@@ -137,8 +135,8 @@ HideWidget& BaseAnimation::addHHideWidget(QWidget* widget, QPushButton* button, 
                                           QVector<QEasingCurve::Type> companionHideEasings,
                                           QVector<QEasingCurve::Type> companionShowEasings)
 {
-    auto* panel = new HHideWidget(widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible,
-                                  companions, companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
+    auto* panel = new HHideWidget(widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible, companions,
+                                  companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
                                   companionHideEasings, companionShowEasings);
     h_hide_widgets().append(panel);
     return *panel;
@@ -152,16 +150,16 @@ HideWidget& BaseAnimation::addVHideWidget(QWidget* widget, QPushButton* button, 
                                           QVector<QEasingCurve::Type> companionHideEasings,
                                           QVector<QEasingCurve::Type> companionShowEasings)
 {
-    auto* panel = new VHideWidget(widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible,
-                                  companions, companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
+    auto* panel = new VHideWidget(widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible, companions,
+                                  companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
                                   companionHideEasings, companionShowEasings);
     v_hide_widgets().append(panel);
     return *panel;
 }
 
 void BaseAnimation::addVSplitter(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
-                                 QString imageClosed, QString imageOpen, QString toolTipClosed,
-                                 QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
+                                 QString imageClosed, QString imageOpen, QString toolTipClosed, QString toolTipOpen,
+                                 int initialSize, const QEasingCurve::Type& closeEasing,
                                  const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
     zkqt_registry::addSplitter(zkqt_registry::Downward, splitter, button, closedSize, openSharePercent, imageClosed,
@@ -172,8 +170,8 @@ void BaseAnimation::addVSplitter(QSplitter* splitter, QPushButton* button, int c
 void BaseAnimation::add_splitter_downward(QSplitter* splitter, QPushButton* button, int closedSize,
                                           int openSharePercent, QString imageClosed, QString imageOpen,
                                           QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                          const QEasingCurve::Type& closeEasing,
-                                          const QEasingCurve::Type& openEasing, QVector<int> collapsible)
+                                          const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
+                                          QVector<int> collapsible)
 {
     zkqt_registry::addSplitter(zkqt_registry::Downward, splitter, button, closedSize, openSharePercent, imageClosed,
                                imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
@@ -183,8 +181,8 @@ void BaseAnimation::add_splitter_downward(QSplitter* splitter, QPushButton* butt
 void BaseAnimation::add_splitter_leftward(QSplitter* splitter, QPushButton* button, int closedSize,
                                           int openSharePercent, QString imageClosed, QString imageOpen,
                                           QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                          const QEasingCurve::Type& closeEasing,
-                                          const QEasingCurve::Type& openEasing, QVector<int> collapsible)
+                                          const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
+                                          QVector<int> collapsible)
 {
     zkqt_registry::addSplitter(zkqt_registry::Leftward, splitter, button, closedSize, openSharePercent, imageClosed,
                                imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
@@ -194,18 +192,17 @@ void BaseAnimation::add_splitter_leftward(QSplitter* splitter, QPushButton* butt
 void BaseAnimation::add_splitter_rightward(QSplitter* splitter, QPushButton* button, int closedSize,
                                            int openSharePercent, QString imageClosed, QString imageOpen,
                                            QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                           const QEasingCurve::Type& closeEasing,
-                                           const QEasingCurve::Type& openEasing, QVector<int> collapsible)
+                                           const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
+                                           QVector<int> collapsible)
 {
     zkqt_registry::addSplitter(zkqt_registry::Rightward, splitter, button, closedSize, openSharePercent, imageClosed,
                                imageOpen, toolTipClosed, toolTipOpen, initialSize, closeEasing, openEasing,
                                collapsible);
 }
 
-void BaseAnimation::add_splitter_upward(QSplitter* splitter, QPushButton* button, int closedSize,
-                                        int openSharePercent, QString imageClosed, QString imageOpen,
-                                        QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                        const QEasingCurve::Type& closeEasing,
+void BaseAnimation::add_splitter_upward(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
+                                        QString imageClosed, QString imageOpen, QString toolTipClosed,
+                                        QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
                                         const QEasingCurve::Type& openEasing, QVector<int> collapsible)
 {
     zkqt_registry::addSplitter(zkqt_registry::Upward, splitter, button, closedSize, openSharePercent, imageClosed,

@@ -45,23 +45,20 @@ public:
                                       QString imageHidden, QString imageNormal, QString toolTipHidden,
                                       QString toolTipNormal, int arrangement);
     static void add2x2Widget(QWidget* upperLeft, QWidget* upperRight, QWidget* lowerLeft, QWidget* lowerRight,
-                             QPushButton* upperLeftButton, QPushButton* upperRightButton,
-                             QPushButton* lowerLeftButton, QPushButton* lowerRightButton, QWidget* container,
-                             QString imageHidden, QString imageNormal, QString toolTipHidden,
-                             QString toolTipNormal);
+                             QPushButton* upperLeftButton, QPushButton* upperRightButton, QPushButton* lowerLeftButton,
+                             QPushButton* lowerRightButton, QWidget* container, QString imageHidden,
+                             QString imageNormal, QString toolTipHidden, QString toolTipNormal);
 
-    static HideWidget& addHHideWidget(QWidget* widget, QPushButton* button, QString imageHidden,
-                                      QString imageVisible, QString toolTipHidden, QString toolTipVisible,
-                                      QVector<QWidget*> companions, QVector<int> companionSizesVisible,
-                                      QVector<int> companionSizesHidden, const QEasingCurve::Type& hideEasing,
-                                      const QEasingCurve::Type& showEasing,
+    static HideWidget& addHHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible,
+                                      QString toolTipHidden, QString toolTipVisible, QVector<QWidget*> companions,
+                                      QVector<int> companionSizesVisible, QVector<int> companionSizesHidden,
+                                      const QEasingCurve::Type& hideEasing, const QEasingCurve::Type& showEasing,
                                       QVector<QEasingCurve::Type> companionHideEasings,
                                       QVector<QEasingCurve::Type> companionShowEasings);
-    static HideWidget& addVHideWidget(QWidget* widget, QPushButton* button, QString imageHidden,
-                                      QString imageVisible, QString toolTipHidden, QString toolTipVisible,
-                                      QVector<QWidget*> companions, QVector<int> companionSizesVisible,
-                                      QVector<int> companionSizesHidden, const QEasingCurve::Type& hideEasing,
-                                      const QEasingCurve::Type& showEasing,
+    static HideWidget& addVHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible,
+                                      QString toolTipHidden, QString toolTipVisible, QVector<QWidget*> companions,
+                                      QVector<int> companionSizesVisible, QVector<int> companionSizesHidden,
+                                      const QEasingCurve::Type& hideEasing, const QEasingCurve::Type& showEasing,
                                       QVector<QEasingCurve::Type> companionHideEasings,
                                       QVector<QEasingCurve::Type> companionShowEasings);
 
@@ -69,24 +66,21 @@ public:
                              QString imageClosed, QString imageOpen, QString toolTipClosed, QString toolTipOpen,
                              int initialSize, const QEasingCurve::Type& closeEasing,
                              const QEasingCurve::Type& openEasing, QVector<int> collapsible);
-    static void add_splitter_downward(QSplitter* splitter, QPushButton* button, int closedSize,
-                                      int openSharePercent, QString imageClosed, QString imageOpen,
-                                      QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                      const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
-                                      QVector<int> collapsible);
-    static void add_splitter_leftward(QSplitter* splitter, QPushButton* button, int closedSize,
-                                      int openSharePercent, QString imageClosed, QString imageOpen,
-                                      QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                      const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
-                                      QVector<int> collapsible);
-    static void add_splitter_rightward(QSplitter* splitter, QPushButton* button, int closedSize,
-                                       int openSharePercent, QString imageClosed, QString imageOpen,
-                                       QString toolTipClosed, QString toolTipOpen, int initialSize,
-                                       const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
-                                       QVector<int> collapsible);
+    static void add_splitter_downward(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
+                                      QString imageClosed, QString imageOpen, QString toolTipClosed,
+                                      QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
+                                      const QEasingCurve::Type& openEasing, QVector<int> collapsible);
+    static void add_splitter_leftward(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
+                                      QString imageClosed, QString imageOpen, QString toolTipClosed,
+                                      QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
+                                      const QEasingCurve::Type& openEasing, QVector<int> collapsible);
+    static void add_splitter_rightward(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
+                                       QString imageClosed, QString imageOpen, QString toolTipClosed,
+                                       QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
+                                       const QEasingCurve::Type& openEasing, QVector<int> collapsible);
     static void add_splitter_upward(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
-                                    QString imageClosed, QString imageOpen, QString toolTipClosed,
-                                    QString toolTipOpen, int initialSize, const QEasingCurve::Type& closeEasing,
+                                    QString imageClosed, QString imageOpen, QString toolTipClosed, QString toolTipOpen,
+                                    int initialSize, const QEasingCurve::Type& closeEasing,
                                     const QEasingCurve::Type& openEasing, QVector<int> collapsible);
 
     static void optimizeScrollArea(QScrollArea* scrollArea);

@@ -66,9 +66,9 @@ void C2x2WidgetPrivate::deleteGroups()
     std::fill(std::begin(animations), std::end(animations), nullptr);
 }
 
-void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hide_vertical,
-                                           QWidget* hide_horizontal_2, QWidget* hide_vertical_2,
-                                           QPushButton* button, double vertical_factor, double horizontal_factor)
+void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hide_vertical, QWidget* hide_horizontal_2,
+                                           QWidget* hide_vertical_2, QPushButton* button, double vertical_factor,
+                                           double horizontal_factor)
 {
     if (isRunning())
         return;
@@ -121,7 +121,8 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
         return;
 
     const QMargins m = grid->contentsMargins();
-    const int targetWidth = int((container->width() - savedHorizontalSpacing - m.left() - m.right()) * horizontal_factor);
+    const int targetWidth =
+        int((container->width() - savedHorizontalSpacing - m.left() - m.right()) * horizontal_factor);
     const int targetHeight = int((container->height() - m.top() - m.bottom() - savedVerticalSpacing) * vertical_factor);
 
     int n = 0;
@@ -130,8 +131,8 @@ void C2x2WidgetPrivate::show_hide_displays(QWidget* hide_horizontal, QWidget* hi
         if (!t.widget)
             continue;
         const int target = t.horizontal ? targetWidth : targetHeight;
-        for (const char* prop : {t.horizontal ? "maximumWidth" : "maximumHeight",
-                                 t.horizontal ? "minimumWidth" : "minimumHeight"}) {
+        for (const char* prop :
+             {t.horizontal ? "maximumWidth" : "maximumHeight", t.horizontal ? "minimumWidth" : "minimumHeight"}) {
             auto* a = new QPropertyAnimation(t.widget, prop);
             a->setStartValue(0);
             a->setEndValue(target);
@@ -189,11 +190,20 @@ void C2x2WidgetPrivate::show_hide_widget2x1_1()
 {
     const double v = verticalShare, h = horizontalShare;
     switch (threePanelArrangement) {
-    case 0: show_hide_displays(nullptr, second, nullptr, third, firstButton, 1 - v, h); break;
-    case 1: show_hide_displays(second, nullptr, nullptr, third, firstButton, 1 - v, 1 - h); break;
-    case 2: show_hide_displays(second, nullptr, third, nullptr, firstButton, v, 1 - h); break;
-    case 3: show_hide_displays(second, nullptr, nullptr, third, firstButton, 1 - v, 1 - h); break;
-    default: break;
+    case 0:
+        show_hide_displays(nullptr, second, nullptr, third, firstButton, 1 - v, h);
+        break;
+    case 1:
+        show_hide_displays(second, nullptr, nullptr, third, firstButton, 1 - v, 1 - h);
+        break;
+    case 2:
+        show_hide_displays(second, nullptr, third, nullptr, firstButton, v, 1 - h);
+        break;
+    case 3:
+        show_hide_displays(second, nullptr, nullptr, third, firstButton, 1 - v, 1 - h);
+        break;
+    default:
+        break;
     }
 }
 
@@ -201,11 +211,20 @@ void C2x2WidgetPrivate::show_hide_widget2x1_2()
 {
     const double v = verticalShare, h = horizontalShare;
     switch (threePanelArrangement) {
-    case 0: show_hide_displays(nullptr, first, third, nullptr, secondButton, v, 1 - h); break;
-    case 1: show_hide_displays(first, nullptr, nullptr, third, secondButton, 1 - v, h); break;
-    case 2: show_hide_displays(first, nullptr, nullptr, third, secondButton, 1 - v, h); break;
-    case 3: show_hide_displays(first, nullptr, third, nullptr, secondButton, v, h); break;
-    default: break;
+    case 0:
+        show_hide_displays(nullptr, first, third, nullptr, secondButton, v, 1 - h);
+        break;
+    case 1:
+        show_hide_displays(first, nullptr, nullptr, third, secondButton, 1 - v, h);
+        break;
+    case 2:
+        show_hide_displays(first, nullptr, nullptr, third, secondButton, 1 - v, h);
+        break;
+    case 3:
+        show_hide_displays(first, nullptr, third, nullptr, secondButton, v, h);
+        break;
+    default:
+        break;
     }
 }
 
@@ -213,11 +232,20 @@ void C2x2WidgetPrivate::show_hide_widget2x1_3()
 {
     const double v = verticalShare, h = horizontalShare;
     switch (threePanelArrangement) {
-    case 0: show_hide_displays(nullptr, first, second, nullptr, thirdButton, v, h); break;
-    case 1: show_hide_displays(nullptr, first, nullptr, second, thirdButton, v, h); break;
-    case 2: show_hide_displays(first, nullptr, nullptr, second, thirdButton, v, h); break;
-    case 3: show_hide_displays(nullptr, first, second, nullptr, thirdButton, v, 1 - h); break;
-    default: break;
+    case 0:
+        show_hide_displays(nullptr, first, second, nullptr, thirdButton, v, h);
+        break;
+    case 1:
+        show_hide_displays(nullptr, first, nullptr, second, thirdButton, v, h);
+        break;
+    case 2:
+        show_hide_displays(first, nullptr, nullptr, second, thirdButton, v, h);
+        break;
+    case 3:
+        show_hide_displays(nullptr, first, second, nullptr, thirdButton, v, 1 - h);
+        break;
+    default:
+        break;
     }
 }
 
@@ -233,9 +261,14 @@ void C2x2WidgetPrivate::show_hide_widget1x1_1()
 {
     const double v = verticalShare, h = horizontalShare;
     switch (twoPanelArrangement) {
-    case 0: show_hide_displays(nullptr, second, nullptr, nullptr, firstButton, 1 - v, h); break;
-    case 1: show_hide_displays(second, nullptr, nullptr, nullptr, firstButton, v, 1 - h); break;
-    default: break;
+    case 0:
+        show_hide_displays(nullptr, second, nullptr, nullptr, firstButton, 1 - v, h);
+        break;
+    case 1:
+        show_hide_displays(second, nullptr, nullptr, nullptr, firstButton, v, 1 - h);
+        break;
+    default:
+        break;
     }
 }
 
@@ -243,9 +276,14 @@ void C2x2WidgetPrivate::show_hide_widget1x1_2()
 {
     const double v = verticalShare, h = horizontalShare;
     switch (twoPanelArrangement) {
-    case 0: show_hide_displays(nullptr, first, nullptr, nullptr, secondButton, v, h); break;
-    case 1: show_hide_displays(first, nullptr, nullptr, nullptr, secondButton, v, h); break;
-    default: break;
+    case 0:
+        show_hide_displays(nullptr, first, nullptr, nullptr, secondButton, v, h);
+        break;
+    case 1:
+        show_hide_displays(first, nullptr, nullptr, nullptr, secondButton, v, h);
+        break;
+    default:
+        break;
     }
 }
 

@@ -234,9 +234,9 @@ HHideWidget::HHideWidget(QWidget* widget, QPushButton* button, QString imageHidd
                          QVector<QEasingCurve::Type> companionHideEasings,
                          QVector<QEasingCurve::Type> companionShowEasings)
     : HideWidget(nullptr)
-    , d(new HHideWidgetPrivate(false, this, widget, button, imageHidden, imageVisible, toolTipHidden,
-                               toolTipVisible, companions, companionSizesVisible, companionSizesHidden,
-                               hideEasing, showEasing, companionHideEasings, companionShowEasings))
+    , d(new HHideWidgetPrivate(false, this, widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible,
+                               companions, companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
+                               companionHideEasings, companionShowEasings))
 {
 }
 
@@ -302,9 +302,9 @@ VHideWidget::VHideWidget(QWidget* widget, QPushButton* button, QString imageHidd
                          QVector<QEasingCurve::Type> companionHideEasings,
                          QVector<QEasingCurve::Type> companionShowEasings)
     : HideWidget(nullptr)
-    , d(new VHideWidgetPrivate(true, this, widget, button, imageHidden, imageVisible, toolTipHidden,
-                               toolTipVisible, companions, companionSizesVisible, companionSizesHidden,
-                               hideEasing, showEasing, companionHideEasings, companionShowEasings))
+    , d(new VHideWidgetPrivate(true, this, widget, button, imageHidden, imageVisible, toolTipHidden, toolTipVisible,
+                               companions, companionSizesVisible, companionSizesHidden, hideEasing, showEasing,
+                               companionHideEasings, companionShowEasings))
 {
 }
 

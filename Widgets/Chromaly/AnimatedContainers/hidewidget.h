@@ -44,11 +44,10 @@ protected:
 class ZKQT_ANIMATED_EXPORT HHideWidget : public HideWidget
 {
 public:
-    HHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible,
-                QString toolTipHidden, QString toolTipVisible, QVector<QWidget*> companions,
-                QVector<int> companionSizesVisible, QVector<int> companionSizesHidden,
-                const QEasingCurve::Type& hideEasing, const QEasingCurve::Type& showEasing,
-                QVector<QEasingCurve::Type> companionHideEasings,
+    HHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible, QString toolTipHidden,
+                QString toolTipVisible, QVector<QWidget*> companions, QVector<int> companionSizesVisible,
+                QVector<int> companionSizesHidden, const QEasingCurve::Type& hideEasing,
+                const QEasingCurve::Type& showEasing, QVector<QEasingCurve::Type> companionHideEasings,
                 QVector<QEasingCurve::Type> companionShowEasings);
     ~HHideWidget() override;
 
@@ -71,11 +70,10 @@ private:
 class ZKQT_ANIMATED_EXPORT VHideWidget : public HideWidget
 {
 public:
-    VHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible,
-                QString toolTipHidden, QString toolTipVisible, QVector<QWidget*> companions,
-                QVector<int> companionSizesVisible, QVector<int> companionSizesHidden,
-                const QEasingCurve::Type& hideEasing, const QEasingCurve::Type& showEasing,
-                QVector<QEasingCurve::Type> companionHideEasings,
+    VHideWidget(QWidget* widget, QPushButton* button, QString imageHidden, QString imageVisible, QString toolTipHidden,
+                QString toolTipVisible, QVector<QWidget*> companions, QVector<int> companionSizesVisible,
+                QVector<int> companionSizesHidden, const QEasingCurve::Type& hideEasing,
+                const QEasingCurve::Type& showEasing, QVector<QEasingCurve::Type> companionHideEasings,
                 QVector<QEasingCurve::Type> companionShowEasings);
     ~VHideWidget() override;
 

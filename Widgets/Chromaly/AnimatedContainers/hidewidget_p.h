@@ -17,11 +17,11 @@ class Q_DECL_HIDDEN HideWidgetPanelPrivate : public QObject
 
 public:
     HideWidgetPanelPrivate(bool vertical, HideWidget* owner, QWidget* widget, QPushButton* button,
-                           const QString& imageHidden, const QString& imageVisible,
-                           const QString& toolTipHidden, const QString& toolTipVisible,
-                           const QVector<QWidget*>& companions, const QVector<int>& companionSizesVisible,
-                           const QVector<int>& companionSizesHidden, QEasingCurve::Type hideEasing,
-                           QEasingCurve::Type showEasing, const QVector<QEasingCurve::Type>& companionHideEasings,
+                           const QString& imageHidden, const QString& imageVisible, const QString& toolTipHidden,
+                           const QString& toolTipVisible, const QVector<QWidget*>& companions,
+                           const QVector<int>& companionSizesVisible, const QVector<int>& companionSizesHidden,
+                           QEasingCurve::Type hideEasing, QEasingCurve::Type showEasing,
+                           const QVector<QEasingCurve::Type>& companionHideEasings,
                            const QVector<QEasingCurve::Type>& companionShowEasings);
     ~HideWidgetPanelPrivate() override;
 

@@ -1,6 +1,6 @@
 #include "vsplitter.h"
-#include "vsplitter_p.h"
 #include "imagebuttonstylesheet.h"
+#include "vsplitter_p.h"
 
 #include <QtMath>
 

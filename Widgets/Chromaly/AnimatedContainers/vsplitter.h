@@ -18,10 +18,9 @@ class VSplitterPrivate;
 class ZKQT_ANIMATED_EXPORT VSplitter : public QObject
 {
 public:
-    VSplitter(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent,
-              QString imageClosed, QString imageOpen, QString toolTipClosed, QString toolTipOpen, int initialSize,
-              int direction, const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing,
-              QVector<int> collapsible);
+    VSplitter(QSplitter* splitter, QPushButton* button, int closedSize, int openSharePercent, QString imageClosed,
+              QString imageOpen, QString toolTipClosed, QString toolTipOpen, int initialSize, int direction,
+              const QEasingCurve::Type& closeEasing, const QEasingCurve::Type& openEasing, QVector<int> collapsible);
     ~VSplitter() override;
 
 private:

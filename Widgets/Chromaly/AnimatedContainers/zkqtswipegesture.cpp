@@ -139,7 +139,8 @@ QGestureRecognizer::Result ZkQtSwipeRecognizer::recognize(QGesture* state, QObje
             const QPointF m1 = points.at(1).pos() - points.at(1).startPos();
             gesture->setHorizontalDirection(
                 zkqt_swipe::direction(m0.x(), m1.x(), QSwipeGesture::Right, QSwipeGesture::Left));
-            gesture->setVerticalDirection(zkqt_swipe::direction(m0.y(), m1.y(), QSwipeGesture::Down, QSwipeGesture::Up));
+            gesture->setVerticalDirection(
+                zkqt_swipe::direction(m0.y(), m1.y(), QSwipeGesture::Down, QSwipeGesture::Up));
         } else {
             gesture->setHorizontalDirection(QSwipeGesture::NoDirection);
             gesture->setVerticalDirection(QSwipeGesture::NoDirection);

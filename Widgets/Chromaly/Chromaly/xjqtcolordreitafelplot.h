@@ -31,8 +31,8 @@ public:
 
     // Stores the objects (centres in colorSpace) and draws them in the three views;
     // computeColors asks for each object's display colour from its centre.
-    void setGeometricalObjects(const QVector<DreitafelGeometry::GeometricalObject>& objects,
-                               COLOR_SPACE colorSpace, bool computeColors);
+    void setGeometricalObjects(const QVector<DreitafelGeometry::GeometricalObject>& objects, COLOR_SPACE colorSpace,
+                               bool computeColors);
     // Decimals to which object centres and colours are rounded before drawing.
     int getPosPrecision() const;
     void setPosPrecision(int precision);

@@ -22,8 +22,8 @@ class CHROMALY_EXPORT XJQtColorWidgetBase : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(COLOR_SPACE inputColorSpace READ getInputColorSpace WRITE setInputColorSpace)
-    Q_PROPERTY(bool convertColorSpaceIfNecessary READ getConvertColorSpaceIfNecessary
-                   WRITE setConvertColorSpaceIfNecessary)
+    Q_PROPERTY(
+        bool convertColorSpaceIfNecessary READ getConvertColorSpaceIfNecessary WRITE setConvertColorSpaceIfNecessary)
     Q_PROPERTY(bool drawIntensity READ getDrawIntensity WRITE setDrawIntensity)
     Q_PROPERTY(double cursorRadius READ getCursorRadius WRITE setCursorRadius)
     Q_PROPERTY(QColor cursorColor READ getCursorColor WRITE setCursorColor)
@@ -49,7 +49,18 @@ public:
     };
     Q_ENUM(COLOR_SPACE)
 
-    enum LIGHT_SOURCE { D65 = 0, D50 = 1, D75 = 2, A = 3, C = 4, E = 5, F4 = 6, F7 = 7, F11 = 8, LAST_LIGHT_SOURCE = 9 };
+    enum LIGHT_SOURCE {
+        D65 = 0,
+        D50 = 1,
+        D75 = 2,
+        A = 3,
+        C = 4,
+        E = 5,
+        F4 = 6,
+        F7 = 7,
+        F11 = 8,
+        LAST_LIGHT_SOURCE = 9
+    };
     Q_ENUM(LIGHT_SOURCE)
 
     enum OBSERVER { TwoDegrees = 0, TenDegrees = 1, LAST_OBSERVER = 2 };
@@ -75,8 +86,8 @@ public:
         int axisCount = 3;
     };
 
-    using HoverCallback = std::function<QString(double firstColorValue, double secondColorValue,
-                                                double thirdColorValue, COLOR_SPACE)>;
+    using HoverCallback =
+        std::function<QString(double firstColorValue, double secondColorValue, double thirdColorValue, COLOR_SPACE)>;
 
     explicit XJQtColorWidgetBase(QWidget* parent = nullptr);
     ~XJQtColorWidgetBase() override;

@@ -110,32 +110,23 @@ const Entry kGradientChart = {
 };
 
 const Entry kColorRectangle = {
-    "XJQtColorRectangle",
-    "Color Rectangle for visualizing HSV color values",
-    "Chromaly/xjqtcolorrectangle",
-    ":/images/rectanglecolordiagram.png",
-    &create<XJQtColorRectangle>,
-    kRectangleProperties,
+    "XJQtColorRectangle",          "Color Rectangle for visualizing HSV color values",
+    "Chromaly/xjqtcolorrectangle", ":/images/rectanglecolordiagram.png",
+    &create<XJQtColorRectangle>,   kRectangleProperties,
     count(kRectangleProperties),
 };
 
 const Entry kColorWheel = {
-    "XJQtColorWheel",
-    "Color Wheel for visualizing HSV color values",
-    "Chromaly/xjqtcolorwheel",
-    ":/images/circlecolordiagram.png",
-    &create<XJQtColorWheel>,
-    kWheelProperties,
+    "XJQtColorWheel",          "Color Wheel for visualizing HSV color values",
+    "Chromaly/xjqtcolorwheel", ":/images/circlecolordiagram.png",
+    &create<XJQtColorWheel>,   kWheelProperties,
     count(kWheelProperties),
 };
 
 const Entry kDreitafelPlot = {
-    "XJQtColorDreitafelPlot",
-    "Plot diagram for visualizing learnt colors for LPA sensor",
-    "Chromaly/xjqtcolordreitafelplot",
-    ":/images/dreitafelplot.PNG",
-    &create<XJQtColorDreitafelPlot>,
-    kDreitafelProperties,
+    "XJQtColorDreitafelPlot",          "Plot diagram for visualizing learnt colors for LPA sensor",
+    "Chromaly/xjqtcolordreitafelplot", ":/images/dreitafelplot.PNG",
+    &create<XJQtColorDreitafelPlot>,   kDreitafelProperties,
     count(kDreitafelProperties),
 };
 

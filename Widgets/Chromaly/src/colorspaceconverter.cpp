@@ -16,15 +16,15 @@ struct WhitePoint
 };
 
 const WhitePoint kWhitePoints[] = {
-    {95.047, 108.883, 94.811, 107.304},   // D65
-    {96.422, 82.521, 96.72, 81.427},      // D50
-    {94.972, 122.638, 94.416, 120.641},   // D75
-    {109.85, 35.585, 111.144, 35.2},      // A
-    {98.074, 118.232, 97.285, 116.145},   // C
-    {100.0, 100.0, 100.0, 100.0},         // E
-    {109.147, 38.813, 114.961, 40.963},   // F4
-    {95.044, 108.755, 95.792, 107.687},   // F7
-    {100.966, 64.37, 103.866, 65.627},    // F11
+    {95.047, 108.883, 94.811, 107.304}, // D65
+    {96.422, 82.521, 96.72, 81.427},    // D50
+    {94.972, 122.638, 94.416, 120.641}, // D75
+    {109.85, 35.585, 111.144, 35.2},    // A
+    {98.074, 118.232, 97.285, 116.145}, // C
+    {100.0, 100.0, 100.0, 100.0},       // E
+    {109.147, 38.813, 114.961, 40.963}, // F4
+    {95.044, 108.755, 95.792, 107.687}, // F7
+    {100.966, 64.37, 103.866, 65.627},  // F11
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -174,12 +174,36 @@ void ColorSpaceConverter::hsvToRgb(double* c)
         const double q = v * (1.0 - s * f);
         const double t = v * (1.0 - s * (1.0 - f));
         switch (i) {
-        case 0: rgb[0] = v; rgb[1] = t; rgb[2] = p; break;
-        case 1: rgb[0] = q; rgb[1] = v; rgb[2] = p; break;
-        case 2: rgb[0] = p; rgb[1] = v; rgb[2] = t; break;
-        case 3: rgb[0] = p; rgb[1] = q; rgb[2] = v; break;
-        case 4: rgb[0] = t; rgb[1] = p; rgb[2] = v; break;
-        default: rgb[0] = v; rgb[1] = p; rgb[2] = q; break;
+        case 0:
+            rgb[0] = v;
+            rgb[1] = t;
+            rgb[2] = p;
+            break;
+        case 1:
+            rgb[0] = q;
+            rgb[1] = v;
+            rgb[2] = p;
+            break;
+        case 2:
+            rgb[0] = p;
+            rgb[1] = v;
+            rgb[2] = t;
+            break;
+        case 3:
+            rgb[0] = p;
+            rgb[1] = q;
+            rgb[2] = v;
+            break;
+        case 4:
+            rgb[0] = t;
+            rgb[1] = p;
+            rgb[2] = v;
+            break;
+        default:
+            rgb[0] = v;
+            rgb[1] = p;
+            rgb[2] = q;
+            break;
         }
     }
     for (int n = 0; n < 3; ++n)
@@ -494,9 +518,8 @@ bool ColorSpaceConverter::insideLabGroup(Space from, Space to, double* c) const
     return ccv::finite3(c);
 }
 
-bool ColorSpaceConverter::convert(double first, double second, double third, Space from, Space to,
-                                  Light lightSource, Observer observer, double& outFirst, double& outSecond,
-                                  double& outThird)
+bool ColorSpaceConverter::convert(double first, double second, double third, Space from, Space to, Light lightSource,
+                                  Observer observer, double& outFirst, double& outSecond, double& outThird)
 {
     outFirst = outSecond = outThird = 0.0;
     if (!ccv::isListed(from))
@@ -525,7 +548,7 @@ bool ColorSpaceConverter::convert(double first, double second, double third, Spa
             return false;
         ColorSpaceConverter fromXyzConverter;
         return fromXyzConverter.convert(c[0], c[1], c[2], XJQtColorWidgetBase::XYZ, to, lightSource, observer, outFirst,
-                              outSecond, outThird);
+                                        outSecond, outThird);
     }
 
     bool ok = true;
@@ -576,8 +599,8 @@ XJQtColorWidgetBase::OBSERVER validObserver(XJQtColorWidgetBase::OBSERVER observ
 
 // ---- the static entry points of the colour widget base
 
-bool XJQtColorWidgetBase::convertColor(COLOR_SPACE from, COLOR_SPACE to, double& first, double& second,
-                                       double& third, LIGHT_SOURCE lightSource, OBSERVER observer)
+bool XJQtColorWidgetBase::convertColor(COLOR_SPACE from, COLOR_SPACE to, double& first, double& second, double& third,
+                                       LIGHT_SOURCE lightSource, OBSERVER observer)
 {
     ColorSpaceConverter converter;
     double a = 0.0;
@@ -600,16 +623,11 @@ const XJQtColorWidgetBase::ColorInfo XJQtColorWidgetBase::getStringsForColorSpac
     };
     // UTF-8: the degree sign of the cylindrical spaces.
     static const Row kRows[] = {
-        {"XYZ", {"X", "Y", "Z"}},
-        {"xyY", {"x", "y", "Y"}},
-        {"HSV", {"H", "S", "V"}},
-        {"L*a*b*", {"L*", "a*", "b*"}},
-        {"RGB", {"R", "G", "B"}},
-        {"L*u*v*", {"L*", "u*", "v*"}},
-        {"L*u'v'", {"L*", "u'", "v'"}},
-        {"L*C*h\xc2\xb0", {"L*", "C*", "h\xc2\xb0"}},
-        {"L*a*b*99", {"L*", "a*", "b*"}},
-        {"LCh99", {"L", "C", "h"}},
+        {"XYZ", {"X", "Y", "Z"}},         {"xyY", {"x", "y", "Y"}},
+        {"HSV", {"H", "S", "V"}},         {"L*a*b*", {"L*", "a*", "b*"}},
+        {"RGB", {"R", "G", "B"}},         {"L*u*v*", {"L*", "u*", "v*"}},
+        {"L*u'v'", {"L*", "u'", "v'"}},   {"L*C*h\xc2\xb0", {"L*", "C*", "h\xc2\xb0"}},
+        {"L*a*b*99", {"L*", "a*", "b*"}}, {"LCh99", {"L", "C", "h"}},
     };
     // Built once (thread-safe local static) and kept for the life of the library.
     static const QVector<ColorInfo> table = [] {

@@ -15,8 +15,8 @@ public:
     using Observer = XJQtColorWidgetBase::OBSERVER;
 
     // Callers pass enumeration values already made valid. On failure the outputs are 0.
-    bool convert(double first, double second, double third, Space from, Space to, Light lightSource,
-                 Observer observer, double& outFirst, double& outSecond, double& outThird);
+    bool convert(double first, double second, double third, Space from, Space to, Light lightSource, Observer observer,
+                 double& outFirst, double& outSecond, double& outThird);
 
     // Xn, Yn, Zn; set by convert.
     double referenceWhite[3] = {0.0, 0.0, 0.0};

@@ -8,7 +8,7 @@ namespace chromaly_pixel {
 inline QRgb opaque(int r, int g, int b)
 {
     return 0xFF000000u | (static_cast<QRgb>(r & 0xFF) << 16) | (static_cast<QRgb>(g & 0xFF) << 8)
-           | static_cast<QRgb>(b & 0xFF);
+        | static_cast<QRgb>(b & 0xFF);
 }
 
 // The colour pictures' HSV rule: hue in degrees, saturation and value as fractions.
@@ -29,13 +29,20 @@ inline QRgb hsvToRgbPixel(double h, double s, double v)
     const int t = static_cast<int>((1.0 - (1.0 - f) * s) * v * 255.0);
     switch (sector) {
     case 0:
-    case 6: return opaque(v8, t, p);
-    case 1: return opaque(q, v8, p);
-    case 2: return opaque(p, v8, t);
-    case 3: return opaque(p, q, v8);
-    case 4: return opaque(t, p, v8);
-    case 5: return opaque(v8, p, q);
-    default: return opaque(0, 0, 0);
+    case 6:
+        return opaque(v8, t, p);
+    case 1:
+        return opaque(q, v8, p);
+    case 2:
+        return opaque(p, v8, t);
+    case 3:
+        return opaque(p, q, v8);
+    case 4:
+        return opaque(t, p, v8);
+    case 5:
+        return opaque(v8, p, q);
+    default:
+        return opaque(0, 0, 0);
     }
 }
 

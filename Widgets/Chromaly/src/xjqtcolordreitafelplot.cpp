@@ -34,9 +34,9 @@ XJQtColorDreitafelPlotPrivate::XJQtColorDreitafelPlotPrivate(XJQtColorDreitafelP
     inputColorInfo.axisCount = 0;
     ui->setupUi(owner);
     // Automatic fitting always covers at least -5 to 5 on both axes of every view.
-    for (XJQtPlotChannel* minimum : {ui->xjqtPlotChannelMinBoundingRectUpperLeft,
-                                     ui->xjqtPlotChannelMinBoundingRectLowerLeft,
-                                     ui->xjqtPlotChannelMinBoundingRectLowerRight}) {
+    for (XJQtPlotChannel* minimum :
+         {ui->xjqtPlotChannelMinBoundingRectUpperLeft, ui->xjqtPlotChannelMinBoundingRectLowerLeft,
+          ui->xjqtPlotChannelMinBoundingRectLowerRight}) {
         minimum->setRectangle(QRectF(-5, -5, 10, 10));
         minimum->setLineColor(QColor(255, 255, 255, 0));
     }
@@ -75,8 +75,7 @@ void XJQtColorDreitafelPlotPrivate::registerGrid(bool lch)
     BaseAnimation::add2x2Widget(upperLeft, upperRight, ui->groupBoxLowerLeft, ui->groupBoxLowerRight, upperLeftButton,
                                 upperRightButton, ui->pushButton_lowerleft, ui->pushButton_lowerright, plot,
                                 QString::fromLatin1(chromaly_dreitafel::kMaximisedImage),
-                                QString::fromLatin1(chromaly_dreitafel::kNormalImage), splitScreenText,
-                                fullScreenText);
+                                QString::fromLatin1(chromaly_dreitafel::kNormalImage), splitScreenText, fullScreenText);
 
     // The plot's own tool tips come after the grid's on the same click.
     for (QPushButton* button : {ui->pushButton_lowerleft, ui->pushButton_lowerright, ui->pushButton_upperleft}) {
@@ -340,7 +339,8 @@ void XJQtColorDreitafelPlot::setCursorRadius(double cursorDim)
     XJQtColorWidgetBase::setCursorRadius(cursorDim);
     // Whole pixels; the radius in plot units follows at each view's next paint.
     const double pixels = static_cast<double>(static_cast<int>(cursorDim));
-    for (XJQtDreitafelPlotCursor* cursor : {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
+    for (XJQtDreitafelPlotCursor* cursor :
+         {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
         cursor->pixelRadius = pixels;
         cursor->update();
     }
@@ -349,7 +349,8 @@ void XJQtColorDreitafelPlot::setCursorRadius(double cursorDim)
 void XJQtColorDreitafelPlot::showCursor()
 {
     XJQtColorWidgetBase::showCursor();
-    for (XJQtDreitafelPlotCursor* cursor : {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
+    for (XJQtDreitafelPlotCursor* cursor :
+         {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
         cursor->visible = true;
         cursor->plot->update();
     }
@@ -358,7 +359,8 @@ void XJQtColorDreitafelPlot::showCursor()
 void XJQtColorDreitafelPlot::hideCursor()
 {
     XJQtColorWidgetBase::hideCursor();
-    for (XJQtDreitafelPlotCursor* cursor : {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
+    for (XJQtDreitafelPlotCursor* cursor :
+         {d_plot->upperLeftCursor, d_plot->lowerLeftCursor, d_plot->lowerRightCursor}) {
         cursor->visible = false;
         cursor->plot->update();
     }
@@ -391,8 +393,7 @@ void XJQtColorDreitafelPlot::setPlotLowerLeftLabels(const QString& title, const 
     d_plot->ui->xjqtAxis_lowerleft_v->setAxisLabel(yLabel);
 }
 
-void XJQtColorDreitafelPlot::setPlotLowerRightLabels(const QString& title, const QString& xLabel,
-                                                     const QString& yLabel)
+void XJQtColorDreitafelPlot::setPlotLowerRightLabels(const QString& title, const QString& xLabel, const QString& yLabel)
 {
     d_plot->ui->groupBoxLowerRight->setTitle(title);
     d_plot->ui->xjqtAxis_lowerright_h->setAxisLabel(xLabel);

@@ -210,8 +210,7 @@ void XJQtColorDreitafelPlotPrivate::addObjectChannel(XJQtPlot* view, XJQtPlotCha
         lowerRightObjects.append({channel, object});
 }
 
-void XJQtColorDreitafelPlotPrivate::addHueLightnessRectangles(XJQtPlotChannel* channel,
-                                                              const GeometricalObject& object)
+void XJQtColorDreitafelPlotPrivate::addHueLightnessRectangles(XJQtPlotChannel* channel, const GeometricalObject& object)
 {
     using chromaly_objects::span;
     addObjectChannel(ui->xjqtPlot_lowerright, channel, object);

@@ -141,51 +141,94 @@ void Ui_XJQtColorDreitafelPlotDlg::setupUi(QWidget* XJQtColorDreitafelPlotDlg)
     gridLayout->setContentsMargins(0, -1, -1, -1);
 
     chromaly_dlg::buildPanel(
-        form, {groupBoxUpperLeft, "groupBoxUpperLeft", horizontalLayout, "horizontalLayout", plotWidget_upperleft,
-               "plotWidget_upperleft", horizontalLayout_3, "horizontalLayout_3", verticalLayout_4, "verticalLayout_4",
-               xjqtPlot_upperleft, "xjqtPlot_upperleft", xjqtAxis_upperleft_v, "xjqtAxis_upperleft_v",
-               xjqtAxis_upperleft_h, "xjqtAxis_upperleft_h",
-               {&pointsChannelUppeLeft, &rectanglesChannelUpperLeft, &circlesChannelUpperLeft,
-                &cursorChannelUpperLeft, &cosyOriginVertical_upperleft, &cosyOriginHorizontal_upperleft,
-                &xjqtPlotChannelMinBoundingRectUpperLeft},
-               {"pointsChannelUppeLeft", "rectanglesChannelUpperLeft", "circlesChannelUpperLeft",
-                "cursorChannelUpperLeft", "cosyOriginVertical_upperleft", "cosyOriginHorizontal_upperleft",
-                "xjqtPlotChannelMinBoundingRectUpperLeft"},
-               verticalLayout_2, "verticalLayout_2", pushButton_upperleft, "pushButton_upperleft",
-               verticalSpacer_upperleft});
+        form,
+        {groupBoxUpperLeft,
+         "groupBoxUpperLeft",
+         horizontalLayout,
+         "horizontalLayout",
+         plotWidget_upperleft,
+         "plotWidget_upperleft",
+         horizontalLayout_3,
+         "horizontalLayout_3",
+         verticalLayout_4,
+         "verticalLayout_4",
+         xjqtPlot_upperleft,
+         "xjqtPlot_upperleft",
+         xjqtAxis_upperleft_v,
+         "xjqtAxis_upperleft_v",
+         xjqtAxis_upperleft_h,
+         "xjqtAxis_upperleft_h",
+         {&pointsChannelUppeLeft, &rectanglesChannelUpperLeft, &circlesChannelUpperLeft, &cursorChannelUpperLeft,
+          &cosyOriginVertical_upperleft, &cosyOriginHorizontal_upperleft, &xjqtPlotChannelMinBoundingRectUpperLeft},
+         {"pointsChannelUppeLeft", "rectanglesChannelUpperLeft", "circlesChannelUpperLeft", "cursorChannelUpperLeft",
+          "cosyOriginVertical_upperleft", "cosyOriginHorizontal_upperleft", "xjqtPlotChannelMinBoundingRectUpperLeft"},
+         verticalLayout_2,
+         "verticalLayout_2",
+         pushButton_upperleft,
+         "pushButton_upperleft",
+         verticalSpacer_upperleft});
     horizontalLayout->setSpacing(7);
     xjqtPlot_upperleft->setGridSpacing(QSizeF(10, 10));
     gridLayout->addWidget(groupBoxUpperLeft, 2, 0, 1, 1);
 
     chromaly_dlg::buildPanel(
-        form, {groupBoxLowerRight, "groupBoxLowerRight", horizontalLayout_8, "horizontalLayout_8",
-               plotWidget_lowerright, "plotWidget_lowerright", horizontalLayout_4, "horizontalLayout_4",
-               verticalLayout_6, "verticalLayout_6", xjqtPlot_lowerright, "xjqtPlot_lowerright",
-               xjqtAxis_lowerright_v, "xjqtAxis_lowerright_v", xjqtAxis_lowerright_h, "xjqtAxis_lowerright_h",
-               {&cursorChannelLowerRight, &circlesChannelLowerRight, &rectanglesChannelLowerRight,
-                &pointsChannelLowerRight, &cosyOriginVertical_lowerright, &cosyOriginHorizontal_lowerright,
-                &xjqtPlotChannelMinBoundingRectLowerRight},
-               {"cursorChannelLowerRight", "circlesChannelLowerRight", "rectanglesChannelLowerRight",
-                "pointsChannelLowerRight", "cosyOriginVertical_lowerright", "cosyOriginHorizontal_lowerright",
-                "xjqtPlotChannelMinBoundingRectLowerRight"},
-               verticalLayout_3, "verticalLayout_3", pushButton_lowerright, "pushButton_lowerright",
-               verticalSpacer_lowerright});
+        form,
+        {groupBoxLowerRight,
+         "groupBoxLowerRight",
+         horizontalLayout_8,
+         "horizontalLayout_8",
+         plotWidget_lowerright,
+         "plotWidget_lowerright",
+         horizontalLayout_4,
+         "horizontalLayout_4",
+         verticalLayout_6,
+         "verticalLayout_6",
+         xjqtPlot_lowerright,
+         "xjqtPlot_lowerright",
+         xjqtAxis_lowerright_v,
+         "xjqtAxis_lowerright_v",
+         xjqtAxis_lowerright_h,
+         "xjqtAxis_lowerright_h",
+         {&cursorChannelLowerRight, &circlesChannelLowerRight, &rectanglesChannelLowerRight, &pointsChannelLowerRight,
+          &cosyOriginVertical_lowerright, &cosyOriginHorizontal_lowerright, &xjqtPlotChannelMinBoundingRectLowerRight},
+         {"cursorChannelLowerRight", "circlesChannelLowerRight", "rectanglesChannelLowerRight",
+          "pointsChannelLowerRight", "cosyOriginVertical_lowerright", "cosyOriginHorizontal_lowerright",
+          "xjqtPlotChannelMinBoundingRectLowerRight"},
+         verticalLayout_3,
+         "verticalLayout_3",
+         pushButton_lowerright,
+         "pushButton_lowerright",
+         verticalSpacer_lowerright});
     xjqtAxis_lowerright_v->setSubTickSize(5);
     gridLayout->addWidget(groupBoxLowerRight, 3, 1, 1, 1);
 
     chromaly_dlg::buildPanel(
-        form, {groupBoxLowerLeft, "groupBoxLowerLeft", horizontalLayout_7, "horizontalLayout_7", plotWidget_lowerleft,
-               "plotWidget_lowerleft", horizontalLayout_5, "horizontalLayout_5", verticalLayout, "verticalLayout",
-               xjqtPlot_lowerleft, "xjqtPlot_lowerleft", xjqtAxis_lowerleft_v, "xjqtAxis_lowerleft_v",
-               xjqtAxis_lowerleft_h, "xjqtAxis_lowerleft_h",
-               {&circlesChannelLowerLeft, &pointsChannelLowerLeft, &rectanglesChannelLowerLeft,
-                &cursorChannelLowerLeft, &cosyOriginVertical_lowerleft, &cosyOriginHorizontal_lowerleft,
-                &xjqtPlotChannelMinBoundingRectLowerLeft},
-               {"circlesChannelLowerLeft", "pointsChannelLowerLeft", "rectanglesChannelLowerLeft",
-                "cursorChannelLowerLeft", "cosyOriginVertical_lowerleft", "cosyOriginHorizontal_lowerleft",
-                "xjqtPlotChannelMinBoundingRectLowerLeft"},
-               verticalLayout_5, "verticalLayout_5", pushButton_lowerleft, "pushButton_lowerleft",
-               verticalSpacer_lowerleft});
+        form,
+        {groupBoxLowerLeft,
+         "groupBoxLowerLeft",
+         horizontalLayout_7,
+         "horizontalLayout_7",
+         plotWidget_lowerleft,
+         "plotWidget_lowerleft",
+         horizontalLayout_5,
+         "horizontalLayout_5",
+         verticalLayout,
+         "verticalLayout",
+         xjqtPlot_lowerleft,
+         "xjqtPlot_lowerleft",
+         xjqtAxis_lowerleft_v,
+         "xjqtAxis_lowerleft_v",
+         xjqtAxis_lowerleft_h,
+         "xjqtAxis_lowerleft_h",
+         {&circlesChannelLowerLeft, &pointsChannelLowerLeft, &rectanglesChannelLowerLeft, &cursorChannelLowerLeft,
+          &cosyOriginVertical_lowerleft, &cosyOriginHorizontal_lowerleft, &xjqtPlotChannelMinBoundingRectLowerLeft},
+         {"circlesChannelLowerLeft", "pointsChannelLowerLeft", "rectanglesChannelLowerLeft", "cursorChannelLowerLeft",
+          "cosyOriginVertical_lowerleft", "cosyOriginHorizontal_lowerleft", "xjqtPlotChannelMinBoundingRectLowerLeft"},
+         verticalLayout_5,
+         "verticalLayout_5",
+         pushButton_lowerleft,
+         "pushButton_lowerleft",
+         verticalSpacer_lowerleft});
     xjqtAxis_lowerleft_v->setTickSize(10);
     xjqtAxis_lowerleft_v->setSubTickSize(5);
     gridLayout->addWidget(groupBoxLowerLeft, 3, 0, 1, 1);
@@ -236,19 +279,38 @@ void Ui_XJQtColorDreitafelPlotDlg::retranslateUi(QWidget* XJQtColorDreitafelPlot
 {
     const char* const context = "XJQtColorDreitafelPlotDlg";
     XJQtColorDreitafelPlotDlg->setWindowTitle(QCoreApplication::translate(context, "XJQtColorDreitafelPlotDlg"));
-    const QString plotText = QCoreApplication::translate(context, "A graphical slider widget to control a qplot widget");
+    const QString plotText =
+        QCoreApplication::translate(context, "A graphical slider widget to control a qplot widget");
     const QString partText = QCoreApplication::translate(context, "A graph axis widget");
     for (XJQtPlot* plot : {xjqtPlot_upperleft, xjqtPlot_lowerright, xjqtPlot_lowerleft})
         plot->setWhatsThis(plotText);
-    for (QWidget* part : std::initializer_list<QWidget*>{
-             xjqtAxis_upperleft_v, xjqtAxis_upperleft_h, pointsChannelUppeLeft, rectanglesChannelUpperLeft,
-             circlesChannelUpperLeft, cursorChannelUpperLeft, cosyOriginVertical_upperleft,
-             cosyOriginHorizontal_upperleft, xjqtPlotChannelMinBoundingRectUpperLeft, xjqtAxis_lowerright_v,
-             xjqtAxis_lowerright_h, cursorChannelLowerRight, circlesChannelLowerRight, rectanglesChannelLowerRight,
-             pointsChannelLowerRight, cosyOriginVertical_lowerright, cosyOriginHorizontal_lowerright,
-             xjqtPlotChannelMinBoundingRectLowerRight, xjqtAxis_lowerleft_v, xjqtAxis_lowerleft_h,
-             circlesChannelLowerLeft, pointsChannelLowerLeft, rectanglesChannelLowerLeft, cursorChannelLowerLeft,
-             cosyOriginVertical_lowerleft, cosyOriginHorizontal_lowerleft, xjqtPlotChannelMinBoundingRectLowerLeft})
+    for (QWidget* part : std::initializer_list<QWidget*>{xjqtAxis_upperleft_v,
+                                                         xjqtAxis_upperleft_h,
+                                                         pointsChannelUppeLeft,
+                                                         rectanglesChannelUpperLeft,
+                                                         circlesChannelUpperLeft,
+                                                         cursorChannelUpperLeft,
+                                                         cosyOriginVertical_upperleft,
+                                                         cosyOriginHorizontal_upperleft,
+                                                         xjqtPlotChannelMinBoundingRectUpperLeft,
+                                                         xjqtAxis_lowerright_v,
+                                                         xjqtAxis_lowerright_h,
+                                                         cursorChannelLowerRight,
+                                                         circlesChannelLowerRight,
+                                                         rectanglesChannelLowerRight,
+                                                         pointsChannelLowerRight,
+                                                         cosyOriginVertical_lowerright,
+                                                         cosyOriginHorizontal_lowerright,
+                                                         xjqtPlotChannelMinBoundingRectLowerRight,
+                                                         xjqtAxis_lowerleft_v,
+                                                         xjqtAxis_lowerleft_h,
+                                                         circlesChannelLowerLeft,
+                                                         pointsChannelLowerLeft,
+                                                         rectanglesChannelLowerLeft,
+                                                         cursorChannelLowerLeft,
+                                                         cosyOriginVertical_lowerleft,
+                                                         cosyOriginHorizontal_lowerleft,
+                                                         xjqtPlotChannelMinBoundingRectLowerLeft})
         part->setWhatsThis(partText);
     pushButton_upperleft->setText(QString());
     pushButton_lowerright->setText(QString());

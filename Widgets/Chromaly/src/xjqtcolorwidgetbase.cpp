@@ -60,9 +60,8 @@ bool XJQtColorWidgetBasePrivate::convertInputValues(COLOR_SPACE target, const CO
 {
     ColorSpaceConverter converter;
     const bool ok = converter.convert(colorValues[0], colorValues[1], colorValues[2], validColorSpace(source),
-                                      validColorSpace(target), validLightSource(lightSource),
-                                      validObserver(observer), convertedValues[0], convertedValues[1],
-                                      convertedValues[2]);
+                                      validColorSpace(target), validLightSource(lightSource), validObserver(observer),
+                                      convertedValues[0], convertedValues[1], convertedValues[2]);
     convertedColorSpace = target;
     return ok;
 }
@@ -92,9 +91,9 @@ void XJQtColorWidgetBasePrivate::updateToolTip()
     }
     using W = XJQtColorWidgetBase;
     const bool show = (toolTipMode == W::SHOW_ALWAYS && toolTipPosition == W::MOUSE_CURSOR && mouseInsideOwner())
-                      || (toolTipMode == W::SHOW_ALWAYS && toolTipPosition == W::PLOT_CURSOR)
-                      || (toolTipMode == W::SHOW_WHILE_PRESSED && mousePressed) || toolTipToggled
-                      || (toolTipMode == W::SHOW_ALWAYS_HOVER && mouseInsideOwner());
+        || (toolTipMode == W::SHOW_ALWAYS && toolTipPosition == W::PLOT_CURSOR)
+        || (toolTipMode == W::SHOW_WHILE_PRESSED && mousePressed) || toolTipToggled
+        || (toolTipMode == W::SHOW_ALWAYS_HOVER && mouseInsideOwner());
     if (show)
         showToolTip();
     else
@@ -162,8 +161,8 @@ void XJQtColorWidgetBasePrivate::createToolTipLabel()
     toolTipLabel->setMinimumHeight(0);
     toolTipLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     toolTipLabel->setMouseTracking(true);
-    toolTipLabel->setStyleSheet(QStringLiteral(
-        "QLabel { background-color: white;  padding: 3px; border: 1px solid black; color: #5b5b5b}"));
+    toolTipLabel->setStyleSheet(
+        QStringLiteral("QLabel { background-color: white;  padding: 3px; border: 1px solid black; color: #5b5b5b}"));
     toolTipLabel->setFont(QToolTip::font());
     if (owner->window() && owner->window()->testAttribute(Qt::WA_KeyboardFocusChange))
         toolTipLabel->setAttribute(Qt::WA_KeyboardFocusChange);
@@ -219,9 +218,18 @@ QSize XJQtColorWidgetBase::minimumSizeHint() const
     return sizeHint();
 }
 
-double XJQtColorWidgetBase::getFirstColorValue() const { return d_ptr ? d_ptr->colorValues[0] : 0.0; }
-double XJQtColorWidgetBase::getSecondColorValue() const { return d_ptr ? d_ptr->colorValues[1] : 0.0; }
-double XJQtColorWidgetBase::getThirdColorValue() const { return d_ptr ? d_ptr->colorValues[2] : 0.0; }
+double XJQtColorWidgetBase::getFirstColorValue() const
+{
+    return d_ptr ? d_ptr->colorValues[0] : 0.0;
+}
+double XJQtColorWidgetBase::getSecondColorValue() const
+{
+    return d_ptr ? d_ptr->colorValues[1] : 0.0;
+}
+double XJQtColorWidgetBase::getThirdColorValue() const
+{
+    return d_ptr ? d_ptr->colorValues[2] : 0.0;
+}
 
 XJQtColorWidgetBase::COLOR_SPACE XJQtColorWidgetBase::getInputColorSpace() const
 {
@@ -233,12 +241,30 @@ bool XJQtColorWidgetBase::getConvertColorSpaceIfNecessary() const
     return d_ptr && d_ptr->convertColorSpaceIfNecessary;
 }
 
-bool XJQtColorWidgetBase::getDrawIntensity() const { return d_ptr && d_ptr->drawIntensity; }
-double XJQtColorWidgetBase::getCursorRadius() const { return d_ptr ? d_ptr->cursorRadius : 1.0; }
-QColor XJQtColorWidgetBase::getCursorColor() const { return d_ptr ? d_ptr->cursorColor : QColor(Qt::black); }
-bool XJQtColorWidgetBase::cursorColorAutomaticModeEnabled() const { return !d_ptr || d_ptr->automaticCursorColor; }
-bool XJQtColorWidgetBase::getUseCustomCursor() const { return d_ptr && d_ptr->useCustomCursor; }
-QCursor XJQtColorWidgetBase::getCustomCursor() const { return d_ptr ? d_ptr->customCursor : QCursor(); }
+bool XJQtColorWidgetBase::getDrawIntensity() const
+{
+    return d_ptr && d_ptr->drawIntensity;
+}
+double XJQtColorWidgetBase::getCursorRadius() const
+{
+    return d_ptr ? d_ptr->cursorRadius : 1.0;
+}
+QColor XJQtColorWidgetBase::getCursorColor() const
+{
+    return d_ptr ? d_ptr->cursorColor : QColor(Qt::black);
+}
+bool XJQtColorWidgetBase::cursorColorAutomaticModeEnabled() const
+{
+    return !d_ptr || d_ptr->automaticCursorColor;
+}
+bool XJQtColorWidgetBase::getUseCustomCursor() const
+{
+    return d_ptr && d_ptr->useCustomCursor;
+}
+QCursor XJQtColorWidgetBase::getCustomCursor() const
+{
+    return d_ptr ? d_ptr->customCursor : QCursor();
+}
 
 XJQtColorWidgetBase::TooltipMode XJQtColorWidgetBase::getTooltipMode() const
 {

@@ -9,15 +9,42 @@ ColophonPlugin::ColophonPlugin(QObject* parent)
 {
 }
 
-QString ColophonPlugin::name() const { return QStringLiteral("Colophon"); }
-QString ColophonPlugin::group() const { return QStringLiteral("Veltrana Widgets"); }
-QString ColophonPlugin::toolTip() const { return QStringLiteral("About dialog with license information"); }
-QString ColophonPlugin::whatsThis() const { return QString(); }
-QString ColophonPlugin::includeFile() const { return QStringLiteral("Colophon/colophon.h"); }
-QIcon ColophonPlugin::icon() const { return QIcon(QStringLiteral(":/colophon/icons/designer")); }
-bool ColophonPlugin::isContainer() const { return false; }
-QWidget* ColophonPlugin::createWidget(QWidget* parent) { return new Colophon(parent); }
-bool ColophonPlugin::isInitialized() const { return m_initialized; }
+QString ColophonPlugin::name() const
+{
+    return QStringLiteral("Colophon");
+}
+QString ColophonPlugin::group() const
+{
+    return QStringLiteral("Veltrana Widgets");
+}
+QString ColophonPlugin::toolTip() const
+{
+    return QStringLiteral("About dialog with license information");
+}
+QString ColophonPlugin::whatsThis() const
+{
+    return QString();
+}
+QString ColophonPlugin::includeFile() const
+{
+    return QStringLiteral("Colophon/colophon.h");
+}
+QIcon ColophonPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/colophon/icons/designer"));
+}
+bool ColophonPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* ColophonPlugin::createWidget(QWidget* parent)
+{
+    return new Colophon(parent);
+}
+bool ColophonPlugin::isInitialized() const
+{
+    return m_initialized;
+}
 
 void ColophonPlugin::initialize(QDesignerFormEditorInterface*)
 {
@@ -38,4 +65,7 @@ QString ColophonPlugin::domXml() const
                           "</widget>\n");
 }
 
-QString ColophonPlugin::codeTemplate() const { return QString(); }
+QString ColophonPlugin::codeTemplate() const
+{
+    return QString();
+}

@@ -55,16 +55,46 @@ XJQtPlotPlugin::XJQtPlotPlugin(QObject* parent)
 {
 }
 
-QString XJQtPlotPlugin::name() const { return QStringLiteral("XJQtPlot"); }
-QString XJQtPlotPlugin::group() const { return kGroup; }
-QString XJQtPlotPlugin::toolTip() const { return QString(); }
-QString XJQtPlotPlugin::whatsThis() const { return QString(); }
-QString XJQtPlotPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtplot.h"); }
-QIcon XJQtPlotPlugin::icon() const { return QIcon(QStringLiteral(":/images/xjqtplot.png")); }
-bool XJQtPlotPlugin::isContainer() const { return true; }
-QWidget* XJQtPlotPlugin::createWidget(QWidget* parent) { return new XJQtPlot(parent); }
-QString XJQtPlotPlugin::domXml() const { return widgetBoxXml("XJQtPlot", 200, 200, "xjqtPlot", nullptr); }
-QString XJQtPlotPlugin::codeTemplate() const { return QString(); }
+QString XJQtPlotPlugin::name() const
+{
+    return QStringLiteral("XJQtPlot");
+}
+QString XJQtPlotPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtPlotPlugin::toolTip() const
+{
+    return QString();
+}
+QString XJQtPlotPlugin::whatsThis() const
+{
+    return QString();
+}
+QString XJQtPlotPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtplot.h");
+}
+QIcon XJQtPlotPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/images/xjqtplot.png"));
+}
+bool XJQtPlotPlugin::isContainer() const
+{
+    return true;
+}
+QWidget* XJQtPlotPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtPlot(parent);
+}
+QString XJQtPlotPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtPlot", 200, 200, "xjqtPlot", nullptr);
+}
+QString XJQtPlotPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtPlotChannelEditPlugin
 
@@ -73,16 +103,47 @@ XJQtPlotChannelEditPlugin::XJQtPlotChannelEditPlugin(QObject* parent)
 {
 }
 
-QString XJQtPlotChannelEditPlugin::name() const { return QStringLiteral("XJQtPlotChannelEdit"); }
-QString XJQtPlotChannelEditPlugin::group() const { return kGroup; }
-QString XJQtPlotChannelEditPlugin::toolTip() const { return QStringLiteral("A Widget to control the appearance of a plot channel."); }
-QString XJQtPlotChannelEditPlugin::whatsThis() const { return QStringLiteral("A Widget to control the appearance of a plot channel."); }
-QString XJQtPlotChannelEditPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtplotchanneledit.h"); }
-QIcon XJQtPlotChannelEditPlugin::icon() const { return QIcon(QStringLiteral(":/images/xjqtplotchanneledit.png")); }
-bool XJQtPlotChannelEditPlugin::isContainer() const { return false; }
-QWidget* XJQtPlotChannelEditPlugin::createWidget(QWidget* parent) { return new XJQtPlotChannelEdit(parent); }
-QString XJQtPlotChannelEditPlugin::domXml() const { return widgetBoxXml("XJQtPlotChannelEdit", 200, 40, "xjqtPlotChannelEdit", "A Widget to control the appearance of a plot channel."); }
-QString XJQtPlotChannelEditPlugin::codeTemplate() const { return QString(); }
+QString XJQtPlotChannelEditPlugin::name() const
+{
+    return QStringLiteral("XJQtPlotChannelEdit");
+}
+QString XJQtPlotChannelEditPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtPlotChannelEditPlugin::toolTip() const
+{
+    return QStringLiteral("A Widget to control the appearance of a plot channel.");
+}
+QString XJQtPlotChannelEditPlugin::whatsThis() const
+{
+    return QStringLiteral("A Widget to control the appearance of a plot channel.");
+}
+QString XJQtPlotChannelEditPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtplotchanneledit.h");
+}
+QIcon XJQtPlotChannelEditPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/images/xjqtplotchanneledit.png"));
+}
+bool XJQtPlotChannelEditPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* XJQtPlotChannelEditPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtPlotChannelEdit(parent);
+}
+QString XJQtPlotChannelEditPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtPlotChannelEdit", 200, 40, "xjqtPlotChannelEdit",
+                        "A Widget to control the appearance of a plot channel.");
+}
+QString XJQtPlotChannelEditPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtAxisPlugin
 
@@ -91,16 +152,46 @@ XJQtAxisPlugin::XJQtAxisPlugin(QObject* parent)
 {
 }
 
-QString XJQtAxisPlugin::name() const { return QStringLiteral("XJQtAxis"); }
-QString XJQtAxisPlugin::group() const { return kGroup; }
-QString XJQtAxisPlugin::toolTip() const { return QString(); }
-QString XJQtAxisPlugin::whatsThis() const { return QString(); }
-QString XJQtAxisPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtaxis.h"); }
-QIcon XJQtAxisPlugin::icon() const { return QIcon(QStringLiteral(":/images/xjqtaxis.png")); }
-bool XJQtAxisPlugin::isContainer() const { return false; }
-QWidget* XJQtAxisPlugin::createWidget(QWidget* parent) { return new XJQtAxis(parent); }
-QString XJQtAxisPlugin::domXml() const { return widgetBoxXml("XJQtAxis", 0, 0, "xjqtAxis", "A graph axis widget"); }
-QString XJQtAxisPlugin::codeTemplate() const { return QString(); }
+QString XJQtAxisPlugin::name() const
+{
+    return QStringLiteral("XJQtAxis");
+}
+QString XJQtAxisPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtAxisPlugin::toolTip() const
+{
+    return QString();
+}
+QString XJQtAxisPlugin::whatsThis() const
+{
+    return QString();
+}
+QString XJQtAxisPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtaxis.h");
+}
+QIcon XJQtAxisPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/images/xjqtaxis.png"));
+}
+bool XJQtAxisPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* XJQtAxisPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtAxis(parent);
+}
+QString XJQtAxisPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtAxis", 0, 0, "xjqtAxis", "A graph axis widget");
+}
+QString XJQtAxisPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtPlotChannelPlugin
 
@@ -109,16 +200,46 @@ XJQtPlotChannelPlugin::XJQtPlotChannelPlugin(QObject* parent)
 {
 }
 
-QString XJQtPlotChannelPlugin::name() const { return QStringLiteral("XJQtPlotChannel"); }
-QString XJQtPlotChannelPlugin::group() const { return kGroup; }
-QString XJQtPlotChannelPlugin::toolTip() const { return QString(); }
-QString XJQtPlotChannelPlugin::whatsThis() const { return QString(); }
-QString XJQtPlotChannelPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtplotchannel.h"); }
-QIcon XJQtPlotChannelPlugin::icon() const { return QIcon(QStringLiteral(":images/xjqtplotchannel.png")); }
-bool XJQtPlotChannelPlugin::isContainer() const { return false; }
-QWidget* XJQtPlotChannelPlugin::createWidget(QWidget* parent) { return new XJQtPlotChannel(parent); }
-QString XJQtPlotChannelPlugin::domXml() const { return widgetBoxXml("XJQtPlotChannel", 0, 0, "xjqtPlotChannel", nullptr); }
-QString XJQtPlotChannelPlugin::codeTemplate() const { return QString(); }
+QString XJQtPlotChannelPlugin::name() const
+{
+    return QStringLiteral("XJQtPlotChannel");
+}
+QString XJQtPlotChannelPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtPlotChannelPlugin::toolTip() const
+{
+    return QString();
+}
+QString XJQtPlotChannelPlugin::whatsThis() const
+{
+    return QString();
+}
+QString XJQtPlotChannelPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtplotchannel.h");
+}
+QIcon XJQtPlotChannelPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":images/xjqtplotchannel.png"));
+}
+bool XJQtPlotChannelPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* XJQtPlotChannelPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtPlotChannel(parent);
+}
+QString XJQtPlotChannelPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtPlotChannel", 0, 0, "xjqtPlotChannel", nullptr);
+}
+QString XJQtPlotChannelPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtPlotSliderPlugin
 
@@ -127,16 +248,47 @@ XJQtPlotSliderPlugin::XJQtPlotSliderPlugin(QObject* parent)
 {
 }
 
-QString XJQtPlotSliderPlugin::name() const { return QStringLiteral("XJQtPlotSlider"); }
-QString XJQtPlotSliderPlugin::group() const { return kGroup; }
-QString XJQtPlotSliderPlugin::toolTip() const { return QStringLiteral("A graphical slider widget to control a qplot widget"); }
-QString XJQtPlotSliderPlugin::whatsThis() const { return QStringLiteral("A graphical slider widget to control a qplot widget"); }
-QString XJQtPlotSliderPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtplotslider.h"); }
-QIcon XJQtPlotSliderPlugin::icon() const { return QIcon(QStringLiteral(":/images/xjqtplotslider.png")); }
-bool XJQtPlotSliderPlugin::isContainer() const { return false; }
-QWidget* XJQtPlotSliderPlugin::createWidget(QWidget* parent) { return new XJQtPlotSlider(parent); }
-QString XJQtPlotSliderPlugin::domXml() const { return widgetBoxXml("XJQtPlotSlider", 200, 40, "xjqtPlotSlider", "A graphical slider widget to control a qplot widget"); }
-QString XJQtPlotSliderPlugin::codeTemplate() const { return QString(); }
+QString XJQtPlotSliderPlugin::name() const
+{
+    return QStringLiteral("XJQtPlotSlider");
+}
+QString XJQtPlotSliderPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtPlotSliderPlugin::toolTip() const
+{
+    return QStringLiteral("A graphical slider widget to control a qplot widget");
+}
+QString XJQtPlotSliderPlugin::whatsThis() const
+{
+    return QStringLiteral("A graphical slider widget to control a qplot widget");
+}
+QString XJQtPlotSliderPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtplotslider.h");
+}
+QIcon XJQtPlotSliderPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/images/xjqtplotslider.png"));
+}
+bool XJQtPlotSliderPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* XJQtPlotSliderPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtPlotSlider(parent);
+}
+QString XJQtPlotSliderPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtPlotSlider", 200, 40, "xjqtPlotSlider",
+                        "A graphical slider widget to control a qplot widget");
+}
+QString XJQtPlotSliderPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtBufferedChannelPlugin
 
@@ -145,16 +297,46 @@ XJQtBufferedChannelPlugin::XJQtBufferedChannelPlugin(QObject* parent)
 {
 }
 
-QString XJQtBufferedChannelPlugin::name() const { return QStringLiteral("XJQtBufferedChannel"); }
-QString XJQtBufferedChannelPlugin::group() const { return kGroup; }
-QString XJQtBufferedChannelPlugin::toolTip() const { return QString(); }
-QString XJQtBufferedChannelPlugin::whatsThis() const { return QString(); }
-QString XJQtBufferedChannelPlugin::includeFile() const { return QStringLiteral("Kestrine/xjqtbufferedchannel.h"); }
-QIcon XJQtBufferedChannelPlugin::icon() const { return QIcon(QStringLiteral(":/images/xjqtbufferedchannel.png")); }
-bool XJQtBufferedChannelPlugin::isContainer() const { return false; }
-QWidget* XJQtBufferedChannelPlugin::createWidget(QWidget* parent) { return new XJQtBufferedChannel(parent); }
-QString XJQtBufferedChannelPlugin::domXml() const { return widgetBoxXml("XJQtBufferedChannel", 0, 0, "xjqtBufferedChannel", nullptr); }
-QString XJQtBufferedChannelPlugin::codeTemplate() const { return QString(); }
+QString XJQtBufferedChannelPlugin::name() const
+{
+    return QStringLiteral("XJQtBufferedChannel");
+}
+QString XJQtBufferedChannelPlugin::group() const
+{
+    return kGroup;
+}
+QString XJQtBufferedChannelPlugin::toolTip() const
+{
+    return QString();
+}
+QString XJQtBufferedChannelPlugin::whatsThis() const
+{
+    return QString();
+}
+QString XJQtBufferedChannelPlugin::includeFile() const
+{
+    return QStringLiteral("Kestrine/xjqtbufferedchannel.h");
+}
+QIcon XJQtBufferedChannelPlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/images/xjqtbufferedchannel.png"));
+}
+bool XJQtBufferedChannelPlugin::isContainer() const
+{
+    return false;
+}
+QWidget* XJQtBufferedChannelPlugin::createWidget(QWidget* parent)
+{
+    return new XJQtBufferedChannel(parent);
+}
+QString XJQtBufferedChannelPlugin::domXml() const
+{
+    return widgetBoxXml("XJQtBufferedChannel", 0, 0, "xjqtBufferedChannel", nullptr);
+}
+QString XJQtBufferedChannelPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 // ---- XJQtPlotCollection
 

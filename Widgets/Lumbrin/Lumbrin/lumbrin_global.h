@@ -4,9 +4,9 @@
 #include <QtCore/qglobal.h>
 
 #if defined(LUMBRIN_LIBRARY)
-#  define LUMBRIN_EXPORT Q_DECL_EXPORT
+#define LUMBRIN_EXPORT Q_DECL_EXPORT
 #else
-#  define LUMBRIN_EXPORT Q_DECL_IMPORT
+#define LUMBRIN_EXPORT Q_DECL_IMPORT
 #endif
 
 #endif // LUMBRIN_GLOBAL_H

@@ -16,15 +16,24 @@ class XJQtCollapsibleWidgetPrivate;
 class LUMBRIN_EXPORT XJQtCollapsibleWidget : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(ANIMATION_DIRECTION animationDirection READ getAnimationDirection WRITE setAnimationDirection DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(NAVBAR_POSITION navBarPosition READ getNavBarPosition WRITE setNavBarPosition DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(NAVBUTTON_ALIGNMENT navButtonAlignment READ getNavButtonAlignment WRITE setNavButtonAlignment DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString buttonImageHiddenPath READ getButtonImageHidden WRITE setButtonImageHidden DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString buttonImageVisiblePath READ getButtonImageVisible WRITE setButtonImageVisible DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString buttonToolTipVisible READ getButtonToolTipVisible WRITE setButtonToolTipVisible DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString buttonToolTipHidden READ getButtonToolTipHidden WRITE setButtonToolTipHidden DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool useDefaultIcons READ getUseDefaultIcons WRITE setUseDefaultIcons DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool interchangeIcons READ getInterchangeIcons WRITE setInterchangeIcons DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(ANIMATION_DIRECTION animationDirection READ getAnimationDirection WRITE setAnimationDirection
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(NAVBAR_POSITION navBarPosition READ getNavBarPosition WRITE setNavBarPosition
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(NAVBUTTON_ALIGNMENT navButtonAlignment READ getNavButtonAlignment WRITE setNavButtonAlignment
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString buttonImageHiddenPath READ getButtonImageHidden WRITE setButtonImageHidden
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString buttonImageVisiblePath READ getButtonImageVisible WRITE setButtonImageVisible
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString buttonToolTipVisible READ getButtonToolTipVisible WRITE setButtonToolTipVisible
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString buttonToolTipHidden READ getButtonToolTipHidden WRITE setButtonToolTipHidden
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(bool useDefaultIcons READ getUseDefaultIcons WRITE setUseDefaultIcons
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(bool interchangeIcons READ getInterchangeIcons WRITE setInterchangeIcons
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QString titleText READ getTitleText WRITE setTitleText DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:

@@ -13,7 +13,8 @@ class LUMBRIN_EXPORT XJQtColorButton : public QToolButton
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool hasAlphaChannel READ hasAlphaChannel WRITE setHasAlphaChannel DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        bool hasAlphaChannel READ hasAlphaChannel WRITE setHasAlphaChannel DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:
     explicit XJQtColorButton(QWidget* parent = nullptr);

@@ -12,23 +12,40 @@ class XJQtCompassPrivate;
 class LUMBRIN_EXPORT XJQtCompass : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor colorUp READ getColorUp WRITE setColorUp NOTIFY colorUpChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor colorDown READ getColorDown WRITE setColorDown NOTIFY colorDownChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor borderColor READ getBorderColor WRITE setBorderColor NOTIFY borderColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int northNeedleLength READ getNorthNeedleLength WRITE setNorthNeedleLength NOTIFY northNeedleLengthChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int southNeedleLength READ getSouthNeedleLength WRITE setSouthNeedleLength NOTIFY southNeedleLengthChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(NEEDLE_COUNT needleCount READ getNeedleCount WRITE setNeedleCount NOTIFY needleCountChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(NEEDLE_POSITION needlePosition READ getNeedlePosition WRITE setNeedlePosition NOTIFY needlePositionChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int tickCount READ getTickCount WRITE setTickCount NOTIFY tickCountChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int tickCountBetween READ getTickBetweenCount WRITE setTickBetweenCount NOTIFY tickBetweenCountChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double startOrigin READ getStartOrigin WRITE setStartOrigin NOTIFY startOriginChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double startAngle READ getStartAngle WRITE setStartAngle NOTIFY startAngleChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double endAngle READ getEndAngle WRITE setEndAngle NOTIFY endAngleChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double northValue READ getNorthValue WRITE setNorthValue NOTIFY northValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double southValue READ getSouthValue WRITE setSouthValue NOTIFY southValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int digitCount READ getDigitCount WRITE setDigitCount NOTIFY digitCountChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor colorUp READ getColorUp WRITE setColorUp NOTIFY colorUpChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor colorDown READ getColorDown WRITE setColorDown NOTIFY colorDownChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor borderColor READ getBorderColor WRITE setBorderColor NOTIFY borderColorChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int northNeedleLength READ getNorthNeedleLength WRITE setNorthNeedleLength NOTIFY
+                   northNeedleLengthChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int southNeedleLength READ getSouthNeedleLength WRITE setSouthNeedleLength NOTIFY
+                   southNeedleLengthChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(NEEDLE_COUNT needleCount READ getNeedleCount WRITE setNeedleCount NOTIFY needleCountChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(NEEDLE_POSITION needlePosition READ getNeedlePosition WRITE setNeedlePosition NOTIFY
+                   needlePositionChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int tickCount READ getTickCount WRITE setTickCount NOTIFY tickCountChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int tickCountBetween READ getTickBetweenCount WRITE setTickBetweenCount NOTIFY tickBetweenCountChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double startOrigin READ getStartOrigin WRITE setStartOrigin NOTIFY startOriginChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double startAngle READ getStartAngle WRITE setStartAngle NOTIFY startAngleChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double endAngle READ getEndAngle WRITE setEndAngle NOTIFY endAngleChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double northValue READ getNorthValue WRITE setNorthValue NOTIFY northValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double southValue READ getSouthValue WRITE setSouthValue NOTIFY southValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int digitCount READ getDigitCount WRITE setDigitCount NOTIFY digitCountChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(FONT_TYPE fontType READ getFontType WRITE setFontType DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:

@@ -18,7 +18,8 @@ class LUMBRIN_EXPORT XJQtGroupBoxCombo : public QWidget
     Q_PROPERTY(QColor frameColor READ frameColor WRITE setFrameColor DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(double frameWidth READ frameWidth WRITE setFrameWidth DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(double borderRadius READ borderRadius WRITE setBorderRadius DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QStringList comboBoxItems READ comboBoxItems WRITE setComboBoxItems DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        QStringList comboBoxItems READ comboBoxItems WRITE setComboBoxItems DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:
     explicit XJQtGroupBoxCombo(QWidget* parent = nullptr);

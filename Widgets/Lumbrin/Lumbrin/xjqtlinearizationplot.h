@@ -14,42 +14,78 @@ class XJQtLinearizationPlotPrivate;
 class LUMBRIN_EXPORT XJQtLinearizationPlot : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(double minYAxis READ getMinYAxis WRITE setMinYAxis NOTIFY minYAxisChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double maxYAxis READ getMaxYAxis WRITE setMaxYAxis NOTIFY maxYAxisChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double currentX READ getCurrentX WRITE setCurrentX NOTIFY currentXChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double currentY READ getCurrentY WRITE setCurrentY NOTIFY currentYChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString unitXAxis READ getUnitXAxis WRITE setUnitXAxis NOTIFY unitXAxisChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString unitYAxis READ getUnitYAxis WRITE setUnitYAxis NOTIFY unitYAxisChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString x1Label READ getX1Label WRITE setX1Label NOTIFY x1LabelChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString x2Label READ getX2Label WRITE setX2Label NOTIFY x2LabelChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString x3Label READ getX3Label WRITE setX3Label NOTIFY x3LabelChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString x3Value READ getX3Value WRITE setX3Value NOTIFY x3ValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor backgroundColorOutOfRange READ getBackgroundOutSideColor WRITE setBackgroundColorOutside NOTIFY backgroundColorOutsideChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor backgroundColorInOutRange READ getBackgroundColorInOutColor WRITE setBackgroundColorInOutColor NOTIFY backgroundColorInOutChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor backgroundColorInRange READ getBackgroundBetweenColor WRITE setBackgroundColorBetween NOTIFY backgroundColorBetweenChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor backgroundColorAvailable READ getBackgroundAvailableColor WRITE setBackgroundAvailableColor NOTIFY backgroundAvailableColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor lineColor READ getLineColor WRITE setLineColor NOTIFY lineColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor colorValidRange READ getValidRangeColor WRITE setValidRangeColor NOTIFY colorValidRangeChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor colorInvalidRange READ getInvalidRangeColor WRITE setInvalidRangeColor NOTIFY colorInvalidRangeChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor dotlineColor READ getDotLineColor WRITE setDotLineColor NOTIFY dotlineColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor x3TextColor READ getX3TextColor WRITE setX3TextColor NOTIFY colorX3TextChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor currentValueColor READ getCurrentValueColor WRITE setCurrentValueColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor currentValueMarkerColor READ getCurrentValueMarkerColor WRITE setCurrentValueMarkerColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor currentValueDotlineColor READ getCurrentValueDotlineColor WRITE setCurrentValueDotlineColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double validRangeStart READ getValidRangeStart WRITE setValidRangeStart NOTIFY validRangeStartChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double validRangeEnd READ getValidRangeEnd WRITE setValidRangeEnd NOTIFY validRangeEndChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double currentMarkerWidth READ getCurrentMarkerWidth WRITE setCurrentMarkerWidth DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int currentValueDecimalCount READ getCurrentValueDecimalCount WRITE setCurrentValueDecimalCount DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double textMarginFromPlot READ getTextMarginFromPlot WRITE setTextMarginFromPlot NOTIFY textMarginFromPlotChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double calibrationLineWidth READ getCalibrationLineWidth WRITE setCalibrationLineWidth DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double linearizationLineWidth READ getLinearizationLineWidth WRITE setLinearizationLineWidth DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double calibrationX1Value READ getCalibrationX1Value WRITE setCalibrationX1Value DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double calibrationX2Value READ getCalibrationX2Value WRITE setCalibrationX2Value DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double calibrationY1Value READ getCalibrationY1Value WRITE setCalibrationY1Value DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double calibrationY2Value READ getCalibrationY2Value WRITE setCalibrationY2Value DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor calibrationLineColor READ getCalibrationLineColor WRITE setCalibrationLineColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString calibrationX1Label READ getCalibrationX1Label WRITE setCalibrationX1Label DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QString calibrationX2Label READ getCalibrationX2Label WRITE setCalibrationX2Label DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minYAxis READ getMinYAxis WRITE setMinYAxis NOTIFY minYAxisChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double maxYAxis READ getMaxYAxis WRITE setMaxYAxis NOTIFY maxYAxisChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double currentX READ getCurrentX WRITE setCurrentX NOTIFY currentXChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double currentY READ getCurrentY WRITE setCurrentY NOTIFY currentYChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString unitXAxis READ getUnitXAxis WRITE setUnitXAxis NOTIFY unitXAxisChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString unitYAxis READ getUnitYAxis WRITE setUnitYAxis NOTIFY unitYAxisChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString x1Label READ getX1Label WRITE setX1Label NOTIFY x1LabelChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString x2Label READ getX2Label WRITE setX2Label NOTIFY x2LabelChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString x3Label READ getX3Label WRITE setX3Label NOTIFY x3LabelChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString x3Value READ getX3Value WRITE setX3Value NOTIFY x3ValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor backgroundColorOutOfRange READ getBackgroundOutSideColor WRITE setBackgroundColorOutside NOTIFY
+                   backgroundColorOutsideChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor backgroundColorInOutRange READ getBackgroundColorInOutColor WRITE setBackgroundColorInOutColor
+                   NOTIFY backgroundColorInOutChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor backgroundColorInRange READ getBackgroundBetweenColor WRITE setBackgroundColorBetween NOTIFY
+                   backgroundColorBetweenChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor backgroundColorAvailable READ getBackgroundAvailableColor WRITE setBackgroundAvailableColor NOTIFY
+                   backgroundAvailableColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor lineColor READ getLineColor WRITE setLineColor NOTIFY lineColorChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor colorValidRange READ getValidRangeColor WRITE setValidRangeColor NOTIFY colorValidRangeChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor colorInvalidRange READ getInvalidRangeColor WRITE setInvalidRangeColor NOTIFY
+                   colorInvalidRangeChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor dotlineColor READ getDotLineColor WRITE setDotLineColor NOTIFY dotlineColorChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor x3TextColor READ getX3TextColor WRITE setX3TextColor NOTIFY colorX3TextChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor currentValueColor READ getCurrentValueColor WRITE setCurrentValueColor
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor currentValueMarkerColor READ getCurrentValueMarkerColor WRITE setCurrentValueMarkerColor
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor currentValueDotlineColor READ getCurrentValueDotlineColor WRITE setCurrentValueDotlineColor
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double validRangeStart READ getValidRangeStart WRITE setValidRangeStart NOTIFY validRangeStartChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double validRangeEnd READ getValidRangeEnd WRITE setValidRangeEnd NOTIFY validRangeEndChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double currentMarkerWidth READ getCurrentMarkerWidth WRITE setCurrentMarkerWidth
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int currentValueDecimalCount READ getCurrentValueDecimalCount WRITE setCurrentValueDecimalCount
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double textMarginFromPlot READ getTextMarginFromPlot WRITE setTextMarginFromPlot NOTIFY
+                   textMarginFromPlotChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double calibrationLineWidth READ getCalibrationLineWidth WRITE setCalibrationLineWidth
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double linearizationLineWidth READ getLinearizationLineWidth WRITE setLinearizationLineWidth
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double calibrationX1Value READ getCalibrationX1Value WRITE setCalibrationX1Value
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double calibrationX2Value READ getCalibrationX2Value WRITE setCalibrationX2Value
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double calibrationY1Value READ getCalibrationY1Value WRITE setCalibrationY1Value
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double calibrationY2Value READ getCalibrationY2Value WRITE setCalibrationY2Value
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor calibrationLineColor READ getCalibrationLineColor WRITE setCalibrationLineColor
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString calibrationX1Label READ getCalibrationX1Label WRITE setCalibrationX1Label
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QString calibrationX2Label READ getCalibrationX2Label WRITE setCalibrationX2Label
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(FONT_TYPE fontType READ getFontType WRITE setFontType DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:

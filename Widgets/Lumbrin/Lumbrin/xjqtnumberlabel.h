@@ -18,9 +18,12 @@ class LUMBRIN_EXPORT XJQtNumberLabel : public QWidget
     Q_OBJECT
     Q_PROPERTY(double value READ getValue WRITE setValue DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(int precision READ getPrecision WRITE setPrecision DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(HORIZONTAL_ALIGNMENT alignment READ getHorizontalAlignment WRITE setHorizontalAlignment DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double minimumSignWidth READ getMinimumSignWidth WRITE setMinimumSignWidth DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double horizontalSpacing READ getHorizontalSpacing WRITE setHorizontalSpacing DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(HORIZONTAL_ALIGNMENT alignment READ getHorizontalAlignment WRITE setHorizontalAlignment
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minimumSignWidth READ getMinimumSignWidth WRITE setMinimumSignWidth
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double horizontalSpacing READ getHorizontalSpacing WRITE setHorizontalSpacing
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QFont font READ getFont WRITE setFont DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QColor textColor READ getTextColor WRITE setTextColor DESIGNABLE true SCRIPTABLE true STORED true)
 

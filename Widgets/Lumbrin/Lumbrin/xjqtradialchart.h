@@ -13,23 +13,39 @@ class XJQtRadialChartPrivate;
 class LUMBRIN_EXPORT XJQtRadialChart : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QString title READ getTitle WRITE setTitle NOTIFY titleChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double value READ getValue WRITE setValue NOTIFY valueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double startAngle READ getStartAngle WRITE setStartAngle NOTIFY startAngleChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double endAngle READ getEndAngle WRITE setEndAngle NOTIFY endAngleChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double startOrigin READ getStartOrigin WRITE setStartOrigin NOTIFY startOriginChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int tickCount READ getTickCount WRITE setTickCount NOTIFY tickCountChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor gaugeColor READ getGaugeColor WRITE setGaugeColor NOTIFY gaugeColorChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        QString title READ getTitle WRITE setTitle NOTIFY titleChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        double value READ getValue WRITE setValue NOTIFY valueChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double startAngle READ getStartAngle WRITE setStartAngle NOTIFY startAngleChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double endAngle READ getEndAngle WRITE setEndAngle NOTIFY endAngleChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double startOrigin READ getStartOrigin WRITE setStartOrigin NOTIFY startOriginChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int tickCount READ getTickCount WRITE setTickCount NOTIFY tickCountChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor gaugeColor READ getGaugeColor WRITE setGaugeColor NOTIFY gaugeColorChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QString unit READ getUnit WRITE setUnit NOTIFY unitChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int precisionScala READ getPrecisionScala WRITE setPrecisionScala NOTIFY precisionScalaChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int precisionCurrentValue READ getPrecisionCurrentValue WRITE setPrecisionCurrentValue NOTIFY precisionCurrentValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool showDigitValue READ isDigitValueShown WRITE showDigitValue DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool limitValueRange READ isValueRangeLimited WRITE limitValueRange DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int showQuadrants READ getShownQuadrants WRITE setShownQuadrants DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(FONT_TYPE tickFontType READ getTickFontType WRITE setTickFontType DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(FONT_TYPE currentValueFontType READ getCurrentValueFontType WRITE setCurrentValueFontType DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int precisionScala READ getPrecisionScala WRITE setPrecisionScala NOTIFY precisionScalaChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int precisionCurrentValue READ getPrecisionCurrentValue WRITE setPrecisionCurrentValue NOTIFY
+                   precisionCurrentValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        bool showDigitValue READ isDigitValueShown WRITE showDigitValue DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        bool limitValueRange READ isValueRangeLimited WRITE limitValueRange DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        int showQuadrants READ getShownQuadrants WRITE setShownQuadrants DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        FONT_TYPE tickFontType READ getTickFontType WRITE setTickFontType DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(FONT_TYPE currentValueFontType READ getCurrentValueFontType WRITE setCurrentValueFontType
+                   DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:
     enum FONT_TYPE { OWN = 0, WIDGET = 1 };

@@ -13,25 +13,36 @@ class XJQtTargetGraphPrivate;
 class LUMBRIN_EXPORT XJQtTargetGraph : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double minGoodValue READ getMinGoodValue WRITE setMinGoodValue NOTIFY minGoodValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double maxGoodValue READ getMaxGoodValue WRITE setMaxGoodValue NOTIFY maxGoodValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double zeroPointValue READ getZeroPointValue WRITE setZeroPointValue NOTIFY zeroPointValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double currentValue READ getCurrentValue WRITE setCurrentValue NOTIFY currentValueChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minValue READ getMinValue WRITE setMinValue NOTIFY minValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double maxValue READ getMaxValue WRITE setMaxValue NOTIFY maxValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double minGoodValue READ getMinGoodValue WRITE setMinGoodValue NOTIFY minGoodValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double maxGoodValue READ getMaxGoodValue WRITE setMaxGoodValue NOTIFY maxGoodValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double zeroPointValue READ getZeroPointValue WRITE setZeroPointValue NOTIFY zeroPointValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double currentValue READ getCurrentValue WRITE setCurrentValue NOTIFY currentValueChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QColor colorBegin READ getColorBegin WRITE setColorBegin DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QColor colorMid READ getColorMid WRITE setColorMid DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QColor colorEnd READ getColorEnd WRITE setColorEnd DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(bool drawGradient READ isGradientDrawn WRITE drawGradient DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool drawZeroOrigin READ isZeroOriginDrawn WRITE drawZeroOrigin DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        bool drawZeroOrigin READ isZeroOriginDrawn WRITE drawZeroOrigin DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QString unit READ getUnit WRITE setUnit DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(FONT_TYPE fontType READ getFontType WRITE setFontType DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double arrowYStartPosition READ getArrowYStartPosition WRITE setArrowYStartPosition DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double arrowYStartPosition READ getArrowYStartPosition WRITE setArrowYStartPosition
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(double arrowHeight READ getArrowHeight WRITE setArrowHeight DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(double arrowWidth READ getArrowWidth WRITE setArrowWidth DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double arrowHeadLength READ getArrowHeadLength WRITE setArrowHeadLength DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int precisionCurrentValue READ getPrecisionCurrentValue WRITE setPrecisionCurrentValue DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int precisionZeroPointValue READ getPrecisionZeroPointValue WRITE setPrecisionZeroPointValue DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double arrowHeadLength READ getArrowHeadLength WRITE setArrowHeadLength
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int precisionCurrentValue READ getPrecisionCurrentValue WRITE setPrecisionCurrentValue
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int precisionZeroPointValue READ getPrecisionZeroPointValue WRITE setPrecisionZeroPointValue
+                   DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:
     enum FONT_TYPE { OWN = 0, WIDGET = 1 };

@@ -22,17 +22,26 @@ class LUMBRIN_EXPORT XJQtTitlebar : public QFrame
     Q_PROPERTY(QStringList tabTitles READ tabTitles WRITE setTabTitles DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QStringList languages READ languages WRITE setLanguages DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QStringList locales READ locales WRITE setLocales DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QStringList tabIconPaths READ getTabIconPaths WRITE setTabIconPaths DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(DESIGN design READ getDesign WRITE setDesign NOTIFY designChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(bool showLanguageFlag READ isLanguageFlagShown WRITE showLanguageFlag DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QMap<QString,QString> languageTooltips READ languageTooltips WRITE setLanguageTooltips DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QMap<QString,bool> languageDisabled READ languageDisabled WRITE setLanguageDisabled DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        QStringList tabIconPaths READ getTabIconPaths WRITE setTabIconPaths DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(
+        DESIGN design READ getDesign WRITE setDesign NOTIFY designChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(bool showLanguageFlag READ isLanguageFlagShown WRITE showLanguageFlag
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QMap<QString, QString> languageTooltips READ languageTooltips WRITE setLanguageTooltips
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QMap<QString, bool> languageDisabled READ languageDisabled WRITE setLanguageDisabled
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(int languageIndex READ languageIndex WRITE setLanguageIndex DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(double languagePaddingRight READ getLanguagePaddingRight WRITE setLanguagePaddingRight DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int paddingTabBarBottomTop READ getPaddingTabBarBottomTop WRITE setPaddingTabBarBottomTop NOTIFY paddingTabBarBottomTopChanged DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(int tabBarHeight READ getTabBarHeight WRITE setTabBarHeight NOTIFY tabBarHeightChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(double languagePaddingRight READ getLanguagePaddingRight WRITE setLanguagePaddingRight
+                   DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int paddingTabBarBottomTop READ getPaddingTabBarBottomTop WRITE setPaddingTabBarBottomTop NOTIFY
+                   paddingTabBarBottomTopChanged DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(int tabBarHeight READ getTabBarHeight WRITE setTabBarHeight NOTIFY tabBarHeightChanged
+                   DESIGNABLE true SCRIPTABLE true STORED true)
     Q_PROPERTY(QColor navBarColor READ getNavBarColor WRITE setNavBarColor DESIGNABLE true SCRIPTABLE true STORED true)
-    Q_PROPERTY(QColor navBarBorderColor READ getNavBarBorderColor WRITE setNavBarBorderColor DESIGNABLE true SCRIPTABLE true STORED true)
+    Q_PROPERTY(QColor navBarBorderColor READ getNavBarBorderColor WRITE setNavBarBorderColor
+                   DESIGNABLE true SCRIPTABLE true STORED true)
 
 public:
     enum DESIGN { OLD_CORPORATEDESIGN = 0, NEW_CORPORATEDESIGN = 1 };

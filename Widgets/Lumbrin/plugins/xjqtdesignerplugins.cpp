@@ -106,20 +106,49 @@ LumbrinDesignerPlugin::LumbrinDesignerPlugin(const LumbrinPluginInfo& info, QObj
 
 LumbrinDesignerPlugin::~LumbrinDesignerPlugin() = default;
 
-QString LumbrinDesignerPlugin::name() const { return QLatin1String(m_info.className); }
-QString LumbrinDesignerPlugin::group() const { return kGroup; }
+QString LumbrinDesignerPlugin::name() const
+{
+    return QLatin1String(m_info.className);
+}
+QString LumbrinDesignerPlugin::group() const
+{
+    return kGroup;
+}
 QString LumbrinDesignerPlugin::toolTip() const
 {
     return m_info.toolTip ? QString::fromUtf8(m_info.toolTip) : QString();
 }
-QString LumbrinDesignerPlugin::whatsThis() const { return m_info.whatsThisIsToolTip ? toolTip() : QString(); }
-QString LumbrinDesignerPlugin::includeFile() const { return QLatin1String(m_info.includeFile); }
-QIcon LumbrinDesignerPlugin::icon() const { return m_info.icon ? QIcon(QString::fromUtf8(m_info.icon)) : QIcon(); }
-bool LumbrinDesignerPlugin::isContainer() const { return m_info.container; }
-QWidget* LumbrinDesignerPlugin::createWidget(QWidget* parent) { return m_info.create(parent); }
-bool LumbrinDesignerPlugin::isInitialized() const { return false; }
-void LumbrinDesignerPlugin::initialize(QDesignerFormEditorInterface*) { }
-QString LumbrinDesignerPlugin::codeTemplate() const { return QString(); }
+QString LumbrinDesignerPlugin::whatsThis() const
+{
+    return m_info.whatsThisIsToolTip ? toolTip() : QString();
+}
+QString LumbrinDesignerPlugin::includeFile() const
+{
+    return QLatin1String(m_info.includeFile);
+}
+QIcon LumbrinDesignerPlugin::icon() const
+{
+    return m_info.icon ? QIcon(QString::fromUtf8(m_info.icon)) : QIcon();
+}
+bool LumbrinDesignerPlugin::isContainer() const
+{
+    return m_info.container;
+}
+QWidget* LumbrinDesignerPlugin::createWidget(QWidget* parent)
+{
+    return m_info.create(parent);
+}
+bool LumbrinDesignerPlugin::isInitialized() const
+{
+    return false;
+}
+void LumbrinDesignerPlugin::initialize(QDesignerFormEditorInterface*)
+{
+}
+QString LumbrinDesignerPlugin::codeTemplate() const
+{
+    return QString();
+}
 
 QString LumbrinDesignerPlugin::domXml() const
 {
@@ -144,7 +173,10 @@ LUMBRIN_DESIGNER_PLUGIN_BODY(XJQtNumberLabel)
 LUMBRIN_DESIGNER_PLUGIN_BODY(XJQtDropList)
 LUMBRIN_DESIGNER_PLUGIN_BODY(XJQtColorButton)
 
-bool XJQtColorButtonPlugin::isInitialized() const { return m_initialized; }
+bool XJQtColorButtonPlugin::isInitialized() const
+{
+    return m_initialized;
+}
 
 void XJQtColorButtonPlugin::initialize(QDesignerFormEditorInterface*)
 {

@@ -8,10 +8,10 @@
 struct LumbrinPluginInfo
 {
     const char* className;
-    const char* toolTip;       // nullptr: none
-    bool whatsThisIsToolTip;   // else no what's-this text
+    const char* toolTip;     // nullptr: none
+    bool whatsThisIsToolTip; // else no what's-this text
     const char* includeFile;
-    const char* icon;          // nullptr: an empty icon
+    const char* icon; // nullptr: an empty icon
     bool container;
     // The widget-box entry: element name, object name, geometry (0: none), what's-this text.
     const char* domName;
@@ -51,12 +51,12 @@ private:
 };
 
 // The plug-in classes keep their own names, which the designer and the tests see.
-#define LUMBRIN_DESIGNER_PLUGIN(Name)                                                                       \
-    class Name##Plugin : public LumbrinDesignerPlugin                                                        \
-    {                                                                                                        \
-        Q_OBJECT                                                                                             \
-    public:                                                                                                  \
-        explicit Name##Plugin(QObject* parent = nullptr);                                                    \
+#define LUMBRIN_DESIGNER_PLUGIN(Name)                                                                                  \
+    class Name##Plugin : public LumbrinDesignerPlugin                                                                  \
+    {                                                                                                                  \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit Name##Plugin(QObject* parent = nullptr);                                                              \
     };
 
 LUMBRIN_DESIGNER_PLUGIN(XJQtTitlebar)

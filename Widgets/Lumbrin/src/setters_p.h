@@ -29,9 +29,18 @@ inline bool storeFloat(float& field, double value)
     return true;
 }
 
-inline bool isFinite(double v) { return std::isfinite(v); }
-inline bool isFinite(const QPointF& p) { return isFinite(p.x()) && isFinite(p.y()); }
-inline bool isFinite(const QLineF& l) { return isFinite(l.p1()) && isFinite(l.p2()); }
+inline bool isFinite(double v)
+{
+    return std::isfinite(v);
+}
+inline bool isFinite(const QPointF& p)
+{
+    return isFinite(p.x()) && isFinite(p.y());
+}
+inline bool isFinite(const QLineF& l)
+{
+    return isFinite(l.p1()) && isFinite(l.p2());
+}
 inline bool isFinite(const QRectF& r)
 {
     return isFinite(r.x()) && isFinite(r.y()) && isFinite(r.width()) && isFinite(r.height());
@@ -40,11 +49,11 @@ inline bool isFinite(const QRectF& r)
 } // namespace lumbrin
 
 // Body of a setter of Class: when storeCall changed the stored value, signal and repaint.
-#define LUMBRIN_SETTER(Class, storeCall, signal) \
-    do {                                         \
-        Q_D(Class);                              \
-        if (!(storeCall))                        \
-            return;                              \
-        signal;                                  \
-        update();                                \
+#define LUMBRIN_SETTER(Class, storeCall, signal)                                                                       \
+    do {                                                                                                               \
+        Q_D(Class);                                                                                                    \
+        if (!(storeCall))                                                                                              \
+            return;                                                                                                    \
+        signal;                                                                                                        \
+        update();                                                                                                      \
     } while (false)

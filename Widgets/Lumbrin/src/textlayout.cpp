@@ -109,8 +109,8 @@ bool TextLayout::place(Item& item)
         else if (r.bottom() > m_bounds.bottom())
             shift.ry() = m_bounds.bottom() - r.bottom();
         r.translate(shift);
-        const bool free = std::none_of(m_taken.begin(), m_taken.end(),
-                                       [&](const QRectF& t) { return t.intersects(r); });
+        const bool free =
+            std::none_of(m_taken.begin(), m_taken.end(), [&](const QRectF& t) { return t.intersects(r); });
         if (!free)
             continue;
         item.shown = true;

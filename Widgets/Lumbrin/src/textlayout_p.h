@@ -42,8 +42,8 @@ public:
         // Result of placing.
         bool shown = false;
         QFont placedFont;
-        QPointF shift;  // in device pixels
-        QRectF extent;  // in device pixels
+        QPointF shift; // in device pixels
+        QRectF extent; // in device pixels
     };
     const QVector<Item>& items() const { return m_items; }
     // Queues texts taken from another layout, after those queued here.

@@ -213,7 +213,8 @@ void XJQtCollapsibleWidgetPrivate::rebuildHideContainer()
 {
     selectButtonImages();
     updateButtonSize();
-    if (animationDirection != XJQtCollapsibleWidget::VERTICAL && animationDirection != XJQtCollapsibleWidget::HORIZONTAL)
+    if (animationDirection != XJQtCollapsibleWidget::VERTICAL
+        && animationDirection != XJQtCollapsibleWidget::HORIZONTAL)
         return;
 
     BaseAnimation::removeHideWidget(hideContainer);
@@ -222,15 +223,13 @@ void XJQtCollapsibleWidgetPrivate::rebuildHideContainer()
     const QVector<QEasingCurve::Type> easings(animatedWidgets.size(), QEasingCurve::OutCubic);
     const QEasingCurve::Type curve = QEasingCurve::OutCubic;
     if (animationDirection == XJQtCollapsibleWidget::VERTICAL) {
-        hideContainer = &BaseAnimation::addVHideWidget(contentHolder, collapseButton, hiddenStateImage,
-                                                       visibleStateImage, buttonToolTipHidden, buttonToolTipVisible,
-                                                       animatedWidgets, visibleSizes, hiddenSizes, curve, curve,
-                                                       easings, easings);
+        hideContainer = &BaseAnimation::addVHideWidget(
+            contentHolder, collapseButton, hiddenStateImage, visibleStateImage, buttonToolTipHidden,
+            buttonToolTipVisible, animatedWidgets, visibleSizes, hiddenSizes, curve, curve, easings, easings);
     } else {
-        hideContainer = &BaseAnimation::addHHideWidget(contentHolder, collapseButton, hiddenStateImage,
-                                                       visibleStateImage, buttonToolTipHidden, buttonToolTipVisible,
-                                                       animatedWidgets, visibleSizes, hiddenSizes, curve, curve,
-                                                       easings, easings);
+        hideContainer = &BaseAnimation::addHHideWidget(
+            contentHolder, collapseButton, hiddenStateImage, visibleStateImage, buttonToolTipHidden,
+            buttonToolTipVisible, animatedWidgets, visibleSizes, hiddenSizes, curve, curve, easings, easings);
     }
     connect(hideContainer, &HideWidget::animationStarted, this, &XJQtCollapsibleWidgetPrivate::onAnimationStarted);
     connect(hideContainer, &HideWidget::animationFinished, this, &XJQtCollapsibleWidgetPrivate::onAnimationFinished);

@@ -1,7 +1,7 @@
 #include "Lumbrin/xjqtcompass.h"
-#include "xjqtcompass_p.h"
 #include "setters_p.h"
 #include "textlayout_p.h"
+#include "xjqtcompass_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,45 +52,153 @@ XJQtCompass::~XJQtCompass()
     delete d_ptr;
 }
 
-QColor XJQtCompass::getColorUp() const { return d_func()->colorUp; }
-QColor XJQtCompass::getColorDown() const { return d_func()->colorDown; }
-QColor XJQtCompass::getBorderColor() const { return d_func()->borderColor; }
-int XJQtCompass::getNorthNeedleLength() const { return d_func()->northNeedleLength; }
-int XJQtCompass::getSouthNeedleLength() const { return d_func()->southNeedleLength; }
-XJQtCompass::NEEDLE_COUNT XJQtCompass::getNeedleCount() const { return d_func()->needleCount; }
-XJQtCompass::NEEDLE_POSITION XJQtCompass::getNeedlePosition() const { return d_func()->needlePosition; }
-int XJQtCompass::getTickCount() const { return d_func()->tickCount; }
-int XJQtCompass::getTickBetweenCount() const { return d_func()->tickCountBetween; }
-double XJQtCompass::getMinValue() const { return d_func()->minValue; }
-double XJQtCompass::getMaxValue() const { return d_func()->maxValue; }
-double XJQtCompass::getStartOrigin() const { return d_func()->startOrigin; }
-double XJQtCompass::getStartAngle() const { return d_func()->startAngle; }
-double XJQtCompass::getEndAngle() const { return d_func()->endAngle; }
-double XJQtCompass::getNorthValue() const { return d_func()->northValue; }
-double XJQtCompass::getSouthValue() const { return d_func()->southValue; }
-int XJQtCompass::getDigitCount() const { return d_func()->digitCount; }
-XJQtCompass::FONT_TYPE XJQtCompass::getFontType() const { return d_func()->fontType; }
+QColor XJQtCompass::getColorUp() const
+{
+    return d_func()->colorUp;
+}
+QColor XJQtCompass::getColorDown() const
+{
+    return d_func()->colorDown;
+}
+QColor XJQtCompass::getBorderColor() const
+{
+    return d_func()->borderColor;
+}
+int XJQtCompass::getNorthNeedleLength() const
+{
+    return d_func()->northNeedleLength;
+}
+int XJQtCompass::getSouthNeedleLength() const
+{
+    return d_func()->southNeedleLength;
+}
+XJQtCompass::NEEDLE_COUNT XJQtCompass::getNeedleCount() const
+{
+    return d_func()->needleCount;
+}
+XJQtCompass::NEEDLE_POSITION XJQtCompass::getNeedlePosition() const
+{
+    return d_func()->needlePosition;
+}
+int XJQtCompass::getTickCount() const
+{
+    return d_func()->tickCount;
+}
+int XJQtCompass::getTickBetweenCount() const
+{
+    return d_func()->tickCountBetween;
+}
+double XJQtCompass::getMinValue() const
+{
+    return d_func()->minValue;
+}
+double XJQtCompass::getMaxValue() const
+{
+    return d_func()->maxValue;
+}
+double XJQtCompass::getStartOrigin() const
+{
+    return d_func()->startOrigin;
+}
+double XJQtCompass::getStartAngle() const
+{
+    return d_func()->startAngle;
+}
+double XJQtCompass::getEndAngle() const
+{
+    return d_func()->endAngle;
+}
+double XJQtCompass::getNorthValue() const
+{
+    return d_func()->northValue;
+}
+double XJQtCompass::getSouthValue() const
+{
+    return d_func()->southValue;
+}
+int XJQtCompass::getDigitCount() const
+{
+    return d_func()->digitCount;
+}
+XJQtCompass::FONT_TYPE XJQtCompass::getFontType() const
+{
+    return d_func()->fontType;
+}
 
 #define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtCompass, storeCall, signal)
 
-void XJQtCompass::setColorUp(QColor v) { LUMBRIN_SET(store(d->colorUp, v), emit colorUpChanged(v)); }
-void XJQtCompass::setColorDown(QColor v) { LUMBRIN_SET(store(d->colorDown, v), emit colorDownChanged(v)); }
-void XJQtCompass::setBorderColor(QColor v) { LUMBRIN_SET(store(d->borderColor, v), emit borderColorChanged(v)); }
-void XJQtCompass::setNorthValue(double v) { LUMBRIN_SET(storeFloat(d->northValue, v), emit northValueChanged(v)); }
-void XJQtCompass::setSouthValue(double v) { LUMBRIN_SET(storeFloat(d->southValue, v), emit southValueChanged(v)); }
-void XJQtCompass::setMinValue(double v) { LUMBRIN_SET(storeFloat(d->minValue, v), emit minValueChanged(v)); }
-void XJQtCompass::setMaxValue(double v) { LUMBRIN_SET(storeFloat(d->maxValue, v), emit maxValueChanged(v)); }
-void XJQtCompass::setStartOrigin(double v) { LUMBRIN_SET(storeFloat(d->startOrigin, v), emit startOriginChanged(v)); }
-void XJQtCompass::setTickCount(int v) { LUMBRIN_SET(store(d->tickCount, v), emit tickCountChanged(v)); }
-void XJQtCompass::setTickBetweenCount(int v) { LUMBRIN_SET(store(d->tickCountBetween, v), emit tickBetweenCountChanged(v)); }
-void XJQtCompass::setNeedleCount(NEEDLE_COUNT v) { LUMBRIN_SET(store(d->needleCount, v), emit needleCountChanged(v)); }
-void XJQtCompass::setNeedlePosition(NEEDLE_POSITION v) { LUMBRIN_SET(store(d->needlePosition, v), emit needlePositionChanged(v)); }
-void XJQtCompass::setNorthNeedleLength(int v) { LUMBRIN_SET(store(d->northNeedleLength, v), emit northNeedleLengthChanged(v)); }
-void XJQtCompass::setSouthNeedleLength(int v) { LUMBRIN_SET(store(d->southNeedleLength, v), emit southNeedleLengthChanged(v)); }
-void XJQtCompass::setStartAngle(double v) { LUMBRIN_SET(storeFloat(d->startAngle, v), emit startAngleChanged(v)); }
-void XJQtCompass::setEndAngle(double v) { LUMBRIN_SET(storeFloat(d->endAngle, v), emit endAngleChanged(v)); }
-void XJQtCompass::setDigitCount(int v) { LUMBRIN_SET(store(d->digitCount, v), emit digitCountChanged(v)); }
-void XJQtCompass::setFontType(FONT_TYPE v) { LUMBRIN_SET(store(d->fontType, v), (void)0); }
+void XJQtCompass::setColorUp(QColor v)
+{
+    LUMBRIN_SET(store(d->colorUp, v), emit colorUpChanged(v));
+}
+void XJQtCompass::setColorDown(QColor v)
+{
+    LUMBRIN_SET(store(d->colorDown, v), emit colorDownChanged(v));
+}
+void XJQtCompass::setBorderColor(QColor v)
+{
+    LUMBRIN_SET(store(d->borderColor, v), emit borderColorChanged(v));
+}
+void XJQtCompass::setNorthValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->northValue, v), emit northValueChanged(v));
+}
+void XJQtCompass::setSouthValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->southValue, v), emit southValueChanged(v));
+}
+void XJQtCompass::setMinValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->minValue, v), emit minValueChanged(v));
+}
+void XJQtCompass::setMaxValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->maxValue, v), emit maxValueChanged(v));
+}
+void XJQtCompass::setStartOrigin(double v)
+{
+    LUMBRIN_SET(storeFloat(d->startOrigin, v), emit startOriginChanged(v));
+}
+void XJQtCompass::setTickCount(int v)
+{
+    LUMBRIN_SET(store(d->tickCount, v), emit tickCountChanged(v));
+}
+void XJQtCompass::setTickBetweenCount(int v)
+{
+    LUMBRIN_SET(store(d->tickCountBetween, v), emit tickBetweenCountChanged(v));
+}
+void XJQtCompass::setNeedleCount(NEEDLE_COUNT v)
+{
+    LUMBRIN_SET(store(d->needleCount, v), emit needleCountChanged(v));
+}
+void XJQtCompass::setNeedlePosition(NEEDLE_POSITION v)
+{
+    LUMBRIN_SET(store(d->needlePosition, v), emit needlePositionChanged(v));
+}
+void XJQtCompass::setNorthNeedleLength(int v)
+{
+    LUMBRIN_SET(store(d->northNeedleLength, v), emit northNeedleLengthChanged(v));
+}
+void XJQtCompass::setSouthNeedleLength(int v)
+{
+    LUMBRIN_SET(store(d->southNeedleLength, v), emit southNeedleLengthChanged(v));
+}
+void XJQtCompass::setStartAngle(double v)
+{
+    LUMBRIN_SET(storeFloat(d->startAngle, v), emit startAngleChanged(v));
+}
+void XJQtCompass::setEndAngle(double v)
+{
+    LUMBRIN_SET(storeFloat(d->endAngle, v), emit endAngleChanged(v));
+}
+void XJQtCompass::setDigitCount(int v)
+{
+    LUMBRIN_SET(store(d->digitCount, v), emit digitCountChanged(v));
+}
+void XJQtCompass::setFontType(FONT_TYPE v)
+{
+    LUMBRIN_SET(store(d->fontType, v), (void)0);
+}
 
 #undef LUMBRIN_SET
 

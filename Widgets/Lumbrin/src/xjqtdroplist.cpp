@@ -17,7 +17,7 @@ const char* const kArrowUp = ":/images/Arrow_up";
 // The style sheets' arrow: "width: 18px; margin-right: 18px".
 constexpr int kArrowWidth = 18;
 constexpr int kArrowMargin = 18;
-}
+} // namespace
 
 XJQtDropListPrivate::XJQtDropListPrivate(XJQtDropList* owner_)
     : QWidget(nullptr)
@@ -138,8 +138,8 @@ void XJQtDropList::paintEvent(QPaintEvent*)
     const int arrowLeft = width() - 1 - kArrowMargin - kArrowWidth;
     if (buttonOption.rect.right() > arrowLeft - 2)
         buttonOption.rect.setRight(arrowLeft - 2);
-    buttonOption.text = fontMetrics().elidedText(comboOption.currentText, Qt::ElideRight,
-                                                 std::max(0, buttonOption.rect.width() - 4));
+    buttonOption.text =
+        fontMetrics().elidedText(comboOption.currentText, Qt::ElideRight, std::max(0, buttonOption.rect.width() - 4));
     // An entry that is only a picture (a flag) would leave the closed box blank.
     if (buttonOption.text.isEmpty() && !comboOption.currentIcon.isNull()) {
         buttonOption.icon = comboOption.currentIcon;

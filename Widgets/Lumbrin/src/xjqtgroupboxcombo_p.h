@@ -15,7 +15,11 @@ class XJQtGroupBoxCombo;
 class LiftedBoxLayout : public QVBoxLayout
 {
 public:
-    void setLift(int pixels) { lift = pixels; invalidate(); }
+    void setLift(int pixels)
+    {
+        lift = pixels;
+        invalidate();
+    }
     void setGeometry(const QRect& rect) override { QVBoxLayout::setGeometry(rect.adjusted(0, -lift, 0, 0)); }
 
 private:

@@ -1,7 +1,7 @@
 #include "Lumbrin/xjqtlinearizationplot.h"
-#include "xjqtlinearizationplot_p.h"
 #include "setters_p.h"
 #include "textlayout_p.h"
+#include "xjqtlinearizationplot_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -126,111 +126,411 @@ XJQtLinearizationPlot::~XJQtLinearizationPlot()
 
 // ---- getters ----
 
-int XJQtLinearizationPlot::getTickCount() const { return d_func()->tickCount; }
-double XJQtLinearizationPlot::getMinXAxis() const { return d_func()->minXAxis; }
-double XJQtLinearizationPlot::getMaxXAxis() const { return d_func()->maxXAxis; }
-double XJQtLinearizationPlot::getMinYAxis() const { return d_func()->minYAxis; }
-double XJQtLinearizationPlot::getMaxYAxis() const { return d_func()->maxYAxis; }
-QString XJQtLinearizationPlot::getUnitXAxis() const { return d_func()->unitXAxis; }
-QString XJQtLinearizationPlot::getUnitYAxis() const { return d_func()->unitYAxis; }
-QColor XJQtLinearizationPlot::getBackgroundOutSideColor() const { return d_func()->backgroundColorOutOfRange; }
-QColor XJQtLinearizationPlot::getBackgroundBetweenColor() const { return d_func()->backgroundColorInRange; }
-QColor XJQtLinearizationPlot::getBackgroundAvailableColor() const { return d_func()->backgroundColorAvailable; }
-QColor XJQtLinearizationPlot::getBackgroundColorInOutColor() const { return d_func()->backgroundColorInOutRange; }
-QColor XJQtLinearizationPlot::getLineColor() const { return d_func()->lineColor; }
-QColor XJQtLinearizationPlot::getDotLineColor() const { return d_func()->dotlineColor; }
-QColor XJQtLinearizationPlot::getValidRangeColor() const { return d_func()->colorValidRange; }
-QColor XJQtLinearizationPlot::getInvalidRangeColor() const { return d_func()->colorInvalidRange; }
-QColor XJQtLinearizationPlot::getX3TextColor() const { return d_func()->x3TextColor; }
-QColor XJQtLinearizationPlot::getCurrentValueColor() const { return d_func()->currentValueColor; }
-QColor XJQtLinearizationPlot::getCurrentValueMarkerColor() const { return d_func()->currentValueMarkerColor; }
-QColor XJQtLinearizationPlot::getCurrentValueDotlineColor() const { return d_func()->currentValueDotlineColor; }
-double XJQtLinearizationPlot::getMinYRelativePosition() const { return d_func()->yMinRelativePosition; }
-double XJQtLinearizationPlot::getMaxYRelativePosition() const { return d_func()->yMaxRelativePosition; }
-double XJQtLinearizationPlot::getX1RelativePosition() const { return d_func()->x1RelativePosition; }
-double XJQtLinearizationPlot::getX2RelativePosition() const { return d_func()->x2RelativePosition; }
-double XJQtLinearizationPlot::getX3RelativePosition() const { return d_func()->x3RelativePosition; }
-QString XJQtLinearizationPlot::getX1Label() const { return d_func()->x1Label; }
-QString XJQtLinearizationPlot::getX2Label() const { return d_func()->x2Label; }
-QString XJQtLinearizationPlot::getX3Label() const { return d_func()->x3Label; }
-QString XJQtLinearizationPlot::getX3Value() const { return d_func()->x3Value; }
-QString XJQtLinearizationPlot::getCalibrationX1Label() const { return d_func()->calibrationX1Label; }
-QString XJQtLinearizationPlot::getCalibrationX2Label() const { return d_func()->calibrationX2Label; }
-double XJQtLinearizationPlot::getTextMarginFromPlot() const { return d_func()->textMarginFromPlot; }
-double XJQtLinearizationPlot::getCurrentX() const { return d_func()->currentX; }
-double XJQtLinearizationPlot::getCurrentY() const { return d_func()->currentY; }
-double XJQtLinearizationPlot::getValidRangeStart() const { return d_func()->validRangeStart; }
-double XJQtLinearizationPlot::getValidRangeEnd() const { return d_func()->validRangeEnd; }
-double XJQtLinearizationPlot::getCurrentMarkerWidth() const { return d_func()->currentMarkerWidth; }
-int XJQtLinearizationPlot::getCurrentValueDecimalCount() const { return d_func()->currentValueDecimalCount; }
-double XJQtLinearizationPlot::getCalibrationLineWidth() const { return d_func()->calibrationLineWidth; }
-double XJQtLinearizationPlot::getCalibrationX1Value() const { return d_func()->calibrationX1Value; }
-double XJQtLinearizationPlot::getCalibrationX2Value() const { return d_func()->calibrationX2Value; }
-double XJQtLinearizationPlot::getCalibrationY1Value() const { return d_func()->calibrationY1Value; }
-double XJQtLinearizationPlot::getCalibrationY2Value() const { return d_func()->calibrationY2Value; }
-QColor XJQtLinearizationPlot::getCalibrationLineColor() const { return d_func()->calibrationLineColor; }
-double XJQtLinearizationPlot::getLinearizationLineWidth() const { return d_func()->linearizationLineWidth; }
-bool XJQtLinearizationPlot::getShowXLabels() const { return d_func()->showXLabels; }
-bool XJQtLinearizationPlot::getShowMinMaxYLabels() const { return d_func()->showMinMaxYLabels; }
-double XJQtLinearizationPlot::getCurrentPercentage() const { return d_func()->currentPercentage; }
-XJQtLinearizationPlot::FONT_TYPE XJQtLinearizationPlot::getFontType() const { return d_func()->fontType; }
+int XJQtLinearizationPlot::getTickCount() const
+{
+    return d_func()->tickCount;
+}
+double XJQtLinearizationPlot::getMinXAxis() const
+{
+    return d_func()->minXAxis;
+}
+double XJQtLinearizationPlot::getMaxXAxis() const
+{
+    return d_func()->maxXAxis;
+}
+double XJQtLinearizationPlot::getMinYAxis() const
+{
+    return d_func()->minYAxis;
+}
+double XJQtLinearizationPlot::getMaxYAxis() const
+{
+    return d_func()->maxYAxis;
+}
+QString XJQtLinearizationPlot::getUnitXAxis() const
+{
+    return d_func()->unitXAxis;
+}
+QString XJQtLinearizationPlot::getUnitYAxis() const
+{
+    return d_func()->unitYAxis;
+}
+QColor XJQtLinearizationPlot::getBackgroundOutSideColor() const
+{
+    return d_func()->backgroundColorOutOfRange;
+}
+QColor XJQtLinearizationPlot::getBackgroundBetweenColor() const
+{
+    return d_func()->backgroundColorInRange;
+}
+QColor XJQtLinearizationPlot::getBackgroundAvailableColor() const
+{
+    return d_func()->backgroundColorAvailable;
+}
+QColor XJQtLinearizationPlot::getBackgroundColorInOutColor() const
+{
+    return d_func()->backgroundColorInOutRange;
+}
+QColor XJQtLinearizationPlot::getLineColor() const
+{
+    return d_func()->lineColor;
+}
+QColor XJQtLinearizationPlot::getDotLineColor() const
+{
+    return d_func()->dotlineColor;
+}
+QColor XJQtLinearizationPlot::getValidRangeColor() const
+{
+    return d_func()->colorValidRange;
+}
+QColor XJQtLinearizationPlot::getInvalidRangeColor() const
+{
+    return d_func()->colorInvalidRange;
+}
+QColor XJQtLinearizationPlot::getX3TextColor() const
+{
+    return d_func()->x3TextColor;
+}
+QColor XJQtLinearizationPlot::getCurrentValueColor() const
+{
+    return d_func()->currentValueColor;
+}
+QColor XJQtLinearizationPlot::getCurrentValueMarkerColor() const
+{
+    return d_func()->currentValueMarkerColor;
+}
+QColor XJQtLinearizationPlot::getCurrentValueDotlineColor() const
+{
+    return d_func()->currentValueDotlineColor;
+}
+double XJQtLinearizationPlot::getMinYRelativePosition() const
+{
+    return d_func()->yMinRelativePosition;
+}
+double XJQtLinearizationPlot::getMaxYRelativePosition() const
+{
+    return d_func()->yMaxRelativePosition;
+}
+double XJQtLinearizationPlot::getX1RelativePosition() const
+{
+    return d_func()->x1RelativePosition;
+}
+double XJQtLinearizationPlot::getX2RelativePosition() const
+{
+    return d_func()->x2RelativePosition;
+}
+double XJQtLinearizationPlot::getX3RelativePosition() const
+{
+    return d_func()->x3RelativePosition;
+}
+QString XJQtLinearizationPlot::getX1Label() const
+{
+    return d_func()->x1Label;
+}
+QString XJQtLinearizationPlot::getX2Label() const
+{
+    return d_func()->x2Label;
+}
+QString XJQtLinearizationPlot::getX3Label() const
+{
+    return d_func()->x3Label;
+}
+QString XJQtLinearizationPlot::getX3Value() const
+{
+    return d_func()->x3Value;
+}
+QString XJQtLinearizationPlot::getCalibrationX1Label() const
+{
+    return d_func()->calibrationX1Label;
+}
+QString XJQtLinearizationPlot::getCalibrationX2Label() const
+{
+    return d_func()->calibrationX2Label;
+}
+double XJQtLinearizationPlot::getTextMarginFromPlot() const
+{
+    return d_func()->textMarginFromPlot;
+}
+double XJQtLinearizationPlot::getCurrentX() const
+{
+    return d_func()->currentX;
+}
+double XJQtLinearizationPlot::getCurrentY() const
+{
+    return d_func()->currentY;
+}
+double XJQtLinearizationPlot::getValidRangeStart() const
+{
+    return d_func()->validRangeStart;
+}
+double XJQtLinearizationPlot::getValidRangeEnd() const
+{
+    return d_func()->validRangeEnd;
+}
+double XJQtLinearizationPlot::getCurrentMarkerWidth() const
+{
+    return d_func()->currentMarkerWidth;
+}
+int XJQtLinearizationPlot::getCurrentValueDecimalCount() const
+{
+    return d_func()->currentValueDecimalCount;
+}
+double XJQtLinearizationPlot::getCalibrationLineWidth() const
+{
+    return d_func()->calibrationLineWidth;
+}
+double XJQtLinearizationPlot::getCalibrationX1Value() const
+{
+    return d_func()->calibrationX1Value;
+}
+double XJQtLinearizationPlot::getCalibrationX2Value() const
+{
+    return d_func()->calibrationX2Value;
+}
+double XJQtLinearizationPlot::getCalibrationY1Value() const
+{
+    return d_func()->calibrationY1Value;
+}
+double XJQtLinearizationPlot::getCalibrationY2Value() const
+{
+    return d_func()->calibrationY2Value;
+}
+QColor XJQtLinearizationPlot::getCalibrationLineColor() const
+{
+    return d_func()->calibrationLineColor;
+}
+double XJQtLinearizationPlot::getLinearizationLineWidth() const
+{
+    return d_func()->linearizationLineWidth;
+}
+bool XJQtLinearizationPlot::getShowXLabels() const
+{
+    return d_func()->showXLabels;
+}
+bool XJQtLinearizationPlot::getShowMinMaxYLabels() const
+{
+    return d_func()->showMinMaxYLabels;
+}
+double XJQtLinearizationPlot::getCurrentPercentage() const
+{
+    return d_func()->currentPercentage;
+}
+XJQtLinearizationPlot::FONT_TYPE XJQtLinearizationPlot::getFontType() const
+{
+    return d_func()->fontType;
+}
 
 // ---- setters: store, signal where there is one, repaint ----
 
 #define LUMBRIN_SET(field, value, signal) LUMBRIN_SETTER(XJQtLinearizationPlot, store(d->field, value), signal)
 
-void XJQtLinearizationPlot::setTickCount(int v) { LUMBRIN_SET(tickCount, v, emit tickCountChanged(v)); }
-void XJQtLinearizationPlot::setMinXAxis(double v) { LUMBRIN_SET(minXAxis, v, emit minXAxisChanged(v)); }
-void XJQtLinearizationPlot::setMaxXAxis(double v) { LUMBRIN_SET(maxXAxis, v, emit maxXAxisChanged(v)); }
-void XJQtLinearizationPlot::setMinYAxis(double v) { LUMBRIN_SET(minYAxis, v, emit minYAxisChanged(v)); }
-void XJQtLinearizationPlot::setMaxYAxis(double v) { LUMBRIN_SET(maxYAxis, v, emit maxYAxisChanged(v)); }
-void XJQtLinearizationPlot::setUnitXAxis(QString v) { LUMBRIN_SET(unitXAxis, v, emit unitXAxisChanged(v)); }
-void XJQtLinearizationPlot::setUnitYAxis(QString v) { LUMBRIN_SET(unitYAxis, v, emit unitYAxisChanged(v)); }
-void XJQtLinearizationPlot::setBackgroundColorOutside(QColor v) { LUMBRIN_SET(backgroundColorOutOfRange, v, emit backgroundColorOutsideChanged(v)); }
-void XJQtLinearizationPlot::setBackgroundColorBetween(QColor v) { LUMBRIN_SET(backgroundColorInRange, v, emit backgroundColorBetweenChanged(v)); }
-void XJQtLinearizationPlot::setBackgroundAvailableColor(QColor v) { LUMBRIN_SET(backgroundColorAvailable, v, emit backgroundAvailableColorChanged(v)); }
-void XJQtLinearizationPlot::setBackgroundColorInOutColor(QColor v) { LUMBRIN_SET(backgroundColorInOutRange, v, emit backgroundColorInOutChanged(v)); }
-void XJQtLinearizationPlot::setValidRangeColor(QColor v) { LUMBRIN_SET(colorValidRange, v, emit colorValidRangeChanged(v)); }
-void XJQtLinearizationPlot::setInvalidRangeColor(QColor v) { LUMBRIN_SET(colorInvalidRange, v, emit colorInvalidRangeChanged(v)); }
-void XJQtLinearizationPlot::setLineColor(QColor v) { LUMBRIN_SET(lineColor, v, emit lineColorChanged(v)); }
-void XJQtLinearizationPlot::setDotLineColor(QColor v) { LUMBRIN_SET(dotlineColor, v, emit dotlineColorChanged(v)); }
-void XJQtLinearizationPlot::setX3TextColor(QColor v) { LUMBRIN_SET(x3TextColor, v, emit colorX3TextChanged(v)); }
-void XJQtLinearizationPlot::setCurrentValueColor(QColor v) { LUMBRIN_SET(currentValueColor, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentValueMarkerColor(QColor v) { LUMBRIN_SET(currentValueMarkerColor, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentValueDotlineColor(QColor v) { LUMBRIN_SET(currentValueDotlineColor, v, (void)0); }
-void XJQtLinearizationPlot::setMinYRelativePosition(double v) { LUMBRIN_SET(yMinRelativePosition, v, emit yMinRelativePositionChanged(v)); }
-void XJQtLinearizationPlot::setMaxYRelativePosition(double v) { LUMBRIN_SET(yMaxRelativePosition, v, emit yMaxRelativePositionChanged(v)); }
-void XJQtLinearizationPlot::setX1RelativePosition(double v) { LUMBRIN_SET(x1RelativePosition, v, emit x1RelativePositionChanged(v)); }
-void XJQtLinearizationPlot::setX2RelativePosition(double v) { LUMBRIN_SET(x2RelativePosition, v, emit x2RelativePositionChanged(v)); }
-void XJQtLinearizationPlot::setX3RelativePosition(double v) { LUMBRIN_SET(x3RelativePosition, v, emit x3RelativePositionChanged(v)); }
-void XJQtLinearizationPlot::setX1Label(QString v) { LUMBRIN_SET(x1Label, v, emit x1LabelChanged(v)); }
-void XJQtLinearizationPlot::setX2Label(QString v) { LUMBRIN_SET(x2Label, v, emit x2LabelChanged(v)); }
-void XJQtLinearizationPlot::setX3Label(QString v) { LUMBRIN_SET(x3Label, v, emit x3LabelChanged(v)); }
-void XJQtLinearizationPlot::setX3Value(QString v) { LUMBRIN_SET(x3Value, v, emit x3ValueChanged(v)); }
-void XJQtLinearizationPlot::setCalibrationX1Label(QString v) { LUMBRIN_SET(calibrationX1Label, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationX2Label(QString v) { LUMBRIN_SET(calibrationX2Label, v, (void)0); }
-void XJQtLinearizationPlot::setTextMarginFromPlot(double v) { LUMBRIN_SET(textMarginFromPlot, v, emit textMarginFromPlotChanged(v)); }
-void XJQtLinearizationPlot::setCurrentX(double v) { LUMBRIN_SET(currentX, v, emit currentXChanged(v)); }
-void XJQtLinearizationPlot::setCurrentY(double v) { LUMBRIN_SET(currentY, v, emit currentYChanged(v)); }
-void XJQtLinearizationPlot::setValidRangeStart(double v) { LUMBRIN_SET(validRangeStart, v, emit validRangeStartChanged(v)); }
-void XJQtLinearizationPlot::setValidRangeEnd(double v) { LUMBRIN_SET(validRangeEnd, v, emit validRangeEndChanged(v)); }
-void XJQtLinearizationPlot::setCurrentMarkerWidth(double v) { LUMBRIN_SET(currentMarkerWidth, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentValueDecimalCount(int v) { LUMBRIN_SET(currentValueDecimalCount, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationLineWidth(double v) { LUMBRIN_SET(calibrationLineWidth, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationX1Value(double v) { LUMBRIN_SET(calibrationX1Value, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationX2Value(double v) { LUMBRIN_SET(calibrationX2Value, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationY1Value(double v) { LUMBRIN_SET(calibrationY1Value, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationY2Value(double v) { LUMBRIN_SET(calibrationY2Value, v, (void)0); }
-void XJQtLinearizationPlot::setCalibrationLineColor(QColor v) { LUMBRIN_SET(calibrationLineColor, v, (void)0); }
-void XJQtLinearizationPlot::setLinearizationLineWidth(double v) { LUMBRIN_SET(linearizationLineWidth, v, (void)0); }
-void XJQtLinearizationPlot::setShowXLabels(bool v) { LUMBRIN_SET(showXLabels, v, (void)0); }
-void XJQtLinearizationPlot::setShowMinMaxYLabels(bool v) { LUMBRIN_SET(showMinMaxYLabels, v, (void)0); }
-void XJQtLinearizationPlot::setShowCurrentCalibrationValue(bool v) { LUMBRIN_SET(showCurrentCalibrationValue, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentCalibrationUnit(QString v) { LUMBRIN_SET(currentCalibrationUnit, v, (void)0); }
-void XJQtLinearizationPlot::setShowCurrentValue(bool v) { LUMBRIN_SET(showCurrentValue, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentValueUnit(QString v) { LUMBRIN_SET(currentValueUnit, v, (void)0); }
-void XJQtLinearizationPlot::setCurrentPercentage(double v) { LUMBRIN_SET(currentPercentage, v, (void)0); }
-void XJQtLinearizationPlot::setFontType(FONT_TYPE v) { LUMBRIN_SET(fontType, v, (void)0); }
+void XJQtLinearizationPlot::setTickCount(int v)
+{
+    LUMBRIN_SET(tickCount, v, emit tickCountChanged(v));
+}
+void XJQtLinearizationPlot::setMinXAxis(double v)
+{
+    LUMBRIN_SET(minXAxis, v, emit minXAxisChanged(v));
+}
+void XJQtLinearizationPlot::setMaxXAxis(double v)
+{
+    LUMBRIN_SET(maxXAxis, v, emit maxXAxisChanged(v));
+}
+void XJQtLinearizationPlot::setMinYAxis(double v)
+{
+    LUMBRIN_SET(minYAxis, v, emit minYAxisChanged(v));
+}
+void XJQtLinearizationPlot::setMaxYAxis(double v)
+{
+    LUMBRIN_SET(maxYAxis, v, emit maxYAxisChanged(v));
+}
+void XJQtLinearizationPlot::setUnitXAxis(QString v)
+{
+    LUMBRIN_SET(unitXAxis, v, emit unitXAxisChanged(v));
+}
+void XJQtLinearizationPlot::setUnitYAxis(QString v)
+{
+    LUMBRIN_SET(unitYAxis, v, emit unitYAxisChanged(v));
+}
+void XJQtLinearizationPlot::setBackgroundColorOutside(QColor v)
+{
+    LUMBRIN_SET(backgroundColorOutOfRange, v, emit backgroundColorOutsideChanged(v));
+}
+void XJQtLinearizationPlot::setBackgroundColorBetween(QColor v)
+{
+    LUMBRIN_SET(backgroundColorInRange, v, emit backgroundColorBetweenChanged(v));
+}
+void XJQtLinearizationPlot::setBackgroundAvailableColor(QColor v)
+{
+    LUMBRIN_SET(backgroundColorAvailable, v, emit backgroundAvailableColorChanged(v));
+}
+void XJQtLinearizationPlot::setBackgroundColorInOutColor(QColor v)
+{
+    LUMBRIN_SET(backgroundColorInOutRange, v, emit backgroundColorInOutChanged(v));
+}
+void XJQtLinearizationPlot::setValidRangeColor(QColor v)
+{
+    LUMBRIN_SET(colorValidRange, v, emit colorValidRangeChanged(v));
+}
+void XJQtLinearizationPlot::setInvalidRangeColor(QColor v)
+{
+    LUMBRIN_SET(colorInvalidRange, v, emit colorInvalidRangeChanged(v));
+}
+void XJQtLinearizationPlot::setLineColor(QColor v)
+{
+    LUMBRIN_SET(lineColor, v, emit lineColorChanged(v));
+}
+void XJQtLinearizationPlot::setDotLineColor(QColor v)
+{
+    LUMBRIN_SET(dotlineColor, v, emit dotlineColorChanged(v));
+}
+void XJQtLinearizationPlot::setX3TextColor(QColor v)
+{
+    LUMBRIN_SET(x3TextColor, v, emit colorX3TextChanged(v));
+}
+void XJQtLinearizationPlot::setCurrentValueColor(QColor v)
+{
+    LUMBRIN_SET(currentValueColor, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentValueMarkerColor(QColor v)
+{
+    LUMBRIN_SET(currentValueMarkerColor, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentValueDotlineColor(QColor v)
+{
+    LUMBRIN_SET(currentValueDotlineColor, v, (void)0);
+}
+void XJQtLinearizationPlot::setMinYRelativePosition(double v)
+{
+    LUMBRIN_SET(yMinRelativePosition, v, emit yMinRelativePositionChanged(v));
+}
+void XJQtLinearizationPlot::setMaxYRelativePosition(double v)
+{
+    LUMBRIN_SET(yMaxRelativePosition, v, emit yMaxRelativePositionChanged(v));
+}
+void XJQtLinearizationPlot::setX1RelativePosition(double v)
+{
+    LUMBRIN_SET(x1RelativePosition, v, emit x1RelativePositionChanged(v));
+}
+void XJQtLinearizationPlot::setX2RelativePosition(double v)
+{
+    LUMBRIN_SET(x2RelativePosition, v, emit x2RelativePositionChanged(v));
+}
+void XJQtLinearizationPlot::setX3RelativePosition(double v)
+{
+    LUMBRIN_SET(x3RelativePosition, v, emit x3RelativePositionChanged(v));
+}
+void XJQtLinearizationPlot::setX1Label(QString v)
+{
+    LUMBRIN_SET(x1Label, v, emit x1LabelChanged(v));
+}
+void XJQtLinearizationPlot::setX2Label(QString v)
+{
+    LUMBRIN_SET(x2Label, v, emit x2LabelChanged(v));
+}
+void XJQtLinearizationPlot::setX3Label(QString v)
+{
+    LUMBRIN_SET(x3Label, v, emit x3LabelChanged(v));
+}
+void XJQtLinearizationPlot::setX3Value(QString v)
+{
+    LUMBRIN_SET(x3Value, v, emit x3ValueChanged(v));
+}
+void XJQtLinearizationPlot::setCalibrationX1Label(QString v)
+{
+    LUMBRIN_SET(calibrationX1Label, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationX2Label(QString v)
+{
+    LUMBRIN_SET(calibrationX2Label, v, (void)0);
+}
+void XJQtLinearizationPlot::setTextMarginFromPlot(double v)
+{
+    LUMBRIN_SET(textMarginFromPlot, v, emit textMarginFromPlotChanged(v));
+}
+void XJQtLinearizationPlot::setCurrentX(double v)
+{
+    LUMBRIN_SET(currentX, v, emit currentXChanged(v));
+}
+void XJQtLinearizationPlot::setCurrentY(double v)
+{
+    LUMBRIN_SET(currentY, v, emit currentYChanged(v));
+}
+void XJQtLinearizationPlot::setValidRangeStart(double v)
+{
+    LUMBRIN_SET(validRangeStart, v, emit validRangeStartChanged(v));
+}
+void XJQtLinearizationPlot::setValidRangeEnd(double v)
+{
+    LUMBRIN_SET(validRangeEnd, v, emit validRangeEndChanged(v));
+}
+void XJQtLinearizationPlot::setCurrentMarkerWidth(double v)
+{
+    LUMBRIN_SET(currentMarkerWidth, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentValueDecimalCount(int v)
+{
+    LUMBRIN_SET(currentValueDecimalCount, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationLineWidth(double v)
+{
+    LUMBRIN_SET(calibrationLineWidth, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationX1Value(double v)
+{
+    LUMBRIN_SET(calibrationX1Value, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationX2Value(double v)
+{
+    LUMBRIN_SET(calibrationX2Value, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationY1Value(double v)
+{
+    LUMBRIN_SET(calibrationY1Value, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationY2Value(double v)
+{
+    LUMBRIN_SET(calibrationY2Value, v, (void)0);
+}
+void XJQtLinearizationPlot::setCalibrationLineColor(QColor v)
+{
+    LUMBRIN_SET(calibrationLineColor, v, (void)0);
+}
+void XJQtLinearizationPlot::setLinearizationLineWidth(double v)
+{
+    LUMBRIN_SET(linearizationLineWidth, v, (void)0);
+}
+void XJQtLinearizationPlot::setShowXLabels(bool v)
+{
+    LUMBRIN_SET(showXLabels, v, (void)0);
+}
+void XJQtLinearizationPlot::setShowMinMaxYLabels(bool v)
+{
+    LUMBRIN_SET(showMinMaxYLabels, v, (void)0);
+}
+void XJQtLinearizationPlot::setShowCurrentCalibrationValue(bool v)
+{
+    LUMBRIN_SET(showCurrentCalibrationValue, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentCalibrationUnit(QString v)
+{
+    LUMBRIN_SET(currentCalibrationUnit, v, (void)0);
+}
+void XJQtLinearizationPlot::setShowCurrentValue(bool v)
+{
+    LUMBRIN_SET(showCurrentValue, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentValueUnit(QString v)
+{
+    LUMBRIN_SET(currentValueUnit, v, (void)0);
+}
+void XJQtLinearizationPlot::setCurrentPercentage(double v)
+{
+    LUMBRIN_SET(currentPercentage, v, (void)0);
+}
+void XJQtLinearizationPlot::setFontType(FONT_TYPE v)
+{
+    LUMBRIN_SET(fontType, v, (void)0);
+}
 
 #undef LUMBRIN_SET
 
@@ -295,8 +595,8 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     }
 
     const double aLeft = P.left() + P.width() * clampToUnit(d->x1RelativePosition);
-    const QRectF A(aLeft, dTop,
-                   P.width() * (clampToUnit(d->x2RelativePosition) - clampToUnit(d->x1RelativePosition)), dHeight);
+    const QRectF A(aLeft, dTop, P.width() * (clampToUnit(d->x2RelativePosition) - clampToUnit(d->x1RelativePosition)),
+                   dHeight);
 
     auto X = [&](double v) { return dLeft + (v - d->minXAxis) * sx; };
     auto Y = [&](double v) { return dBottom - (v - d->minYAxis) * sy; };
@@ -322,8 +622,10 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     texts.addAt(p, P.left() - mt.w(minYLabel) - m, dBottom + mt.h(minYLabel) / 2, minYLabel);
     texts.addAt(p, dLeft - mt.w(d->x1Label) / 2, P.bottom() + mt.h(d->x1Label) + m, d->x1Label);
     if (d->showXLabels) {
-        texts.addAt(p, dLeft - mt.w(minXLabel) / 2, P.bottom() + mt.h(d->x1Label) + 1.3 * mt.h(minXLabel) + m, minXLabel);
-        texts.addAt(p, dRight - mt.w(maxXLabel) / 2, P.bottom() + mt.h(d->x2Label) + 1.3 * mt.h(maxXLabel) + m, maxXLabel);
+        texts.addAt(p, dLeft - mt.w(minXLabel) / 2, P.bottom() + mt.h(d->x1Label) + 1.3 * mt.h(minXLabel) + m,
+                    minXLabel);
+        texts.addAt(p, dRight - mt.w(maxXLabel) / 2, P.bottom() + mt.h(d->x2Label) + 1.3 * mt.h(maxXLabel) + m,
+                    maxXLabel);
     }
     texts.addAt(p, dRight - mt.w(d->x2Label) / 2, P.bottom() + mt.h(d->x2Label) + m, d->x2Label);
 
@@ -376,11 +678,11 @@ void XJQtLinearizationPlot::paintEvent(QPaintEvent*)
     // 12. Valid and invalid X ranges.
     fill(p, QRectF(P.left(), P.top() - 3, P.width() * d->validRangeStart, P.height() + 3).normalized(),
          d->colorInvalidRange);
-    fill(p,
-         QRectF(P.left() + P.width() * d->validRangeEnd, P.top() - 3, P.width() * (1 - d->validRangeEnd),
-                P.height() + 3)
-             .normalized(),
-         d->colorInvalidRange);
+    fill(
+        p,
+        QRectF(P.left() + P.width() * d->validRangeEnd, P.top() - 3, P.width() * (1 - d->validRangeEnd), P.height() + 3)
+            .normalized(),
+        d->colorInvalidRange);
     fill(p,
          QRectF(P.left() + P.width() * d->validRangeStart, P.top() - 0.03 * P.height(),
                 P.width() * (d->validRangeEnd - d->validRangeStart), 1.03 * P.height())

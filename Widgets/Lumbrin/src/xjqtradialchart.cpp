@@ -1,7 +1,7 @@
 #include "Lumbrin/xjqtradialchart.h"
-#include "xjqtradialchart_p.h"
 #include "setters_p.h"
 #include "textlayout_p.h"
+#include "xjqtradialchart_p.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -72,43 +72,145 @@ XJQtRadialChart::~XJQtRadialChart()
     delete d_ptr;
 }
 
-QString XJQtRadialChart::getTitle() const { return d_func()->title; }
-double XJQtRadialChart::getValue() const { return d_func()->value; }
-double XJQtRadialChart::getStartAngle() const { return d_func()->startAngle; }
-double XJQtRadialChart::getEndAngle() const { return d_func()->endAngle; }
-double XJQtRadialChart::getMinValue() const { return d_func()->minValue; }
-double XJQtRadialChart::getMaxValue() const { return d_func()->maxValue; }
-double XJQtRadialChart::getStartOrigin() const { return d_func()->startOrigin; }
-int XJQtRadialChart::getTickCount() const { return d_func()->tickCount; }
-QColor XJQtRadialChart::getGaugeColor() const { return d_func()->gaugeColor; }
-QString XJQtRadialChart::getUnit() const { return d_func()->unit; }
-int XJQtRadialChart::getPrecisionScala() const { return d_func()->precisionScala; }
-int XJQtRadialChart::getPrecisionCurrentValue() const { return d_func()->precisionCurrentValue; }
-bool XJQtRadialChart::isDigitValueShown() const { return d_func()->showDigitValue; }
-bool XJQtRadialChart::isValueRangeLimited() const { return d_func()->limitValueRange; }
-int XJQtRadialChart::getShownQuadrants() const { return d_func()->shownQuadrants; }
-XJQtRadialChart::FONT_TYPE XJQtRadialChart::getTickFontType() const { return d_func()->tickFontType; }
-XJQtRadialChart::FONT_TYPE XJQtRadialChart::getCurrentValueFontType() const { return d_func()->currentValueFontType; }
+QString XJQtRadialChart::getTitle() const
+{
+    return d_func()->title;
+}
+double XJQtRadialChart::getValue() const
+{
+    return d_func()->value;
+}
+double XJQtRadialChart::getStartAngle() const
+{
+    return d_func()->startAngle;
+}
+double XJQtRadialChart::getEndAngle() const
+{
+    return d_func()->endAngle;
+}
+double XJQtRadialChart::getMinValue() const
+{
+    return d_func()->minValue;
+}
+double XJQtRadialChart::getMaxValue() const
+{
+    return d_func()->maxValue;
+}
+double XJQtRadialChart::getStartOrigin() const
+{
+    return d_func()->startOrigin;
+}
+int XJQtRadialChart::getTickCount() const
+{
+    return d_func()->tickCount;
+}
+QColor XJQtRadialChart::getGaugeColor() const
+{
+    return d_func()->gaugeColor;
+}
+QString XJQtRadialChart::getUnit() const
+{
+    return d_func()->unit;
+}
+int XJQtRadialChart::getPrecisionScala() const
+{
+    return d_func()->precisionScala;
+}
+int XJQtRadialChart::getPrecisionCurrentValue() const
+{
+    return d_func()->precisionCurrentValue;
+}
+bool XJQtRadialChart::isDigitValueShown() const
+{
+    return d_func()->showDigitValue;
+}
+bool XJQtRadialChart::isValueRangeLimited() const
+{
+    return d_func()->limitValueRange;
+}
+int XJQtRadialChart::getShownQuadrants() const
+{
+    return d_func()->shownQuadrants;
+}
+XJQtRadialChart::FONT_TYPE XJQtRadialChart::getTickFontType() const
+{
+    return d_func()->tickFontType;
+}
+XJQtRadialChart::FONT_TYPE XJQtRadialChart::getCurrentValueFontType() const
+{
+    return d_func()->currentValueFontType;
+}
 
 #define LUMBRIN_SET(storeCall, signal) LUMBRIN_SETTER(XJQtRadialChart, storeCall, signal)
 
-void XJQtRadialChart::setTitle(QString v) { LUMBRIN_SET(store(d->title, v), emit titleChanged(v)); }
-void XJQtRadialChart::setGaugeColor(QColor v) { LUMBRIN_SET(store(d->gaugeColor, v), emit gaugeColorChanged(v)); }
-void XJQtRadialChart::setValue(double v) { LUMBRIN_SET(storeFloat(d->value, v), emit valueChanged(v)); }
-void XJQtRadialChart::setStartAngle(double v) { LUMBRIN_SET(storeFloat(d->startAngle, v), emit startAngleChanged(v)); }
-void XJQtRadialChart::setEndAngle(double v) { LUMBRIN_SET(storeFloat(d->endAngle, v), emit endAngleChanged(v)); }
-void XJQtRadialChart::setMinValue(double v) { LUMBRIN_SET(storeFloat(d->minValue, v), emit minValueChanged(v)); }
-void XJQtRadialChart::setMaxValue(double v) { LUMBRIN_SET(storeFloat(d->maxValue, v), emit maxValueChanged(v)); }
-void XJQtRadialChart::setTickCount(int v) { LUMBRIN_SET(store(d->tickCount, v), emit tickCountChanged(v)); }
-void XJQtRadialChart::setStartOrigin(double v) { LUMBRIN_SET(storeFloat(d->startOrigin, v), emit startOriginChanged(v)); }
-void XJQtRadialChart::setUnit(QString v) { LUMBRIN_SET(store(d->unit, v), emit unitChanged(v)); }
-void XJQtRadialChart::setPrecisionScala(int v) { LUMBRIN_SET(store(d->precisionScala, v), emit precisionScalaChanged(v)); }
-void XJQtRadialChart::setPrecisionCurrentValue(int v) { LUMBRIN_SET(store(d->precisionCurrentValue, v), emit precisionCurrentValueChanged(v)); }
-void XJQtRadialChart::showDigitValue(bool v) { LUMBRIN_SET(store(d->showDigitValue, v), (void)0); }
-void XJQtRadialChart::setShownQuadrants(int v) { LUMBRIN_SET(store(d->shownQuadrants, v), (void)0); }
-void XJQtRadialChart::limitValueRange(bool v) { LUMBRIN_SET(store(d->limitValueRange, v), (void)0); }
-void XJQtRadialChart::setTickFontType(FONT_TYPE v) { LUMBRIN_SET(store(d->tickFontType, v), (void)0); }
-void XJQtRadialChart::setCurrentValueFontType(FONT_TYPE v) { LUMBRIN_SET(store(d->currentValueFontType, v), (void)0); }
+void XJQtRadialChart::setTitle(QString v)
+{
+    LUMBRIN_SET(store(d->title, v), emit titleChanged(v));
+}
+void XJQtRadialChart::setGaugeColor(QColor v)
+{
+    LUMBRIN_SET(store(d->gaugeColor, v), emit gaugeColorChanged(v));
+}
+void XJQtRadialChart::setValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->value, v), emit valueChanged(v));
+}
+void XJQtRadialChart::setStartAngle(double v)
+{
+    LUMBRIN_SET(storeFloat(d->startAngle, v), emit startAngleChanged(v));
+}
+void XJQtRadialChart::setEndAngle(double v)
+{
+    LUMBRIN_SET(storeFloat(d->endAngle, v), emit endAngleChanged(v));
+}
+void XJQtRadialChart::setMinValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->minValue, v), emit minValueChanged(v));
+}
+void XJQtRadialChart::setMaxValue(double v)
+{
+    LUMBRIN_SET(storeFloat(d->maxValue, v), emit maxValueChanged(v));
+}
+void XJQtRadialChart::setTickCount(int v)
+{
+    LUMBRIN_SET(store(d->tickCount, v), emit tickCountChanged(v));
+}
+void XJQtRadialChart::setStartOrigin(double v)
+{
+    LUMBRIN_SET(storeFloat(d->startOrigin, v), emit startOriginChanged(v));
+}
+void XJQtRadialChart::setUnit(QString v)
+{
+    LUMBRIN_SET(store(d->unit, v), emit unitChanged(v));
+}
+void XJQtRadialChart::setPrecisionScala(int v)
+{
+    LUMBRIN_SET(store(d->precisionScala, v), emit precisionScalaChanged(v));
+}
+void XJQtRadialChart::setPrecisionCurrentValue(int v)
+{
+    LUMBRIN_SET(store(d->precisionCurrentValue, v), emit precisionCurrentValueChanged(v));
+}
+void XJQtRadialChart::showDigitValue(bool v)
+{
+    LUMBRIN_SET(store(d->showDigitValue, v), (void)0);
+}
+void XJQtRadialChart::setShownQuadrants(int v)
+{
+    LUMBRIN_SET(store(d->shownQuadrants, v), (void)0);
+}
+void XJQtRadialChart::limitValueRange(bool v)
+{
+    LUMBRIN_SET(store(d->limitValueRange, v), (void)0);
+}
+void XJQtRadialChart::setTickFontType(FONT_TYPE v)
+{
+    LUMBRIN_SET(store(d->tickFontType, v), (void)0);
+}
+void XJQtRadialChart::setCurrentValueFontType(FONT_TYPE v)
+{
+    LUMBRIN_SET(store(d->currentValueFontType, v), (void)0);
+}
 
 #undef LUMBRIN_SET
 
@@ -228,8 +330,8 @@ void XJQtRadialChart::paintEvent(QPaintEvent*)
     QVector<lumbrin::TextLayout::Item> tickLabels;
     for (int i = first; i < d->tickCount; ++i) {
         const float v = d->minValue + (d->maxValue - d->minValue) * float(i) / float(d->tickCount);
-        const QString label = fullCircle ? QString::number(v, 'G', d->precisionScala)
-                                         : QString::number(v, 'f', d->precisionScala);
+        const QString label =
+            fullCircle ? QString::number(v, 'G', d->precisionScala) : QString::number(v, 'f', d->precisionScala);
         p.save();
         p.rotate(d->startAngle + 90);
         p.rotate(span * float(i) / float(d->tickCount));

@@ -1,7 +1,7 @@
 #include "Lumbrin/xjqttargetgraph.h"
-#include "xjqttargetgraph_p.h"
 #include "setters_p.h"
 #include "textlayout_p.h"
+#include "xjqttargetgraph_p.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -67,47 +67,161 @@ XJQtTargetGraph::~XJQtTargetGraph()
     delete d_ptr;
 }
 
-double XJQtTargetGraph::getMinValue() const { return d_func()->minValue; }
-double XJQtTargetGraph::getMaxValue() const { return d_func()->maxValue; }
-double XJQtTargetGraph::getMinGoodValue() const { return d_func()->minGoodValue; }
-double XJQtTargetGraph::getMaxGoodValue() const { return d_func()->maxGoodValue; }
-double XJQtTargetGraph::getZeroPointValue() const { return d_func()->zeroPointValue; }
-double XJQtTargetGraph::getCurrentValue() const { return d_func()->currentValue; }
-QColor XJQtTargetGraph::getColorBegin() const { return d_func()->colorBegin; }
-QColor XJQtTargetGraph::getColorMid() const { return d_func()->colorMid; }
-QColor XJQtTargetGraph::getColorEnd() const { return d_func()->colorEnd; }
-bool XJQtTargetGraph::isGradientDrawn() const { return d_func()->drawGradient; }
-bool XJQtTargetGraph::isZeroOriginDrawn() const { return d_func()->drawZeroOrigin; }
-QString XJQtTargetGraph::getUnit() const { return d_func()->unit; }
-XJQtTargetGraph::FONT_TYPE XJQtTargetGraph::getFontType() const { return d_func()->fontType; }
-double XJQtTargetGraph::getArrowYStartPosition() const { return d_func()->arrowYStartPosition; }
-double XJQtTargetGraph::getArrowHeight() const { return d_func()->arrowHeight; }
-double XJQtTargetGraph::getArrowWidth() const { return d_func()->arrowWidth; }
-double XJQtTargetGraph::getArrowHeadLength() const { return d_func()->arrowHeadLength; }
-int XJQtTargetGraph::getPrecisionCurrentValue() const { return d_func()->precisionCurrentValue; }
-int XJQtTargetGraph::getPrecisionZeroPointValue() const { return d_func()->precisionZeroPointValue; }
+double XJQtTargetGraph::getMinValue() const
+{
+    return d_func()->minValue;
+}
+double XJQtTargetGraph::getMaxValue() const
+{
+    return d_func()->maxValue;
+}
+double XJQtTargetGraph::getMinGoodValue() const
+{
+    return d_func()->minGoodValue;
+}
+double XJQtTargetGraph::getMaxGoodValue() const
+{
+    return d_func()->maxGoodValue;
+}
+double XJQtTargetGraph::getZeroPointValue() const
+{
+    return d_func()->zeroPointValue;
+}
+double XJQtTargetGraph::getCurrentValue() const
+{
+    return d_func()->currentValue;
+}
+QColor XJQtTargetGraph::getColorBegin() const
+{
+    return d_func()->colorBegin;
+}
+QColor XJQtTargetGraph::getColorMid() const
+{
+    return d_func()->colorMid;
+}
+QColor XJQtTargetGraph::getColorEnd() const
+{
+    return d_func()->colorEnd;
+}
+bool XJQtTargetGraph::isGradientDrawn() const
+{
+    return d_func()->drawGradient;
+}
+bool XJQtTargetGraph::isZeroOriginDrawn() const
+{
+    return d_func()->drawZeroOrigin;
+}
+QString XJQtTargetGraph::getUnit() const
+{
+    return d_func()->unit;
+}
+XJQtTargetGraph::FONT_TYPE XJQtTargetGraph::getFontType() const
+{
+    return d_func()->fontType;
+}
+double XJQtTargetGraph::getArrowYStartPosition() const
+{
+    return d_func()->arrowYStartPosition;
+}
+double XJQtTargetGraph::getArrowHeight() const
+{
+    return d_func()->arrowHeight;
+}
+double XJQtTargetGraph::getArrowWidth() const
+{
+    return d_func()->arrowWidth;
+}
+double XJQtTargetGraph::getArrowHeadLength() const
+{
+    return d_func()->arrowHeadLength;
+}
+int XJQtTargetGraph::getPrecisionCurrentValue() const
+{
+    return d_func()->precisionCurrentValue;
+}
+int XJQtTargetGraph::getPrecisionZeroPointValue() const
+{
+    return d_func()->precisionZeroPointValue;
+}
 
 #define LUMBRIN_SET(field, value, signal) LUMBRIN_SETTER(XJQtTargetGraph, store(d->field, value), signal)
 
-void XJQtTargetGraph::setMinValue(double v) { LUMBRIN_SET(minValue, v, emit minValueChanged(v)); }
-void XJQtTargetGraph::setMaxValue(double v) { LUMBRIN_SET(maxValue, v, emit maxValueChanged(v)); }
-void XJQtTargetGraph::setMinGoodValue(double v) { LUMBRIN_SET(minGoodValue, v, emit minGoodValueChanged(v)); }
-void XJQtTargetGraph::setMaxGoodValue(double v) { LUMBRIN_SET(maxGoodValue, v, emit maxGoodValueChanged(v)); }
-void XJQtTargetGraph::setZeroPointValue(double v) { LUMBRIN_SET(zeroPointValue, v, emit zeroPointValueChanged(v)); }
-void XJQtTargetGraph::setCurrentValue(double v) { LUMBRIN_SET(currentValue, v, emit currentValueChanged(v)); }
-void XJQtTargetGraph::setColorBegin(QColor v) { LUMBRIN_SET(colorBegin, v, (void)0); }
-void XJQtTargetGraph::setColorEnd(QColor v) { LUMBRIN_SET(colorEnd, v, (void)0); }
-void XJQtTargetGraph::setColorMid(QColor v) { LUMBRIN_SET(colorMid, v, (void)0); }
-void XJQtTargetGraph::drawGradient(bool v) { LUMBRIN_SET(drawGradient, v, (void)0); }
-void XJQtTargetGraph::drawZeroOrigin(bool v) { LUMBRIN_SET(drawZeroOrigin, v, (void)0); }
-void XJQtTargetGraph::setUnit(QString v) { LUMBRIN_SET(unit, v, (void)0); }
-void XJQtTargetGraph::setPrecisionZeroPointValue(int v) { LUMBRIN_SET(precisionZeroPointValue, v, (void)0); }
-void XJQtTargetGraph::setPrecisionCurrentValue(int v) { LUMBRIN_SET(precisionCurrentValue, v, (void)0); }
-void XJQtTargetGraph::setFontType(FONT_TYPE v) { LUMBRIN_SET(fontType, v, (void)0); }
-void XJQtTargetGraph::setArrowYStartPosition(double v) { LUMBRIN_SET(arrowYStartPosition, v, (void)0); }
-void XJQtTargetGraph::setArrowHeight(double v) { LUMBRIN_SET(arrowHeight, v, (void)0); }
-void XJQtTargetGraph::setArrowWidth(double v) { LUMBRIN_SET(arrowWidth, v, (void)0); }
-void XJQtTargetGraph::setArrowHeadLength(double v) { LUMBRIN_SET(arrowHeadLength, v, (void)0); }
+void XJQtTargetGraph::setMinValue(double v)
+{
+    LUMBRIN_SET(minValue, v, emit minValueChanged(v));
+}
+void XJQtTargetGraph::setMaxValue(double v)
+{
+    LUMBRIN_SET(maxValue, v, emit maxValueChanged(v));
+}
+void XJQtTargetGraph::setMinGoodValue(double v)
+{
+    LUMBRIN_SET(minGoodValue, v, emit minGoodValueChanged(v));
+}
+void XJQtTargetGraph::setMaxGoodValue(double v)
+{
+    LUMBRIN_SET(maxGoodValue, v, emit maxGoodValueChanged(v));
+}
+void XJQtTargetGraph::setZeroPointValue(double v)
+{
+    LUMBRIN_SET(zeroPointValue, v, emit zeroPointValueChanged(v));
+}
+void XJQtTargetGraph::setCurrentValue(double v)
+{
+    LUMBRIN_SET(currentValue, v, emit currentValueChanged(v));
+}
+void XJQtTargetGraph::setColorBegin(QColor v)
+{
+    LUMBRIN_SET(colorBegin, v, (void)0);
+}
+void XJQtTargetGraph::setColorEnd(QColor v)
+{
+    LUMBRIN_SET(colorEnd, v, (void)0);
+}
+void XJQtTargetGraph::setColorMid(QColor v)
+{
+    LUMBRIN_SET(colorMid, v, (void)0);
+}
+void XJQtTargetGraph::drawGradient(bool v)
+{
+    LUMBRIN_SET(drawGradient, v, (void)0);
+}
+void XJQtTargetGraph::drawZeroOrigin(bool v)
+{
+    LUMBRIN_SET(drawZeroOrigin, v, (void)0);
+}
+void XJQtTargetGraph::setUnit(QString v)
+{
+    LUMBRIN_SET(unit, v, (void)0);
+}
+void XJQtTargetGraph::setPrecisionZeroPointValue(int v)
+{
+    LUMBRIN_SET(precisionZeroPointValue, v, (void)0);
+}
+void XJQtTargetGraph::setPrecisionCurrentValue(int v)
+{
+    LUMBRIN_SET(precisionCurrentValue, v, (void)0);
+}
+void XJQtTargetGraph::setFontType(FONT_TYPE v)
+{
+    LUMBRIN_SET(fontType, v, (void)0);
+}
+void XJQtTargetGraph::setArrowYStartPosition(double v)
+{
+    LUMBRIN_SET(arrowYStartPosition, v, (void)0);
+}
+void XJQtTargetGraph::setArrowHeight(double v)
+{
+    LUMBRIN_SET(arrowHeight, v, (void)0);
+}
+void XJQtTargetGraph::setArrowWidth(double v)
+{
+    LUMBRIN_SET(arrowWidth, v, (void)0);
+}
+void XJQtTargetGraph::setArrowHeadLength(double v)
+{
+    LUMBRIN_SET(arrowHeadLength, v, (void)0);
+}
 
 #undef LUMBRIN_SET
 

@@ -12,7 +12,7 @@
 namespace {
 const int kQWidgetMaxSize = 16777215;
 const int kSelectorWidth = 125;
-}
+} // namespace
 
 XJQtTitlebarPrivate::XJQtTitlebarPrivate(XJQtTitlebar* owner_)
     : owner(owner_)
@@ -167,8 +167,7 @@ void XJQtTitlebarPrivate::rebuildSelector()
     } else {
         for (int i = 0; i < languages.size(); ++i) {
             const int position = std::min(i, selector->count());
-            selector->insertItem(position, languages.at(i),
-                                 i < locales.size() ? QVariant(locales.at(i)) : QVariant());
+            selector->insertItem(position, languages.at(i), i < locales.size() ? QVariant(locales.at(i)) : QVariant());
             const QString tip = languageTooltips.value(languages.at(i), QStringLiteral("$"));
             if (!tip.contains(QLatin1Char('$')))
                 selector->setItemData(position, tip, Qt::ToolTipRole);

@@ -9,15 +9,42 @@ SurfanePlugin::SurfanePlugin(QObject* parent)
 {
 }
 
-QString SurfanePlugin::name() const { return QStringLiteral("Surfane"); }
-QString SurfanePlugin::group() const { return QStringLiteral("Veltrana Widgets"); }
-QString SurfanePlugin::toolTip() const { return QStringLiteral("A web browser embedded into a widget for using in applications"); }
-QString SurfanePlugin::whatsThis() const { return toolTip(); }
-QString SurfanePlugin::includeFile() const { return QStringLiteral("Surfane/Surfane.h"); }
-QIcon SurfanePlugin::icon() const { return QIcon(QStringLiteral(":/Surfane_logo.png")); }
-bool SurfanePlugin::isContainer() const { return false; }
-QWidget* SurfanePlugin::createWidget(QWidget* parent) { return new Surfane(parent); }
-bool SurfanePlugin::isInitialized() const { return m_initialized; }
+QString SurfanePlugin::name() const
+{
+    return QStringLiteral("Surfane");
+}
+QString SurfanePlugin::group() const
+{
+    return QStringLiteral("Veltrana Widgets");
+}
+QString SurfanePlugin::toolTip() const
+{
+    return QStringLiteral("A web browser embedded into a widget for using in applications");
+}
+QString SurfanePlugin::whatsThis() const
+{
+    return toolTip();
+}
+QString SurfanePlugin::includeFile() const
+{
+    return QStringLiteral("Surfane/Surfane.h");
+}
+QIcon SurfanePlugin::icon() const
+{
+    return QIcon(QStringLiteral(":/Surfane_logo.png"));
+}
+bool SurfanePlugin::isContainer() const
+{
+    return false;
+}
+QWidget* SurfanePlugin::createWidget(QWidget* parent)
+{
+    return new Surfane(parent);
+}
+bool SurfanePlugin::isInitialized() const
+{
+    return m_initialized;
+}
 
 void SurfanePlugin::initialize(QDesignerFormEditorInterface*)
 {
@@ -38,4 +65,7 @@ QString SurfanePlugin::domXml() const
                           "</widget>\n");
 }
 
-QString SurfanePlugin::codeTemplate() const { return QString(); }
+QString SurfanePlugin::codeTemplate() const
+{
+    return QString();
+}

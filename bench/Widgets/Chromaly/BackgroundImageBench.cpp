@@ -87,7 +87,7 @@ void QColor_FromHsvFFill(benchmark::State& state)
 }
 BENCHMARK(QColor_FromHsvFFill)->Arg(350)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -74,8 +74,7 @@ QRectF dataRect()
 // What changes between two frames.
 enum Data { Static = 0, Scrolling = 1, Replaced = 2 };
 
-struct Mode
-{
+struct Mode {
     bool antialiased;
     int width;
     Qt::PenStyle style;
@@ -84,10 +83,9 @@ struct Mode
 
 // The plain mode, then each dimension changed on its own.
 const Mode kModes[] = {
-    {false, 1, Qt::SolidLine, Static},    {true, 1, Qt::SolidLine, Static},
-    {false, 3, Qt::SolidLine, Static},    {false, 1, Qt::DashLine, Static},
-    {false, 1, Qt::SolidLine, Scrolling}, {false, 1, Qt::SolidLine, Replaced},
-    {true, 3, Qt::SolidLine, Scrolling},  {true, 1, Qt::SolidLine, Replaced},
+    {false, 1, Qt::SolidLine, Static},   {true, 1, Qt::SolidLine, Static},     {false, 3, Qt::SolidLine, Static},
+    {false, 1, Qt::DashLine, Static},    {false, 1, Qt::SolidLine, Scrolling}, {false, 1, Qt::SolidLine, Replaced},
+    {true, 3, Qt::SolidLine, Scrolling}, {true, 1, Qt::SolidLine, Replaced},
 };
 constexpr int kModeCount = int(sizeof(kModes) / sizeof(kModes[0]));
 
@@ -119,18 +117,15 @@ QRectF frameRange(const Mode& m, int frame)
 }
 
 // One library drawing frames of one mode into an image.
-class Painter
-{
+class Painter {
 public:
     virtual ~Painter() = default;
     virtual void frame(int f, QImage& image) = 0;
 };
 
-class KestrinePainter : public Painter
-{
+class KestrinePainter : public Painter {
 public:
-    explicit KestrinePainter(const Mode& m)
-        : m_mode(m)
+    explicit KestrinePainter(const Mode& m) : m_mode(m)
     {
         m_channel.resize(kWidth, kHeight);
         m_channel.setData(points());
@@ -155,11 +150,9 @@ private:
 };
 
 #ifdef KESTRINE_BENCH_QWT
-class QwtPainter : public Painter
-{
+class QwtPainter : public Painter {
 public:
-    explicit QwtPainter(const Mode& m)
-        : m_mode(m)
+    explicit QwtPainter(const Mode& m) : m_mode(m)
     {
         m_curve.setSamples(points());
         m_curve.setPen(penOf(m));
@@ -202,13 +195,12 @@ QSharedPointer<QCPGraphDataContainer> containerOf(const QVector<QPointF>& points
     return container;
 }
 
-class QCustomPlotPainter : public Painter
-{
+class QCustomPlotPainter : public Painter {
 public:
     explicit QCustomPlotPainter(const Mode& m)
-        : m_mode(m)
-        , m_data(containerOf(points()))
-        , m_shifted(m.data == Replaced ? containerOf(shiftedPoints()) : m_data)
+        : m_mode(m),
+          m_data(containerOf(points())),
+          m_shifted(m.data == Replaced ? containerOf(shiftedPoints()) : m_data)
     {
         m_plot.resize(kWidth, kHeight);
         m_graph = m_plot.addGraph();
@@ -367,8 +359,7 @@ double darkDifference(const QImage& a, const QImage& b, int reach)
 const Factory kKestrine = [](const Mode& m) { return std::unique_ptr<Painter>(new KestrinePainter(m)); };
 
 // How Kestrine's picture of a mode compares, found once per mode (repetitions reuse it).
-struct Comparison
-{
+struct Comparison {
     qint64 lost = 0;
     std::map<std::string, double> counters;
 };
@@ -398,7 +389,8 @@ Comparison compare(const Mode& mode, int index)
 #endif
 #ifdef KESTRINE_BENCH_QCUSTOMPLOT
     {
-        const QImage peer = picture([](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); }, mode);
+        const QImage peer =
+            picture([](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); }, mode);
         peer.save(QStringLiteral("bench_qcustomplot_%1.png").arg(index));
         const double d = darkDifference(own, peer, 1);
         c.counters["diff_qcp_%"] = d * 100;
@@ -446,7 +438,7 @@ void QCustomPlot_Graph(benchmark::State& state)
 BENCHMARK(QCustomPlot_Graph)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

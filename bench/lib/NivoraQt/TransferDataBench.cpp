@@ -27,7 +27,7 @@ std::atomic<bool> g_countAllocations{false};
 std::atomic<long> g_allocations{0};
 
 constexpr int kFrames = 1000;
-constexpr int kFrameValues = 4;       // three values and the state word
+constexpr int kFrameValues = 4;  // three values and the state word
 constexpr int kStateFields = 8;
 constexpr int kOutputValues = kFrameValues + kStateFields;
 const std::vector<double> kFrame = {1.5, -2.25, 3.0, double(0xA5)};

@@ -58,8 +58,7 @@ XJDataBuffer& snapshotBuffer()
 // Counts the lines that arrive through a FIFO at path.
 class FifoLineCounter {
 public:
-    explicit FifoLineCounter(const QString& path)
-        : m_path(path.toLocal8Bit())
+    explicit FifoLineCounter(const QString& path) : m_path(path.toLocal8Bit())
     {
         ::unlink(m_path.constData());
         m_ok = ::mkfifo(m_path.constData(), 0600) == 0;
@@ -105,9 +104,9 @@ void configure(CSVWriter* writer)
 {
     writer->setSeparator(1);
     writer->setPrecisions(QVector<int>(kChannels, 3));
-    writer->setHeader({{QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)"),
-                        QStringLiteral("a (mm)"), QStringLiteral("b (mm)"), QStringLiteral("c (mm)"),
-                        QStringLiteral("d (mm)")}});
+    writer->setHeader(
+        {{QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)"),
+          QStringLiteral("a (mm)"), QStringLiteral("b (mm)"), QStringLiteral("c (mm)"), QStringLiteral("d (mm)")}});
 }
 
 const CSVWorker::Range kWholeRange(kStart, kStart + double(kSamples - 1) * kStepMs);
@@ -131,8 +130,9 @@ void BM_SnapshotWorker(benchmark::State& state)
         QObject::connect(thread, &QThread::started, worker, &CSVWorker::startCSVWorker);
         QObject::connect(worker, &CSVWorker::workerFinished, thread, &QThread::quit);
         std::atomic<double> hold{0.0};
-        QObject::connect(worker, &CSVWorker::workerFinished, worker,
-                         [worker, &hold] { hold.store(worker->longestBufferHoldMs()); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &CSVWorker::workerFinished, worker, [worker, &hold] { hold.store(worker->longestBufferHoldMs()); },
+            Qt::DirectConnection);
         QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
 
         // The GUI thread: blocks of newer samples (outside the range) every

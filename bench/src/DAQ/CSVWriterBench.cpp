@@ -96,7 +96,8 @@ CSVWriter* makeWriter(const QString& base)
     auto* writer = new CSVWriter(base);
     writer->setSeparator(1);
     writer->setPrecisions(QVector<int>(kChannels, 6));
-    writer->setHeader({{QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)")}});
+    writer->setHeader(
+        {{QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)")}});
     return writer;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kBlockSamples = 30000;  // 30 ms at 1 MHz
 constexpr int kChannels = 4;
-constexpr int kBlocksPerFill = 100;   // the target starts again after 3 s
+constexpr int kBlocksPerFill = 100;  // the target starts again after 3 s
 
 XJDataBuffer makeBlock(double start)
 {

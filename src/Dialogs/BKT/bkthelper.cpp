@@ -70,7 +70,7 @@ QString finishSummary(QString summary, bool plain)
            summary + QStringLiteral("</span></p></body></html>");
 }
 
-} // namespace
+}  // namespace
 
 int BKTHelper::getAveraging(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters)
 {
@@ -175,8 +175,7 @@ QString BKTHelper::colorSpaceName(int colorSpace)
     return QString::fromLatin1(kNames[colorSpace]);
 }
 
-QString BKTHelper::channelParametersText(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters,
-                                         bool plain)
+QString BKTHelper::channelParametersText(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters, bool plain)
 {
     parameters.channelCount = getChannelCount(sensor);
     getDarkCorrOffset(sensor, parameters);
@@ -195,10 +194,7 @@ QString BKTHelper::channelParametersText(NivoraQt::SensorInstance* sensor, BKTMe
                     .arg(number(c.whiteCorrFactor1, width, plain, precision),
                          number(c.whiteCorrFactor2, width, plain, precision),
                          number(c.whiteCorrFactor3, width, plain, precision));
-        line += QStringLiteral("G: %1, I: %2, Avg: %3 ")
-                    .arg(c.gain, 2)
-                    .arg(c.integrationTime, 2)
-                    .arg(c.averaging, 6);
+        line += QStringLiteral("G: %1, I: %2, Avg: %3 ").arg(c.gain, 2).arg(c.integrationTime, 2).arg(c.averaging, 6);
         line += QStringLiteral("Dark: %1, %2, %3 ")
                     .arg(number(c.darkCorrOffset1, width, plain, precision),
                          number(c.darkCorrOffset2, width, plain, precision),

@@ -16,8 +16,7 @@ static void initDaqViewResources()
     Q_INIT_RESOURCE(daqviews);
 }
 
-HeaderWithCheckBox::HeaderWithCheckBox(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent)
+HeaderWithCheckBox::HeaderWithCheckBox(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
 {
 }
 
@@ -95,9 +94,7 @@ void HeaderWithCheckBox::paintSection(QPainter* painter, const QRect& rect, int 
 }
 
 AbstractDAQView::AbstractDAQView(QWidget* parent, bool withHeaderTable)
-    : QWidget(parent)
-    , ui(new Ui_DAQView)
-    , m_resizeTimer(new QTimer(this))
+    : QWidget(parent), ui(new Ui_DAQView), m_resizeTimer(new QTimer(this))
 {
     initDaqViewResources();
     ui->setupUi(this);
@@ -146,10 +143,10 @@ AbstractDAQView::AbstractDAQView(QWidget* parent, bool withHeaderTable)
         ui->headerTableLayout->addWidget(m_headerTable);
     }
 
-    m_channelColors = {QColor(204, 0, 0),     QColor(0, 85, 0),      QColor(255, 131, 0),   QColor(179, 0, 179),
-                       QColor(0, 0, 127),     QColor(239, 245, 11),  QColor(95, 95, 95),    QColor(77, 40, 0),
-                       QColor(255, 102, 204), QColor(153, 0, 0),     QColor(85, 170, 0),    QColor(230, 115, 0),
-                       QColor(102, 0, 102),   QColor(0, 165, 241),   QColor(255, 204, 0),   QColor(192, 192, 192),
+    m_channelColors = {QColor(204, 0, 0),     QColor(0, 85, 0),     QColor(255, 131, 0), QColor(179, 0, 179),
+                       QColor(0, 0, 127),     QColor(239, 245, 11), QColor(95, 95, 95),  QColor(77, 40, 0),
+                       QColor(255, 102, 204), QColor(153, 0, 0),    QColor(85, 170, 0),  QColor(230, 115, 0),
+                       QColor(102, 0, 102),   QColor(0, 165, 241),  QColor(255, 204, 0), QColor(192, 192, 192),
                        QColor(204, 153, 102), QColor(255, 0, 170)};
 
     ui->plotDaq->connectSlider(ui->xjqtPlotSlider);

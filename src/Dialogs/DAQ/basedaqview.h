@@ -43,8 +43,7 @@ struct PlotSet {
 template <class T>
 class BaseDAQView : public AbstractDAQView {
 public:
-    explicit BaseDAQView(QWidget* parent)
-        : AbstractDAQView(parent, true)
+    explicit BaseDAQView(QWidget* parent) : AbstractDAQView(parent, true)
     {
         m_mainSet.plot = ui->plotDaq;
         m_overviewSet.plot = ui->plotSlider;
@@ -140,8 +139,8 @@ void BaseDAQView<T>::createChannels(PlotSet<T>& set, double width)
         record.channel->setBoundingRect(QRectF(currentTimeMilliSec(), 0.0, 30000.0, 1.0));
         record.marker = new XJQtPlotChannel(set.plot);
         XJQtPlotChannel* marker = record.marker;
-        QObject::connect(ui->plotDaq, &XJQtPlot::tooltipHidden, marker, [marker] { marker->clear(); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            ui->plotDaq, &XJQtPlot::tooltipHidden, marker, [marker] { marker->clear(); }, Qt::DirectConnection);
         record.channel->setAntialiasing(true);
         QString name = infos.channelName(i);
         UtilityHelper::translateAccelerationTexts(sensorType, name);
@@ -216,8 +215,8 @@ QPair<int, int> BaseDAQView<T>::nearestPoint(double x) const
     const QVector<QPointF>& points = m_mainSet.records.at(c).points;
     if (points.isEmpty())
         return qMakePair(c, -1);
-    auto it = std::lower_bound(points.begin(), points.end(), x,
-                               [](const QPointF& p, double value) { return p.x() < value; });
+    auto it =
+        std::lower_bound(points.begin(), points.end(), x, [](const QPointF& p, double value) { return p.x() < value; });
     int k = int(it - points.begin());
     if (k >= points.size())
         k = points.size() - 1;

@@ -22,8 +22,7 @@ double reducerCeilEdge(double x, double step)
 
 }  // namespace
 
-BufferedReducer::BufferedReducer(XJDataBuffer* buffer)
-    : m_buffer(buffer)
+BufferedReducer::BufferedReducer(XJDataBuffer* buffer) : m_buffer(buffer)
 {
     const int channels = buffer ? buffer->channelCount() : 0;
     m_result.resize(channels);

@@ -30,7 +30,7 @@ const char kDaqNoChannelsInfo[] = "NoChannelsSelectedForDisplay";
 constexpr int kDaqReplayType = 99999;
 constexpr int kDaqDefaultBufferSecs = 300;
 
-} // namespace
+}  // namespace
 
 quint64 DaqPlugin::maxSampleCountFor(quint64 capacity, double rate, qint64 secs)
 {
@@ -49,11 +49,11 @@ qint64 DaqPlugin::timeWindowSecsFor(quint64 capacity, double rate, qint64 secs)
 
 DaqPlugin::DaqPlugin(ManagedSensorInstance* sensor, SharedWidgetManager* manager, ChannelInfos::Unit unit,
                      QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_sensor(sensor)
-    , m_buffer(1, 0)
-    , m_unit(unit)
-    , m_housekeepingTimer(new QTimer(this))
+    : SorvexPluginWidget(manager, parent),
+      m_sensor(sensor),
+      m_buffer(1, 0),
+      m_unit(unit),
+      m_housekeepingTimer(new QTimer(this))
 {
     if (m_sensor)
         m_stream = m_sensor->getService<SignalOutputStream>();
@@ -92,7 +92,8 @@ DaqPlugin::DaqPlugin(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     m_scaler->addSink(m_bufferSink.get());
 
     if (processing) {
-        connect(view, &DAQView::masterTargetValueChanged, processing, &SignalProcessingControl::masterTargetValueChanged);
+        connect(view, &DAQView::masterTargetValueChanged, processing,
+                &SignalProcessingControl::masterTargetValueChanged);
         connect(view, &DAQView::masteringEnableToggled, processing, &SignalProcessingControl::masteringEnableToggled);
         connect(processing, &SignalProcessingControl::applyMasterParameters, view, &DAQView::applyMastering);
         connect(processing, &SignalProcessingControl::resetMasterParameters, view, &DAQView::resetMastering);
@@ -114,8 +115,8 @@ DaqPlugin::DaqPlugin(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     // The pyrometer sidebars are added here once they exist.
 
     if (!isReplay() && m_sharedWidgetManager && m_sensor) {
-        CSVControl* csv = m_sharedWidgetManager->csvControl(this, m_sensor, m_scaler.get(), &m_buffer,
-                                                            m_bufferSink->mutex());
+        CSVControl* csv =
+            m_sharedWidgetManager->csvControl(this, m_sensor, m_scaler.get(), &m_buffer, m_bufferSink->mutex());
         if (csv) {
             const auto& rows = view->mainSet().records;
             for (int i = 0; i < rows.size(); ++i)
@@ -183,9 +184,8 @@ void DaqPlugin::createPlotControl()
         if (axis)
             axis->setPrecision(precision);
     });
-    connect(plot, &PlotControl::scaleModeYChanged, view, [view](PlotControl::ScaleMode mode) {
-        view->setScaleToViewRange(mode == PlotControl::ScaleToViewRange);
-    });
+    connect(plot, &PlotControl::scaleModeYChanged, view,
+            [view](PlotControl::ScaleMode mode) { view->setScaleToViewRange(mode == PlotControl::ScaleToViewRange); });
     connect(plot, &PlotControl::resetScaleModeChanged, view, [view](PlotControl::ResetScaleMode mode) {
         view->setResetXOnYReset(mode == PlotControl::ResetXAndAutoFitY);
     });
@@ -316,8 +316,8 @@ void DaqPlugin::updateUnitConversionFactors()
     auto factors = m_scaler->factors();
     const int n = std::min<int>(factors.size(), d.valueChannelCount());
     for (int i = 0; i < n; ++i)
-        factors[i] = d.isDistanceChannel(i) ? UtilityHelper::getDistanceUnitFactor(d.originalUnit(i), d.channelUnit(i))
-                                            : 1.0;
+        factors[i] =
+            d.isDistanceChannel(i) ? UtilityHelper::getDistanceUnitFactor(d.originalUnit(i), d.channelUnit(i)) : 1.0;
     m_scaler->setFactors(factors);
     if (m_view)
         m_view->setUnitFactors(QVector<double>(factors.begin(), factors.end()));

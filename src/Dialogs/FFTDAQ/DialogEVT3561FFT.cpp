@@ -31,7 +31,7 @@ QRectF fftMaximumMarker(const QPointF& p, double w)
     return QRectF(p.x() - w / 2.0, p.y(), w, -p.y());
 }
 
-} // namespace
+}  // namespace
 
 bool DialogEVT3561FFT::isWindowSize(qint64 size)
 {
@@ -40,8 +40,7 @@ bool DialogEVT3561FFT::isWindowSize(qint64 size)
 }
 
 DialogEVT3561FFT::DialogEVT3561FFT(ManagedSensorInstance* sensor, SharedWidgetManager* manager, QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_sensor(sensor)
+    : SorvexPluginWidget(manager, parent), m_sensor(sensor)
 {
     loadSettings();
 
@@ -60,9 +59,8 @@ DialogEVT3561FFT::DialogEVT3561FFT(ManagedSensorInstance* sensor, SharedWidgetMa
                                           tr("No channels selected for display!"), kFftNoChannelsInfo,
                                           OverlayKombi::OverlayPriority(1), QString(), QString());
     });
-    connect(view, &AbstractDAQView::channelsSelectedForDisplay, this, [this]() {
-        emit hideOverlay(OverlayKombi::OverlayType(1), kFftPluginKey, kFftNoChannelsInfo);
-    });
+    connect(view, &AbstractDAQView::channelsSelectedForDisplay, this,
+            [this]() { emit hideOverlay(OverlayKombi::OverlayType(1), kFftPluginKey, kFftNoChannelsInfo); });
 
     connect(this, &DialogEVT3561FFT::setHeadertableVisible, view, &AbstractDAQView::setHeaderTableVisible);
     connect(this, &DialogEVT3561FFT::setTooltipVisible, view, [view](bool on) { view->setTooltipVisible(on); });
@@ -179,8 +177,7 @@ void DialogEVT3561FFT::loadSettings()
     m_windowSize = ok && isWindowSize(size) ? int(size) : DefaultWindowSize;
     const qint64 count = settings.value(QStringLiteral("MaximaCount"), m_maximaCount).toLongLong(&ok);
     m_maximaCount = ok && count >= 1 && count <= MaxMaximaCount ? int(count) : DefaultMaximaCount;
-    m_minMaximaDifference =
-        settings.value(QStringLiteral("MinMaximaDifference"), m_minMaximaDifference).toDouble();
+    m_minMaximaDifference = settings.value(QStringLiteral("MinMaximaDifference"), m_minMaximaDifference).toDouble();
     m_overwriteZeroValue = settings.value(QStringLiteral("OverwriteZeroValue"), m_overwriteZeroValue).toDouble();
     m_markMaximas = settings.value(QStringLiteral("MarkMaximas"), m_markMaximas).toBool();
     m_overwriteZero = settings.value(QStringLiteral("OverwriteZero"), m_overwriteZero).toBool();
@@ -362,8 +359,8 @@ void DialogEVT3561FFT::computeSpectrum(int c, int n)
         main.boundingRect.setHeight(1e-10);
 }
 
-void DialogEVT3561FFT::markMaxima(const QPointF* points, uint32_t bins, int count, double difference,
-                                  double width, std::vector<int32_t>& order, QVector<QRectF>& rects)
+void DialogEVT3561FFT::markMaxima(const QPointF* points, uint32_t bins, int count, double difference, double width,
+                                  std::vector<int32_t>& order, QVector<QRectF>& rects)
 {
     if (bins == 0 || count < 1)
         return;

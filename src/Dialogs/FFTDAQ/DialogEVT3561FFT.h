@@ -17,8 +17,8 @@
 #include "General/SorvexPluginWidget.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QVector>
 

@@ -99,7 +99,7 @@ const FftTwiddleTable& fftTwiddles()
 // The passes are inlined into one dispatcher per direction, which GCC also
 // builds for AVX2 with FMA and picks at load time on processors that have
 // them (as FFTW picks its own SIMD code).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
     !defined(__SANITIZE_THREAD__)
 #define FFT_INLINE inline __attribute__((always_inline))
 #define FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
@@ -112,8 +112,9 @@ const FftTwiddleTable& fftTwiddles()
 // radix-2 stages of spans 4q and 2q at once, with their outputs in the same
 // (bit-reversed) places as the radix-2 stages would leave them.
 template <bool Inverse>
-FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quarter, const double* w1r, const double* w1i,
-                   const double* w2r, const double* w2i, const double* w3r, const double* w3i)
+FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quarter, const double* w1r,
+                              const double* w1i, const double* w2r, const double* w2i, const double* w3r,
+                              const double* w3i)
 {
     const uint32_t span = 4 * quarter;
     for (uint32_t start = 0; start < n; start += span) {
@@ -256,13 +257,13 @@ FFT_INLINE void fftButterflies(double* re, double* im, uint32_t stageCount)
     uint32_t s = stageCount;
     for (; s >= 5; s -= 2) {
         const uint32_t base = FftTwiddleTable::offset(s);
-        fftRadix4Pass<Inverse>(re, im, n, uint32_t(1) << (s - 2), table.w1r + base, table.w1i + base,
-                               table.w2r + base, table.w2i + base, table.w3r + base, table.w3i + base);
+        fftRadix4Pass<Inverse>(re, im, n, uint32_t(1) << (s - 2), table.w1r + base, table.w1i + base, table.w2r + base,
+                               table.w2i + base, table.w3r + base, table.w3i + base);
     }
     if (s == 4) {
         const uint32_t base = FftTwiddleTable::offset(4);
-        fftRadix4Pass<Inverse>(re, im, n, 4, table.w1r + base, table.w1i + base, table.w2r + base,
-                               table.w2i + base, table.w3r + base, table.w3i + base);
+        fftRadix4Pass<Inverse>(re, im, n, 4, table.w1r + base, table.w1i + base, table.w2r + base, table.w2i + base,
+                               table.w3r + base, table.w3i + base);
         s = 2;
     }
     if (s == 3)
@@ -299,7 +300,7 @@ FFT_CLONES void fftAmplitudes(const double* __restrict re, const double* __restr
         amplitudes[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * factor;
 }
 
-} // namespace
+}  // namespace
 
 void FFTCalculator::butterflies(double* re, double* im, uint32_t stageCount, bool inverse)
 {

@@ -25,12 +25,10 @@ XJQtNumberLabel* fftNewNumberLabel(const char* name)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 FFTDAQView::FFTDAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* parent)
-    : BaseDAQView<FFTChannelData>(parent)
-    , m_buffer(buffer)
-    , m_sensor(sensor)
+    : BaseDAQView<FFTChannelData>(parent), m_buffer(buffer), m_sensor(sensor)
 {
     ui->plotAxisX->setLabelFormat(XJQtAxis::FloatingPoint);
     ui->plotAxisX->setAxisLabel(tr("$FftAxisHertz$"));
@@ -50,8 +48,8 @@ FFTDAQView::FFTDAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWid
     ui->plotCursor->setUseForScaling(false);
     ui->plotCursor->setCosyY(XJQtPlot::COSY_0);
     XJQtPlotChannel* cursor = ui->plotCursor;
-    connect(ui->plotDaq, &XJQtPlot::tooltipHidden, ui->plotDaq, [cursor] { cursor->clear(); },
-            Qt::DirectConnection);
+    connect(
+        ui->plotDaq, &XJQtPlot::tooltipHidden, ui->plotDaq, [cursor] { cursor->clear(); }, Qt::DirectConnection);
 
     // The spectrum has no head to jump to: the hidden button gives up the
     // form's "Ctrl+S", which stays the acquisition sidebar's.
@@ -216,10 +214,9 @@ void FFTDAQView::updateTableValues()
                                            true);
         UtilityHelper::SetNumberLabelValue(m_sensor, tableLabel(i, ColMaxFrequency), valid, maximum, p, 0, 0, nullptr,
                                            true);
-        UtilityHelper::SetNumberLabelValue(m_sensor, tableLabel(i, ColPeakToPeak), valid, peakToPeak, p, 0, 0,
-                                           nullptr, true);
-        UtilityHelper::SetNumberLabelValue(m_sensor, tableLabel(i, ColCurrent), valid, current, p, 0, 0, nullptr,
+        UtilityHelper::SetNumberLabelValue(m_sensor, tableLabel(i, ColPeakToPeak), valid, peakToPeak, p, 0, 0, nullptr,
                                            true);
+        UtilityHelper::SetNumberLabelValue(m_sensor, tableLabel(i, ColCurrent), valid, current, p, 0, 0, nullptr, true);
         if (auto* unit = qobject_cast<QLabel*>(ui->tableChannelInfo->cellWidget(i, ColUnit)))
             unit->setText(record.unit);
         if (record.visible)
@@ -378,9 +375,9 @@ void FFTDAQView::saveChannelColor(int row, int channelNumber)
     beginSensorTypeGroup(settings);
     QColor color = curve->lineColor();
     color.setAlpha(255);
-    settings.setValue(QStringLiteral("lineColor_%1").arg(curve->objectName() + QLatin1Char('_') +
-                                                         QString::number(channelNumber)),
-                      color);
+    settings.setValue(
+        QStringLiteral("lineColor_%1").arg(curve->objectName() + QLatin1Char('_') + QString::number(channelNumber)),
+        color);
 }
 
 void FFTDAQView::onChannelInfosChanged(ChannelInfos channelInfos)
@@ -400,9 +397,9 @@ void FFTDAQView::onChannelInfosChanged(ChannelInfos channelInfos)
 void FFTDAQView::destroyChannels(PlotSet<FFTChannelData>& set)
 {
     for (FFTChannelData& record : set.records) {
-        for (XJQtBaseChannel* item : {static_cast<XJQtBaseChannel*>(record.channel),
-                                      static_cast<XJQtBaseChannel*>(record.marker),
-                                      static_cast<XJQtBaseChannel*>(record.maximaChannel)}) {
+        for (XJQtBaseChannel* item :
+             {static_cast<XJQtBaseChannel*>(record.channel), static_cast<XJQtBaseChannel*>(record.marker),
+              static_cast<XJQtBaseChannel*>(record.maximaChannel)}) {
             if (!item)
                 continue;
             set.plot->removeChannel(item);

@@ -35,7 +35,6 @@ static void initInfoResources()
 
 namespace {
 
-
 QGroupBox* makeBox(QWidget* parent, const char* name, int maxWidth = -1)
 {
     auto* box = new QGroupBox(parent);
@@ -90,7 +89,7 @@ void clearLayout(QLayout* layout)
     }
 }
 
-} // namespace
+}  // namespace
 
 void Ui_InfoDialog::setupUi(QWidget* form)
 {
@@ -219,7 +218,8 @@ void Ui_InfoDialog::setupUi(QWidget* form)
 
     horizontalLayout_2 = new QHBoxLayout();
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    addAction(horizontalLayout_2, form, resetSensor, resetLabel, "resetSensor", "resetLabel", ":/icons/sorvex_reset.svg");
+    addAction(horizontalLayout_2, form, resetSensor, resetLabel, "resetSensor", "resetLabel",
+              ":/icons/sorvex_reset.svg");
     addAction(horizontalLayout_2, form, pushButtonCANOpenMode, labelCANOpenMode, "pushButtonCANOpenMode",
               "labelCANOpenMode", ":/icons/sorvex_canopen.png");
     addAction(horizontalLayout_2, form, pushButtonSwitchBinaryProtocol, labelSwitchBinaryProtocol,
@@ -271,11 +271,11 @@ void Ui_InfoDialog::retranslateUi(QWidget* form)
 
 InfoDialog::InfoDialog(ManagedSensorInstance* managed, SharedWidgetManager* widgets,
                        InterfaceFirmwareReset* firmwareReset, SensorViaQJ4618* qj4618Reader, QWidget* parent)
-    : SorvexPluginWidget(widgets, parent)
-    , m_qj4618Reader(qj4618Reader)
-    , m_firmwareReset(firmwareReset)
-    , m_sensorInstance(managed ? managed->sensorInstance() : nullptr)
-    , m_managed(managed)
+    : SorvexPluginWidget(widgets, parent),
+      m_qj4618Reader(qj4618Reader),
+      m_firmwareReset(firmwareReset),
+      m_sensorInstance(managed ? managed->sensorInstance() : nullptr),
+      m_managed(managed)
 {
     m_ui = new Ui_InfoDialog;
     m_ui->setupUi(this);
@@ -533,7 +533,7 @@ QLabel* answerLabel(QWidget* parent, const char* name, const QString& text, Qt::
     return label;
 }
 
-} // namespace
+}  // namespace
 
 void InfoDialog::addInformationRow(QLayout* layout, const QString& name, const QString& value)
 {
@@ -605,14 +605,14 @@ void InfoDialog::appendConfigDescription(const QVector<ConfigDescriptionEntry>& 
     if (cut >= 0)
         m_informationText.truncate(cut);
     m_informationText += QStringLiteral("Config Description\r\n");
-    m_informationText += line(QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Unit"),
-                              QStringLiteral("Type"), QStringLiteral("Min. Value"), QStringLiteral("Max. Value"),
-                              QStringLiteral(" "), QStringLiteral("Value")) +
-                         QStringLiteral("\r\n");
+    m_informationText +=
+        line(QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Type"),
+             QStringLiteral("Min. Value"), QStringLiteral("Max. Value"), QStringLiteral(" "), QStringLiteral("Value")) +
+        QStringLiteral("\r\n");
     for (const ConfigDescriptionEntry& e : description)
-        m_informationText += line(e.field(0), e.field(1), e.field(2), e.field(3), e.field(4), e.field(5), e.field(6),
-                                  e.field(7)) +
-                             QStringLiteral("\r\n");
+        m_informationText +=
+            line(e.field(0), e.field(1), e.field(2), e.field(3), e.field(4), e.field(5), e.field(6), e.field(7)) +
+            QStringLiteral("\r\n");
 }
 
 void InfoDialog::copyToClipboard()
@@ -682,8 +682,8 @@ void InfoDialog::reloadConfigDescription()
     refreshInformation();
 }
 
-void InfoDialog::requestOverlay(const QString& infoText, const QString& action, int priority,
-                                const QString& cancelText, const QString& acceptText)
+void InfoDialog::requestOverlay(const QString& infoText, const QString& action, int priority, const QString& cancelText,
+                                const QString& acceptText)
 {
     emit showInfoWarningActionOverlay(QStringLiteral("InfoDialog"), nullptr, false, infoText, action,
                                       OverlayKombi::OverlayPriority(priority), cancelText, acceptText);

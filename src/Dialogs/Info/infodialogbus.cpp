@@ -19,7 +19,7 @@ constexpr int kBusModeBlock = 209;
 constexpr int kTemporaryBusAddress = 123;
 constexpr int kProtocolParameter = 50087;
 
-} // namespace
+}  // namespace
 
 int InfoDialog::readBlock(NivoraQt::SensorInstance* instance, int blockNumber, int blockIndex, QByteArray* data,
                           int length, bool reportError)
@@ -50,8 +50,8 @@ int InfoDialog::writeBlock(NivoraQt::SensorInstance* instance, int blockNumber, 
         {QStringLiteral("SP_BlockLength"), length},
         {QStringLiteral("SP_BlockData"), data}};
     QString errorText;
-    const int result = DriverCall::run(
-        [&]() { return int(instance->sendCommandSetParameters(command, parameters, &errorText)); });
+    const int result =
+        DriverCall::run([&]() { return int(instance->sendCommandSetParameters(command, parameters, &errorText)); });
     if (result != 0 && reportError && m_sensorInstance)
         emit m_sensorInstance->errorMessage(command, result, errorText);
     return result;
@@ -116,9 +116,9 @@ void InfoDialog::switchToBinaryProtocol()
     if (!sensor)
         return;
     DriverCall::run([&]() {
-        return sensor->sendCommandSetParameters(
-            QStringLiteral("Set_ConfigParameter"),
-            {{QStringLiteral("SP_ParameterID"), kProtocolParameter}, {QStringLiteral("SP_Value"), QStringLiteral("165")}});
+        return sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"),
+                                                {{QStringLiteral("SP_ParameterID"), kProtocolParameter},
+                                                 {QStringLiteral("SP_Value"), QStringLiteral("165")}});
     });
     const bool wasBlocked = sensor->blockSignals(true);
     QString value;

@@ -45,7 +45,7 @@ int trailingNumber(const QString& key)
     return ok ? n : -1;
 }
 
-} // namespace
+}  // namespace
 
 bool InfoDialog::readSensorInformation(QVariantMap& information, int& sensorCount)
 {
@@ -86,8 +86,8 @@ bool InfoDialog::readSensorInformation(QVariantMap& information, int& sensorCoun
         const int result = getAll("Get_SensorInfo", {}, &information);
         const QString cable = QStringLiteral("SA_SensorCableLength");
         if (information.contains(cable))
-            information.insert(cable, QString::number(information.value(cable).toInt() * 0.1, 'g', 6) +
-                                          QStringLiteral(" m"));
+            information.insert(cable,
+                               QString::number(information.value(cable).toInt() * 0.1, 'g', 6) + QStringLiteral(" m"));
         sensorCount = 1;
         return result == 0;
     }
@@ -131,13 +131,12 @@ void InfoDialog::removeHiddenSensorInformation(QVariantMap& information)
     for (auto it = information.begin(); it != information.end();) {
         const QString& key = it.key();
         const QString text = it.value().toString();
-        const bool hidden = key == QLatin1String("SA_ChannelCount") || key == QLatin1String("SA_CompleteAnswer") ||
-                            key.contains(QLatin1String("SA_SensorPage")) ||
-                            key.contains(QLatin1String("SA_SensorIndex")) ||
-                            key.contains(QLatin1String("SA_MaxPages")) || !it.value().isValid() ||
-                            ((key.contains(QLatin1String("SA_SerialNumber")) ||
-                              key.contains(QLatin1String("SA_ArticleNumber"))) &&
-                             (text.isEmpty() || text == QLatin1String("0")));
+        const bool hidden =
+            key == QLatin1String("SA_ChannelCount") || key == QLatin1String("SA_CompleteAnswer") ||
+            key.contains(QLatin1String("SA_SensorPage")) || key.contains(QLatin1String("SA_SensorIndex")) ||
+            key.contains(QLatin1String("SA_MaxPages")) || !it.value().isValid() ||
+            ((key.contains(QLatin1String("SA_SerialNumber")) || key.contains(QLatin1String("SA_ArticleNumber"))) &&
+             (text.isEmpty() || text == QLatin1String("0")));
         if (hidden) {
             it = information.erase(it);
             continue;
@@ -285,8 +284,8 @@ void InfoDialog::fillSensorParameters()
     int result = -1;
     if (NivoraQt::SensorInstance* sensor = m_sensorInstance) {
         result = DriverCall::run([&]() {
-            return int(sensor->sendCommandGetParameters(QStringLiteral("Get_AllParameters"), QVariantMap(),
-                                                        &parameters, nullptr, NivoraQt::AnswerOnSuccess));
+            return int(sensor->sendCommandGetParameters(QStringLiteral("Get_AllParameters"), QVariantMap(), &parameters,
+                                                        nullptr, NivoraQt::AnswerOnSuccess));
         });
     }
     if (result != 0) {
@@ -314,8 +313,8 @@ void InfoDialog::fillCalibrationState()
                                              nullptr);
         });
     }
-    static const char* const kStateKeys[] = {"$noOperationSensorConnected$", "$uncalibrated$", "$startCalibrated$",
-                                             "$startAndEndCalibrated$", "$allCalibrated$", "$incompatible$"};
+    static const char* const kStateKeys[] = {"$noOperationSensorConnected$", "$uncalibrated$",  "$startCalibrated$",
+                                             "$startAndEndCalibrated$",      "$allCalibrated$", "$incompatible$"};
     if (state >= 1 && state <= 6) {
         StatusBar::instance()->setStatusText(tr("$CalibStateError$"), LogInfo, false, 5000);
         const QString text = generalText(kStateKeys[state - 1]);
@@ -347,7 +346,7 @@ void InfoDialog::fillCharacteristicCurveInformation()
 {
     static const QSet<QString> kCalibration{"50024", "50025", "50026", "50027", "50028", "50029",
                                             "50030", "50031", "50032", "50033", "50069"};
-    static const QSet<QString> kCable{"646", "647", "648", "649", "650", "651", "662", "663", "664", "665",
+    static const QSet<QString> kCable{"646", "647", "648", "649", "650", "651", "662", "663", "664",  "665",
                                       "666", "667", "694", "695", "696", "697", "698", "699", "50071"};
     static const QSet<QString> kDistance{"166", "198", "262", "294", "326", "358", "390", "422", "454"};
     static const QSet<QString> kTemperature{"310", "311", "342", "343"};

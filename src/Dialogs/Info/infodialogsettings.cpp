@@ -45,14 +45,15 @@ bool usesSetupRecord(int fullType)
     return fullType == 28 || fullType == 60 || fullType == 72 || fullType == 61;
 }
 
-} // namespace
+}  // namespace
 
 QString InfoDialog::settingsDirectory() const
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("InfoDialog"));
-    QString folder = settings.value(QStringLiteral("SettingsDir"), UtilityHelper::getAppDataPath(QStringLiteral("Settings")))
-                         .toString();
+    QString folder =
+        settings.value(QStringLiteral("SettingsDir"), UtilityHelper::getAppDataPath(QStringLiteral("Settings")))
+            .toString();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         folder = UtilityHelper::getAppDataPath(QStringLiteral("Settings"));
     return QDir::toNativeSeparators(folder);
@@ -130,8 +131,8 @@ void InfoDialog::exportSettings()
         if (!m_firmwareReset || !m_firmwareReset->exportsParameter(entry))
             continue;
         // Padded, never cut: a long name keeps every character.
-        output += entry.id().leftJustified(5) + QLatin1Char(';') + entry.name().leftJustified(16) +
-                  QLatin1Char(';') + entry.field(7) + QStringLiteral("\r\n");
+        output += entry.id().leftJustified(5) + QLatin1Char(';') + entry.name().leftJustified(16) + QLatin1Char(';') +
+                  entry.field(7) + QStringLiteral("\r\n");
         status->setProgressBarStatus(int(std::floor(double(i + 1) / n * 50.0)), true);
     }
     status->setProgressBarStatus(80, true);
@@ -158,8 +159,7 @@ void InfoDialog::runSetupTransfer(bool import, QTextStream& stream, const QStrin
     status->setProgressBarStatus(-1, false);
     QApplication::restoreOverrideCursor();
     if (result != 0) {
-        requestOverlay(generalText("$SensorError$"), QStringLiteral("SensorError"), 4, QString(),
-                       QStringLiteral("Ok"));
+        requestOverlay(generalText("$SensorError$"), QStringLiteral("SensorError"), 4, QString(), QStringLiteral("Ok"));
     } else {
         status->setStatusText(import ? generalText("$ImportSuccess$") : generalText("$ExportSuccess$"), LogInfo, true,
                               5000);
@@ -200,7 +200,8 @@ bool InfoDialog::isImportCompatible()
     bool typeMatches = false;
     bool versionMatches = false;
     const QString currentVersion =
-        m_managed ? m_managed->sensorInfo().value(QStringLiteral("SA_Softwareversion")).toString().trimmed() : QString();
+        m_managed ? m_managed->sensorInfo().value(QStringLiteral("SA_Softwareversion")).toString().trimmed()
+                  : QString();
     for (const QString& line : header) {
         const QStringList parts = line.split(QLatin1Char(':'));
         if (parts.size() != 2)
@@ -366,9 +367,8 @@ void InfoDialog::sendConfigParameter(const int& id, const QString& value)
     }
     if (result != 0)
         m_importFailed = true;
-    const QString message =
-        QStringLiteral("Set ConfigParameter: (ParameterID=%1, SP_Value=%2)->ERROR=%3")
-            .arg(QString::number(id), value, QString::number(result));
+    const QString message = QStringLiteral("Set ConfigParameter: (ParameterID=%1, SP_Value=%2)->ERROR=%3")
+                                .arg(QString::number(id), value, QString::number(result));
     qCInfo(lcInfoDialog).noquote() << message;
     StatusBar* status = StatusBar::instance();
     status->setStatusText(message, LogInfo, false, 5000);

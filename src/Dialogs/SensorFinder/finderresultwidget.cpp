@@ -78,9 +78,7 @@ QString addressLink(const QString& address, bool ipv6)
 }  // namespace
 
 FinderResultWidget::FinderResultWidget(ManagedSensorInstance* managedInstance, QWidget* parent)
-    : QFrame(parent)
-    , m_ui(new Ui_FinderResultWidget)
-    , m_managedInstance(managedInstance)
+    : QFrame(parent), m_ui(new Ui_FinderResultWidget), m_managedInstance(managedInstance)
 {
     initFinderResultResources();
     m_ui->setupUi(this);
@@ -460,7 +458,7 @@ void FinderResultWidget::updateNameAndInterface()
         name = controller;
     const bool unknown = m_info.value(QStringLiteral("IP_SensorTypeName")).toString() == QLatin1String("Unknown");
     m_ui->labelName->setText(unknown && !m_ui->labelName->styleSheet().isEmpty() ? QStringLiteral("Unknown @") + name
-                                                                                  : name);
+                                                                                 : name);
     int web = 0;
     if (m_managedInstance && m_managedInstance->sensorInstance())
         web = NivoraQt::webInterfaceSupport(m_managedInstance->sensorInstance()->baseSensorType());

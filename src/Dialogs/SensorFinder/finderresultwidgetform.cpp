@@ -163,7 +163,8 @@ void Ui_FinderResultWidget::retranslateUi(QFrame* frame)
     btnOpenWebPage->setText(formTr("$OpenWebPage$"));
     btnOpenWebPage->setToolTip(formTr("$OpenWebpage$"));
     baudRateInfoLabel->setText(formTr("$>900 kBaud for web site recommended$"));
-    baudRateInfoLabel->setToolTip(formTr("$The web interface requires more than 900 kBaud for a responsive interface.$"));
+    baudRateInfoLabel->setToolTip(
+        formTr("$The web interface requires more than 900 kBaud for a responsive interface.$"));
     btnIpConfig->setText(formTr("$ConfigureSensorIP$"));
     btnIpConfig->setToolTip(formTr("$ChangeIp$"));
     configureSerial->setText(formTr("$ConfigureSerial$"));

@@ -1,8 +1,6 @@
 #include "Dialogs/SensorFinder/limitedinputspinbox.h"
 
-LimitedInputSpinBox::LimitedInputSpinBox(QWidget* parent)
-    : QSpinBox(parent)
-    , m_lastAcceptedValue(value())
+LimitedInputSpinBox::LimitedInputSpinBox(QWidget* parent) : QSpinBox(parent), m_lastAcceptedValue(value())
 {
     connect(this, &QSpinBox::editingFinished, this, &LimitedInputSpinBox::onEditingFinished);
 }

@@ -31,11 +31,9 @@ constexpr int kScanFinishedShowMs = 5000;
 
 }  // namespace
 
-SensorFinderPlugin::SensorFinderPlugin(SensorInstanceManager* instanceManager,
-                                       SharedWidgetManager* sharedWidgetManager, QWidget* parent)
-    : SorvexPluginWidget(sharedWidgetManager, parent)
-    , m_instanceManager(instanceManager)
-    , m_searchThread(this)
+SensorFinderPlugin::SensorFinderPlugin(SensorInstanceManager* instanceManager, SharedWidgetManager* sharedWidgetManager,
+                                       QWidget* parent)
+    : SorvexPluginWidget(sharedWidgetManager, parent), m_instanceManager(instanceManager), m_searchThread(this)
 {
     NivoraQt::registerMetaTypes();
     m_finder = new NivoraQt::SensorFinder();
@@ -99,10 +97,12 @@ void SensorFinderPlugin::connectWiring()
     NivoraQt::SensorFinder* finder = m_finder.data();
     // Connect, browser and stop requests stop the search before their other
     // receivers run.
-    connect(hub, &SignalManager::requestSensorConnect, this, [this]() { stopFinderNow(); }, Qt::DirectConnection);
-    connect(hub, &SignalManager::requestOpenBrowser, this, [this]() { stopFinderNow(); }, Qt::DirectConnection);
-    connect(hub, &SignalManager::requestStopSensorFinderScan, this, [this]() { stopFinderNow(); },
-            Qt::DirectConnection);
+    connect(
+        hub, &SignalManager::requestSensorConnect, this, [this]() { stopFinderNow(); }, Qt::DirectConnection);
+    connect(
+        hub, &SignalManager::requestOpenBrowser, this, [this]() { stopFinderNow(); }, Qt::DirectConnection);
+    connect(
+        hub, &SignalManager::requestStopSensorFinderScan, this, [this]() { stopFinderNow(); }, Qt::DirectConnection);
 
     connect(finder, &NivoraQt::SensorFinder::progressChanged, this, &SensorFinderPlugin::onProgressChanged);
     connect(finder, &NivoraQt::SensorFinder::searchFinished, this, &SensorFinderPlugin::onSearchFinished);
@@ -125,8 +125,7 @@ void SensorFinderPlugin::connectWiring()
     connect(this, &SensorFinderPlugin::enableLogging, m_results.data(), &SensorFinderResults::enableLogging);
     connect(this, &SensorFinderPlugin::setLoggingCheckbox, sidebar, &SensorFinderControl::setLoggingCheckbox);
     connect(this, &SensorFinderPlugin::onShowConnectionParams, sidebar, &SensorFinderControl::onShowConnectionParams);
-    connect(this, &SensorFinderPlugin::onShowAfterOpenCommands, sidebar,
-            &SensorFinderControl::onShowAfterOpenCommands);
+    connect(this, &SensorFinderPlugin::onShowAfterOpenCommands, sidebar, &SensorFinderControl::onShowAfterOpenCommands);
     connect(m_results.data(), &SensorFinderResults::showConnectionParams, sidebar,
             &SensorFinderControl::onShowConnectionParams);
     connect(m_results.data(), &SensorFinderResults::showAfterOpenCommands, sidebar,
@@ -153,14 +152,16 @@ void SensorFinderPlugin::stopFinderNow()
         if (QThread::currentThread() == thread())
             m_abortRequested = true;
         else
-            QMetaObject::invokeMethod(this, [this]() { m_abortRequested = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this]() { m_abortRequested = true; }, Qt::QueuedConnection);
     }
     // Emitted in the search thread itself (a release closing a sensor), a
     // blocking call into that thread would wait for itself.
     if (QThread::currentThread() == finder->thread())
         finder->stopSearch();
     else
-        QMetaObject::invokeMethod(finder, [finder]() { finder->stopSearch(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            finder, [finder]() { finder->stopSearch(); }, Qt::BlockingQueuedConnection);
 }
 
 NivoraQt::SensorFinder* SensorFinderPlugin::finder() const
@@ -254,24 +255,23 @@ void SensorFinderPlugin::prepareSearch()
     m_progress = 0;
 }
 
-void SensorFinderPlugin::onSearchSensor(NivoraQt::SensorType sensorType, QString searchedBaudrates,
-                                        bool similarSearch)
+void SensorFinderPlugin::onSearchSensor(NivoraQt::SensorType sensorType, QString searchedBaudrates, bool similarSearch)
 {
     if (!m_finder)
         return;
     prepareSearch();
     NivoraQt::SensorFinder* finder = m_finder.data();
     QMetaObject::invokeMethod(
-        finder, [finder, sensorType, searchedBaudrates, similarSearch]() {
+        finder,
+        [finder, sensorType, searchedBaudrates, similarSearch]() {
             finder->startSearch(sensorType, searchedBaudrates, similarSearch);
         },
         Qt::QueuedConnection);
 }
 
 void SensorFinderPlugin::onSearchSensorList(QList<NivoraQt::SensorType> sensorTypeList,
-                                            QList<bool> deactivateSerialSearchList,
-                                            QStringList searchedBaudratesList, QList<bool> similarSearchList,
-                                            QList<bool> showSearchedTypeList)
+                                            QList<bool> deactivateSerialSearchList, QStringList searchedBaudratesList,
+                                            QList<bool> similarSearchList, QList<bool> showSearchedTypeList)
 {
     if (!m_finder)
         return;
@@ -293,7 +293,8 @@ void SensorFinderPlugin::onAbortSearch()
         return;
     m_abortRequested = true;
     NivoraQt::SensorFinder* finder = m_finder.data();
-    QMetaObject::invokeMethod(finder, [finder]() { finder->stopSearch(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        finder, [finder]() { finder->stopSearch(); }, Qt::QueuedConnection);
 }
 
 void SensorFinderPlugin::onProgressChanged(int progress)

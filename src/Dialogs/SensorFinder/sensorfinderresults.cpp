@@ -23,15 +23,14 @@ QString resultsTr(const char* text)
     return QCoreApplication::translate("SensorFinderResults", text);
 }
 
-const char* const kMemberKeys[] = {"IP_Port",          "IP_Baudrate",      "IP_Stopbits",      "IP_ByteSize",
-                                   "IP_Parity",        "IP_SensorAddress", "IP_RemoteAddr",    "IP_DeviceInstance",
-                                   "IP_CardInstance",  "IP_ChannelNumber", "IP_SerialNumber",  "IP_RemotePort",
-                                   "IP_DataPort",      "IP_AddressFamily"};
+const char* const kMemberKeys[] = {"IP_Port",         "IP_Baudrate",      "IP_Stopbits",     "IP_ByteSize",
+                                   "IP_Parity",       "IP_SensorAddress", "IP_RemoteAddr",   "IP_DeviceInstance",
+                                   "IP_CardInstance", "IP_ChannelNumber", "IP_SerialNumber", "IP_RemotePort",
+                                   "IP_DataPort",     "IP_AddressFamily"};
 
 }  // namespace
 
-SensorFinderResults::SensorFinderResults(QWidget* parent)
-    : QWidget(parent)
+SensorFinderResults::SensorFinderResults(QWidget* parent) : QWidget(parent)
 {
     NivoraQt::registerMetaTypes();
     auto* layout = new QVBoxLayout(this);
@@ -245,17 +244,18 @@ void SensorFinderResults::updateMultiSensorAvailability()
                 info.value(QStringLiteral("IP_Port")) == memberInfo.value(QStringLiteral("IP_Port")) &&
                 info.value(QStringLiteral("IP_Baudrate")) != memberInfo.value(QStringLiteral("IP_Baudrate"))) {
                 entry->setAddToMultiSensorEnabled(
-                    false, info.sensorType() % 10000 == 43
-                               ? resultsTr("Adding ZK-Bus sensors on same bus with different baudrate is not possible.")
-                               : resultsTr("Adding sensors on same interface with different baudrate is not possible."));
+                    false,
+                    info.sensorType() % 10000 == 43
+                        ? resultsTr("Adding ZK-Bus sensors on same bus with different baudrate is not possible.")
+                        : resultsTr("Adding sensors on same interface with different baudrate is not possible."));
             } else if (info.sensorType() == memberInfo.sensorType() &&
                        info.value(QStringLiteral("SA_SerialNumber")).toLongLong() ==
                            memberInfo.value(QStringLiteral("SA_SerialNumber")).toLongLong() &&
                        info.value(QStringLiteral("SA_ControllerName")).toString() ==
                            memberInfo.value(QStringLiteral("SA_ControllerName")).toString() &&
                        info.interfaceParameters() != memberInfo.interfaceParameters()) {
-                entry->setAddToMultiSensorEnabled(false,
-                                                  resultsTr("Adding same sensor on different interface is not possible."));
+                entry->setAddToMultiSensorEnabled(
+                    false, resultsTr("Adding same sensor on different interface is not possible."));
             }
         }
     }

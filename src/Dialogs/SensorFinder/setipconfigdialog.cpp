@@ -16,8 +16,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMovie>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,11 +61,10 @@ QString ipNotAvailable(const QString& text)
     return text.isEmpty() ? QStringLiteral("N/A") : text;
 }
 
-} // namespace
+}  // namespace
 
 SetIpConfigDialog::SetIpConfigDialog(ManagedSensorInstance* instance, QWidget* parent)
-    : QDialog(parent)
-    , m_instance(instance)
+    : QDialog(parent), m_instance(instance)
 {
     initBusyAnimation();
     buildForm();
@@ -311,9 +310,9 @@ void SetIpConfigDialog::fillCurrentConfiguration(const QVariantMap& parameters)
     const QString gateway = text("SA_Gateway");
     const QString uuid = text("SA_UUID");
     const QString station = text("SA_NameOfStation");
-    const bool dynamic = parameters.value(QStringLiteral("SA_DHCPEnabled"), false).toBool()
-                         || parameters.value(QStringLiteral("SA_AutoIPEnabled"), false).toBool()
-                         || parameters.value(QStringLiteral("SA_BootPEnabled"), false).toBool();
+    const bool dynamic = parameters.value(QStringLiteral("SA_DHCPEnabled"), false).toBool() ||
+                         parameters.value(QStringLiteral("SA_AutoIPEnabled"), false).toBool() ||
+                         parameters.value(QStringLiteral("SA_BootPEnabled"), false).toBool();
     const auto show = [this](const char* label, const QString& value) {
         findChild<QLabel*>(QLatin1String(label))->setText(ipNotAvailable(value));
     };
@@ -412,10 +411,9 @@ SetIpConfigDialog::ConfigErrorCode SetIpConfigDialog::updateIpConfiguration(QVar
         return ConfigFailed;
     NivoraQt::SensorInstance* sensor = m_instance->sensorInstance();
     if (AppLogger::instance().isEnabled()) {
-        const QString path = QSettings().value(QStringLiteral("logFileDir")).toString()
-                             + QStringLiteral("/SetIPConfig_%1.log")
-                                   .arg(QDateTime::currentDateTime().toString(
-                                       QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz")));
+        const QString path = QSettings().value(QStringLiteral("logFileDir")).toString() +
+                             QStringLiteral("/SetIPConfig_%1.log")
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz")));
         // The instance belongs to the GUI thread; its logging is set there.
         QMetaObject::invokeMethod(
             m_instance,
@@ -427,8 +425,8 @@ SetIpConfigDialog::ConfigErrorCode SetIpConfigDialog::updateIpConfiguration(QVar
     }
     bool success = false;
     const QVariantMap answers{{QStringLiteral("IA_Success"), QVariant::fromValue(&success)}};
-    const int result = sensor->sendCommandWithParameters(QStringLiteral("Set_IPConfig"), parameters, answers,
-                                                         nullptr, NivoraQt::AnswerOnSuccess);
+    const int result = sensor->sendCommandWithParameters(QStringLiteral("Set_IPConfig"), parameters, answers, nullptr,
+                                                         NivoraQt::AnswerOnSuccess);
     if (result != 0 || !success)
         return ConfigFailed;
     if (sensor->baseSensorType() != 53)
@@ -444,8 +442,8 @@ SetIpConfigDialog::ConfigErrorCode SetIpConfigDialog::updateIpConfiguration(QVar
     int prefix = 0;
     // A mask that is no contiguous four-number mask would be stored as a
     // wrong prefix: leave the change temporary instead.
-    if (sensor->openSensor(open) == 0
-        && subnetMaskToPrefixLength(parameters.value(QStringLiteral("IP_SubnetMask")).toString(), prefix)) {
+    if (sensor->openSensor(open) == 0 &&
+        subnetMaskToPrefixLength(parameters.value(QStringLiteral("IP_SubnetMask")).toString(), prefix)) {
         const QVariantMap command{
             {QStringLiteral("SP_NetworkInterfaceName"), QStringLiteral("eth0")},
             {QStringLiteral("SP_NetworkInterfaceIPv4ConfigEntries"), 1},

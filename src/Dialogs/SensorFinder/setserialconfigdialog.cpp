@@ -37,11 +37,10 @@ QLabel* serialLabel(const char* name, const QString& text = QString())
     return label;
 }
 
-} // namespace
+}  // namespace
 
 SetSerialConfigDialog::SetSerialConfigDialog(ManagedSensorInstance* instance, QWidget* parent)
-    : QDialog(parent)
-    , m_instance(instance)
+    : QDialog(parent), m_instance(instance)
 {
     m_addressInput = new LimitedInputSpinBox(this);
     m_addressInput->setObjectName(QStringLiteral("sensorAddressInput"));
@@ -290,8 +289,7 @@ void SetSerialConfigDialog::onAddressChanged()
 {
     if (!m_addressInput->isHidden()) {
         m_newAddress = m_addressInput->value();
-        m_addressChanged =
-            m_newAddress != m_currentAddress && m_addressInput->isValueAllowed(m_addressInput->value());
+        m_addressChanged = m_newAddress != m_currentAddress && m_addressInput->isValueAllowed(m_addressInput->value());
     } else {
         m_addressChanged = false;
     }
@@ -357,10 +355,10 @@ void SetSerialConfigDialog::applySerialConfiguration()
     if (!sensor)
         return;
     if (AppLogger::instance().isEnabled()) {
-        m_instance->setLogFilePath(QSettings().value(QStringLiteral("logFileDir")).toString()
-                                   + QStringLiteral("/SerialConfig_%1.log")
-                                         .arg(QDateTime::currentDateTime().toString(
-                                             QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"))));
+        m_instance->setLogFilePath(
+            QSettings().value(QStringLiteral("logFileDir")).toString() +
+            QStringLiteral("/SerialConfig_%1.log")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"))));
         m_instance->enableLogging(true);
     }
     QVariantMap open = sensor->openParameters();

@@ -19,7 +19,7 @@ class QPushButton;
 namespace NivoraQt {
 class SensorInfo;
 class SensorInstance;
-}
+}  // namespace NivoraQt
 
 class SetSerialConfigDialog : public QDialog {
     Q_OBJECT

@@ -38,7 +38,6 @@ namespace {
 const char kDisplayStyle[] = "QLineEdit{background-color: rgba(240, 240, 240, 100);}";
 const char kEditStyle[] = "QLineEdit{background-color: rgba(255, 255, 255, 100);}";
 
-
 QString paramViewTr(const char* text)
 {
     return QCoreApplication::translate("SensorParamView", text);
@@ -52,7 +51,7 @@ bool isReturn(const QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-} // namespace
+}  // namespace
 
 void Ui_SensorParamView::setupUi(QWidget* form)
 {
@@ -140,9 +139,7 @@ void Ui_SensorParamView::retranslateUi(QWidget* form)
 }
 
 SensorParamView::SensorParamView(ManagedSensorInstance* managed, SharedWidgetManager* manager, QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_ui(new Ui_SensorParamView)
-    , m_managed(managed)
+    : SorvexPluginWidget(manager, parent), m_ui(new Ui_SensorParamView), m_managed(managed)
 {
     m_ui->setupUi(this);
     m_ui->sensorParameterTable->hide();
@@ -158,8 +155,9 @@ SensorParamView::SensorParamView(ManagedSensorInstance* managed, SharedWidgetMan
     m_ui->sensorAnswerTextOut->setReadOnly(true);
     QTableWidget* table = m_ui->sensorParameterTable;
     if (m_managed && m_managed->sensorInfo().supportsAdditionalParameterInfo()) {
-        connect(table, &QTableWidget::currentCellChanged, table,
-                [this](int row, int, int, int) { requestHelp(row); }, Qt::DirectConnection);
+        connect(
+            table, &QTableWidget::currentCellChanged, table, [this](int row, int, int, int) { requestHelp(row); },
+            Qt::DirectConnection);
     }
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { beginRowEdit(row); });
     table->installEventFilter(this);

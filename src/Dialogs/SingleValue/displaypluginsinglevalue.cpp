@@ -3,8 +3,7 @@
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 
-DisplayPluginSingleValue::DisplayPluginSingleValue(SharedWidgetManager* manager)
-    : SorvexPluginWidget(manager, nullptr)
+DisplayPluginSingleValue::DisplayPluginSingleValue(SharedWidgetManager* manager) : SorvexPluginWidget(manager, nullptr)
 {
 }
 

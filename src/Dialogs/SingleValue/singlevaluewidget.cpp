@@ -13,8 +13,7 @@
 #include <QVBoxLayout>
 
 SingleValueWidget::SingleValueWidget(bool showButtonOnHover, QWidget* parent)
-    : QFrame(parent)
-    , m_showButtonOnHover(showButtonOnHover)
+    : QFrame(parent), m_showButtonOnHover(showButtonOnHover)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("SingleValueWidget"));

@@ -36,13 +36,12 @@ static void initTerminalResources()
 
 namespace {
 
-
 QString debugViewTr(const char* text)
 {
     return QCoreApplication::translate("DebugView", text);
 }
 
-} // namespace
+}  // namespace
 
 void Ui_DebugView::setupUi(QWidget* form)
 {
@@ -98,9 +97,7 @@ void Ui_DebugView::retranslateUi(QWidget* form)
 }
 
 DebugView::DebugView(ManagedSensorInstance* managed, SharedWidgetManager* manager, QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_ui(new Ui_DebugView)
-    , m_managed(managed)
+    : SorvexPluginWidget(manager, parent), m_ui(new Ui_DebugView), m_managed(managed)
 {
     m_ui->setupUi(this);
     if (manager)

@@ -26,7 +26,8 @@ QString sendDirectly(ManagedSensorInstance* managed, const QString& command)
 {
     QString answer = QStringLiteral("no answer");
     NivoraQt::SensorInstance* sensor = managed ? managed->sensorInstance() : nullptr;
-    qCInfo(lcTerminalPage).noquote() << "Generic command (from Terminal): " + DAQWorkerSensor::maskedCommandText(command);
+    qCInfo(lcTerminalPage).noquote() << "Generic command (from Terminal): " +
+                                            DAQWorkerSensor::maskedCommandText(command);
     if (!sensor)
         return answer;
     const QVariantMap parameters{{QStringLiteral("CP_SensorAnswerTimeout"), 2500.0},

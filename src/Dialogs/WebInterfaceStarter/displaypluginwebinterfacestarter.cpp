@@ -48,18 +48,18 @@ QString infoTextHtml()
 bool needsDisconnectFirst(int baseType)
 {
     switch (baseType) {
-    case 15: // KH0366
-    case 18: // RVM0126
-    case 28: // KH1466
-    case 45: // RVM09xx
-    case 50: // KH16xx with Ethernet
+    case 15:  // KH0366
+    case 18:  // RVM0126
+    case 28:  // KH1466
+    case 45:  // RVM09xx
+    case 50:  // KH16xx with Ethernet
         return true;
     default:
         return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 void Ui_DisplayPluginWebInterfaceStarter::setupUi(QWidget* form)
 {
@@ -117,11 +117,8 @@ void Ui_DisplayPluginWebInterfaceStarter::retranslateUi(QWidget* form)
 
 DisplayPluginWebInterfaceStarter::DisplayPluginWebInterfaceStarter(SharedWidgetManager* manager,
                                                                    NivoraQt::SensorInstance* sensorInstance,
-                                                                   WebsiteProvider* websiteProvider,
-                                                                   QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_sensorInstance(sensorInstance)
-    , m_websiteProvider(websiteProvider)
+                                                                   WebsiteProvider* websiteProvider, QWidget* parent)
+    : SorvexPluginWidget(manager, parent), m_sensorInstance(sensorInstance), m_websiteProvider(websiteProvider)
 {
     Q_INIT_RESOURCE(webinterfacestarter);
     m_browser = new Surfane(this);

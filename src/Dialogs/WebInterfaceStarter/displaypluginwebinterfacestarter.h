@@ -74,8 +74,7 @@ private:
     void stopAcquisition();
     void claimSidebars();
     bool chooseExternal() const;
-    void showOverlay(const QString& text, const QString& action, const QString& cancelText,
-                     const QString& acceptText);
+    void showOverlay(const QString& text, const QString& action, const QString& cancelText, const QString& acceptText);
 
     NivoraQt::SensorInstance* m_sensorInstance = nullptr;
     WebsiteProvider* m_websiteProvider = nullptr;

@@ -33,7 +33,6 @@ static void initZkBusResources()
 
 namespace {
 
-
 QString zkBusTr(const char* text)
 {
     return QCoreApplication::translate("DialogInfoZkBus", text);
@@ -49,7 +48,7 @@ QTableWidgetItem* plainItem(const QString& text, bool editable = false)
     return item;
 }
 
-} // namespace
+}  // namespace
 
 void Ui_DialogInfoZkBus::setupUi(QWidget* form)
 {
@@ -92,9 +91,7 @@ void Ui_DialogInfoZkBus::retranslateUi(QWidget* form)
 
 DialogInfoZkBus::DialogInfoZkBus(ManagedSensorInstance* managed, SharedWidgetManager* manager, SensorViaQJ4618* link,
                                  QWidget* parent)
-    : SorvexPluginWidget(manager, parent)
-    , m_link(link)
-    , m_managed(managed)
+    : SorvexPluginWidget(manager, parent), m_link(link), m_managed(managed)
 {
     m_ui = new Ui_DialogInfoZkBus;
     m_ui->setupUi(this);
@@ -407,9 +404,9 @@ void DialogInfoZkBus::onTableCellChanClicked()
         const bool latin1 = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
         if (!latin1) {
             // The device takes Latin-1 codes only; code 0 would end the text.
-            status->setStatusText(QStringLiteral("'%1' holds a character the sensor cannot store: nothing sent.")
-                                      .arg(value),
-                                  LogError, false, 5000);
+            status->setStatusText(
+                QStringLiteral("'%1' holds a character the sensor cannot store: nothing sent.").arg(value), LogError,
+                false, 5000);
             return;
         }
         value = textToCharCodes(value);
@@ -423,8 +420,8 @@ void DialogInfoZkBus::onTableCellChanClicked()
         });
     }
     qCInfo(lcZkBusConfiguration).noquote() << QStringLiteral("sendCommand(Set_ConfigParameter, SP_ParameterID=%1, "
-                                                        "SP_Value=%2) -> %3")
-                                             .arg(QString::number(id), value, QString::number(result));
+                                                             "SP_Value=%2) -> %3")
+                                                  .arg(QString::number(id), value, QString::number(result));
     refresh();
 }
 

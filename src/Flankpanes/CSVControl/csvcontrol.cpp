@@ -65,7 +65,7 @@ bool csvHiddenParameter(const QString& key)
 
 bool csvListedInfoKey(const QString& key)
 {
-    static const char* const kLeftOut[] = {"SA_CompleteAnswer", "SA_SensorPage", "SA_SensorIndex",   "SA_Output",
+    static const char* const kLeftOut[] = {"SA_CompleteAnswer", "SA_SensorPage", "SA_SensorIndex",    "SA_Output",
                                            "SA_Possible",       "SA_Refractice", "SA_AutomaticSetup", "SA_BlockData"};
     if (!key.startsWith(QLatin1String("SA_")))
         return false;
@@ -227,12 +227,12 @@ void Ui_CSVControl::retranslateUi(Flankpane* sidebar)
 
 CSVControl::CSVControl(SignalSampleSource* source, ManagedSensorInstance* sensor, XJDataBuffer* buffer,
                        QMutex* bufferMutex, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_CSVControl)
-    , m_buffer(buffer)
-    , m_bufferMutex(bufferMutex)
-    , m_source(source)
-    , m_sensor(sensor)
+    : Flankpane(parent),
+      m_ui(new Ui_CSVControl),
+      m_buffer(buffer),
+      m_bufferMutex(bufferMutex),
+      m_source(source),
+      m_sensor(sensor)
 {
     Q_INIT_RESOURCE(csvcontrol);
     m_ui->setupUi(this);
@@ -303,7 +303,8 @@ void CSVControl::loadSettings()
     QSettings settings;
     settings.beginGroup(QString::fromLatin1(kCsvGroup));
     const QString folder =
-        settings.value(QStringLiteral("FilePath"), UtilityHelper::getAppDataPath(QStringLiteral("Protocols"))).toString();
+        settings.value(QStringLiteral("FilePath"), UtilityHelper::getAppDataPath(QStringLiteral("Protocols")))
+            .toString();
     const int germanComma = QLocale::system().language() == QLocale::German ? 1 : 0;
     // Values outside a combo box's items read as its default.
     csvSetIndex(m_ui->comboCSVNumberFormat, settings.value(QStringLiteral("UseDecimalComma"), germanComma).toInt(),
@@ -460,9 +461,9 @@ void CSVControl::onSplitOptionChanged(bool fromUnitCombo)
 void CSVControl::updateControls()
 {
     const bool idle = !m_running;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->labelCSVFormat, m_ui->comboColumnSeparator,
-                                                      m_ui->labelCSVFormat_2, m_ui->comboCSVNumberFormat,
-                                                      m_ui->checkBoxSplit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->labelCSVFormat, m_ui->comboColumnSeparator, m_ui->labelCSVFormat_2,
+                                         m_ui->comboCSVNumberFormat, m_ui->checkBoxSplit})
         w->setEnabled(idle);
     const bool split = idle && m_ui->checkBoxSplit->isChecked();
     m_ui->comboBoxSplitUnit->setEnabled(split);
@@ -513,8 +514,8 @@ QString CSVControl::storageFolder()
 {
     QString folder = m_ui->lineEditStorageFolder->text().trimmed();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        StatusBar::instance()->setStatusText(csvTr("Could not create path %1! Defaulting to standard path.").arg(folder),
-                                             LogWarning, false, 5000);
+        StatusBar::instance()->setStatusText(
+            csvTr("Could not create path %1! Defaulting to standard path.").arg(folder), LogWarning, false, 5000);
         folder = UtilityHelper::getAppDataPath(QStringLiteral("Protocols"));
     }
     folder = QDir::toNativeSeparators(folder);
@@ -629,9 +630,8 @@ void CSVControl::startRecording(bool protocol)
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     thread->setObjectName(QStringLiteral("CSV Worker"));
     thread->start(QThread::InheritPriority);
-    qCInfo(lcCSVControl).noquote() << QStringLiteral("Start ")
-                                          + (protocol ? QStringLiteral("recording protocol")
-                                                      : QStringLiteral("taking snapshot"));
+    qCInfo(lcCSVControl).noquote() << QStringLiteral("Start ") + (protocol ? QStringLiteral("recording protocol")
+                                                                           : QStringLiteral("taking snapshot"));
 }
 
 void CSVControl::detachWriter()
@@ -644,9 +644,8 @@ void CSVControl::detachWriter()
 void CSVControl::onWorkerFinished()
 {
     m_running = false;
-    qCInfo(lcCSVControl).noquote() << QStringLiteral("Stop ")
-                                          + (m_protocolMode ? QStringLiteral("recording protocol")
-                                                            : QStringLiteral("taking snapshot"));
+    qCInfo(lcCSVControl).noquote() << QStringLiteral("Stop ") + (m_protocolMode ? QStringLiteral("recording protocol")
+                                                                                : QStringLiteral("taking snapshot"));
     if (m_minimumTimer.isActive() || !m_endPending)
         return;
     m_endPending = false;
@@ -738,9 +737,9 @@ void CSVControl::buildSensorInfoHeader(QList<QStringList>& header) const
         return;
     }
 
-    QStringList group{QStringLiteral("SensorTypeName:") + controller,
-                      QStringLiteral("RecordingDate:") + m_startTimeText,
-                      QStringLiteral("SensorCount:%1").arg(parameters.value(QStringLiteral("IP_SensorCount"), 1).toString())};
+    QStringList group{
+        QStringLiteral("SensorTypeName:") + controller, QStringLiteral("RecordingDate:") + m_startTimeText,
+        QStringLiteral("SensorCount:%1").arg(parameters.value(QStringLiteral("IP_SensorCount"), 1).toString())};
     if (auto* handler = qobject_cast<SensorDAQHandler*>(m_sensor->getService<SignalOutputStream>())) {
         QString sync = handler->syncCommandName();
         sync.remove(QStringLiteral("Set_"));
@@ -752,7 +751,8 @@ void CSVControl::buildSensorInfoHeader(QList<QStringList>& header) const
         const QVariantMap& information = informations.at(i);
         const int type = UtilityHelper::getSensorType(information, parameters, tag);
         QStringList items{QStringLiteral("%1_SensorTypeName:%2").arg(tag, NivoraQt::sensorTypeName(type, false)),
-                          QStringLiteral("SerialNumber:") + UtilityHelper::getSerialNumber(information, parameters, tag)};
+                          QStringLiteral("SerialNumber:") +
+                              UtilityHelper::getSerialNumber(information, parameters, tag)};
         for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
             const QString value = it.value().toString();
             if (!it.key().endsWith(tag) || value.isEmpty() || csvHiddenParameter(it.key()))
@@ -814,10 +814,10 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
     header.append(labelLine);
     for (const Row& row : rows) {
         const int c = row.channel;
-        const double factor = description.isDistanceChannel(c)
-                                  ? UtilityHelper::getDistanceUnitFactor(description.originalUnit(c),
-                                                                         description.channelUnit(c))
-                                  : 1.0;
+        const double factor =
+            description.isDistanceChannel(c)
+                ? UtilityHelper::getDistanceUnitFactor(description.originalUnit(c), description.channelUnit(c))
+                : 1.0;
         const QString unit = QLatin1Char(' ') + description.channelUnitText(c);
         QStringList line;
         for (const QString& label : labels) {
@@ -843,8 +843,8 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
     if (m_sensor && m_sensor->sensorInstance() && m_sensor->sensorInstance()->hasVideoSignals()) {
         const int arrays = description.arrayChannelCount();
         const int resolution = arrays > 0 ? description.videoResolution(description.valueChannelCount()) : 0;
-        header.append({QStringLiteral("VideoResolution:%1").arg(resolution),
-                       QStringLiteral("VideoSignalCount:%1").arg(arrays)});
+        header.append(
+            {QStringLiteral("VideoResolution:%1").arg(resolution), QStringLiteral("VideoSignalCount:%1").arg(arrays)});
     }
 }
 
@@ -863,7 +863,8 @@ void CSVControl::buildColumnHeader(QList<QStringList>& header) const
 {
     const ChannelInfos description =
         m_buffer ? m_buffer->channelInfos() : (m_source ? m_source->channelInfos() : ChannelInfos());
-    const bool videoModeCommand = m_sensor && m_sensor->sensorInstance() && m_sensor->sensorInstance()->supportsVideoMode();
+    const bool videoModeCommand =
+        m_sensor && m_sensor->sensorInstance() && m_sensor->sensorInstance()->supportsVideoMode();
     const int listed = description.arrayChannelCount() > 0 && !videoModeCommand ? description.channelCount()
                                                                                 : description.valueChannelCount();
     QStringList items{QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)")};

@@ -84,8 +84,8 @@ class CSVControl : public Flankpane, public InterfaceRetranslatableWidget {
     Q_INTERFACES(InterfaceRetranslatableWidget)
 
 public:
-    CSVControl(SignalSampleSource* source, ManagedSensorInstance* sensor, XJDataBuffer* buffer,
-               QMutex* bufferMutex, QWidget* parent = nullptr);
+    CSVControl(SignalSampleSource* source, ManagedSensorInstance* sensor, XJDataBuffer* buffer, QMutex* bufferMutex,
+               QWidget* parent = nullptr);
     // Saves the settings; a running recording is asked to stop and given
     // up to 5 s, then left to end by itself.
     ~CSVControl() override;

@@ -122,14 +122,10 @@ void Ui_CsvLoadControl::retranslateUi(Flankpane* sidebar)
     loadFromGivenFileNames->setToolTip(csvLoadTr("$LoadFromFileNames$"));
 }
 
-CsvLoadControl::CsvLoadControl(QWidget* parent)
-    : CsvLoadControl(QCoreApplication::arguments(), parent)
-{
-}
+CsvLoadControl::CsvLoadControl(QWidget* parent) : CsvLoadControl(QCoreApplication::arguments(), parent) {}
 
 CsvLoadControl::CsvLoadControl(const QStringList& arguments, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_CsvLoadControl)
+    : Flankpane(parent), m_ui(new Ui_CsvLoadControl)
 {
     Q_INIT_RESOURCE(csvloadcontrol);
     m_ui->setupUi(this);

@@ -66,10 +66,7 @@ void Ui_DAQControl::retranslateUi(Flankpane* sidebar)
 }
 
 DAQControl::DAQControl(SignalOutputStream* stream, ManagedSensorInstance* instance, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_DAQControl)
-    , m_stream(stream)
-    , m_instance(instance)
+    : Flankpane(parent), m_ui(new Ui_DAQControl), m_stream(stream), m_instance(instance)
 {
     initDaqControlResources();
     m_ui->setupUi(this);

@@ -24,7 +24,7 @@ int freqAnalysisEntryValue(const QComboBox* combo)
     return combo->currentIndex() < 0 ? 0 : combo->currentText().toInt();
 }
 
-} // namespace
+}  // namespace
 
 void Ui_FreqAnalysisControl::setupUi(Flankpane* sidebar)
 {
@@ -135,9 +135,7 @@ void Ui_FreqAnalysisControl::retranslateUi(Flankpane* sidebar)
     groupBox->setTitle(QString());
 }
 
-FreqAnalysisControl::FreqAnalysisControl(QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_FreqAnalysisControl)
+FreqAnalysisControl::FreqAnalysisControl(QWidget* parent) : Flankpane(parent), m_ui(new Ui_FreqAnalysisControl)
 {
     m_ui->setupUi(this);
     Ui_FreqAnalysisControl& ui = *m_ui;
@@ -151,9 +149,8 @@ FreqAnalysisControl::FreqAnalysisControl(QWidget* parent)
             [this]() { emit overwriteZeroValueChanged(m_ui->zeroValue->value()); });
     connect(ui.markMaximas, &QCheckBox::stateChanged, this, &FreqAnalysisControl::markMaximasChanged);
     connect(ui.overwriteZero, &QCheckBox::stateChanged, this, &FreqAnalysisControl::overwriteZeroChanged);
-    connect(ui.overwriteZero, &QCheckBox::stateChanged, ui.zeroValue, [this](int state) {
-        m_ui->zeroValue->setEnabled(state != 0);
-    });
+    connect(ui.overwriteZero, &QCheckBox::stateChanged, ui.zeroValue,
+            [this](int state) { m_ui->zeroValue->setEnabled(state != 0); });
     ui.zeroValue->setEnabled(ui.overwriteZero->isChecked());
     setTouchClickEnabled(true);
 }

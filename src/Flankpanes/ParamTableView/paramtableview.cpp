@@ -54,7 +54,7 @@ QLabel* cellLabel(QTableWidget* table, int row, int column, const QString& text,
     return label;
 }
 
-} // namespace
+}  // namespace
 
 void Ui_ParamTableView::setupUi(Flankpane* sidebar)
 {
@@ -151,9 +151,7 @@ void Ui_ParamTableView::retranslateUi(Flankpane* sidebar)
 }
 
 ParamTableView::ParamTableView(ManagedSensorInstance* managed, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_ParamTableView)
-    , m_managed(managed)
+    : Flankpane(parent), m_ui(new Ui_ParamTableView), m_managed(managed)
 {
     m_ui->setupUi(this);
     const bool help = m_managed && m_managed->sensorInfo().supportsAdditionalParameterInfo();

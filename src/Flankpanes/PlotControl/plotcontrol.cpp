@@ -68,7 +68,7 @@ void plotControlFillCombo(QComboBox* combo, const QMetaEnum& meta, const QString
     }
 }
 
-} // namespace
+}  // namespace
 
 void Ui_PlotControl::setupUi(Flankpane* sidebar)
 {
@@ -190,11 +190,7 @@ void Ui_PlotControl::retranslateUi(Flankpane* sidebar)
 }
 
 PlotControl::PlotControl(ManagedSensorInstance* instance, XJQtAxis* xAxis, XJQtAxis* yAxis, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_PlotControl)
-    , m_instance(instance)
-    , m_xAxis(xAxis)
-    , m_yAxis(yAxis)
+    : Flankpane(parent), m_ui(new Ui_PlotControl), m_instance(instance), m_xAxis(xAxis), m_yAxis(yAxis)
 {
     qRegisterMetaType<PlotControl::ScaleMode>();
     qRegisterMetaType<PlotControl::ResetScaleMode>();
@@ -246,8 +242,7 @@ bool PlotControl::isReplay() const
 
 void PlotControl::fillScaleModeCombo(QComboBox* combo)
 {
-    plotControlFillCombo(combo, QMetaEnum::fromType<ScaleMode>(),
-                         {plotControlTr("View Range"), plotControlTr("Data")});
+    plotControlFillCombo(combo, QMetaEnum::fromType<ScaleMode>(), {plotControlTr("View Range"), plotControlTr("Data")});
 }
 
 void PlotControl::fillResetScaleModeCombo(QComboBox* combo)
@@ -280,7 +275,8 @@ void PlotControl::loadSettings()
     ui.spinBoxPrecisionRightAxis->setValue(settings.value("decimalCountYRightAxis", 2).toInt());
     ui.checkBoxUseYPrecisionFromPlotControlRightAxis->setChecked(
         settings.value("useDecimalCountFromPlotControlRightAxis", false).toBool());
-    ui.comboBoxScaleMode->setCurrentIndex(plotControlValue<ScaleMode>(settings.value("yScalingMode"), ScaleToViewRange));
+    ui.comboBoxScaleMode->setCurrentIndex(
+        plotControlValue<ScaleMode>(settings.value("yScalingMode"), ScaleToViewRange));
     ui.comboBoxResetScale->setCurrentIndex(
         resetScaleModeFromVariant(replay ? settings.value("xScalingModeProtocol", int(KeepXAndAutoFitY))
                                          : settings.value("xScalingMode", int(ResetXAndAutoFitY))));

@@ -328,8 +328,8 @@ void Ui_SensorFinderControl::retranslateUi(Flankpane* sidebar)
     cbQuickScanRS485->setText(finderTr("$QuickscanRS485$"));
     cbQuickScanRS485->setToolTip(finderTr("Use broadcast for finding single sensors at a RS485 bus"));
     cbLogging->setText(finderTr("$EnableLogging$"));
-    cbLogging->setToolTip(finderTr(
-        "Starts a Nivora log that might thwart the data acquisition. Stores up to several GB per hour."));
+    cbLogging->setToolTip(
+        finderTr("Starts a Nivora log that might thwart the data acquisition. Stores up to several GB per hour."));
     showLog->setText(QStringLiteral("..."));
 
     labelMultiSensorMode->setText(finderTr("Multi-sensor mode"));
@@ -355,8 +355,7 @@ void Ui_SensorFinderControl::retranslateUi(Flankpane* sidebar)
     remoteAddressLabel->setText(finderTr("IP address:"));
     remoteAddressEdit->setToolTip(finderTr("e.g.: 169.254.168.150"));
     baudrateLabel->setText(finderTr("Baud rate:"));
-    baudrateEdit->setToolTip(
-        finderTr("Current sensor baudrate. (Baudrates must not differ by more than 3% overall.)"));
+    baudrateEdit->setToolTip(finderTr("Current sensor baudrate. (Baudrates must not differ by more than 3% overall.)"));
     sensorAddressLabel->setText(finderTr("SensorAddress:"));
     sensorAddressEdit->setToolTip(finderTr("Most RS485 sensors have a default of 126."));
     usbIDLabel->setText(finderTr("Device Instance:"));
@@ -370,9 +369,7 @@ void Ui_SensorFinderControl::retranslateUi(Flankpane* sidebar)
 }
 
 SensorFinderControl::SensorFinderControl(NivoraQt::SensorFinder* finder, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_SensorFinderControl)
-    , m_finder(finder)
+    : Flankpane(parent), m_ui(new Ui_SensorFinderControl), m_finder(finder)
 {
     initSensorFinderControlResources();
     NivoraQt::registerMetaTypes();
@@ -416,8 +413,7 @@ SensorFinderControl::SensorFinderControl(NivoraQt::SensorFinder* finder, QWidget
     });
     connect(m_ui->comportEdit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SensorFinderControl::updateConnectButtonStatus);
-    connect(m_ui->comportEdit, &QComboBox::currentTextChanged, this,
-            &SensorFinderControl::updateConnectButtonStatus);
+    connect(m_ui->comportEdit, &QComboBox::currentTextChanged, this, &SensorFinderControl::updateConnectButtonStatus);
     connect(m_ui->baudrateEdit, &QLineEdit::textEdited, this, &SensorFinderControl::updateConnectButtonStatus);
     connect(m_ui->remoteAddressEdit, &QLineEdit::editingFinished, this,
             &SensorFinderControl::updateConnectButtonStatus);
@@ -436,8 +432,7 @@ SensorFinderControl::SensorFinderControl(NivoraQt::SensorFinder* finder, QWidget
         connect(m_finder.data(), &NivoraQt::SensorFinder::searchStarted, this, &SensorFinderControl::disableSearch);
         connect(m_finder.data(), &NivoraQt::SensorFinder::searchFinished, this, &SensorFinderControl::enableSearch);
     }
-    const QUrl logFolder =
-        QUrl::fromLocalFile(QSettings().value(QStringLiteral("logFileDir")).toString());
+    const QUrl logFolder = QUrl::fromLocalFile(QSettings().value(QStringLiteral("logFileDir")).toString());
     connect(m_ui->showLog, &QToolButton::clicked, this, [logFolder]() { QDesktopServices::openUrl(logFolder); });
 
     fillInterfaces();

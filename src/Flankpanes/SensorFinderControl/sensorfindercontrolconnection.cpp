@@ -331,8 +331,8 @@ void SensorFinderControl::showAfterOpenCommands(QList<NivoraQt::commandSet> afte
         text += QStringLiteral("S_Command=") + set.command + QLatin1Char(' ');
         for (auto it = set.parameters.constBegin(); it != set.parameters.constEnd(); ++it) {
             const QVariant value = limitedValue(it.key(), it.value());
-            QString valueText = value.userType() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 15)
-                                                                       : value.toString();
+            QString valueText =
+                value.userType() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 15) : value.toString();
             if (valueText.contains(QLatin1Char(' ')))
                 valueText = QLatin1Char('\'') + valueText + QLatin1Char('\'');
             text += it.key() + QLatin1Char('=') + valueText + QLatin1Char(' ');
@@ -376,9 +376,8 @@ void SensorFinderControl::hideSingleSensorDirectConnection()
 
 void SensorFinderControl::onStartMultiSensorDAQ()
 {
-    const QString commands = m_ui->cbUseConnectionCommands->isChecked()
-                                 ? m_ui->textEditAfterConnectionCommands->toPlainText()
-                                 : QString();
+    const QString commands =
+        m_ui->cbUseConnectionCommands->isChecked() ? m_ui->textEditAfterConnectionCommands->toPlainText() : QString();
     emit startMultiSensorDAQ(m_ui->textEditConnectionParameters->toPlainText(), commands);
 }
 
@@ -420,13 +419,11 @@ void SensorFinderControl::onSaveAsScript()
 {
     const QString suffix = QStringLiteral(".sh");
     const QString filter = connectionTr("Script-Files (*%1)").arg(suffix);
-    const QString program =
-        scriptProgramPath(QCoreApplication::arguments(), QCoreApplication::applicationFilePath());
+    const QString program = scriptProgramPath(QCoreApplication::arguments(), QCoreApplication::applicationFilePath());
     const QString folder = QFileInfo(program).absolutePath();
     const QString proposed =
         folder + QDir::separator() + QCoreApplication::applicationName() + QStringLiteral("-DirectConnect") + suffix;
-    const QString fileName =
-        UtilityHelper::getSaveFileName(this, connectionTr("Save as script"), proposed, filter);
+    const QString fileName = UtilityHelper::getSaveFileName(this, connectionTr("Save as script"), proposed, filter);
     if (fileName.isEmpty())
         return;
     QSaveFile file(QDir::fromNativeSeparators(fileName));
@@ -435,8 +432,7 @@ void SensorFinderControl::onSaveAsScript()
     file.write(scriptText(program).toUtf8());
     if (!file.commit())
         return;
-    QFile::setPermissions(file.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                               QFileDevice::ExeGroup | QFileDevice::ReadOther |
+    QFile::setPermissions(file.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                QFileDevice::ExeOther);
 }

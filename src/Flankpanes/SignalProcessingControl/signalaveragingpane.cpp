@@ -48,24 +48,20 @@ QString sapNumberText(const QVariant& value)
     return value.type() == QVariant::Double ? QString::number(value.toDouble()) : value.toString();
 }
 
-} // namespace
+}  // namespace
 
 AveragingPane::AveragingPane(SignalProcessingControl* control, Flankpane* pane, SignalAveragingFilter* filter)
-    : QObject(pane)
-    , m_control(control)
-    , m_pane(pane)
-    , m_filter(filter)
-    , m_ui(new Ui_SignalAveragingFilter)
+    : QObject(pane), m_control(control), m_pane(pane), m_filter(filter), m_ui(new Ui_SignalAveragingFilter)
 {
     m_ui->setupUi(pane);
     m_ui->groupFilterParams->hide();
-    m_ui->averagingWeightsLineEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9\\. ]*")), m_ui->averagingWeightsLineEdit));
+    m_ui->averagingWeightsLineEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9\\. ]*")), m_ui->averagingWeightsLineEdit));
     fillTypeTexts();
 
     const auto onIndex = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    for (QComboBox* box : {m_ui->comboAveraging, m_ui->averagingWidthTypeComboBox,
-                           m_ui->averagingErrorHandlingComboBox, m_ui->averagingWeightTypeComboBox})
+    for (QComboBox* box : {m_ui->comboAveraging, m_ui->averagingWidthTypeComboBox, m_ui->averagingErrorHandlingComboBox,
+                           m_ui->averagingWeightTypeComboBox})
         connect(box, onIndex, this, &AveragingPane::apply);
     connect(m_ui->averagingWeightsLineEdit, &QLineEdit::editingFinished, this, &AveragingPane::apply);
     for (QSpinBox* spin : {m_ui->averagingMinWidthSizeSpinBox, m_ui->averagingMaxWidthSizeSpinBox})
@@ -83,9 +79,9 @@ AveragingPane::~AveragingPane() = default;
 void AveragingPane::fillTypeTexts()
 {
     const char* c = "SignalAveragingFilter";
-    const QString texts[] = {QCoreApplication::translate(c, "$Disabled$"), QCoreApplication::translate(c, "Moving Average"),
-                             QCoreApplication::translate(c, "Moving Median"),
-                             QCoreApplication::translate(c, "Recursive Average")};
+    const QString texts[] = {
+        QCoreApplication::translate(c, "$Disabled$"), QCoreApplication::translate(c, "Moving Average"),
+        QCoreApplication::translate(c, "Moving Median"), QCoreApplication::translate(c, "Recursive Average")};
     const QMetaEnum types = QMetaEnum::fromType<AvgBase::AveragingType>();
     QComboBox* box = m_ui->comboAveraging;
     const bool fill = box->count() == 0;
@@ -176,22 +172,23 @@ void AveragingPane::apply()
     m_control->setSummaryLine(summaryLine(accepted, adaptive));
 
     fillTypeTexts();
-    ui.averagingMaxWidthLabel->setText(minRow ? QCoreApplication::translate("SignalProcessingControl", "Filter max length:")
-                                              : QCoreApplication::translate("SignalProcessingControl", "Window length:"));
+    ui.averagingMaxWidthLabel->setText(
+        minRow ? QCoreApplication::translate("SignalProcessingControl", "Filter max length:")
+               : QCoreApplication::translate("SignalProcessingControl", "Window length:"));
     SignalProcessingControl::setTitleSuffix(m_pane, t != 0, ui.comboAveraging->currentText());
 }
 
 QString AveragingPane::summaryLine(const QList<int>& accepted, bool adaptive) const
 {
     const int t = qMax(0, m_ui->comboAveraging->currentIndex());
-    QString line = QString::fromLatin1(m_filter->name()) + QLatin1Char(':')
-                   + AvgBase::keyText(AvgBase::AveragingType(t));
+    QString line =
+        QString::fromLatin1(m_filter->name()) + QLatin1Char(':') + AvgBase::keyText(AvgBase::AveragingType(t));
     const AvgBase::ParameterSet& values = m_filter->parameters();
     for (int p : accepted) {
         if (p == AvgBase::FP_EnableSmartFilter)
             continue;
-        if (!adaptive
-            && (p == AvgBase::FP_SmartFactor || p == AvgBase::FP_NoiseThreshold || p == AvgBase::FP_WindowMinLength))
+        if (!adaptive &&
+            (p == AvgBase::FP_SmartFactor || p == AvgBase::FP_NoiseThreshold || p == AvgBase::FP_WindowMinLength))
             continue;
         QString text;
         switch (p) {
@@ -283,7 +280,7 @@ void AveragingPane::load(const QSettings& settings)
             case AvgBase::FP_DataRate:
                 ui.averagingDataRateSpinbox->setValue(value.toDouble());
                 break;
-            default: // FP_EnableSmartFilter: the type text decides.
+            default:  // FP_EnableSmartFilter: the type text decides.
                 break;
             }
         }
@@ -311,11 +308,12 @@ void AveragingPane::retranslate()
     for (int i = 0; i < 3; ++i)
         boxes[i]->setCurrentIndex(indexes[i]);
     // The form's text is one of two; keep the one that fits the rows shown.
-    ui.averagingMaxWidthLabel->setText(minRow ? QCoreApplication::translate("SignalProcessingControl", "Filter max length:")
-                                              : QCoreApplication::translate("SignalProcessingControl", "Window length:"));
+    ui.averagingMaxWidthLabel->setText(
+        minRow ? QCoreApplication::translate("SignalProcessingControl", "Filter max length:")
+               : QCoreApplication::translate("SignalProcessingControl", "Window length:"));
     SignalProcessingControl::setTitleSuffix(m_pane, indexes[0] > 0, ui.comboAveraging->currentText());
     for (int i = 0; i < 3; ++i)
         boxes[i]->blockSignals(blocked[i]);
 }
 
-} // namespace SignalProcessingPanes
+}  // namespace SignalProcessingPanes

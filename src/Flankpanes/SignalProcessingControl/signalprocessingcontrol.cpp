@@ -16,9 +16,7 @@ using namespace SignalProcessingPanes;
 
 SignalProcessingControl::SignalProcessingControl(SignalOutputStream* stream, const QString& sensorTypeName,
                                                  const QString& serialText, QWidget* parent)
-    : Flankpane(parent)
-    , m_ui(new Ui_SignalProcessingControl)
-    , m_stream(stream)
+    : Flankpane(parent), m_ui(new Ui_SignalProcessingControl), m_stream(stream)
 {
     qRegisterMetaType<QVector<SignalMasteringFilter::MasteringSettings>>();
     m_ui->setupUi(this);

@@ -33,7 +33,7 @@ class AveragingPane;
 class TriggerPane;
 class SubsamplingPane;
 class MasteringPane;
-}
+}  // namespace SignalProcessingPanes
 
 class SignalProcessingControl : public Flankpane, public InterfaceRetranslatableWidget {
     Q_OBJECT

@@ -74,7 +74,7 @@ QString spfText(const char* context, const char* text)
     return QCoreApplication::translate(context, text);
 }
 
-} // namespace
+}  // namespace
 
 void Ui_SignalProcessingControl::setupUi(Flankpane* sidebar)
 {
@@ -210,7 +210,8 @@ void Ui_SignalAveragingFilter::retranslateUi(Flankpane* pane)
     comboAveraging->setToolTip(spfText(c, "The signal filters are applied during data acquisition. Therefore, "
                                           "changes in settings affect newly acquired samples only."));
     averagingThresholdLabel->setText(spfText(c, "Noise threshold:"));
-    averagingThresholdSizeSpinBox->setToolTip(spfText(c, "If the current data unit is mm, then the noise is used in mm, too."));
+    averagingThresholdSizeSpinBox->setToolTip(
+        spfText(c, "If the current data unit is mm, then the noise is used in mm, too."));
     averagingSmartFactorLabel->setText(spfText(c, "Adaptive factor:"));
     averagingSmartFactorSpinBox->setToolTip(
         spfText(c, "1.0: keep distance to original signal lowest. 0.0: Use normal median filter"));
@@ -234,10 +235,10 @@ void Ui_SignalAveragingFilter::retranslateUi(Flankpane* pane)
     averagingErrorHandlingComboBox->setItemText(2, spfText(c, "Keep all"));
     averagingErrorHandlingComboBox->setItemText(3, spfText(c, "Replace with 0.0"));
     averagingErrorHandlingComboBox->setToolTip(
-        spfText(c, "Reduce: Remove one valid value for each error value from filter buffer.") + QLatin1Char('\n')
-        + spfText(c, "Remove all: Same as hold last valid value.") + QLatin1Char('\n')
-        + spfText(c, "Keep all: Forward all error values.") + QLatin1Char('\n')
-        + spfText(c, "Replace with 0.0: Replace all  error codes with zeros."));
+        spfText(c, "Reduce: Remove one valid value for each error value from filter buffer.") + QLatin1Char('\n') +
+        spfText(c, "Remove all: Same as hold last valid value.") + QLatin1Char('\n') +
+        spfText(c, "Keep all: Forward all error values.") + QLatin1Char('\n') +
+        spfText(c, "Replace with 0.0: Replace all  error codes with zeros."));
     averagingEnableSmartFilterCheckBox->setText(spfText(c, "Adaptive"));
 }
 
@@ -338,8 +339,8 @@ void Ui_SignalSubsamplingFilter::setupUi(Flankpane* pane)
     spinSubsampleTime->setValue(1);
     spinSubsampleTime->setAccelerated(true);
     comboSubsampleTimeUnit = spfNamed<QComboBox>(page_6, "comboSubsampleTimeUnit");
-    comboSubsampleTimeUnit->addItems({QStringLiteral("ms"), QStringLiteral("s"), QStringLiteral("min"),
-                                      QStringLiteral("h"), QStringLiteral("d")});
+    comboSubsampleTimeUnit->addItems(
+        {QStringLiteral("ms"), QStringLiteral("s"), QStringLiteral("min"), QStringLiteral("h"), QStringLiteral("d")});
     timeRow->addWidget(spinSubsampleTime, 1);
     timeRow->addWidget(comboSubsampleTimeUnit);
     stackSubsample->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

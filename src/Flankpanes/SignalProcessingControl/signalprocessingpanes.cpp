@@ -39,7 +39,7 @@ void sppShowPage(QStackedWidget* stack, int i)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString offsetsKey(const QString& lineKey)
 {
@@ -49,15 +49,10 @@ QString offsetsKey(const QString& lineKey)
 // --- trigger ---------------------------------------------------------------
 
 TriggerPane::TriggerPane(SignalProcessingControl* control, Flankpane* pane, PassFilter* filter)
-    : QObject(pane)
-    , m_control(control)
-    , m_pane(pane)
-    , m_filter(filter)
-    , m_ui(new Ui_SignalTriggeringFilter)
+    : QObject(pane), m_control(control), m_pane(pane), m_filter(filter), m_ui(new Ui_SignalTriggeringFilter)
 {
     m_ui->setupUi(pane);
-    connect(m_ui->comboTrigger, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &TriggerPane::configure);
+    connect(m_ui->comboTrigger, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TriggerPane::configure);
     connect(m_ui->spinTriggerSamples, QOverload<int>::of(&QSpinBox::valueChanged), this, &TriggerPane::configure);
     connect(m_ui->spinTriggerMS, QOverload<int>::of(&QSpinBox::valueChanged), this, &TriggerPane::configure);
     // Held down: everything passes; let go: the gate closes again.
@@ -105,7 +100,8 @@ void TriggerPane::configure()
 void TriggerPane::load(const QSettings& settings)
 {
     QString text;
-    const QStringList parts = sppStoredParts(settings, m_control->settingsKey(QString::fromLatin1(m_filter->name())), &text);
+    const QStringList parts =
+        sppStoredParts(settings, m_control->settingsKey(QString::fromLatin1(m_filter->name())), &text);
     // As stored, until a control it changes rewrites it.
     m_control->setSummaryLine(text);
     int mode = 0;
@@ -139,21 +135,15 @@ void TriggerPane::retranslate()
 // --- sub-sampling ----------------------------------------------------------
 
 SubsamplingPane::SubsamplingPane(SignalProcessingControl* control, Flankpane* pane, SignalSubSampler* filter)
-    : QObject(pane)
-    , m_control(control)
-    , m_pane(pane)
-    , m_filter(filter)
-    , m_ui(new Ui_SignalSubsamplingFilter)
+    : QObject(pane), m_control(control), m_pane(pane), m_filter(filter), m_ui(new Ui_SignalSubsamplingFilter)
 {
     m_ui->setupUi(pane);
     connect(m_ui->comboSubsample, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SubsamplingPane::configure);
     connect(m_ui->comboSubsampleTimeUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SubsamplingPane::configure);
-    connect(m_ui->spinSubsampleCount, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &SubsamplingPane::configure);
-    connect(m_ui->spinSubsampleTime, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &SubsamplingPane::configure);
+    connect(m_ui->spinSubsampleCount, QOverload<int>::of(&QSpinBox::valueChanged), this, &SubsamplingPane::configure);
+    connect(m_ui->spinSubsampleTime, QOverload<int>::of(&QSpinBox::valueChanged), this, &SubsamplingPane::configure);
 }
 
 SubsamplingPane::~SubsamplingPane() = default;
@@ -188,7 +178,8 @@ void SubsamplingPane::configure()
 void SubsamplingPane::load(const QSettings& settings)
 {
     QString text;
-    const QStringList parts = sppStoredParts(settings, m_control->settingsKey(QString::fromLatin1(m_filter->name())), &text);
+    const QStringList parts =
+        sppStoredParts(settings, m_control->settingsKey(QString::fromLatin1(m_filter->name())), &text);
     m_control->setSummaryLine(text);
     int mode = 0;
     if (parts.size() >= 2) {
@@ -219,11 +210,7 @@ void SubsamplingPane::retranslate()
 // --- mastering -------------------------------------------------------------
 
 MasteringPane::MasteringPane(SignalProcessingControl* control, Flankpane* pane, SignalMasteringFilter* filter)
-    : QObject(pane)
-    , m_control(control)
-    , m_pane(pane)
-    , m_filter(filter)
-    , m_ui(new Ui_SignalMasteringFilter)
+    : QObject(pane), m_control(control), m_pane(pane), m_filter(filter), m_ui(new Ui_SignalMasteringFilter)
 {
     m_ui->setupUi(pane);
     connect(m_ui->btnMasterApply, &QPushButton::clicked, this, &MasteringPane::masterNow);
@@ -264,7 +251,8 @@ void MasteringPane::masterNow()
     const bool mastered = anyWithState(SignalMasteringFilter::Applied);
     m_ui->btnMasterReset->setEnabled(mastered);
     m_control->setSummaryLine(lineFor(filterActive()));
-    SignalProcessingControl::setTitleSuffix(m_pane, mastered, QCoreApplication::translate("SignalMasteringFilter", "Enabled"));
+    SignalProcessingControl::setTitleSuffix(m_pane, mastered,
+                                            QCoreApplication::translate("SignalMasteringFilter", "Enabled"));
     saveOffsets();
 }
 
@@ -360,4 +348,4 @@ void MasteringPane::retranslate()
                                             QCoreApplication::translate("SignalMasteringFilter", "Enabled"));
 }
 
-} // namespace SignalProcessingPanes
+}  // namespace SignalProcessingPanes

@@ -94,4 +94,4 @@ private:
 // "%1_OFFSETS" key suffix of the mastering offsets.
 QString offsetsKey(const QString& lineKey);
 
-} // namespace SignalProcessingPanes
+}  // namespace SignalProcessingPanes

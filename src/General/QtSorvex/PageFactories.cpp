@@ -51,10 +51,8 @@ SorvexPluginWidget* createSpectrumPage(QtSorvex& window)
     QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &DialogEVT3561FFT::setHeadertableVisible);
     QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &DialogEVT3561FFT::setTooltipVisible);
     QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &DialogEVT3561FFT::setPointProjectionSize);
-    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page,
-                     &DialogEVT3561FFT::setTooltipShiftXDirection);
-    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page,
-                     &DialogEVT3561FFT::setTooltipShiftYDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page, &DialogEVT3561FFT::setTooltipShiftXDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page, &DialogEVT3561FFT::setTooltipShiftYDirection);
     return page;
 }
 

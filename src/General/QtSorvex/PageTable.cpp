@@ -42,7 +42,9 @@ const QVector<PageRow> kSensorPages = {
          return isOneOf(f.baseType, {21, 69}) && f.prk445x7xInstance;
      }},
     {"DialogPRK8836_PRK1266",
-     [](const PageChoiceFacts& f, const QStringList&) { return isOneOf(f.baseType, {60, 72}); }},
+     [](const PageChoiceFacts& f, const QStringList&) {
+         return isOneOf(f.baseType, {60, 72});
+     }},
     {"DisplayPluginWebInterfaceStarter",
      [](const PageChoiceFacts& f, const QStringList&) {
          const bool offered = f.webInterfaceSupport == 2 || f.webInterfaceSupport == 3 ||
@@ -66,19 +68,15 @@ const QVector<PageRow> kSensorPages = {
                  f.typeCode == 30043) &&
                 f.typeCode != 30034;
      }},
-    {"DialogEVT3561",
-     [](const PageChoiceFacts& f, const QStringList&) {
-         return (isEvt3561(f) || f.typeCode == 40043) && f.typeCode != 20034;
-     }},
+    {"DialogEVT3561", [](const PageChoiceFacts& f,
+                         const QStringList&) { return (isEvt3561(f) || f.typeCode == 40043) && f.typeCode != 20034; }},
     {"DialogKH1466",
-     [](const PageChoiceFacts& f, const QStringList&) {
-         return controllerNameHas(f, {"KH1466"}) || f.typeCode == 28;
-     }},
+     [](const PageChoiceFacts& f, const QStringList&) { return controllerNameHas(f, {"KH1466"}) || f.typeCode == 28; }},
     {"DialogKH168x", [](const PageChoiceFacts& f, const QStringList&) { return f.typeCode == 200043; }},
     {"InduSetupDialog",
      [](const PageChoiceFacts& f, const QStringList&) {
-         return f.typeCode != 200043 && isOneOf(f.typeCode, {10034, 110034, 210034, 310034, 170034, 20043, 120043,
-                                                             220043, 320043, 70043});
+         return f.typeCode != 200043 &&
+                isOneOf(f.typeCode, {10034, 110034, 210034, 310034, 170034, 20043, 120043, 220043, 320043, 70043});
      }},
     {"DialogBIJ", [](const PageChoiceFacts& f, const QStringList&) { return isOneOf(f.typeCode, kPyrometerTypes); }},
     {"DialogColorDisplayPlugin",
@@ -90,8 +88,7 @@ const QVector<PageRow> kSensorPages = {
                 before.contains(QStringLiteral("InduSetupDialog")) || before.contains(QStringLiteral("DialogOAL3368"));
      }},
     {"DialogVideoDisplayPlugin", [](const PageChoiceFacts& f, const QStringList&) { return f.hasVideoSignals; }},
-    {"DialogTBV8566SetupDisplayPlugin",
-     [](const PageChoiceFacts& f, const QStringList&) { return f.baseType == 70; }},
+    {"DialogTBV8566SetupDisplayPlugin", [](const PageChoiceFacts& f, const QStringList&) { return f.baseType == 70; }},
 };
 
 }  // namespace

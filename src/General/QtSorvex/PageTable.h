@@ -12,15 +12,15 @@
 
 // What the choice of pages depends on.
 struct PageChoiceFacts {
-    int typeCode = 0;         // catalogue key, variant included
-    int baseType = 0;         // typeCode modulo 10000, 99999 kept
-    QString controllerName;   // "SA_ControllerName" of the description
+    int typeCode = 0;        // catalogue key, variant included
+    int baseType = 0;        // typeCode modulo 10000, 99999 kept
+    QString controllerName;  // "SA_ControllerName" of the description
     int webInterfaceSupport = 0;
-    QString interfaceName;    // "IP_Interface" of the description
+    QString interfaceName;  // "IP_Interface" of the description
     bool prk442xInstance = false;
     bool prk445x7xInstance = false;
     bool hasVideoSignals = false;
-    int groupFlags = 0;       // sensor groups of the base type
+    int groupFlags = 0;  // sensor groups of the base type
 };
 
 struct PageRow {
@@ -36,9 +36,9 @@ QStringList chooseSensorPages(const PageChoiceFacts& facts);
 
 // The expert pages, in the order they are added.
 struct ExpertPageChoice {
-    bool busTable = false;        // DialogInfoZkBus
-    bool terminal = false;        // DebugView
-    bool parameterView = false;   // SensorParamView
+    bool busTable = false;       // DialogInfoZkBus
+    bool terminal = false;       // DebugView
+    bool parameterView = false;  // SensorParamView
 };
 ExpertPageChoice chooseExpertPages(const PageChoiceFacts& facts, bool supportsTerminal,
                                    bool hasParameterTableInTerminal);

@@ -59,7 +59,8 @@ QStringList helpLines(const QString& address)
         QStringLiteral("    \"Sorvex /Nivora=PRX4986 IP_Interface=RS232 IP_Port=COM8 IP_Baudrate=115200\""),
         QString(),
         QStringLiteral("  /Control=<control file>"),
-        QStringLiteral("    Skip the sensor search and start daq directly using a control file. The file has following format:"),
+        QStringLiteral(
+            "    Skip the sensor search and start daq directly using a control file. The file has following format:"),
         QStringLiteral("    - First the sensor name must be specified."),
         QStringLiteral("    - Then the interface parameters must follow (in same form as in /Nivora command)."),
         QStringLiteral("    - In the following lines Nivora sensor commands may follow."),
@@ -73,12 +74,14 @@ QStringList helpLines(const QString& address)
         QString(),
         QStringLiteral("  /EnableLogging=1"),
         QStringLiteral("    Enable Sorvex logging."),
-        QStringLiteral("    Default output directory is \"C:\\Users\\<user>\\AppData\\Roaming\\Veltrana\\SorvexLogs\"."),
+        QStringLiteral(
+            "    Default output directory is \"C:\\Users\\<user>\\AppData\\Roaming\\Veltrana\\SorvexLogs\"."),
         QStringLiteral("  Usage example: \"Sorvex /EnableLogging=1\""),
         QString(),
         QStringLiteral("  /CSV=<path to csv file>"),
         QStringLiteral("    Skip csv file selection and open csv file directly."),
-        QStringLiteral("    You may provide an absolute path to the csv file or a relative path from the actual working directory."),
+        QStringLiteral("    You may provide an absolute path to the csv file or a relative path from the actual "
+                       "working directory."),
         QStringLiteral("    The file needs to have the file extension \".csv\"."),
         QStringLiteral("  Usage example:"),
         QStringLiteral("    \"Sorvex /CSV=C:\\path\\to\\file.csv\""),
@@ -135,10 +138,7 @@ void showHelp(const QStringList& arguments)
 // measurement view first drew samples; then the program ends with 0.
 class FirstSamplesScreenshot : public QObject {
 public:
-    FirstSamplesScreenshot(QtSorvex* window, const QString& path)
-        : QObject(window)
-        , m_window(window)
-        , m_path(path)
+    FirstSamplesScreenshot(QtSorvex* window, const QString& path) : QObject(window), m_window(window), m_path(path)
     {
         connect(&m_poll, &QTimer::timeout, this, [this]() { poll(); });
         m_poll.start(100);

@@ -54,17 +54,15 @@ struct UnitEntry {
     const char* toolTip;
 };
 const UnitEntry kUnitEntries[] = {
-    {"auto", "Selects unit automatically"}, {"m", "m: meter"},           {"mm", "mm: millimeter"},
-    {"\xc2\xb5m", "\xc2\xb5m: micrometer"}, {"in", "in: inches"},        {"mil", "mil: milli inches"},
+    {"auto", "Selects unit automatically"}, {"m", "m: meter"},    {"mm", "mm: millimeter"},
+    {"\xc2\xb5m", "\xc2\xb5m: micrometer"}, {"in", "in: inches"}, {"mil", "mil: milli inches"},
 };
 
 }  // namespace
 
 const char* const QtSorvex::kVersion = "2.2.0.3918";
 
-QtSorvex::QtSorvex(QWidget* parent)
-    : QMainWindow(parent)
-    , m_ui(new Ui_QtSorvex)
+QtSorvex::QtSorvex(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_QtSorvex)
 {
     initQtSorvexResources();
     SorvexPages::registerBuiltInPages();

@@ -19,10 +19,10 @@
 
 #include "DAQ/xjdatabuffer.h"
 #include "General/ManagedSensorInstance.h"
-#include "General/SensorInstanceManager.h"
-#include "General/SharedWidgetManager.h"
 #include "General/QtSorvex/PageTable.h"
 #include "General/QtSorvex/SorvexTranslator.h"
+#include "General/SensorInstanceManager.h"
+#include "General/SharedWidgetManager.h"
 
 #include "NivoraQt/NivoraQtTypes.h"
 #include "NivoraQt/SensorInfo.h"

@@ -58,7 +58,9 @@ void QtSorvex::connectSensor(NivoraQt::SensorInfo sensorInfo, const QIcon* image
 {
     const QIcon picture = image ? *image : QIcon();
     const bool hasPicture = image != nullptr;
-    auto again = [this, sensorInfo, picture, hasPicture]() { connectSensor(sensorInfo, hasPicture ? &picture : nullptr); };
+    auto again = [this, sensorInfo, picture, hasPicture]() {
+        connectSensor(sensorInfo, hasPicture ? &picture : nullptr);
+    };
     if (DriverCall::deferWhilePending(&kDeferredConnect, this, again))
         return;
     // A request that slipped in while the last connect let events through.
@@ -94,8 +96,7 @@ void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* i
 
     if (m_baseSensorType == 34 && !m_qj4618Reader) {
         m_qj4618Reader = new SensorViaQJ4618(instance, this);
-        connect(m_qj4618Reader,
-                QOverload<QString, LogMessageType, bool, int>::of(&SensorViaQJ4618::statusTextChanged),
+        connect(m_qj4618Reader, QOverload<QString, LogMessageType, bool, int>::of(&SensorViaQJ4618::statusTextChanged),
                 StatusBar::instance(), &StatusBar::setStatusText);
     }
 
@@ -195,8 +196,8 @@ void QtSorvex::setTitlebarSensorImage(const QIcon* image)
     composed.fill(Qt::transparent);
     QPainter painter(&composed);
     for (int i = 0; i < types.size(); ++i) {
-        const QPixmap picture = NivoraQt::sensorPixmap(types.at(i)).scaled(100, 80, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation);
+        const QPixmap picture =
+            NivoraQt::sensorPixmap(types.at(i)).scaled(100, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         painter.drawPixmap(100 * i, 0, picture);
     }
     painter.end();
@@ -301,8 +302,8 @@ void QtSorvex::onSensorInstanceError(QString command, NivoraQt::ErrorCode errorC
         }
     }
     const bool warning = errorCode == NivoraQt::kWarning || errorCode == NivoraQt::kSensorAnswerWarning;
-    StatusBar::instance()->setStatusText(command + QStringLiteral(":: ") + errorMessage, warning ? LogWarning : LogError,
-                                         false, 5000);
+    StatusBar::instance()->setStatusText(command + QStringLiteral(":: ") + errorMessage,
+                                         warning ? LogWarning : LogError, false, 5000);
 }
 
 void QtSorvex::connectFromCommandLine(const QStringList& arguments)
@@ -353,8 +354,8 @@ void QtSorvex::setProgramLogFileEnabled(bool enabled)
 {
     AppLogger& logger = AppLogger::instance();
     if (enabled) {
-        logger.setFileName(logFileDir() +
-                           QDateTime::currentDateTime().toString(QStringLiteral("/'SorvexLogger_'yyyy-MM-dd_hh-mm-ss.zzz.log")));
+        logger.setFileName(logFileDir() + QDateTime::currentDateTime().toString(
+                                              QStringLiteral("/'SorvexLogger_'yyyy-MM-dd_hh-mm-ss.zzz.log")));
     }
     logger.setEnabled(enabled);
 }

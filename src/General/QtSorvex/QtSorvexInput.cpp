@@ -88,8 +88,8 @@ bool QtSorvex::eventFilter(QObject* watched, QEvent* event)
 void QtSorvex::dragEnterEvent(QDragEnterEvent* event)
 {
     const QFileInfo file = droppedFile(event->mimeData());
-    const bool acceptable = m_currentPageIndex == 0 && !m_activeInstance && m_baseSensorType == -1 &&
-                            file.exists() && (endsWithIgnoringCase(file, ".txt") || endsWithIgnoringCase(file, ".csv"));
+    const bool acceptable = m_currentPageIndex == 0 && !m_activeInstance && m_baseSensorType == -1 && file.exists() &&
+                            (endsWithIgnoringCase(file, ".txt") || endsWithIgnoringCase(file, ".csv"));
     if (!acceptable) {
         event->ignore();
         return;

@@ -84,8 +84,8 @@ QMap<QString, QString> QtSorvex::languageTooltips(bool fromDisabledMap)
     for (int i = 0; i < int(sizeof(kLanguages) / sizeof(kLanguages[0])); ++i) {
         const Language& language = kLanguages[i];
         const QString english = QString::fromUtf8(language.englishName);
-        const bool missing = i >= kFirstAsianLanguage &&
-                             (fromDisabledMap ? m_disabledLanguages.value(english, false) : !fontsExist(i));
+        const bool missing =
+            i >= kFirstAsianLanguage && (fromDisabledMap ? m_disabledLanguages.value(english, false) : !fontsExist(i));
         if (missing)
             toolTips.insert(english, QString::fromUtf8(language.missingToolTip));
         else

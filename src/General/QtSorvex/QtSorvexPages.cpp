@@ -62,8 +62,7 @@ void QtSorvex::loadPluginWidgets(SorvexPluginWidget* page)
     const auto unique = Qt::UniqueConnection;
     connect(page, &SorvexPluginWidget::showInfoWarningActionOverlay, overlays,
             &OverlayKombi::showInfoWarningActionOverlay, unique);
-    connect(page, &SorvexPluginWidget::showMultiSelectOverlay, overlays, &OverlayKombi::showMultiSelectOverlay,
-            unique);
+    connect(page, &SorvexPluginWidget::showMultiSelectOverlay, overlays, &OverlayKombi::showMultiSelectOverlay, unique);
     connect(page, &SorvexPluginWidget::showLoadingOverlay, overlays, &OverlayKombi::showLoadingOverlay, unique);
     connect(page, &SorvexPluginWidget::hideOverlay, overlays, &OverlayKombi::hideOverlay, unique);
     connect(overlays, &OverlayKombi::infoWarningAccepted, page, &SorvexPluginWidget::onInfoWarningAccepted, unique);
@@ -466,4 +465,3 @@ void QtSorvex::loadExpertPages()
         addPage("SensorParamView");
     installEventFilters();
 }
-

@@ -93,9 +93,8 @@ void QtSorvex::checkSensorWarnings()
                                                  OverlayKombi::HighPriority, tr("No"), tr("Yes"));
         status->setToolStatus(StatusBar::ToolStatusSync);
     } else if (modes.trigger) {
-        m_overlays->showInfoWarningActionOverlay(key, pageArea, false, tr("$TriggerActive$"),
-                                                 QStringLiteral("trigger"), OverlayKombi::HighPriority, tr("No"),
-                                                 tr("Yes"));
+        m_overlays->showInfoWarningActionOverlay(key, pageArea, false, tr("$TriggerActive$"), QStringLiteral("trigger"),
+                                                 OverlayKombi::HighPriority, tr("No"), tr("Yes"));
         status->setToolStatus(StatusBar::ToolStatusTrigger);
     } else if (sensor->signalCount() < 1) {
         status->unsetToolStatus(kModeFlags);
@@ -237,8 +236,7 @@ void QtSorvex::abortFieldLinearization()
 void QtSorvex::onInfoWarningAccepted(QString key, QString additionalInfo)
 {
     const bool ours = key == QLatin1String(kWindowKey);
-    NivoraQt::SensorInstance* sensor =
-        m_activeInstance ? m_activeInstance->sensorInstance() : nullptr;
+    NivoraQt::SensorInstance* sensor = m_activeInstance ? m_activeInstance->sensorInstance() : nullptr;
     QWidget* pageArea = m_ui->widgetOverlay;
 
     if (ours && additionalInfo.contains(QLatin1String("SetMeasMode"))) {
@@ -267,8 +265,8 @@ void QtSorvex::onInfoWarningAccepted(QString key, QString additionalInfo)
                                                  QString(), tr("Ok"));
     };
     if (additionalInfo == QLatin1String("triggerSync")) {
-        const bool done = DriverCall::run(
-            [sensor]() { return sensor->disableTriggerMode() == 0 && sensor->disableSyncMode() == 0; });
+        const bool done =
+            DriverCall::run([sensor]() { return sensor->disableTriggerMode() == 0 && sensor->disableSyncMode() == 0; });
         if (done)
             updateToolStatus();
         else

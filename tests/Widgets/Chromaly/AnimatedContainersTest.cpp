@@ -1,20 +1,20 @@
 // The animated-container layer as libChromaly exports it: slide-out panels, panel grids,
 // splitters, the wheel guard and the registry that owns them.
+#include "ChromalyTestSupport.h"
 #include "baseanimation.h"
+#include "c2x2widget.h"
 #include "hidewidget.h"
 #include "imagebuttonstylesheet.h"
 #include "scrollareactrl.h"
-#include "ChromalyTestSupport.h"
-#include "c2x2widget.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QSlider>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -84,9 +84,9 @@ TEST(HHideWidget, CollapsesAndRestoresWithBlockedButton)
     ASSERT_TRUE(chromalytest::waitFor([&] { return panel->width() > 100; }));
     const int open = panel->width();
 
-    HideWidget& hide = BaseAnimation::addHHideWidget(panel, button, ":/h.ico", ":/v.ico", "tip hidden", "tip visible",
-                                                     kNone, kNoSizes, kNoSizes, QEasingCurve::OutCubic,
-                                                     QEasingCurve::OutCubic, kNoCurves, kNoCurves);
+    HideWidget& hide =
+        BaseAnimation::addHHideWidget(panel, button, ":/h.ico", ":/v.ico", "tip hidden", "tip visible", kNone, kNoSizes,
+                                      kNoSizes, QEasingCurve::OutCubic, QEasingCurve::OutCubic, kNoCurves, kNoCurves);
     EXPECT_EQ(button->toolTip(), "tip visible");
     EXPECT_EQ(button->styleSheet(), imageButtonStyleSheet(":/v.ico"));
     QSignalSpy started(&hide, &HideWidget::animationStarted);
@@ -119,9 +119,9 @@ TEST(HHideWidget, RemovedMidAnimationLeavesTheButtonWorking)
     QWidget panel;
     panel.resize(200, 50);
     QPushButton button;
-    HideWidget& hide = BaseAnimation::addHHideWidget(&panel, &button, "a.ico", "b.ico", "", "", kNone, kNoSizes,
-                                                     kNoSizes, QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves,
-                                                     kNoCurves);
+    HideWidget& hide =
+        BaseAnimation::addHHideWidget(&panel, &button, "a.ico", "b.ico", "", "", kNone, kNoSizes, kNoSizes,
+                                      QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves, kNoCurves);
     button.click();
     EXPECT_TRUE(button.signalsBlocked());
     EXPECT_TRUE(BaseAnimation::removeHideWidget(&hide));
@@ -134,9 +134,9 @@ TEST(VHideWidget, CompanionsFollowAndAClickDuringAHideRestartsIt)
     panel.resize(100, 300);
     QWidget companion;
     QPushButton button;
-    HideWidget& hide = BaseAnimation::addVHideWidget(&panel, &button, "a.ico", "b.ico", "", "", {&companion}, {40},
-                                                     {120}, QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves,
-                                                     kNoCurves);
+    HideWidget& hide =
+        BaseAnimation::addVHideWidget(&panel, &button, "a.ico", "b.ico", "", "", {&companion}, {40}, {120},
+                                      QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves, kNoCurves);
     QSignalSpy finished(&hide, &HideWidget::animationFinished);
     button.click();
     EXPECT_FALSE(button.signalsBlocked()) << "the vertical panel lets clicks through";
@@ -204,8 +204,8 @@ TEST(VSplitter, ClosesToTheClosedSizeAndOpensToTheShare)
     host.resize(200, 640);
     host.show();
     ASSERT_TRUE(chromalytest::waitFor([&] { return splitter->height() > 500; }));
-    BaseAnimation::add_splitter_downward(splitter, button, 30, 40, "", "", "closed", "open", 200,
-                                         QEasingCurve::Linear, QEasingCurve::Linear, {0, 2});
+    BaseAnimation::add_splitter_downward(splitter, button, 30, 40, "", "", "closed", "open", 200, QEasingCurve::Linear,
+                                         QEasingCurve::Linear, {0, 2});
     host.applyShown();
     const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
     EXPECT_EQ(splitter->sizes().at(1), 200);
@@ -285,7 +285,6 @@ TEST(C2x2Widget, MaximisingOnePanelCollapsesTheOthersAndRestoresHalves)
     EXPECT_TRUE(BaseAnimation::c2x2_widgets().isEmpty());
 }
 
-
 TEST(HHideWidget, SizesGivenWhileVisibleWaitForTheNextToggle)
 {
     QWidget window;
@@ -299,9 +298,8 @@ TEST(HHideWidget, SizesGivenWhileVisibleWaitForTheNextToggle)
     window.resize(600, 100);
     window.show();
     ASSERT_TRUE(chromalytest::waitFor([&] { return companion->width() > 150; }));
-    HideWidget& hide = BaseAnimation::addHHideWidget(panel, button, "a.ico", "b.ico", "", "", {companion}, {200},
-                                                     {40}, QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves,
-                                                     kNoCurves);
+    HideWidget& hide = BaseAnimation::addHHideWidget(panel, button, "a.ico", "b.ico", "", "", {companion}, {200}, {40},
+                                                     QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves, kNoCurves);
     QSignalSpy finished(&hide, &HideWidget::animationFinished);
 
     // A visible panel only stores: the companion keeps following its layout.
@@ -347,10 +345,10 @@ TEST(BaseAnimation, RemovingTheGridsOfOneContainerLeavesTheOthers)
     second.show();
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[3]->height() > 50; }));
     BaseAnimation::remove2x2Widgets();
-    BaseAnimation::add1x1ContainerWidget(panels[0], panels[1], buttons[0], buttons[1], &first, "", "", "max",
-                                         "normal", 0);
-    BaseAnimation::add1x1ContainerWidget(panels[2], panels[3], buttons[2], buttons[3], &second, "", "", "max",
-                                         "normal", 0);
+    BaseAnimation::add1x1ContainerWidget(panels[0], panels[1], buttons[0], buttons[1], &first, "", "", "max", "normal",
+                                         0);
+    BaseAnimation::add1x1ContainerWidget(panels[2], panels[3], buttons[2], buttons[3], &second, "", "", "max", "normal",
+                                         0);
     BaseAnimation::remove2x2Widgets(&first);
     ASSERT_EQ(BaseAnimation::c2x2_widgets().size(), 1);
 
@@ -382,8 +380,8 @@ TEST(C2x2Widget, RestoringKeepsTheStretchSharesAndIgnoresClicksMeanwhile)
     container.resize(400, 400);
     container.show();
     ASSERT_TRUE(chromalytest::waitFor([&] { return panels[0]->height() > 200; }));
-    BaseAnimation::add2x2Widget(panels[0], panels[1], panels[2], panels[3], buttons[0], buttons[1], nullptr,
-                                buttons[3], &container, "", "", "restore", "maximise");
+    BaseAnimation::add2x2Widget(panels[0], panels[1], panels[2], panels[3], buttons[0], buttons[1], nullptr, buttons[3],
+                                &container, "", "", "restore", "maximise");
     for (QPushButton* b : buttons)
         EXPECT_TRUE(b->toolTip().isEmpty()) << "no tool tip before the first click";
 
@@ -630,8 +628,8 @@ TEST(AnimatedContainers, PicturesHalfWay)
     container.show();
     ASSERT_TRUE(chromalytest::waitFor([&] { return cells[3]->width() > 100; }));
     BaseAnimation::remove2x2Widgets();
-    BaseAnimation::add2x2Widget(cells[0], cells[1], cells[2], cells[3], buttons[0], buttons[1], buttons[2],
-                                buttons[3], &container, "", "", "", "");
+    BaseAnimation::add2x2Widget(cells[0], cells[1], cells[2], cells[3], buttons[0], buttons[1], buttons[2], buttons[3],
+                                &container, "", "", "", "");
     const int cellWidth = cells[1]->width();
     buttons[0]->click();
     ASSERT_TRUE(chromalytest::waitFor([&] { return cells[1]->width() < cellWidth * 0.5; }));

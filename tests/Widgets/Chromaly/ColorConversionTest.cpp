@@ -108,8 +108,10 @@ TEST(ColorConversion, ReferenceWhiteEntersTheLabSteps)
         CS::OBSERVER observer;
         double xn, zn;
     };
-    const White whites[] = {{CS::D50, CS::TwoDegrees, 96.422, 82.521}, {CS::A, CS::TenDegrees, 111.144, 35.2},
-                            {CS::F11, CS::TenDegrees, 103.866, 65.627}, {CS::E, CS::TwoDegrees, 100, 100}};
+    const White whites[] = {{CS::D50, CS::TwoDegrees, 96.422, 82.521},
+                            {CS::A, CS::TenDegrees, 111.144, 35.2},
+                            {CS::F11, CS::TenDegrees, 103.866, 65.627},
+                            {CS::E, CS::TwoDegrees, 100, 100}};
     for (const White& w : whites) {
         double l = w.xn, a = 100, b = w.zn;
         ASSERT_TRUE(CS::convertColor(CS::XYZ, CS::LAB, l, a, b, w.light, w.observer));
@@ -161,8 +163,8 @@ TEST(ColorConversion, EverySpaceRoundTripsThroughXyz)
     for (int n = 0; n < 200; ++n) {
         const double xyz[3] = {unit(random), unit(random), unit(random)};
         for (CS::COLOR_SPACE space : spaces) {
-            SCOPED_TRACE(::testing::Message() << "space " << space << " XYZ " << xyz[0] << " " << xyz[1] << " "
-                                              << xyz[2]);
+            SCOPED_TRACE(::testing::Message()
+                         << "space " << space << " XYZ " << xyz[0] << " " << xyz[1] << " " << xyz[2]);
             double v[3] = {xyz[0], xyz[1], xyz[2]};
             ASSERT_TRUE(CS::convertColor(CS::XYZ, space, v[0], v[1], v[2]));
             ASSERT_TRUE(CS::convertColor(space, CS::XYZ, v[0], v[1], v[2]));

@@ -169,8 +169,9 @@ protected:
 
 TEST_F(ColorToolTipTest, LabelLooksAndReadsAsSpecified)
 {
-    EXPECT_EQ(label()->styleSheet(),
-              QStringLiteral("QLabel { background-color: white;  padding: 3px; border: 1px solid black; color: #5b5b5b}"));
+    EXPECT_EQ(
+        label()->styleSheet(),
+        QStringLiteral("QLabel { background-color: white;  padding: 3px; border: 1px solid black; color: #5b5b5b}"));
     EXPECT_EQ(label()->font().key(), QToolTip::font().key());
     EXPECT_EQ(widget.getToolTipFont().key(), QToolTip::font().key());
     EXPECT_NE(label()->graphicsEffect(), nullptr);
@@ -310,8 +311,8 @@ TEST_F(ColorToolTipTest, HoverModesFollowThePointer)
     ASSERT_TRUE(labelShown());
     widget.hideCursor();
     EXPECT_TRUE(labelShown());
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, 40), widget.mapToGlobal(QPoint(50, 40)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 40), widget.mapToGlobal(QPoint(50, 40)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &move);
     EXPECT_FALSE(labelShown());
 

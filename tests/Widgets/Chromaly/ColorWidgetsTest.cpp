@@ -44,10 +44,14 @@ bool isMostly(const QColor& c, char channel)
 {
     const int r = c.red(), g = c.green(), b = c.blue();
     switch (channel) {
-    case 'r': return r > 180 && r > g + 60 && r > b + 60;
-    case 'g': return g > 180 && g > r + 60 && g > b + 60;
-    case 'b': return b > 180 && b > r + 60 && b > g + 60;
-    default: return false;
+    case 'r':
+        return r > 180 && r > g + 60 && r > b + 60;
+    case 'g':
+        return g > 180 && g > r + 60 && g > b + 60;
+    case 'b':
+        return b > 180 && b > r + 60 && b > g + 60;
+    default:
+        return false;
     }
 }
 
@@ -125,10 +129,9 @@ QPoint cieCentre(CieDiagram& w, double x, double y)
 {
     const double width = w.d()->imageWidth;
     const double height = w.d()->imageHeight;
-    return QPoint(static_cast<int>(x * 1.0361908613020623 * width + width * 0.12131014961585118
-                                   + w.d()->diagramRect.left()),
-                  static_cast<int>(height * 0.9052871814378092 + w.d()->diagramRect.top()
-                                   - y * 0.9741769155995097 * height));
+    return QPoint(
+        static_cast<int>(x * 1.0361908613020623 * width + width * 0.12131014961585118 + w.d()->diagramRect.left()),
+        static_cast<int>(height * 0.9052871814378092 + w.d()->diagramRect.top() - y * 0.9741769155995097 * height));
 }
 
 TEST(CieDiagram, PicturesShowTheLocusOverItsColourArea)

@@ -200,8 +200,8 @@ TEST(ChromalyDesigner, OneCollectionObjectPerProcess)
 TEST(ChromalyLibrary, ExportsTheWidgetsAndNothingInternal)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-DC"), QStringLiteral("--defined-only"),
-                                    QStringLiteral(CHROMALY_LIBRARY_FILE)});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QStringLiteral(CHROMALY_LIBRARY_FILE)});
     ASSERT_TRUE(nm.waitForFinished(30000));
     const QString symbols = QString::fromLatin1(nm.readAllStandardOutput());
     ASSERT_FALSE(symbols.isEmpty());
@@ -211,8 +211,8 @@ TEST(ChromalyLibrary, ExportsTheWidgetsAndNothingInternal)
           "XJQtCiexyChromaticityDiagram::XJQtCiexyChromaticityDiagram", "XJQtColorIntensityGradientChart::setHsvColor",
           "XJQtColorRectangle::XJQtColorRectangle", "XJQtColorWheel::updateSensorColorInfos", "qt_plugin_instance"})
         EXPECT_TRUE(symbols.contains(QLatin1String(exported))) << exported;
-    for (const char* hidden : {"ColorSpaceConverter", "ColorIntensityGradient::", "Plugin", "Private::",
-                               "validColorSpace", "validLightSource", "validObserver"}) {
+    for (const char* hidden : {"ColorSpaceConverter", "ColorIntensityGradient::", "Plugin",
+                               "Private::", "validColorSpace", "validLightSource", "validObserver"}) {
         const QStringList lines = symbols.split(QLatin1Char('\n')).filter(QLatin1String(hidden));
         EXPECT_TRUE(lines.isEmpty()) << hidden << ": " << lines.join(QLatin1Char('\n')).toStdString();
     }

@@ -101,9 +101,10 @@ TEST_F(DreitafelPlot, FormNamesTextsAndCells)
     EXPECT_EQ(ui->xjqtPlot_lowerleft->whatsThis(), "A graphical slider widget to control a qplot widget");
     EXPECT_EQ(ui->cursorChannelLowerRight->whatsThis(), "A graph axis widget");
     EXPECT_FALSE(ui->autoScale->icon().isNull());
-    for (const char* name : {"groupBoxUpperLeft", "groupBoxLowerLeft", "groupBoxLowerRight", "plotWidget_spaceHolder",
-                             "pointsChannelUppeLeft", "cursorChannelLowerLeft", "xjqtPlotChannelMinBoundingRectLowerRight",
-                             "xjqtAxis_upperleft_v", "pushButton_lowerright", "autoScale"})
+    for (const char* name :
+         {"groupBoxUpperLeft", "groupBoxLowerLeft", "groupBoxLowerRight", "plotWidget_spaceHolder",
+          "pointsChannelUppeLeft", "cursorChannelLowerLeft", "xjqtPlotChannelMinBoundingRectLowerRight",
+          "xjqtAxis_upperleft_v", "pushButton_lowerright", "autoScale"})
         EXPECT_NE(plot->findChild<QWidget*>(name), nullptr) << name;
     EXPECT_NE(qobject_cast<Framlet*>(ui->groupBoxUpperLeft), nullptr);
 
@@ -141,8 +142,7 @@ TEST_F(DreitafelPlot, CursorsFollowTheColourInLabAndLch)
     expectNear(position(pd(*plot)->upperLeftCursor), QPointF(10, 50));
     expectNear(position(pd(*plot)->lowerLeftCursor), QPointF(10, -20));
     expectNear(position(pd(*plot)->lowerRightCursor), QPointF(50, -20));
-    EXPECT_EQ(ui->cursorChannelLowerLeft->customFeature(),
-              static_cast<XJQtPlotFeature*>(pd(*plot)->lowerLeftCursor));
+    EXPECT_EQ(ui->cursorChannelLowerLeft->customFeature(), static_cast<XJQtPlotFeature*>(pd(*plot)->lowerLeftCursor));
     EXPECT_EQ(ui->xjqtPlot_lowerleft->gridModeX(), XJQtPlot::TickGrid);
 
     plot->setInputColorSpace(CS::LCh);
@@ -234,9 +234,8 @@ TEST_F(DreitafelPlot, PanelButtonsMaximiseAndCarryTheToolTips)
     for (QPushButton* b : {ui->pushButton_upperleft, ui->pushButton_lowerleft, ui->pushButton_lowerright})
         EXPECT_EQ(b->toolTip(), "A");
     EXPECT_EQ(ui->parentLayout->horizontalSpacing(), 0);
-    ASSERT_TRUE(chromalytest::waitFor([&] {
-        return ui->groupBoxLowerRight->width() == 0 && ui->groupBoxUpperLeft->height() == 0;
-    }));
+    ASSERT_TRUE(chromalytest::waitFor(
+        [&] { return ui->groupBoxLowerRight->width() == 0 && ui->groupBoxUpperLeft->height() == 0; }));
     chromalytest::spin(100);
     EXPECT_GT(ui->groupBoxLowerLeft->width(), 700);
     chromalytest::saveGrab(plot.get(), QStringLiteral("dreitafel-lower-left-maximised"));
@@ -355,8 +354,8 @@ TEST_F(DreitafelPlot, ShapesGiveTheirBodiesInEachView)
     EXPECT_EQ(d->lowerRightObjects[2].channel->rectangles(), QVector<QRectF>{QRectF(49, -23, 2, 6)});
     // Segment with C 5 and dC 10: chroma from 0, and a sector that reaches the centre.
     EXPECT_EQ(d->upperLeftObjects[3].channel->rectangles(), QVector<QRectF>{QRectF(0, 38, 15, 4)});
-    const auto* sector = static_cast<const XJQtDreitafelPlotSegmentChannel*>(
-        d->lowerLeftObjects[3].channel->customFeature());
+    const auto* sector =
+        static_cast<const XJQtDreitafelPlotSegmentChannel*>(d->lowerLeftObjects[3].channel->customFeature());
     ASSERT_NE(sector, nullptr);
     EXPECT_EQ(static_cast<const QObject*>(sector)->parent(), d->lowerLeftObjects[3].channel);
     EXPECT_TRUE(sector->sectorPath.contains(QPointF(0.0, 0.0)) || sector->sectorBounds.contains(QPointF(0, 0)));
@@ -438,8 +437,7 @@ TEST_F(DreitafelPlot, HoverNamesTheObjectsUnderThePointer)
     plot->setGeometricalObjects({precise}, CS::LAB, false);
     plot->setPosPrecision(1);
     EXPECT_EQ(pd(*plot)->lowerRightObjects[0].channel->points(), QVector<QPointF>{QPointF(12.3, 6.7)});
-    EXPECT_EQ(PlotProbe::hoverText(ui->xjqtPlot_lowerright, 12.3, 6.7),
-              "precise\nL*: 12.30\na*: 5.60\nb*: 6.70");
+    EXPECT_EQ(PlotProbe::hoverText(ui->xjqtPlot_lowerright, 12.3, 6.7), "precise\nL*: 12.30\na*: 5.60\nb*: 6.70");
     EXPECT_EQ(pd(*plot)->geometricalObjects[0].firstColorValue, 12.34);
     EXPECT_EQ(plot->getPosPrecision(), 1);
 }

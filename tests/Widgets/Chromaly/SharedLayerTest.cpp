@@ -31,7 +31,8 @@ namespace chromaly_shared_layer_test {
 QStringList exportedSymbols(const char* library)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
     if (!nm.waitForFinished(30000))
         return {};
     return QString::fromLatin1(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -52,8 +53,8 @@ TEST(SharedAnimatedLayer, ChromalyExportsTheWholeLayerAndLumbrinOnlyTheSwipeClas
     for (const char* name : {"BaseAnimation", "HideWidget", "HHideWidget", "VHideWidget", "C2x2Widget", "VSplitter",
                              "ScrollAreaCtrl", "imageButtonStyleSheet", "ZkQtSwipeGesture", "ZkQtSwipeRecognizer"})
         EXPECT_TRUE(exports(chromaly, name)) << name;
-    for (const char* name : {"BaseAnimation", "HideWidget", "C2x2Widget", "VSplitter", "ScrollAreaCtrl",
-                             "imageButtonStyleSheet"})
+    for (const char* name :
+         {"BaseAnimation", "HideWidget", "C2x2Widget", "VSplitter", "ScrollAreaCtrl", "imageButtonStyleSheet"})
         EXPECT_FALSE(exports(lumbrin, name)) << name;
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeGesture"));
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeRecognizer"));

@@ -1,6 +1,6 @@
 // The about dialog and its licence browser, rendered on the offscreen platform.
-#include "Colophon/browserdialog.h"
 #include "Colophon/colophon.h"
+#include "Colophon/browserdialog.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +114,8 @@ TEST(ColophonTest, DefaultsAndPictureResources)
         QString path;
     };
     const Case cases[] = {
-        {0, ":/colophon/images/splashThickness"},
-        {1, ":/colophon/images/splashThicknessInline"},
-        {2, ":/colophon/images/splashThicknessLab"},
-        {3, ":/colophon/images/splashThickness"},
+        {0, ":/colophon/images/splashThickness"},    {1, ":/colophon/images/splashThicknessInline"},
+        {2, ":/colophon/images/splashThicknessLab"}, {3, ":/colophon/images/splashThickness"},
         {-1, ":/colophon/images/splashThickness"},
     };
     for (const Case& c : cases) {
@@ -137,8 +135,7 @@ TEST(ColophonTest, LicencePageFollowsTheLanguageWithEnglishFallBack)
 
     {
         Colophon dialog;
-        EXPECT_EQ(dialog.licenseUrl(),
-                  QUrl::fromLocalFile(folder + QStringLiteral("/license-application-en.html")));
+        EXPECT_EQ(dialog.licenseUrl(), QUrl::fromLocalFile(folder + QStringLiteral("/license-application-en.html")));
         EXPECT_TRUE(dialog.licenseUrl().isLocalFile());
     }
 
@@ -308,8 +305,9 @@ TEST(ColophonTest, LinksOpenLicenceBrowserAndEula)
     auto* eula = dialog.findChild<QLabel*>(QStringLiteral("eulaLabel"));
     emit eula->linkActivated(QStringLiteral("#"));
     ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
-                                                    + QStringLiteral("/EULA Win10 IoT/eula-win10-iot-en.rtf")));
+    EXPECT_EQ(opener.opened[0],
+              QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/EULA Win10 IoT/eula-win10-iot-en.rtf")));
 }
 
 TEST(BrowserDialogTest, ShowsTheDocument)

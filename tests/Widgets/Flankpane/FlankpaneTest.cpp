@@ -16,7 +16,8 @@
 
 namespace {
 
-class FlankpaneEnvironment : public ::testing::Environment {
+class FlankpaneEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -33,7 +34,8 @@ private:
 const auto* const kFlankpaneEnv = ::testing::AddGlobalTestEnvironment(new FlankpaneEnvironment);
 
 // A window with two frames stacked in a layout, the first holding a tall label.
-struct FlankpaneWindow {
+struct FlankpaneWindow
+{
     QWidget window;
     Flankpane* first = new Flankpane(&window);
     Flankpane* second = new Flankpane(&window);

@@ -13,7 +13,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 struct LabelCase
@@ -45,8 +44,10 @@ TEST(AxisLabels, NeverTouchAndStayInsideTheAxis)
 {
     const double evening = QDateTime(QDate(2026, 12, 17), QTime(22, 0)).toMSecsSinceEpoch();
     const LabelCase cases[] = {
-        {"time over 100 min", Qt::BottomEdge, 900, evening, evening + 100 * 60000.0, 12, XJQtAxis::DateTime, false, false},
-        {"time over 100 min, narrow", Qt::BottomEdge, 400, evening, evening + 100 * 60000.0, 12, XJQtAxis::DateTime, false, false},
+        {"time over 100 min", Qt::BottomEdge, 900, evening, evening + 100 * 60000.0, 12, XJQtAxis::DateTime, false,
+         false},
+        {"time over 100 min, narrow", Qt::BottomEdge, 400, evening, evening + 100 * 60000.0, 12, XJQtAxis::DateTime,
+         false, false},
         {"fitted 0..25", Qt::BottomEdge, 300, -0.5, 25.5, 9, XJQtAxis::Compact, false, false},
         {"fitted 0..25, large font", Qt::BottomEdge, 300, -0.5, 25.5, 14, XJQtAxis::Compact, false, false},
         {"symmetric", Qt::BottomEdge, 200, -5, 5, 12, XJQtAxis::Compact, false, false},
@@ -77,7 +78,8 @@ TEST(AxisLabels, NeverTouchAndStayInsideTheAxis)
             axis.resize(c.length, axis.height());
         axis.show();
         KestrineTest::waitFor([&] { return (vertical ? axis.height() : axis.width()) == c.length; });
-        KestrineTest::grabToFile(&axis, QStringLiteral("axis-labels-%1.png").arg(QLatin1String(c.name)).replace(' ', '-'));
+        KestrineTest::grabToFile(&axis,
+                                 QStringLiteral("axis-labels-%1.png").arg(QLatin1String(c.name)).replace(' ', '-'));
 
         const QVector<QRectF> rects = axis.tickLabelRects();
         const QStringList labels = axis.tickLabels();
@@ -150,4 +152,3 @@ TEST(AxisLabels, FreshPlotAxesShowTheirCanvas)
     ASSERT_FALSE(bottom->tickLabels().isEmpty());
     EXPECT_DOUBLE_EQ(bottom->tickLabels().last().toDouble(), 10);
 }
-

@@ -69,7 +69,6 @@ TEST(Axis, NewAxisDefaults)
     EXPECT_EQ(axis.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
-
 TEST(Axis, TicksFollowTheAxisLength)
 {
     struct Case
@@ -155,12 +154,12 @@ TEST(Axis, TimeAxisLabelsInLocalTime)
     EXPECT_EQ(axis.timeFormat(), QStringLiteral("%hh:%mm:%ss.%Ms"));
     const QDateTime t0(QDate(2024, 2, 1), QTime(8, 30, 0));
     axis.setMinMax(double(t0.toMSecsSinceEpoch()), double(t0.toMSecsSinceEpoch() + 4000));
-    EXPECT_TRUE(axis.tickLabels().contains(QStringLiteral("08:30:02.000"))) << axis.tickLabels().join(' ').toStdString();
+    EXPECT_TRUE(axis.tickLabels().contains(QStringLiteral("08:30:02.000")))
+        << axis.tickLabels().join(' ').toStdString();
     // Before 1970 there is nothing to show.
     axis.setMinMax(-5000, -1000);
     EXPECT_TRUE(axis.tickPositions().isEmpty());
 }
-
 
 TEST(Axis, SetMinKeepsTheMaximumWithTheOffset)
 {
@@ -236,7 +235,6 @@ TEST(AxisEdit, OnlyFloatingPointAndTimeAxesCanBeEdited)
     EXPECT_FALSE(axis.priv()->maxView->isVisible());
 }
 
-
 TEST(AxisEdit, BoxDecimalsFollowTheRangeEndLabel)
 {
     AxisProbe axis;
@@ -247,7 +245,6 @@ TEST(AxisEdit, BoxDecimalsFollowTheRangeEndLabel)
     EXPECT_EQ(axis.priv()->minSpinBox->decimals(), 3);
     EXPECT_DOUBLE_EQ(axis.priv()->minSpinBox->value(), 0.125);
 }
-
 
 TEST(AxisEdit, TypedEndsGoToThePlotOrToTheStandaloneAxis)
 {

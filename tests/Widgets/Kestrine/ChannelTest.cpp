@@ -32,7 +32,7 @@ public:
         ++paints;
         drawPoints(painter, points);
     }
-    void clear() override {}
+    void clear() override { }
     XJQtBaseChannelPrivate* priv() { return d_func(); }
 
     QRectF m_rect = QRectF(0, 0, 1, 1);
@@ -388,9 +388,9 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         Qt::PenStyle style = Qt::SolidLine;
         bool isSmooth = false;
     };
-    for (const Case k : {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15},
-                         Case{false, 1, 10, Qt::DashLine}, Case{true, 2, 15, Qt::DashLine},
-                         Case{false, 1, 5, Qt::DashLine, true}}) {
+    for (const Case k :
+         {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15}, Case{false, 1, 10, Qt::DashLine},
+          Case{true, 2, 15, Qt::DashLine}, Case{false, 1, 5, Qt::DashLine, true}}) {
         const QString tag = QStringLiteral("%1_w%2%3%4")
                                 .arg(k.inverted ? "inverted" : "upright")
                                 .arg(k.lineWidth)

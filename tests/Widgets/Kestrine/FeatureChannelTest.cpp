@@ -351,7 +351,8 @@ TEST(FeatureChannel, NotificationModesEmitOncePerDragOrOncePerMove)
     {
         XJQtPlotChannel::EditingNotification mode;
         int emitted;
-    } cases[] = {{XJQtPlotChannel::NotifyWhenFinished, 1}, {XJQtPlotChannel::NotifyAlways, 11},
+    } cases[] = {{XJQtPlotChannel::NotifyWhenFinished, 1},
+                 {XJQtPlotChannel::NotifyAlways, 11},
                  {XJQtPlotChannel::NotifyNever, 0}};
     for (const auto& k : cases) {
         Channel f;

@@ -18,7 +18,8 @@
 namespace {
 
 // Standard error into a temporary file while it lives.
-class StderrToFile {
+class StderrToFile
+{
 public:
     StderrToFile()
     {

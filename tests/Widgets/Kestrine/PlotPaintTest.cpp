@@ -37,7 +37,7 @@ public:
     }
     QRectF boundingRect() const override { return QRectF(0, 0, 1, 1); }
     void paint(QPainter&) override { ++paints; }
-    void clear() override {}
+    void clear() override { }
     void touch() { emit dataChanged(cosyX(), cosyY()); }
     int paints = 0;
 };
@@ -75,11 +75,23 @@ TEST(PlotPaint, GridLinesStandWhereTheModeSaysAndNotOnTheBorders)
     } cases[] = {
         // Every 10 pixels from the left edge, none at the edges; minor lines every 25,
         // hidden where a major line lies on them.
-        {"pixel steps", XJQtPlot::PixelStepGrid, QSizeF(10, 10), QSizeF(25, 25), 50, 250, range(60, 240, 10),
+        {"pixel steps",
+         XJQtPlot::PixelStepGrid,
+         QSizeF(10, 10),
+         QSizeF(25, 25),
+         50,
+         250,
+         range(60, 240, 10),
          {75, 125, 175, 225}},
         // A quarter of the area, minor lines half way between, from the left edge on.
-        {"percent steps", XJQtPlot::PercentStepGrid, QSizeF(0.25, 0.25), QSizeF(0.5, 0.5), 0, 400,
-         {100, 200, 300}, {50, 150, 250, 350}},
+        {"percent steps",
+         XJQtPlot::PercentStepGrid,
+         QSizeF(0.25, 0.25),
+         QSizeF(0.5, 0.5),
+         0,
+         400,
+         {100, 200, 300},
+         {50, 150, 250, 350}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

@@ -1,8 +1,8 @@
 // What a person sees: a plot with two channels, axes on all sides and a tick grid.
 #include "xjqtaxis.h"
 #include "xjqtbufferedchannel.h"
-#include "xjqtplotchannel.h"
 #include "xjqtplot.h"
+#include "xjqtplotchannel.h"
 
 #include "KestrineTestSupport.h"
 
@@ -168,7 +168,9 @@ TEST(PlotRender, CurveOnLogarithmicAxisFollowsTheDecades)
     const int one = labels.indexOf(QStringLiteral("1.0"));
     const int ten = labels.indexOf(QStringLiteral("10.0"));
     ASSERT_TRUE(one >= 0 && ten >= 0) << labels.join(QLatin1Char(' ')).toStdString();
-    auto tickRow = [&](int i) { return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y(); };
+    auto tickRow = [&](int i) {
+        return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y();
+    };
     const double decade = tickRow(ten) - tickRow(one);
     ASSERT_LT(decade, -60);
     const QRect area = spectrum->geometry();
@@ -232,7 +234,9 @@ TEST(PlotRender, FeaturesOnLogarithmicAxisFollowTheDecades)
     const int one = labels.indexOf(QStringLiteral("1.0"));
     const int ten = labels.indexOf(QStringLiteral("10.0"));
     ASSERT_TRUE(one >= 0 && ten >= 0) << labels.join(QLatin1Char(' ')).toStdString();
-    auto tickRow = [&](int i) { return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y(); };
+    auto tickRow = [&](int i) {
+        return left->mapTo(&plot, QPoint(0, int(std::lround(left->tickPositions().at(i))))).y();
+    };
     const double decade = tickRow(ten) - tickRow(one);
     ASSERT_LT(decade, -60);
     auto rowOf = [&](double value) { return tickRow(one) + std::log10(value) * decade; };
@@ -259,11 +263,11 @@ TEST(PlotRender, FeaturesOnLogarithmicAxisFollowTheDecades)
         double x;
         QVector<double> values; // what the column crosses, top to bottom
     } cases[] = {
-        {20, {50}},              // the line alone
-        {80, {1000, 50, 10}},    // the rectangle's top and bottom edges around the line
-        {230, {100, 50}},        // half-way between 10 and 1000 in decades: 100
-        {300, {50}},             // the point at 0 leaves a gap
-        {360, {50, 31.623}},     // from 10 to 100: 10^1.5 half-way
+        {20, {50}},           // the line alone
+        {80, {1000, 50, 10}}, // the rectangle's top and bottom edges around the line
+        {230, {100, 50}},     // half-way between 10 and 1000 in decades: 100
+        {300, {50}},          // the point at 0 leaves a gap
+        {360, {50, 31.623}},  // from 10 to 100: 10^1.5 half-way
     };
     for (const Case& k : cases) {
         const QVector<double> runs = blueRuns(k.x);

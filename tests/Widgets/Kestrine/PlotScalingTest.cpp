@@ -44,8 +44,8 @@ TEST(PlotScaling, ModesDeriveTheCanvasFromTheBounds)
     {
         const char* name;
         XJQtPlot::ScalingMode mode;
-        QRectF canvas;  // before
-        QRectF data;    // bounds of the channel
+        QRectF canvas; // before
+        QRectF data;   // bounds of the channel
         double left, right;
     };
     const Case cases[] = {

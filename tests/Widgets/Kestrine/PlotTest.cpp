@@ -188,8 +188,7 @@ TEST(Plot, KeepAspectRatioCorrectsTheShownCanvas)
         QRectF expected;
     };
     // Plot area 200 x 100, canvas 10 x 10: the width doubles around the centre, or keeps the head.
-    const Case cases[] = {{XJQtPlot::Manual, QRectF(-5, 0, 20, 10)},
-                          {XJQtPlot::KeepAtHead, QRectF(-10, 0, 20, 10)}};
+    const Case cases[] = {{XJQtPlot::Manual, QRectF(-5, 0, 20, 10)}, {XJQtPlot::KeepAtHead, QRectF(-10, 0, 20, 10)}};
     for (const Case& k : cases) {
         XJQtPlot plot;
         plot.resize(200, 100);
@@ -242,7 +241,7 @@ TEST(PlotGrid, StepPositionsStayTwoPixelsAwayFromTheFarEdge)
         QVector<double> expected;
     };
     const Case cases[] = {
-        {50, 250, 10, {}},   // filled below
+        {50, 250, 10, {}}, // filled below
         {50, 250, 25, {75, 100, 125, 150, 175, 200, 225}},
         {0, 400, 100, {100, 200, 300}},
         {0, 10, 0, {1, 2, 3, 4, 5, 6, 7}}, // a step of 0 is taken as 1

@@ -27,12 +27,12 @@ struct PaintOp
 {
     enum Kind { Line, Rect, Ellipse, Path, Polygon, Text, Pixmap };
     Kind kind;
-    QLineF line;         // Line, mapped
-    QRectF rect;         // Rect, Ellipse: the rectangle as given; use transform to map
-    QPolygonF polygon;   // Polygon, mapped
-    QPainterPath path;   // Path, mapped
-    QString text;        // Text
-    QPointF position;    // Text baseline point, mapped
+    QLineF line;       // Line, mapped
+    QRectF rect;       // Rect, Ellipse: the rectangle as given; use transform to map
+    QPolygonF polygon; // Polygon, mapped
+    QPainterPath path; // Path, mapped
+    QString text;      // Text
+    QPointF position;  // Text baseline point, mapped
     QPen pen;
     QBrush brush;
     QFont font;

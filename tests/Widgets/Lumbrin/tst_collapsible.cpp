@@ -115,7 +115,8 @@ TEST(XJQtCollapsibleWidget, ButtonImagesFollowTheDefaultTable)
     for (const Case& c : cases) {
         XJQtCollapsibleWidget w;
         c.setup(w);
-        EXPECT_TRUE(usesImage(w, c.visibleImage)) << c.what << ": " << w.getCollapseButton()->styleSheet().toStdString();
+        EXPECT_TRUE(usesImage(w, c.visibleImage))
+            << c.what << ": " << w.getCollapseButton()->styleSheet().toStdString();
     }
 }
 
@@ -212,8 +213,10 @@ TEST(XJQtCollapsibleWidget, ClickCollapsesAtOnceAndTheBarIsAllThatRemains)
     EXPECT_TRUE(w.getCollapseButton()->signalsBlocked()) << "clicks are lost while it runs";
     QTest::mouseClick(w.getCollapseButton(), Qt::LeftButton);
     EXPECT_TRUE(w.isCollapsed());
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return w.width() == collapsed && !w.getCollapseButton()->signalsBlocked(); }))
-        << w.width() << " " << collapsed;
+    ASSERT_TRUE(lumbrintest::waitFor([&] {
+        return w.width() == collapsed && !w.getCollapseButton()->signalsBlocked();
+    })) << w.width()
+        << " " << collapsed;
     EXPECT_EQ(w.minimumWidth(), collapsed);
     EXPECT_FALSE(titleOf(w)->isHidden()) << "a collapsed side bar shows its title";
     EXPECT_TRUE(usesImage(w, ":images/show_settings.ico"));
@@ -283,7 +286,8 @@ TEST(XJQtCollapsibleWidget, ExtraWidgetsFollowTheirOwnSizes)
     window.show();
     ASSERT_TRUE(lumbrintest::waitFor([&] { return timers.count > 0; }));
     QTest::mouseClick(w->getCollapseButton(), Qt::LeftButton);
-    ASSERT_TRUE(lumbrintest::waitFor([&] { return neighbour->width() == 350 && !w->getCollapseButton()->signalsBlocked(); }));
+    ASSERT_TRUE(
+        lumbrintest::waitFor([&] { return neighbour->width() == 350 && !w->getCollapseButton()->signalsBlocked(); }));
     EXPECT_EQ(neighbour->maximumWidth(), 350);
 }
 

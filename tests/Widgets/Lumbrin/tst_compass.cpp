@@ -38,11 +38,11 @@ double length(const QLineF& l)
 TEST(XJQtCompass, DeclarationsDefaultsAndChangeRule)
 {
     XJQtCompass compass;
-    EXPECT_EQ(lumbrintest::ownProperties(compass),
-              QStringList({"colorUp", "colorDown", "borderColor", "northNeedleLength", "southNeedleLength",
-                           "needleCount", "needlePosition", "tickCount", "tickCountBetween", "minValue", "maxValue",
-                           "startOrigin", "startAngle", "endAngle", "northValue", "southValue", "digitCount",
-                           "fontType"}));
+    EXPECT_EQ(
+        lumbrintest::ownProperties(compass),
+        QStringList({"colorUp", "colorDown", "borderColor", "northNeedleLength", "southNeedleLength", "needleCount",
+                     "needlePosition", "tickCount", "tickCountBetween", "minValue", "maxValue", "startOrigin",
+                     "startAngle", "endAngle", "northValue", "southValue", "digitCount", "fontType"}));
     EXPECT_EQ(lumbrintest::ownMethods(compass, QMetaMethod::Signal),
               QStringList({"colorUpChanged(QColor)", "colorDownChanged(QColor)", "borderColorChanged(QColor)",
                            "northValueChanged(double)", "southValueChanged(double)", "minValueChanged(double)",

@@ -27,8 +27,8 @@ struct Expected
 const Expected kPlugins[] = {
     {"XJQtTitlebar", "Displays a title bar, which gets extended horizontally and to the top.", false,
      ":/images/xjqttitlebar.png", "Lumbrin/xjqttitlebar.h", false},
-    {"XJQtStatusLed", "A status LED with optional text.", true, ":/images/xjqtstatusled.png",
-     "Lumbrin/xjqtstatusled.h", false},
+    {"XJQtStatusLed", "A status LED with optional text.", true, ":/images/xjqtstatusled.png", "Lumbrin/xjqtstatusled.h",
+     false},
     {"XJQtSwitch", "An android style toggle switch with optional text.", true, ":/images/xjqtswitch.png",
      "Lumbrin/xjqtswitch.h", false},
     {"XJQtRadialChart", "A radial chart graph for data visualization", true, ":/images/xjqtradialchart.PNG",
@@ -215,10 +215,12 @@ TEST(LumbrinDesigner, WidgetBoxFragments)
     EXPECT_EQ(xml["XJQtColorButton"], kColorButtonXml);
     EXPECT_EQ(xml["XJQtStatusLed"],
               fragment("XJQtStatusLed", "XJQtStatusLed", "xjqtStatusLed", 0, 0, "A status LED with optional text."));
-    EXPECT_EQ(xml["XJQtSwitch"], fragment("XJQtSwitch", "XJQtSwitch", "xjqtSwitch", 0, 0,
-                                          "An android style toggle switch with optional text."));
-    EXPECT_EQ(xml["XJQtCompass"], fragment("XJQtCompass", "XJQtCompasss", "xjqtCompass", 100, 100,
-                                           "A Compass widget for the visualization of angular values."));
+    EXPECT_EQ(
+        xml["XJQtSwitch"],
+        fragment("XJQtSwitch", "XJQtSwitch", "xjqtSwitch", 0, 0, "An android style toggle switch with optional text."));
+    EXPECT_EQ(xml["XJQtCompass"],
+              fragment("XJQtCompass", "XJQtCompasss", "xjqtCompass", 100, 100,
+                       "A Compass widget for the visualization of angular values."));
     EXPECT_EQ(xml["XJQtLinearizationPlot"],
               fragment("XJQtLinearizationPlot", "XJQtLinearizationPlot", "XJQtLinearizationPlot", 300, 200,
                        "A plot for visualisizing linearization problems (e.g. Two-Point-Scaling or "

@@ -12,16 +12,43 @@
 namespace {
 
 const char* const kResourceFiles[] = {
-    "xjqtstatusled.png", "xjqtradialchart.PNG", "xjqtlinearizationplot.png", "xjqttargetgraph.png",
-    "compass.PNG", "xjqtswitch.png", "xjqttitlebar.png", "xjqtnumberlabel.PNG", "xjqtdroplist.png",
-    "flags/en.gif", "flags/de.gif", "VeltranaLogo.png", "VeltranaLogo.svg",
-    "Arrow_down.svg", "Arrow_down_m.svg", "Arrow_down_p.svg", "Arrow_down_d.svg",
-    "Arrow_up.svg", "Arrow_up_m.svg", "Arrow_up_p.svg", "Arrow_up_d.svg",
-    "show_settings.ico", "show_settings_m.ico", "show_settings_p.ico",
-    "hide_settings.ico", "hide_settings_m.ico", "hide_settings_p.ico",
-    "show_vsettings.ico", "show_vsettings_m.ico", "show_vsettings_p.ico",
-    "hide_vsettings.ico", "hide_vsettings_m.ico", "hide_vsettings_p.ico",
-    "FileNotFound.png", "Webinterface-Tabbar_22px_down.svg", "xj2000.ico", "Framlet.png",
+    "xjqtstatusled.png",
+    "xjqtradialchart.PNG",
+    "xjqtlinearizationplot.png",
+    "xjqttargetgraph.png",
+    "compass.PNG",
+    "xjqtswitch.png",
+    "xjqttitlebar.png",
+    "xjqtnumberlabel.PNG",
+    "xjqtdroplist.png",
+    "flags/en.gif",
+    "flags/de.gif",
+    "VeltranaLogo.png",
+    "VeltranaLogo.svg",
+    "Arrow_down.svg",
+    "Arrow_down_m.svg",
+    "Arrow_down_p.svg",
+    "Arrow_down_d.svg",
+    "Arrow_up.svg",
+    "Arrow_up_m.svg",
+    "Arrow_up_p.svg",
+    "Arrow_up_d.svg",
+    "show_settings.ico",
+    "show_settings_m.ico",
+    "show_settings_p.ico",
+    "hide_settings.ico",
+    "hide_settings_m.ico",
+    "hide_settings_p.ico",
+    "show_vsettings.ico",
+    "show_vsettings_m.ico",
+    "show_vsettings_p.ico",
+    "hide_vsettings.ico",
+    "hide_vsettings_m.ico",
+    "hide_vsettings_p.ico",
+    "FileNotFound.png",
+    "Webinterface-Tabbar_22px_down.svg",
+    "xj2000.ico",
+    "Framlet.png",
 };
 
 QByteArray readAll(const QString& path)
@@ -97,9 +124,10 @@ TEST(LumbrinExports, WidgetAndSwipeClassesAreExportedAndNothingPrivate)
         return false;
     };
 
-    const char* const widgets[] = {"XJQtStatusLed", "XJQtNumberLabel", "XJQtColorButton", "XJQtGroupBoxCombo",
-                                   "XJQtDropList", "XJQtTitlebar", "XJQtCollapsibleWidget", "XJQtRadialChart",
-                                   "XJQtLinearizationPlot", "XJQtTargetGraph", "XJQtCompass", "XJQtSwitch"};
+    const char* const widgets[] = {"XJQtStatusLed",         "XJQtNumberLabel", "XJQtColorButton",
+                                   "XJQtGroupBoxCombo",     "XJQtDropList",    "XJQtTitlebar",
+                                   "XJQtCollapsibleWidget", "XJQtRadialChart", "XJQtLinearizationPlot",
+                                   "XJQtTargetGraph",       "XJQtCompass",     "XJQtSwitch"};
     for (const char* w : widgets) {
         const QString cls = QLatin1String(w);
         EXPECT_TRUE(has(cls + "::staticMetaObject")) << w;

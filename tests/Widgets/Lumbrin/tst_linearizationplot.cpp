@@ -99,43 +99,128 @@ TEST(XJQtLinearizationPlot, DefaultsThroughGettersAndProperties)
     EXPECT_EQ(plot.getLinearizationLineWidth(), 3);
     EXPECT_EQ(plot.getCurrentPercentage(), 0);
 
-    const QStringList expected = {
-        "minYAxis", "maxYAxis", "currentX", "currentY", "unitXAxis", "unitYAxis", "x1Label", "x2Label", "x3Label",
-        "x3Value", "backgroundColorOutOfRange", "backgroundColorInOutRange", "backgroundColorInRange",
-        "backgroundColorAvailable", "lineColor", "colorValidRange", "colorInvalidRange", "dotlineColor",
-        "x3TextColor", "currentValueColor", "currentValueMarkerColor", "currentValueDotlineColor",
-        "validRangeStart", "validRangeEnd", "currentMarkerWidth", "currentValueDecimalCount", "textMarginFromPlot",
-        "calibrationLineWidth", "linearizationLineWidth", "calibrationX1Value", "calibrationX2Value",
-        "calibrationY1Value", "calibrationY2Value", "calibrationLineColor", "calibrationX1Label",
-        "calibrationX2Label", "fontType"};
+    const QStringList expected = {"minYAxis",
+                                  "maxYAxis",
+                                  "currentX",
+                                  "currentY",
+                                  "unitXAxis",
+                                  "unitYAxis",
+                                  "x1Label",
+                                  "x2Label",
+                                  "x3Label",
+                                  "x3Value",
+                                  "backgroundColorOutOfRange",
+                                  "backgroundColorInOutRange",
+                                  "backgroundColorInRange",
+                                  "backgroundColorAvailable",
+                                  "lineColor",
+                                  "colorValidRange",
+                                  "colorInvalidRange",
+                                  "dotlineColor",
+                                  "x3TextColor",
+                                  "currentValueColor",
+                                  "currentValueMarkerColor",
+                                  "currentValueDotlineColor",
+                                  "validRangeStart",
+                                  "validRangeEnd",
+                                  "currentMarkerWidth",
+                                  "currentValueDecimalCount",
+                                  "textMarginFromPlot",
+                                  "calibrationLineWidth",
+                                  "linearizationLineWidth",
+                                  "calibrationX1Value",
+                                  "calibrationX2Value",
+                                  "calibrationY1Value",
+                                  "calibrationY2Value",
+                                  "calibrationLineColor",
+                                  "calibrationX1Label",
+                                  "calibrationX2Label",
+                                  "fontType"};
     EXPECT_EQ(lumbrintest::ownProperties(plot), expected);
 
-    const QStringList signalList = {
-        "tickCountChanged(int)", "minXAxisChanged(double)", "maxXAxisChanged(double)", "minYAxisChanged(double)",
-        "maxYAxisChanged(double)", "unitXAxisChanged(QString)", "unitYAxisChanged(QString)",
-        "backgroundColorOutsideChanged(QColor)", "backgroundColorBetweenChanged(QColor)",
-        "backgroundAvailableColorChanged(QColor)", "backgroundColorInOutChanged(QColor)", "lineColorChanged(QColor)",
-        "dotlineColorChanged(QColor)", "colorInvalidRangeChanged(QColor)", "colorValidRangeChanged(QColor)",
-        "colorX3TextChanged(QColor)", "yMinRelativePositionChanged(double)", "yMaxRelativePositionChanged(double)",
-        "x1RelativePositionChanged(double)", "x2RelativePositionChanged(double)",
-        "x3RelativePositionChanged(double)", "x1LabelChanged(QString)", "x2LabelChanged(QString)",
-        "x3LabelChanged(QString)", "x3ValueChanged(QString)", "textMarginFromPlotChanged(double)",
-        "currentXChanged(double)", "currentYChanged(double)", "validRangeEndChanged(double)",
-        "validRangeStartChanged(double)", "referenceRegionOutOfRange(bool)"};
+    const QStringList signalList = {"tickCountChanged(int)",
+                                    "minXAxisChanged(double)",
+                                    "maxXAxisChanged(double)",
+                                    "minYAxisChanged(double)",
+                                    "maxYAxisChanged(double)",
+                                    "unitXAxisChanged(QString)",
+                                    "unitYAxisChanged(QString)",
+                                    "backgroundColorOutsideChanged(QColor)",
+                                    "backgroundColorBetweenChanged(QColor)",
+                                    "backgroundAvailableColorChanged(QColor)",
+                                    "backgroundColorInOutChanged(QColor)",
+                                    "lineColorChanged(QColor)",
+                                    "dotlineColorChanged(QColor)",
+                                    "colorInvalidRangeChanged(QColor)",
+                                    "colorValidRangeChanged(QColor)",
+                                    "colorX3TextChanged(QColor)",
+                                    "yMinRelativePositionChanged(double)",
+                                    "yMaxRelativePositionChanged(double)",
+                                    "x1RelativePositionChanged(double)",
+                                    "x2RelativePositionChanged(double)",
+                                    "x3RelativePositionChanged(double)",
+                                    "x1LabelChanged(QString)",
+                                    "x2LabelChanged(QString)",
+                                    "x3LabelChanged(QString)",
+                                    "x3ValueChanged(QString)",
+                                    "textMarginFromPlotChanged(double)",
+                                    "currentXChanged(double)",
+                                    "currentYChanged(double)",
+                                    "validRangeEndChanged(double)",
+                                    "validRangeStartChanged(double)",
+                                    "referenceRegionOutOfRange(bool)"};
     EXPECT_EQ(lumbrintest::ownMethods(plot, QMetaMethod::Signal), signalList);
-    const QStringList slotNames = {
-        "setTickCount", "setMinXAxis", "setMaxXAxis", "setMinYAxis", "setMaxYAxis", "setUnitXAxis", "setUnitYAxis",
-        "setBackgroundColorOutside", "setBackgroundColorBetween", "setBackgroundAvailableColor",
-        "setBackgroundColorInOutColor", "setValidRangeColor", "setInvalidRangeColor", "setLineColor",
-        "setDotLineColor", "setX3TextColor", "setCurrentValueColor", "setCurrentValueMarkerColor",
-        "setCurrentValueDotlineColor", "setMinYRelativePosition", "setMaxYRelativePosition",
-        "setX1RelativePosition", "setX2RelativePosition", "setX3RelativePosition", "setX1Label", "setX2Label",
-        "setX3Label", "setX3Value", "setCalibrationX1Label", "setCalibrationX2Label", "setTextMarginFromPlot",
-        "setCurrentX", "setCurrentY", "setValidRangeStart", "setValidRangeEnd", "setCurrentMarkerWidth",
-        "setCurrentValueDecimalCount", "setCalibrationLineWidth", "setCalibrationX1Value", "setCalibrationX2Value",
-        "setCalibrationY1Value", "setCalibrationY2Value", "setCalibrationLineColor", "setLinearizationLineWidth",
-        "setShowXLabels", "setShowMinMaxYLabels", "setShowCurrentCalibrationValue", "setCurrentCalibrationUnit",
-        "setShowCurrentValue", "setCurrentValueUnit", "setCurrentPercentage"};
+    const QStringList slotNames = {"setTickCount",
+                                   "setMinXAxis",
+                                   "setMaxXAxis",
+                                   "setMinYAxis",
+                                   "setMaxYAxis",
+                                   "setUnitXAxis",
+                                   "setUnitYAxis",
+                                   "setBackgroundColorOutside",
+                                   "setBackgroundColorBetween",
+                                   "setBackgroundAvailableColor",
+                                   "setBackgroundColorInOutColor",
+                                   "setValidRangeColor",
+                                   "setInvalidRangeColor",
+                                   "setLineColor",
+                                   "setDotLineColor",
+                                   "setX3TextColor",
+                                   "setCurrentValueColor",
+                                   "setCurrentValueMarkerColor",
+                                   "setCurrentValueDotlineColor",
+                                   "setMinYRelativePosition",
+                                   "setMaxYRelativePosition",
+                                   "setX1RelativePosition",
+                                   "setX2RelativePosition",
+                                   "setX3RelativePosition",
+                                   "setX1Label",
+                                   "setX2Label",
+                                   "setX3Label",
+                                   "setX3Value",
+                                   "setCalibrationX1Label",
+                                   "setCalibrationX2Label",
+                                   "setTextMarginFromPlot",
+                                   "setCurrentX",
+                                   "setCurrentY",
+                                   "setValidRangeStart",
+                                   "setValidRangeEnd",
+                                   "setCurrentMarkerWidth",
+                                   "setCurrentValueDecimalCount",
+                                   "setCalibrationLineWidth",
+                                   "setCalibrationX1Value",
+                                   "setCalibrationX2Value",
+                                   "setCalibrationY1Value",
+                                   "setCalibrationY2Value",
+                                   "setCalibrationLineColor",
+                                   "setLinearizationLineWidth",
+                                   "setShowXLabels",
+                                   "setShowMinMaxYLabels",
+                                   "setShowCurrentCalibrationValue",
+                                   "setCurrentCalibrationUnit",
+                                   "setShowCurrentValue",
+                                   "setCurrentValueUnit",
+                                   "setCurrentPercentage"};
     QStringList slotsSeen;
     for (const QString& s : lumbrintest::ownMethods(plot, QMetaMethod::Slot))
         slotsSeen << s.left(s.indexOf('('));
@@ -247,8 +332,9 @@ TEST(XJQtLinearizationPlot, DefaultGeometryOn500x400)
                       std::trunc(46.4 + fm.tightBoundingRect("10V").height() / 2)));
     const PaintOp* x1 = lumbrintest::findText(ops, "-100%");
     ASSERT_NE(x1, nullptr);
-    EXPECT_EQ(x1->position, QPointF(std::trunc(130 - fm.horizontalAdvance("-100%") / 2),
-                                    std::trunc(320.0 + fm.tightBoundingRect("-100%").height() + 8)));
+    EXPECT_EQ(x1->position,
+              QPointF(std::trunc(130 - fm.horizontalAdvance("-100%") / 2),
+                      std::trunc(320.0 + fm.tightBoundingRect("-100%").height() + 8)));
     EXPECT_NE(lumbrintest::findText(ops, "20.00mm"), nullptr);
     EXPECT_NE(lumbrintest::findText(ops, "5.00V"), nullptr);
     EXPECT_EQ(lumbrintest::findText(ops, "-100mm"), nullptr) << "X value labels are off by default";
@@ -321,7 +407,7 @@ TEST(XJQtLinearizationPlot, PointOnThePlotEdge)
 {
     XJQtLinearizationPlot plot;
     plot.resize(500, 400);
-    plot.setX1RelativePosition(0); // D.left = P.left = 50
+    plot.setX1RelativePosition(0);    // D.left = P.left = 50
     plot.setCalibrationX1Value(-100); // x1 = 50
     QSignalSpy spy(&plot, &XJQtLinearizationPlot::referenceRegionOutOfRange);
     const auto ops = lumbrintest::record(&plot);
@@ -331,8 +417,9 @@ TEST(XJQtLinearizationPlot, PointOnThePlotEdge)
     // D now spans 50..370: X(v) = 50 + (v + 100) * 1.6, so x2 = 338.
     bool region = false;
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Rect))
-        region = region || (op.brush.color() == QColor(212, 236, 212) && near(op.mappedRect().left(), 50)
-                            && near(op.mappedRect().right(), 338));
+        region = region
+            || (op.brush.color() == QColor(212, 236, 212) && near(op.mappedRect().left(), 50)
+                && near(op.mappedRect().right(), 338));
     EXPECT_TRUE(region);
     for (const PaintOp& op : lumbrintest::only(ops, PaintOp::Line)) {
         if (op.pen.color() == QColor(0, 0, 255)) {
@@ -397,7 +484,7 @@ TEST(XJQtLinearizationPlot, CurrentTextsFlipNearTheEdges)
     ASSERT_NE(percent, nullptr);
     const QFontMetrics fm(xText->font);
     EXPECT_EQ(xText->position, QPointF(74, 319)); // xC + 4, P.bottom - 0.02
-    EXPECT_EQ(yText->position.y(), 309);           // yC - 4
+    EXPECT_EQ(yText->position.y(), 309);          // yC - 4
     EXPECT_EQ(yText->position.x(), std::trunc(450 - 0.02 - fm.horizontalAdvance("1.20u")));
     EXPECT_EQ(xText->pen.color(), QColor(93, 93, 93));
     // Centred above the marker; here it would cover the "2V" beside the plot, so it is set smaller

@@ -48,11 +48,11 @@ const PaintOp* bar(const std::vector<PaintOp>& ops, const QColor& colour = QColo
 TEST(XJQtRadialChart, DeclarationsAndDefaults)
 {
     XJQtRadialChart chart;
-    EXPECT_EQ(lumbrintest::ownProperties(chart),
-              QStringList({"title", "value", "startAngle", "endAngle", "minValue", "maxValue", "startOrigin",
-                           "tickCount", "gaugeColor", "unit", "precisionScala", "precisionCurrentValue",
-                           "showDigitValue", "limitValueRange", "showQuadrants", "tickFontType",
-                           "currentValueFontType"}));
+    EXPECT_EQ(
+        lumbrintest::ownProperties(chart),
+        QStringList({"title", "value", "startAngle", "endAngle", "minValue", "maxValue", "startOrigin", "tickCount",
+                     "gaugeColor", "unit", "precisionScala", "precisionCurrentValue", "showDigitValue",
+                     "limitValueRange", "showQuadrants", "tickFontType", "currentValueFontType"}));
     EXPECT_EQ(lumbrintest::ownMethods(chart, QMetaMethod::Signal),
               QStringList({"titleChanged(QString)", "gaugeColorChanged(QColor)", "valueChanged(double)",
                            "startAngleChanged(double)", "endAngleChanged(double)", "minValueChanged(double)",
@@ -165,7 +165,8 @@ TEST(XJQtRadialChart, DefaultGeometryOn200x150)
         ASSERT_GE(i, 0) << texts[k].text.toStdString();
         EXPECT_EQ(texts[k].font.pointSize(), 6);
         EXPECT_EQ(texts[k].pen.color(), QColor(0, 0, 0));
-        EXPECT_TRUE(radialClose(texts[k].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
+        EXPECT_TRUE(
+            radialClose(texts[k].transform.map(QPointF(0, 0)), radialAtBearing(origin, -90 + 18 * (i + 1), 76), 1e-3));
     }
     EXPECT_EQ(lumbrintest::textProblems(ops, QRectF(0, 0, 200, 150)), QString());
     // Title above the ring, value standing on the origin line.
@@ -204,7 +205,8 @@ TEST(XJQtRadialChart, BarEndsLimitAndDirection)
         const double originBearing = -90 + (c.origin - 2) * 22.5;
         if (b->path.elementCount() > 1) {
             EXPECT_TRUE(radialClose(b->path.elementAt(0), radialAtBearing(origin, originBearing, 71), 0.05)) << c.name;
-            EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1), radialAtBearing(origin, c.endBearing, 71), 0.1))
+            EXPECT_TRUE(radialClose(b->path.elementAt(b->path.elementCount() - 1),
+                                    radialAtBearing(origin, c.endBearing, 71), 0.1))
                 << c.name;
         }
         EXPECT_NE(lumbrintest::findText(ops, c.text), nullptr) << c.name << ": the text shows the true value";
@@ -310,7 +312,7 @@ TEST(XJQtRadialChart, Pictures)
     QWidget panel;
     auto* grid = new QGridLayout(&panel);
     const int layouts[] = {3, 12, 6, 9, 1, 2, 4, 8, 0};
-    const double angles[][2] = {{-90, 90}, {90, 270}, {-180, 0}, {0, 180}, {0, 90},
+    const double angles[][2] = {{-90, 90}, {90, 270},  {-180, 0}, {0, 180},   {0, 90},
                                 {-90, 0},  {180, 270}, {90, 180}, {-135, 135}};
     for (int i = 0; i < 9; ++i) {
         auto* c = new XJQtRadialChart(&panel);

@@ -83,7 +83,7 @@ TEST(XJQtNumberLabel, SignFollowsTheValueNotTheRoundedText)
         const char* digits;
     };
     const Case cases[] = {
-        {-0.004, 2, "-", "0.00"}, {-0.0, 2, "", "0.00"}, {0.004, 2, "", "0.00"},
+        {-0.004, 2, "-", "0.00"},  {-0.0, 2, "", "0.00"},    {0.004, 2, "", "0.00"},
         {-12.345, 1, "-", "12.3"}, {1234.4, 0, "", "1,234"},
     };
     XJQtNumberLabel label;

@@ -23,7 +23,8 @@ bool nearValue(double a, double b)
 
 bool sameRect(const QRectF& a, const QRectF& b)
 {
-    return nearValue(a.x(), b.x()) && nearValue(a.y(), b.y()) && nearValue(a.width(), b.width()) && nearValue(a.height(), b.height());
+    return nearValue(a.x(), b.x()) && nearValue(a.y(), b.y()) && nearValue(a.width(), b.width())
+        && nearValue(a.height(), b.height());
 }
 
 const PaintOp* rectOp(const std::vector<PaintOp>& ops, const QRectF& r, bool filled)
@@ -44,16 +45,16 @@ TEST(XJQtTargetGraph, DeclarationsDefaultsAndChangeRule)
                            "colorBegin", "colorMid", "colorEnd", "drawGradient", "drawZeroOrigin", "unit", "fontType",
                            "arrowYStartPosition", "arrowHeight", "arrowWidth", "arrowHeadLength",
                            "precisionCurrentValue", "precisionZeroPointValue"}));
-    EXPECT_EQ(lumbrintest::ownMethods(graph, QMetaMethod::Signal),
-              QStringList({"minValueChanged(double)", "maxValueChanged(double)", "minGoodValueChanged(double)",
-                           "maxGoodValueChanged(double)", "zeroPointValueChanged(double)",
-                           "currentValueChanged(double)"}));
-    EXPECT_EQ(lumbrintest::ownMethods(graph, QMetaMethod::Slot),
-              QStringList({"setMinValue(double)", "setMaxValue(double)", "setMinGoodValue(double)",
-                           "setMaxGoodValue(double)", "setZeroPointValue(double)", "setCurrentValue(double)",
-                           "setColorBegin(QColor)", "setColorEnd(QColor)", "setColorMid(QColor)", "drawGradient(bool)",
-                           "drawZeroOrigin(bool)", "setUnit(QString)", "setPrecisionZeroPointValue(int)",
-                           "setPrecisionCurrentValue(int)"}));
+    EXPECT_EQ(
+        lumbrintest::ownMethods(graph, QMetaMethod::Signal),
+        QStringList({"minValueChanged(double)", "maxValueChanged(double)", "minGoodValueChanged(double)",
+                     "maxGoodValueChanged(double)", "zeroPointValueChanged(double)", "currentValueChanged(double)"}));
+    EXPECT_EQ(
+        lumbrintest::ownMethods(graph, QMetaMethod::Slot),
+        QStringList({"setMinValue(double)", "setMaxValue(double)", "setMinGoodValue(double)", "setMaxGoodValue(double)",
+                     "setZeroPointValue(double)", "setCurrentValue(double)", "setColorBegin(QColor)",
+                     "setColorEnd(QColor)", "setColorMid(QColor)", "drawGradient(bool)", "drawZeroOrigin(bool)",
+                     "setUnit(QString)", "setPrecisionZeroPointValue(int)", "setPrecisionCurrentValue(int)"}));
 
     EXPECT_EQ(graph.getMinValue(), -10);
     EXPECT_EQ(graph.getMaxValue(), 10);
@@ -123,7 +124,8 @@ TEST(XJQtTargetGraph, DefaultGeometryOn400x100)
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(lines[i].pen.widthF(), 1.5) << i;
         EXPECT_TRUE(nearValue(lines[i].line.x1(), expected[i].x1()) && nearValue(lines[i].line.y1(), expected[i].y1())
-                    && nearValue(lines[i].line.x2(), expected[i].x2()) && nearValue(lines[i].line.y2(), expected[i].y2()))
+                    && nearValue(lines[i].line.x2(), expected[i].x2())
+                    && nearValue(lines[i].line.y2(), expected[i].y2()))
             << i;
     }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-class QuadrelEnvironment : public ::testing::Environment {
+class QuadrelEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -31,7 +32,8 @@ private:
 const auto* const kQuadrelEnv = ::testing::AddGlobalTestEnvironment(new QuadrelEnvironment);
 
 // A cell as the single-value page makes it: a coloured panel with its button.
-struct QuadrelCell {
+struct QuadrelCell
+{
     QWidget* widget = nullptr;
     QPushButton* button = nullptr;
 };
@@ -52,7 +54,8 @@ QuadrelCell makeQuadrelCell(int index)
     return cell;
 }
 
-struct QuadrelGrid {
+struct QuadrelGrid
+{
     Quadrel grid;
     QVector<QuadrelCell> cells;
 
@@ -83,7 +86,8 @@ struct QuadrelGrid {
 
 TEST(Quadrel, LayoutCodesGiveEveryDisplayItsOwnCell)
 {
-    const struct {
+    const struct
+    {
         int cells;
         Quadrel::WidgetLayout code;
         int rows;

@@ -40,30 +40,18 @@ TEST(SurfaneKeysTest, MapsQtKeysToWindowsVirtualKeys)
         uint vk;
     };
     const Case cases[] = {
-        {Qt::Key_Escape, Qt::NoModifier, 27},
-        {Qt::Key_A, Qt::NoModifier, 0x41},
-        {Qt::Key_A, Qt::ShiftModifier, 0x41},
-        {Qt::Key_Z, Qt::ControlModifier, 0x5A},
-        {Qt::Key_0, Qt::NoModifier, 0x30},
-        {Qt::Key_9, Qt::NoModifier, 0x39},
-        {Qt::Key_Exclam, Qt::ShiftModifier, 0x31},
-        {Qt::Key_5, Qt::KeypadModifier, 0x65},
-        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
-        {Qt::Key_Plus, Qt::ShiftModifier, 0xBB},
-        {Qt::Key_Enter, Qt::KeypadModifier, 0x0D},
-        {Qt::Key_Return, Qt::NoModifier, 0x0D},
-        {Qt::Key_F1, Qt::NoModifier, 0x70},
-        {Qt::Key_F12, Qt::NoModifier, 0x7B},
-        {Qt::Key_F24, Qt::NoModifier, 0x87},
-        {Qt::Key_Left, Qt::NoModifier, 0x25},
-        {Qt::Key_Down, Qt::NoModifier, 0x28},
-        {Qt::Key_Delete, Qt::NoModifier, 0x2E},
-        {Qt::Key_Backtab, Qt::ShiftModifier, 0x09},
-        {Qt::Key_Alt, Qt::AltModifier, 0x12},
-        {Qt::Key_Colon, Qt::ShiftModifier, 0xBA},
-        {Qt::Key_BraceRight, Qt::ShiftModifier, 0xDD},
-        {Qt::Key_Adiaeresis, Qt::NoModifier, 0},
-        {Qt::Key_unknown, Qt::NoModifier, 0},
+        {Qt::Key_Escape, Qt::NoModifier, 27},       {Qt::Key_A, Qt::NoModifier, 0x41},
+        {Qt::Key_A, Qt::ShiftModifier, 0x41},       {Qt::Key_Z, Qt::ControlModifier, 0x5A},
+        {Qt::Key_0, Qt::NoModifier, 0x30},          {Qt::Key_9, Qt::NoModifier, 0x39},
+        {Qt::Key_Exclam, Qt::ShiftModifier, 0x31},  {Qt::Key_5, Qt::KeypadModifier, 0x65},
+        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},   {Qt::Key_Plus, Qt::ShiftModifier, 0xBB},
+        {Qt::Key_Enter, Qt::KeypadModifier, 0x0D},  {Qt::Key_Return, Qt::NoModifier, 0x0D},
+        {Qt::Key_F1, Qt::NoModifier, 0x70},         {Qt::Key_F12, Qt::NoModifier, 0x7B},
+        {Qt::Key_F24, Qt::NoModifier, 0x87},        {Qt::Key_Left, Qt::NoModifier, 0x25},
+        {Qt::Key_Down, Qt::NoModifier, 0x28},       {Qt::Key_Delete, Qt::NoModifier, 0x2E},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 0x09}, {Qt::Key_Alt, Qt::AltModifier, 0x12},
+        {Qt::Key_Colon, Qt::ShiftModifier, 0xBA},   {Qt::Key_BraceRight, Qt::ShiftModifier, 0xDD},
+        {Qt::Key_Adiaeresis, Qt::NoModifier, 0},    {Qt::Key_unknown, Qt::NoModifier, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SurfaneKeys::virtualKey(c.key, c.modifiers), c.vk) << "Qt key 0x" << std::hex << c.key;
@@ -193,8 +181,8 @@ TEST(SurfaneTest, ErrorsAreReportedOnceNoInitializationRuns)
 
 TEST(SurfaneTest, SettersChangeOnlyTheirOwnFlag)
 {
-    const char* const properties[] = {"scriptEnabled",      "scriptDialogsEnabled", "contextMenusEnabled",
-                                      "webMessageEnabled",  "zoomControlEnabled",   "statusBarEnabled",
+    const char* const properties[] = {"scriptEnabled",       "scriptDialogsEnabled", "contextMenusEnabled",
+                                      "webMessageEnabled",   "zoomControlEnabled",   "statusBarEnabled",
                                       "userDataCleanEnabled"};
     for (const char* changed : properties) {
         Surfane surfane;

@@ -14,11 +14,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -320,7 +320,8 @@ TEST_F(SurfaneWebEngineTest, DisabledScriptDialogsAnswerWithoutADialog)
     s->setDefaultScriptDialogsEnabled(false);
     ASSERT_TRUE(completed.wait(kLoadTimeoutMs));
 
-    s->executeJavaScript(QStringLiteral("document.title = 'confirm:' + confirm('Sure?') + ' prompt:' + prompt('Name?', 'x');"));
+    s->executeJavaScript(
+        QStringLiteral("document.title = 'confirm:' + confirm('Sure?') + ' prompt:' + prompt('Name?', 'x');"));
     ASSERT_TRUE(waitFor([&] { return viewOf(s)->page()->title().startsWith(QLatin1String("confirm:")); }));
     EXPECT_EQ(viewOf(s)->page()->title(), QStringLiteral("confirm:false prompt:null"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -419,8 +420,8 @@ TEST_F(SurfaneWebEngineTest, ZoomControlFollowsItsSetting)
     QWebEnginePage* page = viewOf(s)->page();
     QWidget* render = viewOf(s)->focusProxy();
     auto ctrlWheel = [render] {
-        QWheelEvent wheel(QPointF(100, 100), QPointF(render->mapToGlobal(QPoint(100, 100))), QPoint(),
-                          QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(100, 100), QPointF(render->mapToGlobal(QPoint(100, 100))), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(render, &wheel);
     };
     auto zoomed = [page] { return !qFuzzyCompare(page->zoomFactor(), 1.0); };

@@ -26,10 +26,10 @@ TEST(DriverText, BytesThatAreNoUtf8ReadAsWindows1252)
     } rows[] = {
         {QByteArray("25 \xB5m"), QStringLiteral("25 µm")},
         {QByteArray("\x80\x9F\x81"), QString::fromUtf8("\u20AC\u0178\u0081")},
-        {QByteArray("\xC0\xAF"), QString::fromUtf8("\u00C0\u00AF")},          // overlong form
+        {QByteArray("\xC0\xAF"), QString::fromUtf8("\u00C0\u00AF")},            // overlong form
         {QByteArray("\xED\xA0\x80"), QString::fromUtf8("\u00ED\u00A0\u20AC")},  // surrogate
-        {QByteArray("\xC3"), QStringLiteral("Ã")},                             // cut sequence
-        {QByteArray("ok \xC3\xA9 \xE9"), QStringLiteral("ok é é")},            // mixed
+        {QByteArray("\xC3"), QStringLiteral("Ã")},                              // cut sequence
+        {QByteArray("ok \xC3\xA9 \xE9"), QStringLiteral("ok é é")},             // mixed
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.text, fromDriverText(row.bytes)) << row.bytes.toHex().constData();

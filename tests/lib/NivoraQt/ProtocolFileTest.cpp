@@ -24,13 +24,13 @@ protected:
 
 TEST_F(ProtocolFileTest, ASingleSensorHeader)
 {
-    const QString path = write("rec.txt",
-                               "# Sorvex 1.0 recording\r\n"
-                               "# SensorTypeName: PRX4986; RecordingDate: 2024-05-06_10-11-12; IP_Interface: TCP/IP; "
-                               "IP_RemoteAddr: fe80::1; SA_SerialNumber: 77\r\n"
-                               "\r\n"
-                               "# SignalName; Distance\r\n"
-                               "1; 2\r\n");
+    const QString path =
+        write("rec.txt", "# Sorvex 1.0 recording\r\n"
+                         "# SensorTypeName: PRX4986; RecordingDate: 2024-05-06_10-11-12; IP_Interface: TCP/IP; "
+                         "IP_RemoteAddr: fe80::1; SA_SerialNumber: 77\r\n"
+                         "\r\n"
+                         "# SignalName; Distance\r\n"
+                         "1; 2\r\n");
     SensorInstance replay(99999, 0);
     ASSERT_EQ(0, replay.openSensor({{"IP_FilePaths", path}}));
     ASSERT_EQ(1, replay.sensorInformations().size());
@@ -46,12 +46,12 @@ TEST_F(ProtocolFileTest, ASingleSensorHeader)
 
 TEST_F(ProtocolFileTest, AGroupHeaderGivesOneMapPerSensor)
 {
-    const QString path = write("group.txt",
-                               "# SensorTypeName: MULTI_SENSOR; SensorCount: 3; RecordingDate: 2023-01-02_03-04-05\n"
-                               "# SA_ControllerName: QNW8940; IP_Interface: RS232; IP_Port: ttyS1\n"
-                               "# SA_ControllerName: PRX4986; IP_Interface: RS232; IP_Port: ttyS2\n"
-                               "# IP_SensorTypeName: KH1606; IP_Interface: TCP/IP\n"
-                               "0; 1; 2\n");
+    const QString path =
+        write("group.txt", "# SensorTypeName: MULTI_SENSOR; SensorCount: 3; RecordingDate: 2023-01-02_03-04-05\n"
+                           "# SA_ControllerName: QNW8940; IP_Interface: RS232; IP_Port: ttyS1\n"
+                           "# SA_ControllerName: PRX4986; IP_Interface: RS232; IP_Port: ttyS2\n"
+                           "# IP_SensorTypeName: KH1606; IP_Interface: TCP/IP\n"
+                           "0; 1; 2\n");
     SensorInstance replay(99999, 0);
     ASSERT_EQ(0, replay.openSensor({{"IP_FilePaths", path}}));
     ASSERT_EQ(3, replay.sensorInformations().size());

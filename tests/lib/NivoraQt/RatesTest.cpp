@@ -64,7 +64,8 @@ TEST_F(RatesTest, FixedRatesNeedNoDriverCall)
     struct Row {
         int type;
         double rate;
-    } rows[] = {{1, 1.0}, {9, 2.3}, {37, 2.5}, {10053, 0.02}, {72, 0.02}, {30053, 0.0}, {25, 0.0}, {99999, 0.0}, {17, 0.0}};
+    } rows[] = {{1, 1.0},     {9, 2.3},  {37, 2.5},    {10053, 0.02}, {72, 0.02},
+                {30053, 0.0}, {25, 0.0}, {99999, 0.0}, {17, 0.0}};
     for (const Row& row : rows) {
         FakeNivora::reset();
         SensorInstance sensor(row.type, 0);

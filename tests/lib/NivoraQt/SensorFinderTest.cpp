@@ -89,8 +89,8 @@ public:
 std::map<std::string, std::string> tcpSensor(const std::string& type, const std::string& address,
                                              const std::string& serial = "1")
 {
-    return {{"IP_SensorType", type}, {"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", address},
-            {"SA_SerialNumber", serial}};
+    return {
+        {"IP_SensorType", type}, {"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", address}, {"SA_SerialNumber", serial}};
 }
 
 FakeNivora::Command firstStart()
@@ -117,7 +117,8 @@ TEST_F(SensorFinderTest, TypeZeroStartsAndFinishesAtOnce)
 TEST_F(SensorFinderTest, ACompanionQueueRunsItsSearchesOneAfterTheOther)
 {
     SearchScript script;
-    script.results[43] = {{{"IP_SensorType", "43"}, {"IP_Interface", "RS232"}, {"IP_Port", "ttyS1"}, {"SA_Sensor", "GJP5964"}}};
+    script.results[43] = {
+        {{"IP_SensorType", "43"}, {"IP_Interface", "RS232"}, {"IP_Port", "ttyS1"}, {"SA_Sensor", "GJP5964"}}};
     SensorFinder finder;
     FinderLog log(finder);
     finder.startSearch(20043);
@@ -155,7 +156,7 @@ TEST_F(SensorFinderTest, KnownDuplicateAndAdapterResultsAreDropped)
     SearchScript script;
     auto unknown = tcpSensor("0", "10.0.0.9", "9");
     unknown["IP_SensorTypeName"] = "Unknown device";
-    script.results[42] = {tcpSensor("42", "10.0.0.1"), tcpSensor("42", "10.0.0.1"), tcpSensor("42", "10.0.0.2"),
+    script.results[42] = {tcpSensor("42", "10.0.0.1"),      tcpSensor("42", "10.0.0.1"), tcpSensor("42", "10.0.0.2"),
                           tcpSensor("42", "10.0.0.3", "2"), tcpSensor("52", "10.0.0.7"), unknown};
     SensorFinder finder;
     FinderLog log(finder);
@@ -204,9 +205,9 @@ TEST_F(SensorFinderTest, StoppingASearchThatFoundNothing)
     ASSERT_EQ(SensorFinder::Searching, finder.status());
     log.entries.clear();
     finder.stopSearch();
-    EXPECT_EQ((QStringList{"status 0", "status 0", "nothing found", "text Scan finished, devices found: 0",
-                           "finished"}),
-              log.entries);
+    EXPECT_EQ(
+        (QStringList{"status 0", "status 0", "nothing found", "text Scan finished, devices found: 0", "finished"}),
+        log.entries);
     EXPECT_EQ(1, script.aborts);
     finder.stopSearch();
     EXPECT_EQ(1, script.aborts) << "a finder that is not searching aborts nothing";
@@ -236,7 +237,8 @@ TEST_F(SensorFinderTest, AFailedStartSaysWhyAndFinishes)
     EXPECT_EQ(SensorFinder::Error, finder.status());
     ASSERT_GE(log.entries.size(), 2);
     EXPECT_EQ(QStringLiteral("finished"), log.entries.last());
-    EXPECT_TRUE(log.entries[log.entries.size() - 2].contains("-2 (ERR_CANNOT_OPEN): SensorFinder::Start, no interfaces"))
+    EXPECT_TRUE(
+        log.entries[log.entries.size() - 2].contains("-2 (ERR_CANNOT_OPEN): SensorFinder::Start, no interfaces"))
         << log.entries.join("\n").toStdString();
 }
 

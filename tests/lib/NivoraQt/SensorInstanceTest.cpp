@@ -68,14 +68,15 @@ TEST_F(SensorInstanceTest, AnswersAreReadAsTheAnswerModeAllows)
         bool read;
         int result;
     } rows[] = {
-        {0, 1, true, 0},     {-26, 1, false, -26}, {-26, 2, true, 0},   {-27, 2, true, 0},
-        {-16, 2, false, -16}, {-16, 3, true, 0},   {-3, 1, false, -3},
+        {0, 1, true, 0},      {-26, 1, false, -26}, {-26, 2, true, 0},  {-27, 2, true, 0},
+        {-16, 2, false, -16}, {-16, 3, true, 0},    {-3, 1, false, -3},
     };
     for (const Row& row : rows) {
         FakeNivora::reset();
         FakeNivora::onCommand("Get_Thing", [&](FakeNivora::Instance& in) {
             in.setInt("SA_Thing", 42);
-            return row.commandResult == 0 ? 0 : in.fail(row.commandResult, std::to_string(row.commandResult) + " (X): y");
+            return row.commandResult == 0 ? 0
+                                          : in.fail(row.commandResult, std::to_string(row.commandResult) + " (X): y");
         });
         SensorInstance instance(49, 0);
         int thing = -1;
@@ -90,13 +91,12 @@ TEST_F(SensorInstanceTest, ParameterMapsGoOutByTypeInKeyOrderAndSkipOtherTypes)
 {
     SensorInstance instance(49, 0);
     const int h = instance.handle();
-    ASSERT_EQ(0, instance.sendCommandSetParameters(
-                     "Set_All", {{"D_Double", 2.5},
-                                 {"A_Bool", true},
-                                 {"B_Int", 7},
-                                 {"C_Text", QStringLiteral("µm")},
-                                 {"E_Bytes", QByteArray("a\0b", 3)},
-                                 {"F_When", QDateTime::currentDateTime()}}));
+    ASSERT_EQ(0, instance.sendCommandSetParameters("Set_All", {{"D_Double", 2.5},
+                                                               {"A_Bool", true},
+                                                               {"B_Int", 7},
+                                                               {"C_Text", QStringLiteral("µm")},
+                                                               {"E_Bytes", QByteArray("a\0b", 3)},
+                                                               {"F_When", QDateTime::currentDateTime()}}));
     std::vector<std::string> order;
     for (const FakeNivora::Call& call : FakeNivora::calls()) {
         if (call.handle == h && call.function.rfind("SetParameter", 0) == 0 && call.name != "S_Command")
@@ -138,8 +138,8 @@ TEST_F(SensorInstanceTest, AnswerReferenceMapsFillEveryPointerType)
     QVariant asText{QString()};
     QVariant asBytes{QByteArray()};
     const QVariantMap answers = {
-        {"SA_Flag", QVariant::fromValue(&flag)},        {"SA_Int", QVariant::fromValue(&number)},
-        {"SA_Double", QVariant::fromValue(&real)},      {"SA_Text", QVariant::fromValue(&text)},
+        {"SA_Flag", QVariant::fromValue(&flag)},   {"SA_Int", QVariant::fromValue(&number)},
+        {"SA_Double", QVariant::fromValue(&real)}, {"SA_Text", QVariant::fromValue(&text)},
         {"SA_Bytes", QVariant::fromValue(&bytes)},
     };
     ASSERT_EQ(0, instance.sendCommandWithParameters("Get_All", {}, answers));
@@ -203,7 +203,8 @@ TEST_F(SensorInstanceTest, TextsRoundTripThroughTheDriverUnchanged)
 
 TEST_F(SensorInstanceTest, ACommandTextNamesTheCommandOfItsErrors)
 {
-    FakeNivora::onCommand("Set_Thing", [](FakeNivora::Instance& in) { return in.fail(-5, "-5 (ERR_SEND_CMD_TO_SENSOR): x, y"); });
+    FakeNivora::onCommand("Set_Thing",
+                          [](FakeNivora::Instance& in) { return in.fail(-5, "-5 (ERR_SEND_CMD_TO_SENSOR): x, y"); });
     SensorInstance instance(49, 0);
     ErrorRecorder errors(instance);
     ASSERT_EQ(0, instance.setParametersFromText(QStringLiteral("S_Command=Set_Thing SP_Value=3")));

@@ -14,12 +14,8 @@ TEST(ShellRules, TheSeparatorThatComesFirst)
         const char* line;
         const char* separator;
     } rows[] = {
-        {"# A: 1; B: 2\t C: 3", "; "},
-        {"# A: 1\t B: 2; C: 3", "\t "},
-        {"# A: 1, B: 2", ", "},
-        {"# A: 1,B: 2", ""},
-        {"# A: 1; B: 2, C", "; "},
-        {"", ""},
+        {"# A: 1; B: 2\t C: 3", "; "}, {"# A: 1\t B: 2; C: 3", "\t "}, {"# A: 1, B: 2", ", "},
+        {"# A: 1,B: 2", ""},           {"# A: 1; B: 2, C", "; "},      {"", ""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(QString::fromUtf8(row.separator), detectCsvSeparator(QString::fromUtf8(row.line))) << row.line;

@@ -27,14 +27,10 @@ TEST_F(SpecialInstanceTest, EachTypeGetsItsClass)
         const char* className;
         int storedType;
     } rows[] = {
-        {20, "NivoraQt::SpecialSensorInstancePRK442x", 20},
-        {21, "NivoraQt::SpecialSensorInstancePRK445x7x", 21},
-        {69, "NivoraQt::SpecialSensorInstancePRK445x7x", 69},
-        {25, "NivoraQt::SpecialSensorInstanceTBV4868", 25},
-        {53, "NivoraQt::SpecialSensorInstanceLPA", 53},
-        {20053, "NivoraQt::SpecialSensorInstanceLPA", 20053},
-        {30053, "NivoraQt::SpecialSensorInstanceLPA", 30053},
-        {22, "NivoraQt::SensorInstance", 22},
+        {20, "NivoraQt::SpecialSensorInstancePRK442x", 20},   {21, "NivoraQt::SpecialSensorInstancePRK445x7x", 21},
+        {69, "NivoraQt::SpecialSensorInstancePRK445x7x", 69}, {25, "NivoraQt::SpecialSensorInstanceTBV4868", 25},
+        {53, "NivoraQt::SpecialSensorInstanceLPA", 53},       {20053, "NivoraQt::SpecialSensorInstanceLPA", 20053},
+        {30053, "NivoraQt::SpecialSensorInstanceLPA", 30053}, {22, "NivoraQt::SensorInstance", 22},
         {40053, "NivoraQt::SensorInstance", 40053},
     };
     for (const Row& row : rows) {
@@ -142,7 +138,8 @@ TEST_F(SpecialInstanceTest, AFailingCommandReturnsItsOwnCodeAfterTheRestart)
 {
     for (int type : {25, 20, 21}) {
         FakeNivora::reset();
-        FakeNivora::onCommand("Set_Thing", [](FakeNivora::Instance& in) { return in.fail(-16, "-16 (E): S, refused"); });
+        FakeNivora::onCommand("Set_Thing",
+                              [](FakeNivora::Instance& in) { return in.fail(-16, "-16 (E): S, refused"); });
         FakeNivora::onCommand("Get_Autostart", [](FakeNivora::Instance& in) {
             in.setInt("SA_AutostartCommand", 2);
             return 0;

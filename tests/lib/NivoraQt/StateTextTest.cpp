@@ -44,13 +44,12 @@ TEST_F(StateTextTest, DescriptionLinesOfTheSensor)
 {
     FakeNivora::onCommand("Get_SensorStateDescription", [](FakeNivora::Instance& in) {
         in.setText("SA_StateSignalName", "Status flags");
-        in.setText("SA_SensorStateDescription",
-                   "0x00000030: Speed   mode :off|slow|fast|\r\n"
-                   "0x00000001: two parts\r\n"
-                   "0xZZ: Bad:a|b\r\n"
-                   "0x00000100: Reserved\r\n"
-                   "0x00000200:  Reserved :x\r\n"
-                   "0x00000400: Alarm:|active\r\n");
+        in.setText("SA_SensorStateDescription", "0x00000030: Speed   mode :off|slow|fast|\r\n"
+                                                "0x00000001: two parts\r\n"
+                                                "0xZZ: Bad:a|b\r\n"
+                                                "0x00000100: Reserved\r\n"
+                                                "0x00000200:  Reserved :x\r\n"
+                                                "0x00000400: Alarm:|active\r\n");
         return 0;
     });
     SensorInstance sensor(49, 0);

@@ -122,11 +122,9 @@ TEST(InterfaceTable, TheInterfaceOfADescription)
 
 TEST(InterfaceTable, InterfaceParametersAreTheTablesKeysTheDescriptionHolds)
 {
-    const SensorInfo serial({{"IP_Interface", "RS232"},
-                             {"IP_Port", "/dev/ttyUSB0"},
-                             {"IP_Baudrate", 115200},
-                             {"SA_SerialNumber", "123"}},
-                            1);
+    const SensorInfo serial(
+        {{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyUSB0"}, {"IP_Baudrate", 115200}, {"SA_SerialNumber", "123"}},
+        1);
     EXPECT_EQ((QVariantMap{{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyUSB0"}, {"IP_Baudrate", 115200}}),
               serial.interfaceParameters());
     const SensorInfo replay({{"IP_InterfaceIdx", -1}, {"IP_Interface", "Protocol"}, {"IP_FilePaths", "/a.txt"}}, 99999);
@@ -183,7 +181,9 @@ TEST(SensorInfo, TheTypeFollowsTheModelForFamilyTypes)
         {"bus sensor without model", {{"IP_SensorType", 43}}, 43},
         {"fixed type", {{"IP_SensorType", 2}, {"SA_Sensor", "QZ-SF"}}, 2},
         {"no type, controller", {{"SA_ControllerName", "QNW8940"}}, 67},
-        {"sensor before controller", {{"IP_SensorType", 58}, {"SA_Sensor", "PRX4766"}, {"SA_ControllerName", "x"}}, 10058},
+        {"sensor before controller",
+         {{"IP_SensorType", 58}, {"SA_Sensor", "PRX4766"}, {"SA_ControllerName", "x"}},
+         10058},
         {"above 58 not refined", {{"IP_SensorType", 59}, {"SA_Sensor", "QZ-SF"}}, 59},
     };
     for (const Row& row : rows)

@@ -131,8 +131,8 @@ protected:
     QString cookie() const { return QStringLiteral("NivoraTunnel%1=%2").arg(m_port).arg(m_token); }
     Response post(const QString& text, const QStringList& extra = {})
     {
-        return curl(QStringList{"-X", "POST", "--data-binary", text, "-b", cookie(), "-H",
-                                "Content-Type: text/plain", QStringLiteral("http://127.0.0.1:%1/cmd").arg(m_port)} +
+        return curl(QStringList{"-X", "POST", "--data-binary", text, "-b", cookie(), "-H", "Content-Type: text/plain",
+                                QStringLiteral("http://127.0.0.1:%1/cmd").arg(m_port)} +
                     extra);
     }
 
@@ -161,7 +161,8 @@ TEST_F(TunnelTest, OnlyTheProgramsOwnAddressReachesTheSensor)
         {"wrong token", {QStringLiteral("http://127.0.0.1:%1/?tunnelToken=00").arg(m_port)}},
         {"foreign host", {"-H", "Host: evil.example", at("/")}},
         {"foreign origin", {"-X", "POST", "--data-binary", "SET X 1", "-H", "Origin: http://evil.example", at("/cmd")}},
-        {"no cookie", {"-X", "POST", "--data-binary", "SET X 1", QStringLiteral("http://127.0.0.1:%1/cmd").arg(m_port)}},
+        {"no cookie",
+         {"-X", "POST", "--data-binary", "SET X 1", QStringLiteral("http://127.0.0.1:%1/cmd").arg(m_port)}},
     };
     for (const Row& row : refused) {
         const Response response = curl(row.arguments);
@@ -211,10 +212,8 @@ TEST_F(TunnelTest, RequestsInPiecesOrTogetherAreAnsweredOnceEach)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
     ASSERT_TRUE(socket.waitForConnected(5000));
-    const QByteArray head = QStringLiteral("GET /a?tunnelToken=%1 HTTP/1.1\r\nHost: 127.0.0.1:%2\r\n")
-                                .arg(m_token)
-                                .arg(m_port)
-                                .toLatin1();
+    const QByteArray head =
+        QStringLiteral("GET /a?tunnelToken=%1 HTTP/1.1\r\nHost: 127.0.0.1:%2\r\n").arg(m_token).arg(m_port).toLatin1();
     socket.write(head);
     ASSERT_TRUE(socket.waitForBytesWritten(5000));
     EXPECT_FALSE(socket.waitForReadyRead(200)) << "half a request gets no answer";
@@ -263,11 +262,16 @@ TEST_F(TunnelTest, PostedLinesChooseReinitialisationAndBaudRate)
         int reinitialise;
         int reopenedAt;  // 0: no re-open
     } rows[] = {
-        {"BAUDRATE 115200\r\n", 0, 115200}, {"baudrate 115200\r\n", 1, 0},
-        {"BAUDRATE 05\r\n", 1, 0},          {"SET BAUDRATE 38400\r\n", 0, 38400},
-        {"SETDEFAULT\r\n", 0, 921600},      {"setdefault\r\n", 1, 0},
-        {"SETDEFAULT MEASSETTINGS\r\n", 0, 0}, {"SETDEFAULT MATERIAL\r\n", 0, 0},
-        {"ImPoRt A=1\r\nB=2\r\n", 0, 0},    {"GETINFO\r\n", 1, 0},
+        {"BAUDRATE 115200\r\n", 0, 115200},
+        {"baudrate 115200\r\n", 1, 0},
+        {"BAUDRATE 05\r\n", 1, 0},
+        {"SET BAUDRATE 38400\r\n", 0, 38400},
+        {"SETDEFAULT\r\n", 0, 921600},
+        {"setdefault\r\n", 1, 0},
+        {"SETDEFAULT MEASSETTINGS\r\n", 0, 0},
+        {"SETDEFAULT MATERIAL\r\n", 0, 0},
+        {"ImPoRt A=1\r\nB=2\r\n", 0, 0},
+        {"GETINFO\r\n", 1, 0},
     };
     start();
     curl({at("/")});  // opens the serial link and sets the cookie

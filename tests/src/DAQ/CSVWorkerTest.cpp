@@ -3,9 +3,9 @@
 // a message.
 #include "DAQ/csvworker.h"
 
+#include "GeneratingStream.h"
 #include "SampleChainSupport.h"
 #include "Support/ProgramTestSupport.h"
-#include "GeneratingStream.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,8 +70,7 @@ double epochOf(const QByteArray& line)
 // the thread has finished.
 class WorkerRun {
 public:
-    explicit WorkerRun(CSVWorker* worker)
-        : m_worker(worker)
+    explicit WorkerRun(CSVWorker* worker) : m_worker(worker)
     {
         // Queued into this (the GUI) thread, as the sidebar gets them.
         QObject::connect(worker, &CSVWorker::progressPercentChanged, &m_context, [this](int p) { progress.append(p); });
@@ -200,8 +199,7 @@ TEST_F(CSVWorkerTest, EveryAcquisitionStartOpensANewPartOnceDataWasWritten)
     ASSERT_TRUE(run.waitForEnd());
     stream.stopDAQ();
     EXPECT_GE(csvWorkerDataLines(base + "_0001.csv").size(), 10);
-    EXPECT_EQ(forwarded,
-              csvWorkerDataLines(base + "_0001.csv").size() + csvWorkerDataLines(base + "_0002.csv").size());
+    EXPECT_EQ(forwarded, csvWorkerDataLines(base + "_0001.csv").size() + csvWorkerDataLines(base + "_0002.csv").size());
     EXPECT_FALSE(csvWorkerDataLines(base + "_0002.csv").isEmpty());
 }
 
@@ -237,15 +235,15 @@ TEST_F(CSVWorkerTest, ProtocolFailures)
         run.start();
         ASSERT_TRUE(run.waitForEnd()) << "the failed pass ends the recording";
         stream.removeSink(sink);
-        EXPECT_TRUE(run.messages.contains("3 Error! File write status: WriteFailed")) << run.messages.join("\n").toStdString();
+        EXPECT_TRUE(run.messages.contains("3 Error! File write status: WriteFailed"))
+            << run.messages.join("\n").toStdString();
     }
 }
 
 // A buffer of `count` samples at 1 ms steps from t0, two value channels and,
 // optionally, two array channels of which the first is hidden.
 struct SnapshotBuffer {
-    explicit SnapshotBuffer(quint64 count, bool arrays = false, double t0 = 1.7e12)
-        : buffer(2, arrays ? 2 : 0)
+    explicit SnapshotBuffer(quint64 count, bool arrays = false, double t0 = 1.7e12) : buffer(2, arrays ? 2 : 0)
     {
         ChannelInfos description(2, 1000.0, "snap", arrays ? 2 : 0);
         if (arrays)
@@ -385,7 +383,8 @@ TEST_F(CSVWorkerTest, ASnapshotOnAFullDeviceEndsWithAMessage)
     WorkerRun run(worker);
     run.start();
     ASSERT_TRUE(run.waitForEnd());
-    EXPECT_TRUE(run.messages.contains("3 Error! File write status: WriteFailed")) << run.messages.join("\n").toStdString();
+    EXPECT_TRUE(run.messages.contains("3 Error! File write status: WriteFailed"))
+        << run.messages.join("\n").toStdString();
     bool counted = false;
     for (const QString& m : run.messages)
         counted = counted || (m.startsWith("3 Error! ") && m.endsWith(" samples were not written"));

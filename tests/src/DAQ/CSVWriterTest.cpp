@@ -87,7 +87,9 @@ const QList<QStringList> kHeader = {
     {},
     {QStringLiteral("Separator:; "), QStringLiteral("DecimalComma:0")},
     {QStringLiteral("YYYY-MM-DD date"), QStringLiteral("DAQ-Time"), QStringLiteral("Epoch time (ms)"),
-     QStringLiteral("Distance (mm)"), QString::fromUtf8("Temperature (\xC2\xB0""C)")},
+     QStringLiteral("Distance (mm)"),
+     QString::fromUtf8("Temperature (\xC2\xB0"
+                       "C)")},
 };
 
 // The two-channel samples of the golden files.
@@ -233,7 +235,8 @@ TEST_F(CSVWriterTest, SplittingByMegabytesCountsDataBytesOnly)
     const int headerEnd = first.indexOf("\r\n2024");
     ASSERT_GT(headerEnd, 0);
     const QByteArray data = first.mid(headerEnd + 2);
-    const QByteArray lastLine = data.left(data.size() - 2).mid(data.left(data.size() - 2).lastIndexOf('\n') + 1) + "\r\n";
+    const QByteArray lastLine =
+        data.left(data.size() - 2).mid(data.left(data.size() - 2).lastIndexOf('\n') + 1) + "\r\n";
     EXPECT_GE(data.size(), 1048576);
     EXPECT_LT(data.size() - lastLine.size(), 1048576) << "the part ends with the line that reaches 1 MB";
     int lines = 0;
@@ -289,7 +292,8 @@ TEST_F(CSVWriterTest, SplittingByMinutesTimeOfDayAndAcquisitionStart)
     CSVWriter* daily = writer("daily");
     daily->setSplitUnit(CSVWriter::SplitTimeOfDay);
     daily->setSplitTime(QTime(6, 0));
-    for (const double t : {localMs(2024, 1, 15, 7, 0, 0), localMs(2024, 1, 16, 5, 59, 59), localMs(2024, 1, 16, 6, 0, 0)})
+    for (const double t :
+         {localMs(2024, 1, 15, 7, 0, 0), localMs(2024, 1, 16, 5, 59, 59), localMs(2024, 1, 16, 6, 0, 0)})
         daily->writeSample(sample(t, {1}));
     ASSERT_TRUE(daily->writePending());
     daily->closePart();
@@ -397,8 +401,10 @@ TEST_F(CSVWriterTest, APartThatFailsAtItsSplitHandsItsLinesToTheNext)
         const char* part;
         int lines;
         const char* lastTime;
-    } parts[] = {{"split_0001.csv", 3, "12:00:02"}, {"split_0003.csv", 3, "12:00:05"},
-                 {"split_0004.csv", 3, "12:00:08"}, {"split_0005.csv", 1, "12:00:09"}};
+    } parts[] = {{"split_0001.csv", 3, "12:00:02"},
+                 {"split_0003.csv", 3, "12:00:05"},
+                 {"split_0004.csv", 3, "12:00:08"},
+                 {"split_0005.csv", 1, "12:00:09"}};
     for (const auto& p : parts) {
         const QList<QByteArray> lines = dataLines(path(p.part));
         ASSERT_EQ(p.lines, lines.size()) << p.part;

@@ -51,9 +51,9 @@ TEST(ChannelInfos, UnitTexts)
         const char* text;
         ChannelInfos::Unit unit;
     } cases[] = {
-        {"m", ChannelInfos::Meter}, {"mm", ChannelInfos::Millimeter}, {"\xC2\xB5m", ChannelInfos::Micrometer},
-        {"in", ChannelInfos::Inch}, {"inch", ChannelInfos::Inch},     {"mil", ChannelInfos::Mil},
-        {"Inch", ChannelInfos::NoUnit}, {"MM", ChannelInfos::NoUnit}, {"", ChannelInfos::NoUnit},
+        {"m", ChannelInfos::Meter},     {"mm", ChannelInfos::Millimeter}, {"\xC2\xB5m", ChannelInfos::Micrometer},
+        {"in", ChannelInfos::Inch},     {"inch", ChannelInfos::Inch},     {"mil", ChannelInfos::Mil},
+        {"Inch", ChannelInfos::NoUnit}, {"MM", ChannelInfos::NoUnit},     {"", ChannelInfos::NoUnit},
         {"um", ChannelInfos::NoUnit},
     };
     for (const auto& c : cases)

@@ -14,11 +14,7 @@ public:
     // A block of `perBlock` samples, `channels` value channels; sample n has
     // the time stamp start + n * stepMs and the values n + c / 10.
     explicit GeneratingStream(int channels = 2, int perBlock = 30, double stepMs = 1.0, double startMs = 1.7e12)
-        : SignalOutputStream(nullptr)
-        , m_channels(channels)
-        , m_perBlock(perBlock)
-        , m_stepMs(stepMs)
-        , m_startMs(startMs)
+        : SignalOutputStream(nullptr), m_channels(channels), m_perBlock(perBlock), m_stepMs(stepMs), m_startMs(startMs)
     {
         ChannelInfos description(channels, 1000.0 / stepMs, QStringLiteral("test stream"));
         for (int c = 0; c < channels; ++c) {

@@ -10,7 +10,8 @@
 
 namespace SampleChainSupport {
 
-inline SignalSample sample(double time, std::initializer_list<double> values, std::initializer_list<QByteArray> blocks = {})
+inline SignalSample sample(double time, std::initializer_list<double> values,
+                           std::initializer_list<QByteArray> blocks = {})
 {
     SignalSample s(int(values.size()), int(blocks.size()));
     s.timestamp = time;

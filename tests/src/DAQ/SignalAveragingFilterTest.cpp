@@ -18,9 +18,8 @@ using AF = SignalAveragingFilterBase;
 
 AF::ParameterSet window(int maxLength, int handling = AF::ReduceDynamic, int minLength = 0)
 {
-    return {{AF::FP_WindowMaxLength, maxLength},
-            {AF::FP_WindowMinLength, minLength},
-            {AF::FP_ErrorCodeHandling, handling}};
+    return {
+        {AF::FP_WindowMaxLength, maxLength}, {AF::FP_WindowMinLength, minLength}, {AF::FP_ErrorCodeHandling, handling}};
 }
 
 // Keeps only what the tests compare: channels 0 and 1 of each sample.
@@ -91,7 +90,8 @@ TEST_F(AveragingTest, ErrorValuesByHandling)
     EXPECT_EQ((std::vector<double>{2, 3, 3, 4}), run(AF::MovingAverage, window(4, AF::RemoveAll), {2, 4, e, 6}));
     EXPECT_EQ((std::vector<double>{2, 3, 2, 2}), run(AF::MovingAverage, window(4, AF::ReplaceWithZero), {2, 4, e, 2}));
     // Each error removes one value, down to none; then the error itself.
-    EXPECT_EQ((std::vector<double>{2, 3, 4, e, 6}), run(AF::MovingAverage, window(4, AF::ReduceDynamic), {2, 4, e, e, 6}));
+    EXPECT_EQ((std::vector<double>{2, 3, 4, e, 6}),
+              run(AF::MovingAverage, window(4, AF::ReduceDynamic), {2, 4, e, e, 6}));
     EXPECT_EQ((std::vector<double>{e}), run(AF::MovingAverage, window(4, AF::ReduceDynamic), {e}));
     EXPECT_EQ((std::vector<double>{5, e, 5}), run(AF::MovingMedian, window(3, AF::KeepAll), {5, e, 5}));
     EXPECT_EQ((std::vector<double>{2, e, 4}), run(AF::RecursiveAverage, window(3, AF::KeepAll), {2, e, 6}));
@@ -133,9 +133,9 @@ TEST_F(AveragingTest, ParametersDefaultsAndWeights)
             weights.push_back(w.toDouble());
         EXPECT_EQ(c.weights, weights) << AF::keyText(AF::WeightType(c.type)).toStdString();
     }
-    m_filter.setParameters(AF::MovingAverage, {{AF::FP_WindowMaxLength, 4},
-                                               {AF::FP_WeightType, int(AF::Custom)},
-                                               {AF::FP_Weights, QVariantList{1.0, 2.0}}});
+    m_filter.setParameters(
+        AF::MovingAverage,
+        {{AF::FP_WindowMaxLength, 4}, {AF::FP_WeightType, int(AF::Custom)}, {AF::FP_Weights, QVariantList{1.0, 2.0}}});
     EXPECT_EQ(2, m_filter.parameters().value(AF::FP_Weights).toList().size()) << "custom weights stay";
 
     EXPECT_EQ("RecursiveAverage", AF::keyText(AF::RecursiveAverage));
@@ -275,8 +275,8 @@ TEST_F(AveragingTest, EveryAlgorithmMatchesAPlainReference)
                     const double expected = reference.step(inputs[i]);
                     ASSERT_NEAR(expected, outputs[i], 1e-9 * std::max(1.0, std::fabs(expected)))
                         << AF::keyText(AF::AveragingType(type)).toStdString() << " "
-                        << AF::keyText(AF::ErrorCodeHandling(handling)).toStdString() << " min " << minLength
-                        << " at " << i;
+                        << AF::keyText(AF::ErrorCodeHandling(handling)).toStdString() << " min " << minLength << " at "
+                        << i;
                 }
             }
         }

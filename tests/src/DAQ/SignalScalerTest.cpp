@@ -1,6 +1,6 @@
 // The unit scaler and the mastering filter built on it.
-#include "DAQ/signalmasteringfilter.h"
 #include "DAQ/signalscaler.h"
+#include "DAQ/signalmasteringfilter.h"
 
 #include "SampleChainSupport.h"
 

@@ -191,7 +191,8 @@ TEST(XJDataBufferReading, NearestTimestampsAndAcceptance)
         double before;
         double after;
     } cases[] = {
-        {2000, 1000, 3000}, {2500, 2000, 3000}, {1000, 1000, 2000}, {0, 1000, 1000}, {4000, 3000, 4000}, {9000, 4000, 4000},
+        {2000, 1000, 3000}, {2500, 2000, 3000}, {1000, 1000, 2000},
+        {0, 1000, 1000},    {4000, 3000, 4000}, {9000, 4000, 4000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.before, buffer.timestampBefore(c.t)) << c.t;

@@ -298,8 +298,8 @@ TEST(XJDataBuffer, MinMaxPointsPerTimeBin)
     // Error values never become a later bin's minimum; a bin of nothing but
     // error values takes its last value.
     XJDataBuffer errors(1, 0);
-    errors.append(block({makeSample(0, {-1e10}), makeSample(1, {2}), makeSample(2, {-1e10 - 3}),
-                         makeSample(3, {-1e10}), makeSample(4, {-1e10 - 5}), makeSample(5, {7})},
+    errors.append(block({makeSample(0, {-1e10}), makeSample(1, {2}), makeSample(2, {-1e10 - 3}), makeSample(3, {-1e10}),
+                         makeSample(4, {-1e10 - 5}), makeSample(5, {7})},
                         1));
     const std::vector<QPointF> withErrors = minMax(errors, 2.0, 0, 6);
     const std::vector<QPointF> expectedErrors = {{0, -1e10}, {0, -1e10},     {1, 2}, {1, 2},

@@ -32,8 +32,7 @@ namespace sidebartest {
 // Counts the calls a sidebar makes and changes state as a sensor would.
 class TestOutputStream : public SignalOutputStream {
 public:
-    explicit TestOutputStream(ManagedSensorInstance* owner = nullptr)
-        : SignalOutputStream(owner)
+    explicit TestOutputStream(ManagedSensorInstance* owner = nullptr) : SignalOutputStream(owner)
     {
         m_timer.setInterval(30);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this]() { forwardNext(); });
@@ -199,4 +198,4 @@ inline int inkPixels(const QImage& image, const QRect& area)
     return count;
 }
 
-} // namespace sidebartest
+}  // namespace sidebartest

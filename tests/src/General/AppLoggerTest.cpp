@@ -102,14 +102,15 @@ TEST_F(AppLoggerTest, AStatusMessageIsOneLineInTheFileAndOnStandardError)
 
     const QStringList lines = fileLines(log);
     ASSERT_EQ(3, lines.size()) << lines.join('\n').toStdString();
-    const QRegularExpression statusLine(
-        "^" + kTime + R"(, \d+ *, info    , Sorvex\.StatusBar, StatusBar::setStatusText: "x"$)");
+    const QRegularExpression statusLine("^" + kTime +
+                                        R"(, \d+ *, info    , Sorvex\.StatusBar, StatusBar::setStatusText: "x"$)");
     EXPECT_TRUE(statusLine.match(lines[0]).hasMatch()) << lines[0].toStdString();
     EXPECT_TRUE(QRegularExpression("^" + kTime + R"(, \d+ *, info    , default, : plain$)").match(lines[1]).hasMatch())
         << lines[1].toStdString();
-    EXPECT_TRUE(QRegularExpression("^" + kTime + ", \\d+ *, critical, Sorvex\\.LoggerTest, "
-                                                 "\\S*AppLoggerTest_AStatusMessageIsOneLineInTheFileAndOnStandardError_"
-                                                 "Test::TestBody: " +
+    EXPECT_TRUE(QRegularExpression("^" + kTime +
+                                   ", \\d+ *, critical, Sorvex\\.LoggerTest, "
+                                   "\\S*AppLoggerTest_AStatusMessageIsOneLineInTheFileAndOnStandardError_"
+                                   "Test::TestBody: " +
                                    QString::fromUtf8("\xC2\xB5m \xE2\x82\xAC") + "$")
                     .match(lines[2])
                     .hasMatch())
@@ -188,8 +189,8 @@ TEST_F(AppLoggerTest, LinesOfManyThreadsStayWhole)
 
     const QStringList lines = fileLines(log);
     ASSERT_EQ(kThreads * kMessages, lines.size());
-    const QRegularExpression pattern("^" + kTime +
-                                     R"(, \d+ *, info    , Sorvex\.LoggerTest, \S+: thread (\d) message (\d+) ([a-d]{40})$)");
+    const QRegularExpression pattern(
+        "^" + kTime + R"(, \d+ *, info    , Sorvex\.LoggerTest, \S+: thread (\d) message (\d+) ([a-d]{40})$)");
     std::vector<int> next(kThreads, 0);
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = pattern.match(line);

@@ -15,11 +15,7 @@ namespace {
 
 class LogWindowTest : public ::testing::Test {
 protected:
-    LogWindowTest()
-        : m_display(&m_parent)
-    {
-        m_table = m_parent.findChild<QTableWidget*>("logMessageDisplayTable");
-    }
+    LogWindowTest() : m_display(&m_parent) { m_table = m_parent.findChild<QTableWidget*>("logMessageDisplayTable"); }
 
     static CLogMessageType record(const QString& context, const QString& message,
                                   const QDateTime& time = QDateTime::currentDateTime())
@@ -39,10 +35,7 @@ protected:
         return list;
     }
     void invoke(const char* slot) { ASSERT_TRUE(QMetaObject::invokeMethod(&m_display, slot)); }
-    void select(int top, int bottom)
-    {
-        m_table->setRangeSelected(QTableWidgetSelectionRange(top, 0, bottom, 3), true);
-    }
+    void select(int top, int bottom) { m_table->setRangeSelected(QTableWidgetSelectionRange(top, 0, bottom, 3), true); }
 
     QWidget m_parent;
     CLogMessageDisplay m_display;

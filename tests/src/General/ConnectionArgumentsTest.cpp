@@ -44,30 +44,44 @@ TEST(ConnectionArguments, SensorFieldsByInterface)
         QVariantMap expected;
     };
     const Row rows[] = {
-        {"serialAnyCase", "/sensor=PRX4986,rs232,/dev/pts/7,115200",
+        {"serialAnyCase",
+         "/sensor=PRX4986,rs232,/dev/pts/7,115200",
          {{"IP_InterfaceIdx", 1}, {"IP_Interface", "RS232"}, {"IP_Port", "/dev/pts/7"}, {"IP_Baudrate", 115200}}},
-        {"busAddress", "/SENSOR=R-Pak,RS485,COM3,9600,5",
+        {"busAddress",
+         "/SENSOR=R-Pak,RS485,COM3,9600,5",
          {{"IP_InterfaceIdx", 1},
           {"IP_Interface", "RS232"},
           {"IP_Port", "COM3"},
           {"IP_Baudrate", 9600},
           {"IP_SensorAddress", 5}}},
-        {"serialDefaultPort", "/SENSOR=PRX4986,RS232", {{"IP_InterfaceIdx", 1}, {"IP_Interface", "RS232"}, {"IP_Port", "ttyS0"}}},
-        {"quotesRemoved", "/SENSOR=\"PRX4986,'RS232',/dev/ttyUSB0\"",
+        {"serialDefaultPort",
+         "/SENSOR=PRX4986,RS232",
+         {{"IP_InterfaceIdx", 1}, {"IP_Interface", "RS232"}, {"IP_Port", "ttyS0"}}},
+        {"quotesRemoved",
+         "/SENSOR=\"PRX4986,'RS232',/dev/ttyUSB0\"",
          {{"IP_InterfaceIdx", 1}, {"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyUSB0"}}},
-        {"tcpDefaultAddress", "/SENSOR=QNW8934,TCP/IP",
+        {"tcpDefaultAddress",
+         "/SENSOR=QNW8934,TCP/IP",
          {{"IP_InterfaceIdx", 3}, {"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", address}}},
-        {"winUsb", "/SENSOR=R-Pak,WinUSB", {{"IP_InterfaceIdx", 7}, {"IP_Interface", "WinUSB"}, {"IP_DeviceInstance", 0}}},
-        {"usbAdapter", "/SENSOR=BKT,QJ8669_USB,1,0,115200",
+        {"winUsb",
+         "/SENSOR=R-Pak,WinUSB",
+         {{"IP_InterfaceIdx", 7}, {"IP_Interface", "WinUSB"}, {"IP_DeviceInstance", 0}}},
+        {"usbAdapter",
+         "/SENSOR=BKT,QJ8669_USB,1,0,115200",
          {{"IP_InterfaceIdx", 8},
           {"IP_Interface", "QJ8669_USB"},
           {"IP_ChannelNumber", 1},
           {"IP_DeviceInstance", 0},
           {"IP_Baudrate", 115200}}},
-        {"card", "/SENSOR=PRX4986,QJ8662 PCIe,2",
+        {"card",
+         "/SENSOR=PRX4986,QJ8662 PCIe,2",
          {{"IP_InterfaceIdx", 6}, {"IP_Interface", "QJ8662"}, {"IP_ChannelNumber", 2}, {"IP_CardInstance", 0}}},
-        {"ethernetAdapterNoInteger", "/SENSOR=PRX4986,QJ8662_ETH,10.0.0.2,x",
-         {{"IP_InterfaceIdx", 10}, {"IP_Interface", "QJ8662_ETH"}, {"IP_RemoteAddr", "10.0.0.2"}, {"IP_ChannelNumber", 0}}},
+        {"ethernetAdapterNoInteger",
+         "/SENSOR=PRX4986,QJ8662_ETH,10.0.0.2,x",
+         {{"IP_InterfaceIdx", 10},
+          {"IP_Interface", "QJ8662_ETH"},
+          {"IP_RemoteAddr", "10.0.0.2"},
+          {"IP_ChannelNumber", 0}}},
         {"unknownInterface", "/SENSOR=PRX4986,Bluetooth,COM8", {{"IP_InterfaceIdx", -1}}},
     };
     for (const Row& row : rows) {
@@ -133,12 +147,11 @@ TEST(ConnectionArguments, ControlFiles)
     for (const QStringList& arguments : {QStringList{"/Control=" + path}, QStringList{split[0], split[1]},
                                          QStringList{"/control=" + split[0], split[1]}}) {
         const Request request = parse(arguments);
-        EXPECT_EQ(NivoraQt::sensorTypeFromName(QStringLiteral("QNW8934")), request.type) << arguments.join('|').toStdString();
+        EXPECT_EQ(NivoraQt::sensorTypeFromName(QStringLiteral("QNW8934")), request.type)
+            << arguments.join('|').toStdString();
         EXPECT_NE(0, request.type);
-        const QVariantMap expected{{"IP_Interface", "TCP/IP"},
-                                   {"IP_InterfaceIdx", 3},
-                                   {"IP_RemoteAddr", address},
-                                   {"IP_RemotePort", 10001}};
+        const QVariantMap expected{
+            {"IP_Interface", "TCP/IP"}, {"IP_InterfaceIdx", 3}, {"IP_RemoteAddr", address}, {"IP_RemotePort", 10001}};
         EXPECT_EQ(request.parameters, expected);
         ASSERT_EQ(2, request.commands.size());
         EXPECT_EQ(QStringLiteral("Set_A"), request.commands[0].command);
@@ -160,18 +173,19 @@ TEST(ConnectionArguments, NameValueTexts)
         "IP_Interface#2=TCP/IP IP_Baudrate=9600 IP_Rate=1.5 IP_Odd=1.5x IP_Hex=0x1F IP_Name=\"a \\\"b\\\" c\" "
         "/IP_Skipped=1 IP_InterfaceIdx=4 IP_Interface=RS232",
         parameters);
-    const QVariantMap expected{{"IP_Interface#2", "TCP/IP"}, {"IP_InterfaceIdx#2", 3}, {"IP_Baudrate", 9600},
-                               {"IP_Rate", 1.5},             {"IP_Odd", "1.5x"},      {"IP_Hex", "0x1F"},
-                               {"IP_Name", "a 'b' c"},       {"IP_InterfaceIdx", 4},  {"IP_Interface", "RS232"}};
+    const QVariantMap expected{
+        {"IP_Interface#2", "TCP/IP"}, {"IP_InterfaceIdx#2", 3}, {"IP_Baudrate", 9600},  {"IP_Rate", 1.5},
+        {"IP_Odd", "1.5x"},           {"IP_Hex", "0x1F"},       {"IP_Name", "a 'b' c"}, {"IP_InterfaceIdx", 4},
+        {"IP_Interface", "RS232"}};
     EXPECT_EQ(parameters, expected);
     EXPECT_EQ(QMetaType::QString, parameters.value("IP_Hex").userType());
 
     const struct {
         const char* name;
         int index;
-    } interfaces[] = {{"RS232", 1},        {" rs-485 ", -1},   {"RS485", 1},     {"TCP/IP", 3},     {"ethernet", 3},
-                      {"QJ8662 PCIe", 6},  {"qj8662_pci", 6},  {"WinUSB", 7},    {"USB", 8},        {"QJ8669_USB", 8},
-                      {"QJ8662/ETH", 10},  {"Protocol", -1},   {"", -1}};
+    } interfaces[] = {{"RS232", 1},       {" rs-485 ", -1},  {"RS485", 1},  {"TCP/IP", 3}, {"ethernet", 3},
+                      {"QJ8662 PCIe", 6}, {"qj8662_pci", 6}, {"WinUSB", 7}, {"USB", 8},    {"QJ8669_USB", 8},
+                      {"QJ8662/ETH", 10}, {"Protocol", -1},  {"", -1}};
     for (const auto& row : interfaces)
         EXPECT_EQ(row.index, UtilityHelper::interfaceIndexFromName(QString::fromLatin1(row.name))) << row.name;
 }

@@ -112,8 +112,7 @@ TEST(DriverCall, TimerWorkWaitsUntilTheSequenceReturned)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
-    EXPECT_EQ(journal.entries,
-              QStringList({"first", "second", "sequence done", "tick pending=0", "timer command"}));
+    EXPECT_EQ(journal.entries, QStringList({"first", "second", "sequence done", "tick pending=0", "timer command"}));
 }
 
 TEST(DriverCall, NestedCallStartsAfterTheCallInFlight)
@@ -171,4 +170,4 @@ TEST(DriverCall, DeferredWorkOfADeletedContextIsDropped)
     EXPECT_FALSE(ran);
 }
 
-} // namespace
+}  // namespace

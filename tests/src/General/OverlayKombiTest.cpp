@@ -205,8 +205,8 @@ TEST(OverlayKombi, RequestsThroughTheSignalHubAndMultiSelectAnswers)
         QStringLiteral("DAQWorkerSensor"), w.pageA, true, QStringLiteral("Overflow"), QStringLiteral("SensorError"));
     EXPECT_TRUE(w.info()->isVisible());
     EXPECT_EQ(w.infoText(), QStringLiteral("Overflow"));
-    emit SignalManager::instance()->requestHideOverlay(OverlayKombi::InfoWarningActionType,
-                                                       QStringLiteral("DAQWorkerSensor"), QStringLiteral("SensorError"));
+    emit SignalManager::instance()->requestHideOverlay(
+        OverlayKombi::InfoWarningActionType, QStringLiteral("DAQWorkerSensor"), QStringLiteral("SensorError"));
     EXPECT_TRUE(waitOverlayUntil([&]() { return !w.info()->isVisible(); }));
 
     QSignalSpy chosen(w.overlays, &OverlayKombi::multiSelectAccepted);
@@ -224,4 +224,4 @@ TEST(OverlayKombi, RequestsThroughTheSignalHubAndMultiSelectAnswers)
     EXPECT_TRUE(waitOverlayUntil([&]() { return !multi->isVisible(); }));
 }
 
-} // namespace
+}  // namespace

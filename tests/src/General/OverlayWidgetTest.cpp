@@ -74,7 +74,8 @@ TEST(OverlayWidgets, FollowTheParentAndStayOnTop)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     auto* owned = new InfoWarningActionOverlay(&page);
     InfoWarningActionOverlay& overlay = *owned;
-    overlay.setContent(QStringLiteral("q"), QStringLiteral("Question?"), QStringLiteral("Ok"), QStringLiteral("Cancel"));
+    overlay.setContent(QStringLiteral("q"), QStringLiteral("Question?"), QStringLiteral("Ok"),
+                       QStringLiteral("Cancel"));
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.size(), page.size());
     page.resize(520, 330);
@@ -155,11 +156,13 @@ TEST(OverlayWidgets, LoadingTextCyclesAndAMessageStays)
     EXPECT_TRUE(overlay.isShown());
     EXPECT_EQ(label->text(), QStringLiteral("$load$"));
     QStringList seen;
-    waitForOverlay([&]() {
-        if (seen.isEmpty() || seen.last() != label->text())
-            seen.append(label->text());
-        return seen.size() >= 6;
-    }, 20000);
+    waitForOverlay(
+        [&]() {
+            if (seen.isEmpty() || seen.last() != label->text())
+                seen.append(label->text());
+            return seen.size() >= 6;
+        },
+        20000);
     EXPECT_EQ(seen, QStringList({"$load$", "$load1$", "$load2$", "$load3$", "$load$", "$load1$"}));
 
     overlay.setMessage(true, QStringLiteral("Reading 100%"));
@@ -271,4 +274,4 @@ TEST(OverlayWidgets, RendersOverThePage)
     qApp->setStyleSheet(QString());
 }
 
-} // namespace
+}  // namespace

@@ -58,8 +58,7 @@ TEST(SignalManagerTest, SignalsInDeclarationOrder)
     for (int i = 0; i < n; ++i) {
         const QMetaMethod method = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(QMetaMethod::Signal, method.methodType()) << i;
-        EXPECT_EQ(QMetaObject::normalizedSignature(expected[i]).toStdString(),
-                  method.methodSignature().toStdString());
+        EXPECT_EQ(QMetaObject::normalizedSignature(expected[i]).toStdString(), method.methodSignature().toStdString());
     }
 }
 
@@ -78,13 +77,13 @@ TEST(SignalManagerTest, ShorterFormsDeliverTheirDefaults)
     QObject::connect(hub, &SignalManager::requestOpenBrowser, &context, [&](QString u) { url = u; });
     QObject::connect(hub, &SignalManager::requestSensorConnect, &context,
                      [&](NivoraQt::SensorInfo, const QIcon* i) { image = i; });
-    QObject::connect(hub, &SignalManager::requestShowInfoWarningActionOverlay, &context,
-                     [&](QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority p, QString c,
-                         QString a) {
-                         priority = p;
-                         cancel = c;
-                         accept = a;
-                     });
+    QObject::connect(
+        hub, &SignalManager::requestShowInfoWarningActionOverlay, &context,
+        [&](QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority p, QString c, QString a) {
+            priority = p;
+            cancel = c;
+            accept = a;
+        });
     emit hub->requestSensorDisconnect();
     emit hub->requestOpenBrowser();
     emit hub->requestSensorConnect(NivoraQt::SensorInfo());
@@ -106,13 +105,13 @@ TEST(SignalManagerTest, OverlayRequestFromAnotherThreadArrivesQueued)
     int priority = 0;
     Qt::HANDLE receivedIn = nullptr;
     QObject context;
-    QObject::connect(hub, &SignalManager::requestShowInfoWarningActionOverlay, &context,
-                     [&](QString k, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority p, QString,
-                         QString) {
-                         key = k;
-                         priority = p;
-                         receivedIn = QThread::currentThreadId();
-                     });
+    QObject::connect(
+        hub, &SignalManager::requestShowInfoWarningActionOverlay, &context,
+        [&](QString k, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority p, QString, QString) {
+            key = k;
+            priority = p;
+            receivedIn = QThread::currentThreadId();
+        });
     QThread* sender = QThread::create([hub] {
         emit hub->requestShowInfoWarningActionOverlay("DAQWorkerSensor", nullptr, false, "Text", QString(),
                                                       OverlayKombi::CriticalPriority, QString(), "Ok");

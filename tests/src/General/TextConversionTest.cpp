@@ -124,8 +124,8 @@ TEST(ParseNumbers, StopAtTheFirstCharacterThatDoesNotFit)
         bool consumed;
     };
     const DoubleCase doubles[] = {
-        {"  -12,5x", -12.5, true}, {"x12", 0.0, false},   {"1e3", 1.0, true},   {"3.25", 3.25, true},
-        {"-", -0.0, true},         {"", 0.0, false},      {".5", 0.5, true},    {"+1", 0.0, false},
+        {"  -12,5x", -12.5, true}, {"x12", 0.0, false},       {"1e3", 1.0, true}, {"3.25", 3.25, true},
+        {"-", -0.0, true},         {"", 0.0, false},          {".5", 0.5, true},  {"+1", 0.0, false},
         {"1 000", 1.0, true},      {"  0,125;", 0.125, true},
     };
     for (const DoubleCase& c : doubles) {

@@ -70,4 +70,4 @@ TEST(UtilityHelperSensors, AccelerationTextsOnlyForTheInclinationVariant)
     EXPECT_EQ(text, QStringLiteral("Acceleration Off"));
 }
 
-} // namespace
+}  // namespace

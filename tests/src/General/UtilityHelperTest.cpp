@@ -1,6 +1,6 @@
 // The general utility functions and the controller-named sensor types.
-#include "General/ControllerNamedSensors.h"
 #include "General/UtilityHelper.h"
+#include "General/ControllerNamedSensors.h"
 
 #include "Support/ProgramTestSupport.h"
 
@@ -29,8 +29,12 @@ TEST(UtilityHelper, DetectsTheSeparatorThatComesFirst)
         const char* line;
         const char* separator;
     } cases[] = {
-        {"Time; Value\t Other", "; "}, {"Time\t Value; Other", "\t "}, {"Time, Value", ", "},
-        {"Time,Value;Other", ""},      {"", ""},                       {"a; b, c", "; "},
+        {"Time; Value\t Other", "; "},
+        {"Time\t Value; Other", "\t "},
+        {"Time, Value", ", "},
+        {"Time,Value;Other", ""},
+        {"", ""},
+        {"a; b, c", "; "},
         {"a, b\t c", "\t "},
     };
     for (const auto& c : cases)
@@ -103,7 +107,8 @@ TEST(UtilityHelper, ReadsTheHeadAndTailOfARecording)
     UtilityHelper::ReadHeaderLine(folder.filePath("missing.csv"), comments, head, last, count);
     EXPECT_EQ(3, comments.size());
     EXPECT_EQ(101, count);
-    EXPECT_TRUE(messages.contains("Sorvex.UtilityHelper: Error opening file: ")) << messages.messages().join('\n').toStdString();
+    EXPECT_TRUE(messages.contains("Sorvex.UtilityHelper: Error opening file: "))
+        << messages.messages().join('\n').toStdString();
     UtilityHelper::ReadHeaderLine(QString(), comments, head, last, count);
     EXPECT_EQ(101, count);
 
@@ -215,8 +220,8 @@ TEST(UtilityHelper, FindsAFileNamedOnTheCommandLine)
     const QString root = dir.path();
     ASSERT_TRUE(QDir(root).mkpath("my records/sub.csv"));
     ASSERT_TRUE(QDir(root).mkpath("install"));
-    for (const QString& name : {QString("plain.csv"), QString("my records/a b.csv"), QString("install/rel.csv"),
-                                QString("upper.CSV")}) {
+    for (const QString& name :
+         {QString("plain.csv"), QString("my records/a b.csv"), QString("install/rel.csv"), QString("upper.CSV")}) {
         QFile file(root + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
     }
@@ -236,15 +241,20 @@ TEST(UtilityHelper, FindsAFileNamedOnTheCommandLine)
         {"prefix in any case", {"prog", "/csv=" + absolute}, "plain.csv"},
         {"relative to the working folder", {"prog", "/CSV=plain.csv"}, "plain.csv"},
         {"without the prefix", {"prog", absolute}, "plain.csv"},
-        {"a blank split over two arguments", {"prog", "/CSV=" + root + "/my", "records/a", "b.csv"}, "my records/a b.csv"},
+        {"a blank split over two arguments",
+         {"prog", "/CSV=" + root + "/my", "records/a", "b.csv"},
+         "my records/a b.csv"},
         {"the last named file wins", {"prog", "/CSV=plain.csv", "/CSV=my records/a b.csv"}, "my records/a b.csv"},
         {"other options around it", {"prog", "/Log", "/CSV=plain.csv", "/SENSOR=X"}, "plain.csv"},
         {"missing file", {"prog", "/CSV=missing.csv"}, {}},
         {"ending compared in its case", {"prog", "/CSV=upper.CSV"}, {}},
         {"a folder is no file", {"prog", "/CSV=my records/sub.csv"}, {}},
         {"the program path is never a candidate", {absolute}, {}},
-        {"installer working folder", {"prog", "/CSV=rel.csv", "/InstallerWorkingDir=" + root + "/install"}, "install/rel.csv"},
-        {"installer program folder", {"prog", "/CSV=rel.csv", "/InstallerExePath=" + root + "/install/setup.exe"},
+        {"installer working folder",
+         {"prog", "/CSV=rel.csv", "/InstallerWorkingDir=" + root + "/install"},
+         "install/rel.csv"},
+        {"installer program folder",
+         {"prog", "/CSV=rel.csv", "/InstallerExePath=" + root + "/install/setup.exe"},
          "install/rel.csv"},
     };
     for (const Case& c : cases) {

@@ -75,8 +75,7 @@ bool BoxBootLoader::Answer(AsciiScript& script, const std::string& text, std::st
     return true;
 }
 
-bool BoxBootLoader::Flashing(AsciiScript& script, const std::string& word, const std::string& text,
-                             std::string& answer)
+bool BoxBootLoader::Flashing(AsciiScript& script, const std::string& word, const std::string& text, std::string& answer)
 {
     const bool erase = word == "SMEF" || word == "SMED";
     const bool program = word == "SMPF" || word == "SMPD";
@@ -102,8 +101,8 @@ bool BoxBootLoader::Flashing(AsciiScript& script, const std::string& word, const
         return true;
     }
     const std::string head = text.substr(0, dataAt + 1);
-    const uint32_t address = uint32_t(std::strtoul(text.substr(addressAt + 1, dataAt - addressAt - 1).c_str(),
-                                                   nullptr, 16));
+    const uint32_t address =
+        uint32_t(std::strtoul(text.substr(addressAt + 1, dataAt - addressAt - 1).c_str(), nullptr, 16));
     const std::string hex = text.substr(dataAt + 1);
     if (error == 0 && (hex.empty() || hex.size() % 2 != 0 || hex.size() > 2 * kPage)) {
         error = 2;

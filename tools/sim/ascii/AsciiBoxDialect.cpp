@@ -25,8 +25,8 @@
 // otherwise), a "JTAGP..." line with its own
 // bytes less the line end. The box's own frames are those of the prompt
 // dialect's stream directives.
-#include "AsciiSensorSim.h"
 #include "AsciiBoxBootLoader.h"
+#include "AsciiSensorSim.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,9 +43,8 @@ public:
     const char* Name() const override { return "box"; }
     bool KnowsDirective(const std::string& directive) const override
     {
-        return directive == "hosted" || directive == "scanstatus" || directive == "cerr" ||
-               directive == "scantail" || BoxBootLoader::KnowsDirective(directive) ||
-               m_Inner->KnowsDirective(directive);
+        return directive == "hosted" || directive == "scanstatus" || directive == "cerr" || directive == "scantail" ||
+               BoxBootLoader::KnowsDirective(directive) || m_Inner->KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override { return m_Inner->StreamRate(script); }

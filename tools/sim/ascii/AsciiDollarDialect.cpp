@@ -612,8 +612,8 @@ void DollarDialect::StreamPackets(const AsciiScript& script, uint64_t first, int
         for (int f = 0; f < perPacket; ++f) {
             for (int c : channels) {
                 const auto v = fixed.find(c);
-                const int32_t raw = v != fixed.end() ? v->second
-                                                     : AsciiSensorSim::DollarStreamValue("packets", firstFrame + f, c);
+                const int32_t raw =
+                    v != fixed.end() ? v->second : AsciiSensorSim::DollarStreamValue("packets", firstFrame + f, c);
                 for (int i = 0; i < 4; ++i) {
                     payload += char((uint32_t(raw) >> (8 * i)) & 0xFF);
                 }

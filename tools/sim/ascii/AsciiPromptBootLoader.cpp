@@ -206,7 +206,7 @@ bool PromptBootLoader::StartTransfer(const AsciiScript& script, std::string& ans
     posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, m_Folder.c_str());
-    char* const argv[] = {const_cast<char*>("rx"), const_cast<char*>("-c"), const_cast<char*>("-b"),
+    char* const argv[] = {const_cast<char*>("rx"), const_cast<char*>("-c"),        const_cast<char*>("-b"),
                           const_cast<char*>("-q"), const_cast<char*>(kRxFileName), nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, "rx", &actions, nullptr, argv, environ);
@@ -268,8 +268,7 @@ std::string PromptBootLoader::OwnReply(const AsciiScript& script, const std::str
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(packet.data());
     const int number = p[1];
-    const bool wellFormed = (p[1] ^ p[2]) == 0xFF &&
-                            Crc16(p + 3, 1024) == uint16_t((p[1027] << 8) | p[1028]);
+    const bool wellFormed = (p[1] ^ p[2]) == 0xFF && Crc16(p + 3, 1024) == uint16_t((p[1027] << 8) | p[1028]);
     if (!wellFormed) {
         return std::string(1, kNak);
     }
@@ -299,8 +298,7 @@ std::string PromptBootLoader::OwnReply(const AsciiScript& script, const std::str
     return std::string(1, kAck);
 }
 
-void PromptBootLoader::Packet(const AsciiScript& script, const std::string& packet, std::string& answer,
-                              bool& answered)
+void PromptBootLoader::Packet(const AsciiScript& script, const std::string& packet, std::string& answer, bool& answered)
 {
     if (m_Ended) {
         ++m_Record.droppedPackets;

@@ -84,16 +84,16 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace NivoraSim {
 
 namespace {
 
-const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error", "set", "silent", "noise",
-                                                     "raw",    "print", "prompt2", "block"};
+const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error", "set",     "silent", "noise",
+                                                           "raw",    "print", "prompt2", "block"};
 
 std::string Upper(std::string text)
 {
@@ -452,8 +452,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 }
                 ++frames;
             }
-            out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()),
-                                  words);
+            out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()), words);
             f += frames;
         }
         return;
@@ -517,8 +516,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                     break;
                 }
             }
-            out += EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
-                                      video);
+            out +=
+                EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad, video);
             f += frames;
         }
         return;
@@ -532,8 +531,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             }
             values.insert(values.end(), size_t(pad), 0);
         }
-        out += EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
-                              words);
+        out +=
+            EthernetPacket(kind, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad, words);
     }
 }
 

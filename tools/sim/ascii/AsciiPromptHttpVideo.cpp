@@ -121,8 +121,10 @@ bool SimHttpReadPage(const AsciiScript& script, std::string path, std::string& c
     content = all.str();
     const size_t dot = path.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    type = ext == "html" || ext == "htm" ? "text/html" : ext == "css" ? "text/css" : ext == "js" ? "application/javascript"
-         : ext == "txt"                  ? "text/plain"
+    type = ext == "html" || ext == "htm" ? "text/html"
+           : ext == "css"                ? "text/css"
+           : ext == "js"                 ? "application/javascript"
+           : ext == "txt"                ? "text/plain"
                                          : "application/octet-stream";
     return true;
 }
@@ -209,8 +211,8 @@ bool PromptHttpTransfer::Answer(AsciiScript& script, const std::string& text, st
     std::string type;
     std::string header;
     if (SimHttpReadPage(script, path, body, type)) {
-        header = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\n";
+        header =
+            "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     } else {
         body.clear();
         header = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n";

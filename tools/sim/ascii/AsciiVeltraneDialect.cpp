@@ -43,7 +43,7 @@ namespace NivoraSim {
 namespace {
 
 const std::vector<std::string> kVeltraneKeywordDirectives = {"answer", "error", "set",    "silent", "noise",
-                                                     "raw",    "track", "single", "noecho", "speed"};
+                                                             "raw",    "track", "single", "noecho", "speed"};
 
 const char* const kTerminators[] = {"\r\n", "\r", "\n", "\x02", "\x03", "\t", " ", ",", ":", ";"};
 
@@ -220,7 +220,8 @@ double VeltraneDialect::StreamRate(const AsciiScript& script) const
     bool first = true;
     while (at <= text.size()) {
         const size_t slash = text.find('/', at);
-        const double v = std::atof(text.substr(at, slash == std::string::npos ? std::string::npos : slash - at).c_str());
+        const double v =
+            std::atof(text.substr(at, slash == std::string::npos ? std::string::npos : slash - at).c_str());
         if (first) {
             rate = v;
             first = false;
@@ -368,7 +369,8 @@ std::string VeltraneDialect::FrameLdm301(const AsciiScript& script, uint64_t n) 
         line = hex ? "H" : "D";
         auto value = [&](double v) {
             if (hex) {
-                std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(std::lround(v * 1000.0)) & 0xFFFFFFUL);
+                std::snprintf(text, sizeof text, "%06lX",
+                              static_cast<unsigned long>(std::lround(v * 1000.0)) & 0xFFFFFFUL);
             } else {
                 std::snprintf(text, sizeof text, "%9.3f", v);
             }
@@ -385,7 +387,8 @@ std::string VeltraneDialect::FrameLdm301(const AsciiScript& script, uint64_t n) 
     }
     if (withTemperature) {
         if (hex) {
-            std::snprintf(text, sizeof text, " %03lX", static_cast<unsigned long>(std::lround(temperature * 10.0)) & 0xFFFUL);
+            std::snprintf(text, sizeof text, " %03lX",
+                          static_cast<unsigned long>(std::lround(temperature * 10.0)) & 0xFFFUL);
         } else {
             std::snprintf(text, sizeof text, " %5.1f", temperature);
         }

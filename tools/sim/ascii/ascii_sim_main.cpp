@@ -21,12 +21,14 @@ namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]] [--hold KEY=MS ...]\n");
+    std::fprintf(stderr, "usage: nivora-ascii-sim (--model TYPE | --script FILE) [--tcp [PORT]] [--hold KEY=MS ...]\n");
 }
 
 }  // namespace

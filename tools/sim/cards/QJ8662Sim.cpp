@@ -19,8 +19,7 @@ public:
     explicit QJ8662Handle(QJ8662Sim::Card& card) : m_Card(card) { m_Card.HandleOpened(1); }
     ~QJ8662Handle() override { m_Card.HandleOpened(-1); }
 
-    bool IoControl(uint32 code, const void* in, uint32 inLength, void* out, uint32 outLength,
-                   uint32* returned) override
+    bool IoControl(uint32 code, const void* in, uint32 inLength, void* out, uint32 outLength, uint32* returned) override
     {
         return m_Card.IoControl(code, in, inLength, out, outLength, returned);
     }

@@ -212,8 +212,7 @@ void UsbAdapterSim::HandleWordLocked(uint16 word)
     if (index == 0) {
         m_RegisterWords.clear();
     }
-    if (index != m_RegisterWords.size() ||
-        (!m_RegisterWords.empty() && ((m_RegisterWords[0] >> 3) & 7) != sub)) {
+    if (index != m_RegisterWords.size() || (!m_RegisterWords.empty() && ((m_RegisterWords[0] >> 3) & 7) != sub)) {
         m_RegisterWords.clear();
         return;
     }
@@ -628,8 +627,7 @@ Platform::FtStatus FakeFtdiBackend::Read(Platform::FtdiHandle handle, void* data
     return 0;
 }
 
-Platform::FtStatus FakeFtdiBackend::Write(Platform::FtdiHandle handle, const void* data, uint32 count,
-                                          uint32* written)
+Platform::FtStatus FakeFtdiBackend::Write(Platform::FtdiHandle handle, const void* data, uint32 count, uint32* written)
 {
     std::shared_ptr<UsbAdapterSim> adapter;
     uint32 n = 0;

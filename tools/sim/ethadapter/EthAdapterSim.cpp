@@ -616,8 +616,7 @@ void EthAdapterSim::Restart()
     }
     const uint16_t port = m_Command.TcpPort();
     m_Command.Stop();
-    const Clock::time_point up =
-        Clock::now() + std::chrono::microseconds(int64_t(m_RestartMs.load() * 1000.0));
+    const Clock::time_point up = Clock::now() + std::chrono::microseconds(int64_t(m_RestartMs.load() * 1000.0));
     if (!sleepUntil(up) || !m_Command.StartTcp(port)) {
         m_RestartRun.store(false);
         return;

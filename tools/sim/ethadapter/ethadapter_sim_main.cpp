@@ -16,15 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 void Usage()
 {

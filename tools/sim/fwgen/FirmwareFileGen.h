@@ -22,8 +22,7 @@ struct QJ4618Package {
 };
 
 // headerLines: "KEY: value" lines (without line ends).
-std::string QJ4618FirmwareFile(const std::vector<std::string>& headerLines,
-                               const std::vector<QJ4618Package>& packages);
+std::string QJ4618FirmwareFile(const std::vector<std::string>& headerLines, const std::vector<QJ4618Package>& packages);
 
 // The KH1466 file around the given hex records and application bytes;
 // the checksums are those of the parts unless given.

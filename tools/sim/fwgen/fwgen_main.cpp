@@ -11,8 +11,9 @@
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s qj4618 <out> <articles> <bytes> [address] [maxblock]\n"
-                             "       %s kh1466 <out> <records> <application bytes>\n",
+        std::fprintf(stderr,
+                     "usage: %s qj4618 <out> <articles> <bytes> [address] [maxblock]\n"
+                     "       %s kh1466 <out> <records> <application bytes>\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -26,8 +27,8 @@ int main(int argc, char** argv)
         }
         p.address = argc > 5 ? uint32_t(std::strtoul(argv[5], nullptr, 16)) : 0x10000u;
         p.maxBlockLength = argc > 6 ? uint16_t(std::atoi(argv[6])) : 256;
-        file = NivoraSim::QJ4618FirmwareFile(
-            {"CONTENT: Firmware", std::string("ARTICLENUMBER_Firmware: ") + argv[3]}, {p});
+        file = NivoraSim::QJ4618FirmwareFile({"CONTENT: Firmware", std::string("ARTICLENUMBER_Firmware: ") + argv[3]},
+                                             {p});
     } else if (kind == "kh1466") {
         std::vector<std::string> records;
         for (int i = 0; i < std::atoi(argv[3]); ++i) {

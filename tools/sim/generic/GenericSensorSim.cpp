@@ -276,8 +276,8 @@ void GenericSensorSim::Run()
             }
             m_FramesBeforeCommand.store(nextFrame);
             if (s.answering) {
-                answers.push_back({now + std::chrono::milliseconds(s.answerDelayMs),
-                                   s.answer.empty() ? "OK " + line : s.answer});
+                answers.push_back(
+                    {now + std::chrono::milliseconds(s.answerDelayMs), s.answer.empty() ? "OK " + line : s.answer});
             }
         }
         if (pending.size() > kPendingLimit) {
@@ -338,9 +338,8 @@ void GenericSensorSim::Run()
         if (!answers.empty()) {
             wake = std::min(wake, answers.front().due);
         }
-        pollfd fds[3] = {{master, short(POLLIN | (outbox.empty() ? 0 : POLLOUT)), 0},
-                         {m_WakeFd, POLLIN, 0},
-                         {timer, POLLIN, 0}};
+        pollfd fds[3] = {
+            {master, short(POLLIN | (outbox.empty() ? 0 : POLLOUT)), 0}, {m_WakeFd, POLLIN, 0}, {timer, POLLIN, 0}};
         if (timer >= 0) {
             const itimerspec expiry = AbsoluteExpiry(wake);
             timerfd_settime(timer, TFD_TIMER_ABSTIME, &expiry, nullptr);

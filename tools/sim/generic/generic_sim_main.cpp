@@ -20,7 +20,10 @@ namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 void Usage()
 {

@@ -288,7 +288,8 @@ void GVCPDeviceSim::Serve(const uint8_t* packet, size_t length, uint32_t sender,
     if (command == kDiscoveryCmd) {
         m_DiscoveryCount.fetch_add(1);
         const Fault fault = m_DiscoveryFault.load();
-        std::vector<uint8_t> ack = AckHeader(0x0003, 248, fault == Fault::WrongAckId ? uint16_t(requestId - 1) : requestId);
+        std::vector<uint8_t> ack =
+            AckHeader(0x0003, 248, fault == Fault::WrongAckId ? uint16_t(requestId - 1) : requestId);
         Put16(ack, 8, 1);   // protocol version major
         Put16(ack, 10, 2);  // minor
         std::memcpy(ack.data() + 18, identity.mac, 6);
@@ -309,13 +310,14 @@ void GVCPDeviceSim::Serve(const uint8_t* packet, size_t length, uint32_t sender,
         write.destination = AddressText(destination);
         write.requestId = requestId;
         const uint32_t faultAddress = m_WriteRegisterFaultAddress.load();
-        const Fault fault = faultAddress == 0 || faultAddress == write.registerAddress ? m_WriteRegisterFault.load()
-                                                                                        : Fault::None;
+        const Fault fault =
+            faultAddress == 0 || faultAddress == write.registerAddress ? m_WriteRegisterFault.load() : Fault::None;
         if (fault != Fault::WrongValue && fault != Fault::NoAnswer) {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Writes.push_back(write);
         }
-        std::vector<uint8_t> ack = AckHeader(0x0083, 4, fault == Fault::WrongAckId ? uint16_t(requestId - 1) : requestId);
+        std::vector<uint8_t> ack =
+            AckHeader(0x0083, 4, fault == Fault::WrongAckId ? uint16_t(requestId - 1) : requestId);
         Put32(ack, 8, fault == Fault::WrongValue ? 0 : 1);
         Reply(std::move(ack), fault, sender, senderPort, source);
     } else if (command == kForceIPCmd && payloadLength == 56) {

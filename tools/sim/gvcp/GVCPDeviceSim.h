@@ -27,7 +27,7 @@ public:
         WrongAckId,   // acknowledge id of the previous request
         WrongLength,  // one byte more than the acknowledge has
         NoAnswer,
-        WrongValue,   // WRITEREG only: acknowledges 0 registers written
+        WrongValue,  // WRITEREG only: acknowledges 0 registers written
     };
 
     // What the discovery acknowledge tells; addresses as dotted texts.

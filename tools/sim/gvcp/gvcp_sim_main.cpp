@@ -21,15 +21,17 @@ namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: nivora-gvcp-sim [--bind ADDR] [--port N] [--model TEXT] [--manufacturer TEXT] "
-                 "[--serial TEXT] [--version TEXT] [--mac xx-xx-xx-xx-xx-xx] [--ip ADDR] [--mask ADDR] "
-                 "[--gateway ADDR] [--fault-discovery|--fault-writereg|--fault-forceip "
-                 "none|ackid|length|silent|value]\n");
+    std::fprintf(stderr, "usage: nivora-gvcp-sim [--bind ADDR] [--port N] [--model TEXT] [--manufacturer TEXT] "
+                         "[--serial TEXT] [--version TEXT] [--mac xx-xx-xx-xx-xx-xx] [--ip ADDR] [--mask ADDR] "
+                         "[--gateway ADDR] [--fault-discovery|--fault-writereg|--fault-forceip "
+                         "none|ackid|length|silent|value]\n");
 }
 
 bool ParseFault(const std::string& text, NivoraSim::GVCPDeviceSim::Fault& fault)

@@ -1,9 +1,9 @@
 #include "LPASensorSim.h"
 
 #include <algorithm>
-#include <chrono>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -125,7 +125,8 @@ std::string LpaSimSha1(const std::string& text)
     for (size_t chunk = 0; chunk < m.size(); chunk += 64) {
         uint32_t w[80];
         for (int i = 0; i < 16; ++i) {
-            w[i] = uint32_t((unsigned char)m[chunk + 4 * i]) << 24 | uint32_t((unsigned char)m[chunk + 4 * i + 1]) << 16 |
+            w[i] = uint32_t((unsigned char)m[chunk + 4 * i]) << 24 |
+                   uint32_t((unsigned char)m[chunk + 4 * i + 1]) << 16 |
                    uint32_t((unsigned char)m[chunk + 4 * i + 2]) << 8 | uint32_t((unsigned char)m[chunk + 4 * i + 3]);
         }
         for (int i = 16; i < 80; ++i) {
@@ -700,9 +701,9 @@ bool LPASensorSim::SendUdp(const std::string& host, uint16_t port, const std::st
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    bool sent = inet_pton(AF_INET, host.c_str(), &a.sin_addr) == 1 &&
-                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)) ==
-                    ssize_t(bytes.size());
+    bool sent =
+        inet_pton(AF_INET, host.c_str(), &a.sin_addr) == 1 &&
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == ssize_t(bytes.size());
     close(fd);
     return sent;
 }

@@ -148,26 +148,46 @@ bool NetDiscoverySim::LoadScriptText(const std::string& text, std::string* error
         while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) {
             value.pop_back();
         }
-        if (key == "ssdp") id.ssdp = On(value);
-        else if (key == "enip") id.enip = On(value);
-        else if (key == "xport") id.xport = On(value);
-        else if (key == "dcp") id.dcp = On(value);
-        else if (key == "uuid") id.uuid = value;
-        else if (key == "model") id.model = value;
-        else if (key == "serial") id.serial = uint32_t(std::strtoul(value.c_str(), nullptr, 0));
-        else if (key == "subnet") id.subnet = value;
-        else if (key == "gateway") id.gateway = value;
-        else if (key == "controller") id.controller = value;
-        else if (key == "dhcpname1") id.dhcpName1 = value;
-        else if (key == "dhcpname2") id.dhcpName2 = value;
-        else if (key == "xportconfig") id.xportStatic = value == "static";
-        else if (key == "prefix") id.prefix = std::atoi(value.c_str());
-        else if (key == "dcpname") id.dcpName = value;
-        else if (key == "dcpvendor") id.dcpVendor = value;
-        else if (key == "dcpinfo") id.dcpInfo = uint16_t(std::strtoul(value.c_str(), nullptr, 0));
-        else if (key == "dcpvlan") id.dcpVlan = On(value);
-        else if (key == "dcpseterror") id.dcpSetError = uint8_t(std::strtoul(value.c_str(), nullptr, 0));
-        else if (key == "upnpanswer") id.upnpAnswer = value;
+        if (key == "ssdp")
+            id.ssdp = On(value);
+        else if (key == "enip")
+            id.enip = On(value);
+        else if (key == "xport")
+            id.xport = On(value);
+        else if (key == "dcp")
+            id.dcp = On(value);
+        else if (key == "uuid")
+            id.uuid = value;
+        else if (key == "model")
+            id.model = value;
+        else if (key == "serial")
+            id.serial = uint32_t(std::strtoul(value.c_str(), nullptr, 0));
+        else if (key == "subnet")
+            id.subnet = value;
+        else if (key == "gateway")
+            id.gateway = value;
+        else if (key == "controller")
+            id.controller = value;
+        else if (key == "dhcpname1")
+            id.dhcpName1 = value;
+        else if (key == "dhcpname2")
+            id.dhcpName2 = value;
+        else if (key == "xportconfig")
+            id.xportStatic = value == "static";
+        else if (key == "prefix")
+            id.prefix = std::atoi(value.c_str());
+        else if (key == "dcpname")
+            id.dcpName = value;
+        else if (key == "dcpvendor")
+            id.dcpVendor = value;
+        else if (key == "dcpinfo")
+            id.dcpInfo = uint16_t(std::strtoul(value.c_str(), nullptr, 0));
+        else if (key == "dcpvlan")
+            id.dcpVlan = On(value);
+        else if (key == "dcpseterror")
+            id.dcpSetError = uint8_t(std::strtoul(value.c_str(), nullptr, 0));
+        else if (key == "upnpanswer")
+            id.upnpAnswer = value;
         else if (key == "mac") {
             unsigned v[6];
             if (std::sscanf(value.c_str(), "%2x-%2x-%2x-%2x-%2x-%2x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) {
@@ -384,9 +404,10 @@ void NetDiscoverySim::ServeUdp(int fd, int port)
         }
         Record("ssdp", packet, length, "");
         std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nUSN: uuid:" + id.uuid +
-                             "::upnp:rootdevice\r\nLOCATION: http://" + m_Address + ":80/desc.xml\r\nModelName: " +
-                             id.model + "\r\nSerialNumber: " + std::to_string(id.serial) + "\r\nSubnet: " +
-                             id.subnet + "\r\nAddressType: Static\r\n";
+                             "::upnp:rootdevice\r\nLOCATION: http://" + m_Address +
+                             ":80/desc.xml\r\nModelName: " + id.model +
+                             "\r\nSerialNumber: " + std::to_string(id.serial) + "\r\nSubnet: " + id.subnet +
+                             "\r\nAddressType: Static\r\n";
         if (!id.gateway.empty()) {
             answer += "Gateway: " + id.gateway + "\r\n";
         }

@@ -591,10 +591,15 @@ std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data
         }
         return std::string();
     }
-    case 0x25: return m_OptionRam;
-    case 0x3113: return m_OptionFlash;
-    case 0x29: m_OptionFlash = m_OptionRam; return std::string();
-    case 0x26: return m_Programs[m_ActiveProgram];
+    case 0x25:
+        return m_OptionRam;
+    case 0x3113:
+        return m_OptionFlash;
+    case 0x29:
+        m_OptionFlash = m_OptionRam;
+        return std::string();
+    case 0x26:
+        return m_Programs[m_ActiveProgram];
     case 0x27:
         if (payload.size() >= 44) {
             m_OptionRam = payload.substr(0, 44);
@@ -609,7 +614,8 @@ std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data
             m_Programs[n] = payload.substr(0, 60);
         }
         return std::string();
-    default: return data;
+    default:
+        return data;
     }
 }
 
@@ -656,7 +662,8 @@ void PRXSensorSim::Handle(const Command& c)
         return;
     }
     const bool shortFrame = !s.tbv4 && (c.code & 0x200) != 0;
-    const long first = shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
+    const long first =
+        shortFrame ? (c.data.empty() ? -1 : uint8_t(c.data[0])) : (c.words.empty() ? -1 : long(c.words[0]));
     const auto reset = s.defaults.find(c.code);
     const bool restarts = reset != s.defaults.end() && reset->second.second;
     if (restarts) {
@@ -711,8 +718,9 @@ void PRXSensorSim::Handle(const Command& c)
             SetRate(memoryRate);
             return;
         }
-        answer = s.tbv4 ? TBVAnswer(c.code, body, false)
-                        : shortFrame ? ShortAnswer(c.code, body, false) : LongAnswer(c.code, body, false);
+        answer = s.tbv4       ? TBVAnswer(c.code, body, false)
+                 : shortFrame ? ShortAnswer(c.code, body, false)
+                              : LongAnswer(c.code, body, false);
     }
     Queue(answer, restarts ? m_RestartAnswerMs.load() : 0);
     if (error != s.errors.end()) {
@@ -908,8 +916,8 @@ void PRXSensorSim::Run()
             }
         }
         const bool limited = m_Script.frameLimit > 0 && m_FramesMade >= m_Script.frameLimit;
-        const bool streaming = (m_Streaming.load() || m_Video.load()) && !m_Silent.load() &&
-                               m_Script.valuesPerSecond > 0.0;
+        const bool streaming =
+            (m_Streaming.load() || m_Video.load()) && !m_Silent.load() && m_Script.valuesPerSecond > 0.0;
         if (m_Script.unpaced && !m_Video.load()) {
             // As fast as the pty takes them, a batch at a time, so that
             // commands are still read between two writes.

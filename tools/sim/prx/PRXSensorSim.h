@@ -114,7 +114,7 @@ public:
         std::string bytes;  // as sent, escape included
         int code = -1;      // -1 for "---R"
         std::vector<uint32_t> words;
-        std::string data;   // data bytes of a short frame
+        std::string data;  // data bytes of a short frame
     };
 
     PRXSensorSim();
@@ -187,7 +187,7 @@ private:
         bool memory = false;
         int baud = 115200;
         std::vector<int> baudrates;
-        std::map<int, std::string> data;      // answer data per code
+        std::map<int, std::string> data;  // answer data per code
         std::map<int, int> errors;
         std::map<int, bool> silent;
         std::map<int, bool> setbaud;

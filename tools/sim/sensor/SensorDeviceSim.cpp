@@ -13,7 +13,10 @@ namespace NivoraSim {
 
 SensorDeviceSim::SensorDeviceSim() = default;
 
-SensorDeviceSim::~SensorDeviceSim() { Stop(); }
+SensorDeviceSim::~SensorDeviceSim()
+{
+    Stop();
+}
 
 void SensorDeviceSim::SetTerminator(const std::string& terminator)
 {

@@ -1,8 +1,8 @@
 #include "PtyPair.h"
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,7 +21,10 @@ int64_t NowMs()
 
 }  // namespace
 
-PtyPair::~PtyPair() { Close(); }
+PtyPair::~PtyPair()
+{
+    Close();
+}
 
 bool PtyPair::Open()
 {

@@ -32,7 +32,10 @@ public:
     // Writes everything, waiting while the pty is full; false on error or
     // when timeoutMs (< 0: for ever) passes.
     bool WriteAll(const void* data, size_t count, int timeoutMs = 5000);
-    bool WriteAll(const std::string& bytes, int timeoutMs = 5000) { return WriteAll(bytes.data(), bytes.size(), timeoutMs); }
+    bool WriteAll(const std::string& bytes, int timeoutMs = 5000)
+    {
+        return WriteAll(bytes.data(), bytes.size(), timeoutMs);
+    }
     // Whatever arrives within timeoutMs (returns early once anything came).
     std::string ReadSome(int timeoutMs, size_t maxBytes = 65536);
     // Reads until the text holds `until` or timeoutMs passed.

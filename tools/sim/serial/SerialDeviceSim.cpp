@@ -8,7 +8,10 @@ namespace NivoraSim {
 
 SerialDeviceSim::SerialDeviceSim() = default;
 
-SerialDeviceSim::~SerialDeviceSim() { Stop(); }
+SerialDeviceSim::~SerialDeviceSim()
+{
+    Stop();
+}
 
 void SerialDeviceSim::SetTerminator(const std::string& terminator)
 {
@@ -108,10 +111,18 @@ std::string SerialDeviceSim::Unescape(const std::string& text)
         }
         char e = text[++i];
         switch (e) {
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+            out += '\\';
+            break;
         case 'x':
             if (i + 2 < text.size()) {
                 std::string hex = text.substr(i + 1, 2);

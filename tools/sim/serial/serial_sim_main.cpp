@@ -18,13 +18,15 @@ namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: nivora-serial-sim [--link PATH] [--answer 'CMD=ANSWER']... [--terminator T]\n"
-                 "  Escapes \\r \\n \\t \\\\ \\xNN are understood in CMD, ANSWER and T.\n");
+    std::fprintf(stderr, "usage: nivora-serial-sim [--link PATH] [--answer 'CMD=ANSWER']... [--terminator T]\n"
+                         "  Escapes \\r \\n \\t \\\\ \\xNN are understood in CMD, ANSWER and T.\n");
 }
 
 }  // namespace

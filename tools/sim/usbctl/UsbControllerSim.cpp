@@ -160,8 +160,7 @@ bool UsbControllerSim::Start()
         {0, {{0, {{kInPipe, Platform::kUsbPipeBulk, 64, 0}, {kOutPipe, Platform::kUsbPipeBulk, 64, 0}}}}}});
     const std::string path = m_Tree->AddInterface("1-4", m_Vendor, m_Product, 0, 1, 7);
     m_Backend->AddDevice(path, m_Device);
-    m_Device->SetWriteHandler(
-        [this](uint8 endpoint, const std::string& bytes) { OnWrite(endpoint, bytes); });
+    m_Device->SetWriteHandler([this](uint8 endpoint, const std::string& bytes) { OnWrite(endpoint, bytes); });
     return true;
 }
 

@@ -44,7 +44,8 @@ int main(int argc, char** argv)
         } else if (arg == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "usage: nivora-usbctl-sim [--model NAME | --script FILE] [--seconds S] [COMMAND ...]\n");
+            std::fprintf(stderr,
+                         "usage: nivora-usbctl-sim [--model NAME | --script FILE] [--seconds S] [COMMAND ...]\n");
             return 2;
         } else {
             commands.push_back(arg);

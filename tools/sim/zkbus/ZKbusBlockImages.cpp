@@ -46,7 +46,7 @@ Bytes ManageImage(const Manage& m)
     Put32(out, uint32_t(m.option));
     Put32(out, 77);  // batch
     Put32(out, uint32_t(m.serial));
-    out.push_back('A');                 // change index
+    out.push_back('A');                  // change index
     out.insert(out.end(), {12, 5, 23});  // calibration date
     Put16(out, 0x0100);
     Put16(out, 0x0200);
@@ -249,8 +249,8 @@ std::vector<MapBlock> MeasuringSensor()
     vc.counterType = 1;
     vc.valuesPerArray = 2;
     vc.entries = {ValueEntry{0x20, 5, 1, 3, 0, 0}, ValueEntry{0x21, 3, 1, 0, 0, 1000}, ValueEntry{0x22, 4, 1, 0, 0, 0}};
-    return {{0x10, 1, ManageImage(manage)}, {0x20, 1, SensorImage(dist)},  {0x21, 1, SensorImage(temp)},
-            {0x22, 1, SensorImage(count)},  {0x50, 1, ElecFixImage(fix)},  {0x60, 1, ElecLiveImage(live)},
+    return {{0x10, 1, ManageImage(manage)}, {0x20, 1, SensorImage(dist)},      {0x21, 1, SensorImage(temp)},
+            {0x22, 1, SensorImage(count)},  {0x50, 1, ElecFixImage(fix)},      {0x60, 1, ElecLiveImage(live)},
             {0x70, 1, ValueConfImage(vc)},  {0xB0, 1, FunctionImage(function)}};
 }
 

@@ -701,7 +701,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             std::vector<uint8_t> image = it->second;
             if (block == 0xF0 && image.size() >= 4) {
                 // The address, then code memory from it on.
-                const uint32_t start = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24));
+                const uint32_t start =
+                    uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24));
                 image.resize(4);
                 for (uint32_t a = 0; a < 251; ++a) {
                     const auto code = m_Code.find(start + a);
@@ -721,8 +722,9 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             if (block == 0xF0 && r.index == 0 && n > 4) {
                 // The next read goes on behind the code answered.
                 std::vector<uint8_t>& stored = it->second;
-                const uint32_t next = uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) |
-                                               (uint32_t(image[3]) << 24)) + uint32_t(n - 4);
+                const uint32_t next =
+                    uint32_t(image[0] | (image[1] << 8) | (image[2] << 16) | (uint32_t(image[3]) << 24)) +
+                    uint32_t(n - 4);
                 for (int i = 0; i < 4; ++i) {
                     stored[size_t(i)] = uint8_t(next >> (8 * i));
                 }
@@ -730,8 +732,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             if (faulty && fault.kind == FaultKind::ShortData) {
                 data.resize(std::min(data.size(), size_t(std::max(fault.dataLength, 0))));
             }
-            std::vector<uint8_t> body{0x33, 0x30, uint8_t(paged ? 0x6E : 0x5E), uint8_t(block), uint8_t(r.index),
-                                      uint8_t(data.size())};
+            std::vector<uint8_t> body{
+                0x33, 0x30, uint8_t(paged ? 0x6E : 0x5E), uint8_t(block), uint8_t(r.index), uint8_t(data.size())};
             if (paged) {
                 body.push_back(page);
             }
@@ -745,14 +747,13 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                 answer = MakeSd1(master, own, 0x10);
                 break;
             }
-            const bool waitCode =
-                faulty && fault.kind == FaultKind::FunctionCode && (fault.functionCode & 0x7F) >= 0x0A &&
-                (fault.functionCode & 0x7F) <= 0x0B;
+            const bool waitCode = faulty && fault.kind == FaultKind::FunctionCode &&
+                                  (fault.functionCode & 0x7F) >= 0x0A && (fault.functionCode & 0x7F) <= 0x0B;
             if (!faulty || waitCode || fault.kind != FaultKind::FunctionCode) {
                 StoreWrite(uint8_t(block), page, r.index, r.data);
                 if (block == 0xF8 && r.index == 0 && r.data.size() > 4) {
-                    const uint32_t at = uint32_t(r.data[0] | (r.data[1] << 8) | (r.data[2] << 16) |
-                                                 (uint32_t(r.data[3]) << 24));
+                    const uint32_t at =
+                        uint32_t(r.data[0] | (r.data[1] << 8) | (r.data[2] << 16) | (uint32_t(r.data[3]) << 24));
                     for (size_t i = 4; i < r.data.size(); ++i) {
                         m_Code[at + uint32_t(i - 4)] = r.data[i];
                     }
@@ -771,8 +772,8 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
                     }
                 }
             }
-            std::vector<uint8_t> body{0x33, 0x30, uint8_t(paged ? 0x6F : 0x5F), uint8_t(block), uint8_t(r.index),
-                                      uint8_t(r.length)};
+            std::vector<uint8_t> body{
+                0x33, 0x30, uint8_t(paged ? 0x6F : 0x5F), uint8_t(block), uint8_t(r.index), uint8_t(r.length)};
             if (paged) {
                 body.push_back(page);
             }

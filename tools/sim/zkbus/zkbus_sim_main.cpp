@@ -21,7 +21,10 @@ namespace {
 
 volatile std::sig_atomic_t g_Stop = 0;
 
-void OnSignal(int) { g_Stop = 1; }
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
 
 const char* ServiceName(NivoraSim::ZKbusSensorSim::Service s)
 {
@@ -133,8 +136,8 @@ int main(int argc, char** argv)
         const auto requests = sim.Requests();
         for (; !quiet && shown < requests.size(); ++shown) {
             const auto& r = requests[shown];
-            std::printf("%s block=%d index=%d length=%d page=%d data=%zu%s\n", ServiceName(r.service), r.block,
-                        r.index, r.length, r.page, r.data.size(), r.wrongRate ? " (wrong baud rate)" : "");
+            std::printf("%s block=%d index=%d length=%d page=%d data=%zu%s\n", ServiceName(r.service), r.block, r.index,
+                        r.length, r.page, r.data.size(), r.wrongRate ? " (wrong baud rate)" : "");
         }
         std::fflush(stdout);
     }

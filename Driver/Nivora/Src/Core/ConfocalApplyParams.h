@@ -86,42 +86,41 @@ int Bit(ZKSensor& s, const XJStringA& location, ParamExchange& p, const char* na
 // The result of the last confocal step of the enclosing function.
 #define CONFOCAL_APPLY_CHANGED confocalApplyChanged_
 
-#define CONFOCAL_APPLY_STEP_(stepText, call)                                  \
-    do {                                                                      \
-        CONFOCAL_APPLY_CHANGED = (call);                                      \
-        if (CONFOCAL_APPLY_CHANGED < 0) {                                     \
-            return ShowSensorError(__FILE__, __LINE__, stepText);             \
-        }                                                                     \
+#define CONFOCAL_APPLY_STEP_(stepText, call)                                                                           \
+    do {                                                                                                               \
+        CONFOCAL_APPLY_CHANGED = (call);                                                                               \
+        if (CONFOCAL_APPLY_CHANGED < 0) {                                                                              \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
     } while (0)
 
 // Declares the step result; once per function before the first step.
-#define CONFOCAL_APPLY_BEGIN int CONFOCAL_APPLY_CHANGED = 0; (void)CONFOCAL_APPLY_CHANGED
+#define CONFOCAL_APPLY_BEGIN                                                                                           \
+    int CONFOCAL_APPLY_CHANGED = 0;                                                                                    \
+    (void)CONFOCAL_APPLY_CHANGED
 
-#define CONFOCAL_APPLY_INT_PARAM(params, name, member, minValue, maxValue, prefixFormat)                     \
-    CONFOCAL_APPLY_STEP_("APPLY_INT_PARAM macro",                                                            \
-                         ApplyParam::Int(*this, classFuncParam, params, name, member, minValue, maxValue,     \
+#define CONFOCAL_APPLY_INT_PARAM(params, name, member, minValue, maxValue, prefixFormat)                               \
+    CONFOCAL_APPLY_STEP_("APPLY_INT_PARAM macro",                                                                      \
+                         ApplyParam::Int(*this, classFuncParam, params, name, member, minValue, maxValue,              \
                                          prefixFormat, ApplyParam::NoOutput))
 
-#define CONFOCAL_APPLY_DBL_PARAM(params, name, member, minValue, maxValue, prefixFormat)                     \
-    CONFOCAL_APPLY_STEP_("APPLY_DBL_PARAM macro",                                                            \
-                         ApplyParam::Dbl(*this, classFuncParam, params, name, member, minValue, maxValue,     \
+#define CONFOCAL_APPLY_DBL_PARAM(params, name, member, minValue, maxValue, prefixFormat)                               \
+    CONFOCAL_APPLY_STEP_("APPLY_DBL_PARAM macro",                                                                      \
+                         ApplyParam::Dbl(*this, classFuncParam, params, name, member, minValue, maxValue,              \
                                          prefixFormat, ApplyParam::NoOutput))
 
-#define CONFOCAL_APPLY_I2D_PARAM(params, name, member, minValue, maxValue, prefixFormat)                     \
-    CONFOCAL_APPLY_STEP_("APPLY_I2D_PARAM macro",                                                            \
-                         ConfocalApply::IntToDbl(*this, classFuncParam, params, name, member, minValue,       \
-                                                 maxValue, prefixFormat))
+#define CONFOCAL_APPLY_I2D_PARAM(params, name, member, minValue, maxValue, prefixFormat)                               \
+    CONFOCAL_APPLY_STEP_("APPLY_I2D_PARAM macro", ConfocalApply::IntToDbl(*this, classFuncParam, params, name, member, \
+                                                                          minValue, maxValue, prefixFormat))
 
-#define CONFOCAL_APPLY_BOOL_PARAM(params, name, member, outputChanged, prefixFormat)                         \
-    CONFOCAL_APPLY_STEP_("APPLY_BOOL_PARAM macro",                                                           \
-                         ConfocalApply::Bool(*this, classFuncParam, params, name, member, outputChanged,      \
-                                             prefixFormat))
+#define CONFOCAL_APPLY_BOOL_PARAM(params, name, member, outputChanged, prefixFormat)                                   \
+    CONFOCAL_APPLY_STEP_("APPLY_BOOL_PARAM macro", ConfocalApply::Bool(*this, classFuncParam, params, name, member,    \
+                                                                       outputChanged, prefixFormat))
 
-#define CONFOCAL_APPLY_STR_PARAM(params, name, member, prefixFormat)                                         \
-    CONFOCAL_APPLY_STEP_("APPLY_STR_PARAM macro",                                                            \
-                         ApplyParam::Str(*this, classFuncParam, params, name, member, prefixFormat,           \
-                                         ApplyParam::NoOutput))
+#define CONFOCAL_APPLY_STR_PARAM(params, name, member, prefixFormat)                                                   \
+    CONFOCAL_APPLY_STEP_("APPLY_STR_PARAM macro", ApplyParam::Str(*this, classFuncParam, params, name, member,         \
+                                                                  prefixFormat, ApplyParam::NoOutput))
 
-#define CONFOCAL_APPLY_BIT_PARAM(params, name, word, mask, prefixFormat)                                     \
-    CONFOCAL_APPLY_STEP_("APPLY_BIT_PARAM macro",                                                            \
+#define CONFOCAL_APPLY_BIT_PARAM(params, name, word, mask, prefixFormat)                                               \
+    CONFOCAL_APPLY_STEP_("APPLY_BIT_PARAM macro",                                                                      \
                          ConfocalApply::Bit(*this, classFuncParam, params, name, word, mask, prefixFormat))

@@ -183,54 +183,53 @@ int IntToDbl(ZKSensor& s, const XJStringA& location, ParamExchange& p, const cha
 
 }  // namespace ApplyParam
 
-#define NIVORA_APPLY_STEP_(macroName, name, call)                                               \
-    {                                                                                           \
-        const int applyStep_ = (call);                                                          \
-        if (applyStep_ < 0) {                                                                   \
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, macroName, name);           \
-        }                                                                                       \
+#define NIVORA_APPLY_STEP_(macroName, name, call)                                                                      \
+    {                                                                                                                  \
+        const int applyStep_ = (call);                                                                                 \
+        if (applyStep_ < 0) {                                                                                          \
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__, macroName, name);                                  \
+        }                                                                                                              \
         if (applyStep_ > 0) {
+#define APPLY_INT_PARAM(params, name, member, minValue, maxValue, prefixFormat, output)                                \
+    NIVORA_APPLY_STEP_(                                                                                                \
+        "APPLY_INT_PARAM macro", name,                                                                                 \
+        ApplyParam::Int(*this, classFuncParam, params, name, member, minValue, maxValue, prefixFormat, output))
 
-#define APPLY_INT_PARAM(params, name, member, minValue, maxValue, prefixFormat, output)                 \
-    NIVORA_APPLY_STEP_("APPLY_INT_PARAM macro", name,                                                   \
-                       ApplyParam::Int(*this, classFuncParam, params, name, member, minValue, maxValue, \
-                                       prefixFormat, output))
+#define APPLY_DBL_PARAM(params, name, member, minValue, maxValue, prefixFormat, output)                                \
+    NIVORA_APPLY_STEP_(                                                                                                \
+        "APPLY_DBL_PARAM macro", name,                                                                                 \
+        ApplyParam::Dbl(*this, classFuncParam, params, name, member, minValue, maxValue, prefixFormat, output))
 
-#define APPLY_DBL_PARAM(params, name, member, minValue, maxValue, prefixFormat, output)                 \
-    NIVORA_APPLY_STEP_("APPLY_DBL_PARAM macro", name,                                                   \
-                       ApplyParam::Dbl(*this, classFuncParam, params, name, member, minValue, maxValue, \
-                                       prefixFormat, output))
-
-#define APPLY_BOOL_PARAM(params, name, member, prefixFormat, output) \
-    NIVORA_APPLY_STEP_("APPLY_BOOL_PARAM macro", name,               \
+#define APPLY_BOOL_PARAM(params, name, member, prefixFormat, output)                                                   \
+    NIVORA_APPLY_STEP_("APPLY_BOOL_PARAM macro", name,                                                                 \
                        ApplyParam::Bool(*this, classFuncParam, params, name, member, prefixFormat, output))
 
-#define APPLY_STR_PARAM(params, name, member, prefixFormat, output) \
-    NIVORA_APPLY_STEP_("APPLY_STR_PARAM macro", name,               \
+#define APPLY_STR_PARAM(params, name, member, prefixFormat, output)                                                    \
+    NIVORA_APPLY_STEP_("APPLY_STR_PARAM macro", name,                                                                  \
                        ApplyParam::Str(*this, classFuncParam, params, name, member, prefixFormat, output))
 
-#define APPLY_ENUM_PARAM(params, name, member, count, prefixFormat, output) \
-    NIVORA_APPLY_STEP_("APPLY_ENUM_PARAM macro", name,                      \
+#define APPLY_ENUM_PARAM(params, name, member, count, prefixFormat, output)                                            \
+    NIVORA_APPLY_STEP_("APPLY_ENUM_PARAM macro", name,                                                                 \
                        ApplyParam::Enum(*this, classFuncParam, params, name, member, count, prefixFormat, output))
 
-#define APPLY_BIT_PARAM(params, name, word, mask, prefixFormat, output) \
-    NIVORA_APPLY_STEP_("APPLY_BIT_PARAM macro", name,                   \
+#define APPLY_BIT_PARAM(params, name, word, mask, prefixFormat, output)                                                \
+    NIVORA_APPLY_STEP_("APPLY_BIT_PARAM macro", name,                                                                  \
                        ApplyParam::Bit(*this, classFuncParam, params, name, word, mask, prefixFormat, output))
 
-#define APPLY_BITFIELD_PARAM(params, name, word, mask, shift, prefixFormat, output)                          \
-    NIVORA_APPLY_STEP_("APPLY_BITFIELD_PARAM macro", name,                                                   \
-                       ApplyParam::BitField(*this, classFuncParam, params, name, word, mask, shift, prefixFormat, \
-                                            output))
+#define APPLY_BITFIELD_PARAM(params, name, word, mask, shift, prefixFormat, output)                                    \
+    NIVORA_APPLY_STEP_(                                                                                                \
+        "APPLY_BITFIELD_PARAM macro", name,                                                                            \
+        ApplyParam::BitField(*this, classFuncParam, params, name, word, mask, shift, prefixFormat, output))
 
-#define APPLY_I2D_PARAM(params, name, member, minValue, maxValue, factor, prefixFormat, output)                 \
-    NIVORA_APPLY_STEP_("APPLY_I2D_PARAM macro", name,                                                           \
-                       ApplyParam::IntToDbl(*this, classFuncParam, params, name, member, minValue, maxValue, factor, \
+#define APPLY_I2D_PARAM(params, name, member, minValue, maxValue, factor, prefixFormat, output)                        \
+    NIVORA_APPLY_STEP_("APPLY_I2D_PARAM macro", name,                                                                  \
+                       ApplyParam::IntToDbl(*this, classFuncParam, params, name, member, minValue, maxValue, factor,   \
                                             prefixFormat, output))
 
 // Closes an APPLY_..._PARAM block; an error left by the block's own code ends the function.
-#define ENDIF                                                                                   \
-        }                                                                                       \
-        if (m_SensorErrorMsg.HasError()) {                                                      \
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");    \
-        }                                                                                       \
+#define ENDIF                                                                                                          \
+    }                                                                                                                  \
+    if (m_SensorErrorMsg.HasError()) {                                                                                 \
+        return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");                               \
+    }                                                                                                                  \
     }

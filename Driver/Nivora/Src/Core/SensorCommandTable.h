@@ -8,11 +8,11 @@
 
 // SHOW_SENSOR_ERROR_TEXT for functions outside the class: ends the calling
 // handler with the pending error of sensor.
-#define SHOW_SENSOR_ERROR_ON(sensor, statementText)                                        \
-    do {                                                                                   \
-        if ((sensor).m_SensorErrorMsg.HasError()) {                                        \
-            return (sensor).ShowSensorError(__FILE__, __LINE__, statementText);            \
-        }                                                                                  \
+#define SHOW_SENSOR_ERROR_ON(sensor, statementText)                                                                    \
+    do {                                                                                                               \
+        if ((sensor).m_SensorErrorMsg.HasError()) {                                                                    \
+            return (sensor).ShowSensorError(__FILE__, __LINE__, statementText);                                        \
+        }                                                                                                              \
     } while (0)
 
 namespace SensorCmdIndex {
@@ -60,8 +60,7 @@ ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange& params, const XJStringA&
 ERR_CODE GetHighResolutionTime(ZKSensor& sensor, ParamExchange& params, const XJStringA& command,
                                double* specialTimeout);
 ERR_CODE GetOpenState(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double* specialTimeout);
-ERR_CODE GetOpenParameters(ZKSensor& sensor, ParamExchange& params, const XJStringA& command,
-                           double* specialTimeout);
+ERR_CODE GetOpenParameters(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double* specialTimeout);
 ERR_CODE DriverSettings(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double* specialTimeout);
 ERR_CODE SettingsChanged(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double* specialTimeout);
 ERR_CODE AutomaticSetupCommand(ZKSensor& sensor, ParamExchange& params, const XJStringA& command,

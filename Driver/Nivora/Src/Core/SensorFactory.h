@@ -39,14 +39,13 @@ struct SensorClassRegistration {
 // In the class's source file, at namespace scope (the counter keeps the
 // names apart when sources are compiled together):
 //   NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
-#define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                             \
-    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
-                                                                         __COUNTER__)(            \
+#define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                                                \
+    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_, __COUNTER__)(          \
         code, &CreateSensorObject<SensorClass>)
 
 // For a class built by a function of its own (a leaf built on its base's
 // constructor that then sets its own start values):
 //   NIVORA_REGISTER_SENSOR_FUNCTION(28, CreateSensorKH1466);
-#define NIVORA_REGISTER_SENSOR_FUNCTION(code, createFunction)                                       \
-    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,   \
+#define NIVORA_REGISTER_SENSOR_FUNCTION(code, createFunction)                                                          \
+    static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_,                        \
                                                                          __COUNTER__)(code, createFunction)

@@ -1,6 +1,6 @@
 #include "Src/Core/ZKSensor.h"
-#include "Src/Firmware/UpdateFirmware.h"
 #include "Src/Finder/InterfaceScanner.h"
+#include "Src/Firmware/UpdateFirmware.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
@@ -660,8 +660,8 @@ int32 ZKSensor::FirstOutputOfKind2()
 namespace {
 
 // Trigger queries: classes expected to answer them themselves.
-const int32 kTriggerNoText[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14, 17, 19, 20, 21,
-                                22, 25, 27, 31, 32, 36, 40, 49, 50, 52, 61, 74, 75};
+const int32 kTriggerNoText[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14, 17, 19,
+                                20, 21, 22, 25, 27, 31, 32, 36, 40, 49, 50, 52, 61, 74, 75};
 // Sync queries: classes expected to answer them themselves.
 const int32 kSyncShouldImplement[] = {26, 29, 30, 35, 37, 38, 39, 44, 46, 47, 51, 55, 57,
                                       58, 59, 62, 63, 64, 65, 66, 67, 68, 70, 71, 73};
@@ -821,8 +821,9 @@ ERR_CODE ZKSensor::OnReadAnswerError(ParamExchange& params, ERR_CODE error, cons
                                      const XJBinaryBuffer* answer)
 {
     static const char* const kLocation = "ZKSensor::OnReadAnswerError";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, error= %d, errMsg= %s, answer= %lpPtr",
-                     static_cast<void*>(this), int(error), errMsg ? errMsg : "", static_cast<const void*>(answer));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, error= %d, errMsg= %s, answer= %lpPtr", static_cast<void*>(this), int(error),
+                     errMsg ? errMsg : "", static_cast<const void*>(answer));
     params.SetParameter("SA_CompleteAnswer", XJStringA(), false);
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));

@@ -53,7 +53,7 @@ struct SensorCmdEntry {
     const char* name;     // driver command name, compared with S_Command
     const char* keyword;  // text that opens the wire command; "___": run by the driver
     SCmd_t index;
-    int32 pairNumber;     // +n on the Get_ row, -n on the Set_ row, else 0
+    int32 pairNumber;               // +n on the Get_ row, -n on the Set_ row, else 0
     int32 sensorTypes[kTypeSlots];  // type codes supporting the row; 0 = empty
 };
 
@@ -83,20 +83,20 @@ constexpr unsigned SENSORLOG_APPLICATION = 32;
 // After a step that may have left an error in m_SensorErrorMsg: logs where
 // it happened and returns the held code. For member functions of ZKSensor
 // and its subclasses.
-#define SHOW_SENSOR_ERROR(statement)                                                        \
-    do {                                                                                    \
-        statement;                                                                          \
-        if (m_SensorErrorMsg.HasError()) {                                                  \
-            return ShowSensorError(__FILE__, __LINE__, #statement);                         \
-        }                                                                                   \
+#define SHOW_SENSOR_ERROR(statement)                                                                                   \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_SensorErrorMsg.HasError()) {                                                                             \
+            return ShowSensorError(__FILE__, __LINE__, #statement);                                                    \
+        }                                                                                                              \
     } while (0)
 
 // The same check with a text for the step instead of its statement.
-#define SHOW_SENSOR_ERROR_TEXT(statementText)                                               \
-    do {                                                                                    \
-        if (m_SensorErrorMsg.HasError()) {                                                  \
-            return ShowSensorError(__FILE__, __LINE__, statementText);                      \
-        }                                                                                   \
+#define SHOW_SENSOR_ERROR_TEXT(statementText)                                                                          \
+    do {                                                                                                               \
+        if (m_SensorErrorMsg.HasError()) {                                                                             \
+            return ShowSensorError(__FILE__, __LINE__, statementText);                                                 \
+        }                                                                                                              \
     } while (0)
 
 // The live sensor objects of the process.
@@ -247,8 +247,7 @@ public:
     virtual double FrameTransferTime();
     virtual bool AcceptReceivedData(const void* data, size_t length);
     void DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err) override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     bool SensorThreadFunction(int32 mode) override;
     // mode is m_ScaleErrorValues - 2.
     virtual double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode);
@@ -434,8 +433,8 @@ public:
     ERR_CODE EnableLogging(ParamExchange& params);
     void GetLoggingInfo(ParamExchange& answer);
     void LogTransmittedData(int32 count, const int32* selectedData);
-    ERR_CODE LogTimeoutAndLeave(ParamExchange& params, const char* location, const char* text,
-                                double completeTimeout, double restTime);
+    ERR_CODE LogTimeoutAndLeave(ParamExchange& params, const char* location, const char* text, double completeTimeout,
+                                double restTime);
 
     // ---------------------------------------------------------------------
     // Finder support.
@@ -455,8 +454,7 @@ public:
     double ExtractTimeout(ParamExchange& params, bool noDefault);
     void SetInternalAnswerTimeout(ParamExchange& params, double value, int32 mode);
     bool CalcTimeoutForSubCommand(ParamExchange& outer, ParamExchange& local, double* specialTimeout);
-    ERR_CODE CallSensorCmd(const char* location, ParamExchange& outer, ParamExchange& local,
-                           double* specialTimeout);
+    ERR_CODE CallSensorCmd(const char* location, ParamExchange& outer, ParamExchange& local, double* specialTimeout);
     ERR_CODE CallSensorCmdByName(const char* location, const char* command, double* specialTimeout);
     ERR_CODE CallSensorCmdGetAnswerText(const char* location, ParamExchange& outer, const char* command,
                                         XJStringA& text, double* specialTimeout);
@@ -560,14 +558,12 @@ public:
     // One value description n (from 1). secondName: the scaled value's name
     // (empty: " (raw)" and " (scaled)" appended to name); nameNumber instead:
     // 65535 uses name for both, another number fills the name's "%d".
-    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal,
-                                 const char* name, const char* secondName, const char* rawUnit,
-                                 const char* scaledUnit, const char* info, double rawMin, double rawMax,
-                                 double viewRange, double scaledMin, double scaledMax);
-    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal,
-                                 const char* name, int32 nameNumber, const char* rawUnit, const char* scaledUnit,
-                                 const char* info, double rawMin, double rawMax, double viewRange, double scaledMin,
-                                 double scaledMax);
+    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal, const char* name,
+                                 const char* secondName, const char* rawUnit, const char* scaledUnit, const char* info,
+                                 double rawMin, double rawMax, double viewRange, double scaledMin, double scaledMax);
+    void AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal, const char* name,
+                                 int32 nameNumber, const char* rawUnit, const char* scaledUnit, const char* info,
+                                 double rawMin, double rawMax, double viewRange, double scaledMin, double scaledMax);
     ERR_CODE RemoveUnselectedSignals(ParamExchange& params, int32& count);
     ERR_CODE GetTransferredData(ParamExchange& params);
     ERR_CODE SetTransferredData(ParamExchange& params, bool requireEveryIndex, bool keepUnspecified);

@@ -95,8 +95,8 @@ ERR_CODE ZKSensor::RegisterDataAvailEvent(ParamExchange* params)
     if (params) {
         SHOW_SENSOR_ERROR(wantObject = params->ExtractParameterBool("CP_GetXJEventPtr", false, m_SensorErrorMsg) ||
                                        params->ExtractParameterBool("CP_GetTCEventPtr", false, m_SensorErrorMsg));
-        SHOW_SENSOR_ERROR(onValues = params->ExtractParameterInt("IP_EventOnAvailableValues", -1, -1, 2147483647,
-                                                                 m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(
+            onValues = params->ExtractParameterInt("IP_EventOnAvailableValues", -1, -1, 2147483647, m_SensorErrorMsg));
         SHOW_SENSOR_ERROR(onFill =
                               params->ExtractParameterDbl("IP_EventOnBufferFillsize", 1.0, 0.0, 1.0, m_SensorErrorMsg));
     }
@@ -107,7 +107,8 @@ ERR_CODE ZKSensor::RegisterDataAvailEvent(ParamExchange* params)
     {
         XJAutoLock lock(m_DataStateLock);
         if (on) {
-            const bool ok = m_DataAvailEvent.IsCreated() ? m_DataAvailEvent.Reset() : m_DataAvailEvent.Create(false, false);
+            const bool ok =
+                m_DataAvailEvent.IsCreated() ? m_DataAvailEvent.Reset() : m_DataAvailEvent.Create(false, false);
             if (!ok) {
                 const bool creating = !m_DataAvailEvent.IsCreated();
                 m_DataAvailEvent.StoreLastError();

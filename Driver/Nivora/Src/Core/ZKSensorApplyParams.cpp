@@ -126,10 +126,9 @@ ERR_CODE ZKSensor::ApplySensorParams(ParamExchange& parameters)
                 parameters.ExtractParameter(check.name, v, check.min, check.max, m_SensorErrorMsg, false);
             }
             if (m_SensorErrorMsg.HasError()) {
-                return ApplyParam::ShowError(*this, __FILE__, __LINE__,
-                                             check.type == ParamExchange::INT32 ? "APPLY_INT_PARAM macro"
-                                                                                : "APPLY_DBL_PARAM macro",
-                                             check.name);
+                return ApplyParam::ShowError(
+                    *this, __FILE__, __LINE__,
+                    check.type == ParamExchange::INT32 ? "APPLY_INT_PARAM macro" : "APPLY_DBL_PARAM macro", check.name);
             }
         }
         bool samplerateGiven = false;
@@ -154,29 +153,29 @@ ERR_CODE ZKSensor::ApplySensorParams(ParamExchange& parameters)
         ENDIF
         APPLY_DBL_PARAM(parameters, "IP_Samplerate", m_Samplerate, 0.0, DBL_MAX, "m_Samplerate= %.3f (from ",
                         ApplyParam::NoOutput)
-            samplerateGiven = true;
+        samplerateGiven = true;
         ENDIF
         APPLY_DBL_PARAM(parameters, "IP_Datarate", m_TimestampHelper.m_ExpectedDatarate, 0.0, DBL_MAX,
                         "datarate= %.3f (from ", ApplyParam::NoOutput)
-            datarateGiven = true;
+        datarateGiven = true;
         ENDIF
         int32 iVal = 0;
         APPLY_INT_PARAM(parameters, "IP_RingBufferSize", iVal, 0, INT_MAX, "iVal= %d (from ", ApplyParam::NoOutput)
-            HWInterface* cmdIf = CmdHWDev();
-            HWInterface* dataIf = DataHWDev();
-            if (cmdIf && cmdIf->SetBufSize(iVal) != 0) {
-                const ERR_CODE code = cmdIf->TakeHWError(m_SensorErrorMsg);
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "CmdHWDev()->SetBufSize (%d) returned %s",
-                                 int(iVal), GetErrorCodeName(code));
-                return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : code;
-            }
-            // One object serving both roles is resized once.
-            if (dataIf && dataIf != cmdIf && dataIf->SetBufSize(iVal) != 0) {
-                const ERR_CODE code = dataIf->TakeHWError(m_SensorErrorMsg);
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "DataHWDev()->SetBufSize (%d) returned %s",
-                                 int(iVal), GetErrorCodeName(code));
-                return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : code;
-            }
+        HWInterface* cmdIf = CmdHWDev();
+        HWInterface* dataIf = DataHWDev();
+        if (cmdIf && cmdIf->SetBufSize(iVal) != 0) {
+            const ERR_CODE code = cmdIf->TakeHWError(m_SensorErrorMsg);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "CmdHWDev()->SetBufSize (%d) returned %s",
+                             int(iVal), GetErrorCodeName(code));
+            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : code;
+        }
+        // One object serving both roles is resized once.
+        if (dataIf && dataIf != cmdIf && dataIf->SetBufSize(iVal) != 0) {
+            const ERR_CODE code = dataIf->TakeHWError(m_SensorErrorMsg);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "DataHWDev()->SetBufSize (%d) returned %s",
+                             int(iVal), GetErrorCodeName(code));
+            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : code;
+        }
         ENDIF
 
         if (IsSensorOpen()) {

@@ -126,8 +126,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     const bool generic = command == "Cmd_Generic";
     XJBinaryBuffer cmdBytes;
     if (generic) {
-        if (!params.FindParameter("CP_InternalSensorAnswerTimeout") && !params.FindParameter("CP_SensorAnswerTimeout") &&
-            DefaultSensorAnswerTimeout() < 500.0) {
+        if (!params.FindParameter("CP_InternalSensorAnswerTimeout") &&
+            !params.FindParameter("CP_SensorAnswerTimeout") && DefaultSensorAnswerTimeout() < 500.0) {
             params.SetParameter("CP_InternalSensorAnswerTimeout", 500.0, true);
         }
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CmdStr", cmdBytes, m_SensorErrorMsg, true));
@@ -179,7 +179,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         return r;
     }
 
-    const double pause = params.ExtractParameterDbl("CP_SleepBeforeSensorAnswer", -1.0, -1.0, DBL_MAX, m_SensorErrorMsg);
+    const double pause =
+        params.ExtractParameterDbl("CP_SleepBeforeSensorAnswer", -1.0, -1.0, DBL_MAX, m_SensorErrorMsg);
     if (m_SensorErrorMsg.HasError()) {
         r = ShowSensorError(__FILE__, __LINE__,
                             "const double sleepBeforeSensorAnswer= paramExchange.ExtractParameterDbl "
@@ -188,8 +189,8 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         return r;
     }
     if (pause >= 0.0) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Sleep %.3f ms because of CP_SleepBeforeSensorAnswer",
-                         pause);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Sleep %.3f ms because of CP_SleepBeforeSensorAnswer", pause);
         SleepMs(pause);
     }
 
@@ -261,8 +262,9 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     }
 
     const bool dataChanged = params.ExtractParameterBool("CP_SensorDataChanged", false, m_SensorErrorMsg);
-    SHOW_SENSOR_ERROR_TEXT("const bool sensorDataChanged= paramExchange.ExtractParameterBool (\"CP_SensorDataChanged\", "
-                           "false, m_SensorErrorMsg)");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const bool sensorDataChanged= paramExchange.ExtractParameterBool (\"CP_SensorDataChanged\", "
+        "false, m_SensorErrorMsg)");
     params.RemoveParameter("CP_SensorDataChanged");
     ProcessSensorDataChanged(dataChanged);
 

@@ -59,8 +59,8 @@ ERR_CODE ZKSensor::ExchangeSensorCommand(bool increase)
         depth = --m_SensorCommandDepth;
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Decrease m_SensorCommandDepth to %d", int(depth));
     } else {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_CRITICAL, kLocation, "Error decreasing m_SensorCommandDepth, already %d",
-                         int(depth));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_CRITICAL, kLocation,
+                         "Error decreasing m_SensorCommandDepth, already %d", int(depth));
     }
     if (cmdIf) {
         cmdIf->LockCommandChannel(false);
@@ -96,8 +96,9 @@ double ZKSensor::ExtractTimeout(ParamExchange& params, bool noDefault)
         } else {
             suffix.Format(", DefaultSensorAnswerTimeout()= %.3f", t);
         }
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_BaseLevelTimeout= %.3f, FrameTransferTime()= %.3f%s",
-                         m_BaseLevelTimeout, frameTime, suffix.c_str());
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "m_BaseLevelTimeout= %.3f, FrameTransferTime()= %.3f%s", m_BaseLevelTimeout, frameTime,
+                         suffix.c_str());
     }
     if (t == -1.0) {
         return -1.0;

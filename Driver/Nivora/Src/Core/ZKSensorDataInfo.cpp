@@ -13,9 +13,9 @@ namespace {
 
 // The entries that describe one value, each followed by its number.
 const char* const kValueEntries[] = {
-    "IA_Index",           "IA_Raw_Name",        "IA_Scaled_Name",     "IA_Raw_Unit",     "IA_Scaled_Unit",
-    "IA_Raw_RangeMin",    "IA_Raw_RangeMax",    "IA_Scaled_RangeMin", "IA_Scaled_RangeMax",
-    "IA_Raw_Datarate",    "IA_Scaled_Datarate", "IA_AdditionalInfo",  "IA_ViewRange",    "IA_MajorSignal",
+    "IA_Index",           "IA_Raw_Name",       "IA_Scaled_Name",     "IA_Raw_Unit",        "IA_Scaled_Unit",
+    "IA_Raw_RangeMin",    "IA_Raw_RangeMax",   "IA_Scaled_RangeMin", "IA_Scaled_RangeMax", "IA_Raw_Datarate",
+    "IA_Scaled_Datarate", "IA_AdditionalInfo", "IA_ViewRange",       "IA_MajorSignal",
 };
 
 XJStringA Numbered(const char* prefix, int32 n)
@@ -119,9 +119,9 @@ ERR_CODE ZKSensor::GetTransmittedDataInfo(ParamExchange& params)
             params.ExtractParameter(Numbered("IA_Scaled_RangeMax", n).c_str(), scaledMax, m_SensorErrorMsg, true);
             params.ExtractParameter(Numbered("IA_Scaled_Unit", n).c_str(), scaledUnit, m_SensorErrorMsg, true);
             SHOW_SENSOR_ERROR_TEXT("reading the value description back");
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "%2d Raw: %s[%.1f..%.1f %s], Scaled: %s[%.3f..%.3f %s]",
-                             int(n), rawName.c_str(), rawMin, rawMax, rawUnit.c_str(), scaledName.c_str(), scaledMin,
-                             scaledMax, scaledUnit.c_str());
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                             "%2d Raw: %s[%.1f..%.1f %s], Scaled: %s[%.3f..%.3f %s]", int(n), rawName.c_str(), rawMin,
+                             rawMax, rawUnit.c_str(), scaledName.c_str(), scaledMin, scaledMax, scaledUnit.c_str());
         }
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Samplerate: %.1f, Datarate: %.1f", samplerate,
                          datarate);
@@ -186,9 +186,9 @@ void ZKSensor::AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 out
 }
 
 void ZKSensor::AddTransmittedValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 majorSignal,
-                                       const char* name, int32 nameNumber, const char* rawUnit,
-                                       const char* scaledUnit, const char* info, double rawMin, double rawMax,
-                                       double viewRange, double scaledMin, double scaledMax)
+                                       const char* name, int32 nameNumber, const char* rawUnit, const char* scaledUnit,
+                                       const char* info, double rawMin, double rawMax, double viewRange,
+                                       double scaledMin, double scaledMax)
 {
     if (!name || !*name || nameNumber == 65535) {
         // One name for both values.
@@ -302,8 +302,9 @@ ERR_CODE ZKSensor::SetTransferredData(ParamExchange& params, bool requireEveryIn
         for (int32 i = 0; i < outputs; ++i) {
             const bool before = size_t(i) < m_TransferredSignal.size() ? bool(m_TransferredSignal[size_t(i)]) : true;
             if (before != bits[size_t(i)]) {
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Change m_TransferredSignal[%d] from %s to %s",
-                                 int(i), BoolToText(before), BoolToText(bits[size_t(i)]));
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                                 "Change m_TransferredSignal[%d] from %s to %s", int(i), BoolToText(before),
+                                 BoolToText(bits[size_t(i)]));
             }
         }
     }

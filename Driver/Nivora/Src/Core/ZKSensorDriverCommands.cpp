@@ -146,7 +146,8 @@ ERR_CODE AutomaticSetupCommand(ZKSensor& sensor, ParamExchange& params, const XJ
         if (step.bit == AUTO_SETUP_SENSOR && sensor.ValsPerFrameFromSensor() == 0 &&
             sensor.CanSwitchDataOutInterface()) {
             r = sensor.EnableMajorSignal(params, answer, specialTimeout);
-            SHOW_SENSOR_ERROR_ON(sensor, "EnableMajorSignal (paramExchange, automaticSetupSensorAnswer, specialTimeout)");
+            SHOW_SENSOR_ERROR_ON(sensor,
+                                 "EnableMajorSignal (paramExchange, automaticSetupSensorAnswer, specialTimeout)");
             if (r != 0) {
                 return r;
             }

@@ -124,8 +124,7 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         } else if (overflow == 0) {
             text.Format("Synchronization lost: %d bytes.", int(syncLost));
         } else {
-            text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes.", int(overflow),
-                        int(syncLost));
+            text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes.", int(overflow), int(syncLost));
         }
     } else if (syncLost == 0) {
         text.Format("Ringbuffer overflow: %d bytes, complete: %d values.", int(overflow), int(lostValues(overflow)));

@@ -63,8 +63,8 @@ ERR_CODE ZKSensor::HandleDetectedDevice(ParamExchange& params, const XJStringA& 
 {
     static const char* const kLocation = "ZKSensor::HandleDetectedDevice";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, sensorName= %s, findSimilarSensors= %s, found= %s",
-                     static_cast<void*>(this), deviceName.c_str(), BoolToText(findSimilarSensors), BoolToText(found));
+                     "Enter, this= %lpPtr, sensorName= %s, findSimilarSensors= %s, found= %s", static_cast<void*>(this),
+                     deviceName.c_str(), BoolToText(findSimilarSensors), BoolToText(found));
     if (found)
         return ERR_NOERROR;
 

@@ -182,8 +182,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             position = framePosition - header + bpf;
         }
         if (withTimestamp) {
-            const double t = clock->FrameTime(stamps, framePosition, k, bpf,
-                                              ownTimestamps ? helper.m_FrameSensorTimestamp : 0.0);
+            const double t =
+                clock->FrameTime(stamps, framePosition, k, bpf, ownTimestamps ? helper.m_FrameSensorTimestamp : 0.0);
             if (i < capacity) {
                 if (rawValues) {
                     rawValues[i] = 0;
@@ -297,8 +297,7 @@ int32 ZKSensor::ConvertData(const uint8* data, int32 count, XJReadTimestamps& ti
     return skipped;
 }
 
-ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
-                                double* timestamp)
+ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read, double* timestamp)
 {
     static const char* const kLocation = "ZKSensor::TransferData";
     ClearUnreadErrors(kLocation, "", false);

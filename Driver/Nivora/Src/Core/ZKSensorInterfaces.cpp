@@ -44,9 +44,9 @@ struct InterfaceKind {
 
 // Index = m_InterfaceType.
 const InterfaceKind kInterfaceKinds[] = {
-    {"None", 0},        {"RS232", 1},  {"QJ8669", 1}, {"TCP/IP", 2},     {"VoziviZ_IVE", 4},
-    {"USBIO", 4},       {"QJ8662", 1}, {"WinUSB", 4}, {"QJ8669_USB", 1}, {"Generic", 0},
-    {"QJ8662_ETH", 3},  {"R-Pak", 5},  {"WYE", 6},
+    {"None", 0},       {"RS232", 1},  {"QJ8669", 1}, {"TCP/IP", 2},     {"VoziviZ_IVE", 4},
+    {"USBIO", 4},      {"QJ8662", 1}, {"WinUSB", 4}, {"QJ8669_USB", 1}, {"Generic", 0},
+    {"QJ8662_ETH", 3}, {"R-Pak", 5},  {"WYE", 6},
 };
 constexpr int32 kInterfaceKindCount = int32(sizeof(kInterfaceKinds) / sizeof(kInterfaceKinds[0]));
 

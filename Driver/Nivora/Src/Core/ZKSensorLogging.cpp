@@ -93,7 +93,8 @@ ERR_CODE ZKSensor::EnableLogging(ParamExchange& params)
     bool deletePrevious = false;
     bool hasEnable = false;
     SHOW_SENSOR_ERROR(hasEnable = params.ExtractParameter("IP_EnableLogging", enable, m_SensorErrorMsg, false);
-                      deletePrevious = params.ExtractParameterBool("IP_DeletePreviousLogfile", false, m_SensorErrorMsg));
+                      deletePrevious =
+                          params.ExtractParameterBool("IP_DeletePreviousLogfile", false, m_SensorErrorMsg));
     if (!hasEnable) {
         return CollectErrors(false, true);
     }

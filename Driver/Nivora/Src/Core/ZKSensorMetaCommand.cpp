@@ -121,8 +121,9 @@ ERR_CODE ZKSensor::Get2SetMetaCmd(ParamExchange& outer, const char* getCommand, 
                                   double* specialTimeout)
 {
     static const char* const kLocation = "ZKSensor::Get2SetMetaCmd";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, cmd= %s, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), getCommand ? getCommand : "", static_cast<void*>(specialTimeout),
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmd= %s, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
+                     getCommand ? getCommand : "", static_cast<void*>(specialTimeout),
                      specialTimeout ? *specialTimeout : 0.0);
     ParamExchange local{XJStringA(getCommand)};
     const ERR_CODE r = CallSensorCmd(kLocation, outer, local, specialTimeout);
@@ -169,7 +170,8 @@ SCmd_t ZKSensor::FindSensorCmdByKeyword(const char** cursor)
         }
         bool same = true;
         for (size_t k = 0; k < n && same; ++k) {
-            same = std::toupper(static_cast<unsigned char>(text[k])) == std::toupper(static_cast<unsigned char>(row.keyword[k]));
+            same = std::toupper(static_cast<unsigned char>(text[k])) ==
+                   std::toupper(static_cast<unsigned char>(row.keyword[k]));
         }
         if (!same) {
             continue;
@@ -212,7 +214,8 @@ ERR_CODE ZKSensor::Reverse_Command(ParamExchange& params)
         }
     }
     if (name.IsEmpty()) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, unknown command, return ERR_UNKNOWN_SENSOR_COMMAND");
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Leave, unknown command, return ERR_UNKNOWN_SENSOR_COMMAND");
         return ERR_UNKNOWN_SENSOR_COMMAND;
     }
     params.SetParameter("CP_OriginalCmdStr", cmdStr, true);
@@ -221,7 +224,8 @@ ERR_CODE ZKSensor::Reverse_Command(ParamExchange& params)
     paramText.TrimRight("\r\n");
 
     if (HandleSpecialCommands(params, index, name, paramText)) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, special command handled, return ERR_SEND_CMD_TO_SENSOR");
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Leave, special command handled, return ERR_SEND_CMD_TO_SENSOR");
         return ERR_SEND_CMD_TO_SENSOR;
     }
     if (MetaStartsWith(name, "Get_")) {
@@ -253,7 +257,8 @@ ERR_CODE ZKSensor::Reverse_Command(ParamExchange& params)
         }
         if (!IsBlankOnly(valueCursor)) {
             LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                             "Leave, not all parameters was parsed: '%s', return ERR_UNKNOWN_SENSOR_COMMAND", valueCursor);
+                             "Leave, not all parameters was parsed: '%s', return ERR_UNKNOWN_SENSOR_COMMAND",
+                             valueCursor);
             return ERR_UNKNOWN_SENSOR_COMMAND;
         }
     }
@@ -266,10 +271,10 @@ ERR_CODE ZKSensor::Reverse_Command(ParamExchange& params)
 bool ZKSensor::HandleSpecialCommands(ParamExchange& params, SCmd_t index, XJStringA& command, XJStringA& paramText)
 {
     static const char* const kLocation = "ZKSensor::HandleSpecialCommands";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, cmdIndex= %d, command= %s, params= %s",
-                     static_cast<void*>(this), int(index), command.c_str(),
-                     index == SpecialIndex::Login || index == SpecialIndex::SetPassword ? kMaskedPassword
-                                                                                        : paramText.c_str());
+    LogSensorMessage(
+        SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, cmdIndex= %d, command= %s, params= %s",
+        static_cast<void*>(this), int(index), command.c_str(),
+        index == SpecialIndex::Login || index == SpecialIndex::SetPassword ? kMaskedPassword : paramText.c_str());
 
     // The words of one keyword; the first contained one wins.
     struct Word {
@@ -360,8 +365,8 @@ bool ZKSensor::HandleSpecialCommands(ParamExchange& params, SCmd_t index, XJStri
     }
 
     case SpecialIndex::ExportParameters: {
-        static const Word kWords[] = {{"MEASSETTINGS_ALL", 2}, {"MEASSETTINGS", 0}, {"BASICSETTINGS", 1},
-                                      {"ALL", 3},              {"MATERIALTABLE", 3}};
+        static const Word kWords[] = {
+            {"MEASSETTINGS_ALL", 2}, {"MEASSETTINGS", 0}, {"BASICSETTINGS", 1}, {"ALL", 3}, {"MATERIALTABLE", 3}};
         if (const Word* word = firstContained(kWords, 5)) {
             params.SetParameter("SP_ExportType", word->value, true);
             paramText.Replace(word->text, "");

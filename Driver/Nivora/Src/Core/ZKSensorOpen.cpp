@@ -26,26 +26,26 @@ struct StepTimeout {
 
 // After a step that may have failed: the first error of the open is kept,
 // everything is closed again, and the error is returned.
-#define CHECK_ERR_AT_OPEN(stepResult, stepName)                                            \
-    do {                                                                                   \
-        const ERR_CODE stepCode_ = (stepResult);                                           \
-        if (stepCode_ != 0 || m_SensorErrorMsg.HasError()) {                               \
-            if (!m_SensorErrorMsg.HasError()) {                                            \
-                m_SensorErrorMsg.SetError(stepCode_, kOpenLocation, stepName);             \
-            }                                                                              \
-            return FailOpen(stepName);                                                     \
-        }                                                                                  \
+#define CHECK_ERR_AT_OPEN(stepResult, stepName)                                                                        \
+    do {                                                                                                               \
+        const ERR_CODE stepCode_ = (stepResult);                                                                       \
+        if (stepCode_ != 0 || m_SensorErrorMsg.HasError()) {                                                           \
+            if (!m_SensorErrorMsg.HasError()) {                                                                        \
+                m_SensorErrorMsg.SetError(stepCode_, kOpenLocation, stepName);                                         \
+            }                                                                                                          \
+            return FailOpen(stepName);                                                                                 \
+        }                                                                                                              \
     } while (0)
 
 // A bad parameter once interfaces may exist: the SHOW_SENSOR_ERROR line,
 // then the interfaces are released so that the port is free again.
-#define CHECK_PARAM_AT_OPEN(statement)                                                     \
-    do {                                                                                   \
-        statement;                                                                         \
-        if (m_SensorErrorMsg.HasError()) {                                                 \
-            ShowSensorError(__FILE__, __LINE__, #statement);                               \
-            return FailOpen(#statement);                                                   \
-        }                                                                                  \
+#define CHECK_PARAM_AT_OPEN(statement)                                                                                 \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_SensorErrorMsg.HasError()) {                                                                             \
+            ShowSensorError(__FILE__, __LINE__, #statement);                                                           \
+            return FailOpen(#statement);                                                                               \
+        }                                                                                                              \
     } while (0)
 
 ERR_CODE ZKSensor::FailOpen(const char* step)
@@ -88,19 +88,19 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_Interface", interfaceName, m_SensorErrorMsg, true));
     SHOW_SENSOR_ERROR(m_ScaleErrorValues = params.ExtractParameterInt("IP_ScaleErrorValues", Fixed, LastValid,
                                                                       NegativeError, m_SensorErrorMsg));
-    SHOW_SENSOR_ERROR(m_FixedErrorValue =
-                          params.ExtractParameterDbl("IP_FixedErrorValue", -DBL_MAX, -DBL_MAX, DBL_MAX, m_SensorErrorMsg));
-    SHOW_SENSOR_ERROR(m_AutomaticMode = params.ExtractParameterInt("IP_AutomaticMode", AUTO_SETUP_NIVORA, 0,
-                                                                   2147483647, m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(m_FixedErrorValue = params.ExtractParameterDbl("IP_FixedErrorValue", -DBL_MAX, -DBL_MAX, DBL_MAX,
+                                                                     m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(m_AutomaticMode = params.ExtractParameterInt("IP_AutomaticMode", AUTO_SETUP_NIVORA, 0, 2147483647,
+                                                                   m_SensorErrorMsg));
     if (params.FindParameter("CP_BaseLevelTimeout", ParamExchange::INT32)) {
         SHOW_SENSOR_ERROR(m_BaseLevelTimeout = double(
                               params.ExtractParameterInt("CP_BaseLevelTimeout", 0, 0, 2147483647, m_SensorErrorMsg)));
     } else {
-        SHOW_SENSOR_ERROR(m_BaseLevelTimeout = params.ExtractParameterDbl("CP_BaseLevelTimeout", 0.0, 0.0,
-                                                                          2147483647.0, m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(m_BaseLevelTimeout = params.ExtractParameterDbl("CP_BaseLevelTimeout", 0.0, 0.0, 2147483647.0,
+                                                                          m_SensorErrorMsg));
     }
-    SHOW_SENSOR_ERROR(m_ShowSensorAnswerTimeouts = params.ExtractParameterBool("CP_ShowTimeouts", false,
-                                                                               m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(m_ShowSensorAnswerTimeouts =
+                          params.ExtractParameterBool("CP_ShowTimeouts", false, m_SensorErrorMsg));
     params.RemoveParameter("CP_SensorAnswerTimeout");
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kOpenLocation,
                      "Enter, this= %lpPtr, IP_Interface= %s, m_ScaleErrorValues= %d, m_FixedErrorValue= %g, "
@@ -116,8 +116,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
     }
 
     StepTimeout initAtOpen;
-    SHOW_SENSOR_ERROR(initAtOpen.whole = params.ExtractParameterDbl("CP_InitAtOpenTimeout", -1.0, -1.0, DBL_MAX,
-                                                                    m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(initAtOpen.whole =
+                          params.ExtractParameterDbl("CP_InitAtOpenTimeout", -1.0, -1.0, DBL_MAX, m_SensorErrorMsg));
     initAtOpen.rest = initAtOpen.whole;
 
     for (int32 i = 0; i < NumHWDev() && i < 2; ++i) {
@@ -152,8 +152,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kOpenLocation,
                          "CP_CheckMatchingSensor is set so call DetectSensor to check matching sensor instance");
         StepTimeout detect;
-        CHECK_PARAM_AT_OPEN(detect.whole = params.ExtractParameterDbl("CP_DetectSensorTimeout", -1.0, -1.0, DBL_MAX,
-                                                                      m_SensorErrorMsg));
+        CHECK_PARAM_AT_OPEN(
+            detect.whole = params.ExtractParameterDbl("CP_DetectSensorTimeout", -1.0, -1.0, DBL_MAX, m_SensorErrorMsg));
         detect.rest = detect.whole;
         ParamExchange detectAnswers;
         CHECK_ERR_AT_OPEN(DetectSensor(detectAnswers, false, detect.Pointer()), "DetectSensor");
@@ -173,7 +173,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
 
     bool logInformation = false;
     bool ignoreInformation = false;
-    CHECK_PARAM_AT_OPEN(logInformation = params.ExtractParameterBool("CP_LogSensorInformation", false, m_SensorErrorMsg));
+    CHECK_PARAM_AT_OPEN(logInformation =
+                            params.ExtractParameterBool("CP_LogSensorInformation", false, m_SensorErrorMsg));
     CHECK_PARAM_AT_OPEN(ignoreInformation =
                             params.ExtractParameterBool("CP_IgnoreLoggingSensorInformation", false, m_SensorErrorMsg));
     if ((m_SensorLogs->IsLogging(SENSORLOG_HIGH, XJLOG_TRACE) || logInformation) && !ignoreInformation) {
@@ -184,8 +185,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
     }
 
     StepTimeout initAfterOpen;
-    CHECK_PARAM_AT_OPEN(initAfterOpen.whole = params.ExtractParameterDbl("CP_InitAfterOpenTimeout", -1.0, -1.0,
-                                                                         DBL_MAX, m_SensorErrorMsg));
+    CHECK_PARAM_AT_OPEN(initAfterOpen.whole = params.ExtractParameterDbl("CP_InitAfterOpenTimeout", -1.0, -1.0, DBL_MAX,
+                                                                         m_SensorErrorMsg));
     initAfterOpen.rest = initAfterOpen.whole;
     CHECK_ERR_AT_OPEN(InitAfterOpen(params, initAfterOpen.Pointer()), "InitAfterOpen");
     ClearUnreadErrors(kOpenLocation, "after InitAfterOpen", true);
@@ -193,8 +194,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
         LogTimeoutAndLeave(params, kOpenLocation, "InitAfterOpen", initAfterOpen.whole, initAfterOpen.rest));
 
     StepTimeout setup;
-    CHECK_PARAM_AT_OPEN(setup.whole = params.ExtractParameterDbl("CP_AutomaticSetupTimeout", -1.0, -1.0, DBL_MAX,
-                                                                 m_SensorErrorMsg));
+    CHECK_PARAM_AT_OPEN(
+        setup.whole = params.ExtractParameterDbl("CP_AutomaticSetupTimeout", -1.0, -1.0, DBL_MAX, m_SensorErrorMsg));
     setup.rest = setup.whole;
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA answer;
@@ -476,7 +477,8 @@ ERR_CODE ZKSensor::CheckHWParameter(ParamExchange& params, bool clearBuffers)
         }
     }
     if (clearBuffers) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Sleep 50 ms (after this line) before clearing buffers");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Sleep 50 ms (after this line) before clearing buffers");
         SleepMs(50);
         const ERR_CODE cleared = ClearData(false);
         if (cleared != 0) {

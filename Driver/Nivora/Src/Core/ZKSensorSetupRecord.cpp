@@ -37,7 +37,8 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
 {
     for (int k = 0; k < from.GetParameterCount(); ++k) {
         const ParamExchange::Entry& entry = from.GetParameterAt(k);
-        if (SetupStartsWith(entry.m_Name, "SA_") || SetupStartsWith(entry.m_Name, "CA_") || SetupStartsWith(entry.m_Name, "IA_")) {
+        if (SetupStartsWith(entry.m_Name, "SA_") || SetupStartsWith(entry.m_Name, "CA_") ||
+            SetupStartsWith(entry.m_Name, "IA_")) {
             to.SetParameterEntry(entry, true);
         }
     }
@@ -51,8 +52,9 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
 // writes.
 bool ZKSensor::IsSetupRecordCommand(const XJStringA& command)
 {
-    static const char* const kDriverCommands[] = {"Set_Setup",          "Set_IPConfig",          "Set_TransferredData",
-                                                  "Reset_TransferredData", "Update_TransferredData", "Clear_Buffers"};
+    static const char* const kDriverCommands[] = {
+        "Set_Setup",    "Set_IPConfig", "Set_TransferredData", "Reset_TransferredData", "Update_TransferredData",
+        "Clear_Buffers"};
     for (const char* name : kDriverCommands) {
         if (command == name) {
             return false;
@@ -225,7 +227,8 @@ ERR_CODE ZKSensor::GetSensorSetup(ParamExchange& params, double* specialTimeout)
     static const char* const kLocation = "ZKSensor::GetSensorSetup";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
     const bool includeSaved = params.ExtractParameterBool("SP_IncludeSavedSetups", false, m_SensorErrorMsg);
-    const bool includeAdditional = params.ExtractParameterBool("SP_IncludeAdditionalParameters", false, m_SensorErrorMsg);
+    const bool includeAdditional =
+        params.ExtractParameterBool("SP_IncludeAdditionalParameters", false, m_SensorErrorMsg);
     const bool includeInterface = params.ExtractParameterBool("SP_IncludeInterfaceParameters", false, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameterBool (\"SP_Include...\", false, m_SensorErrorMsg)");
     m_SetupReadFailures.Empty();
@@ -346,7 +349,8 @@ ERR_CODE ZKSensor::SetSensorSetup(ParamExchange& params, bool ignoreHeader, doub
     size_t first = 0;
     if (!ignoreHeader) {
         if (record.IsEmpty() || lines.empty()) {
-            return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Parameter SP_SetupRecord must not be empty");
+            return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
+                                             "Parameter SP_SetupRecord must not be empty");
         }
         const ERR_CODE r = VerifySensorSetupHeader(lines[0]);
         if (r != 0) {
@@ -365,12 +369,13 @@ ERR_CODE ZKSensor::SetSensorSetup(ParamExchange& params, bool ignoreHeader, doub
         const XJStringA shownLine = MaskPasswordsInText(line);
         ParamExchange command;
         if (!command.SetParameters(line.c_str(), m_SensorErrorMsg, true)) {
-            return ShowSensorError(__FILE__, __LINE__, "localParamExchange.SetParameters (line, m_SensorErrorMsg, true)");
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "localParamExchange.SetParameters (line, m_SensorErrorMsg, true)");
         }
         const ParamExchange::Entry* name = command.FindParameter("S_Command", ParamExchange::STRING);
         if (!name || !IsSetupRecordCommand(name->m_StringValue)) {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Command not allowed in a setup record (refused): %s",
-                             shownLine.c_str());
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation,
+                             "Command not allowed in a setup record (refused): %s", shownLine.c_str());
             if (!refused.IsEmpty()) {
                 refused += ", ";
             }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kFirmwareUpdateRunning = "Firmware update is running, wait until Get_UpdateFirmwareProgress reports its end";
+const char* const kFirmwareUpdateRunning =
+    "Firmware update is running, wait until Get_UpdateFirmwareProgress reports its end";
 
 }  // namespace
 

@@ -17,8 +17,7 @@ public:
     CharCardDevice(const CharCardDevice&) = delete;
     CharCardDevice& operator=(const CharCardDevice&) = delete;
 
-    bool IoControl(uint32 code, const void* in, uint32 inLength, void* out, uint32 outLength,
-                   uint32* returned) override
+    bool IoControl(uint32 code, const void* in, uint32 inLength, void* out, uint32 outLength, uint32* returned) override
     {
         return Platform::CardIoControl(m_Handle, code, in, inLength, out, outLength, returned);
     }
@@ -68,7 +67,7 @@ public:
 
 struct ClassEntry {
     GUID guid;
-    CardDeviceClass* installed;            // not owned
+    CardDeviceClass* installed;  // not owned
     std::unique_ptr<CharCardDeviceClass> real;
 };
 
@@ -126,8 +125,8 @@ CardDeviceClass* Install(const GUID& interfaceClass, CardDeviceClass* deviceClas
 
 namespace CardDrv {
 
-bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in,
-               uint32 inLength, void* out, uint32 outLength)
+bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in, uint32 inLength,
+               void* out, uint32 outLength)
 {
     uint32 returned = 0;
     if (!device.IoControl(code, in, inLength, out, outLength, &returned)) {

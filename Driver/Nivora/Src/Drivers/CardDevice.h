@@ -43,8 +43,8 @@ namespace CardDrv {
 
 // A control call that must give back exactly outLength bytes; a failure is
 // logged at location ("Leave, DeviceIoControl ...") and returns false.
-bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in,
-               uint32 inLength, void* out, uint32 outLength);
+bool IoControl(XJDrv& driver, const char* location, CardDevice& device, uint32 code, const void* in, uint32 inLength,
+               void* out, uint32 outLength);
 // Card devIndex of the class, opened; null with the reason in the driver's
 // error. notFound begins the text for an index beyond the cards found.
 std::unique_ptr<CardDevice> OpenByIndex(XJDrv& driver, const char* location, CardDeviceClass& cards, int32 devIndex,

@@ -67,10 +67,7 @@ const char* SignificantDigits(const XJStringA& s)
 
 }  // namespace
 
-FTDIDrv::FTDIDrv(XJLogFileList& logList)
-    : XJDrv(logList), m_Handle(Platform::FtdiInvalidHandle()), m_LastStatus(0)
-{
-}
+FTDIDrv::FTDIDrv(XJLogFileList& logList) : XJDrv(logList), m_Handle(Platform::FtdiInvalidHandle()), m_LastStatus(0) {}
 
 FTDIDrv::~FTDIDrv()
 {
@@ -92,8 +89,7 @@ bool FTDIDrv::IsDriverAvailable()
 }
 
 bool FTDIDrv::EnumDevices(const char* product, uint32& count, std::vector<uint32>* deviceNumbers,
-                          std::vector<XJStringA>* serialNumbers, std::vector<XJStringA>* portNames,
-                          XJLogFileList* logs)
+                          std::vector<XJStringA>* serialNumbers, std::vector<XJStringA>* portNames, XJLogFileList* logs)
 {
     static const char* const kLocation = "FTDIDrv::EnumDevices";
     const char* wanted = product ? product : "";

@@ -118,8 +118,8 @@ bool QJ8662Drv::OpenDevice(ParamExchange& params)
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, devIndex= %u", static_cast<void*>(this), uint32(devIndex));
     CardDeviceClass& cards = CardDevices::ForClass(QJ8662::kDeviceClass, QJ8662::kDevicePrefix);
-    std::unique_ptr<CardDevice> device = CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, true,
-                                                              "QJ8662Drv::EnumDevices did not find device");
+    std::unique_ptr<CardDevice> device =
+        CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, true, "QJ8662Drv::EnumDevices did not find device");
     if (!device) {
         return false;
     }
@@ -150,8 +150,8 @@ uint32 QJ8662Drv::ReadRegister(int offset)
     uint8 in[QJ8662::kRegisterRecordSize];
     uint8 out[QJ8662::kRegisterRecordSize] = {};
     QJ8662::EncodeRegisterRecord({uint32(offset), QJ8662::kRegisterWidth, 0}, in);
-    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlReadRegister, in, sizeof(in),
-                            out, sizeof(out))) {
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlReadRegister, in, sizeof(in), out,
+                            sizeof(out))) {
         return 0;
     }
     const uint32 value = QJ8662::DecodeRegisterRecord(out).value & 0xFFFFu;
@@ -235,8 +235,8 @@ bool QJ8662Drv::GetTemporySettings(bool& interruptEnabled, int& fifoTimerInterva
     }
     uint8 in[QJ8662::kTempSettingsSize] = {};
     uint8 out[QJ8662::kTempSettingsSize] = {};
-    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlGetTempSettings, in, sizeof(in),
-                            out, sizeof(out))) {
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8662::kIoctlGetTempSettings, in, sizeof(in), out,
+                            sizeof(out))) {
         return false;
     }
     const QJ8662::TempSettings s = QJ8662::DecodeTempSettings(out);
@@ -672,8 +672,8 @@ int QJ8662Drv::GetParity(int ch)
 int QJ8662Drv::WriteCmd(int ch, const uint8* data, int len, bool hideAtLogging)
 {
     static const char* const kLocation = "QJ8662Drv::WriteCmd";
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, ch= %d, pBuffer= %lpPtr, bufLen= %d",
-           static_cast<void*>(this), ch, static_cast<const void*>(data), len);
+    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, ch= %d, pBuffer= %lpPtr, bufLen= %d", static_cast<void*>(this),
+           ch, static_cast<const void*>(data), len);
     if (!data || len <= 0) {
         return 0;
     }

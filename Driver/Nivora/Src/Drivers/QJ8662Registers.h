@@ -42,7 +42,7 @@ constexpr int kRegChannelUse = 4;
 constexpr int kRegDivisor0 = 8;  // + 2 * channel
 constexpr int kRegEncoder1Config = 20;
 constexpr int kRegEncoder2Config = 22;
-constexpr int kRegEncoder1Low = 24;  // 24/26 encoder 1, 28/30 encoder 2
+constexpr int kRegEncoder1Low = 24;    // 24/26 encoder 1, 28/30 encoder 2
 constexpr int kRegTimer1Divisor = 32;  // divisor / ratio count: 32/34, 36/38, 40/42
 constexpr int kRegADC1 = 32;
 constexpr int kRegADC2 = 34;
@@ -124,15 +124,15 @@ bool SupportsHighBaudFactor(int hwRevision, int fpgaVersion);
 struct BaudSetting {
     uint16 registerValue;  // divisor, bit 15 for the high factor
     bool highFactor;
-    double realRate[2];    // with the normal and the high factor
-    double deviation[2];   // percent
+    double realRate[2];   // with the normal and the high factor
+    double deviation[2];  // percent
 };
 // forceFactor -1 chooses, 0 or 1 forces (when the high factor is supported).
 BaudSetting CalcBaudSetting(double q0, double q1, int baudrate, int forceFactor, bool supportHigh);
 
 struct TimerSetting {
     uint16 divisor;
-    int prescaler;     // exponent 0-15
+    int prescaler;  // exponent 0-15
     uint16 ratioCount;
     double frequency;  // achieved
     double ratio;      // achieved
@@ -160,7 +160,7 @@ struct RegisterCommand {
     int argDoubles;           // trailing arguments that are doubles
     int answerDoubles;        // answers that are doubles (all, when not 0)
     CmdRequirement requirement;
-    CmdChannel channel;       // the kind of the first argument when it is a channel
+    CmdChannel channel;  // the kind of the first argument when it is a channel
 };
 const RegisterCommand* FindRegisterCommand(int number);
 int RegisterCommandCount();

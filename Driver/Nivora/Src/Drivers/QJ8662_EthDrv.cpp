@@ -341,8 +341,8 @@ void QJ8662_EthDrv::ReadData()
     if (unassigned > 0) {
         // Whose data it was is unknown: every channel in use hears of it.
         DrvLog(XJLOG_EMERGENCY, kLocation,
-               "Synchronization error! %zu words could not be assigned to a valid channel, first is 0x%04x",
-               unassigned, unsigned(firstUnassigned));
+               "Synchronization error! %zu words could not be assigned to a valid channel, first is 0x%04x", unassigned,
+               unsigned(firstUnassigned));
         for (Channel& channel : m_Channels) {
             if (channel.m_Valid && channel.m_ChannelMode != kModeUnused) {
                 channel.m_SyncErrors += int32(unassigned);
@@ -351,11 +351,9 @@ void QJ8662_EthDrv::ReadData()
     }
     m_RawData.clear();
     DrvLog(XJLOG_TRACE, kLocation, "Leave, Channel buffer fillsize= %zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu",
-           m_Channels[0].m_OutputWords.size(), m_Channels[1].m_OutputWords.size(),
-           m_Channels[2].m_OutputWords.size(), m_Channels[3].m_OutputWords.size(),
-           m_Channels[4].m_OutputWords.size(), m_Channels[5].m_OutputWords.size(),
-           m_Channels[6].m_OutputWords.size(), m_Channels[7].m_OutputWords.size(),
-           m_Channels[8].m_OutputWords.size());
+           m_Channels[0].m_OutputWords.size(), m_Channels[1].m_OutputWords.size(), m_Channels[2].m_OutputWords.size(),
+           m_Channels[3].m_OutputWords.size(), m_Channels[4].m_OutputWords.size(), m_Channels[5].m_OutputWords.size(),
+           m_Channels[6].m_OutputWords.size(), m_Channels[7].m_OutputWords.size(), m_Channels[8].m_OutputWords.size());
 }
 
 void QJ8662_EthDrv::CheckError(ErrorMsg& err)
@@ -434,12 +432,11 @@ void QJ8662_EthDrv::ClearData(int ch)
     }
     XJAutoLock dataLock(m_CommandLock);
     if (ch == -1) {
-        DrvLog(XJLOG_TRACE, kLocation, "Channel buffer fillsize before clearing= %zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu",
-               m_Channels[0].m_OutputWords.size(), m_Channels[1].m_OutputWords.size(),
-               m_Channels[2].m_OutputWords.size(), m_Channels[3].m_OutputWords.size(),
-               m_Channels[4].m_OutputWords.size(), m_Channels[5].m_OutputWords.size(),
-               m_Channels[6].m_OutputWords.size(), m_Channels[7].m_OutputWords.size(),
-               m_Channels[8].m_OutputWords.size());
+        DrvLog(
+            XJLOG_TRACE, kLocation, "Channel buffer fillsize before clearing= %zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu/%zu",
+            m_Channels[0].m_OutputWords.size(), m_Channels[1].m_OutputWords.size(), m_Channels[2].m_OutputWords.size(),
+            m_Channels[3].m_OutputWords.size(), m_Channels[4].m_OutputWords.size(), m_Channels[5].m_OutputWords.size(),
+            m_Channels[6].m_OutputWords.size(), m_Channels[7].m_OutputWords.size(), m_Channels[8].m_OutputWords.size());
         for (Channel& channel : m_Channels) {
             channel.Reset();
         }
@@ -587,8 +584,7 @@ bool QJ8662_EthDrv::SetBaudrate(int ch, int baudrate)
     if (!IsValid(this) || !m_Adapter || !IsAdapterChannel(ch)) {
         return false;
     }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, ch= %d, baudrate= %d", static_cast<void*>(this), ch,
-           baudrate);
+    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, ch= %d, baudrate= %d", static_cast<void*>(this), ch, baudrate);
     const int n = ch + 1;
     {
         XJAutoLock registerLock(m_PortLock);

@@ -124,8 +124,8 @@ bool QJ8669Drv::OpenDevice(ParamExchange& params)
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, devIndex= %u", static_cast<void*>(this), uint32(devIndex));
     CardDeviceClass& cards = CardDevices::ForClass(QJ8669::kDeviceClass, QJ8669::kDevicePrefix);
     // Read access only: command bytes go out through a control code.
-    std::unique_ptr<CardDevice> device = CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, false,
-                                                              "QJ8669Drv::EnumDevices does not found device");
+    std::unique_ptr<CardDevice> device =
+        CardDrv::OpenByIndex(*this, kLocation, cards, devIndex, false, "QJ8669Drv::EnumDevices does not found device");
     if (!device) {
         return false;
     }
@@ -149,8 +149,8 @@ uint32 QJ8669Drv::ReadRegister(uint32 offset)
     uint8 in[QJ8669::kRegisterRecordSize];
     uint8 out[QJ8669::kRegisterRecordSize] = {};
     QJ8669::EncodeRegisterRecord({offset, QJ8669::kRegisterWidth, 0}, in);
-    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8669::kIoctlReadRegister, in, sizeof(in),
-                            out, sizeof(out))) {
+    if (!CardDrv::IoControl(*this, kLocation, *m_Device, QJ8669::kIoctlReadRegister, in, sizeof(in), out,
+                            sizeof(out))) {
         return 0;
     }
     const uint32 value = QJ8669::DecodeRegisterRecord(out).value;
@@ -194,8 +194,7 @@ int QJ8669Drv::WriteCmd(int channel, const uint8* bytes, int length, bool hide)
         }
         uint32 taken = 0;
         uint32 returned = 0;
-        if (!m_Device->IoControl(QJ8669::kIoctlWriteCommand, words.data(), inBytes, &taken, sizeof(taken),
-                                 &returned)) {
+        if (!m_Device->IoControl(QJ8669::kIoctlWriteCommand, words.data(), inBytes, &taken, sizeof(taken), &returned)) {
             DrvLog(XJLOG_CRITICAL, kLocation, "DeviceIoControl failed, GetLastError is %d",
                    int(Platform::GetLastError()));
             return -1;
@@ -533,8 +532,8 @@ void QJ8669Drv::ApplyEncoderSettings()
     DrvLog(XJLOG_TRACE, kLocation,
            "Enter, this= %lpPtr, m_CntMode= %d, m_SwitchAB= %s, m_InvertAB= %s, m_CounterLatchSrc= %d, "
            "m_CntLoadOnRef= %d",
-           static_cast<void*>(this), m_Encoder.cntMode, BoolToText(m_Encoder.switchAB),
-           BoolToText(m_Encoder.invertAB), m_Encoder.counterLatchSrc, m_Encoder.cntLoadOnRef);
+           static_cast<void*>(this), m_Encoder.cntMode, BoolToText(m_Encoder.switchAB), BoolToText(m_Encoder.invertAB),
+           m_Encoder.counterLatchSrc, m_Encoder.cntLoadOnRef);
     const uint32 reg = QJ8669::EncoderSetupRegister(ReadRegister(QJ8669::kRegEncoderSetup), m_Encoder);
     m_Shadow[ShadowIndex(QJ8669::kRegEncoderSetup)].store(reg);
     WriteRegister(QJ8669::kRegEncoderSetup, reg);

@@ -21,8 +21,8 @@ uint32 GetLe32(const uint8* p)
 }
 
 // Sensor types whose values the card converts with C and R set.
-const int kConvertedTypes[] = {5,  8,  9,  26, 29, 30, 32, 35, 37, 38, 39, 41, 42, 44, 46, 47,
-                               48, 51, 56, 58, 61, 62, 63, 64, 65, 66, 67, 68, 71};
+const int kConvertedTypes[] = {5,  8,  9,  26, 29, 30, 32, 35, 37, 38, 39, 41, 42, 44, 46,
+                               47, 48, 51, 56, 58, 61, 62, 63, 64, 65, 66, 67, 68, 71};
 // Sensors that run at the card's fixed 115200.
 const int kFixed115200Types[] = {2, 23, 24, 61};
 // Sensors that may ask for 115200 (firmware 1.2 and later).
@@ -41,11 +41,7 @@ struct BaudSetting {
     bool s;
 };
 const BaudSetting kBaudSettings[] = {
-    {625000, false, false},
-    {687500, true, false},
-    {691200, true, false},
-    {115200, false, true},
-    {1250000, true, true},
+    {625000, false, false}, {687500, true, false}, {691200, true, false}, {115200, false, true}, {1250000, true, true},
 };
 
 void SetBit(uint32& reg, int bit, bool on)

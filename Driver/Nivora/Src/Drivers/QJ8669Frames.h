@@ -109,12 +109,12 @@ void ApplyConversionBits(uint32& reg8, uint32& reg12, int ch, int sensorType, bo
 void ApplyBaudBits(uint32& reg8, uint32& reg12, int ch, int desiredRate);
 
 struct EncoderSettings {
-    int cntMode;         // 0-3
+    int cntMode;  // 0-3
     bool switchAB;
     bool invertAB;
     bool encoderInFifo;
-    int counterLatchSrc; // 0-7
-    int cntLoadOnRef;    // 0-3
+    int counterLatchSrc;  // 0-7
+    int cntLoadOnRef;     // 0-3
 };
 // Register 16 with bits 4-13 replaced by the settings; the rest as read.
 uint32 EncoderSetupRegister(uint32 read, const EncoderSettings& settings);

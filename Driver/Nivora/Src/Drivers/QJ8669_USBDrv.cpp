@@ -475,8 +475,7 @@ bool QJ8669_USBDrv::IsSensorCommandActive()
     return false;
 }
 
-void QJ8669_USBDrv::GetOverflow(int ch, bool& fifoOverflow, int32& syncErrors, bool& parityError,
-                                int32* repeatedFrames)
+void QJ8669_USBDrv::GetOverflow(int ch, bool& fifoOverflow, int32& syncErrors, bool& parityError, int32* repeatedFrames)
 {
     fifoOverflow = false;
     syncErrors = 0;
@@ -528,32 +527,32 @@ double QJ8669_USBDrv::GetSynchronizedDatarate(int ch)
         }
     }
     switch (source) {
-        case 0:
-            return m_ChanList[0].m_Datarate;
-        case 1:
-            return m_ChanList[2].m_Datarate;
-        case 2:
-        case 3: {
-            const int timer = source - 1;
-            double frequency = 0.0;
-            double ratio = 0.0;
-            double cached = 0.0;
-            {
-                XJAutoLock registerLock(m_PortLock);
-                cached = m_TimerFrequency[timer - 1];
-            }
-            if (cached == -1.0) {
-                bool ok = false;
-                GetTimerFrequency(timer, frequency, ratio, &ok);
-                if (!ok) {
-                    return -1.0;
-                }
-                cached = frequency;
-            }
-            return cached;
+    case 0:
+        return m_ChanList[0].m_Datarate;
+    case 1:
+        return m_ChanList[2].m_Datarate;
+    case 2:
+    case 3: {
+        const int timer = source - 1;
+        double frequency = 0.0;
+        double ratio = 0.0;
+        double cached = 0.0;
+        {
+            XJAutoLock registerLock(m_PortLock);
+            cached = m_TimerFrequency[timer - 1];
         }
-        default:
-            return -1.0;
+        if (cached == -1.0) {
+            bool ok = false;
+            GetTimerFrequency(timer, frequency, ratio, &ok);
+            if (!ok) {
+                return -1.0;
+            }
+            cached = frequency;
+        }
+        return cached;
+    }
+    default:
+        return -1.0;
     }
 }
 

@@ -61,9 +61,9 @@ public:
     static constexpr uint16 REG_MODE = 34;
 
     // Register 26 bits.
-    static constexpr uint16 STATUS_CLEAR = 0x0002;         // write: clear parity and overflow
-    static constexpr uint16 STATUS_SEND_BUFFER = 0x0008;   // write: send buffered data now
-    static constexpr uint16 STATUS_PARITY0 = 0x0100;       // bits 8..11: parity error of channels 0..3
+    static constexpr uint16 STATUS_CLEAR = 0x0002;        // write: clear parity and overflow
+    static constexpr uint16 STATUS_SEND_BUFFER = 0x0008;  // write: send buffered data now
+    static constexpr uint16 STATUS_PARITY0 = 0x0100;      // bits 8..11: parity error of channels 0..3
     static constexpr uint16 STATUS_OVERFLOW = 0x1000;
     static constexpr uint16 STATUS_FLASH_BUSY = 0x2000;
 
@@ -124,8 +124,7 @@ public:
     bool IsSensorCommandActive();
     // Flags and counts of the channel, cleared by the call. repeatedFrames
     // (when given) gets the frames a slave repeated to keep in step.
-    void GetOverflow(int ch, bool& fifoOverflow, int32& syncErrors, bool& parityError,
-                     int32* repeatedFrames = nullptr);
+    void GetOverflow(int ch, bool& fifoOverflow, int32& syncErrors, bool& parityError, int32* repeatedFrames = nullptr);
     double GetSynchronizedDatarate(int ch);
     void SetDatarate(int ch, double rate);
     // 1 on success, -1 when a write failed, 0 for bad arguments.

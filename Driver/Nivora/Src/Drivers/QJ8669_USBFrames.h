@@ -41,18 +41,39 @@ inline uint8 MakeTag(uint8 kind, uint8 channelOrType, uint8 index)
 {
     return uint8(((kind & 3u) << 6) | ((channelOrType & 7u) << 3) | (index & 7u));
 }
-inline uint16 MakeWord(uint8 payload, uint8 tag) { return uint16((uint16(payload) << 8) | tag); }
-inline uint8 Payload(uint16 word) { return uint8(word >> 8); }
-inline uint8 Kind(uint16 word) { return uint8((word >> 6) & 3u); }
-inline uint8 ChannelOrType(uint16 word) { return uint8((word >> 3) & 7u); }
-inline uint8 Index(uint16 word) { return uint8(word & 7u); }
+inline uint16 MakeWord(uint8 payload, uint8 tag)
+{
+    return uint16((uint16(payload) << 8) | tag);
+}
+inline uint8 Payload(uint16 word)
+{
+    return uint8(word >> 8);
+}
+inline uint8 Kind(uint16 word)
+{
+    return uint8((word >> 6) & 3u);
+}
+inline uint8 ChannelOrType(uint16 word)
+{
+    return uint8((word >> 3) & 7u);
+}
+inline uint8 Index(uint16 word)
+{
+    return uint8(word & 7u);
+}
 // Position 0 opens a frame.
-inline bool IsFrameStart(uint16 word) { return Index(word) == 0; }
-inline bool IsValidRegisterAddress(uint32 address) { return address % 2 == 0 && address < kRegisterAddressEnd; }
+inline bool IsFrameStart(uint16 word)
+{
+    return Index(word) == 0;
+}
+inline bool IsValidRegisterAddress(uint32 address)
+{
+    return address % 2 == 0 && address < kRegisterAddressEnd;
+}
 
 // Messages to the adapter, appended to out as stream bytes.
-void AppendWriteRegister(std::vector<uint8>& out, uint16 address, uint16 value);  // 8 bytes
-void AppendReadRequest(std::vector<uint8>& out, uint16 address);                  // 4 bytes
+void AppendWriteRegister(std::vector<uint8>& out, uint16 address, uint16 value);                // 8 bytes
+void AppendReadRequest(std::vector<uint8>& out, uint16 address);                                // 4 bytes
 void AppendUpdateRegister(std::vector<uint8>& out, uint16 address, uint16 value, uint16 mask);  // 12 bytes
 // One piece of a sensor command: byte i becomes a data word of the channel
 // with position min(i, 7).

@@ -381,7 +381,10 @@ void RS232Drv::SetReadTimeout(double timeoutMs)
     EncodeReadTimeout(timeoutMs, m_CurrentTimeouts);
 }
 
-uint32 RS232Drv::ReadWaitMs() const { return RoundMs(std::fabs(GetReadTimeout())); }
+uint32 RS232Drv::ReadWaitMs() const
+{
+    return RoundMs(std::fabs(GetReadTimeout()));
+}
 
 int RS232Drv::GetBaudrate() const
 {
@@ -548,7 +551,10 @@ void RS232Drv::SlaveDataExpected(bool expected)
     }
 }
 
-void RS232Drv::ReadDataDone() { m_Buffer.clear(); }
+void RS232Drv::ReadDataDone()
+{
+    m_Buffer.clear();
+}
 
 bool RS232Drv::SetSlaveDataExpected(bool expected)
 {
@@ -628,8 +634,8 @@ bool RS232Drv::ClearBuffers(bool clearSendBuf, bool clearRecvBuf)
     if (!IsValid(this)) {
         return false;
     }
-    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, clearSendBuf= %s, clearRecvBuf= %s",
-           static_cast<void*>(this), BoolToText(clearSendBuf), BoolToText(clearRecvBuf));
+    DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, clearSendBuf= %s, clearRecvBuf= %s", static_cast<void*>(this),
+           BoolToText(clearSendBuf), BoolToText(clearRecvBuf));
     bool result = true;
     if (clearSendBuf) {
         m_ErrorMsg.SetError(ERR_CLEARING_BUFFER, kLocation, "clearSendBuf is not possible");

@@ -28,8 +28,8 @@ void XJDrv::AddDrvLogFile(XJLogFileList& list, bool typeNameOnly)
     }
     m_LogList.AddLogFiles(list);
     m_ErrorMsg.AddErrLogFile(&list);
-    m_LogList.Log(kLogType, XJLOG_TRACE, "XJDrv::AddDrvLogFile", "this= %lpPtr, files= %d",
-                  static_cast<void*>(this), list.GetCount());
+    m_LogList.Log(kLogType, XJLOG_TRACE, "XJDrv::AddDrvLogFile", "this= %lpPtr, files= %d", static_cast<void*>(this),
+                  list.GetCount());
 }
 
 void XJDrv::RemoveDrvLogFile(XJLogFileList& list)
@@ -41,7 +41,10 @@ void XJDrv::RemoveDrvLogFile(XJLogFileList& list)
     m_LogList.RemoveLogFiles(list);
 }
 
-bool XJDrv::PreReadData() { return IsValid(this); }
+bool XJDrv::PreReadData()
+{
+    return IsValid(this);
+}
 
 void XJDrv::ReadData() {}
 

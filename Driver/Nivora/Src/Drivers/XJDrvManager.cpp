@@ -14,9 +14,7 @@ const char* const kThreadLocation = "XJDrvManager::DRIVER::DrvReadThread";
 
 }  // namespace
 
-XJDrvManager::DRIVER::DRIVER(const XJStringA& deviceName, XJDrv* driver) : m_DeviceName(deviceName), m_Driver(driver)
-{
-}
+XJDrvManager::DRIVER::DRIVER(const XJStringA& deviceName, XJDrv* driver) : m_DeviceName(deviceName), m_Driver(driver) {}
 
 XJDrvManager::DRIVER::~DRIVER()
 {
@@ -119,8 +117,7 @@ XJDrvManager::~XJDrvManager()
     m_ErrorMsg.m_pOwnerLock = nullptr;
 }
 
-XJDrv* XJDrvManager::UseDriver(ParamExchange& params, XJLogFileList& logList, HWSensorHooks* owner,
-                               int threadPriority)
+XJDrv* XJDrvManager::UseDriver(ParamExchange& params, XJLogFileList& logList, HWSensorHooks* owner, int threadPriority)
 {
     XJStringA deviceName;
     int32 channel = 0;

@@ -156,8 +156,8 @@ bool DCPFrame::ParseAnswer(ParamExchange& result, const uint8* answer, int32 len
         p = untagged.data();
         length -= 4;
     }
-    if (BE16(p + 12) != kDCPEtherType || std::memcmp(p + 14, expectedFrameId, 2) != 0 ||
-        p[16] != expectedServiceId || p[17] != 1 || std::memcmp(p + 18, frame + 18, 4) != 0) {
+    if (BE16(p + 12) != kDCPEtherType || std::memcmp(p + 14, expectedFrameId, 2) != 0 || p[16] != expectedServiceId ||
+        p[17] != 1 || std::memcmp(p + 18, frame + 18, 4) != 0) {
         return false;
     }
     const int32 dataLength = BE16(p + 24);
@@ -192,8 +192,7 @@ bool DCPFrame::ParseAnswer(ParamExchange& result, const uint8* answer, int32 len
             // shorter block carries no text.
             if (l >= 2) {
                 const std::string text(reinterpret_cast<const char*>(data + 2), size_t(l - 2));
-                result.SetParameter(suboption == 1 ? "SA_Sensor" : "SA_NameOfStation", XJStringA(text.c_str()),
-                                    true);
+                result.SetParameter(suboption == 1 ? "SA_Sensor" : "SA_NameOfStation", XJStringA(text.c_str()), true);
             }
         } else if (option == 2 && suboption == 3 && padded == 10) {
             result.SetParameter("SA_VendorID", int32_t(BE16(data + 2)), true);
@@ -221,13 +220,20 @@ bool DCPFrame::ParseAnswer(ParamExchange& result, const uint8* answer, int32 len
 std::string DCPOptionName(uint8 option)
 {
     switch (option) {
-    case 0x01: return "IP (0x01)";
-    case 0x02: return "Device_properties (0x02)";
-    case 0x03: return "DHCP (0x03)";
-    case 0x05: return "Control (0x05)";
-    case 0x06: return "Device_Initiative (0x06)";
-    case 0xFF: return "All_Selector (0xff)";
-    default: return Unknown(option);
+    case 0x01:
+        return "IP (0x01)";
+    case 0x02:
+        return "Device_properties (0x02)";
+    case 0x03:
+        return "DHCP (0x03)";
+    case 0x05:
+        return "Control (0x05)";
+    case 0x06:
+        return "Device_Initiative (0x06)";
+    case 0xFF:
+        return "All_Selector (0xff)";
+    default:
+        return Unknown(option);
     }
 }
 
@@ -235,38 +241,56 @@ std::string DCPSuboptionName(uint8 option, uint8 suboption)
 {
     switch (option) {
     case 0x01:
-        if (suboption == 0x01) return "MAC_address (0x01)";
-        if (suboption == 0x02) return "IP_parameter (0x02)";
+        if (suboption == 0x01)
+            return "MAC_address (0x01)";
+        if (suboption == 0x02)
+            return "IP_parameter (0x02)";
         break;
     case 0x02:
         switch (suboption) {
-        case 0x01: return "Device_Vendor (0x01)";
-        case 0x02: return "Name_of_Station (0x02)";
-        case 0x03: return "Device_ID (0x03)";
-        case 0x04: return "Device_Role (0x04)";
-        case 0x05: return "Device_Options (0x05)";
-        case 0x07: return "Device_Instance (0x07)";
-        default: break;
+        case 0x01:
+            return "Device_Vendor (0x01)";
+        case 0x02:
+            return "Name_of_Station (0x02)";
+        case 0x03:
+            return "Device_ID (0x03)";
+        case 0x04:
+            return "Device_Role (0x04)";
+        case 0x05:
+            return "Device_Options (0x05)";
+        case 0x07:
+            return "Device_Instance (0x07)";
+        default:
+            break;
         }
         break;
     case 0x03:
-        if (suboption == 0x3D) return "DHCP_client_identifier (0x3d)";
-        if (suboption == 0xFF) return "Control_DHCP_for_address_resolution (0xff)";
+        if (suboption == 0x3D)
+            return "DHCP_client_identifier (0x3d)";
+        if (suboption == 0xFF)
+            return "Control_DHCP_for_address_resolution (0xff)";
         break;
     case 0x05:
         switch (suboption) {
-        case 0x01: return "Start_Transaction (0x01)";
-        case 0x02: return "End_Transaction (0x02)";
-        case 0x03: return "Signal (0x03)";
-        case 0x04: return "Response (0x04)";
-        default: break;
+        case 0x01:
+            return "Start_Transaction (0x01)";
+        case 0x02:
+            return "End_Transaction (0x02)";
+        case 0x03:
+            return "Signal (0x03)";
+        case 0x04:
+            return "Response (0x04)";
+        default:
+            break;
         }
         break;
     case 0x06:
-        if (suboption == 0x01) return "Device_Initiative (0x01)";
+        if (suboption == 0x01)
+            return "Device_Initiative (0x01)";
         break;
     case 0xFF:
-        if (suboption == 0xFF) return "All_Selector (0xff)";
+        if (suboption == 0xFF)
+            return "All_Selector (0xff)";
         break;
     default:
         break;
@@ -276,10 +300,10 @@ std::string DCPSuboptionName(uint8 option, uint8 suboption)
 
 std::string DCPBlockErrorName(uint8 error)
 {
-    static const char* const kNames[] = {"No_error (0x00)",         "Option_not_supported (0x01)",
-                                         "Suboption_not_supported (0x02)", "Suboption_not_set (0x03)",
-                                         "Resource_error (0x04)",   "LocalReason (0x05)",
-                                         "In_opertation (0x06)"};
+    static const char* const kNames[] = {
+        "No_error (0x00)",          "Option_not_supported (0x01)", "Suboption_not_supported (0x02)",
+        "Suboption_not_set (0x03)", "Resource_error (0x04)",       "LocalReason (0x05)",
+        "In_opertation (0x06)"};
     return error < 7 ? kNames[error] : Unknown(error);
 }
 

@@ -105,9 +105,12 @@ SSDPAnswer ParseSSDPAnswer(const char* text, size_t length)
         const char* parameter;
     };
     static const Header kHeaders[] = {
-        {"ModelName", "SA_Sensor"},       {"ModelNumber", "SA_ArticleNumber"},
-        {"SerialNumber", "SA_SerialNumber"}, {"OptionNumber", "SA_Option"},
-        {"Gateway", "SA_Gateway"},        {"Subnet", "SA_SubnetMask"},
+        {"ModelName", "SA_Sensor"},
+        {"ModelNumber", "SA_ArticleNumber"},
+        {"SerialNumber", "SA_SerialNumber"},
+        {"OptionNumber", "SA_Option"},
+        {"Gateway", "SA_Gateway"},
+        {"Subnet", "SA_SubnetMask"},
         {"CurrentIPAddresses", "SA_CurrentIPAddresses"},
     };
     SSDPAnswer answer;
@@ -234,12 +237,18 @@ int32 XPortAnswerType(const uint8* packet, int32 length)
 int32 XPortContentLength(int32 type)
 {
     switch (type) {
-    case 0xF7: return 26;
-    case 0xD2: return 126;
-    case 0xD0: return 120;
-    case 0xD3: return 126;
-    case 0xB0: return 0;
-    default: return -1;
+    case 0xF7:
+        return 26;
+    case 0xD2:
+        return 126;
+    case 0xD0:
+        return 120;
+    case 0xD3:
+        return 126;
+    case 0xB0:
+        return 0;
+    default:
+        return -1;
     }
 }
 

@@ -73,8 +73,7 @@ void BuildDiscoveryCommand(uint8 (&out)[kDiscoveryCmdSize], uint16 requestId)
     BuildCommandHeader(out, kFlagsAckBroadcast, kDiscoveryCmd, 0, requestId);
 }
 
-void BuildWriteRegisterCommand(uint8 (&out)[kWriteRegCmdSize], uint16 requestId, uint32 registerAddress,
-                               uint32 value)
+void BuildWriteRegisterCommand(uint8 (&out)[kWriteRegCmdSize], uint16 requestId, uint32 registerAddress, uint32 value)
 {
     BuildCommandHeader(out, kFlagsAck, kWriteRegCmd, uint16(kWriteRegCmdSize - kHeaderSize), requestId);
     WriteBE32(out + 8, registerAddress);

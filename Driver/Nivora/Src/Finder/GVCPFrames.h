@@ -52,8 +52,7 @@ void WriteBE32(uint8* p, uint32 value);
 // The 8-byte command header that opens every GVCP command.
 void BuildCommandHeader(uint8* out, uint8 flags, uint16 command, uint16 payloadLength, uint16 requestId);
 void BuildDiscoveryCommand(uint8 (&out)[kDiscoveryCmdSize], uint16 requestId);
-void BuildWriteRegisterCommand(uint8 (&out)[kWriteRegCmdSize], uint16 requestId, uint32 registerAddress,
-                               uint32 value);
+void BuildWriteRegisterCommand(uint8 (&out)[kWriteRegCmdSize], uint16 requestId, uint32 registerAddress, uint32 value);
 void BuildForceIPCommand(uint8 (&out)[kForceIPCmdSize], uint16 requestId, const uint8 (&mac)[6], uint32 address,
                          uint32 subnetMask, uint32 gateway);
 
@@ -71,7 +70,7 @@ bool ReadAckHeader(const uint8* packet, int32 length, AckHeader& header);
 // the order the checks run.
 enum class HeaderCheck : int32 {
     Ok = 0,
-    LengthMismatch,   // packet length is not payload length + 8
+    LengthMismatch,  // packet length is not payload length + 8
     Status,
     AnswerCode,
     PayloadLength,

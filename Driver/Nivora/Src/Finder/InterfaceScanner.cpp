@@ -8,8 +8,8 @@
 #include "Src/Core/ZKSensor.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,13 +26,12 @@ constexpr int32 kMaxFoundCount = 30;
 // search still runs.
 constexpr double kFoundDelayMs = 250.0;
 
-const char* const kSwitches[] = {"IP_ScanHWRS232",      "IP_ScanHWQJ8669",   "IP_ScanHWTCPIP",
-                                 "IP_ScanHWQJ8662",     "IP_ScanHWQJ8662_ETH", "IP_ScanHWWinUSB",
-                                 "IP_ScanHWQJ8669_USB"};
+const char* const kSwitches[] = {"IP_ScanHWRS232",      "IP_ScanHWQJ8669", "IP_ScanHWTCPIP",     "IP_ScanHWQJ8662",
+                                 "IP_ScanHWQJ8662_ETH", "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"};
 
 // Path data of a merged entry, one line per path.
-const char* const kPathTexts[] = {"SA_LocalPhysicalAddress", "SA_LocalIPAddress",     "SA_LocalSubnetMask",
-                                  "SA_LocalDefaultGateway",  "SA_DHCPServer",         "SA_LocalAdapterDescription"};
+const char* const kPathTexts[] = {"SA_LocalPhysicalAddress", "SA_LocalIPAddress", "SA_LocalSubnetMask",
+                                  "SA_LocalDefaultGateway",  "SA_DHCPServer",     "SA_LocalAdapterDescription"};
 
 XJStringA TextOf(const ParamExchange& params, const char* name)
 {
@@ -124,8 +123,8 @@ ERR_CODE InterfaceScanner::StartScan(ParamExchange& paramIn)
     bool asInterface = false;
     CHECK_SCANNER_ERROR(asInterface =
                             paramIn.ExtractParameterBool("CP_OpenSensorAsInterface", false, m_ScannerErrorMsg));
-    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, sensorType= %d, findSimilarSensors= %s",
-        static_cast<void*>(this), int(type), BoolToText(findSimilar));
+    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, sensorType= %d, findSimilarSensors= %s", static_cast<void*>(this),
+        int(type), BoolToText(findSimilar));
 
     XJAutoLock lock(m_Lock);
     if (IsRunning()) {
@@ -141,14 +140,22 @@ ERR_CODE InterfaceScanner::StartScan(ParamExchange& paramIn)
 
     const auto switchOf = [&switches](int32 kind) {
         switch (kind) {
-        case kRS232: return switches[0];
-        case kQJ8669: return switches[1];
-        case kTCPIP: return switches[2];
-        case kQJ8662: return switches[3];
-        case kQJ8662_ETH: return switches[4];
-        case kWinUSB: return switches[5];
-        case kQJ8669_USB: return switches[6];
-        default: return false;  // never scanned
+        case kRS232:
+            return switches[0];
+        case kQJ8669:
+            return switches[1];
+        case kTCPIP:
+            return switches[2];
+        case kQJ8662:
+            return switches[3];
+        case kQJ8662_ETH:
+            return switches[4];
+        case kWinUSB:
+            return switches[5];
+        case kQJ8669_USB:
+            return switches[6];
+        default:
+            return false;  // never scanned
         }
     };
 
@@ -191,9 +198,9 @@ ERR_CODE InterfaceScanner::AllocSensorInstance(int32 type, ZKSensor*& sensor, bo
     }
     sensor = ZKSensor::CreateSensor(type, m_LogFiles.get());
     if (!sensor) {
-        return m_ScannerErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation,
-                                          XJStringA::FormatS("Sensor instance for sensor %d cannot be allocated",
-                                                             int(type)));
+        return m_ScannerErrorMsg.SetError(
+            ERR_CANNOT_OPEN, kLocation,
+            XJStringA::FormatS("Sensor instance for sensor %d cannot be allocated", int(type)));
     }
     ParamExchange defaults(XJStringA("Use_Defaults"));
     defaults.SetParameter("CP_OpenSensorAsInterface", int32_t(asInterface ? 1 : 0), true);
@@ -402,8 +409,8 @@ ERR_CODE InterfaceScanner::GetResult(ParamExchange& paramExchange)
     XJAutoLock lock(m_Lock);
     CHECK_SCANNER_ERROR(CopyResult());
     int32 index = 0;
-    CHECK_SCANNER_ERROR(index = paramExchange.ExtractParameter("IP_Index", 0, int32(m_AllResults.size()) - 1,
-                                                               m_ScannerErrorMsg));
+    CHECK_SCANNER_ERROR(
+        index = paramExchange.ExtractParameter("IP_Index", 0, int32(m_AllResults.size()) - 1, m_ScannerErrorMsg));
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this), int(index));
     paramExchange.RemoveAll();
     paramExchange.CopyParameters(m_AllResults[size_t(index)], true);

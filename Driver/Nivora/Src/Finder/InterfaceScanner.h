@@ -32,12 +32,12 @@ bool IsKnownPathText(const XJStringA& merged, const XJStringA& found);
 
 // After a step that may have left an error in m_ScannerErrorMsg: logs where
 // and returns the held code. For members of InterfaceScanner.
-#define CHECK_SCANNER_ERROR(statement)                                                      \
-    do {                                                                                    \
-        statement;                                                                          \
-        if (m_ScannerErrorMsg.HasError()) {                                                 \
-            return ShowScannerError(__FILE__, __LINE__, #statement);                        \
-        }                                                                                   \
+#define CHECK_SCANNER_ERROR(statement)                                                                                 \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_ScannerErrorMsg.HasError()) {                                                                            \
+            return ShowScannerError(__FILE__, __LINE__, #statement);                                                   \
+        }                                                                                                              \
     } while (0)
 
 class InterfaceScanner {

@@ -33,8 +33,8 @@ constexpr uint32 kAdapterDhcpEnabled = 0x0004;
 constexpr int kNestedPollMs = 20;
 
 // Device descriptions of serial ports that are never scanned.
-const char* const kSkippedDescriptions[] = {"Active Management Technology", "Wireless",
-                                            "XDS2xx User CDC Serial Port", "com0com", "Bluetooth"};
+const char* const kSkippedDescriptions[] = {"Active Management Technology", "Wireless", "XDS2xx User CDC Serial Port",
+                                            "com0com", "Bluetooth"};
 
 std::vector<int32> DefaultChannels(int32 kind, int32 type)
 {
@@ -75,8 +75,8 @@ bool SupportsIPv6(ZKSensor*)
 }  // namespace
 
 void InterfaceScanner::ProcessScanHints(ParamExchange& local, ParamExchange& paramIn, bool scanBaudrate,
-                                        bool scanByteSize, bool scanParity, bool scanStopbits,
-                                        bool scanSensorAddresses, std::vector<int32>* channels)
+                                        bool scanByteSize, bool scanParity, bool scanStopbits, bool scanSensorAddresses,
+                                        std::vector<int32>* channels)
 {
     struct Hint {
         bool on;
@@ -115,8 +115,7 @@ void InterfaceScanner::ProcessScanHints(ParamExchange& local, ParamExchange& par
     }
 }
 
-void InterfaceScanner::RemoveInvalidDevicesFromList(std::vector<XJStringA>& ports,
-                                                    std::vector<XJStringA>& descriptions,
+void InterfaceScanner::RemoveInvalidDevicesFromList(std::vector<XJStringA>& ports, std::vector<XJStringA>& descriptions,
                                                     const std::vector<XJStringA>& adapterPorts, bool scanQJ8662)
 {
     static const char* const kLocation = "InterfaceScanner::RemoveInvalidDevicesFromList";
@@ -174,14 +173,21 @@ ERR_CODE InterfaceScanner::ScanKind(int32 kind, int32 type, ParamExchange& local
                                     ZKSensor*& spare, ErrorMsg& firstError)
 {
     switch (kind) {
-    case kRS232: return ScanRS232(type, local, paramIn, spare, firstError);
+    case kRS232:
+        return ScanRS232(type, local, paramIn, spare, firstError);
     case kQJ8669:
-    case kQJ8662: return ScanCards(kind, type, local, paramIn, spare, firstError);
-    case kTCPIP: return ScanTCPIP(type, local, spare, firstError);
-    case kWinUSB: return ScanWinUSB(type, local, spare, firstError);
-    case kQJ8669_USB: return ScanQJ8669_USB(type, local, paramIn, spare, firstError);
-    case kQJ8662_ETH: return ScanQJ8662_ETH(type, local, paramIn, spare, firstError);
-    default: return ERR_NOERROR;
+    case kQJ8662:
+        return ScanCards(kind, type, local, paramIn, spare, firstError);
+    case kTCPIP:
+        return ScanTCPIP(type, local, spare, firstError);
+    case kWinUSB:
+        return ScanWinUSB(type, local, spare, firstError);
+    case kQJ8669_USB:
+        return ScanQJ8669_USB(type, local, paramIn, spare, firstError);
+    case kQJ8662_ETH:
+        return ScanQJ8662_ETH(type, local, paramIn, spare, firstError);
+    default:
+        return ERR_NOERROR;
     }
 }
 
@@ -279,10 +285,9 @@ ERR_CODE InterfaceScanner::ScanCards(int32 kind, int32 type, ParamExchange& loca
     const char* const name = qj8669 ? "QJ8669" : "QJ8662";
     std::vector<int32> channels = DefaultChannels(kind, type);
     ProcessScanHints(local, paramIn, true, false, !qj8669, false, false, &channels);
-    Log(XJLOG_TRACE, kLocation, qj8669 ? "Call EnumDevices (GUID_DEVINTERFACE_QJ8669)"
-                                       : "Call EnumDevices (GUID_QJ8662_INTERFACE)");
-    const int cards = GetDeviceInterfacePaths(nullptr, qj8669 ? &QJ8669::kDeviceClass
-                                                              : &QJ8662::kDeviceClass);
+    Log(XJLOG_TRACE, kLocation,
+        qj8669 ? "Call EnumDevices (GUID_DEVINTERFACE_QJ8669)" : "Call EnumDevices (GUID_QJ8662_INTERFACE)");
+    const int cards = GetDeviceInterfacePaths(nullptr, qj8669 ? &QJ8669::kDeviceClass : &QJ8662::kDeviceClass);
     Log(XJLOG_TRACE, kLocation, "EnumDevices found %d %s cards", cards, name);
     m_ScanStatus.FormatAppend("Found %d %s cards\n", cards, name);
     for (int card = 0; card < cards; ++card) {
@@ -294,8 +299,8 @@ ERR_CODE InterfaceScanner::ScanCards(int32 kind, int32 type, ParamExchange& loca
             }
             local.SetParameter("IP_ChannelNumber", channel, true);
             local.SetParameter("CP_ScanStatus", XJStringA::FormatS("%s (%d:%d)", name, card, int(channel)), true);
-            Log(XJLOG_TRACE, kLocation, "Start serial scan thread at %s, CardInstance %d, ChannelNumber %d", name,
-                card, int(channel));
+            Log(XJLOG_TRACE, kLocation, "Start serial scan thread at %s, CardInstance %d, ChannelNumber %d", name, card,
+                int(channel));
             if (AddNewScanner(spare, local, &Scanner::ScanSerialThread,
                               XJStringA::FormatS("NVLScan%s:%d:%d", name, card, int(channel))) != ERR_NOERROR) {
                 KeepLoopError(m_ScannerErrorMsg, firstError);
@@ -398,8 +403,8 @@ ERR_CODE InterfaceScanner::ScanWinUSB(int32 type, ParamExchange& local, ZKSensor
     return ERR_NOERROR;
 }
 
-ERR_CODE InterfaceScanner::ScanQJ8669_USB(int32 type, ParamExchange& local, ParamExchange& paramIn,
-                                          ZKSensor*& spare, ErrorMsg& firstError)
+ERR_CODE InterfaceScanner::ScanQJ8669_USB(int32 type, ParamExchange& local, ParamExchange& paramIn, ZKSensor*& spare,
+                                          ErrorMsg& firstError)
 {
     static const char* const kLocation = "InterfaceScanner::StartScan";
     std::vector<int32> channels = DefaultChannels(kQJ8669_USB, type);
@@ -413,8 +418,7 @@ ERR_CODE InterfaceScanner::ScanQJ8669_USB(int32 type, ParamExchange& local, Para
         local.SetParameter("IP_Port", port, true);
         local.SetParameter("IP_DeviceInstance", int32_t(i), true);
         local.SetParameter("IP_SerialNumber", serial, true);
-        local.SetParameter("CP_FTDIDeviceNumber", int32_t(i < m_AdapterNumbers.size() ? m_AdapterNumbers[i] : 0),
-                           true);
+        local.SetParameter("CP_FTDIDeviceNumber", int32_t(i < m_AdapterNumbers.size() ? m_AdapterNumbers[i] : 0), true);
         for (int32 channel : channels) {
             if (AllocSensorInstance(type, spare, false) != ERR_NOERROR) {
                 KeepLoopError(m_ScannerErrorMsg, firstError);
@@ -436,8 +440,8 @@ ERR_CODE InterfaceScanner::ScanQJ8669_USB(int32 type, ParamExchange& local, Para
     return ERR_NOERROR;
 }
 
-ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, ParamExchange& paramIn,
-                                          ZKSensor*& spare, ErrorMsg& firstError)
+ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, ParamExchange& paramIn, ZKSensor*& spare,
+                                          ErrorMsg& firstError)
 {
     static const char* const kLocation = "InterfaceScanner::StartScan";
     std::vector<int32> channels = DefaultChannels(kQJ8662_ETH, type);
@@ -491,13 +495,31 @@ ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, Para
             CHECK_SCANNER_ERROR(remote = answer.ExtractParameter("IP_RemoteAddr", m_ScannerErrorMsg));
             local.SetParameter("IP_RemoteAddr", remote, true);
             if (type == kEthAdapterQJ8662) {
-                static const char* const kCopied[] = {
-                    "IP_AddressFamily", "IP_LocalIPAddress", "IP_LocalSubnetMask", "IP_NetworkBits",
-                    "IP_LocalDefaultGateway", "IP_LocalDHCPEnabled", "IP_DHCPServer", "IP_LocalAdapterDescription",
-                    "IP_LocalAdapterLuid", "SA_Gateway", "SA_UUID", "SA_Manufacturer", "SA_Address",
-                    "SA_SubnetMask", "SA_DHCPEnabled", "SA_MacAddress", "SA_SensorAccessible", "SA_AddressFamily",
-                    "SA_LocalIPAddress", "SA_LocalSubnetMask", "SA_NetworkBits", "SA_LocalDefaultGateway",
-                    "SA_LocalDHCPEnabled", "SA_DHCPServer", "SA_LocalAdapterDescription"};
+                static const char* const kCopied[] = {"IP_AddressFamily",
+                                                      "IP_LocalIPAddress",
+                                                      "IP_LocalSubnetMask",
+                                                      "IP_NetworkBits",
+                                                      "IP_LocalDefaultGateway",
+                                                      "IP_LocalDHCPEnabled",
+                                                      "IP_DHCPServer",
+                                                      "IP_LocalAdapterDescription",
+                                                      "IP_LocalAdapterLuid",
+                                                      "SA_Gateway",
+                                                      "SA_UUID",
+                                                      "SA_Manufacturer",
+                                                      "SA_Address",
+                                                      "SA_SubnetMask",
+                                                      "SA_DHCPEnabled",
+                                                      "SA_MacAddress",
+                                                      "SA_SensorAccessible",
+                                                      "SA_AddressFamily",
+                                                      "SA_LocalIPAddress",
+                                                      "SA_LocalSubnetMask",
+                                                      "SA_NetworkBits",
+                                                      "SA_LocalDefaultGateway",
+                                                      "SA_LocalDHCPEnabled",
+                                                      "SA_DHCPServer",
+                                                      "SA_LocalAdapterDescription"};
                 for (const char* name : kCopied) {
                     if (const ParamExchange::Entry* entry = answer.FindParameter(name)) {
                         local.SetParameterEntry(*entry, true);
@@ -541,8 +563,9 @@ ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, Para
                                        XJStringA::FormatS("%s (%s:%d)", "QJ8662_ETH", remote.c_str(), int(v)), true);
                     local.SetParameter("IP_ChannelNumber", v, true);
                     local.SetParameter("IP_KeepChannelMode", int32_t(keepMode ? 1 : 0), true);
-                    Log(XJLOG_TRACE, kLocation, "Start serial scan thread at QJ8662_ETH, RemoteAddr %s, ChannelNumber %d",
-                        remote.c_str(), int(v));
+                    Log(XJLOG_TRACE, kLocation,
+                        "Start serial scan thread at QJ8662_ETH, RemoteAddr %s, ChannelNumber %d", remote.c_str(),
+                        int(v));
                     if (AddNewScanner(spare, local, &Scanner::ScanSerialThread,
                                       XJStringA::FormatS("NVLScanQJ8662_ETH:%s:%d", remote.c_str(), int(v))) !=
                         ERR_NOERROR) {

@@ -78,7 +78,8 @@ ERR_CODE InterfaceScanner::Scanner::SetAdditionalParameters(ParamExchange& local
     if (ScanMultipleSensorAddresses()) {
         if (FlagOf(local, "CP_QuickScanRS485")) {
             m_Values[kAddress] = {kQuickScanAddress};
-        } else if (const ParamExchange::Entry* entry = local.FindParameter("CP_SensorAddresses", ParamExchange::STRING)) {
+        } else if (const ParamExchange::Entry* entry =
+                       local.FindParameter("CP_SensorAddresses", ParamExchange::STRING)) {
             std::vector<int> numbers;
             if (ExtractIntegers(entry->m_StringValue, numbers) > 0) {
                 m_Values[kAddress].assign(numbers.begin(), numbers.end());
@@ -265,11 +266,21 @@ void InterfaceScanner::Scanner::SerialMode0()
         int32 count = 0;
         const int32* list = nullptr;
         switch (dim) {
-        case kBaud: list = m_Sensor->GetSupportedBaudrates(count); break;
-        case kByteSize: list = m_Sensor->GetSupportedByteSizes(count); break;
-        case kParity: list = m_Sensor->GetSupportedParities(count); break;
-        case kStopbits: list = m_Sensor->GetSupportedStopbits(count); break;
-        default: list = m_Sensor->GetSupportedSensorAddresses(count); break;
+        case kBaud:
+            list = m_Sensor->GetSupportedBaudrates(count);
+            break;
+        case kByteSize:
+            list = m_Sensor->GetSupportedByteSizes(count);
+            break;
+        case kParity:
+            list = m_Sensor->GetSupportedParities(count);
+            break;
+        case kStopbits:
+            list = m_Sensor->GetSupportedStopbits(count);
+            break;
+        default:
+            list = m_Sensor->GetSupportedSensorAddresses(count);
+            break;
         }
         m_List[dim] = list;
         m_Count[dim] = list ? count : 0;
@@ -386,7 +397,8 @@ void InterfaceScanner::Scanner::SerialMode1(volatile XJThreadState* mode)
         if (m_Sensor->DetectSensor(params, findSimilar, nullptr) == ERR_NOERROR) {
             Log(XJLOG_TRACE, kLocation, "Device found, interface parameters:");
             params.LogParameters(m_LogFiles.get());
-            if (const ParamExchange::Entry* nominal = params.FindParameter("CP_NominalBaudrate", ParamExchange::INT32)) {
+            if (const ParamExchange::Entry* nominal =
+                    params.FindParameter("CP_NominalBaudrate", ParamExchange::INT32)) {
                 params.SetParameter("IP_Baudrate", int32_t(nominal->GetInt()), true);
                 params.RemoveParameter("CP_NominalBaudrate");
             }
@@ -431,8 +443,8 @@ void InterfaceScanner::Scanner::ScanSerialThread(void* userData, volatile XJThre
     static const char* const kLocation = "InterfaceScanner::Scanner::ScanSerialThread";
     Scanner* self = static_cast<Scanner*>(userData);
     const int current = mode->load();
-    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData,
-              current, int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
+    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData, current,
+              int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
     switch (current) {
     case XJThread::kStateStarting:
         self->SerialMode0();
@@ -457,8 +469,8 @@ void InterfaceScanner::Scanner::ScanUSBThread(void* userData, volatile XJThreadS
     static const char* const kLocation = "InterfaceScanner::Scanner::ScanUSBThread";
     Scanner* self = static_cast<Scanner*>(userData);
     const int current = mode->load();
-    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData,
-              current, int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
+    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData, current,
+              int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
     if (current == XJThread::kStateStarting) {
         self->m_ActStep.store(0);
         self->m_MaxSteps.store(kUsbInstances);
@@ -511,8 +523,8 @@ void InterfaceScanner::Scanner::ScanEthernetThread(void* userData, volatile XJTh
     static const char* const kLocation = "InterfaceScanner::Scanner::ScanEthernetThread";
     Scanner* self = static_cast<Scanner*>(userData);
     const int current = mode->load();
-    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData,
-              current, int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
+    self->Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, mode= %d, m_ActStep= %d, m_MaxSteps= %d", userData, current,
+              int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
     if (current == XJThread::kStateStarting) {
         self->m_PendingResults.clear();
         self->m_Browser = new UDPSensorBrowser(*self->m_LogFiles);

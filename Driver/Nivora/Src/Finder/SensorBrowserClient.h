@@ -17,8 +17,8 @@ public:
     virtual bool CheckSensorName(const char* deviceName) = 0;
     // Checks a detected device and enters its type into result. A refused
     // device leaves no error on the sensor: the refusal is the answer.
-    virtual ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName,
-                                        bool findSimilarSensors, bool found) = 0;
+    virtual ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
+                                        bool found) = 0;
 
 protected:
     ~SensorBrowserClient() = default;

@@ -104,7 +104,8 @@ ERR_CODE UDPSensorBrowser::Init(ParamExchange& paramIn)
     static const char* const kLocation = "UDPSensorBrowser::Init";
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
     bool findSimilarSensors = false;
-    CHECK_BROWSER_ERROR(paramIn.ExtractParameter("IP_FindSimilarSensors", findSimilarSensors, m_BrowserErrorMsg, false));
+    CHECK_BROWSER_ERROR(
+        paramIn.ExtractParameter("IP_FindSimilarSensors", findSimilarSensors, m_BrowserErrorMsg, false));
     m_FindSimilarSensors = findSimilarSensors;
     CopyLocalAdapterInfo(paramIn);
     int32 addressFamily = 0;
@@ -390,7 +391,8 @@ ERR_CODE UDPSensorBrowser::CheckSensorAccessibleOnTCPIP(ParamExchange& result)
     CHECK_BROWSER_ERROR(deviceMask = result.ExtractParameter("SA_SubnetMask", m_BrowserErrorMsg));
     XJStringA local;
     CHECK_BROWSER_ERROR(local = result.ExtractParameter("SA_LocalIPAddress", m_BrowserErrorMsg));
-    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, addressFamily= %d, remoteAddr= %s, subnetMask= %s, localIPAddress= %s",
+    Log(XJLOG_TRACE, kLocation,
+        "Enter, this= %lpPtr, addressFamily= %d, remoteAddr= %s, subnetMask= %s, localIPAddress= %s",
         static_cast<void*>(this), int(addressFamily), Text(remote), Text(deviceMask), Text(local));
     bool accessible = false;
     if (addressFamily == 2) {
@@ -420,8 +422,8 @@ bool UDPSensorBrowser::CheckSimilarSensor(ParamExchange& result)
 {
     static const char* const kLocation = "UDPSensorBrowser::CheckSimilarSensor";
     bool searchCompleted = false;
-    CHECK_BROWSER_ERROR_RETURN(
-        result.ExtractParameter("SA_SearchCompleted", searchCompleted, m_BrowserErrorMsg, false), false);
+    CHECK_BROWSER_ERROR_RETURN(result.ExtractParameter("SA_SearchCompleted", searchCompleted, m_BrowserErrorMsg, false),
+                               false);
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, searchCompleted= %s", static_cast<void*>(this),
         BoolToText(searchCompleted));
     if (!m_Sensor || !m_Sensor->SensorBrowserName() || !searchCompleted) {
@@ -671,8 +673,8 @@ ERR_CODE UDPSensorBrowser::WriteStaticIPConfig(const char* deviceAddress, ParamE
         {GVCP::kRegPersistentSubnetMask, InetAddrHostOrder(subnetMask.c_str())},
         {GVCP::kRegPersistentGateway, InetAddrHostOrder(gateway.c_str())},
         {GVCP::kRegNetworkInterfaceConfig, interfaceConfig},
-        {0xF0F00620, 0x10000000},  // device-specific
-        {0xF0F00618, 0x80000000},  // device-specific
+        {0xF0F00620, 0x10000000},                // device-specific
+        {0xF0F00618, 0x80000000},                // device-specific
         {GVCP::kRegControlChannelPrivilege, 0},  // release control
     };
     const size_t writeCount = sizeof(writes) / sizeof(writes[0]);
@@ -711,7 +713,8 @@ ERR_CODE UDPSensorBrowser::WriteRegister(XJSocket& socket, const char* deviceAdd
                                          uint32 registerValue, bool& timedOut)
 {
     static const char* const kLocation = "UDPSensorBrowser::WriteRegister";
-    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, sensorIPAddress= %s, registerAddress= 0x%04x, registerValue= 0x%04x",
+    Log(XJLOG_TRACE, kLocation,
+        "Enter, this= %lpPtr, sensorIPAddress= %s, registerAddress= 0x%04x, registerValue= 0x%04x",
         static_cast<void*>(this), deviceAddress ? deviceAddress : "", unsigned(registerAddress),
         unsigned(registerValue));
     timedOut = true;
@@ -802,8 +805,7 @@ ERR_CODE UDPSensorBrowser::BuildForceIPPacket(uint8 (&packet)[GVCP::kForceIPCmdS
     return VerifyNoBrowserError();
 }
 
-ERR_CODE UDPSensorBrowser::ForceIP(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params,
-                                   bool& success)
+ERR_CODE UDPSensorBrowser::ForceIP(const std::vector<XJStringA>& localIPAddresses, ParamExchange& params, bool& success)
 {
     static const char* const kLocation = "UDPSensorBrowser::ForceIP";
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, localIPAddresses= %zu", static_cast<void*>(this),

@@ -32,25 +32,24 @@
 #include <string>
 #include <vector>
 
-
 // After a step that may have left an error in m_BrowserErrorMsg: logs where
 // it happened and returns the held code. For members of UDPSensorBrowser.
-#define CHECK_BROWSER_ERROR(statement)                                                      \
-    do {                                                                                    \
-        statement;                                                                          \
-        if (m_BrowserErrorMsg.HasError()) {                                                 \
-            return ShowBrowserError(__FILE__, __LINE__, #statement);                        \
-        }                                                                                   \
+#define CHECK_BROWSER_ERROR(statement)                                                                                 \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_BrowserErrorMsg.HasError()) {                                                                            \
+            return ShowBrowserError(__FILE__, __LINE__, #statement);                                                   \
+        }                                                                                                              \
     } while (0)
 
 // The same for members whose result is not an error code: returns failValue.
-#define CHECK_BROWSER_ERROR_RETURN(statement, failValue)                                    \
-    do {                                                                                    \
-        statement;                                                                          \
-        if (m_BrowserErrorMsg.HasError()) {                                                 \
-            ShowBrowserError(__FILE__, __LINE__, #statement);                               \
-            return failValue;                                                               \
-        }                                                                                   \
+#define CHECK_BROWSER_ERROR_RETURN(statement, failValue)                                                               \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_BrowserErrorMsg.HasError()) {                                                                            \
+            ShowBrowserError(__FILE__, __LINE__, #statement);                                                          \
+            return failValue;                                                                                          \
+        }                                                                                                              \
     } while (0)
 
 class UDPSensorBrowser {
@@ -105,8 +104,7 @@ public:
     // (followed by a zero byte, not counted in length), its sender's
     // address text and port. False when none was taken or its sender
     // cannot be read.
-    bool ReadSensorAnswer(XJSocket& socket, std::vector<uint8>& data, int32& length, XJStringA& from,
-                          int32& port);
+    bool ReadSensorAnswer(XJSocket& socket, std::vector<uint8>& data, int32& length, XJStringA& from, int32& port);
 
     // SA_SensorAccessible: whether the device is reached from this adapter
     // without changing its IP settings.
@@ -203,8 +201,8 @@ private:
     uint16 NextGVCPRequestId();
     // Builds the result of one answer, dispatches it by sender port and
     // keeps an accepted device; an error ends ProcessAnswer.
-    ERR_CODE HandleAnswer(std::vector<ParamExchange>& results, const uint8* packet, int32 length,
-                          const XJStringA& from, int32 port);
+    ERR_CODE HandleAnswer(std::vector<ParamExchange>& results, const uint8* packet, int32 length, const XJStringA& from,
+                          int32 port);
     ERR_CODE AcceptAnswer(std::vector<ParamExchange>& results, ParamExchange& result, int32 port);
     // Sets the destination and sends; -4 / -7 with the socket's text.
     ERR_CODE SendRequest(const char* location, const XJStringA& host, int32 port, const void* data, int32 length);

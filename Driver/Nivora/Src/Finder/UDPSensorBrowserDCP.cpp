@@ -101,8 +101,8 @@ ERR_CODE UDPSensorBrowser::SendProfinetDCPIndentityRequest()
 {
     static const char* const kLocation = "UDPSensorBrowser::SendProfinetDCPIndentityRequest";
     XJStringA description;
-    CHECK_BROWSER_ERROR(description = m_LocalAdapterParams.ExtractParameter("SA_LocalAdapterDescription",
-                                                                           m_BrowserErrorMsg));
+    CHECK_BROWSER_ERROR(description =
+                            m_LocalAdapterParams.ExtractParameter("SA_LocalAdapterDescription", m_BrowserErrorMsg));
     XJStringA physical;
     CHECK_BROWSER_ERROR(physical = m_LocalAdapterParams.ExtractParameter("SA_LocalPhysicalAddress", m_BrowserErrorMsg));
     Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, LocalAdapterDescription= %s, LocalPhysicalAddress= %s",
@@ -133,8 +133,7 @@ bool UDPSensorBrowser::ProcessProfinetAnswer(ParamExchange& result, const uint8*
     }
     const ParamExchange::Entry* local = result.FindParameter("SA_IPAddress", ParamExchange::STRING);
     const XJStringA localMac = local ? local->m_StringValue : XJStringA();
-    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, localMACAddress= %s", static_cast<void*>(this),
-        localMac.c_str());
+    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, localMACAddress= %s", static_cast<void*>(this), localMac.c_str());
     LogData(kLocation, "answer <s>", length, packet);
     if (!m_DCPFrame->ParseAnswer(result, packet, length, localMac.c_str())) {
         Log(XJLOG_TRACE, kLocation, "Leave, Answer does not match");
@@ -211,8 +210,8 @@ ERR_CODE UDPSensorBrowser::SendProfinetDCPIPConfig(ParamExchange& params)
         CHECK_BROWSER_ERROR(mask = params.ExtractParameter("IP_SubnetMask", m_BrowserErrorMsg));
         bool allowReserved = false;
         CHECK_BROWSER_ERROR(params.ExtractParameter("IP_AllowReserved", allowReserved, m_BrowserErrorMsg, false));
-        Log(XJLOG_TRACE, kLocation, "NewIPAddress= %s, Gateway= %s, SubnetMask= %s, AllowReserved= %s",
-            newIP.c_str(), gateway.c_str(), mask.c_str(), BoolToText(allowReserved));
+        Log(XJLOG_TRACE, kLocation, "NewIPAddress= %s, Gateway= %s, SubnetMask= %s, AllowReserved= %s", newIP.c_str(),
+            gateway.c_str(), mask.c_str(), BoolToText(allowReserved));
         if (!IsValidIPv4Address(newIP.c_str(), allowReserved, false)) {
             return m_BrowserErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
                                               "Parameter IP_NewIPAddress is not valid!");

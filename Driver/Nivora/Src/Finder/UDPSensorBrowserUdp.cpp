@@ -115,8 +115,8 @@ ERR_CODE UDPSensorBrowser::SendXPortRequest(ParamExchange& paramIn)
             SleepMs(kXPortSendGapMs);
         }
         const std::vector<uint8> query = Discovery::BuildXPortQuery(kQueries[i]);
-        CHECK_BROWSER_ERROR(SendRequest(kLocation, destination, Discovery::kXPortPort, query.data(),
-                                        int32(query.size())));
+        CHECK_BROWSER_ERROR(
+            SendRequest(kLocation, destination, Discovery::kXPortPort, query.data(), int32(query.size())));
     }
     m_XPortExpected = true;
     Log(XJLOG_TRACE, kLocation, "Leave, returned VerifyNoBrowserError()");
@@ -163,8 +163,7 @@ bool UDPSensorBrowser::CheckEncapsulationHeader(const uint8* packet, int32 lengt
             int(Discovery::kEncapsulationHeaderSize), int(packet[2] | (packet[3] << 8)));
         return false;
     case Discovery::EncapsulationCheck::Command:
-        Log(XJLOG_TRACE, kLocation,
-            "Leave, Command Type (0x%04x) does not match expected value (0x%04x), return false",
+        Log(XJLOG_TRACE, kLocation, "Leave, Command Type (0x%04x) does not match expected value (0x%04x), return false",
             unsigned(packet[0] | (packet[1] << 8)), unsigned(command));
         return false;
     }
@@ -213,15 +212,14 @@ bool UDPSensorBrowser::ProcessXPortAnswer(ParamExchange& result, const uint8* pa
         return false;
     }
     if (contentLength != expected) {
-        static const char* const kInvalid[] = {"Invalid answer received on F6 request",
-                                               "Invalid answer received on E2 request",
-                                               "Invalid answer received on E0 request",
-                                               "Invalid answer received on E3 request"};
-        const char* text = type == 0xF7 ? kInvalid[0]
-                         : type == 0xD2 ? kInvalid[1]
-                         : type == 0xD0 ? kInvalid[2]
-                         : type == 0xD3 ? kInvalid[3]
-                                        : nullptr;
+        static const char* const kInvalid[] = {
+            "Invalid answer received on F6 request", "Invalid answer received on E2 request",
+            "Invalid answer received on E0 request", "Invalid answer received on E3 request"};
+        const char* text = type == 0xF7   ? kInvalid[0]
+                           : type == 0xD2 ? kInvalid[1]
+                           : type == 0xD0 ? kInvalid[2]
+                           : type == 0xD3 ? kInvalid[3]
+                                          : nullptr;
         if (text) {
             Log(XJLOG_TRACE, kLocation, "%s", text);
         } else {
@@ -342,7 +340,8 @@ ERR_CODE UDPSensorBrowser::MergePacket(ParamExchange& entry, ParamExchange& resu
     } else if (done && done->GetInt() != 0) {
         Log(XJLOG_TRACE, kLocation, "Leave, SA_SearchCompleted= true, returned VerifyNoBrowserError()");
     } else {
-        Log(XJLOG_TRACE, kLocation, "Leave, Answer to XPort request not yet completed, returned VerifyNoBrowserError()");
+        Log(XJLOG_TRACE, kLocation,
+            "Leave, Answer to XPort request not yet completed, returned VerifyNoBrowserError()");
     }
     return VerifyNoBrowserError();
 }
@@ -656,8 +655,7 @@ ERR_CODE UDPSensorBrowser::ChangeIPConfig1(std::vector<uint8>& record, ParamExch
     return VerifyNoBrowserError();
 }
 
-ERR_CODE UDPSensorBrowser::WriteIPConfig1(XJSocket& socket, const char* deviceAddress,
-                                          const std::vector<uint8>& record)
+ERR_CODE UDPSensorBrowser::WriteIPConfig1(XJSocket& socket, const char* deviceAddress, const std::vector<uint8>& record)
 {
     static const char* const kLocation = "UDPSensorBrowser::WriteIPConfig1";
     uint8 fixed[Discovery::kXPortConfigSize] = {};
@@ -700,8 +698,7 @@ ERR_CODE UDPSensorBrowser::CheckAcknowledge(XJSocket& socket, const char* device
                                       "Timeout while waiting for successful acknowledge");
 }
 
-ERR_CODE UDPSensorBrowser::BuildIPAddressPacket(std::vector<uint8>& record, ParamExchange& params,
-                                                bool& staticAddress)
+ERR_CODE UDPSensorBrowser::BuildIPAddressPacket(std::vector<uint8>& record, ParamExchange& params, bool& staticAddress)
 {
     static const char* const kLocation = "UDPSensorBrowser::BuildIPAddressPacket";
     XJStringA macText, newIP;

@@ -102,7 +102,10 @@ int32 ClampedStrtol(const char* p, int base, const char** end)
     return static_cast<int32>(v);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Lines end after LF; the last may lack it (and an empty tail is no line).
 std::vector<std::string> SplitLines(const std::string& text)
@@ -209,15 +212,24 @@ const char* FirmwarePart::TypeName(int32 type)
 XJStringA FirmwarePart::GetTypeDescription() const
 {
     switch (m_Type) {
-    case MOT_BL: return "Bootloader";
-    case MOT_FW: return "Firmware";
-    case PAR_SYS: return "System parameter";
-    case PAR_INI: return "Sensor Ini files";
-    case VME: return "FPGA";
-    case BIN: return "Web pages";
-    case XMODEM: return "Firmware";
-    case MOT_INI: return "Sensor binary Ini files";
-    default: return "NONE";
+    case MOT_BL:
+        return "Bootloader";
+    case MOT_FW:
+        return "Firmware";
+    case PAR_SYS:
+        return "System parameter";
+    case PAR_INI:
+        return "Sensor Ini files";
+    case VME:
+        return "FPGA";
+    case BIN:
+        return "Web pages";
+    case XMODEM:
+        return "Firmware";
+    case MOT_INI:
+        return "Sensor binary Ini files";
+    default:
+        return "NONE";
     }
 }
 
@@ -629,10 +641,9 @@ bool FirmwarePart::PrepareBlocks(XJStringA& message)
     case ZKBUS_CODE_READ: {
         const int32 blockLength = GetInt("FP_BlockLength");
         if (blockLength > 0)
-            m_Parameters.SetParameter("FP_WriteDuration",
-                                      static_cast<double>(GetInt("FP_ReadLength")) / blockLength *
-                                          GetDouble("FP_BlockDuration"),
-                                      true);
+            m_Parameters.SetParameter(
+                "FP_WriteDuration",
+                static_cast<double>(GetInt("FP_ReadLength")) / blockLength * GetDouble("FP_BlockDuration"), true);
         return true;
     }
     case ZKBUS_WRITE_CONFIG_DESCRIPTION: {

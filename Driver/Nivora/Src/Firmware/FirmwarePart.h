@@ -52,10 +52,10 @@ public:
     };
 
     struct Block {
-        int32 kind = -1;      // record type of S-record blocks (1..3), else -1
-        uint32 address = 0;   // device address of the first byte
-        uint32 length = 0;    // data bytes the block stands for
-        std::string data;     // memory images: hexadecimal text; others: raw bytes
+        int32 kind = -1;     // record type of S-record blocks (1..3), else -1
+        uint32 address = 0;  // device address of the first byte
+        uint32 length = 0;   // data bytes the block stands for
+        std::string data;    // memory images: hexadecimal text; others: raw bytes
     };
 
     FirmwarePart(int32 sensorType, Type type, const ParamExchange& parameters);
@@ -102,8 +102,7 @@ public:
     enum class LineResult { Consumed, Unread, Failed };
     // Adds one S-record line (without its LF) to the working block; data
     // bytes beyond the block's 256 land in carry as hexadecimal text.
-    static LineResult AddSRecordLine(Block& block, const std::string& line, std::string& carry,
-                                     XJStringA& message);
+    static LineResult AddSRecordLine(Block& block, const std::string& line, std::string& carry, XJStringA& message);
     // Stores one system-parameter line into the part's FF blocks.
     bool SetSystemParameterLine(const std::string& line, XJStringA& message);
 

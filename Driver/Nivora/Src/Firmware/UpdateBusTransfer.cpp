@@ -16,11 +16,11 @@
 #include <vector>
 
 // An extraction left an error: log its line and return the code.
-#define BUS_CHECK(expressionText)                                                                                     \
-    do {                                                                                                              \
-        if (m_UpdateFirmwareErrorMsg.HasError()) {                                                                    \
-            return ShowUpdateError(__FILE__, __LINE__, expressionText);                                               \
-        }                                                                                                             \
+#define BUS_CHECK(expressionText)                                                                                      \
+    do {                                                                                                               \
+        if (m_UpdateFirmwareErrorMsg.HasError()) {                                                                     \
+            return ShowUpdateError(__FILE__, __LINE__, expressionText);                                                \
+        }                                                                                                              \
     } while (0)
 
 namespace {
@@ -136,8 +136,8 @@ bool UpdateFirmware::IsHiddenParameter(const XJStringA& name, int32 id) const
             }
         }
     }
-    return id >= 0 && std::find(m_HiddenParameterIds.begin(), m_HiddenParameterIds.end(), id) !=
-                          m_HiddenParameterIds.end();
+    return id >= 0 &&
+           std::find(m_HiddenParameterIds.begin(), m_HiddenParameterIds.end(), id) != m_HiddenParameterIds.end();
 }
 
 namespace {
@@ -176,9 +176,8 @@ ERR_CODE UpdateFirmware::GetConfigParameter(FirmwarePart& part)
     const XJStringA parameterName = part.Parameters().ExtractParameterStr("FP_ParameterName", m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const XJStringA &parameterName= firmwarePart.Parameters().ExtractParameterStr (\"FP_ParameterName\", "
               "m_UpdateFirmwareErrorMsg)");
-    const int32 parameterID = part.Parameters().ExtractParameterInt("FP_ParameterID", -1, -1,
-                                                                    std::numeric_limits<int32_t>::max(),
-                                                                    m_UpdateFirmwareErrorMsg);
+    const int32 parameterID = part.Parameters().ExtractParameterInt(
+        "FP_ParameterID", -1, -1, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t parameterID= firmwarePart.Parameters().ExtractParameterInt (\"FP_ParameterID\", -1, -1, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, parameterName= %s, parameterID= %d",
@@ -208,13 +207,12 @@ ERR_CODE UpdateFirmware::SetConfigParameter(FirmwarePart& part)
     const XJStringA parameterName = part.Parameters().ExtractParameterStr("FP_ParameterName", m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const XJStringA &parameterName= firmwarePart.Parameters().ExtractParameterStr (\"FP_ParameterName\", "
               "m_UpdateFirmwareErrorMsg)");
-    const int32 parameterID = part.Parameters().ExtractParameterInt("FP_ParameterID", -1, -1,
-                                                                    std::numeric_limits<int32_t>::max(),
-                                                                    m_UpdateFirmwareErrorMsg);
+    const int32 parameterID = part.Parameters().ExtractParameterInt(
+        "FP_ParameterID", -1, -1, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t parameterID= firmwarePart.Parameters().ExtractParameterInt (\"FP_ParameterID\", -1, -1, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
-    const bool hideAtLogging = part.Parameters().ExtractParameterBool("FP_HideAtLogging", false,
-                                                                      m_UpdateFirmwareErrorMsg);
+    const bool hideAtLogging =
+        part.Parameters().ExtractParameterBool("FP_HideAtLogging", false, m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const bool hideAtLogging= firmwarePart.Parameters().ExtractParameterBool (\"FP_HideAtLogging\", false, "
               "m_UpdateFirmwareErrorMsg)");
     // Hidden also when another part writes the same parameter hidden.
@@ -282,8 +280,8 @@ ERR_CODE UpdateFirmware::ReadConfigDescription(FirmwarePart& part)
     if (const ERR_CODE r = UPDATE_COMMAND(localParams)) {
         return r;
     }
-    const XJStringA configDescription = localParams.ExtractParameterStr("SA_ConfigDescription",
-                                                                        m_UpdateFirmwareErrorMsg);
+    const XJStringA configDescription =
+        localParams.ExtractParameterStr("SA_ConfigDescription", m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const XJStringA &configDescription= localParams.ExtractParameterStr (\"SA_ConfigDescription\", "
               "m_UpdateFirmwareErrorMsg)");
     part.Parameters().SetParameter("FA_ConfigDescription", configDescription, true);
@@ -295,16 +293,15 @@ ERR_CODE UpdateFirmware::ReadConfigDescription(FirmwarePart& part)
 ERR_CODE UpdateFirmware::WriteConfigDescription(FirmwarePart& part)
 {
     static const char* const kLocation = "UpdateFirmware::WriteConfigDescription";
-    const XJStringA configDescription = part.Parameters().ExtractParameter("FP_ConfigParameter",
-                                                                           m_UpdateFirmwareErrorMsg);
+    const XJStringA configDescription =
+        part.Parameters().ExtractParameter("FP_ConfigParameter", m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const XJStringA &configDescription= firmwarePart.Parameters().ExtractParameter (\"FP_ConfigParameter\", "
               "m_UpdateFirmwareErrorMsg)");
     const double lineDuration = part.GetBlockDuration();
     const double expectedWriteDuration = part.GetWriteDuration();
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
         "Enter, this= %lpPtr, configDescription= %s, lineDuration= %.3f, expectedWriteDuration= %.3f",
-        static_cast<void*>(this), btMaskedTable(*this, configDescription).c_str(), lineDuration,
-        expectedWriteDuration);
+        static_cast<void*>(this), btMaskedTable(*this, configDescription).c_str(), lineDuration, expectedWriteDuration);
     IncProgress(0.0, "Write all config parameter values");
     const std::vector<XJStringA> lines = btSplitTable(configDescription);
     ExtendUpdateDuration(double(lines.size()) * lineDuration - expectedWriteDuration);
@@ -313,8 +310,8 @@ ERR_CODE UpdateFirmware::WriteConfigDescription(FirmwarePart& part)
         int count = 0;
         switch (btParseLine(line, parsed, count)) {
         case btParse::NoMatch:
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                                     XJStringA::FormatS("Parameter '%s' cannot be parsed", line.c_str()));
+            return m_UpdateFirmwareErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, kLocation, XJStringA::FormatS("Parameter '%s' cannot be parsed", line.c_str()));
         case btParse::MatchCount:
             return m_UpdateFirmwareErrorMsg.SetError(
                 ERR_WRONG_PARAMETER, kLocation,
@@ -377,23 +374,20 @@ struct btBlockAddress {
 
 }  // namespace
 
-#define BUS_READ_BLOCK_ADDRESS(part, address)                                                                         \
-    do {                                                                                                              \
-        (address).number = (part).Parameters().ExtractParameter("FP_BlockNumber", 0,                                  \
-                                                                std::numeric_limits<uint8_t>::max(),                  \
-                                                                m_UpdateFirmwareErrorMsg);                            \
-        BUS_CHECK("const int32_t blockNumber= firmwarePart.Parameters().ExtractParameter (\"FP_BlockNumber\", 0, "    \
-                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                  \
-        (address).index = (part).Parameters().ExtractParameter("FP_BlockIndex", 0,                                    \
-                                                               std::numeric_limits<uint8_t>::max(),                   \
-                                                               m_UpdateFirmwareErrorMsg);                             \
-        BUS_CHECK("const int32_t blockIndex= firmwarePart.Parameters().ExtractParameter (\"FP_BlockIndex\", 0, "      \
-                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                  \
-        (address).length = (part).Parameters().ExtractParameter("FP_BlockLength", 0,                                  \
-                                                                std::numeric_limits<uint8_t>::max(),                  \
-                                                                m_UpdateFirmwareErrorMsg);                            \
-        BUS_CHECK("const int32_t blockLength= firmwarePart.Parameters().ExtractParameter (\"FP_BlockLength\", 0, "    \
-                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                  \
+#define BUS_READ_BLOCK_ADDRESS(part, address)                                                                          \
+    do {                                                                                                               \
+        (address).number = (part).Parameters().ExtractParameter(                                                       \
+            "FP_BlockNumber", 0, std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg);                       \
+        BUS_CHECK("const int32_t blockNumber= firmwarePart.Parameters().ExtractParameter (\"FP_BlockNumber\", 0, "     \
+                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                   \
+        (address).index = (part).Parameters().ExtractParameter(                                                        \
+            "FP_BlockIndex", 0, std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg);                        \
+        BUS_CHECK("const int32_t blockIndex= firmwarePart.Parameters().ExtractParameter (\"FP_BlockIndex\", 0, "       \
+                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                   \
+        (address).length = (part).Parameters().ExtractParameter(                                                       \
+            "FP_BlockLength", 0, std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg);                       \
+        BUS_CHECK("const int32_t blockLength= firmwarePart.Parameters().ExtractParameter (\"FP_BlockLength\", 0, "     \
+                  "std::numeric_limits<uint8_t>::max(), m_UpdateFirmwareErrorMsg)");                                   \
     } while (0)
 
 ERR_CODE UpdateFirmware::DPV1Read(FirmwarePart& part)
@@ -401,8 +395,9 @@ ERR_CODE UpdateFirmware::DPV1Read(FirmwarePart& part)
     static const char* const kLocation = "UpdateFirmware::DPV1Read";
     btBlockAddress a;
     BUS_READ_BLOCK_ADDRESS(part, a);
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, blockNumber= 0x%02x, blockIndex= %d, blockLength= %d",
-        static_cast<void*>(this), unsigned(a.number), int(a.index), int(a.length));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+        "Enter, this= %lpPtr, blockNumber= 0x%02x, blockIndex= %d, blockLength= %d", static_cast<void*>(this),
+        unsigned(a.number), int(a.index), int(a.length));
     IncProgress(0.0, "Read telegram");
     ParamExchange localParams{XJStringA("DPV1_Read")};
     localParams.SetParameter("SP_BlockNumber", a.number, true);
@@ -423,8 +418,9 @@ ERR_CODE UpdateFirmware::DPV1Write(FirmwarePart& part)
     static const char* const kLocation = "UpdateFirmware::DPV1Write";
     btBlockAddress a;
     BUS_READ_BLOCK_ADDRESS(part, a);
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, blockNumber= 0x%02x, blockIndex= %d, blockLength= %d",
-        static_cast<void*>(this), unsigned(a.number), int(a.index), int(a.length));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+        "Enter, this= %lpPtr, blockNumber= 0x%02x, blockIndex= %d, blockLength= %d", static_cast<void*>(this),
+        unsigned(a.number), int(a.index), int(a.length));
     IncProgress(0.0, "Write telegram");
     ParamExchange localParams{XJStringA("DPV1_Write")};
     localParams.SetParameter("SP_BlockNumber", a.number, true);
@@ -441,14 +437,12 @@ ERR_CODE UpdateFirmware::DPV1Write(FirmwarePart& part)
 ERR_CODE UpdateFirmware::CodeBurn(FirmwarePart& part)
 {
     static const char* const kLocation = "UpdateFirmware::CodeBurn";
-    const int32 retryCount = part.Parameters().ExtractParameterInt("FP_RetryCount", 0, 0,
-                                                                   std::numeric_limits<int32_t>::max(),
-                                                                   m_UpdateFirmwareErrorMsg);
+    const int32 retryCount = part.Parameters().ExtractParameterInt(
+        "FP_RetryCount", 0, 0, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t retryCount= firmwarePart.Parameters().ExtractParameterInt (\"FP_RetryCount\", 0, 0, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
-    const double sleepTime = part.Parameters().ExtractParameterDbl("FP_SleepTime", 0.0, 0.0,
-                                                                   std::numeric_limits<double>::max(),
-                                                                   m_UpdateFirmwareErrorMsg);
+    const double sleepTime = part.Parameters().ExtractParameterDbl(
+        "FP_SleepTime", 0.0, 0.0, std::numeric_limits<double>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const TimeDiff_t sleepTime= firmwarePart.Parameters().ExtractParameterDbl (\"FP_SleepTime\", 0.0, 0.0, "
               "std::numeric_limits<TimeDiff_t>::max(), m_UpdateFirmwareErrorMsg)");
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, sleepTime= %.3f, retryCount= %d",
@@ -457,7 +451,8 @@ ERR_CODE UpdateFirmware::CodeBurn(FirmwarePart& part)
     const double blockDuration = part.GetBlockDuration();
     for (const FirmwarePart::Block& block : part.Blocks()) {
         if (IsStopRequested()) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Firmware update was stopped");
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                                     "Firmware update was stopped");
         }
         if (sleepTime > 0.0) {
             Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Sleep %.3f ms because of FP_SleepTime", sleepTime);
@@ -479,9 +474,8 @@ ERR_CODE UpdateFirmware::CodeBurn(FirmwarePart& part)
 ERR_CODE UpdateFirmware::StartCodeRead(FirmwarePart& part)
 {
     static const char* const kLocation = "UpdateFirmware::StartCodeRead";
-    const int32 startAddress = part.Parameters().ExtractParameterInt("FP_StartAddress", 0, 0,
-                                                                     std::numeric_limits<int32_t>::max(),
-                                                                     m_UpdateFirmwareErrorMsg);
+    const int32 startAddress = part.Parameters().ExtractParameterInt(
+        "FP_StartAddress", 0, 0, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t startAddress= firmwarePart.Parameters().ExtractParameterInt (\"FP_StartAddress\", 0, 0, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
     Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, startAddress= %d", static_cast<void*>(this),
@@ -500,23 +494,21 @@ ERR_CODE UpdateFirmware::StartCodeRead(FirmwarePart& part)
 ERR_CODE UpdateFirmware::CodeRead(FirmwarePart& part)
 {
     static const char* const kLocation = "UpdateFirmware::CodeRead";
-    const int32 startAddress = part.Parameters().ExtractParameterInt("FP_StartAddress", 0, 0,
-                                                                     std::numeric_limits<int32_t>::max(),
-                                                                     m_UpdateFirmwareErrorMsg);
+    const int32 startAddress = part.Parameters().ExtractParameterInt(
+        "FP_StartAddress", 0, 0, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t startAddress= firmwarePart.Parameters().ExtractParameterInt (\"FP_StartAddress\", 0, 0, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
-    const int32 blockLength = part.Parameters().ExtractParameterInt("FP_BlockLength", 0, 0,
-                                                                    std::numeric_limits<int32_t>::max(),
-                                                                    m_UpdateFirmwareErrorMsg);
+    const int32 blockLength = part.Parameters().ExtractParameterInt(
+        "FP_BlockLength", 0, 0, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("int32_t blockLength= firmwarePart.Parameters().ExtractParameterInt (\"FP_BlockLength\", 0, 0, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
-    const int32 readLength = part.Parameters().ExtractParameterInt("FP_ReadLength", 0, 0,
-                                                                   std::numeric_limits<int32_t>::max(),
-                                                                   m_UpdateFirmwareErrorMsg);
+    const int32 readLength = part.Parameters().ExtractParameterInt(
+        "FP_ReadLength", 0, 0, std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg);
     BUS_CHECK("const int32_t readLength= firmwarePart.Parameters().ExtractParameterInt (\"FP_ReadLength\", 0, 0, "
               "std::numeric_limits<int32_t>::max(), m_UpdateFirmwareErrorMsg)");
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, startAddress= %d, blockLength= %d, readLength= %d",
-        static_cast<void*>(this), int(startAddress), int(blockLength), int(readLength));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+        "Enter, this= %lpPtr, startAddress= %d, blockLength= %d, readLength= %d", static_cast<void*>(this),
+        int(startAddress), int(blockLength), int(readLength));
     // A block length of 0 would never get through the read length.
     if (readLength > 0 && blockLength < 1) {
         return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
@@ -536,7 +528,8 @@ ERR_CODE UpdateFirmware::CodeRead(FirmwarePart& part)
             return r;
         }
         const int32 readAddress = localParams.ExtractParameterInt("SA_Address", m_UpdateFirmwareErrorMsg);
-        BUS_CHECK("const int32_t readAddress= localParams.ExtractParameterInt (\"SA_Address\", m_UpdateFirmwareErrorMsg)");
+        BUS_CHECK(
+            "const int32_t readAddress= localParams.ExtractParameterInt (\"SA_Address\", m_UpdateFirmwareErrorMsg)");
         if (int64_t(readAddress) != expectedAddress) {
             return m_UpdateFirmwareErrorMsg.SetError(ERR_READING_SENSOR_DATA, kLocation,
                                                      "Start address does not match read address");

@@ -43,7 +43,8 @@ ERR_CODE UpdateFirmware::UpdateCapaEth(FirmwarePart& part)
     const double blockDuration = part.GetBlockDuration();
     for (const FirmwarePart::Block& block : part.Blocks()) {
         if (IsStopRequested()) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Firmware update was stopped");
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                                     "Firmware update was stopped");
         }
         ParamExchange localParams = MakeUpdateCommand("Cmd_Generic");
         localParams.SetParameter("SP_CmdStr", XJStringA(block.data.data(), int(block.data.size())), true);

@@ -66,8 +66,7 @@ ERR_CODE UpdateFirmware::CheckAdapterParts()
 ERR_CODE UpdateFirmware::UploadEthStart(int32 index)
 {
     static const char* const kLocation = "UpdateFirmware::UploadEthStart";
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this),
-        int(index));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this), int(index));
     if (index < 0 || size_t(index) >= m_FirmwareParts.size()) {
         return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No firmware part of this index");
     }
@@ -92,8 +91,7 @@ ERR_CODE UpdateFirmware::UploadEthStart(int32 index)
 ERR_CODE UpdateFirmware::UploadEthData(int32 index)
 {
     static const char* const kLocation = "UpdateFirmware::UploadEthData";
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this),
-        int(index));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this), int(index));
     if (index < 0 || size_t(index) >= m_FirmwareParts.size()) {
         return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No firmware part of this index");
     }
@@ -101,7 +99,8 @@ ERR_CODE UpdateFirmware::UploadEthData(int32 index)
     const uint32 start = uint32(part.GetStartAddress());
     for (int i = 0; i < part.GetLineCount(); ++i) {
         if (IsStopRequested()) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Firmware update was stopped");
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                                     "Firmware update was stopped");
         }
         ParamExchange localParams = MakeUpdateCommand("Cmd_Generic");
         XJStringA line = XJStringA::FormatS("UPLOAD DATA %08X ", unsigned(part.GetLineAddress(i) - start));
@@ -128,8 +127,7 @@ ERR_CODE UpdateFirmware::UploadEthData(int32 index)
 ERR_CODE UpdateFirmware::UploadEthEnd(int32 index)
 {
     static const char* const kLocation = "UpdateFirmware::UploadEthEnd";
-    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this),
-        int(index));
+    Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, index= %d", static_cast<void*>(this), int(index));
     if (index < 0 || size_t(index) >= m_FirmwareParts.size()) {
         return m_UpdateFirmwareErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No firmware part of this index");
     }
@@ -139,8 +137,7 @@ ERR_CODE UpdateFirmware::UploadEthEnd(int32 index)
         checksum = e->GetInt();
     }
     ParamExchange localParams = MakeUpdateCommand("Cmd_Generic");
-    localParams.SetParameter("SP_CmdStr", XJStringA::FormatS("UPLOAD END %08X\r\n", unsigned(uint32(checksum))),
-                             true);
+    localParams.SetParameter("SP_CmdStr", XJStringA::FormatS("UPLOAD END %08X\r\n", unsigned(uint32(checksum))), true);
     localParams.SetParameter("CP_InternalSensorAnswerTimeout", 10000.0, true);
     if (const ERR_CODE r = UPDATE_COMMAND(localParams)) {
         return r;

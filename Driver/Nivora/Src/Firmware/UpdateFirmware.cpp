@@ -32,8 +32,7 @@ UpdateFirmware::UpdateThreadBody UpdateFirmware::SetUpdateThreadBody(UpdateThrea
     return s_UpdateThreadBody.exchange(body);
 }
 
-UpdateFirmware::UpdateFirmware(ZKSensor& sensor, XJLogFileList& sensorLogs)
-    : m_Sensor(sensor), m_LogFiles(sensorLogs)
+UpdateFirmware::UpdateFirmware(ZKSensor& sensor, XJLogFileList& sensorLogs) : m_Sensor(sensor), m_LogFiles(sensorLogs)
 {
     m_UpdateFirmwareErrorMsg.m_DuplicateMode = ERRMSG_KEEP_FIRST;
     m_UpdateFirmwareErrorMsg.m_pOwnerLock = &m_ErrorLock;
@@ -236,16 +235,24 @@ void UpdateFirmware::StaticUpdateThread(void* userData, volatile XJThreadState* 
 void UpdateFirmware::UpdateThread()
 {
     switch (int(m_Sensor.SensorType())) {
-    case 15: case 33: case 34: case 40: case 43: case 45:
+    case 15:
+    case 33:
+    case 34:
+    case 40:
+    case 43:
+    case 45:
         RunPartInterpreter();
         return;
-    case 38: case 68:
+    case 38:
+    case 68:
         RunBoxSequence();
         return;
     case 52:
         RunAdapterSequence();
         return;
-    case 60: case 61: case 72:
+    case 60:
+    case 61:
+    case 72:
         RunSerialSensorSequence();
         return;
     default:

@@ -39,12 +39,12 @@ class Object;
 // After a step that may have left an error in m_UpdateFirmwareErrorMsg: logs
 // the CHECK_UPDATE_ERROR line and returns the held code. For members of
 // UpdateFirmware.
-#define CHECK_UPDATE_ERROR(statement)                                                       \
-    do {                                                                                    \
-        statement;                                                                          \
-        if (m_UpdateFirmwareErrorMsg.HasError()) {                                          \
-            return ShowUpdateError(__FILE__, __LINE__, #statement);                         \
-        }                                                                                   \
+#define CHECK_UPDATE_ERROR(statement)                                                                                  \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        if (m_UpdateFirmwareErrorMsg.HasError()) {                                                                     \
+            return ShowUpdateError(__FILE__, __LINE__, #statement);                                                    \
+        }                                                                                                              \
     } while (0)
 
 // One device step by the update-command convention; returns its error code.
@@ -209,22 +209,22 @@ public:
     XJLogFileList m_LogFiles;
     XJThread m_UpdateThread;
     XJThread m_AsyncWaitThread;
-    double m_AsyncWaitDuration = 0.0;   // guarded by m_AsyncWaitLock
-    XJExactTimeDiff m_AsyncWaitTimer;   // guarded by m_AsyncWaitLock
+    double m_AsyncWaitDuration = 0.0;  // guarded by m_AsyncWaitLock
+    XJExactTimeDiff m_AsyncWaitTimer;  // guarded by m_AsyncWaitLock
     std::vector<FirmwarePart> m_FirmwareParts;
-    double m_UpdateDuration = 0.0;      // guarded by m_ProgressCS
-    double m_Progress = 0.0;            // guarded by m_ProgressCS
-    XJStringA m_Description;            // guarded by m_ProgressCS
+    double m_UpdateDuration = 0.0;  // guarded by m_ProgressCS
+    double m_Progress = 0.0;        // guarded by m_ProgressCS
+    XJStringA m_Description;        // guarded by m_ProgressCS
 
 private:
     static void StaticUpdateThread(void* userData, volatile XJThreadState* state);
     static void StaticAsyncWaitThread(void* userData, volatile XJThreadState* state);
     // The built-in sequences of the device families.
     void UpdateThread();
-    void RunBoxSequence();          // R-Pak, WYE
-    void RunAdapterSequence();      // Ethernet interface adapter
-    void RunSerialSensorSequence(); // serial boot loader and XMODEM
-    void RunPartInterpreter();      // bus devices, capacitive Ethernet controllers
+    void RunBoxSequence();           // R-Pak, WYE
+    void RunAdapterSequence();       // Ethernet interface adapter
+    void RunSerialSensorSequence();  // serial boot loader and XMODEM
+    void RunPartInterpreter();       // bus devices, capacitive Ethernet controllers
     void FailUnavailableSequence();
     void FailInit(ERR_CODE code);
     ERR_CODE CheckSerialBootLoaderParts();
@@ -249,5 +249,4 @@ struct FirmwareVersionRecord {
 };
 // Inserts after the records of an equal index.
 void InsertVersionRecord(std::vector<FirmwareVersionRecord>& records, const FirmwareVersionRecord& record);
-void BuildVersionTexts(const std::vector<FirmwareVersionRecord>& records, XJStringA& description,
-                       XJStringA& shortText);
+void BuildVersionTexts(const std::vector<FirmwareVersionRecord>& records, XJStringA& description, XJStringA& shortText);

@@ -124,7 +124,8 @@ const jfCriterion kJsonCriteria[] = {
      "Ethernet article number '%s' not supported by this firmware file"},
     {"firmware_article_number", "SA_FirmwareArticleNumber", "Sensor does not support firmware an article number",
      "Firmware article number '%s' not supported by this firmware file"},
-    {"option", "SA_Option", "Sensor does not support an option", "Sensor option '%s' not supported by this firmware file"},
+    {"option", "SA_Option", "Sensor does not support an option",
+     "Sensor option '%s' not supported by this firmware file"},
     {"serial_number", "SA_SerialNumber", "Sensor does not support a serial number",
      "Sensor serial number '%s' not supported by this firmware file"},
 };
@@ -147,8 +148,7 @@ void InsertVersionRecord(std::vector<FirmwareVersionRecord>& records, const Firm
     records.insert(at, record);
 }
 
-void BuildVersionTexts(const std::vector<FirmwareVersionRecord>& records, XJStringA& description,
-                       XJStringA& shortText)
+void BuildVersionTexts(const std::vector<FirmwareVersionRecord>& records, XJStringA& description, XJStringA& shortText)
 {
     int width = 25;
     for (const FirmwareVersionRecord& r : records) {

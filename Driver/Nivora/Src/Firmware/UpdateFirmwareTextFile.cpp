@@ -251,7 +251,8 @@ ERR_CODE UpdateFirmware::GenerateFirmwareFile(ParamExchange& params)
         {"CP_StartAddressSystemParameter", "CP_EndAddressSystemParameter", 0x107800u, 0x107FFFu, 0, 0},
     };
     for (Range& r : ranges) {
-        CHECK_UPDATE_ERROR(r.startValue = params.ExtractParameterInt(r.startName, int32_t(r.start), INT_MIN, INT_MAX, err));
+        CHECK_UPDATE_ERROR(r.startValue =
+                               params.ExtractParameterInt(r.startName, int32_t(r.start), INT_MIN, INT_MAX, err));
         CHECK_UPDATE_ERROR(r.endValue = params.ExtractParameterInt(r.endName, int32_t(r.end), INT_MIN, INT_MAX, err));
     }
 

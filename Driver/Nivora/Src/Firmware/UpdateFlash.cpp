@@ -48,7 +48,8 @@ ERR_CODE UpdateFirmware::UpdateMOT_BIN_PAR(const FirmwarePart& firmware)
     IncProgress(0.0, XJStringA::FormatS("Programming %s", name.c_str()).c_str());
     for (int i = 0; i < firmware.GetLineCount(); ++i) {
         if (IsStopRequested()) {
-            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Firmware update was stopped");
+            return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                                     "Firmware update was stopped");
         }
         CHECK_UPDATE_ERROR(ProgramFirmware(firmware.ProgramCommand(), firmware.GetLineAddress(i),
                                            firmware.GetLineData(i).c_str(), int32(firmware.GetLineLength(i) * 2)));

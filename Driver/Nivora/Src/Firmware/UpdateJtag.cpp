@@ -26,14 +26,22 @@ constexpr uint32 kUjBufferFull = 0x04;
 const char* ujErrorText(int number)
 {
     switch (number) {
-    case 11: return "FPGA Verification Failure";
-    case 12: return "File Read Failure";
-    case 13: return "Version Failure";
-    case 14: return "Invalid Failure";
-    case 15: return "Argument Failure";
-    case 16: return "CRC Failure";
-    case 20: return "No MMA Connected";
-    default: return nullptr;
+    case 11:
+        return "FPGA Verification Failure";
+    case 12:
+        return "File Read Failure";
+    case 13:
+        return "Version Failure";
+    case 14:
+        return "Invalid Failure";
+    case 15:
+        return "Argument Failure";
+    case 16:
+        return "CRC Failure";
+    case 20:
+        return "No MMA Connected";
+    default:
+        return nullptr;
     }
 }
 

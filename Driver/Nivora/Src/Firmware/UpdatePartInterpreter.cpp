@@ -207,8 +207,9 @@ PartWalker::Outcome PartWalker::Retried(const FirmwarePart& part, const char* na
             return Fail(failText);
         }
         u.m_UpdateFirmwareErrorMsg.Clear();
-        u.Log(SENSORLOG_MIDDLE, XJLOG_WARNING, kPiLocation, "%s returned %d, ignore error, %d. retry after sleeping %.3f ms",
-              name, int(r), int(retries + 1), sleepTime);
+        u.Log(SENSORLOG_MIDDLE, XJLOG_WARNING, kPiLocation,
+              "%s returned %d, ignore error, %d. retry after sleeping %.3f ms", name, int(r), int(retries + 1),
+              sleepTime);
         u.ExtendUpdateDuration(sleepTime);
         u.SleepWithProgress(sleepTime);
     }
@@ -234,7 +235,9 @@ ERR_CODE PartWalker::SendDirect(ParamExchange& params)
 PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
 {
     const XJStringA comment = part.GetComment();
-    auto logStep = [&](const char* format) { u.Log(SENSORLOG_MIDDLE, XJLOG_TRACE, kPiLocation, format, comment.c_str()); };
+    auto logStep = [&](const char* format) {
+        u.Log(SENSORLOG_MIDDLE, XJLOG_TRACE, kPiLocation, format, comment.c_str());
+    };
     std::string name;
     switch (part.GetType()) {
     case FirmwarePart::ZKBUS_READ_CONFIG_PARAMETER:
@@ -248,9 +251,10 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         return Outcome::Next;
     case FirmwarePart::ZKBUS_CHECK_DIAGNOSTIC_INFO:
         logStep("ZKBUS_CHECK_DIAGNOSTIC_INFO, calling CheckDiagnosticInfo, comment= %s");
-        return Retried(part, "CheckDiagnosticInfo", [&] { return u.CheckDiagnosticInfo(part); },
-                       "Update failed (at CheckDiagnosticInfo)", ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
-                       "Update failed (diagnostic info does not match)");
+        return Retried(
+            part, "CheckDiagnosticInfo", [&] { return u.CheckDiagnosticInfo(part); },
+            "Update failed (at CheckDiagnosticInfo)", ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
+            "Update failed (diagnostic info does not match)");
     case FirmwarePart::ZKBUS_FUNCTION: {
         logStep("ZKBUS_FUNCTION, calling ProcessFunction, comment= %s");
         if (u.ProcessFunction(part) != ERR_NOERROR) {
@@ -269,8 +273,8 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         if (!Variable(part, name)) {
             return Fail("Update failed (no result variable at ZKBUS_DPV1_READ specified)");
         }
-        if (Retried(part, "DPV1Read", [&] { return u.DPV1Read(part); }, "Update failed (at DPV1Read)") !=
-            Outcome::Next) {
+        if (Retried(
+                part, "DPV1Read", [&] { return u.DPV1Read(part); }, "Update failed (at DPV1Read)") != Outcome::Next) {
             return Outcome::Failed;
         }
         m_Variables[name] = piBytes(piStringParameter(part, "FA_BlockData"));
@@ -286,9 +290,10 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         return DPV1WriteStep(part);
     case FirmwarePart::ZKBUS_CHECK_FIRMWARE_VERSION:
         logStep("ZKBUS_CHECK_FIRMWARE_VERSION, calling CheckFirmwareVersion, comment= %s");
-        return Retried(part, "CheckFirmwareVersion", [&] { return u.CheckFirmwareVersion(part); },
-                       "Update failed (at CheckFirmwareVersion)", ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
-                       "Update failed (expected firmware version does not match)");
+        return Retried(
+            part, "CheckFirmwareVersion", [&] { return u.CheckFirmwareVersion(part); },
+            "Update failed (at CheckFirmwareVersion)", ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
+            "Update failed (expected firmware version does not match)");
     case FirmwarePart::ZKBUS_READ_CONFIG_DESCRIPTION: {
         logStep("ZKBUS_READ_CONFIG_DESCRIPTION, calling ReadConfigDescription, comment= %s");
         if (!Variable(part, name)) {
@@ -340,10 +345,9 @@ PartWalker::Outcome PartWalker::Step(FirmwarePart& part)
         logStep("Capa_Eth_EraseFlash, calling sensor command EraseCapaEth, comment= %s");
         u.IncProgress(0.0, "Erasing flash");
         const double eraseDuration = part.GetEraseDuration();
-        const Outcome outcome = Retried(part, "EraseCapaEth", [&] { return u.EraseCapaEth(part); },
-                                        "Update failed (at EraseCapaEth)", ERR_SENSOR_ANSWER_ERROR,
-                                        "Update failed (sensor returned error)",
-                                        [&] { u.StartAsyncWait(eraseDuration); });
+        const Outcome outcome = Retried(
+            part, "EraseCapaEth", [&] { return u.EraseCapaEth(part); }, "Update failed (at EraseCapaEth)",
+            ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)", [&] { u.StartAsyncWait(eraseDuration); });
         // The wait ends with the erase: run on, it would push a finished
         // update's bar back below 1 and the later steps' bar ahead of them.
         u.StartAsyncWait(0.0);
@@ -402,7 +406,8 @@ PartWalker::Outcome PartWalker::CodeBurnStep(FirmwarePart& part)
         }
         // The code comes from the variable: cut it as the file reader cuts
         // code given in the file.
-        const ParamExchange::Entry* lengthEntry = part.Parameters().FindParameter("FP_BlockLength", ParamExchange::INT32);
+        const ParamExchange::Entry* lengthEntry =
+            part.Parameters().FindParameter("FP_BlockLength", ParamExchange::INT32);
         const int32 blockLength = lengthEntry ? lengthEntry->GetInt() : 0;
         if (blockLength < 1 || blockLength > 242) {
             return Fail("Update failed (invalid block length at CodeBurn)");
@@ -416,7 +421,8 @@ PartWalker::Outcome PartWalker::CodeBurnStep(FirmwarePart& part)
             b.length = uint32(b.data.size());
             blocks.push_back(std::move(b));
         }
-        const ParamExchange::Entry* sleepEntry = part.Parameters().FindParameter("FP_SleepAfterBlock", ParamExchange::DOUBLE);
+        const ParamExchange::Entry* sleepEntry =
+            part.Parameters().FindParameter("FP_SleepAfterBlock", ParamExchange::DOUBLE);
         const double sleepAfterBlock = sleepEntry ? sleepEntry->GetDouble() : 0.0;
         const double written = double(blocks.size()) * sleepAfterBlock;
         u.ExtendUpdateDuration(written - part.GetWriteDuration());
@@ -432,7 +438,8 @@ PartWalker::Outcome PartWalker::CodeBurnStep(FirmwarePart& part)
             block.data.replace(0, 4, placed);
         }
     }
-    return Retried(part, "CodeBurn", [&] { return u.CodeBurn(part); }, "Update failed (at CodeBurn)");
+    return Retried(
+        part, "CodeBurn", [&] { return u.CodeBurn(part); }, "Update failed (at CodeBurn)");
 }
 
 PartWalker::Outcome PartWalker::CodeReadStep(FirmwarePart& part)
@@ -464,8 +471,8 @@ PartWalker::Outcome PartWalker::CodeReadStep(FirmwarePart& part)
         return Outcome::Next;
     }
     ErrorMsgNoError ignored;
-    const int32 retryCount = part.Parameters().ExtractParameterInt("FP_RetryCount", 0, 0,
-                                                                   std::numeric_limits<int32_t>::max(), ignored);
+    const int32 retryCount =
+        part.Parameters().ExtractParameterInt("FP_RetryCount", 0, 0, std::numeric_limits<int32_t>::max(), ignored);
     if (m_Restarts < retryCount && !u.IsStopRequested()) {
         u.m_UpdateFirmwareErrorMsg.Clear();
         u.IncProgress(-1.0, "Update failed (at CodeRead), retry...");
@@ -486,7 +493,8 @@ PartWalker::Outcome PartWalker::DPV1WriteStep(FirmwarePart& part)
         part.Parameters().SetParameter("FP_Data", XJStringA(it->second.data(), int(it->second.size())), true);
         part.Parameters().SetParameter("FP_BlockLength", int32_t(it->second.size()), true);
     }
-    return Retried(part, "DPV1Write", [&] { return u.DPV1Write(part); }, "Update failed (at DPV1Write)");
+    return Retried(
+        part, "DPV1Write", [&] { return u.DPV1Write(part); }, "Update failed (at DPV1Write)");
 }
 
 PartWalker::Outcome PartWalker::GuiPromptStep(FirmwarePart& part)
@@ -569,8 +577,9 @@ PartWalker::Outcome PartWalker::FdlStatusStep(FirmwarePart& part)
 PartWalker::Outcome PartWalker::CapaEthStep(FirmwarePart& part, const char* description)
 {
     u.IncProgress(0.0, description);
-    return Retried(part, "UpdateCapaEth", [&] { return u.UpdateCapaEth(part); }, "Update failed (at UpdateCapaEth)",
-                   ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)");
+    return Retried(
+        part, "UpdateCapaEth", [&] { return u.UpdateCapaEth(part); }, "Update failed (at UpdateCapaEth)",
+        ERR_SENSOR_ANSWER_ERROR, "Update failed (sensor returned error)");
 }
 
 PartWalker::Outcome PartWalker::CapaEthCommandStep(FirmwarePart& part)
@@ -675,5 +684,6 @@ ERR_CODE UpdateFirmware::ProcessFunction(FirmwarePart& part)
         Log(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoUpdateError()");
         return VerifyNoUpdateError();
     }
-    return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Specified function not supported.");
+    return m_UpdateFirmwareErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                             "Specified function not supported.");
 }

@@ -26,8 +26,8 @@ void UpdateFirmware::RunAdapterSequence()
         const FirmwarePart& part = m_FirmwareParts[i];
         const int32 index = int32(i);
         trace("QJ8662/ETH: Calling UploadEthStart (%d)", int(index));
-        IncProgress(0.0,
-                    XJStringA::FormatS("Programming %d: %s", int(index + 1), part.GetTypeDescription().c_str()).c_str());
+        IncProgress(
+            0.0, XJStringA::FormatS("Programming %d: %s", int(index + 1), part.GetTypeDescription().c_str()).c_str());
         if (UploadEthStart(index) != ERR_NOERROR) {
             fail(XJStringA::FormatS("UpdateEthStart (%d) failed", int(index + 1)));
             return;
@@ -60,8 +60,7 @@ void UpdateFirmware::RunAdapterSequence()
         return;
     }
 
-    for (double budget = kAdapterReconnectBudget; budget > 0.0 && !IsStopRequested();
-         budget -= kAdapterReconnectStep) {
+    for (double budget = kAdapterReconnectBudget; budget > 0.0 && !IsStopRequested(); budget -= kAdapterReconnectStep) {
         trace("QJ8662/ETH: Calling FinishEthReconnect");
         if (FinishEthReconnect(reconnect) != ERR_NOERROR) {
             fail("Update failed (at reconnecting to adapter)");

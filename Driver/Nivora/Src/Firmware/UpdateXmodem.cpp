@@ -62,8 +62,7 @@ XJBinaryBuffer xmBytes(const char* text)
 // own setting comes back after the transfer.
 class XmPromptReads {
 public:
-    explicit XmPromptReads(HWInterface* commandInterface)
-        : m_Port(dynamic_cast<HWRS232*>(commandInterface))
+    explicit XmPromptReads(HWInterface* commandInterface) : m_Port(dynamic_cast<HWRS232*>(commandInterface))
     {
         RS232Drv* driver = m_Port && m_Port->IsOpen() ? m_Port->GetDriver() : nullptr;
         if (driver) {

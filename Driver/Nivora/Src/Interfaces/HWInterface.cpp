@@ -154,8 +154,7 @@ int HWInterface::PrepareSending(ParamExchange& params)
     bool clearRingBuf = true;
     bool clearTimestamp = true;
     CHECK_HARDWARE_ERROR(clearRingBuf = params.ExtractParameterBool("IP_ClearRingBuffer", true, m_HWErrorMsgMain);
-                         clearTimestamp =
-                             params.ExtractParameterBool("IP_ClearTimestamp", true, m_HWErrorMsgMain));
+                         clearTimestamp = params.ExtractParameterBool("IP_ClearTimestamp", true, m_HWErrorMsgMain));
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, clearRingBuf= %s, clearTimestamp= %s", this,
           BoolToText(clearRingBuf), BoolToText(clearTimestamp));
     if (clearRingBuf) {
@@ -170,8 +169,9 @@ bool HWInterface::CtrlDAQ(bool timerActive, bool threadActive)
 {
     const bool oldTimer = m_TimerActive.load();
     const bool oldThread = m_ThreadActive.load();
-    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWInterface::CtrlDAQ", "this= %lpPtr, m_TimerActive: %s->%s, m_ThreadActive: %s->%s",
-          this, BoolToText(oldTimer), BoolToText(timerActive), BoolToText(oldThread), BoolToText(threadActive));
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWInterface::CtrlDAQ",
+          "this= %lpPtr, m_TimerActive: %s->%s, m_ThreadActive: %s->%s", this, BoolToText(oldTimer),
+          BoolToText(timerActive), BoolToText(oldThread), BoolToText(threadActive));
     m_TimerActive.store(timerActive);
     m_ThreadActive.store(threadActive);
     return true;
@@ -270,8 +270,8 @@ int HWInterface::ApplyHWParams(ParamExchange& params)
         hasMaxPacketSize =
             params.ExtractParameter("IP_MaxPacketSize", maxPacketSize, 1, 2147483647, m_HWErrorMsgMain, false);
         hasPacketDelay = params.ExtractParameter("IP_PacketDelay", packetDelay, 0, 2147483647, m_HWErrorMsgMain, false);
-        hasTimerResolution = params.ExtractParameter("IP_TimerResolution", timerResolution, -1, 2147483647,
-                                                     m_HWErrorMsgMain, false));
+        hasTimerResolution =
+            params.ExtractParameter("IP_TimerResolution", timerResolution, -1, 2147483647, m_HWErrorMsgMain, false));
 
     if (hasMaxPacketSize) {
         m_MaxPacketSize = maxPacketSize;

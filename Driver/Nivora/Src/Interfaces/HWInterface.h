@@ -12,8 +12,8 @@
 #pragma once
 
 #include "Base/ErrorMsg.h"
-#include "Base/XJExactTime.h"
 #include "Base/ParamExchange.h"
+#include "Base/XJExactTime.h"
 #include "Base/XJLogFile.h"
 #include "Base/XJRingBuffer.h"
 #include "Base/XJString.h"
@@ -32,22 +32,22 @@ constexpr unsigned HWLOG_LOW = 4;
 // Ends the calling operation when its extractions or the statement left a
 // synchronous error: logs where it happened and returns the error's code.
 // Use inside member functions of HWInterface and its subclasses.
-#define CHECK_HARDWARE_ERROR(statement)                                                    \
-    do {                                                                                   \
-        statement;                                                                         \
-        const int hwCheckedCode_ = CheckHardwareError(__FILE__, __LINE__, #statement);     \
-        if (hwCheckedCode_ != 0) {                                                         \
-            return hwCheckedCode_;                                                         \
-        }                                                                                  \
+#define CHECK_HARDWARE_ERROR(statement)                                                                                \
+    do {                                                                                                               \
+        statement;                                                                                                     \
+        const int hwCheckedCode_ = CheckHardwareError(__FILE__, __LINE__, #statement);                                 \
+        if (hwCheckedCode_ != 0) {                                                                                     \
+            return hwCheckedCode_;                                                                                     \
+        }                                                                                                              \
     } while (0)
 
 // The same check after several extractions, with a text for the statement.
-#define CHECK_HARDWARE_ERROR_TEXT(statementText)                                           \
-    do {                                                                                   \
-        const int hwCheckedCode_ = CheckHardwareError(__FILE__, __LINE__, statementText);  \
-        if (hwCheckedCode_ != 0) {                                                         \
-            return hwCheckedCode_;                                                         \
-        }                                                                                  \
+#define CHECK_HARDWARE_ERROR_TEXT(statementText)                                                                       \
+    do {                                                                                                               \
+        const int hwCheckedCode_ = CheckHardwareError(__FILE__, __LINE__, statementText);                              \
+        if (hwCheckedCode_ != 0) {                                                                                     \
+            return hwCheckedCode_;                                                                                     \
+        }                                                                                                              \
     } while (0)
 
 class HWInterface {
@@ -144,8 +144,7 @@ public:
                     bool returnAtAnyOtherData, bool busyRead);
     // The first listed text found wins; *pOffset is the position just behind
     // it, *pIndex (may be null) its index; *pOffset is -1 after a time-out.
-    int WaitForAnyOf(const char* const* texts, int count, double* timeout, int* pOffset, int* pIndex,
-                     bool busyRead);
+    int WaitForAnyOf(const char* const* texts, int count, double* timeout, int* pOffset, int* pIndex, bool busyRead);
     void GetRingBufferTimestamps(XJReadTimestamps& out, int offset, int len);
 
     // Called by a subclass when the other side closed its connection.
@@ -173,8 +172,7 @@ protected:
     // Starts the read thread on StaticReadThread with this interface.
     bool StartReadThread(int priority, const char* name);
     void LogHW(unsigned type, unsigned level, const char* location, const char* format, ...);
-    void LogHWData(unsigned type, unsigned level, const char* location, const char* tag, int count,
-                   const void* data);
+    void LogHWData(unsigned type, unsigned level, const char* location, const char* tag, int count, const void* data);
 
     std::atomic<bool> m_IsOpen{false};
     // Read by the timer and thread callbacks; atomic together with

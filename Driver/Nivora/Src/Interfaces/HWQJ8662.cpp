@@ -457,9 +457,9 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
     QJ8662DrvManager& manager = QJ8662DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        QJ8662Drv* cardDriver =
-            UseOpenDriver(manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
-                          [](QJ8662Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8662 driver for the card");
+        QJ8662Drv* cardDriver = UseOpenDriver(
+            manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
+            [](QJ8662Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8662 driver for the card");
         if (!cardDriver) {
             CHECK_HARDWARE_ERROR_TEXT("XJDrvManager::UseDriver (...)");
         }
@@ -478,8 +478,7 @@ int HWQJ8662::OpenSteps(ParamExchange& paramIn)
     CHECK_HARDWARE_ERROR_TEXT("channel availability");
 
     int32 syncMaster = -1;
-    CHECK_HARDWARE_ERROR(
-        paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 12, m_HWErrorMsgMain, false));
+    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 12, m_HWErrorMsgMain, false));
     CHECK_HARDWARE_ERROR(SetupSyncMaster(m_ChannelNumber, syncMaster));
 
     if (m_ChannelNumber != -1) {
@@ -590,8 +589,8 @@ int HWQJ8662::ApplyHWParams(ParamExchange& params)
         bool interruptEnabled = false;
         int32_t fifoTimerInterval = 0;
         int32_t readWidth = 0;
-        bool baudGiven = params.ExtractParameter("IP_RealSensorBaudrate", baudrate, 1200, 80000000, m_HWErrorMsgMain,
-                                                 false);
+        bool baudGiven =
+            params.ExtractParameter("IP_RealSensorBaudrate", baudrate, 1200, 80000000, m_HWErrorMsgMain, false);
         if (!baudGiven && !params.FindParameter("IP_RealSensorBaudrate")) {
             baudGiven = params.ExtractParameter("IP_Baudrate", baudrate, 1200, 80000000, m_HWErrorMsgMain, false);
         }
@@ -1031,4 +1030,3 @@ void HWQJ8662::SetDatarate(double datarate)
         GetDriver()->SetDatarate(m_ChannelNumber, datarate);
     }
 }
-

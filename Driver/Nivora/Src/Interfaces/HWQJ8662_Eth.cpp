@@ -133,9 +133,8 @@ int HWQJ8662_Eth::OpenInterface(ParamExchange& paramIn)
     } else {
         CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_ChannelNumber", channel, 0, 7, m_HWErrorMsgMain, true));
     }
-    CHECK_HARDWARE_ERROR(
-        paramIn.ExtractParameter("CP_ThreadPriority", priority, -15, 15, m_HWErrorMsgMain, false);
-        keepChannelMode = paramIn.ExtractParameterBool("IP_KeepChannelMode", false, m_HWErrorMsgMain));
+    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("CP_ThreadPriority", priority, -15, 15, m_HWErrorMsgMain, false);
+                         keepChannelMode = paramIn.ExtractParameterBool("IP_KeepChannelMode", false, m_HWErrorMsgMain));
     if (paramIn.FindParameter("IP_ConnectTimeout", ParamExchange::INT32)) {
         int32_t timeout = -1;
         CHECK_HARDWARE_ERROR(
@@ -148,8 +147,7 @@ int HWQJ8662_Eth::OpenInterface(ParamExchange& paramIn)
     if (IsAdapterOwner()) {
         CHECK_HARDWARE_ERROR(showTimeouts = paramIn.ExtractParameterBool("CP_ShowTimeouts", false, m_HWErrorMsgMain));
     }
-    CHECK_HARDWARE_ERROR(
-        paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 8, m_HWErrorMsgMain, false));
+    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 8, m_HWErrorMsgMain, false));
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation,
           "IP_RemoteAddr= %s, IP_ConnectTimeout= %.3f, IP_ChannelNumber= %d, CP_ThreadPriority= %d, "
           "IP_KeepChannelMode= %s",

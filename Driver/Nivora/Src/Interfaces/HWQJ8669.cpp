@@ -268,9 +268,9 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     QJ8669DrvManager& manager = QJ8669DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        QJ8669Drv* cardDriver =
-            UseOpenDriver(manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
-                          [](QJ8669Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8669 driver for the card");
+        QJ8669Drv* cardDriver = UseOpenDriver(
+            manager, driverParams, XJDrvManager::kNoReadThread, m_ChannelNumber,
+            [](QJ8669Drv& d) { return d.IsDeviceOpen(); }, kLocation, "No QJ8669 driver for the card");
         if (!cardDriver) {
             CHECK_HARDWARE_ERROR_TEXT("XJDrvManager::UseDriver (...)");
         }
@@ -284,8 +284,7 @@ int HWQJ8669::OpenSteps(ParamExchange& paramIn)
     }
 
     int32 syncMaster = -1;
-    CHECK_HARDWARE_ERROR(
-        paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 3, m_HWErrorMsgMain, false));
+    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_SyncMasterChannel", syncMaster, -1, 3, m_HWErrorMsgMain, false));
     CHECK_HARDWARE_ERROR(SetupSyncMaster(m_ChannelNumber, syncMaster));
 
     if (m_ChannelNumber != QJ8669Drv::Ch_None) {
@@ -626,8 +625,7 @@ int HWQJ8669::ReadAnswerDone()
     if (IsCard() || !IsOpen() || !QJ8669Drv::IsChannel(m_ChannelNumber)) {
         return VerifyNoHWError();
     }
-    LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation,
-          "CP_SetCommandMode= %s, IP_ClearReceiveBuffer= %s, IP_ClearRingBuffer= %s",
+    LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "CP_SetCommandMode= %s, IP_ClearReceiveBuffer= %s, IP_ClearRingBuffer= %s",
           BoolToText(m_AnswerLeaveCommandMode), BoolToText(m_AnswerClearReceiveBuffer),
           BoolToText(m_AnswerClearRingBuffer));
     if (m_AnswerLeaveCommandMode) {
@@ -754,4 +752,3 @@ void HWQJ8669::SetDatarate(double datarate)
         GetDriver()->SetChannelDatarate(m_ChannelNumber, datarate);
     }
 }
-

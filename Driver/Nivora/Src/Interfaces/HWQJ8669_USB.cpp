@@ -89,10 +89,10 @@ int HWQJ8669_USB::SelectDevice(ParamExchange& paramIn)
         LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "CP_FTDIDeviceNumber= %u", m_FTDIDeviceNumber);
         return VerifyNoHWError();
     }
-    CHECK_HARDWARE_ERROR(
-        m_SerialNumber = paramIn.ExtractParameterStr("IP_SerialNumber", XJStringA(), m_HWErrorMsgMain);
-        m_QJ8669USBDevInst = paramIn.ExtractParameterInt("IP_DeviceInstance", 0, 0, 2147483646, m_HWErrorMsgMain);
-        m_SerialPort = paramIn.ExtractParameterStr("IP_Port", XJStringA(), m_HWErrorMsgMain));
+    CHECK_HARDWARE_ERROR(m_SerialNumber = paramIn.ExtractParameterStr("IP_SerialNumber", XJStringA(), m_HWErrorMsgMain);
+                         m_QJ8669USBDevInst =
+                             paramIn.ExtractParameterInt("IP_DeviceInstance", 0, 0, 2147483646, m_HWErrorMsgMain);
+                         m_SerialPort = paramIn.ExtractParameterStr("IP_Port", XJStringA(), m_HWErrorMsgMain));
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "IP_SerialNumber= %s, IP_Port= %s, IP_DeviceInstance= %u",
           m_SerialNumber.c_str(), m_SerialPort.c_str(), uint32(m_QJ8669USBDevInst));
     XJLogFileList* logs = &GetLogList();
@@ -173,8 +173,7 @@ int HWQJ8669_USB::OpenInterface(ParamExchange& paramIn)
 
     // From here an error leaves the driver attached; Close releases it.
     int32_t syncMaster = -1;
-    CHECK_HARDWARE_ERROR(
-        syncMaster = paramIn.ExtractParameterInt("IP_SyncMasterChannel", -1, -1, 4, m_HWErrorMsgMain));
+    CHECK_HARDWARE_ERROR(syncMaster = paramIn.ExtractParameterInt("IP_SyncMasterChannel", -1, -1, 4, m_HWErrorMsgMain));
     CHECK_HARDWARE_ERROR(SetupSyncMaster(m_ChannelNumber, syncMaster));
     if (m_ChannelNumber != Ch_None) {
         driver->SetupChannel(m_ChannelNumber, true);
@@ -182,8 +181,8 @@ int HWQJ8669_USB::OpenInterface(ParamExchange& paramIn)
 
     int32_t latency = 0;
     bool hasLatency = false;
-    CHECK_HARDWARE_ERROR(
-        hasLatency = paramIn.ExtractParameter("IP_LatencyTimer", latency, 1, 255, m_HWErrorMsgMain, false));
+    CHECK_HARDWARE_ERROR(hasLatency =
+                             paramIn.ExtractParameter("IP_LatencyTimer", latency, 1, 255, m_HWErrorMsgMain, false));
     if (hasLatency && !driver->SetLatencyTimer(uint8(latency))) {
         XJStringA text;
         text.Format("SetLatencyTimer failed with status %d.", int(driver->GetLastStatus()));
@@ -366,8 +365,8 @@ int HWQJ8669_USB::CheckHWErrorAsync(ErrorMsg& out)
         // Frames repeated to keep a group in step are values that were never
         // measured; they are marked, as a warning unless an error applies.
         const int32 errorCode = code;
-        part(ERR_WARNING,
-             "%sQJ8669_USB repeated %d frames of this channel to keep the driver synchronization!", repeated);
+        part(ERR_WARNING, "%sQJ8669_USB repeated %d frames of this channel to keep the driver synchronization!",
+             repeated);
         if (errorCode != 0) {
             code = errorCode;
         }
@@ -474,11 +473,9 @@ int HWQJ8669_USB::ApplyHWParams(ParamExchange& params)
         int32_t parity = 0;
         bool hasBaud = false;
         bool hasParity = false;
-        const char* baudName =
-            params.FindParameter("IP_RealSensorBaudrate") ? "IP_RealSensorBaudrate" : "IP_Baudrate";
-        CHECK_HARDWARE_ERROR(
-            hasBaud = params.ExtractParameter(baudName, baud, 1200, 80000000, m_HWErrorMsgMain, false);
-            hasParity = params.ExtractParameter("IP_Parity", parity, 0, 2, m_HWErrorMsgMain, false));
+        const char* baudName = params.FindParameter("IP_RealSensorBaudrate") ? "IP_RealSensorBaudrate" : "IP_Baudrate";
+        CHECK_HARDWARE_ERROR(hasBaud = params.ExtractParameter(baudName, baud, 1200, 80000000, m_HWErrorMsgMain, false);
+                             hasParity = params.ExtractParameter("IP_Parity", parity, 0, 2, m_HWErrorMsgMain, false));
         // Checked before anything changes, so a refused parity leaves the
         // baud rate as it was.
         if (hasParity && parity != 0 && parity != 2) {
@@ -639,18 +636,18 @@ struct AdapterCommand {
 };
 
 const AdapterCommand kAdapterCommands[] = {
-    {16, "ii", "", kNoGate},          {17, "idd", "dd", kNoGate},       {18, "i", "dd", kNoGate},
-    {19, "ii", "", kNoGate},          {20, "", "", kRevisionGate},      {21, "", "", kRevisionGate},
-    {22, "i", "", kRevisionGate},     {23, "", "i", kRevisionGate},     {24, "i", "", kOptionGate},
-    {25, "", "i", kOptionGate},       {26, "iiii", "", kOptionGate},    {27, "", "iiii", kOptionGate},
-    {28, "i", "", kOptionGate},       {29, "", "i", kOptionGate},       {30, "i", "i", kRevisionGate},
-    {31, "", "ii", kRevisionGate},    {32, "i", "", kNoGate},           {33, "", "i", kNoGate},
-    {34, "ii", "i", kNoGate},         {35, "", "iiiiiiii", kNoGate},    {36, "i", "", kRevisionGate},
-    {37, "", "i", kNoGate},           {50, "iiii", "", kNoGate},        {51, "", "iiii", kNoGate},
-    {52, "iiii", "", kNoGate},        {53, "", "iiii", kNoGate},        {54, "ii", "", kNoGate},
-    {55, "", "ii", kNoGate},          {56, "iiii", "", kNoGate},        {57, "", "iiii", kNoGate},
-    {80, "", "i", kNoGate},           {81, "", "i", kNoGate},           {128, "", "iiii", kNoGate},
-    {129, "", "iiii", kNoGate},       {136, "iiii", "", kNoGate},       {137, "", "iiii", kNoGate},
+    {16, "ii", "", kNoGate},       {17, "idd", "dd", kNoGate},    {18, "i", "dd", kNoGate},
+    {19, "ii", "", kNoGate},       {20, "", "", kRevisionGate},   {21, "", "", kRevisionGate},
+    {22, "i", "", kRevisionGate},  {23, "", "i", kRevisionGate},  {24, "i", "", kOptionGate},
+    {25, "", "i", kOptionGate},    {26, "iiii", "", kOptionGate}, {27, "", "iiii", kOptionGate},
+    {28, "i", "", kOptionGate},    {29, "", "i", kOptionGate},    {30, "i", "i", kRevisionGate},
+    {31, "", "ii", kRevisionGate}, {32, "i", "", kNoGate},        {33, "", "i", kNoGate},
+    {34, "ii", "i", kNoGate},      {35, "", "iiiiiiii", kNoGate}, {36, "i", "", kRevisionGate},
+    {37, "", "i", kNoGate},        {50, "iiii", "", kNoGate},     {51, "", "iiii", kNoGate},
+    {52, "iiii", "", kNoGate},     {53, "", "iiii", kNoGate},     {54, "ii", "", kNoGate},
+    {55, "", "ii", kNoGate},       {56, "iiii", "", kNoGate},     {57, "", "iiii", kNoGate},
+    {80, "", "i", kNoGate},        {81, "", "i", kNoGate},        {128, "", "iiii", kNoGate},
+    {129, "", "iiii", kNoGate},    {136, "iiii", "", kNoGate},    {137, "", "iiii", kNoGate},
 };
 
 const AdapterCommand* FindAdapterCommand(int32 code)
@@ -761,8 +758,8 @@ int HWQJ8669_USB::QJ8669_USBCmd(ParamExchange& params)
     frame.command = FindAdapterCommand(code);
     if (!frame.command) {
         // The message is the command buffer read as text.
-        XJStringA text(reinterpret_cast<const char*>(bytes), int(strnlen(reinterpret_cast<const char*>(bytes),
-                                                                         size_t(length))));
+        XJStringA text(reinterpret_cast<const char*>(bytes),
+                       int(strnlen(reinterpret_cast<const char*>(bytes), size_t(length))));
         m_HWErrorMsgMain.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, text);
         CHECK_HARDWARE_ERROR_TEXT("QJ8669_USBCmd");
     }
@@ -797,195 +794,193 @@ int HWQJ8669_USB::QJ8669_USBCmd(ParamExchange& params)
         m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Baudrate must be between 1200 and 80000000!");
     };
     switch (code) {
-        case 16:
-            trace("Use_Gate ch= %d, enable= %s", a[0].i, BoolToText(a[1].i != 0));
-            driver->UseGate(a[0].i, a[1].i != 0);
-            break;
-        case 17: {
-            double frequency = a[1].d;
-            double ratio = a[2].d;
-            trace("Set_TimerFrequency (before) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
-            driver->SetTimerFrequency(a[0].i, frequency, ratio);
-            trace("Set_TimerFrequency (after) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
-            r[0].d = frequency;
-            r[1].d = ratio;
+    case 16:
+        trace("Use_Gate ch= %d, enable= %s", a[0].i, BoolToText(a[1].i != 0));
+        driver->UseGate(a[0].i, a[1].i != 0);
+        break;
+    case 17: {
+        double frequency = a[1].d;
+        double ratio = a[2].d;
+        trace("Set_TimerFrequency (before) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
+        driver->SetTimerFrequency(a[0].i, frequency, ratio);
+        trace("Set_TimerFrequency (after) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
+        r[0].d = frequency;
+        r[1].d = ratio;
+        break;
+    }
+    case 18:
+        driver->GetTimerFrequency(a[0].i, r[0].d, r[1].d, &ok);
+        trace("Get_TimerFrequency timer= %d, frequency= %f, ratio= %f", a[0].i, r[0].d, r[1].d);
+        // Timers other than 1 and 2 read nothing and give 0.
+        ok = ok || (a[0].i != 1 && a[0].i != 2);
+        break;
+    case 19:
+        trace("Set_SyncMaster sensorCh= %d, syncMasterCh= %d", a[0].i, a[1].i);
+        CHECK_HARDWARE_ERROR(SetupSyncMaster(a[0].i, a[1].i));
+        break;
+    case 20:
+        trace("Save_Parameters");
+        if (!driver->WriteToFlash()) {
+            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
+                                      "Saving the parameters in the flash of QJ8669_USB adapter failed!");
+        }
+        break;
+    case 21:
+        trace("Load_Parameters");
+        if (!driver->ReadFromFlash()) {
+            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
+                                      "Loading the parameters from the flash of QJ8669_USB adapter failed!");
+        }
+        break;
+    case 22:
+        trace("Set_DataMode dataMode= %u", uint32(a[0].i));
+        if (a[0].i == 1 && !driver->CheckOption(1)) {
+            m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                      "This parameter value is only valid at special option 1");
             break;
         }
-        case 18:
-            driver->GetTimerFrequency(a[0].i, r[0].d, r[1].d, &ok);
-            trace("Get_TimerFrequency timer= %d, frequency= %f, ratio= %f", a[0].i, r[0].d, r[1].d);
-            // Timers other than 1 and 2 read nothing and give 0.
-            ok = ok || (a[0].i != 1 && a[0].i != 2);
-            break;
-        case 19:
-            trace("Set_SyncMaster sensorCh= %d, syncMasterCh= %d", a[0].i, a[1].i);
-            CHECK_HARDWARE_ERROR(SetupSyncMaster(a[0].i, a[1].i));
-            break;
-        case 20:
-            trace("Save_Parameters");
-            if (!driver->WriteToFlash()) {
-                m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
-                                          "Saving the parameters in the flash of QJ8669_USB adapter failed!");
-            }
-            break;
-        case 21:
-            trace("Load_Parameters");
-            if (!driver->ReadFromFlash()) {
-                m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
-                                          "Loading the parameters from the flash of QJ8669_USB adapter failed!");
-            }
-            break;
-        case 22:
-            trace("Set_DataMode dataMode= %u", uint32(a[0].i));
-            if (a[0].i == 1 && !driver->CheckOption(1)) {
-                m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                          "This parameter value is only valid at special option 1");
-                break;
-            }
-            driver->SetDataMode(uint32(a[0].i));
-            break;
-        case 23:
-            r[0].i = int32(driver->GetDataMode(&ok));
-            trace("Get_DataMode dataMode= %u", uint32(r[0].i));
-            break;
-        case 24:
-            trace("Set_Algorithm algorithm= %u", uint32(a[0].i));
-            driver->SetAlgorithm(uint32(a[0].i));
-            break;
-        case 25:
-            r[0].i = int32(driver->GetAlgorithm(&ok));
-            trace("Get_Algorithm algorithm= %u", uint32(r[0].i));
-            break;
-        case 26:
-            trace("Set_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", a[0].i, a[1].i, a[2].i,
-                  a[3].i);
-            driver->SetSelectedSensors(a[0].i, a[1].i, a[2].i, a[3].i);
-            break;
-        case 27:
-            driver->GetSelectedSensors(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", r[0].i, r[1].i, r[2].i,
-                  r[3].i);
-            break;
-        case 28:
-            trace("Set_RS422OutSrc src= %u", uint32(a[0].i));
-            driver->SetRS422OutSrc(uint32(a[0].i));
-            break;
-        case 29:
-            r[0].i = int32(driver->GetRS422OutSrc(&ok));
-            trace("Get_RS422OutSrc src= %u", uint32(r[0].i));
-            break;
-        case 30:
-            r[0].i = int32(driver->SetRS422Baudrate(uint32(a[0].i)));
-            trace("Set_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(a[0].i), uint32(r[0].i));
-            if (r[0].i == 0) {
-                wrongBaud();
-            }
-            break;
-        case 31: {
-            uint32 real = 0;
-            r[0].i = int32(driver->GetRS422Baudrate(&real));
-            r[1].i = int32(real);
-            trace("Get_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(r[0].i), real);
+        driver->SetDataMode(uint32(a[0].i));
+        break;
+    case 23:
+        r[0].i = int32(driver->GetDataMode(&ok));
+        trace("Get_DataMode dataMode= %u", uint32(r[0].i));
+        break;
+    case 24:
+        trace("Set_Algorithm algorithm= %u", uint32(a[0].i));
+        driver->SetAlgorithm(uint32(a[0].i));
+        break;
+    case 25:
+        r[0].i = int32(driver->GetAlgorithm(&ok));
+        trace("Get_Algorithm algorithm= %u", uint32(r[0].i));
+        break;
+    case 26:
+        trace("Set_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
+        driver->SetSelectedSensors(a[0].i, a[1].i, a[2].i, a[3].i);
+        break;
+    case 27:
+        driver->GetSelectedSensors(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 28:
+        trace("Set_RS422OutSrc src= %u", uint32(a[0].i));
+        driver->SetRS422OutSrc(uint32(a[0].i));
+        break;
+    case 29:
+        r[0].i = int32(driver->GetRS422OutSrc(&ok));
+        trace("Get_RS422OutSrc src= %u", uint32(r[0].i));
+        break;
+    case 30:
+        r[0].i = int32(driver->SetRS422Baudrate(uint32(a[0].i)));
+        trace("Set_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(a[0].i), uint32(r[0].i));
+        if (r[0].i == 0) {
+            wrongBaud();
+        }
+        break;
+    case 31: {
+        uint32 real = 0;
+        r[0].i = int32(driver->GetRS422Baudrate(&real));
+        r[1].i = int32(real);
+        trace("Get_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(r[0].i), real);
+        break;
+    }
+    case 32:
+        trace("Set_ExtTriggerInSource src= %d", a[0].i);
+        driver->SetExtTriggerInSource(a[0].i);
+        break;
+    case 33:
+        r[0].i = driver->GetExtTriggerInSource(&ok);
+        trace("Get_ExtTriggerInSource src= %d", r[0].i);
+        break;
+    case 34:
+        if (uint32(a[0].i) > 3u) {
+            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Sensor channel must be 0..3!");
             break;
         }
-        case 32:
-            trace("Set_ExtTriggerInSource src= %d", a[0].i);
-            driver->SetExtTriggerInSource(a[0].i);
-            break;
-        case 33:
-            r[0].i = driver->GetExtTriggerInSource(&ok);
-            trace("Get_ExtTriggerInSource src= %d", r[0].i);
-            break;
-        case 34:
-            if (uint32(a[0].i) > 3u) {
-                m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Sensor channel must be 0..3!");
-                break;
-            }
-            r[0].i = int32(driver->SetBaudrate(a[0].i, uint32(a[1].i)));
-            trace("Set_SensorChannelBaudrate sensorCh= %d, nominalBaudrate= %u, realBaudrate= %u", a[0].i,
-                  uint32(a[1].i), uint32(r[0].i));
-            if (r[0].i == 0) {
-                wrongBaud();
-            }
-            break;
-        case 35: {
-            uint32 nominal[4];
-            uint32 real[4];
-            for (int ch = 0; ch < 4; ++ch) {
-                nominal[ch] = driver->GetBaudrate(ch, &real[ch]);
-                r[2 * ch].i = int32(nominal[ch]);
-                r[2 * ch + 1].i = int32(real[ch]);
-            }
-            trace("Get_SensorChannelBaudrate nominalBaudrate= %u/%u/%u/%u, realBaudrate= %u/%u/%u/%u", nominal[0],
-                  nominal[1], nominal[2], nominal[3], real[0], real[1], real[2], real[3]);
-            break;
+        r[0].i = int32(driver->SetBaudrate(a[0].i, uint32(a[1].i)));
+        trace("Set_SensorChannelBaudrate sensorCh= %d, nominalBaudrate= %u, realBaudrate= %u", a[0].i, uint32(a[1].i),
+              uint32(r[0].i));
+        if (r[0].i == 0) {
+            wrongBaud();
         }
-        case 36:
-            trace("Set_Option option= %u", uint32(a[0].i));
-            driver->SetOption(uint32(a[0].i));
-            break;
-        case 37:
-            r[0].i = driver->GetOption(&ok);
-            trace("Get_Option option= %u", uint32(r[0].i));
-            break;
-        case 50:
-            trace("Set_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-            driver->SetTxDSource(a[0].i, a[1].i, a[2].i, a[3].i);
-            break;
-        case 51:
-            driver->GetTxDSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        case 52:
-            trace("Set_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-            driver->SetTrgSource(a[0].i, a[1].i, a[2].i, a[3].i);
-            break;
-        case 53:
-            driver->GetTrgSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        case 54:
-            trace("Set_ExtTriggerOutSource src1= %d, src2= %d", a[0].i, a[1].i);
-            driver->SetExtTriggerOutSource(a[0].i, a[1].i);
-            break;
-        case 55:
-            driver->GetExtTriggerOutSource(r[0].i, r[1].i, &ok);
-            trace("Get_ExtTriggerOutSource src1= %d, src2= %d", r[0].i, r[1].i);
-            break;
-        case 56:
-            trace("Set_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-            driver->SetExtTriggerInDirection(a[0].i, a[1].i, a[2].i, a[3].i);
-            break;
-        case 57:
-            driver->GetExtTriggerInDirection(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        case 80:
-            r[0].i = int32(driver->GetFPGAVersion(&ok));
-            trace("Get_FPGAVersion version= %d", r[0].i);
-            break;
-        case 81:
-            r[0].i = int32(driver->GetHWRevision(&ok));
-            trace("Get_HWRevision revision= %d", r[0].i);
-            break;
-        case 128:
-            driver->GetExtTriggerInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_ExtTriggerInValue in1= %d, in2= %d, in3= %d, in4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        case 129:
-            driver->GetDigitalInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_DigitalInValue rxd1= %d, rxd2= %d, rxd3= %d, rxd4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        case 136:
-            trace("Set_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-            driver->SetLEDMode(a[0].i, a[1].i, a[2].i, a[3].i);
-            break;
-        case 137:
-            driver->GetLEDMode(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-            trace("Get_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-            break;
-        default:
-            break;
+        break;
+    case 35: {
+        uint32 nominal[4];
+        uint32 real[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            nominal[ch] = driver->GetBaudrate(ch, &real[ch]);
+            r[2 * ch].i = int32(nominal[ch]);
+            r[2 * ch + 1].i = int32(real[ch]);
+        }
+        trace("Get_SensorChannelBaudrate nominalBaudrate= %u/%u/%u/%u, realBaudrate= %u/%u/%u/%u", nominal[0],
+              nominal[1], nominal[2], nominal[3], real[0], real[1], real[2], real[3]);
+        break;
+    }
+    case 36:
+        trace("Set_Option option= %u", uint32(a[0].i));
+        driver->SetOption(uint32(a[0].i));
+        break;
+    case 37:
+        r[0].i = driver->GetOption(&ok);
+        trace("Get_Option option= %u", uint32(r[0].i));
+        break;
+    case 50:
+        trace("Set_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
+        driver->SetTxDSource(a[0].i, a[1].i, a[2].i, a[3].i);
+        break;
+    case 51:
+        driver->GetTxDSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 52:
+        trace("Set_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
+        driver->SetTrgSource(a[0].i, a[1].i, a[2].i, a[3].i);
+        break;
+    case 53:
+        driver->GetTrgSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 54:
+        trace("Set_ExtTriggerOutSource src1= %d, src2= %d", a[0].i, a[1].i);
+        driver->SetExtTriggerOutSource(a[0].i, a[1].i);
+        break;
+    case 55:
+        driver->GetExtTriggerOutSource(r[0].i, r[1].i, &ok);
+        trace("Get_ExtTriggerOutSource src1= %d, src2= %d", r[0].i, r[1].i);
+        break;
+    case 56:
+        trace("Set_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
+        driver->SetExtTriggerInDirection(a[0].i, a[1].i, a[2].i, a[3].i);
+        break;
+    case 57:
+        driver->GetExtTriggerInDirection(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 80:
+        r[0].i = int32(driver->GetFPGAVersion(&ok));
+        trace("Get_FPGAVersion version= %d", r[0].i);
+        break;
+    case 81:
+        r[0].i = int32(driver->GetHWRevision(&ok));
+        trace("Get_HWRevision revision= %d", r[0].i);
+        break;
+    case 128:
+        driver->GetExtTriggerInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_ExtTriggerInValue in1= %d, in2= %d, in3= %d, in4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 129:
+        driver->GetDigitalInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_DigitalInValue rxd1= %d, rxd2= %d, rxd3= %d, rxd4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    case 136:
+        trace("Set_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
+        driver->SetLEDMode(a[0].i, a[1].i, a[2].i, a[3].i);
+        break;
+    case 137:
+        driver->GetLEDMode(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
+        trace("Get_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
+        break;
+    default:
+        break;
     }
     if (!ok) {
         // A value that never came from the adapter is no answer.

@@ -38,7 +38,10 @@ HWRS232::HWRS232(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWSharedDrive
     RS232DrvManager::Instance();
 }
 
-HWRS232::~HWRS232() { HWRS232::Close(); }
+HWRS232::~HWRS232()
+{
+    HWRS232::Close();
+}
 
 void HWRS232::LockCommandChannel(bool lock)
 {
@@ -83,8 +86,8 @@ int HWRS232::OpenInterface(ParamExchange& paramIn)
     CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_Port", port, m_HWErrorMsgMain, true);
                          paramIn.ExtractParameter("CP_ThreadPriority", priority, -15, 15, m_HWErrorMsgMain, false);
                          paramIn.ExtractParameter("IP_SensorAddress", address, m_HWErrorMsgMain, false));
-    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "IP_Port= %s, IP_SensorAddress= %d, CP_ThreadPriority= %d", port.c_str(),
-          address, priority);
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "IP_Port= %s, IP_SensorAddress= %d, CP_ThreadPriority= %d",
+          port.c_str(), address, priority);
 
     XJStringA deviceName;
     deviceName.Format("RS232::%s", port.c_str());
@@ -96,9 +99,9 @@ int HWRS232::OpenInterface(ParamExchange& paramIn)
     RS232DrvManager& manager = RS232DrvManager::Instance();
     {
         XJAutoLock lock(manager.m_Lock);
-        RS232Drv* serial = UseOpenDriver(manager, driverParams, priority, address,
-                                         [](RS232Drv& d) { return d.IsPortOpen(); }, kLocation,
-                                         "No serial driver for the port");
+        RS232Drv* serial = UseOpenDriver(
+            manager, driverParams, priority, address, [](RS232Drv& d) { return d.IsPortOpen(); }, kLocation,
+            "No serial driver for the port");
         if (!serial) {
             return VerifyNoHWError();
         }
@@ -168,8 +171,7 @@ int HWRS232::ApplyHWParams(ParamExchange& params)
             newReadTimeout = double(t);
         }
     } else {
-        params.ExtractParameter("IP_ReadTimeout", newReadTimeout, -2147483648.0, 2147483647.0, m_HWErrorMsgMain,
-                                false);
+        params.ExtractParameter("IP_ReadTimeout", newReadTimeout, -2147483648.0, 2147483647.0, m_HWErrorMsgMain, false);
     }
     params.ExtractParameter("IP_EnableToggleDTR", newToggleDTR, 0, 2, m_HWErrorMsgMain, false);
     params.ExtractParameter("IP_MasterSlave", newMasterSlave, m_HWErrorMsgMain, false);
@@ -233,12 +235,9 @@ bool HWRS232::ParametersChanged(ParamExchange& params)
             int32 current;
         };
         const IntParam ints[] = {
-            {"IP_Stopbits", drv.GetStopBits()},
-            {"IP_Parity", drv.GetParity()},
-            {"IP_ByteSize", drv.GetByteSize()},
-            {"IP_SensorAddress", m_SensorAddress},
-            {"IP_EnableToggleDTR", drv.GetToggleDTR()},
-            {"IP_MasterSlave", drv.IsMasterSlave() ? 1 : 0},
+            {"IP_Stopbits", drv.GetStopBits()},         {"IP_Parity", drv.GetParity()},
+            {"IP_ByteSize", drv.GetByteSize()},         {"IP_SensorAddress", m_SensorAddress},
+            {"IP_EnableToggleDTR", drv.GetToggleDTR()}, {"IP_MasterSlave", drv.IsMasterSlave() ? 1 : 0},
         };
         for (const IntParam& p : ints) {
             e = params.FindParameter(p.name, ParamExchange::INT32);
@@ -376,4 +375,3 @@ int HWRS232::GetBitsPerCharacter() const
     const int stopBits = driver->GetStopBits() == Platform::kOneStopBit ? 1 : 2;
     return 1 + stopBits + driver->GetByteSize() + (driver->GetParity() != Platform::kNoParity ? 1 : 0);
 }
-

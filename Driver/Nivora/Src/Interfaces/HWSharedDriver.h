@@ -65,7 +65,8 @@ protected:
     void CheckSyncPair(const char* location, int sensorChannel, int syncMasterChannel, bool sensorChannelOk)
     {
         if (sensorChannel == syncMasterChannel) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, location, "This channel cannot be synchronized with itself!");
+            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, location,
+                                      "This channel cannot be synchronized with itself!");
         } else if (!sensorChannelOk) {
             m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, location,
                                       "Synchronization only for sensor channels allowed!");

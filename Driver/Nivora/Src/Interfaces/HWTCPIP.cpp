@@ -15,8 +15,8 @@ namespace {
 constexpr int32 kMaxStreamPiece = 256 * 1024;
 
 // A ms value that the caller may give as int32 or as double; absent: the default.
-bool ExtractMs(ParamExchange& params, const char* name, double defaultValue, double min, double max,
-               double& value, ErrorMsg& err)
+bool ExtractMs(ParamExchange& params, const char* name, double defaultValue, double min, double max, double& value,
+               ErrorMsg& err)
 {
     value = defaultValue;
     const ParamExchange::Entry* entry = params.FindParameter(name);
@@ -190,8 +190,7 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
         return VerifyNoHWError();
     }
     bool keepRecent = false;
-    CHECK_HARDWARE_ERROR(
-        keepRecent = paramIn.ExtractParameterBool("CP_KeepRecentParameters", false, m_HWErrorMsgMain));
+    CHECK_HARDWARE_ERROR(keepRecent = paramIn.ExtractParameterBool("CP_KeepRecentParameters", false, m_HWErrorMsgMain));
 
     // Read into locals first: a refused open leaves the previous values.
     int32 family = m_AddressFamily;
@@ -209,21 +208,18 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
         family = kFamilyIPv4;
         int32 remoteProtocol = TCP_SERVER;
         remotePort = 10001;
-        CHECK_HARDWARE_ERROR(
-            paramIn.ExtractParameter("IP_AddressFamily", family, 2, 23, m_HWErrorMsgMain, false));
+        CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_AddressFamily", family, 2, 23, m_HWErrorMsgMain, false));
         if (family != kFamilyIPv4 && family != kFamilyIPv6) {
             XJStringA text;
             text.Format("Parameter IP_AddressFamily (%d) is invalid (AF_INET (2) or AF_INET6 (23))!", family);
             m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, text);
             return VerifyNoHWError();
         }
-        CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_RemoteAddr", remoteAddr, m_HWErrorMsgMain, true);
-                             paramIn.ExtractParameter("IP_RemoteProtocol", remoteProtocol, 0, 3, m_HWErrorMsgMain,
-                                                      false);
-                             paramIn.ExtractParameter("IP_RemotePort", remotePort, 0, 65535, m_HWErrorMsgMain,
-                                                      false);
-                             ExtractMs(paramIn, "IP_ConnectTimeout", -1.0, -1.0, 100000.0, connectTimeout,
-                                       m_HWErrorMsgMain));
+        CHECK_HARDWARE_ERROR(
+            paramIn.ExtractParameter("IP_RemoteAddr", remoteAddr, m_HWErrorMsgMain, true);
+            paramIn.ExtractParameter("IP_RemoteProtocol", remoteProtocol, 0, 3, m_HWErrorMsgMain, false);
+            paramIn.ExtractParameter("IP_RemotePort", remotePort, 0, 65535, m_HWErrorMsgMain, false);
+            ExtractMs(paramIn, "IP_ConnectTimeout", -1.0, -1.0, 100000.0, connectTimeout, m_HWErrorMsgMain));
         localProtocol = LocalProtocolFor(remoteProtocol);
     }
 

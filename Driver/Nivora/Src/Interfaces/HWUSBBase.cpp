@@ -12,17 +12,18 @@ int HWUSBBase::OpenInterface(ParamExchange& paramIn)
     int32_t inEndpoint = -1;
     int32_t outEndpoint = -1;
     int32_t interfaceNbr = -1;
-    CHECK_HARDWARE_ERROR(paramIn.ExtractParameter("IP_DeviceInstance", instanceNbr, 0, 255, m_HWErrorMsgMain, false);
-                         paramIn.ExtractParameter("CP_InEndpoint", inEndpoint, -1, 255, m_HWErrorMsgMain, false);
-                         paramIn.ExtractParameter("CP_OutEndpoint", outEndpoint, -1, 255, m_HWErrorMsgMain, false);
-                         paramIn.ExtractParameter("CP_InterfaceIndex0", interfaceNbr, -1, 255, m_HWErrorMsgMain,
-                                                  false));
+    CHECK_HARDWARE_ERROR(
+        paramIn.ExtractParameter("IP_DeviceInstance", instanceNbr, 0, 255, m_HWErrorMsgMain, false);
+        paramIn.ExtractParameter("CP_InEndpoint", inEndpoint, -1, 255, m_HWErrorMsgMain, false);
+        paramIn.ExtractParameter("CP_OutEndpoint", outEndpoint, -1, 255, m_HWErrorMsgMain, false);
+        paramIn.ExtractParameter("CP_InterfaceIndex0", interfaceNbr, -1, 255, m_HWErrorMsgMain, false));
     m_InstanceNbr = instanceNbr;
     m_InEndpoint = inEndpoint;
     m_OutEndpoint = outEndpoint;
     m_InterfaceNbr = interfaceNbr;
-    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_InstanceNbr= %d, m_InEndpoint= %d, m_OutEndpoint= %d, m_InterfaceNbr= %d",
-          m_InstanceNbr, m_InEndpoint, m_OutEndpoint, m_InterfaceNbr);
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation,
+          "m_InstanceNbr= %d, m_InEndpoint= %d, m_OutEndpoint= %d, m_InterfaceNbr= %d", m_InstanceNbr, m_InEndpoint,
+          m_OutEndpoint, m_InterfaceNbr);
     // The caller's parameters get their output values from the sensor
     // core's own ApplyHWParams call later.
     ParamExchange applied(paramIn);

@@ -433,7 +433,8 @@ bool HWWinUSB::CancelOperation()
 {
     bool aborted = true;
     if (m_InterfaceHandle && !m_InterfaceHandle->AbortPipe(uint8(m_InEndpoint))) {
-        m_HWErrorMsgAsync.SetLastWinError(ERR_READING_SENSOR_DATA, "HWWinUSB::CancelOperation", "WinUsb_AbortPipe failed");
+        m_HWErrorMsgAsync.SetLastWinError(ERR_READING_SENSOR_DATA, "HWWinUSB::CancelOperation",
+                                          "WinUsb_AbortPipe failed");
         aborted = false;
     }
     m_CancelHugeReadOperation.store(kCancelNone);
@@ -504,8 +505,8 @@ bool HWWinUSB::ProcessReadData(ReadBuffer& buffer, bool validData)
             LogHWData(HWLOG_LOW, XJLOG_DATA, kLocation, "<h>", buffer.m_BytesReceived, buffer.m_Data.get());
             if (!m_Owner ||
                 !m_Owner->ProcessReadDataToRingBuffer(buffer.m_Data.get(), buffer.m_BytesReceived, this, receiveTime)) {
-                LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation, "ProcessReadDataToRingBuffer (len= %u) failed, discard data!",
-                      uint32(buffer.m_BytesReceived));
+                LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation,
+                      "ProcessReadDataToRingBuffer (len= %u) failed, discard data!", uint32(buffer.m_BytesReceived));
             }
         }
     }

@@ -304,7 +304,7 @@ int32 WebSocketClient::SendFrame(uint8 opcode, const XJBinaryBuffer& payload)
         else
             m_Interface->m_HWErrorMsgAsync.SetError(result, kLocation, "Sending a control frame failed");
     }
-    Log(XJLOG_TRACE, kLocation, "Leave, opcode= %u, length= %d, returned %d", unsigned(opcode),
-        payload.GetLength(), result);
+    Log(XJLOG_TRACE, kLocation, "Leave, opcode= %u, length= %d, returned %d", unsigned(opcode), payload.GetLength(),
+        result);
     return result;
 }

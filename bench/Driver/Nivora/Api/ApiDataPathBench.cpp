@@ -25,10 +25,10 @@
 
 namespace {
 
-using BenchMeasure::RunPlainCopy;
 using BenchMeasure::CpuMs;
 using BenchMeasure::ReportLatency;
 using BenchMeasure::ReportThroughput;
+using BenchMeasure::RunPlainCopy;
 
 constexpr int32 kGeneric = 49;
 constexpr int32 kRS232 = 1;
@@ -55,8 +55,7 @@ public:
 
     bool Store(const std::string& block)
     {
-        return GetOwner()->ProcessReadDataToRingBuffer(block.data(), int32(block.size()), this,
-                                                       GetSystemTimeMs(true));
+        return GetOwner()->ProcessReadDataToRingBuffer(block.data(), int32(block.size()), this, GetSystemTimeMs(true));
     }
 
     static std::atomic<ReaderStandIn*> s_Last;
@@ -114,8 +113,8 @@ void BM_PlainMemcpy(benchmark::State& state)
 {
     const int32 vals = int32(state.range(0));
     const int64 blocks = kValuesPerRun / (int64(kBlockFrames) * vals);
-    g_MemcpyValuesPerSecond[std::min(vals, 8)] =
-        RunPlainCopy(state, MakeBlock(vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
+    g_MemcpyValuesPerSecond[std::min(vals, 8)] = RunPlainCopy(
+        state, MakeBlock(vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
 }
 
 // The reader stores blocks, waiting only while the ring has no room (so no
@@ -162,8 +161,8 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
                 break;
             }
             for (int32_t at = 0; at < read; at += vals) {
-                if (uint32_t(raw[size_t(at)]) != NivoraSim::GenericSensorSim::ValueAt(
-                                                     uint64_t(frames % kBlockFrames), 0)) {
+                if (uint32_t(raw[size_t(at)]) !=
+                    NivoraSim::GenericSensorSim::ValueAt(uint64_t(frames % kBlockFrames), 0)) {
                     wrong = true;
                 }
                 ++frames;
@@ -187,8 +186,8 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
         state.SkipWithError("transfer failed or frames out of order");
         return;
     }
-    ReportThroughput(state, double(expectedFrames) * vals * double(state.iterations()), seconds, callerCpuMs, processCpuMs, double(lost),
-                     g_MemcpyValuesPerSecond[std::min(vals, 8)]);
+    ReportThroughput(state, double(expectedFrames) * vals * double(state.iterations()), seconds, callerCpuMs,
+                     processCpuMs, double(lost), g_MemcpyValuesPerSecond[std::min(vals, 8)]);
 }
 
 // One TransferDataTS call while the reader keeps a full 1 MiB buffer

@@ -53,8 +53,7 @@ void BM_NVLTimerTicks(benchmark::State& state)
         state.counters["median_ms"] = intervals[intervals.size() / 2];
         state.counters["p99_jitter_ms"] = jitter[std::min(jitter.size() - 1, jitter.size() * 99 / 100)];
         state.counters["max_jitter_ms"] = jitter.back();
-        state.counters["mean_ms"] =
-            double(ticks.times.back() - ticks.times.front()) / 1e6 / double(intervals.size());
+        state.counters["mean_ms"] = double(ticks.times.back() - ticks.times.front()) / 1e6 / double(intervals.size());
     }
 }
 BENCHMARK(BM_NVLTimerTicks)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

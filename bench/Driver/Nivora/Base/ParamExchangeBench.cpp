@@ -15,9 +15,15 @@ ParamExchange Interface(int count)
     for (int i = 0; i < count; ++i) {
         const std::string name = "IP_Setting" + std::to_string(i);
         switch (i % 3) {
-        case 0: p.SetParameter(name.c_str(), int32_t(i), true); break;
-        case 1: p.SetParameter(name.c_str(), i * 0.125, true); break;
-        default: p.SetParameter(name.c_str(), XJStringA("value with \"quotes\" and \\ backslash"), true); break;
+        case 0:
+            p.SetParameter(name.c_str(), int32_t(i), true);
+            break;
+        case 1:
+            p.SetParameter(name.c_str(), i * 0.125, true);
+            break;
+        default:
+            p.SetParameter(name.c_str(), XJStringA("value with \"quotes\" and \\ backslash"), true);
+            break;
         }
     }
     return p;
@@ -42,7 +48,8 @@ BENCHMARK(BM_ExtractLastOf)->Arg(8)->Arg(64);
 void BM_SetParameters(benchmark::State& state)
 {
     XJStringA text;
-    Interface(static_cast<int>(state.range(0))).GetParametersAsText(text, true, true, true, true, true, true, true, true, true, true);
+    Interface(static_cast<int>(state.range(0)))
+        .GetParametersAsText(text, true, true, true, true, true, true, true, true, true, true);
     for (auto _ : state) {
         ParamExchange p;
         ErrorMsgNoError err;

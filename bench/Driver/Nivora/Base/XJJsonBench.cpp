@@ -25,7 +25,8 @@ const std::string& Document()
                    ", \"ok\": " + (i % 2 ? "true" : "false") +
                    ", \"tags\": [\"a\", \"bc\", \"def\", \"\\u00e9t\\u00e9\"]" +
                    ", \"pos\": {\"x\": 1.5, \"y\": -2.25, \"z\": " + std::to_string(i % 1000) + "}" +
-                   ", \"note\": \"Gr\xC3\xBC\xC3\x9F" "e \\\"quoted\\\"\\n\\tline \xE2\x9C\x93\"" +
+                   ", \"note\": \"Gr\xC3\xBC\xC3\x9F"
+                   "e \\\"quoted\\\"\\n\\tline \xE2\x9C\x93\"" +
                    ", \"none\": null, \"samples\": [" + std::to_string(i) + ", " + std::to_string(i * 2) + ", " +
                    std::to_string(i * 3) + ", 0.5, 1e3]}";
         }

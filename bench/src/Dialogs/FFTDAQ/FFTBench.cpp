@@ -58,8 +58,7 @@ std::vector<fftw_complex> fftwReference(const FftBenchInput& in)
     return dst;
 }
 
-bool fftBenchAgrees(const std::vector<double>& re, const std::vector<double>& im,
-                    const std::vector<fftw_complex>& ref)
+bool fftBenchAgrees(const std::vector<double>& re, const std::vector<double>& im, const std::vector<fftw_complex>& ref)
 {
     double peak = 0;
     for (const auto& c : ref)
@@ -219,7 +218,7 @@ void BM_FFTW(benchmark::State& state)
     fftw_free(dst);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
 BENCHMARK(BM_FFTCore)->RangeMultiplier(2)->Range(512, 65536);

@@ -229,7 +229,7 @@ void BM_SpectrumPeerFFTW(benchmark::State& state)
     fftw_free(out);
 }
 
-} // namespace
+}  // namespace
 
 #ifndef FFT_PAGE_BENCH_NO_COUNT
 // Every heap allocation of the process goes through these while counting.

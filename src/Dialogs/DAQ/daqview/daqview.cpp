@@ -9,10 +9,10 @@
 #include "Quadrel/quadrel.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QMap>
 #include <QResizeEvent>
-#include <QDateTime>
 #include <QSettings>
 #include <QTimerEvent>
 
@@ -45,9 +45,7 @@ qint64 daqNowMs()
 }  // namespace
 
 DAQView::DAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* parent)
-    : BaseDAQView<PlotChannelData>(parent)
-    , m_buffer(buffer)
-    , m_sensor(sensor)
+    : BaseDAQView<PlotChannelData>(parent), m_buffer(buffer), m_sensor(sensor)
 {
     connect(ui->splitter, &QSplitter::splitterMoved, this, &DAQView::onSplitterMoved);
     // The table changes width with the splitter (its scroll bar comes and
@@ -65,8 +63,8 @@ DAQView::DAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* p
     ui->plotCursor->setUseForScaling(false);
     ui->plotCursor->setCosyY(XJQtPlot::COSY_0);
     XJQtPlotChannel* cursor = ui->plotCursor;
-    connect(ui->plotDaq, &XJQtPlot::tooltipHidden, ui->plotDaq, [cursor] { cursor->clear(); },
-            Qt::DirectConnection);
+    connect(
+        ui->plotDaq, &XJQtPlot::tooltipHidden, ui->plotDaq, [cursor] { cursor->clear(); }, Qt::DirectConnection);
     connect(ui->plotDaq, &XJQtPlot::canvasChanged, this, &DAQView::onCanvasChanged);
     ui->plotDaq->setControlChannelUpdatesViaPlot(true);
     ui->plotDaq->setPlotUpdateRestrictions(XJQtPlot::PlotUpdateRestrictions(15));
@@ -335,8 +333,7 @@ void DAQView::setupPlots()
     double window = 300000.0;
     if (!m_channelInfos.isLive() && m_channelInfos.fixedTimeSpanMs() != 0.0)
         window = m_channelInfos.fixedTimeSpanMs();
-    else if (infos.dataRate() > 1e-10 && m_buffer->maxSampleCount() != 0 &&
-             m_buffer->maxSampleCount() != ~quint64(0))
+    else if (infos.dataRate() > 1e-10 && m_buffer->maxSampleCount() != 0 && m_buffer->maxSampleCount() != ~quint64(0))
         window = double(m_buffer->maxSampleCount()) / infos.dataRate() * 1000.0;
     createChannels(m_mainSet, 30000.0);
     createChannels(m_overviewSet, window);
@@ -434,7 +431,7 @@ void DAQView::applyAxisColors()
         if (!box || !record.channel)
             continue;
         const QColor color = record.channel->cosyY() == XJQtPlot::COSY_0 ? ui->plotAxisY->labelColor()
-                                                                          : ui->plotAxisYRight->labelColor();
+                                                                         : ui->plotAxisYRight->labelColor();
         box->setStyleSheet(QStringLiteral("color: ") + color.name());
     }
 }
@@ -660,8 +657,8 @@ void DAQView::updateValueDisplays()
             unitCell->setText(overview.unit);
 
         if (main.visible)
-            UtilityHelper::SetNumberLabelValue(m_sensor, headerLabel(i), have, cur, precision, signalNumber,
-                                               signalCode, nullptr, true);
+            UtilityHelper::SetNumberLabelValue(m_sensor, headerLabel(i), have, cur, precision, signalNumber, signalCode,
+                                               nullptr, true);
         if (i == m_lastPrecisionRow) {
             if (m_headerTable)
                 m_headerTable->resizeColumnToContents(i);

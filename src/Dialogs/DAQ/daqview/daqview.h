@@ -108,8 +108,7 @@ signals:
     void resetMastering();
     void PrecisionEnabled(int channel);
     void PrecisionDisabled(int channel);
-    void PrecisionTargetValueChanged(int channel, int targetValue,
-                                     XJQtPlot::CoordinateSystem cosy = XJQtPlot::COSY_0);
+    void PrecisionTargetValueChanged(int channel, int targetValue, XJQtPlot::CoordinateSystem cosy = XJQtPlot::COSY_0);
     void showDebugStatus(QString szDebug);
 
 public slots:

@@ -23,8 +23,8 @@ Quadrel::WidgetLayout singleValueLayout(int displays)
 QColor DAQView::lampColor(const QString& stateName, const QStringList& names)
 {
     if (stateName == QStringLiteral("off")) {
-        const bool onNamed = !names.isEmpty() && (names.first() == QStringLiteral("on") ||
-                                                  names.last() == QStringLiteral("on"));
+        const bool onNamed =
+            !names.isEmpty() && (names.first() == QStringLiteral("on") || names.last() == QStringLiteral("on"));
         return onNamed ? QColor() : QColor(176, 176, 176, 255);
     }
     if (stateName == QStringLiteral("green"))

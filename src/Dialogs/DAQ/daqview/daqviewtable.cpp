@@ -147,8 +147,7 @@ void DAQView::loadChannelSettings()
             int s = 0;
             int v = 0;
             base.getHsv(&h, &s, &v);
-            const int alpha =
-                std::min(255, int(std::ceil(((g + 1) * 0.6 / double(stages) + 0.4) * 255.0)));
+            const int alpha = std::min(255, int(std::ceil(((g + 1) * 0.6 / double(stages) + 0.4) * 255.0)));
             QColor shade = QColor::fromHsv(h, s, v - (g + 1) * (v / 8), alpha);
             m_mainSet.records[index].channel->setLineColor(shade);
         }
@@ -164,14 +163,15 @@ void DAQView::saveLineColor(int row, int channelNumber)
     beginSensorTypeGroup(settings);
     QColor color = curve->lineColor();
     color.setAlpha(255);
-    settings.setValue(QStringLiteral("lineColor_%1").arg(curve->objectName() + QLatin1Char('_') +
-                                                         QString::number(channelNumber)),
-                      color);
+    settings.setValue(
+        QStringLiteral("lineColor_%1").arg(curve->objectName() + QLatin1Char('_') + QString::number(channelNumber)),
+        color);
 }
 
 int DAQView::defaultPrecision(const PlotChannelData& record)
 {
-    if (record.unit == QStringLiteral("°C") || record.unit == QStringLiteral("°F") || record.unit == QStringLiteral("K"))
+    if (record.unit == QStringLiteral("°C") || record.unit == QStringLiteral("°F") ||
+        record.unit == QStringLiteral("K"))
         return 1;
     if (record.name.contains(QStringLiteral("State")) || record.name == QStringLiteral("Counter"))
         return 0;
@@ -201,8 +201,7 @@ void DAQView::setupMasteringCell(int row)
         emit masteringEnableToggled(row);
         bool known = false;
         const double f = unitFactor(row, &known);
-        if (!spin->isHidden() && box->checkState() == Qt::PartiallyChecked && known &&
-            row < m_mainSet.records.size()) {
+        if (!spin->isHidden() && box->checkState() == Qt::PartiallyChecked && known && row < m_mainSet.records.size()) {
             spin->setValue(m_mainSet.records.at(row).masterValue * f);
             emit masterTargetValueChanged(row, m_mainSet.records.at(row).masterValue);
         }
@@ -272,8 +271,8 @@ void DAQView::initializeSignalTable(bool clear)
     QTableWidget* table = ui->tableChannelInfo;
     if (clear)
         table->clear();
-    const QStringList headers = {tr("$Name$"),    tr("$Color$"), tr("Font size"),      tr("$Currentvalue$"),
-                                 tr("$Min$"),     tr("$Max$"),   tr("$Peak-to-peak$"), tr("$Mastering$"),
+    const QStringList headers = {tr("$Name$"),    tr("$Color$"),    tr("Font size"),      tr("$Currentvalue$"),
+                                 tr("$Min$"),     tr("$Max$"),      tr("$Peak-to-peak$"), tr("$Mastering$"),
                                  tr("$SI-unit$"), tr("$Precision$")};
     table->setColumnCount(ColumnCount);
     table->setHorizontalHeaderLabels(headers);

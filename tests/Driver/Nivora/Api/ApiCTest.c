@@ -11,21 +11,21 @@
 
 static int g_failures = 0;
 
-#define CHECK(cond)                                                         \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++g_failures;                                                   \
-        }                                                                   \
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                                   \
+            ++g_failures;                                                                                              \
+        }                                                                                                              \
     } while (0)
 
-#define CHECK_EQ(expected, actual)                                          \
-    do {                                                                    \
-        long e_ = (long)(expected), a_ = (long)(actual);                    \
-        if (e_ != a_) {                                                     \
-            fprintf(stderr, "%s:%d: %s: expected %ld, got %ld\n", __FILE__, __LINE__, #actual, e_, a_); \
-            ++g_failures;                                                   \
-        }                                                                   \
+#define CHECK_EQ(expected, actual)                                                                                     \
+    do {                                                                                                               \
+        long e_ = (long)(expected), a_ = (long)(actual);                                                               \
+        if (e_ != a_) {                                                                                                \
+            fprintf(stderr, "%s:%d: %s: expected %ld, got %ld\n", __FILE__, __LINE__, #actual, e_, a_);                \
+            ++g_failures;                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 static const char* const kNoInstance =

@@ -20,16 +20,31 @@ ApiTestSensor::~ApiTestSensor()
         m_Destroyed->store(true);
 }
 
-bool ApiTestSensor::IsInterfaceSupported(int32) { return false; }
+bool ApiTestSensor::IsInterfaceSupported(int32)
+{
+    return false;
+}
 
 // The generic sensor's code: the base operations accept it.
-int32 ApiTestSensor::SensorType() { return 49; }
+int32 ApiTestSensor::SensorType()
+{
+    return 49;
+}
 
-const char* ApiTestSensor::SensorTypeName() { return "ApiTest"; }
+const char* ApiTestSensor::SensorTypeName()
+{
+    return "ApiTest";
+}
 
-ERR_CODE ApiTestSensor::DetectSensor(ParamExchange&, bool, double*) { return ERR_NOERROR; }
+ERR_CODE ApiTestSensor::DetectSensor(ParamExchange&, bool, double*)
+{
+    return ERR_NOERROR;
+}
 
-int32 ApiTestSensor::BytesPerFrameFromSensor() { return 4; }
+int32 ApiTestSensor::BytesPerFrameFromSensor()
+{
+    return 4;
+}
 
 ERR_CODE ApiTestSensor::Close()
 {

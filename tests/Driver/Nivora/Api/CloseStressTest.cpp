@@ -58,7 +58,8 @@ TEST(CloseStress, ClosingAParentWhileOtherInstancesMoveData)
                 int32 avail = 0;
                 int32 read = 0;
                 double stamp = 0.0;
-                if (DataAvail(mine, &avail) != 0 || TransferDataTS(mine, raw.data(), scaled.data(), 64, &read, &stamp) != 0)
+                if (DataAvail(mine, &avail) != 0 ||
+                    TransferDataTS(mine, raw.data(), scaled.data(), 64, &read, &stamp) != 0)
                     ++failures;
                 // Whatever state the parent and its child are in, the call returns.
                 const int32 p = DataAvail(parent, &avail);

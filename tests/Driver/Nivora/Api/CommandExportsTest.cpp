@@ -118,8 +118,9 @@ TEST_F(CommandExports, CommandsLeaveTheirAnswersAndTakeWhatTheySent)
     EXPECT_TRUE(log->Contains("CP_InstanceHandle=" + h)) << log->Text();
     EXPECT_EQ(0, log->Count("Never used parameter")) << "the driver's own entry draws no warning";
 
-    EXPECT_EQ(std::vector<std::string>({"NAME \"abc\"\r\n", "GETINFO\r\n", "UNIT 3\r\n", "NAME \"abc\"\r\n", "UNIT\r\n"}),
-              FakeHWInterface::Last()->SentCommands());
+    EXPECT_EQ(
+        std::vector<std::string>({"NAME \"abc\"\r\n", "GETINFO\r\n", "UNIT 3\r\n", "NAME \"abc\"\r\n", "UNIT\r\n"}),
+        FakeHWInterface::Last()->SentCommands());
 
     // A null text is refused before anything changes.
     const size_t sent = SentCount();
@@ -211,9 +212,9 @@ TEST_F(CommandExports, GetStringCopiesTheAnswerByTheBufferRules)
         char* b = c.buffer ? buffer : nullptr;
         uint32 maxLen = c.maxLenIn;
         const std::u16string name(c.name, c.name + std::strlen(c.name));
-        const int32 result = c.wide ? ExecSCmdGetStringU(handle, u"Get_Name", name.c_str(),
-                                                         reinterpret_cast<NivoraWChar*>(b), &maxLen)
-                                    : ExecSCmdGetString(handle, "Get_Name", c.name, b, &maxLen);
+        const int32 result =
+            c.wide ? ExecSCmdGetStringU(handle, u"Get_Name", name.c_str(), reinterpret_cast<NivoraWChar*>(b), &maxLen)
+                   : ExecSCmdGetString(handle, "Get_Name", c.name, b, &maxLen);
         EXPECT_EQ(c.result, result);
         EXPECT_EQ(c.maxLenOut, maxLen);
         if (c.buffer) {
@@ -254,43 +255,66 @@ TEST_F(CommandExports, OpenExportsSetTheirInterfaceParametersForTheOpenOnly)
         std::vector<std::pair<std::string, int32>> ints;
     };
     const std::vector<Case> cases = {
-        {"RS232", [](int32 x) { return OpenSensorRS232(x, "/dev/ttyFake0"); },
+        {"RS232",
+         [](int32 x) { return OpenSensorRS232(x, "/dev/ttyFake0"); },
          "OpenSensorRS232, Enter, instanceHandle= %h, port= '/dev/ttyFake0'",
-         {{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyFake0"}}, {}},
-        {"RS232U", [](int32 x) { return OpenSensorRS232U(x, u"/dev/ttyFake\u00e41"); },
-         "OpenSensorRS232, Enter, instanceHandle= %h, port= '/dev/ttyFake\xc3\xa4" "1'",
-         {{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyFake\xc3\xa4" "1"}}, {}},
-        {"TCPIP", [](int32 x) { return OpenSensorTCPIP(x, "127.0.0.1"); },
+         {{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyFake0"}},
+         {}},
+        {"RS232U",
+         [](int32 x) { return OpenSensorRS232U(x, u"/dev/ttyFake\u00e41"); },
+         "OpenSensorRS232, Enter, instanceHandle= %h, port= '/dev/ttyFake\xc3\xa4"
+         "1'",
+         {{"IP_Interface", "RS232"},
+          {"IP_Port", "/dev/ttyFake\xc3\xa4"
+                      "1"}},
+         {}},
+        {"TCPIP",
+         [](int32 x) { return OpenSensorTCPIP(x, "127.0.0.1"); },
          "OpenSensorTCPIP, Enter, instanceHandle= %h, remoteAddr= '127.0.0.1'",
-         {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}}, {}},
-        {"TCPIPU", [](int32 x) { return OpenSensorTCPIPU(x, u"::1"); },
+         {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}},
+         {}},
+        {"TCPIPU",
+         [](int32 x) { return OpenSensorTCPIPU(x, u"::1"); },
          "OpenSensorTCPIP, Enter, instanceHandle= %h, remoteAddr= '::1'",
-         {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "::1"}}, {}},
-        {"WinUSB", [](int32 x) { return OpenSensorWinUSB(x, 3); },
-         "OpenSensorWinUSB, Enter, instanceHandle= %h, deviceInstance= 3", {{"IP_Interface", "WinUSB"}},
+         {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "::1"}},
+         {}},
+        {"WinUSB",
+         [](int32 x) { return OpenSensorWinUSB(x, 3); },
+         "OpenSensorWinUSB, Enter, instanceHandle= %h, deviceInstance= 3",
+         {{"IP_Interface", "WinUSB"}},
          {{"IP_DeviceInstance", 3}}},
-        {"QJ8669", [](int32 x) { return OpenSensorQJ8669(x, 1, 2); },
+        {"QJ8669",
+         [](int32 x) { return OpenSensorQJ8669(x, 1, 2); },
          "OpenSensorQJ8669, Enter, instanceHandle= %h, cardInstance= 1, channelNumber= 2",
-         {{"IP_Interface", "QJ8669"}}, {{"IP_CardInstance", 1}, {"IP_ChannelNumber", 2}}},
-        {"QJ8662", [](int32 x) { return OpenSensorQJ8662(x, 0, 3); },
+         {{"IP_Interface", "QJ8669"}},
+         {{"IP_CardInstance", 1}, {"IP_ChannelNumber", 2}}},
+        {"QJ8662",
+         [](int32 x) { return OpenSensorQJ8662(x, 0, 3); },
          "OpenSensorQJ8662, Enter, instanceHandle= %h, cardInstance= 0, channelNumber= 3",
-         {{"IP_Interface", "QJ8662"}}, {{"IP_CardInstance", 0}, {"IP_ChannelNumber", 3}}},
-        {"QJ8669_USB", [](int32 x) { return OpenSensorQJ8669_USB(x, 1, "SN7", "A", 2); },
+         {{"IP_Interface", "QJ8662"}},
+         {{"IP_CardInstance", 0}, {"IP_ChannelNumber", 3}}},
+        {"QJ8669_USB",
+         [](int32 x) { return OpenSensorQJ8669_USB(x, 1, "SN7", "A", 2); },
          "OpenSensorQJ8669_USB, Enter, instanceHandle= %h, deviceInstance= 1, serialNumber= SN7, port= 'A', "
          "channelNumber= 2",
          {{"IP_Interface", "QJ8669_USB"}, {"IP_SerialNumber", "SN7"}, {"IP_Port", "A"}},
          {{"IP_DeviceInstance", 1}, {"IP_ChannelNumber", 2}}},
-        {"QJ8669_USBU", [](int32 x) { return OpenSensorQJ8669_USBU(x, 4, u"SN8", u"B", 0); },
+        {"QJ8669_USBU",
+         [](int32 x) { return OpenSensorQJ8669_USBU(x, 4, u"SN8", u"B", 0); },
          "OpenSensorQJ8669_USB, Enter, instanceHandle= %h, deviceInstance= 4, serialNumber= SN8, port= 'B', "
          "channelNumber= 0",
          {{"IP_Interface", "QJ8669_USB"}, {"IP_SerialNumber", "SN8"}, {"IP_Port", "B"}},
          {{"IP_DeviceInstance", 4}, {"IP_ChannelNumber", 0}}},
-        {"QJ8662_ETH", [](int32 x) { return OpenSensorQJ8662_ETH(x, "127.0.0.2", 1); },
+        {"QJ8662_ETH",
+         [](int32 x) { return OpenSensorQJ8662_ETH(x, "127.0.0.2", 1); },
          "OpenSensorQJ8662_ETH, Enter, instanceHandle= %h, remoteAddr= '127.0.0.2', channelNumber= 1",
-         {{"IP_Interface", "QJ8662_ETH"}, {"IP_RemoteAddr", "127.0.0.2"}}, {{"IP_ChannelNumber", 1}}},
-        {"QJ8662_ETHU", [](int32 x) { return OpenSensorQJ8662_ETHU(x, u"127.0.0.3", 2); },
+         {{"IP_Interface", "QJ8662_ETH"}, {"IP_RemoteAddr", "127.0.0.2"}},
+         {{"IP_ChannelNumber", 1}}},
+        {"QJ8662_ETHU",
+         [](int32 x) { return OpenSensorQJ8662_ETHU(x, u"127.0.0.3", 2); },
          "OpenSensorQJ8662_ETH, Enter, instanceHandle= %h, remoteAddr= '127.0.0.3', channelNumber= 2",
-         {{"IP_Interface", "QJ8662_ETH"}, {"IP_RemoteAddr", "127.0.0.3"}}, {{"IP_ChannelNumber", 2}}},
+         {{"IP_Interface", "QJ8662_ETH"}, {"IP_RemoteAddr", "127.0.0.3"}},
+         {{"IP_ChannelNumber", 2}}},
     };
     for (const Case& c : cases) {
         for (const int failure : {0, -2}) {

@@ -16,8 +16,7 @@
 
 namespace {
 
-const char* const kNoInstance =
-    "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
+const char* const kNoInstance = "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
 
 class Exports : public ::testing::Test {
 protected:
@@ -300,8 +299,8 @@ TEST_F(Exports, LogLinesHideSecretValues)
     EXPECT_NE(std::string::npos, text.find("parameterList (hidden)"));
     EXPECT_NE(std::string::npos, text.find("paramValue (hidden)"));
     EXPECT_NE(std::string::npos, text.find("Leave, *paramValue (hidden), returned ERR_NOERROR"));
-    EXPECT_NE(std::string::npos, text.find("Enter, instanceHandle= " + std::to_string(handle) +
-                                           ", paramName= 'SP_Plain', paramValue= 5"));
+    EXPECT_NE(std::string::npos,
+              text.find("Enter, instanceHandle= " + std::to_string(handle) + ", paramName= 'SP_Plain', paramValue= 5"));
 
     // Stored all the same.
     EXPECT_EQ(0, GetParameterInt(handle, "XP_Key", &value));
@@ -380,21 +379,38 @@ TEST_F(Exports, CommandOpenAndDataExportsNeedAnInstance)
     uint32 length = sizeof text;
     for (const int32 none : {0, -5, released}) {
         SCOPED_TRACE(none);
-        for (const int32 result : {
-                 OpenSensor(none), OpenSensorRS232(none, "p"), OpenSensorRS232U(none, u"p"),
-                 OpenSensorTCPIP(none, "a"), OpenSensorTCPIPU(none, u"a"), OpenSensorWinUSB(none, 0),
-                 OpenSensorQJ8669(none, 0, 0), OpenSensorQJ8662(none, 0, 0),
-                 OpenSensorQJ8669_USB(none, 0, "s", "p", 0), OpenSensorQJ8669_USBU(none, 0, u"s", u"p", 0),
-                 OpenSensorQJ8662_ETH(none, "a", 0), OpenSensorQJ8662_ETHU(none, u"a", 0), CloseSensor(none),
-                 SensorCommand(none), ExecSCmd(none, "c"), ExecSCmdU(none, u"c"),
-                 SetIntExecSCmd(none, "c", "n", 1), SetIntExecSCmdU(none, u"c", u"n", 1),
-                 SetDoubleExecSCmd(none, "c", "n", 1.0), SetDoubleExecSCmdU(none, u"c", u"n", 1.0),
-                 SetStringExecSCmd(none, "c", "n", "v"), SetStringExecSCmdU(none, u"c", u"n", u"v"),
-                 ExecSCmdGetInt(none, "c", "n", &i), ExecSCmdGetIntU(none, u"c", u"n", &i),
-                 ExecSCmdGetDouble(none, "c", "n", &d), ExecSCmdGetDoubleU(none, u"c", u"n", &d),
-                 ExecSCmdGetString(none, "c", "n", text, &length),
-                 ExecSCmdGetStringU(none, u"c", u"n", nullptr, &length), DataAvail(none, &i),
-                 TransferData(none, &i, &d, 1, &i), TransferDataTS(none, &i, &d, 1, &i, &d), Poll(none, &i, &d, 1)})
+        for (const int32 result : {OpenSensor(none),
+                                   OpenSensorRS232(none, "p"),
+                                   OpenSensorRS232U(none, u"p"),
+                                   OpenSensorTCPIP(none, "a"),
+                                   OpenSensorTCPIPU(none, u"a"),
+                                   OpenSensorWinUSB(none, 0),
+                                   OpenSensorQJ8669(none, 0, 0),
+                                   OpenSensorQJ8662(none, 0, 0),
+                                   OpenSensorQJ8669_USB(none, 0, "s", "p", 0),
+                                   OpenSensorQJ8669_USBU(none, 0, u"s", u"p", 0),
+                                   OpenSensorQJ8662_ETH(none, "a", 0),
+                                   OpenSensorQJ8662_ETHU(none, u"a", 0),
+                                   CloseSensor(none),
+                                   SensorCommand(none),
+                                   ExecSCmd(none, "c"),
+                                   ExecSCmdU(none, u"c"),
+                                   SetIntExecSCmd(none, "c", "n", 1),
+                                   SetIntExecSCmdU(none, u"c", u"n", 1),
+                                   SetDoubleExecSCmd(none, "c", "n", 1.0),
+                                   SetDoubleExecSCmdU(none, u"c", u"n", 1.0),
+                                   SetStringExecSCmd(none, "c", "n", "v"),
+                                   SetStringExecSCmdU(none, u"c", u"n", u"v"),
+                                   ExecSCmdGetInt(none, "c", "n", &i),
+                                   ExecSCmdGetIntU(none, u"c", u"n", &i),
+                                   ExecSCmdGetDouble(none, "c", "n", &d),
+                                   ExecSCmdGetDoubleU(none, u"c", u"n", &d),
+                                   ExecSCmdGetString(none, "c", "n", text, &length),
+                                   ExecSCmdGetStringU(none, u"c", u"n", nullptr, &length),
+                                   DataAvail(none, &i),
+                                   TransferData(none, &i, &d, 1, &i),
+                                   TransferDataTS(none, &i, &d, 1, &i, &d),
+                                   Poll(none, &i, &d, 1)})
             EXPECT_EQ(-24, result);
     }
     EXPECT_EQ(sizeof text, length) << "nothing is touched";

@@ -8,8 +8,8 @@
 // nothing here reaps it, so "kill -0" would still find it).
 #pragma once
 
-#include "Support/TestWait.h"
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <unistd.h>
 
@@ -52,8 +52,9 @@ public:
             return false;
         }
         m_Pid = pid;
-        return WaitUntil([&] { return RunShell("test -s " + m_File + " && echo ready").find("ready") != std::string::npos; },
-                       kWaitLimitMs, 50);
+        return WaitUntil(
+            [&] { return RunShell("test -s " + m_File + " && echo ready").find("ready") != std::string::npos; },
+            kWaitLimitMs, 50);
     }
 
     // The number of packets so far that match the display filter.
@@ -118,4 +119,3 @@ private:
     std::string m_File;
     std::string m_Pid;
 };
-

@@ -315,9 +315,9 @@ TEST_F(RegistryTest, ReceiveCleanupRemovesAnswersOfAnyLetterCase)
         const char* name;
         bool removed;
     } const cases[] = {
-        {"SA_Answer", true}, {"sa_lower", true}, {"Ca_Mixed", true}, {"IA_Info", true},  {"XA_Hidden", true},
-        {"IO_Out", true},    {"SP_Sent", false}, {"IP_Port", false}, {"CP_Ctrl", false}, {"S_Command", false},
-        {"SAX", false},      {"X", false},
+        {"SA_Answer", true}, {"sa_lower", true},   {"Ca_Mixed", true}, {"IA_Info", true},
+        {"XA_Hidden", true}, {"IO_Out", true},     {"SP_Sent", false}, {"IP_Port", false},
+        {"CP_Ctrl", false},  {"S_Command", false}, {"SAX", false},     {"X", false},
     };
     for (const auto& c : cases)
         params.SetParameter(c.name, int32_t(1), true);

@@ -19,7 +19,10 @@
 
 namespace {
 
-std::string Str(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string Str(const XJStringA& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
+}
 
 std::vector<std::string> Strs(const std::vector<XJStringA>& v)
 {
@@ -160,13 +163,33 @@ TEST(DriverUtilParse, Numbers)
         double dv = 0;
         bool ok = false;
         switch (c.fn) {
-        case Dec: ok = ParseDecimalInt(cursor, iv); dv = iv; break;
-        case Hex: ok = ParseHexInt(cursor, iv); dv = iv; break;
-        case HexU: ok = ParseHexUInt(cursor, uv); dv = uv; break;
-        case Bin: ok = ParseBinaryInt(cursor, uv); dv = uv; break;
-        case Field: ok = ParseHexField(cursor, c.width, uv); dv = uv; break;
-        case NextDec: ok = ParseNextDecimalInt(cursor, iv); dv = iv; break;
-        case Dbl: ok = ParseDouble(cursor, dv); break;
+        case Dec:
+            ok = ParseDecimalInt(cursor, iv);
+            dv = iv;
+            break;
+        case Hex:
+            ok = ParseHexInt(cursor, iv);
+            dv = iv;
+            break;
+        case HexU:
+            ok = ParseHexUInt(cursor, uv);
+            dv = uv;
+            break;
+        case Bin:
+            ok = ParseBinaryInt(cursor, uv);
+            dv = uv;
+            break;
+        case Field:
+            ok = ParseHexField(cursor, c.width, uv);
+            dv = uv;
+            break;
+        case NextDec:
+            ok = ParseNextDecimalInt(cursor, iv);
+            dv = iv;
+            break;
+        case Dbl:
+            ok = ParseDouble(cursor, dv);
+            break;
         }
         EXPECT_EQ(ok, c.ok) << c.text;
         if (c.ok) {
@@ -336,9 +359,8 @@ TEST(DriverUtilNumbers, Bits)
     const struct {
         double in;
         const char* out;
-    } signedHex[] = {{-26.7, "-00001A"}, {26.0, "+00001A"},     {0.0, "+000000"},
-                     {4294967295.0, "+FFFFFFFF"}, {4294967296.0, ""}, {-1e300, ""},
-                     {NAN, ""}, {INFINITY, ""}};
+    } signedHex[] = {{-26.7, "-00001A"}, {26.0, "+00001A"}, {0.0, "+000000"}, {4294967295.0, "+FFFFFFFF"},
+                     {4294967296.0, ""}, {-1e300, ""},      {NAN, ""},        {INFINITY, ""}};
     for (const auto& c : signedHex)
         EXPECT_EQ(Str(FormatSignedHex(c.in)), c.out) << c.in;
 
@@ -359,10 +381,7 @@ public:
         std::filesystem::create_directories(Dev(""));
         Platform::SetDeviceTreeRoots(Sys("").c_str(), Dev("").c_str());
     }
-    ~FakeDeviceTree()
-    {
-        Platform::SetDeviceTreeRoots(nullptr, nullptr);
-    }
+    ~FakeDeviceTree() { Platform::SetDeviceTreeRoots(nullptr, nullptr); }
     FakeDeviceTree(const FakeDeviceTree&) = delete;
     FakeDeviceTree& operator=(const FakeDeviceTree&) = delete;
 
@@ -456,12 +475,11 @@ TEST(DriverUtilDevices, SerialPortsFromSysfs)
 
     std::vector<XJStringA> names{XJStringA("stale")}, descriptions{XJStringA("stale")};
     EXPECT_EQ(GetComPorts(&names, &descriptions), 6);
-    EXPECT_EQ(Strs(names), (std::vector<std::string>{t.Dev("ttyACM0"), t.Dev("ttyS0"), t.Dev("ttyS2"),
-                                                      t.Dev("ttyS10"), t.Dev("ttyUSB0"), t.Dev("ttyUSB3")}));
-    EXPECT_EQ(Strs(descriptions),
-              (std::vector<std::string>{"Arduino Uno", "Serial port (serial8250)", "Serial port (serial8250)",
-                                        "Serial port (serial8250)", "FTDI FT232R USB UART",
-                                        "USB serial port (1a86:7523)"}));
+    EXPECT_EQ(Strs(names), (std::vector<std::string>{t.Dev("ttyACM0"), t.Dev("ttyS0"), t.Dev("ttyS2"), t.Dev("ttyS10"),
+                                                     t.Dev("ttyUSB0"), t.Dev("ttyUSB3")}));
+    EXPECT_EQ(Strs(descriptions), (std::vector<std::string>{"Arduino Uno", "Serial port (serial8250)",
+                                                            "Serial port (serial8250)", "Serial port (serial8250)",
+                                                            "FTDI FT232R USB UART", "USB serial port (1a86:7523)"}));
     EXPECT_EQ(GetComPorts(nullptr, &descriptions), 6);
     EXPECT_EQ(GetComPorts(nullptr, nullptr), 6);
 

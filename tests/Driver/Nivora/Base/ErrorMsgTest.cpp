@@ -132,8 +132,8 @@ TEST_F(ErrorMsgLogTest, DuplicateModes)
          "-18 (ERR_WRONG_PARAMETER): P::Q, bad\r\n-7 (ERR_HW_COMMUNICATION): H::W, lost",
          "append different message: ", "Error    "},
         // A part of the held text counts as a duplicate.
-        {ERRMSG_APPEND_DIFFERENT, "P::Q", "-18 (ERR_WRONG_PARAMETER): P::Q, bad", "ignoring duplicate message: ",
-         "Notice   "},
+        {ERRMSG_APPEND_DIFFERENT, "P::Q", "-18 (ERR_WRONG_PARAMETER): P::Q, bad",
+         "ignoring duplicate message: ", "Notice   "},
         {7, second, "-18 (ERR_WRONG_PARAMETER): P::Q, bad", nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -201,8 +201,7 @@ TEST_F(ErrorMsgLogTest, MoveTakesOverTheSourceByTheDestinationMode)
     m_Error.m_DuplicateMode = ERRMSG_IGNORE;
     source.SetError(-1, "X::Y", "");
     m_Error.Move(source);
-    EXPECT_NE(ErrorLines().back().find("Notice   , ErrorMsg::Move, ignoring further message: -1 "),
-              std::string::npos);
+    EXPECT_NE(ErrorLines().back().find("Notice   , ErrorMsg::Move, ignoring further message: -1 "), std::string::npos);
     EXPECT_FALSE(source.HasError());
 
     // Moving into itself keeps the message.
@@ -307,8 +306,8 @@ TEST(WinErrorTest, NamesFromTheTable)
         {11001, "WSAHOST_NOT_FOUND"},
         {11031, "WSA_QOS_RESERVED_PETYPE"},
         {15299, "ERROR_SYSTEM_DEVICE_NOT_FOUND"},
-        {35, "Unknown error"},        // between two entries
-        {15300, "Unknown error"},     // above the table
+        {35, "Unknown error"},           // between two entries
+        {15300, "Unknown error"},        // above the table
         {0x80004005u, "Unknown error"},  // an HRESULT
         {0xFFFFFFFFu, "Unknown error"},
     };
@@ -319,9 +318,9 @@ TEST(WinErrorTest, NamesFromTheTable)
 
 TEST(WinErrorTest, ErrnoMappedCodesAllHaveNames)
 {
-    const int errnos[] = {ENOENT, ENOTDIR, EMFILE, EACCES, EBADF, ENOMEM, ENODEV, EROFS, ENXIO, EIO, EBUSY,
-                          ENOSPC, EEXIST, EINVAL, EPIPE, ENAMETOOLONG, ENOTTY, ENOSYS, EAGAIN, EINTR, ETIMEDOUT,
-                          ENOTEMPTY, EXDEV, ESPIPE, EFBIG, EDEADLK, ECANCELED, 9999};
+    const int errnos[] = {ENOENT,    ENOTDIR,   EMFILE, EACCES, EBADF, ENOMEM,       ENODEV,    EROFS,  ENXIO,  EIO,
+                          EBUSY,     ENOSPC,    EEXIST, EINVAL, EPIPE, ENAMETOOLONG, ENOTTY,    ENOSYS, EAGAIN, EINTR,
+                          ETIMEDOUT, ENOTEMPTY, EXDEV,  ESPIPE, EFBIG, EDEADLK,      ECANCELED, 9999};
     for (int e : errnos) {
         EXPECT_STRNE(GetWinErrorName(Platform::Win32ErrorFromErrno(e)), "Unknown error") << e;
         EXPECT_STRNE(GetWinErrorName(Platform::WsaErrorFromErrno(e)), "Unknown error") << e;
@@ -368,8 +367,7 @@ TEST(WinErrorTest, FormatWinErrorAndLastWinError)
 
     Platform::SetLastError(10061);
     FormatLastWinError(out, "connect");
-    EXPECT_EQ(std::string(out.c_str()),
-              "10061 (WSAECONNREFUSED): connect (" + Platform::SystemErrorText(10061) + ")");
+    EXPECT_EQ(std::string(out.c_str()), "10061 (WSAECONNREFUSED): connect (" + Platform::SystemErrorText(10061) + ")");
     Platform::SetLastError(0xFFFFFFFFu);
     FormatLastWinError(out, "");
     EXPECT_STREQ(out.c_str(), "4294967295 (Unknown error)");  // printed unsigned

@@ -11,8 +11,14 @@
 
 namespace {
 
-std::string ExchangeStr(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
-std::string ExchangeStr(const XJBinaryBuffer& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string ExchangeStr(const XJStringA& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
+}
+std::string ExchangeStr(const XJBinaryBuffer& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
+}
 
 std::string Num(double v)
 {
@@ -33,14 +39,13 @@ const std::string kMissing = "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParamet
 
 std::string WrongType(const char* name, const char* type, const char* location = "ParamExchange::ExtractParameter")
 {
-    return std::string("-18 (ERR_WRONG_PARAMETER): ") + location + ", Parameter '" + name + "' is not of type " +
-           type + "!";
+    return std::string("-18 (ERR_WRONG_PARAMETER): ") + location + ", Parameter '" + name + "' is not of type " + type +
+           "!";
 }
 
 std::string Range(const std::string& what, const char* location = "ParamExchange::ExtractParameter")
 {
-    return std::string("-18 (ERR_WRONG_PARAMETER): ") + location + ", Parameter " + what + " is out of range " +
-           "";
+    return std::string("-18 (ERR_WRONG_PARAMETER): ") + location + ", Parameter " + what + " is out of range " + "";
 }
 
 // I: INT32 7, D: DOUBLE 2.5, P: PTR 0x1234, S: STRING "t\0x", B: INT32 2,
@@ -71,100 +76,357 @@ TEST(ParamExchangeRead, EveryRowOfTheReadingTable)
         bool used;
     } cases[] = {
         // (name, int32&, err, mustExist)
-        {"int found", "I", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 7", "", true},
-        {"int missing", "X", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 99", kMissing, false},
-        {"int missing optional", "X", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("X", v, e, false); return std::to_string(r) + " " + std::to_string(v); }, "0 99", "", false},
-        {"int other type", "D", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("D", v, e, false); return std::to_string(r) + " " + std::to_string(v); }, "0 99", WrongType("D", "int32_t"), false},
+        {"int found", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("I", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 7", "", true},
+        {"int missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", kMissing, false},
+        {"int missing optional", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("X", v, e, false);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", "", false},
+        {"int other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("D", v, e, false);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", WrongType("D", "int32_t"), false},
         // (name, double&, err, mustExist)
-        {"double found", "D", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("D", v, e, true); return std::to_string(r) + " " + Num(v); }, "1 2.5", "", true},
-        {"double missing", "X", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", kMissing, false},
-        {"double other type", "I", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", WrongType("I", "double"), false},
+        {"double found", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("D", v, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "1 2.5", "", true},
+        {"double missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", kMissing, false},
+        {"double other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("I", v, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", WrongType("I", "double"), false},
         // (name, ptr_t&, err, mustExist)
-        {"ptr found", "P", [](ParamExchange& p, ErrorMsg& e) { ptr_t v = 9; bool r = p.ExtractParameter("P", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 4660", "", true},
-        {"ptr missing", "X", [](ParamExchange& p, ErrorMsg& e) { ptr_t v = 9; bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 9", kMissing, false},
-        {"ptr other type", "I", [](ParamExchange& p, ErrorMsg& e) { ptr_t v = 9; bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 9", WrongType("I", "ptr_t"), false},
+        {"ptr found", "P",
+         [](ParamExchange& p, ErrorMsg& e) {
+             ptr_t v = 9;
+             bool r = p.ExtractParameter("P", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 4660", "", true},
+        {"ptr missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             ptr_t v = 9;
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 9", kMissing, false},
+        {"ptr other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             ptr_t v = 9;
+             bool r = p.ExtractParameter("I", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 9", WrongType("I", "ptr_t"), false},
         // (name, XJStringA&, err, mustExist)
-        {"text found", "S", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, std::string("1 t\0x", 5), "", true},
-        {"text missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", kMissing, false},
-        {"text other type", "I", [](ParamExchange& p, ErrorMsg& e) { XJStringA v("old"); bool r = p.ExtractParameter("I", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", WrongType("I", "string/binary"), false},
+        {"text found", "S",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJStringA v("old");
+             bool r = p.ExtractParameter("S", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         std::string("1 t\0x", 5), "", true},
+        {"text missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJStringA v("old");
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         "0 old", kMissing, false},
+        {"text other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJStringA v("old");
+             bool r = p.ExtractParameter("I", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         "0 old", WrongType("I", "string/binary"), false},
         // (name, XJBinaryBuffer&, err, mustExist)
-        {"bytes found", "S", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("S", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, std::string("1 t\0x", 5), "", true},
-        {"bytes missing", "X", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", kMissing, false},
-        {"bytes other type", "D", [](ParamExchange& p, ErrorMsg& e) { XJBinaryBuffer v("old", 3); bool r = p.ExtractParameter("D", v, e, true); return std::to_string(r) + " " + ExchangeStr(v); }, "0 old", WrongType("D", "string/binary"), false},
+        {"bytes found", "S",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJBinaryBuffer v("old", 3);
+             bool r = p.ExtractParameter("S", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         std::string("1 t\0x", 5), "", true},
+        {"bytes missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJBinaryBuffer v("old", 3);
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         "0 old", kMissing, false},
+        {"bytes other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             XJBinaryBuffer v("old", 3);
+             bool r = p.ExtractParameter("D", v, e, true);
+             return std::to_string(r) + " " + ExchangeStr(v);
+         },
+         "0 old", WrongType("D", "string/binary"), false},
         // (name, bool&, err, mustExist)
-        {"bool found", "Z", [](ParamExchange& p, ErrorMsg& e) { bool v = false; bool r = p.ExtractParameter("Z", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 1", "", true},
-        {"bool 2", "B", [](ParamExchange& p, ErrorMsg& e) { bool v = false; bool r = p.ExtractParameter("B", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 1", Range("'B' (2)") + "(0 - 1)!", true},
-        {"bool -1", "N", [](ParamExchange& p, ErrorMsg& e) { bool v = false; bool r = p.ExtractParameter("N", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 1", Range("'N' (-1)") + "(0 - 1)!", true},
-        {"bool missing", "X", [](ParamExchange& p, ErrorMsg& e) { bool v = true; bool r = p.ExtractParameter("X", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 1", kMissing, false},
-        {"bool other type", "D", [](ParamExchange& p, ErrorMsg& e) { bool v = true; bool r = p.ExtractParameter("D", v, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 1", WrongType("D", "int32_t"), false},
+        {"bool found", "Z",
+         [](ParamExchange& p, ErrorMsg& e) {
+             bool v = false;
+             bool r = p.ExtractParameter("Z", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 1", "", true},
+        {"bool 2", "B",
+         [](ParamExchange& p, ErrorMsg& e) {
+             bool v = false;
+             bool r = p.ExtractParameter("B", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 1", Range("'B' (2)") + "(0 - 1)!", true},
+        {"bool -1", "N",
+         [](ParamExchange& p, ErrorMsg& e) {
+             bool v = false;
+             bool r = p.ExtractParameter("N", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 1", Range("'N' (-1)") + "(0 - 1)!", true},
+        {"bool missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             bool v = true;
+             bool r = p.ExtractParameter("X", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 1", kMissing, false},
+        {"bool other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             bool v = true;
+             bool r = p.ExtractParameter("D", v, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 1", WrongType("D", "int32_t"), false},
         // (name, int32&, min, max, err, mustExist)
-        {"int range in", "I", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("I", v, 0, 10, e, true); return std::to_string(r) + " " + std::to_string(v); }, "1 7", "", true},
-        {"int range out", "I", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("I", v, 0, 5, e, true); return std::to_string(r) + " " + std::to_string(v); }, "0 99", Range("'I' (7)") + "(0 - 5)!", true},
-        {"int range missing", "X", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("X", v, 0, 5, e, false); return std::to_string(r) + " " + std::to_string(v); }, "0 99", "", false},
-        {"int range other type", "S", [](ParamExchange& p, ErrorMsg& e) { int32_t v = 99; bool r = p.ExtractParameter("S", v, 0, 5, e, false); return std::to_string(r) + " " + std::to_string(v); }, "0 99", WrongType("S", "int32_t"), false},
+        {"int range in", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("I", v, 0, 10, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "1 7", "", true},
+        {"int range out", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("I", v, 0, 5, e, true);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", Range("'I' (7)") + "(0 - 5)!", true},
+        {"int range missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("X", v, 0, 5, e, false);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", "", false},
+        {"int range other type", "S",
+         [](ParamExchange& p, ErrorMsg& e) {
+             int32_t v = 99;
+             bool r = p.ExtractParameter("S", v, 0, 5, e, false);
+             return std::to_string(r) + " " + std::to_string(v);
+         },
+         "0 99", WrongType("S", "int32_t"), false},
         // (name, double&, min, max, err, mustExist)
-        {"double range in", "D", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("D", v, 0.0, 5.0, e, true); return std::to_string(r) + " " + Num(v); }, "1 2.5", "", true},
-        {"double range out", "D", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("D", v, 3.0, 4.0, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", Range("'D' (2.500000)") + "(3.000000 - 4.000000)!", true},
-        {"double range NaN", "Q", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("Q", v, 0.0, 1.0, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", Range("'Q' (nan)") + "(0.000000 - 1.000000)!", true},
-        {"double range missing", "X", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("X", v, 0.0, 1.0, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", kMissing, false},
-        {"double range other type", "I", [](ParamExchange& p, ErrorMsg& e) { double v = 9; bool r = p.ExtractParameter("I", v, 0.0, 1.0, e, true); return std::to_string(r) + " " + Num(v); }, "0 9", WrongType("I", "double"), false},
+        {"double range in", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("D", v, 0.0, 5.0, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "1 2.5", "", true},
+        {"double range out", "D",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("D", v, 3.0, 4.0, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", Range("'D' (2.500000)") + "(3.000000 - 4.000000)!", true},
+        {"double range NaN", "Q",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("Q", v, 0.0, 1.0, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", Range("'Q' (nan)") + "(0.000000 - 1.000000)!", true},
+        {"double range missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("X", v, 0.0, 1.0, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", kMissing, false},
+        {"double range other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) {
+             double v = 9;
+             bool r = p.ExtractParameter("I", v, 0.0, 1.0, e, true);
+             return std::to_string(r) + " " + Num(v);
+         },
+         "0 9", WrongType("I", "double"), false},
         // (name, min, max, err) -> int32
-        {"int clamp in", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 0, 10, e)); }, "7", "", true},
-        {"int clamp out", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 0, 5, e)); }, "5", Range("'I' (7)") + "(0 - 5)!", true},
-        {"int clamp reversed", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 6, 3, e)); }, "6", Range("'I' (7)") + "(6 - 3)!", true},
-        {"int clamp missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("X", 3, 10, e)); }, "3", kMissing, false},
-        {"int clamp other type", "D", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("D", 3, 10, e)); }, "3", WrongType("D", "int32_t"), false},
+        {"int clamp in", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 0, 10, e)); }, "7", "",
+         true},
+        {"int clamp out", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 0, 5, e)); }, "5",
+         Range("'I' (7)") + "(0 - 5)!", true},
+        {"int clamp reversed", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("I", 6, 3, e)); }, "6",
+         Range("'I' (7)") + "(6 - 3)!", true},
+        {"int clamp missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("X", 3, 10, e)); }, "3", kMissing,
+         false},
+        {"int clamp other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameter("D", 3, 10, e)); }, "3",
+         WrongType("D", "int32_t"), false},
         // (name, min, max, err) -> double
-        {"double clamp in", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("D", 0.0, 10.0, e)); }, "2.5", "", true},
-        {"double clamp out", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("D", 3.0, 4.0, e)); }, "3", Range("'D' (2.500000)") + "(3.000000 - 4.000000)!", true},
-        {"double clamp NaN", "Q", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("Q", 3.0, 4.0, e)); }, "3", Range("'Q' (nan)") + "(3.000000 - 4.000000)!", true},
-        {"double clamp missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("X", 3.0, 4.0, e)); }, "3", kMissing, false},
-        {"double clamp other type", "S", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("S", 3.0, 4.0, e)); }, "3", WrongType("S", "double"), false},
+        {"double clamp in", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("D", 0.0, 10.0, e)); }, "2.5", "", true},
+        {"double clamp out", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("D", 3.0, 4.0, e)); }, "3",
+         Range("'D' (2.500000)") + "(3.000000 - 4.000000)!", true},
+        {"double clamp NaN", "Q",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("Q", 3.0, 4.0, e)); }, "3",
+         Range("'Q' (nan)") + "(3.000000 - 4.000000)!", true},
+        {"double clamp missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("X", 3.0, 4.0, e)); }, "3", kMissing, false},
+        {"double clamp other type", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameter("S", 3.0, 4.0, e)); }, "3",
+         WrongType("S", "double"), false},
         // (name, err) -> const XJStringA&
-        {"required text found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("S", e)); }, std::string("t\0x", 3), "", true},
-        {"required text missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("X", e)); }, "", kMissing, false},
-        {"required text other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("I", e)); }, "", WrongType("I", "string/binary"), false},
+        {"required text found", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("S", e)); }, std::string("t\0x", 3),
+         "", true},
+        {"required text missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("X", e)); }, "", kMissing, false},
+        {"required text other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameter("I", e)); }, "",
+         WrongType("I", "string/binary"), false},
         // ExtractParameterBin
-        {"bin found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("S", e)); }, std::string("t\0x", 3), "", true},
-        {"bin missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("X", e)); }, "", "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameterBin, Parameter 'X' is missing!", false},
-        {"bin other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterBin"), false},
+        {"bin found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("S", e)); },
+         std::string("t\0x", 3), "", true},
+        {"bin missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("X", e)); },
+         "", "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameterBin, Parameter 'X' is missing!", false},
+        {"bin other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterBin("I", e)); }, "",
+         WrongType("I", "string/binary", "ParamExchange::ExtractParameterBin"), false},
         // ExtractParameterStr (name, err)
-        {"str found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", e)); }, std::string("t\0x", 3), "", true},
-        {"str missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", e)); }, "", "", false},
-        {"str other type", "I", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("I", e)); }, "", WrongType("I", "string/binary", "ParamExchange::ExtractParameterStr"), false},
+        {"str found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", e)); },
+         std::string("t\0x", 3), "", true},
+        {"str missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", e)); },
+         "", "", false},
+        {"str other type", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("I", e)); }, "",
+         WrongType("I", "string/binary", "ParamExchange::ExtractParameterStr"), false},
         // ExtractParameterStr (name, default, err)
-        {"str default found", "S", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", XJStringA("def"), e)); }, std::string("t\0x", 3), "", true},
-        {"str default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", XJStringA("def"), e)); }, "def", "", false},
-        {"str default other type", "D", [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("D", XJStringA("def"), e)); }, "def", WrongType("D", "string/binary", "ParamExchange::ExtractParameterStr"), false},
+        {"str default found", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("S", XJStringA("def"), e)); },
+         std::string("t\0x", 3), "", true},
+        {"str default missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("X", XJStringA("def"), e)); },
+         "def", "", false},
+        {"str default other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return ExchangeStr(p.ExtractParameterStr("D", XJStringA("def"), e)); },
+         "def", WrongType("D", "string/binary", "ParamExchange::ExtractParameterStr"), false},
         // ExtractParameterInt (name, err)
-        {"Int found", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", e)); }, "7", "", true},
-        {"Int missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", e)); }, "0", kMissing, false},
-        {"Int other type", "S", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("S", e)); }, "0", WrongType("S", "int32_t"), false},
+        {"Int found", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", e)); },
+         "7", "", true},
+        {"Int missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", e)); }, "0", kMissing,
+         false},
+        {"Int other type", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("S", e)); }, "0",
+         WrongType("S", "int32_t"), false},
         // ExtractParameterInt (name, default, min, max, err)
-        {"Int default found", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", 5, 0, 10, e)); }, "7", "", true},
-        {"Int default out", "I", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", 5, 0, 6, e)); }, "6", Range("'I' (7)", "ParamExchange::ExtractParameterInt") + "(0 - 6)!", true},
-        {"Int default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", 5, 0, 10, e)); }, "5", "", false},
-        {"Int default missing out", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", 5, 10, 20, e)); }, "10", Range("'X' (5)", "ParamExchange::ExtractParameterInt") + "(10 - 20)!", false},
-        {"Int default other type", "D", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("D", 5, 0, 10, e)); }, "5", WrongType("D", "int32_t"), false},
+        {"Int default found", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", 5, 0, 10, e)); }, "7", "",
+         true},
+        {"Int default out", "I",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("I", 5, 0, 6, e)); }, "6",
+         Range("'I' (7)", "ParamExchange::ExtractParameterInt") + "(0 - 6)!", true},
+        {"Int default missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", 5, 0, 10, e)); }, "5", "",
+         false},
+        {"Int default missing out", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("X", 5, 10, 20, e)); }, "10",
+         Range("'X' (5)", "ParamExchange::ExtractParameterInt") + "(10 - 20)!", false},
+        {"Int default other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterInt("D", 5, 0, 10, e)); }, "5",
+         WrongType("D", "int32_t"), false},
         // ExtractParameterDbl (name, err)
-        {"Dbl found", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", e)); }, "2.5", "", true},
-        {"Dbl missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", e)); }, "0", kMissing, false},
-        {"Dbl other type", "I", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("I", e)); }, "0", WrongType("I", "double"), false},
+        {"Dbl found", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", e)); }, "2.5", "",
+         true},
+        {"Dbl missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", e)); }, "0",
+         kMissing, false},
+        {"Dbl other type", "I", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("I", e)); }, "0",
+         WrongType("I", "double"), false},
         // ExtractParameterDbl (name, default, min, max, err)
-        {"Dbl default found", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", 1.0, 0.0, 10.0, e)); }, "2.5", "", true},
-        {"Dbl default out", "D", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", 1.0, 0.0, 2.0, e)); }, "2", Range("'D' (2.500000)", "ParamExchange::ExtractParameterDbl") + "(0.000000 - 2.000000)!", true},
-        {"Dbl default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", 1.5, 0.0, 2.0, e)); }, "1.5", "", false},
-        {"Dbl default missing out", "X", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", 1.5, 2.0, 3.0, e)); }, "2", Range("'X' (1.500000)", "ParamExchange::ExtractParameterDbl") + "(2.000000 - 3.000000)!", false},
-        {"Dbl default other type", "S", [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("S", 1.5, 0.0, 2.0, e)); }, "1.5", WrongType("S", "double"), false},
+        {"Dbl default found", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", 1.0, 0.0, 10.0, e)); }, "2.5", "",
+         true},
+        {"Dbl default out", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("D", 1.0, 0.0, 2.0, e)); }, "2",
+         Range("'D' (2.500000)", "ParamExchange::ExtractParameterDbl") + "(0.000000 - 2.000000)!", true},
+        {"Dbl default missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", 1.5, 0.0, 2.0, e)); }, "1.5", "",
+         false},
+        {"Dbl default missing out", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("X", 1.5, 2.0, 3.0, e)); }, "2",
+         Range("'X' (1.500000)", "ParamExchange::ExtractParameterDbl") + "(2.000000 - 3.000000)!", false},
+        {"Dbl default other type", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return Num(p.ExtractParameterDbl("S", 1.5, 0.0, 2.0, e)); }, "1.5",
+         WrongType("S", "double"), false},
         // ExtractParameterBool (name, err)
-        {"Bool found", "Z", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("Z", e)); }, "1", "", true},
-        {"Bool out", "B", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("B", e)); }, "1", Range("'B' (2)") + "(0 - 1)!", true},
-        {"Bool missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("X", e)); }, "0", kMissing, false},
-        {"Bool other type", "D", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("D", e)); }, "0", WrongType("D", "int32_t"), false},
+        {"Bool found", "Z",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("Z", e)); }, "1", "", true},
+        {"Bool out", "B", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("B", e)); },
+         "1", Range("'B' (2)") + "(0 - 1)!", true},
+        {"Bool missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("X", e)); }, "0", kMissing,
+         false},
+        {"Bool other type", "D",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("D", e)); }, "0",
+         WrongType("D", "int32_t"), false},
         // ExtractParameterBool (name, default, err)
-        {"Bool default found", "Z", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("Z", false, e)); }, "1", "", true},
-        {"Bool default missing", "X", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("X", true, e)); }, "1", "", false},
-        {"Bool default other type", "S", [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("S", true, e)); }, "1", WrongType("S", "int32_t"), false},
+        {"Bool default found", "Z",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("Z", false, e)); }, "1", "",
+         true},
+        {"Bool default missing", "X",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("X", true, e)); }, "1", "",
+         false},
+        {"Bool default other type", "S",
+         [](ParamExchange& p, ErrorMsg& e) { return std::to_string(p.ExtractParameterBool("S", true, e)); }, "1",
+         WrongType("S", "int32_t"), false},
     };
     for (const Case& c : cases) {
         ParamExchange p = Fixture();
@@ -183,7 +445,8 @@ TEST(ParamExchangeRead, MissingRequiredPortText)
     ParamExchange p;
     ErrorMsg err;
     EXPECT_EQ(p.ExtractParameter("IP_Port", err), XJStringA());
-    EXPECT_EQ(ExchangeStr(err.m_ErrorText), "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameter, Parameter 'IP_Port' is missing!");
+    EXPECT_EQ(ExchangeStr(err.m_ErrorText),
+              "-25 (ERR_NOT_FOUND): ParamExchange::ExtractParameter, Parameter 'IP_Port' is missing!");
     EXPECT_EQ(err.GetErrorCode(), ERR_NOT_FOUND);
 }
 

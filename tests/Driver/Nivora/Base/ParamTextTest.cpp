@@ -14,12 +14,21 @@
 
 namespace {
 
-std::string TextStr(const XJStringA& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+std::string TextStr(const XJStringA& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
+}
 
-XJStringA Bytes(const std::string& s) { return XJStringA(s.data(), static_cast<int>(s.size())); }
+XJStringA Bytes(const std::string& s)
+{
+    return XJStringA(s.data(), static_cast<int>(s.size()));
+}
 
 // The parser set-up of ParamExchange::SetParameters.
-XJParamParser CommandParser() { return XJParamParser(true, false, nullptr, " \t\r\n", "=", "#"); }
+XJParamParser CommandParser()
+{
+    return XJParamParser(true, false, nullptr, " \t\r\n", "=", "#");
+}
 
 TEST(ParamTextParse, ValuesAndTypes)
 {
@@ -38,19 +47,10 @@ TEST(ParamTextParse, ValuesAndTypes)
         int type;
         std::string text;
     } cases[] = {
-        {"1e3", 2, "1e3"},
-        {"007", 1, "007"},
-        {"-12", 1, "-12"},
-        {"99999999999", 1, "99999999999"},
+        {"1e3", 2, "1e3"},         {"007", 1, "007"}, {"-12", 1, "-12"}, {"99999999999", 1, "99999999999"},
         {"0x10", 2, "0x10"},  // strtod reads hex floats whole
-        {"0xZ", 3, "0xZ"},
-        {"inf", 2, "inf"},
-        {"nan", 2, "nan"},
-        {"1.5x", 3, "1.5x"},
-        {"'a b'", 3, "a b"},
-        {"\"7\"", 3, "7"},
-        {"1#x", 3, "1#x"},
-        {"C:\\temp", 3, "C:\temp"},
+        {"0xZ", 3, "0xZ"},         {"inf", 2, "inf"}, {"nan", 2, "nan"}, {"1.5x", 3, "1.5x"},
+        {"'a b'", 3, "a b"},       {"\"7\"", 3, "7"}, {"1#x", 3, "1#x"}, {"C:\\temp", 3, "C:\temp"},
         {"\"q\\\"q\"", 3, "q\"q"},
     };
     for (const auto& c : cases) {
@@ -264,16 +264,19 @@ TEST(ParamTextPrint, EntryText)
 TEST(ParamTextPrint, Groups)
 {
     ParamExchange p;
-    const char* names[] = {"S_Command", "SP_CmdStr", "SA_CompleteAnswer", "CP_A", "IP_A", "SP_A", "CA_A",
-                           "IA_A", "SA_A", "Other", "XP_A", "XA_A"};
+    const char* names[] = {
+        "S_Command", "SP_CmdStr", "SA_CompleteAnswer", "CP_A", "IP_A", "SP_A", "CA_A", "IA_A", "SA_A", "Other",
+        "XP_A",      "XA_A"};
     for (const char* n : names)
         p.SetParameter(n, int32_t(1), true);
     XJStringA out("stale");
     p.GetParametersAsText(out, true, true, true, true, true, true, true, true, true, true);
-    EXPECT_EQ(TextStr(out), "S_Command=1 SP_CmdStr=1 SA_CompleteAnswer=1 CP_A=1 IP_A=1 SP_A=1 CA_A=1 IA_A=1 SA_A=1 Other=1");
+    EXPECT_EQ(TextStr(out),
+              "S_Command=1 SP_CmdStr=1 SA_CompleteAnswer=1 CP_A=1 IP_A=1 SP_A=1 CA_A=1 IA_A=1 SA_A=1 Other=1");
     // Each flag alone selects its group only.
-    const char* expected[] = {"Other=1", "S_Command=1", "SP_CmdStr=1", "SA_CompleteAnswer=1", "CP_A=1",
-                              "IP_A=1",  "SP_A=1",      "CA_A=1",      "IA_A=1",              "SA_A=1"};
+    const char* expected[] = {"Other=1", "S_Command=1", "SP_CmdStr=1", "SA_CompleteAnswer=1",
+                              "CP_A=1",  "IP_A=1",      "SP_A=1",      "CA_A=1",
+                              "IA_A=1",  "SA_A=1"};
     for (int g = 0; g < 10; ++g) {
         bool f[10] = {};
         f[g] = true;
@@ -367,17 +370,53 @@ void ExpectRoundTrip(const ParamExchange& original, const std::string& label)
 
 TEST(ParamTextRoundTrip, AwkwardValues)
 {
-    const std::string strings[] = {"", "\"", "\\", "a\\", "\\\\", "\\\"", "\"x\"", "\"", "a b", "=", "a=b",
-                                   "#", " # ", "\n", "\r\n", "'", "''", "[s]", "C:\\temp\\", "\x7f\xff",
-                                   std::string("\0", 1), std::string("a\0b\0", 4), "\x01" "a", "1", "2.5", "inf",
-                                   "0x0000000000000001", "\\x41", "tab\there"};
+    const std::string strings[] = {"",
+                                   "\"",
+                                   "\\",
+                                   "a\\",
+                                   "\\\\",
+                                   "\\\"",
+                                   "\"x\"",
+                                   "\"",
+                                   "a b",
+                                   "=",
+                                   "a=b",
+                                   "#",
+                                   " # ",
+                                   "\n",
+                                   "\r\n",
+                                   "'",
+                                   "''",
+                                   "[s]",
+                                   "C:\\temp\\",
+                                   "\x7f\xff",
+                                   std::string("\0", 1),
+                                   std::string("a\0b\0", 4),
+                                   "\x01"
+                                   "a",
+                                   "1",
+                                   "2.5",
+                                   "inf",
+                                   "0x0000000000000001",
+                                   "\\x41",
+                                   "tab\there"};
     ParamExchange p;
     int i = 0;
     for (const std::string& s : strings)
         p.SetParameter(("SP_s" + std::to_string(i++)).c_str(), Bytes(s), true);
-    const double doubles[] = {0.0, -0.0, 5.0, 0.1, 1.0 / 3, 1e-7, 123456789012.0, 1e300, -2.5e-308,
-                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
-                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double doubles[] = {0.0,
+                              -0.0,
+                              5.0,
+                              0.1,
+                              1.0 / 3,
+                              1e-7,
+                              123456789012.0,
+                              1e300,
+                              -2.5e-308,
+                              std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
     for (double d : doubles)
         p.SetParameter(("IA_d" + std::to_string(i++)).c_str(), d, true);
@@ -392,7 +431,8 @@ TEST(ParamTextRoundTrip, RandomContainers)
 {
     std::mt19937 rng(20240611);
     const char* prefixes[] = {"", "CP_", "IP_", "SP_", "CA_", "IA_", "SA_"};
-    const char special[] = {'"', '\\', ' ', '=', '\n', '\r', '\t', '#', '\'', '[', ']', '\0', 'x', '\x80', '\xff', '1', '.'};
+    const char special[] = {'"', '\\', ' ',  '=', '\n',   '\r',   '\t', '#', '\'',
+                            '[', ']',  '\0', 'x', '\x80', '\xff', '1',  '.'};
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int round = 0; round < 300; ++round) {
         ParamExchange p;

@@ -134,7 +134,7 @@ TEST(XJCrc, ReflectBits)
         {0x1u, 1, 0x1u},
         {0x1u, 8, 0x80u},
         {0x80u, 8, 0x1u},
-        {0xF0u, 4, 0x0u},         // only the low bits count
+        {0xF0u, 4, 0x0u},  // only the low bits count
         {0x3u, 4, 0xCu},
         {0x12345678u, 32, 0x1E6A2C48u},
         {0x04C11DB7u, 32, 0xEDB88320u},

@@ -1,5 +1,5 @@
-#include "Base/XJAutoLock.h"
 #include "Base/XJEvent.h"
+#include "Base/XJAutoLock.h"
 
 #include "Platform/PlatformError.h"
 
@@ -106,13 +106,15 @@ TEST(XJAutoLock, HoldsTheSectionForItsScope)
 {
     XJCriticalSection section;
     auto tryFromOtherThread = [&] {
-        return std::async(std::launch::async, [&] {
-            const bool got = section.TryEnter();
-            if (got) {
-                section.Leave();
-            }
-            return got;
-        }).get();
+        return std::async(std::launch::async,
+                          [&] {
+                              const bool got = section.TryEnter();
+                              if (got) {
+                                  section.Leave();
+                              }
+                              return got;
+                          })
+            .get();
     };
 
     {

@@ -1,5 +1,5 @@
-#include "Base/XJEvent.h"
 #include "Base/XJExactTime.h"
+#include "Base/XJEvent.h"
 
 #include "Platform/PlatformError.h"
 #include "Platform/PlatformTime.h"
@@ -146,9 +146,9 @@ TEST(XJExactTime, SleepMsRounding)
         double ms;
         int64 whole;  // -1 = no sleep at all, 0 = yield
     } cases[] = {
-        {-1.0, -1}, {-0.0001, -1}, {std::nan(""), -1}, {0.0, 0}, {0.3, 1},
-        {0.999, 1}, {1.0, 1}, {2.4, 2}, {2.5, 3}, {3.5, 4}, {10.49, 10},
-        {std::numeric_limits<double>::infinity(), 4294967294LL},
+        {-1.0, -1}, {-0.0001, -1}, {std::nan(""), -1}, {0.0, 0},
+        {0.3, 1},   {0.999, 1},    {1.0, 1},           {2.4, 2},
+        {2.5, 3},   {3.5, 4},      {10.49, 10},        {std::numeric_limits<double>::infinity(), 4294967294LL},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XJExactTimeDetail::SleepMsToWhole(c.ms), c.whole) << c.ms;

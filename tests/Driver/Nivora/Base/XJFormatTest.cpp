@@ -80,8 +80,7 @@ TEST(XJFormatDoubleToText, Notations)
         {1e-300, 3, 0, false, nullptr, 0, "1e-300"},
     };
     for (const TextCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "value " << c.value << " mode " << c.mode << " precision "
-                                        << c.precision);
+        SCOPED_TRACE(testing::Message() << "value " << c.value << " mode " << c.mode << " precision " << c.precision);
         EXPECT_EQ(Text(c.value, c.mode, c.precision, c.comma, c.suffix, c.width), c.expected);
     }
 }
@@ -195,9 +194,18 @@ TEST(XJFormat, PowersAndDecimalExponent)
         double x;
         int e;
     } cases[] = {
-        {0.0, 0},          {1.0, 0},       {9.999, 0},    {10.0, 1},     {1e15, 15},
-        {999999.9999, 5},  {0.1, -1},      {0.0999, -2},  {1e-300, -300}, {5e-324, -324},
-        {1.7976931348623157e308, 308},     {std::numeric_limits<double>::infinity(), 308},
+        {0.0, 0},
+        {1.0, 0},
+        {9.999, 0},
+        {10.0, 1},
+        {1e15, 15},
+        {999999.9999, 5},
+        {0.1, -1},
+        {0.0999, -2},
+        {1e-300, -300},
+        {5e-324, -324},
+        {1.7976931348623157e308, 308},
+        {std::numeric_limits<double>::infinity(), 308},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecimalExponent(c.x), c.e) << c.x;
@@ -254,10 +262,17 @@ TEST(XJFormat, TolerantComparisons)
         double a, b;
         bool exact, equal;
     } cases[] = {
-        {one, next, false, true},   {one, next, true, false}, {one, 1.0 + 1e-12, false, false},
-        {0.0, -0.0, false, true},   {0.0, -0.0, true, false}, {1e-300, -1e-300, false, false},
-        {inf, inf, false, true},    {inf, -inf, false, false}, {nan, nan, false, false},
-        {nan, nan, true, false},    {1e308, 1.0000000000000002e308, false, true},
+        {one, next, false, true},
+        {one, next, true, false},
+        {one, 1.0 + 1e-12, false, false},
+        {0.0, -0.0, false, true},
+        {0.0, -0.0, true, false},
+        {1e-300, -1e-300, false, false},
+        {inf, inf, false, true},
+        {inf, -inf, false, false},
+        {nan, nan, false, false},
+        {nan, nan, true, false},
+        {1e308, 1.0000000000000002e308, false, true},
         {-1e308, 1e308, false, false},
     };
     for (const auto& c : cases)

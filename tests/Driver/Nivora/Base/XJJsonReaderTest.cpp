@@ -266,9 +266,9 @@ TEST(XJJsonReader, NumberExtractionMatchesTheStream)
 
 TEST(XJJsonReader, DocumentsKeepOrderKindsAndPositionsOfLaterLines)
 {
-    const json::UnknownElement element = Parse(
-        " {\r\n \"name\" : \"x\",\t\"list\": [1, true, false, null, {}, [], \"\"],\n"
-        "\"nested\":{\"a\":{\"b\":[[-1.25]]}}\v\f}\n");
+    const json::UnknownElement element =
+        Parse(" {\r\n \"name\" : \"x\",\t\"list\": [1, true, false, null, {}, [], \"\"],\n"
+              "\"nested\":{\"a\":{\"b\":[[-1.25]]}}\v\f}\n");
     EXPECT_EQ(Compact(element),
               "{\"name\":\"x\",\"list\":[1,true,false,null,{},[],\"\"],\"nested\":{\"a\":{\"b\":[[-1.25]]}}}");
 
@@ -287,15 +287,15 @@ TEST(XJJsonReader, NestingIsBoundedWithoutExhaustingTheStack)
     objects += "1" + std::string(static_cast<size_t>(json::Reader::kMaxNestingDepth), '}');
     EXPECT_NO_THROW(Parse(objects));
 
-    for (const std::string& deep : {Nested(json::Reader::kMaxNestingDepth + 1), std::string(1000000, '['),
-                                    "{\"a\":" + objects + "}"}) {
+    for (const std::string& deep :
+         {Nested(json::Reader::kMaxNestingDepth + 1), std::string(1000000, '['), "{\"a\":" + objects + "}"}) {
         try {
             Parse(deep);
             ADD_FAILURE() << "accepted " << deep.size() << " bytes";
         } catch (const json::Reader::ParseException& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Maximum nesting depth exceeded: ", 0), 0u) << e.what();
-            EXPECT_EQ(e.m_TokenBegin.m_nOffset, deep[0] == '[' ? json::Reader::kMaxNestingDepth
-                                                               : 5 * json::Reader::kMaxNestingDepth);
+            EXPECT_EQ(e.m_TokenBegin.m_nOffset,
+                      deep[0] == '[' ? json::Reader::kMaxNestingDepth : 5 * json::Reader::kMaxNestingDepth);
         }
     }
 }

@@ -1,5 +1,5 @@
-#include "Base/XJJsonReader.h"
 #include "Base/XJJsonWriter.h"
+#include "Base/XJJsonReader.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,13 @@ protected:
 TEST(XJJsonWriter, IndentedAndCompactLayout)
 {
     const json::UnknownElement element = Example();
-    EXPECT_EQ(Written(element, true),
-              "{\n"
-              "\t\"a\" : [\n"
-              "\t\t1,\n"
-              "\t\t\"x\"\n"
-              "\t],\n"
-              "\t\"b\" : {}\n"
-              "}");
+    EXPECT_EQ(Written(element, true), "{\n"
+                                      "\t\"a\" : [\n"
+                                      "\t\t1,\n"
+                                      "\t\t\"x\"\n"
+                                      "\t],\n"
+                                      "\t\"b\" : {}\n"
+                                      "}");
     EXPECT_EQ(Written(element, false), "{\"a\":[1,\"x\"],\"b\":{}}");
 
     EXPECT_EQ(Written(json::Array(), true), "[]");
@@ -114,9 +113,23 @@ TEST(XJJsonWriter, NumbersWithTwentySignificantDigits)
 // Whole numbers take a shorter path; every number must still read as %.20g.
 TEST(XJJsonWriter, NumbersMatchPrintfWithTwentyDigits)
 {
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9007199254740993.0, 1e17, 99999999999999999.0,
-                                  999999999999999999.0, 1e18, -1e18, 1e19, 1e20, 123456789012345678.0,
-                                  0.5, 1e-5, 1e-300, 1.7976931348623157e308};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  9007199254740993.0,
+                                  1e17,
+                                  99999999999999999.0,
+                                  999999999999999999.0,
+                                  1e18,
+                                  -1e18,
+                                  1e19,
+                                  1e20,
+                                  123456789012345678.0,
+                                  0.5,
+                                  1e-5,
+                                  1e-300,
+                                  1.7976931348623157e308};
     std::mt19937_64 random(20240611);
     for (int i = 0; i < 20000; ++i) {
         uint64_t bits = random();
@@ -180,9 +193,13 @@ TEST(XJJsonWriter, StringEscapes)
         // Bytes that are no UTF-8 become U+FFFD, one per broken piece: never a
         // lone surrogate (ED BC BC) or the character an overlong form decodes to.
         {"\xC3", "\"\\ufffd\""},
-        {"\xC3" "A", "\"\\ufffdA\""},
+        {"\xC3"
+         "A",
+         "\"\\ufffdA\""},
         {"\xE2\x82", "\"\\ufffd\""},
-        {"\xE2\x82" "A", "\"\\ufffdA\""},
+        {"\xE2\x82"
+         "A",
+         "\"\\ufffdA\""},
         {"\x80\xBF", "\"\\ufffd\\ufffd\""},
         {"\xED\xBC\xBC", "\"\\ufffd\\ufffd\\ufffd\""},
         {"\xED\xA0\x80\xED\xB0\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},
@@ -191,7 +208,9 @@ TEST(XJJsonWriter, StringEscapes)
         {"\xE0\x80\xAF", "\"\\ufffd\\ufffd\\ufffd\""},
         {"\xF0\x80\x80\xAF", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
         {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
-        {"\xF0\x9F\x98" "x", "\"\\ufffdx\""},
+        {"\xF0\x9F\x98"
+         "x",
+         "\"\\ufffdx\""},
         {"\xF8\xFF", "\"\\ufffd\\ufffd\""},
     };
     for (const Case& c : cases) {

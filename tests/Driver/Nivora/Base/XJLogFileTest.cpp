@@ -29,7 +29,8 @@ namespace {
 const unsigned kAll = 0xFFFFFFFFu;
 
 // time stamp, thread id, type, level (9 characters), location[, text]
-const std::regex kLineForm(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}), ( *-?\d+), ([^,]*), (.{9}), ([^,]+)(, (.*))?$)");
+const std::regex
+    kLineForm(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}), ( *-?\d+), ([^,]*), (.{9}), ([^,]+)(, (.*))?$)");
 
 struct Line {
     std::string stamp, tid, type, level, location, text;
@@ -92,8 +93,8 @@ TEST(XJLogFileTest, LinesHaveTheColumnFormAndOpenAndCloseLines)
     EXPECT_EQ(l.location, "XJLogFile::Open");
     EXPECT_EQ(l.level, "Trace    ");
     EXPECT_EQ(l.type, "Logging    ");  // type 0, padded like "Middle type"
-    EXPECT_EQ(l.text, "logTypes= 4294967295, logLevels= 4294967295, logFlush= 0, logAppend= 0, logFileName is '" +
-                          path + "'");
+    EXPECT_EQ(l.text,
+              "logTypes= 4294967295, logLevels= 4294967295, logFlush= 0, logAppend= 0, logFileName is '" + path + "'");
 
     ASSERT_TRUE(ParseLine(lines[1], l)) << lines[1];
     EXPECT_EQ(l.type, "Middle type");
@@ -127,7 +128,7 @@ TEST(XJLogFileTest, LevelNamesAreNineCharacters)
     const struct {
         unsigned level;
         const char* name;
-    } cases[] = {{1, "Emergency"}, {2, "Critical "}, {4, "Error    "}, {8, "Warning  "}, {16, "Notice   "},
+    } cases[] = {{1, "Emergency"},  {2, "Critical "},  {4, "Error    "}, {8, "Warning  "},   {16, "Notice   "},
                  {32, "Trace    "}, {64, "Data     "}, {0, "         "}, {128, "         "}, {6, "         "}};
     for (const auto& c : cases) {
         EXPECT_STREQ(XJLogFile::GetLevelName(c.level), c.name) << c.level;
@@ -221,7 +222,7 @@ TEST(XJLogFileTest, TypeNamesFirstRegistrationWinsAndColumnsAlign)
     EXPECT_TRUE(file.SetLogTypeName(4, "Driver low"));
     EXPECT_FALSE(file.SetLogTypeName(4, "Low type"));  // another name for bit 2
     EXPECT_TRUE(file.SetLogTypeName(4, "Driver low"));
-    EXPECT_TRUE(file.SetLogTypeName(4, "Driver"));  // agrees over its own length
+    EXPECT_TRUE(file.SetLogTypeName(4, "Driver"));      // agrees over its own length
     EXPECT_TRUE(file.SetLogTypeName(5, "Driver low"));  // highest bit is 2 again
     EXPECT_TRUE(file.SetLogTypeName(1, "High type"));
     EXPECT_TRUE(file.SetLogTypeName(32, "Application"));
@@ -315,7 +316,7 @@ TEST(XJLogFileTest, BracketCounterRotatesWithItsWidthAndGivesAbsolutePaths)
         names.push_back(name.c_str());
     }
     EXPECT_EQ(names, (std::vector<std::string>{dir.File("run2.txt"), dir.File("run3.txt"), dir.File("run1.txt"),
-                                                dir.File("run2.txt")}));
+                                               dir.File("run2.txt")}));
     file.Close(false);
 
     XJLogFile wide;

@@ -102,10 +102,7 @@ TEST(XJRegex, EmptyMatchesAdvance)
         const char* text;
         std::vector<std::string> matches;
     } cases[] = {
-        {"a*", "baaa", {"", "aaa", ""}},
-        {"x*", "", {""}},
-        {"\\b", "ab cd", {"", "", "", ""}},
-        {"^a", "aaa", {"a"}},
+        {"a*", "baaa", {"", "aaa", ""}}, {"x*", "", {""}}, {"\\b", "ab cd", {"", "", "", ""}}, {"^a", "aaa", {"a"}},
         {"|a", "a", {"", "a", ""}},
     };
     for (const auto& c : cases) {
@@ -169,12 +166,11 @@ TEST(XJRegex, SyntaxAndMatchFlags)
 
 TEST(XJRegex, ReplaceRemovesMarkedLines)
 {
-    const XJStringA setup(
-        "Version=3\r\n"
-        "A=1 __REMOVE_AFTER_RESTORESETUP__\r\n"
-        "B=2\r\n"
-        "__REMOVE_AFTER_RESTORESETUP__ C=3\r\n"
-        "D=4\r\n");
+    const XJStringA setup("Version=3\r\n"
+                          "A=1 __REMOVE_AFTER_RESTORESETUP__\r\n"
+                          "B=2\r\n"
+                          "__REMOVE_AFTER_RESTORESETUP__ C=3\r\n"
+                          "D=4\r\n");
     XJStringA out;
     ASSERT_TRUE(RegexReplace(out, setup, XJStringA(".*__REMOVE_AFTER_RESTORESETUP__.*\r\n"), XJStringA(""), 0));
     EXPECT_STREQ(out.c_str(), "Version=3\r\nB=2\r\nD=4\r\n");

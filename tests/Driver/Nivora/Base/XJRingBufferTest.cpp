@@ -266,7 +266,10 @@ TEST(XJRingBuffer, FindAndCompareSeeTheUnreadBytesAcrossTheEnd)
     ASSERT_EQ(rb.Create(8), 0);
     ASSERT_EQ(rb.Write("------", 6, false), 0);
     ASSERT_EQ(rb.Read(nullptr, 6, nullptr), 0);
-    ASSERT_EQ(rb.Write("\x01\xff" "abab\x7f", 7, false), 0);  // wraps after 3 bytes
+    ASSERT_EQ(rb.Write("\x01\xff"
+                       "abab\x7f",
+                       7, false),
+              0);  // wraps after 3 bytes
 
     struct FindCase {
         const char* pattern;
@@ -274,9 +277,24 @@ TEST(XJRingBuffer, FindAndCompareSeeTheUnreadBytesAcrossTheEnd)
         int32 offset;
         int32 found;
     } finds[] = {
-        {"ab", 2, 0, 2},       {"ab", 2, 3, 4},          {"ab", 2, -5, 2}, {"ba", 2, 0, 3},
-        {"\xff" "a", 2, 0, 1}, {"b\x7f", 2, 0, 5},       {"abc", 3, 0, -1}, {"\x7f", 1, 7, -1},
-        {"\x01\xff" "abab\x7f", 7, 0, 0}, {"\x01\xff" "abab\x7f" "x", 8, 0, -1}, {"a", 0, 0, -1},
+        {"ab", 2, 0, 2},
+        {"ab", 2, 3, 4},
+        {"ab", 2, -5, 2},
+        {"ba", 2, 0, 3},
+        {"\xff"
+         "a",
+         2, 0, 1},
+        {"b\x7f", 2, 0, 5},
+        {"abc", 3, 0, -1},
+        {"\x7f", 1, 7, -1},
+        {"\x01\xff"
+         "abab\x7f",
+         7, 0, 0},
+        {"\x01\xff"
+         "abab\x7f"
+         "x",
+         8, 0, -1},
+        {"a", 0, 0, -1},
     };
     rb.Lock(XJRingBuffer::kLockRead);
     for (const FindCase& f : finds) {
@@ -291,9 +309,20 @@ TEST(XJRingBuffer, FindAndCompareSeeTheUnreadBytesAcrossTheEnd)
         int32 len;
         int32 result;
     } compares[] = {
-        {0, "\x01\xff", 2, 0}, {1, "\xfe", 1, 1},  {1, "\xff" "b", 2, -1}, {2, "abab", 4, 0},
-        {2, "abac", 4, -1},    {2, "abaa", 4, 1},  {6, "\x7f", 1, 0},      {6, "\x7f\x00", 2, -1},
-        {9, "a", 1, -1},       {0, "x", 0, 0},     {-1, "a", 1, -1},
+        {0, "\x01\xff", 2, 0},
+        {1, "\xfe", 1, 1},
+        {1,
+         "\xff"
+         "b",
+         2, -1},
+        {2, "abab", 4, 0},
+        {2, "abac", 4, -1},
+        {2, "abaa", 4, 1},
+        {6, "\x7f", 1, 0},
+        {6, "\x7f\x00", 2, -1},
+        {9, "a", 1, -1},
+        {0, "x", 0, 0},
+        {-1, "a", 1, -1},
     };
     for (const CompareCase& c : compares) {
         SCOPED_TRACE(c.offset);
@@ -368,9 +397,9 @@ TEST(XJRingBuffer, MarksThatCannotFollowLeaveBytesWithoutTime)
     ExpectSegments(Timestamps(rb, 0, 8), {TimeMark(0, 2, 60.0)});
 
     // Untimed writes in between: later marks still follow in ring order.
-    ASSERT_EQ(rb.Read(nullptr, 2, nullptr), 0);  // read index 8
+    ASSERT_EQ(rb.Read(nullptr, 2, nullptr), 0);     // read index 8
     ASSERT_EQ(rb.Write("uuuuuuuuu", 9, false), 0);  // 8..16 and 0
-    WriteTimed(rb, "tt", 70.0);  // at 1..2
+    WriteTimed(rb, "tt", 70.0);                     // at 1..2
     ExpectSegments(Timestamps(rb, 0, 11), {TimeMark(9, 2, 70.0)});
 
     // Explicit marks obey the same rule and never cross the end.
@@ -549,14 +578,11 @@ TEST(XJReadTimestamps, InterpolatedTimesLieBetweenReferenceAndSegmentTime)
         double expected;
     } cases[] = {
         // Segment [0, 16) at 200; values of 4 bytes: 4 values, f = k / 4.
-        {100.0, 0, 4, 100.0},
-        {100.0, 4, 4, 125.0},
-        {100.0, 9, 4, 150.0},  // offset 9 is still the third value
-        {100.0, 15, 4, 175.0},
-        {0.0, 9, 4, 200.0},    // no reference: the segment's time
-        {100.0, 15, 32, 100.0},  // no whole value in the segment
-        {100.0, 3, 0, 118.75},   // value size below 1 counts bytes
-        {100.0, 20, 4, 0.0},     // no segment
+        {100.0, 0, 4, 100.0},   {100.0, 4, 4, 125.0}, {100.0, 9, 4, 150.0},  // offset 9 is still the third value
+        {100.0, 15, 4, 175.0},  {0.0, 9, 4, 200.0},                          // no reference: the segment's time
+        {100.0, 15, 32, 100.0},                                              // no whole value in the segment
+        {100.0, 3, 0, 118.75},                                               // value size below 1 counts bytes
+        {100.0, 20, 4, 0.0},                                                 // no segment
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + "/" + std::to_string(c.valueSize));

@@ -24,7 +24,7 @@ TEST(XJCodePage, DecodingToUtf16)
         {CP_ACP, "\x81\x8D", u"\u0081\u008d"},            // undefined in 1252
         {CP_UTF8, "\xC3\xA4", u"\u00e4"},
         {CP_UTF8, "a\xE4z", u"a\ufffdz"},
-        {CP_UTF8, "a\xE2\x82z", u"a\ufffdz"},  // one replacement per broken sequence
+        {CP_UTF8, "a\xE2\x82z", u"a\ufffdz"},                        // one replacement per broken sequence
         {CP_UTF8, "\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
         {CP_WINDOWS1252, "\x80\x9F\xE4", u"\u20ac\u0178\u00e4"},
         {CP_LATIN1, "\x80\xE4", u"\u0080\u00e4"},
@@ -50,8 +50,7 @@ TEST(XJCodePage, EncodingFromUtf16)
         {CP_LATIN1, u"\u00ff\u0100", "\xFF?"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FromUtf16(c.input.data(), static_cast<int>(c.input.size()), c.codePage), c.expected)
-            << c.codePage;
+        EXPECT_EQ(FromUtf16(c.input.data(), static_cast<int>(c.input.size()), c.codePage), c.expected) << c.codePage;
     }
 }
 

@@ -1,6 +1,6 @@
 // printf-style formatting, message inserts and number conversion of XJStringA.
-#include "Base/XJString.h"
 #include "Base/XJStringFormat.h"
+#include "Base/XJString.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,8 @@ TEST(XJStringFormat, WindowsSizePrefixesAndWideArguments)
         {XJStringA::FormatS("%S|%ls|%ws", u"wide", u"x", u"y"), "wide|x|y"},
         {XJStringA::FormatS("%S", u"\u00e9\u20ac"), "\xC3\xA9\xE2\x82\xAC"},
         {XJStringA::FormatS("%.3S|%5S|%-3S|", u"abcdef", u"ab", u"c"), "abc|   ab|c  |"},
-        {XJStringA::FormatS("%C%lc%c", u'A', u'\u00fc', 'c'), "A\xC3\xBC" "c"},
+        {XJStringA::FormatS("%C%lc%c", u'A', u'\u00fc', 'c'), "A\xC3\xBC"
+                                                              "c"},
         {XJStringA::FormatS("%p", ptr), "00007F00DEADBEEF"},
         {XJStringA::FormatS("%s|%S", static_cast<const char*>(nullptr), static_cast<const XJWChar*>(nullptr)),
          "(null)|(null)"},
@@ -227,7 +228,13 @@ TEST(XJStringNumbers, ConversionsReadTheZeroTerminatedView)
     EXPECT_EQ(XJStringA().atoi(), 0);
     EXPECT_EQ(XJStringA("99999999999").atoi(), 2147483647);
     EXPECT_DOUBLE_EQ(XJStringA("2.5e3x").atof(), 2500.0);
-    EXPECT_EQ(XJStringA(std::string("12\0" "34", 5).data(), 5).atoi(), 12);
+    EXPECT_EQ(XJStringA(std::string("12\0"
+                                    "34",
+                                    5)
+                            .data(),
+                        5)
+                  .atoi(),
+              12);
 
     int32 end = -1;
     EXPECT_EQ(XJStringA("1Fz").strtol(&end, 16), 31);

@@ -72,8 +72,8 @@ TEST(XJStringSearch, NthOccurrence)
         int expected;
     };
     const Case cases[] = {
-        {"ababab", "ab", 2, 2}, {"ababab", "ab", -1, 4}, {"ababab", "ab", 4, -1}, {"ababab", "ab", 0, 0},
-        {"ababab", "ab", -3, 0}, {"ababab", "ab", -4, -1}, {"aaaa", "aa", 2, 2}, {"aaaa", "aa", -1, 2},
+        {"ababab", "ab", 2, 2},  {"ababab", "ab", -1, 4},  {"ababab", "ab", 4, -1}, {"ababab", "ab", 0, 0},
+        {"ababab", "ab", -3, 0}, {"ababab", "ab", -4, -1}, {"aaaa", "aa", 2, 2},    {"aaaa", "aa", -1, 2},
         {"ababab", "", 1, -1},   {"", "ab", 1, -1},
     };
     for (const Case& c : cases) {

@@ -223,7 +223,7 @@ TEST(XJStringA, DeleteAndInsertClampPositions)
         int returned;
     };
     const Case cases[] = {
-        {-3, 2, "cdef", 4}, {4, 10, "abcd", 4}, {6, 1, "abcdef", 6}, {0, 0, "abcdef", 6},
+        {-3, 2, "cdef", 4},   {4, 10, "abcd", 4}, {6, 1, "abcdef", 6}, {0, 0, "abcdef", 6},
         {2, -1, "abcdef", 6}, {1, 1, "acdef", 5}, {0, 6, "", 0},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // XJStringW and the conversions between narrow and wide text.
-#include "Base/XJCodePage.h"
 #include "Base/XJStringW.h"
+#include "Base/XJCodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ TEST(XJStringW, NarrowRoundTrip)
     EXPECT_EQ(WBytes(XJStringA(umlaut.c_str())), "gr\xC3\xBC\xC3\x9F");
 
     // Bytes that are not UTF-8 are read as Windows-1252: nothing is lost.
-    XJStringW legacy("\xB5s \xB0" "C \x80");
+    XJStringW legacy("\xB5s \xB0"
+                     "C \x80");
     EXPECT_EQ(Units(legacy), u"\u00b5s \u00b0C \u20ac");
 
     XJStringW counted("abcdef", 2);
@@ -114,32 +115,36 @@ TEST(XJStringW, FailedConversionsReleaseTheBlock)
         bool (*run)();
     };
     const Case cases[] = {
-        {"A from wide null", [] {
+        {"A from wide null",
+         [] {
              XJStringA s("full");
-             return *s.StoreConverted(static_cast<const XJWChar*>(nullptr), -1, CP_ACP) == 0 &&
-                    s.GetAllocLength() == 0;
+             return *s.StoreConverted(static_cast<const XJWChar*>(nullptr), -1, CP_ACP) == 0 && s.GetAllocLength() == 0;
          }},
-        {"A from wide count 0", [] {
+        {"A from wide count 0",
+         [] {
              XJStringA s("full");
              s.StoreConverted(u"x", 0, CP_ACP);
              return s.GetAllocLength() == 0;
          }},
-        {"A from narrow empty", [] {
+        {"A from narrow empty",
+         [] {
              XJStringA s("full");
              s.StoreConverted("", -1, CP_UTF8);
              return s.GetAllocLength() == 0;
          }},
-        {"A unknown code page", [] {
+        {"A unknown code page",
+         [] {
              XJStringA s("full");
              s.StoreConverted(u"x", -1, 4711);
              return s.GetAllocLength() == 0 && s.GetLength() == 0;
          }},
-        {"W from narrow null", [] {
+        {"W from narrow null",
+         [] {
              XJStringW s(u"full");
-             return *s.StoreConverted(static_cast<const char*>(nullptr), -1, CP_ACP) == 0 &&
-                    s.GetAllocLength() == 0;
+             return *s.StoreConverted(static_cast<const char*>(nullptr), -1, CP_ACP) == 0 && s.GetAllocLength() == 0;
          }},
-        {"W from wide negative count", [] {
+        {"W from wide negative count",
+         [] {
              XJStringW s(u"full");
              return *s.StoreConverted(u"x", -5, CP_ACP) == 0 && s.GetAllocLength() == 0;
          }},

@@ -70,12 +70,8 @@ TEST(XJTextUtilNumbers, ExtractIntegers)
         const char* text;
         std::vector<int> expected;
     } cases[] = {
-        {"1-2", {1, -2}},
-        {"a+b", {}},
-        {"x=12, y=-7;z=+3", {12, -7, 3}},
-        {"--5", {-5}},
-        {"1.5", {1, 5}},
-        {"99999999999 -99999999999", {2147483647, -2147483647 - 1}},
+        {"1-2", {1, -2}}, {"a+b", {}},     {"x=12, y=-7;z=+3", {12, -7, 3}},
+        {"--5", {-5}},    {"1.5", {1, 5}}, {"99999999999 -99999999999", {2147483647, -2147483647 - 1}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -96,18 +92,14 @@ TEST(XJTextUtilNumbers, ExtractDoubles)
         bool comma;
         std::vector<double> expected;
     } cases[] = {
-        {"x=1,5;y=-2", true, {1.5, -2.0}},
-        {"x=1,5;y=-2", false, {1.0, 5.0, -2.0}},
-        {"1.234,5", true, {1234.5}},
-        {"1-2", false, {1.0}},
-        {"1.5e3 .25", false, {1500.0, 0.25}},
-        {"a+b", false, {}},
+        {"x=1,5;y=-2", true, {1.5, -2.0}},    {"x=1,5;y=-2", false, {1.0, 5.0, -2.0}},
+        {"1.234,5", true, {1234.5}},          {"1-2", false, {1.0}},
+        {"1.5e3 .25", false, {1500.0, 0.25}}, {"a+b", false, {}},
         {"T=-3.5E-2K", false, {-0.035}},
     };
     for (const auto& c : cases) {
         std::vector<double> values{42.0};
-        EXPECT_EQ(ExtractDoubles(XJStringA(c.text), values, c.comma), static_cast<int>(c.expected.size()))
-            << c.text;
+        EXPECT_EQ(ExtractDoubles(XJStringA(c.text), values, c.comma), static_cast<int>(c.expected.size())) << c.text;
         EXPECT_EQ(values, c.expected) << c.text;
     }
 }
@@ -120,9 +112,16 @@ TEST(XJTextUtilNumbers, ParseIntAuto)
         int32 expected;
         int consumed;
     } cases[] = {
-        {"0x1F,", 0, 31, 4},   {"0X1f", 0, 31, 4},   {"-12 ", 0, -12, 3},       {"+7", 0, 7, 2},
-        {"abc", 0, 0, 0},      {" 5", 0, 0, 0},      {"ff", 16, 255, 2},        {"-", 0, 0, 0},
-        {"99999999999", 0, 2147483647, 11},          {"-99999999999", 10, -2147483647 - 1, 12},
+        {"0x1F,", 0, 31, 4},
+        {"0X1f", 0, 31, 4},
+        {"-12 ", 0, -12, 3},
+        {"+7", 0, 7, 2},
+        {"abc", 0, 0, 0},
+        {" 5", 0, 0, 0},
+        {"ff", 16, 255, 2},
+        {"-", 0, 0, 0},
+        {"99999999999", 0, 2147483647, 11},
+        {"-99999999999", 10, -2147483647 - 1, 12},
     };
     for (const auto& c : cases) {
         const char* cursor = c.text;
@@ -137,8 +136,12 @@ TEST(XJTextUtilNumbers, ParseIntAuto)
         uint32 expected;
         int consumed;
     } ucases[] = {
-        {"0xFFFFFFFF", 0xFFFFFFFFu, 10}, {"4294967296", 0xFFFFFFFFu, 10}, {"-1", 0xFFFFFFFFu, 2},
-        {"-5", 4294967291u, 2},          {"123x", 123u, 3},              {"x", 0u, 0},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, 10},
+        {"4294967296", 0xFFFFFFFFu, 10},
+        {"-1", 0xFFFFFFFFu, 2},
+        {"-5", 4294967291u, 2},
+        {"123x", 123u, 3},
+        {"x", 0u, 0},
     };
     for (const auto& c : ucases) {
         const char* cursor = c.text;
@@ -147,14 +150,13 @@ TEST(XJTextUtilNumbers, ParseIntAuto)
     }
 }
 
-const char kBlock[] =
-    "Name=Sensor A\r\n"
-    "  Version = 12 \r\n"
-    "\r\n"
-    "VersionX=13\n"
-    "Serial\n"
-    "Rate=2.5e3\n"
-    "Last=tail";
+const char kBlock[] = "Name=Sensor A\r\n"
+                      "  Version = 12 \r\n"
+                      "\r\n"
+                      "VersionX=13\n"
+                      "Serial\n"
+                      "Rate=2.5e3\n"
+                      "Last=tail";
 
 TEST(XJTextUtilKeys, GetKeyValue)
 {
@@ -295,9 +297,9 @@ TEST(XJTextUtilHex, ReadsShortAndRefusesOtherForms)
     // Characters other than hex digits keep their nibble position.
     EXPECT_EQ(HexTextToDouble("0x1._8p+0", nullptr), 1.0 + 8.0 / 256.0);
 
-    const char* bad[] = {"1.5",   "0x2.0p+0",  "0x1,0p+0",           "0x1.00000000000000p+0", "-1.#IND",
-                         "0x1.0", "0x1.0000",  "0x1.8p+2000",        "0x0.8p-1100",           "",
-                         "0x1",   "0x1.0000000000000"};
+    const char* bad[] = {"1.5",         "0x2.0p+0", "0x1,0p+0", "0x1.00000000000000p+0",
+                         "-1.#IND",     "0x1.0",    "0x1.0000", "0x1.8p+2000",
+                         "0x0.8p-1100", "",         "0x1",      "0x1.0000000000000"};
     for (const char* text : bad) {
         const double v = HexTextToDouble(text, &end);
         EXPECT_TRUE(std::isnan(v)) << text;
@@ -372,13 +374,15 @@ TEST(XJTextUtil, DecodeTextToUtf16ByMark)
     EXPECT_EQ(out.GetLength(), 4);
     EXPECT_EQ(Units(out), u"h\u00e9");
 
-    const char le[] = "\xFF\xFE" "A\0B\0\0";  // with the literal's zero: a zero unit
+    const char le[] = "\xFF\xFE"
+                      "A\0B\0\0";  // with the literal's zero: a zero unit
     DecodeTextToUtf16(out, le, 6);
     EXPECT_EQ(Units(out), u"AB");
     DecodeTextToUtf16(out, le);  // up to the zero unit
     EXPECT_EQ(Units(out), u"AB");
 
-    const char be[] = "\xFE\xFF" "\0A\0B\x20\xAC";
+    const char be[] = "\xFE\xFF"
+                      "\0A\0B\x20\xAC";
     DecodeTextToUtf16(out, be, sizeof be - 1);
     EXPECT_EQ(Units(out), u"AB\u20ac");
     // An odd last byte forms no unit.

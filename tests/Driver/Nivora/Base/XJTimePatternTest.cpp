@@ -12,8 +12,7 @@
 namespace {
 
 // Sets TZ for one test and restores the previous value afterwards.
-class ScopedTimeZone
-{
+class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* tz)
     {
@@ -48,8 +47,7 @@ std::string Format(const char* pattern, double time, double reference = 0.0)
 // 2021-03-07 14:05:09.123456 UTC, a Sunday.
 const double kSunday = 1615125909123.456;
 
-class XJTimePatternUtc : public testing::Test
-{
+class XJTimePatternUtc : public testing::Test {
 protected:
     ScopedTimeZone m_Tz{"UTC"};
 };
@@ -67,20 +65,55 @@ TEST_F(XJTimePatternUtc, EveryToken)
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {"%MonDe", "M\xC3\xA4rz"}, {"%MonEn", "March"}, {"%MonFr", "Mars"},   {"%dayDe", "Sonntag"},
-        {"%dayEn", "Sunday"},       {"%dayFr", "Dimanche"}, {"%yyyy", "2021"}, {"%MDe", "M\xC3\xA4r"},
-        {"%MEn", "Mar"},            {"%MFr", "Mar"},        {"%dDe", "Son"},   {"%dEn", "Sun"},
-        {"%dFr", "Dim"},            {"%DoW", "0"},          {"%DoY", "65"},    {"%WoY", "10"},
-        {"%HH", "02"},              {"%hh", "14"},          {"%mm", "05"},     {"%ss", "09"},
-        {"%Ms", "123"},             {"%aMs", "1615125909123"}, {"%Us", "123456"},
-        {"%aUs", "1615125909123456"}, {"%dd", "07"},         {"%MM", "03"},     {"%yy", "21"},
-        {"%PP", "PM"},              {"%H", "2"},            {"%h", "14"},      {"%ah", "448646"},
-        {"%m", "5"},                {"%am", "26918765"},    {"%s", "9"},       {"%as", "1615125909"},
-        {"%d", "7"},                {"%ad", "18693"},       {"%M", "3"},       {"%isoWoY", "09"},
+        {"%MonDe", "M\xC3\xA4rz"},
+        {"%MonEn", "March"},
+        {"%MonFr", "Mars"},
+        {"%dayDe", "Sonntag"},
+        {"%dayEn", "Sunday"},
+        {"%dayFr", "Dimanche"},
+        {"%yyyy", "2021"},
+        {"%MDe", "M\xC3\xA4r"},
+        {"%MEn", "Mar"},
+        {"%MFr", "Mar"},
+        {"%dDe", "Son"},
+        {"%dEn", "Sun"},
+        {"%dFr", "Dim"},
+        {"%DoW", "0"},
+        {"%DoY", "65"},
+        {"%WoY", "10"},
+        {"%HH", "02"},
+        {"%hh", "14"},
+        {"%mm", "05"},
+        {"%ss", "09"},
+        {"%Ms", "123"},
+        {"%aMs", "1615125909123"},
+        {"%Us", "123456"},
+        {"%aUs", "1615125909123456"},
+        {"%dd", "07"},
+        {"%MM", "03"},
+        {"%yy", "21"},
+        {"%PP", "PM"},
+        {"%H", "2"},
+        {"%h", "14"},
+        {"%ah", "448646"},
+        {"%m", "5"},
+        {"%am", "26918765"},
+        {"%s", "9"},
+        {"%as", "1615125909"},
+        {"%d", "7"},
+        {"%ad", "18693"},
+        {"%M", "3"},
+        {"%isoWoY", "09"},
         {"%%", "%"},
         // Literals and unknown %-sequences pass through.
-        {"100%%", "100%"},          {"%x", "%x"},           {"%[", "%["},      {"%", "%"},
-        {"a%", "a%"},               {"%%MM", "%MM"},        {"%hhh", "14h"},   {"%MMonEn", "03onEn"},
+        {"100%%", "100%"},
+        {"%x", "%x"},
+        {"%[", "%["},
+        {"%", "%"},
+        {"a%", "a%"},
+        {"%%MM", "%MM"},
+        {"%hhh", "14h"},
+        {"%MMonEn", "03onEn"},
         {"[%dd.%MM.%yy %H:%mm %PP]", "[07.03.21 2:05 PM]"},
     };
     for (const auto& c : cases)
@@ -93,8 +126,19 @@ TEST_F(XJTimePatternUtc, NamesOfEveryMonthAndDay)
     const double firsts[12] = {1609502400000.0, 1612180800000.0, 1614600000000.0, 1617278400000.0,
                                1619870400000.0, 1622548800000.0, 1625140800000.0, 1627819200000.0,
                                1630497600000.0, 1633089600000.0, 1635768000000.0, 1638360000000.0};
-    const char* fr[12] = {"Jan", "F\xC3\xA9v", "Mar", "Avr", "Mai", "Jun",
-                          "Jui", "Ao\xC3\xBB", "Sep", "Oct", "Nov", "D\xC3\xA9" "c"};
+    const char* fr[12] = {"Jan",
+                          "F\xC3\xA9v",
+                          "Mar",
+                          "Avr",
+                          "Mai",
+                          "Jun",
+                          "Jui",
+                          "Ao\xC3\xBB",
+                          "Sep",
+                          "Oct",
+                          "Nov",
+                          "D\xC3\xA9"
+                          "c"};
     const char* de[12] = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
                           "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
     for (int m = 0; m < 12; ++m) {
@@ -145,13 +189,12 @@ TEST_F(XJTimePatternUtc, TimesThatCannotBeBrokenDown)
 
 TEST_F(XJTimePatternUtc, ElapsedTimeAgainstAReference)
 {
-    const double reference = 1615111200000.0;  // 2021-03-07 10:00 UTC
+    const double reference = 1615111200000.0;   // 2021-03-07 10:00 UTC
     const double time = reference + 3723500.0;  // 1 h 2 min 3.5 s later
     EXPECT_EQ(Format("%dd %hh:%mm:%ss.%Ms", time, reference), "07 01:02:03.500");
     EXPECT_EQ(Format("%aMs %aUs %as %am %ah %ad", time, reference), "3723500 3723500000 3723 62 1 0");
     // Before the reference the clock runs back into the previous day.
-    EXPECT_EQ(Format("%dd %hh:%mm:%ss.%Ms %aMs %as", reference - 1500.0, reference),
-              "06 23:59:58.500 -1500 -2");
+    EXPECT_EQ(Format("%dd %hh:%mm:%ss.%Ms %aMs %as", reference - 1500.0, reference), "06 23:59:58.500 -1500 -2");
     EXPECT_EQ(Format("%aMs", reference + 0.5, reference), "1");
     EXPECT_EQ(Format("%hh", time, std::nan("")), "%hh");
 }

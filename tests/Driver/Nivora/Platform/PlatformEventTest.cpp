@@ -110,11 +110,8 @@ TEST(PlatformError, ErrnoMapsToWindowsCodes)
         uint32 win32;
         uint32 wsa;
     } cases[] = {
-        {ENOENT, 2, 10107},
-        {EACCES, 5, 10013},
-        {ECONNREFUSED, 31, 10061},
-        {EADDRINUSE, 31, 10048},
-        {ENOTCONN, 31, 10057},
+        {ENOENT, 2, 10107},      {EACCES, 5, 10013},    {ECONNREFUSED, 31, 10061},
+        {EADDRINUSE, 31, 10048}, {ENOTCONN, 31, 10057},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Win32ErrorFromErrno(c.err), c.win32) << c.err;

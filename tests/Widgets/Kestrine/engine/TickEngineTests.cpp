@@ -28,8 +28,8 @@ struct Params
 
 void apply(XJMakeAxis& e, const Params& p)
 {
-    e.SetTickParameters(p.logarithmic, p.maxTicks, p.maxSubTicks, p.precision, p.equalSpaced, p.format,
-                        p.scientific, p.equalExponent, p.bounds);
+    e.SetTickParameters(p.logarithmic, p.maxTicks, p.maxSubTicks, p.precision, p.equalSpaced, p.format, p.scientific,
+                        p.equalExponent, p.bounds);
 }
 
 std::vector<double> values(const XJMakeAxis& e)
@@ -144,15 +144,25 @@ TEST(TickEngine, LinearRangesChooseTheirSteps)
     Params eleven;
     eleven.maxTicks = 11;
     const Case cases[] = {
-        {"0..1 floating", fp, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1},
-         {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}, 3, 15},
-        {"0..1 compact", compact, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1},
-         {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}, 3, 15},
+        {"0..1 floating", fp, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}, 3, 15},
+        {"0..1 compact", compact, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}, 3, 15},
         // The partial end intervals keep only the sub-ticks inside the range.
-        {"ends need two decimals", eleven, 0.05, 0.95, {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95},
-         {"0.05", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.95"}, 4, 8 * 4 + 2 + 2},
-        {"negative to positive", fp, -3, 3, {-3, -2, -1, 0, 1, 2, 3},
-         {"-3.0", "-2.0", "-1.0", "0.0", "1.0", "2.0", "3.0"}, 4, 24},
+        {"ends need two decimals",
+         eleven,
+         0.05,
+         0.95,
+         {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95},
+         {"0.05", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.95"},
+         4,
+         8 * 4 + 2 + 2},
+        {"negative to positive",
+         fp,
+         -3,
+         3,
+         {-3, -2, -1, 0, 1, 2, 3},
+         {"-3.0", "-2.0", "-1.0", "0.0", "1.0", "2.0", "3.0"},
+         4,
+         24},
     };
     for (const Case& k : cases) {
         XJMakeAxis e("test");
@@ -179,7 +189,8 @@ TEST(TickEngine, PixelDistancesThinTicksAndSubTicks)
         int sub;
     };
     // Axis widget defaults: tick distance 60, sub-tick distance 20.
-    const Case cases[] = {{250, {0, 0.5, 1}, 4}, {300, {0, 0.2, 0.4, 0.6, 0.8, 1}, 1}, {0, {0, 0.2, 0.4, 0.6, 0.8, 1}, 3}};
+    const Case cases[] = {
+        {250, {0, 0.5, 1}, 4}, {300, {0, 0.2, 0.4, 0.6, 0.8, 1}, 1}, {0, {0, 0.2, 0.4, 0.6, 0.8, 1}, 3}};
     for (const Case& k : cases) {
         XJMakeAxis e("test");
         apply(e, Params());
@@ -440,7 +451,7 @@ TEST(TickEngineTimeZones, DayTicksFallOnLocalMidnightInBerlin)
 
 TEST(TickEngineTimeZones, DayTicksFallOnLocalMidnightInNewYork)
 {
-    expectDayTicksOnLocalMidnight("America/New_York", 2024, 3, 7);  // summer time from 10 March
+    expectDayTicksOnLocalMidnight("America/New_York", 2024, 3, 7);   // summer time from 10 March
     expectDayTicksOnLocalMidnight("America/New_York", 2024, 10, 31); // winter time from 3 November
     expectDayTicksOnLocalMidnight("America/New_York", 2024, 1, 10);
 }

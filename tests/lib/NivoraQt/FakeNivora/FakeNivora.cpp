@@ -13,8 +13,7 @@ namespace FakeNivora {
 
 namespace {
 
-const char* const kNoInstance =
-    "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
+const char* const kNoInstance = "-24 (ERR_INSTANCE_NOT_EXIST): The instance specified by instanceHandle does not exist";
 
 struct State {
     std::recursive_mutex lock;
@@ -163,8 +162,8 @@ struct Exports {
     {
         for (auto it = in.m_params.begin(); it != in.m_params.end();) {
             const std::string& n = it->first;
-            const bool sent = n == "S_Command" || hasPrefix(n, "SP_") || hasPrefix(n, "CP_") ||
-                              hasPrefix(n, "IP_") || hasPrefix(n, "XP_");
+            const bool sent = n == "S_Command" || hasPrefix(n, "SP_") || hasPrefix(n, "CP_") || hasPrefix(n, "IP_") ||
+                              hasPrefix(n, "XP_");
             const bool answered = std::find(in.m_touched.begin(), in.m_touched.end(), n) != in.m_touched.end();
             if (sent && !answered)
                 it = in.m_params.erase(it);
@@ -233,8 +232,7 @@ struct Exports {
         return int32_t(n);
     }
 
-    static int32_t transfer(Instance& in, int32_t* raw, double* scaled, int32_t maxValues, int32_t* read,
-                            double* stamp)
+    static int32_t transfer(Instance& in, int32_t* raw, double* scaled, int32_t maxValues, int32_t* read, double* stamp)
     {
         int32_t done = 0;
         bool first = true;
@@ -561,7 +559,8 @@ int32_t setValue(const char* function, int32_t handle, const char* name, const s
     if (!in)
         return -24;
     if (!name)
-        return in->fail(-18, std::string("-18 (ERR_WRONG_PARAMETER): ") + function + ", Parameter paramName must not be nullptr");
+        return in->fail(-18, std::string("-18 (ERR_WRONG_PARAMETER): ") + function +
+                                 ", Parameter paramName must not be nullptr");
     set(*in);
     return 0;
 }
@@ -811,8 +810,8 @@ int32_t DataAvail(int32_t instanceHandle, int32_t* avail)
     return 0;
 }
 
-int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues,
-                       int32_t* read, double* timestamp)
+int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, double* scaledData, int32_t maxValues, int32_t* read,
+                       double* timestamp)
 {
     FakeLock lock(fakeLock());
     auto in = Exports::find(instanceHandle);

@@ -45,9 +45,7 @@ private:
 
 QVariantMap serialParameters(const GenericSensorSim& device)
 {
-    return {{"IP_Interface", "RS232"},
-            {"IP_Port", QString::fromStdString(device.PortPath())},
-            {"IP_Baudrate", 115200}};
+    return {{"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(device.PortPath())}, {"IP_Baudrate", 115200}};
 }
 
 TEST(GenericSensorOverTheDriver, OpensCommandsAndCloses)

@@ -46,10 +46,10 @@ protected:
         auto* writer = new CSVWriter(m_dir.filePath("recording"), &owner);
         writer->setSeparator(1);
         writer->setPrecisions({6, 6, 6});
-        writer->setHeader({{"SensorTypeName:Model 40", "SerialNumber:1234"},
-                           {"Separator:; ", "DecimalComma:0"},
-                           {"YYYY-MM-DD date", "DAQ-Time", "Epoch time (ms)", "Distance (mm)", "Intensity (%)",
-                            "Temperature (C)"}});
+        writer->setHeader(
+            {{"SensorTypeName:Model 40", "SerialNumber:1234"},
+             {"Separator:; ", "DecimalComma:0"},
+             {"YYYY-MM-DD date", "DAQ-Time", "Epoch time (ms)", "Distance (mm)", "Intensity (%)", "Temperature (C)"}});
         writer->setChannelInfos(ChannelInfos(3, 500.0, "Model 40"));
         XJDataBuffer block(3, 0);
         for (int i = 0; i < 1000; ++i) {

@@ -113,9 +113,8 @@ TEST_F(SensorDAQHandlerTest, StartSendsTheSequenceBeforeTheThreadRuns)
     names.erase(names.begin(), names.begin() + std::ptrdiff_t(opening));
     EXPECT_EQ((std::vector<std::string>{"Automatic_Setup", "Get_PossibleVideoSignals", "Get_TransmittedDataInfo",
                                         "Clear_Buffers", "Set_Custom"}),
-              namesIn(names, {"Automatic_Setup", "Get_PossibleVideoSignals",
-                                                    "Get_TransmittedDataInfo", "Clear_Buffers", "Set_Custom",
-                                                    "Sync_Start", "Sync_Stop"}));
+              namesIn(names, {"Automatic_Setup", "Get_PossibleVideoSignals", "Get_TransmittedDataInfo", "Clear_Buffers",
+                              "Set_Custom", "Sync_Start", "Sync_Stop"}));
     for (const FakeNivora::Command& c : FakeNivora::commands(h)) {
         if (c.name == "Automatic_Setup") {
             EXPECT_EQ(1, c.intOf("CP_AutomaticMode"));

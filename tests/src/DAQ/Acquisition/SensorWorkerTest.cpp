@@ -155,8 +155,9 @@ TEST_F(SensorWorkerTest, DuplicateStampsAreLoggedOncePerRunWithTheirCount)
         worker->finishWork();
         const QStringList summary = capture.messages().filter(QStringLiteral("duplicate timestamps in this run"));
         ASSERT_EQ(1, summary.size());
-        EXPECT_EQ(QStringLiteral("Sorvex.DAQWorkerSensor: Detected %1 duplicate timestamps in this run").arg(duplicates),
-                  summary.front());
+        EXPECT_EQ(
+            QStringLiteral("Sorvex.DAQWorkerSensor: Detected %1 duplicate timestamps in this run").arg(duplicates),
+            summary.front());
     }
 }
 
@@ -183,7 +184,10 @@ struct OverflowCase {
 };
 
 // Test names carry the case's name, not the bytes of its fields.
-void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverflowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OverflowTest : public SensorWorkerTest, public ::testing::WithParamInterface<OverflowCase> {};
 
@@ -280,7 +284,8 @@ TEST_F(SensorWorkerTest, GenericCommandHidesSecretsInTheLogOnly)
     for (const QString& line : capture.messages())
         EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
     const std::vector<FakeNivora::Command> sent = FakeNivora::commands(m_sensor->handle());
-    auto it = std::find_if(sent.begin(), sent.end(), [](const FakeNivora::Command& c) { return c.name == "Cmd_Generic"; });
+    auto it =
+        std::find_if(sent.begin(), sent.end(), [](const FakeNivora::Command& c) { return c.name == "Cmd_Generic"; });
     ASSERT_NE(sent.end(), it);
     EXPECT_EQ("LOGIN admin s3cret", it->textOf("SP_CmdStr")) << "the sensor gets the command unchanged";
     EXPECT_EQ(0, it->intOf("CP_InitAfterSensorCommand"));
@@ -314,7 +319,8 @@ TEST_F(SensorWorkerTest, GenericAnswerTimeoutFollowsTheSensor)
         int baud;  // 0: none stored
         double timeout;
     } cases[] = {
-        {61, 0, 30000.0}, {20, 9600, 2400.0}, {20, 38400, 600.0}, {21, 115200, 400.0}, {20, 0, 8000.0}, {49, 9600, 8000.0},
+        {61, 0, 30000.0},    {20, 9600, 2400.0}, {20, 38400, 600.0},
+        {21, 115200, 400.0}, {20, 0, 8000.0},    {49, 9600, 8000.0},
     };
     for (const auto& c : cases) {
         NivoraQt::SensorInstance sensor(c.type);

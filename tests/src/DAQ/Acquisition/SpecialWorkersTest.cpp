@@ -15,10 +15,10 @@ namespace {
 template <class Worker>
 class Stepped : public Worker {
 public:
-    using Worker::Worker;
     using Worker::doWork;
     using Worker::finishWork;
     using Worker::prepareWork;
+    using Worker::Worker;
 };
 
 class SpecialWorkersTest : public AcquisitionTest {
@@ -28,10 +28,7 @@ protected:
         m_sensor = std::make_unique<NivoraQt::SensorInstance>(type);
         ASSERT_EQ(0, m_sensor->openSensor(QVariantMap{{"IP_Interface", "RS232"}}));
     }
-    void push(const std::vector<double>& values)
-    {
-        FakeNivora::instance(m_sensor->handle())->pushValues(values, 0.0);
-    }
+    void push(const std::vector<double>& values) { FakeNivora::instance(m_sensor->handle())->pushValues(values, 0.0); }
     std::vector<double> stamps(DAQWorkerBase& worker)
     {
         const XJDataBuffer taken = worker.takeBuffer();

@@ -89,7 +89,8 @@ TEST_F(VideoWorkerTest, EverySampleOfTheBatchCarriesTheVideoSignal)
     }
     EXPECT_EQ(2.5, taken.sampleAt(1).values[0]);
     const std::vector<FakeNivora::Command> sent = FakeNivora::commands(m_sensor->handle());
-    auto read = std::find_if(sent.begin(), sent.end(), [](const FakeNivora::Command& c) { return c.name == "Get_Signal"; });
+    auto read =
+        std::find_if(sent.begin(), sent.end(), [](const FakeNivora::Command& c) { return c.name == "Get_Signal"; });
     ASSERT_NE(sent.end(), read);
     EXPECT_EQ(2, read->intOf("SP_ReadMode"));
     EXPECT_DOUBLE_EQ(1500.0, read->doubleOf("SP_WaitVideoTimeout"));

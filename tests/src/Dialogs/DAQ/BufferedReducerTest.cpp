@@ -19,10 +19,7 @@ constexpr double kStart = 1.7e12;
 // random walk, channel 1 the same with runs of error values mixed in.
 class ReducerSignal {
 public:
-    explicit ReducerSignal(unsigned seed)
-        : m_random(seed)
-    {
-    }
+    explicit ReducerSignal(unsigned seed) : m_random(seed) {}
 
     void appendTo(XJDataBuffer& buffer, int count)
     {
@@ -90,8 +87,7 @@ BucketPoints bruteForceBucket(const XJDataBuffer& buffer, int channel, quint64 b
 
 // Every whole bucket inside [xMin, xMax] that is closed by a later sample
 // and does not hold the buffer's first sample.
-void expectBucketsMatch(const XJDataBuffer& buffer, BufferedReducer& reducer, double step, double xMin,
-                        double xMax)
+void expectBucketsMatch(const XJDataBuffer& buffer, BufferedReducer& reducer, double step, double xMin, double xMax)
 {
     const double reciprocal = 1.0 / step;
     const quint64 n = buffer.sampleCount();
@@ -113,8 +109,8 @@ void expectBucketsMatch(const XJDataBuffer& buffer, BufferedReducer& reducer, do
             quint64 end = i + 1;
             while (end < n && buffer.timestampAt(end) <= edge)
                 ++end;
-            const bool whole = edge - step >= xMin && edge <= xMax && i > 0 && end < n &&
-                               buffer.timestampAt(i - 1) <= edge - step;
+            const bool whole =
+                edge - step >= xMin && edge <= xMax && i > 0 && end < n && buffer.timestampAt(i - 1) <= edge - step;
             if (edge > xMax)
                 break;
             if (whole) {
@@ -141,7 +137,10 @@ struct ReducerStepCase {
 };
 
 // Test names carry the case's name, not the bytes of its fields.
-void PrintTo(const ReducerStepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReducerStepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BufferedReducerSteps : public ::testing::TestWithParam<ReducerStepCase> {};
 

@@ -16,8 +16,8 @@
 #include "Quadrel/quadrel.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -92,8 +92,12 @@ TEST_F(DAQViewFixture, PaletteColoursTheFirstEighteenChannelsAndBlackAfterThem)
 
 TEST_F(DAQViewFixture, ChannelSettingsKeysDefaultsAndFontSizes)
 {
-    build({{"Channel 1", "mm", true, 0}, {"Counter", "", true, 0}, {"Sensor State", "", true, 0},
-           {"Temp", "°F", true, 0}, {"Kelvin", "K", true, 0}, {"Distance", "mm", true, 0}});
+    build({{"Channel 1", "mm", true, 0},
+           {"Counter", "", true, 0},
+           {"Sensor State", "", true, 0},
+           {"Temp", "°F", true, 0},
+           {"Kelvin", "K", true, 0},
+           {"Distance", "mm", true, 0}});
     const int expectedDefaults[] = {3, 0, 0, 1, 1, 3};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(expectedDefaults[i], view->mainSet().records.at(i).precision) << i;
@@ -292,7 +296,8 @@ TEST_F(DAQViewFixture, TwoAxesModeMovesTheNonDistanceChannelRight)
     EXPECT_TRUE(right->isVisible());
     EXPECT_EQ(XJQtPlot::COSY_1, view->channel(1)->cosyY());
     EXPECT_EQ(XJQtPlot::COSY_0, view->channel(0)->cosyY());
-    fillBuffer(buffer, 1.7e12, 20000, [](int c, int i) { return c == 0 ? 2.0 + std::sin(i / 700.0) : 900.0 + i % 300; });
+    fillBuffer(buffer, 1.7e12, 20000,
+               [](int c, int i) { return c == 0 ? 2.0 + std::sin(i / 700.0) : 900.0 + i % 300; });
     view->resize(1200, 700);
     view->onLeftAxisColorChanged(QColor(204, 0, 0));
     view->onRightAxisColorChanged(QColor(0, 85, 0));
@@ -400,7 +405,9 @@ TEST_F(DAQViewFixture, RendersTheViewTablesAndSingleValues)
 {
     build(kThreeChannels);
     fillBuffer(buffer, 1.7e12, 60000, [](int c, int i) {
-        return c == 0 ? 12.5 + 3.0 * std::sin(i / 900.0) : c == 1 ? 40.0 + 10.0 * std::cos(i / 1300.0) : 21.3 + i * 1e-5;
+        return c == 0   ? 12.5 + 3.0 * std::sin(i / 900.0)
+               : c == 1 ? 40.0 + 10.0 * std::cos(i / 1300.0)
+                        : 21.3 + i * 1e-5;
     });
     view->show();
     view->resize(1400, 900);
@@ -422,7 +429,6 @@ TEST_F(DAQViewFixture, RendersTheViewTablesAndSingleValues)
                 << row << "," << column << " " << text->text().toStdString();
         }
     }
-
 }
 
 TEST_F(DAQViewFixture, ChannelColumnsFollowTheTableWhenItIsResized)
@@ -488,7 +494,9 @@ TEST_F(DAQViewFixture, ChannelColumnsFollowTheTableWhenItIsResized)
 
 TEST_F(DAQViewFixture, RendersFourSingleValuesWithOneEnlarged)
 {
-    build({{"Distance1", "mm", true, 0}, {"Intensity", "%", true, 0}, {"Temperature", "°C", true, 0},
+    build({{"Distance1", "mm", true, 0},
+           {"Intensity", "%", true, 0},
+           {"Temperature", "°C", true, 0},
            {"Lamp", "", true, 2}});
     fillBuffer(buffer, 1.7e12, 100, [](int c, int i) { return c == 3 ? 1.0 : 10.0 * (c + 1) + i * 0.001; });
     view->show();
@@ -565,7 +573,10 @@ TEST_F(DAQViewFixture, MasteringConvertsBetweenDisplayAndStreamUnits)
 TEST_F(DAQViewFixture, AGroupHeadFoldsItsMembersUpToTheNextOrdinaryChannel)
 {
     ASSERT_TRUE(sensor->sensorInstance()->includesAdditionalInfo());
-    build({{"State", "", true, 65535}, {"Bit 1", "", true, 1}, {"Bit 2", "", true, 2}, {"Distance", "mm", true, 0},
+    build({{"State", "", true, 65535},
+           {"Bit 1", "", true, 1},
+           {"Bit 2", "", true, 2},
+           {"Distance", "mm", true, 0},
            {"Bit 3", "", true, 4}});
     QTableWidget* table = view->channelTable();
     EXPECT_TRUE(table->isRowHidden(1));

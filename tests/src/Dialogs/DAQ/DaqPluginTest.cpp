@@ -55,8 +55,7 @@ ChannelInfos daqPluginInfos(int channels, double rate, const char* unit = "mm", 
 }
 
 struct PageFixture {
-    explicit PageFixture(int sensorType = 20)
-        : instance(sensorType)
+    explicit PageFixture(int sensorType = 20) : instance(sensorType)
     {
         // The main window makes the connected-sensor sidebar before the pages.
         manager.connectedSensorInfo(&shell, TestManagedInstance::info(sensorType, {}), {});
@@ -128,14 +127,14 @@ QStringList sidebarClasses(DaqPlugin* page)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DaqPluginTest, BufferSizingFromTheDescription)
 {
     struct Row {
         const char* name;
         double rate;
-        int secs; // -1: not stored
+        int secs;  // -1: not stored
         quint64 maxSamples;
         qint64 window;
     };

@@ -59,8 +59,7 @@ double fftSine125(int, qint64 i)
 }
 
 struct FftPageFixture {
-    explicit FftPageFixture(const ChannelInfos& infos)
-        : instance(20034)
+    explicit FftPageFixture(const ChannelInfos& infos) : instance(20034)
     {
         manager.connectedSensorInfo(&shell, TestManagedInstance::info(20034, {}), {});
         instance.stream->describe(infos);
@@ -119,7 +118,7 @@ QStringList fftSidebarClasses(DialogEVT3561FFT* page)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DialogEVT3561FFTTest, WindowFillsThenTheSpectrumOfASineIsWritten)
 {
@@ -199,10 +198,10 @@ TEST(DialogEVT3561FFTTest, MaximaMarkingRules)
 {
     struct Row {
         const char* name;
-        QVector<double> amplitudes; // bins 10 Hz apart
+        QVector<double> amplitudes;  // bins 10 Hz apart
         int count;
         double difference;
-        QVector<double> centres; // expected, strongest first
+        QVector<double> centres;  // expected, strongest first
     };
     const Row rows[] = {
         {"onlyOneOtherPeak", {0, 1, 9, 1, 0, 0, 4, 0}, 3, 15.0, {20, 60}},
@@ -253,8 +252,7 @@ TEST(DialogEVT3561FFTTest, StoredSettingsTheTransformIsNotBuiltForTakeTheDefault
         f.create();
         EXPECT_EQ(f.page->windowSize(), r.expectedWindow) << r.name;
         EXPECT_EQ(f.page->maximaCount(), r.expectedCount) << r.name;
-        EXPECT_EQ(f.page->freqAnalysisControl()->form()->comboBox->currentText(),
-                  QString::number(r.expectedWindow))
+        EXPECT_EQ(f.page->freqAnalysisControl()->form()->comboBox->currentText(), QString::number(r.expectedWindow))
             << r.name;
     }
 
@@ -388,8 +386,7 @@ TEST(DialogEVT3561FFTTest, PageSidebarsTitleAndOverlays)
 {
     FftPageFixture f(fftInfos({{"AccX", "g"}, {"AccY", "g"}}, 1000.0));
     f.create();
-    EXPECT_EQ(fftSidebarClasses(f.page),
-              (QStringList{"ConnectedSensorInfo", "DAQControl", "FreqAnalysisControl"}));
+    EXPECT_EQ(fftSidebarClasses(f.page), (QStringList{"ConnectedSensorInfo", "DAQControl", "FreqAnalysisControl"}));
     EXPECT_EQ(f.page->title(), QStringLiteral("Frequenzen"));
     EXPECT_EQ(f.page->icon(), QStringLiteral(":icons/Tabbar_adjustment.svg"));
     EXPECT_EQ(f.page->widget(), f.page->view());

@@ -13,7 +13,10 @@ namespace {
 constexpr double kTestPi = 3.141592653589793;
 
 // Held on the heap: the object carries its whole storage (about 120 KB).
-std::unique_ptr<FFTCalculator> makeCalculator() { return std::make_unique<FFTCalculator>(); }
+std::unique_ptr<FFTCalculator> makeCalculator()
+{
+    return std::make_unique<FFTCalculator>();
+}
 
 std::vector<std::complex<double>> naiveDft(const std::vector<double>& re, const std::vector<double>& im, bool inverse)
 {
@@ -39,7 +42,7 @@ double maxAbs(const std::vector<std::complex<double>>& v)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FFTCalculatorTest, SetupLengthsAndLimits)
 {
@@ -75,7 +78,7 @@ TEST(FFTCalculatorTest, SetupLengthsAndLimits)
 TEST(FFTCalculatorTest, ReversedIndicesMirrorStageBits)
 {
     auto fft = makeCalculator();
-    ASSERT_TRUE(fft->setup(15)); // N 16, 4 stages
+    ASSERT_TRUE(fft->setup(15));  // N 16, 4 stages
     const uint32_t expected[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(fft->reversedIndex(i), expected[i]) << i;
@@ -162,7 +165,7 @@ TEST(FFTCalculatorTest, AgreesWithNaiveDftBothWays)
 TEST(FFTCalculatorTest, ForwardThenInverseRestoresTheInput)
 {
     auto fft = makeCalculator();
-    ASSERT_TRUE(fft->setup(4095)); // N 4096, the largest
+    ASSERT_TRUE(fft->setup(4095));  // N 4096, the largest
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     std::vector<double> re(4096), im(4096);
@@ -187,7 +190,7 @@ TEST(FFTCalculatorTest, RefusedTransformsChangeNothing)
 {
     struct Row {
         const char* name;
-        uint32_t setupCount; // 0xffffffff: a failed set-up after a good one
+        uint32_t setupCount;  // 0xffffffff: a failed set-up after a good one
         uint32_t count;
     };
     const Row rows[] = {
@@ -224,7 +227,7 @@ TEST(FFTCalculatorTest, RefusedTransformsChangeNothing)
 
 TEST(FFTCalculatorTest, CoreOnCallerStorageMatchesTheCalculator)
 {
-    const uint32_t stages = 16; // 65536 points, beyond the calculator's nodes
+    const uint32_t stages = 16;  // 65536 points, beyond the calculator's nodes
     const uint32_t n = 1u << stages;
     std::vector<double> re(n), im(n);
     for (uint32_t i = 0; i < n; ++i) {

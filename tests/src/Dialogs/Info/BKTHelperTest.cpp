@@ -7,8 +7,8 @@
 
 #include "NivoraQt/SensorInstance.h"
 
-#include <gtest/gtest.h>
 #include "Support/QtPrinters.h"
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -103,16 +103,16 @@ BKTMeasureParameters tables()
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BKTHelperTest, StatusAndColourSpaceNames)
 {
-    const std::pair<int, const char*> statuses[] = {{0, "Error"}, {1, "Autogain"}, {4, "Measure"}, {5, "n/a"},
-                                                    {-1, "n/a"}};
+    const std::pair<int, const char*> statuses[] = {
+        {0, "Error"}, {1, "Autogain"}, {4, "Measure"}, {5, "n/a"}, {-1, "n/a"}};
     for (const auto& s : statuses)
         EXPECT_EQ(QString(s.second), BKTHelper::statusName(s.first)) << s.first;
-    const std::pair<int, const char*> spaces[] = {{0, "XYZ"}, {1, "xyY"}, {3, "uvL"}, {4, "RGB"}, {5, "n/a"},
-                                                  {-1, "n/a"}};
+    const std::pair<int, const char*> spaces[] = {{0, "XYZ"}, {1, "xyY"}, {3, "uvL"},
+                                                  {4, "RGB"}, {5, "n/a"}, {-1, "n/a"}};
     for (const auto& s : spaces)
         EXPECT_EQ(QString(s.second), BKTHelper::colorSpaceName(s.first)) << s.first;
 }
@@ -134,9 +134,9 @@ TEST(BKTHelperTest, MeasuredValuesInBothForms)
     EXPECT_EQ(2, output.outputChannels.size()) << "one flag per reported channel";
     EXPECT_EQ("Measure", p.channels[0].statusText);
     EXPECT_EQ("n/a", p.channels[1].statusText);
-    EXPECT_EQ((std::vector<std::string>{"Get_ChannelCount", "Get_ColorSpace", "Get_Measure", "Get_Measure",
-                                        "Get_Status"}),
-              controllerCommands())
+    EXPECT_EQ(
+        (std::vector<std::string>{"Get_ChannelCount", "Get_ColorSpace", "Get_Measure", "Get_Measure", "Get_Status"}),
+        controllerCommands())
         << "one measure per channel";
 
     const QString html = BKTHelper::measuredValuesText(&sensor, p, output, false);

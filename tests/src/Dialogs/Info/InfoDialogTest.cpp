@@ -175,7 +175,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 10000)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(InfoDialogTest, BoxesAndButtonsFollowTheSensorType)
 {
@@ -300,8 +300,7 @@ TEST(InfoDialogTest, ThreeBusSensorsStandInTheirOwnBoxes)
     // The controller block leads the text, its rows in descending key order.
     const QString controllerBlock = "$ControllerInformation$\r\n" + QString("SA_Softwareversion").leftJustified(31) +
                                     "3.1a\r\n" + QString("SA_ControllerName").leftJustified(31) + "GJP5964\r\n\r\n";
-    EXPECT_TRUE(text.startsWith(controllerBlock))
-        << text.toStdString();
+    EXPECT_TRUE(text.startsWith(controllerBlock)) << text.toStdString();
     EXPECT_EQ((QStringList{"ControllerName: |GJP5964", "Softwareversion: |3.1a"}),
               f.rows(f.ui().ControllerInfoGroupBox));
     EXPECT_EQ((QStringList{"|Supply 24 V", "|Link ok"}), f.rows(f.ui().DiagnosticInfoGroupBox));
@@ -561,8 +560,9 @@ TEST(InfoDialogTest, SetupRecordSensorsExportAndImportThroughTheSettingsPage)
     f.page->resume();
     f.page->saveName = QDir(f.folder.path()).filePath("prk.csv");
     f.page->exportSettings();
-    EXPECT_EQ("### Sorvex V2.2.0.3918\r\n### SensorTypeName:PRK8836\r\n### SoftwareVersion:1.4\r\nMEASRATE 1000\r\nAVG 4",
-              readFile(f.page->saveName));
+    EXPECT_EQ(
+        "### Sorvex V2.2.0.3918\r\n### SensorTypeName:PRK8836\r\n### SoftwareVersion:1.4\r\nMEASRATE 1000\r\nAVG 4",
+        readFile(f.page->saveName));
     f.page->openName = f.page->saveName;
     f.page->importSettings();
     EXPECT_EQ("MEASRATE 1000\r\nAVG 4", imported);
@@ -659,8 +659,7 @@ TEST(InfoDialogTest, RenderedPageShowsTheBusSensor)
     QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/InfoDialog_bus.png"));
     // The boxes have content: ink inside the sensor box.
-    const QRect box(f.ui().SensorInfoGroupBox->mapTo(f.page.get(), QPoint(0, 0)),
-                    f.ui().SensorInfoGroupBox->size());
+    const QRect box(f.ui().SensorInfoGroupBox->mapTo(f.page.get(), QPoint(0, 0)), f.ui().SensorInfoGroupBox->size());
     EXPECT_GT(inkPixels(image, box), 200);
     expectTextsInside(f.page.get());
 }

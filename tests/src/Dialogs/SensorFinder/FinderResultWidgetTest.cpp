@@ -7,8 +7,8 @@
 #include "General/ManagedSensorInstance.h"
 #include "General/WebsiteProvider.h"
 
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCommandLinkButton>
 #include <QDir>
 #include <QGroupBox>
@@ -48,10 +48,14 @@ bool shown(FinderResultWidget* entry, QWidget* w)
 
 QVariantMap network(const QString& protocol, const QString& address = "10.0.0.9")
 {
-    return {{"IP_Interface", "TCP/IP"},          {"IP_InterfaceIdx", 3},
-            {"IP_RemoteAddr", address},          {"IP_AddressFamily", 2},
-            {"IP_SearchProtocol", protocol},     {"SA_MacAddress", "00:0c:12:01:02:03"},
-            {"SA_LocalAdapterDescription", "eth1"}, {"SA_LocalPhysicalAddress", "02:00:00:00:00:01"}};
+    return {{"IP_Interface", "TCP/IP"},
+            {"IP_InterfaceIdx", 3},
+            {"IP_RemoteAddr", address},
+            {"IP_AddressFamily", 2},
+            {"IP_SearchProtocol", protocol},
+            {"SA_MacAddress", "00:0c:12:01:02:03"},
+            {"SA_LocalAdapterDescription", "eth1"},
+            {"SA_LocalPhysicalAddress", "02:00:00:00:00:01"}};
 }
 
 }  // namespace
@@ -84,8 +88,8 @@ TEST(FinderResultWidget, ActionsFollowTheSensorAndHowItWasFound)
         bool open;
     } versions[] = {{"1.061", false}, {"1.062", true}};
     for (const auto& v : versions) {
-        QVariantMap serial{{"IP_Interface", "RS232"}, {"IP_Port", QString("ttyS%1").arg(v.open)},
-                           {"SA_Softwareversion", v.version}};
+        QVariantMap serial{
+            {"IP_Interface", "RS232"}, {"IP_Port", QString("ttyS%1").arg(v.open)}, {"SA_Softwareversion", v.version}};
         FinderResultWidget* prx = f.make(56, serial);
         EXPECT_EQ(v.open, prx->canOpenForDaq()) << v.version;
         EXPECT_EQ(v.open, shown(prx, prx->form()->btnShowDaq)) << v.version;
@@ -101,21 +105,30 @@ TEST(FinderResultWidget, InterfaceTextPerInterfaceKind)
         QVariantMap parameters;
         QString text;
     } cases[] = {
-        {42, {{"IP_Interface", "QJ8662_ETH"}, {"IP_InterfaceIdx", 10}, {"IP_RemoteAddr", "10.0.0.2"},
-              {"IP_ChannelNumber", 0}, {"IP_Baudrate", 0}},
+        {42,
+         {{"IP_Interface", "QJ8662_ETH"},
+          {"IP_InterfaceIdx", 10},
+          {"IP_RemoteAddr", "10.0.0.2"},
+          {"IP_ChannelNumber", 0},
+          {"IP_Baudrate", 0}},
          " @ QJ8662/ETH " + link + ", Channel 0"},
-        {52, {{"IP_Interface", "QJ8662_ETH"}, {"IP_InterfaceIdx", 10}, {"IP_RemoteAddr", "10.0.0.2"}},
-         " @ IP " + link},
+        {52, {{"IP_Interface", "QJ8662_ETH"}, {"IP_InterfaceIdx", 10}, {"IP_RemoteAddr", "10.0.0.2"}}, " @ IP " + link},
         {42, {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS1"}, {"IP_Baudrate", 0}}, " @ ttyS1, 0 Baud"},
-        {43, {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS1"}, {"IP_Baudrate", 115200}, {"IP_SensorAddress", 7}},
+        {43,
+         {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS1"}, {"IP_Baudrate", 115200}, {"IP_SensorAddress", 7}},
          " @ ttyS1, 115200 Baud, Address(RS485) 7"},
         {29, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.2"}}, "@ IP " + link},
-        {29, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "fe80::1"}, {"IP_AddressFamily", 23}},
+        {29,
+         {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "fe80::1"}, {"IP_AddressFamily", 23}},
          "@ IP <a href=\"http://[fe80::1]\">[fe80::1]</a>"},
         {29, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "<b>x</b>"}}, "@ IP &lt;b&gt;x&lt;/b&gt;"},
         {20, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.2"}}, "@ IP 10.0.0.2"},
-        {42, {{"IP_Interface", "QJ8662"}, {"IP_InterfaceIdx", 6}, {"IP_CardInstance", 1}, {"IP_ChannelNumber", 3},
-              {"IP_Baudrate", 921600}},
+        {42,
+         {{"IP_Interface", "QJ8662"},
+          {"IP_InterfaceIdx", 6},
+          {"IP_CardInstance", 1},
+          {"IP_ChannelNumber", 3},
+          {"IP_Baudrate", 921600}},
          " @ QJ8662/PCI, Card 1, Channel 3, 921600 Baud"},
     };
     EntryFixture f;
@@ -124,8 +137,8 @@ TEST(FinderResultWidget, InterfaceTextPerInterfaceKind)
         EXPECT_EQ(c.text, entry->form()->labelInterface->text()) << c.text.toStdString();
     }
     // A device's own text in the link is shown literally.
-    FinderResultWidget* markup = f.make(29, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "<b>x</b>"},
-                                             {"IP_SensorTypeName", "<i>Unknown</i>"}});
+    FinderResultWidget* markup = f.make(
+        29, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "<b>x</b>"}, {"IP_SensorTypeName", "<i>Unknown</i>"}});
     markup->show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(markup->form()->labelInterface->text().contains("<a"));
@@ -175,9 +188,10 @@ TEST(FinderResultWidget, BinaryModeAndTunnelHints)
         bool web;
     } rates[] = {{115200, true, true}, {921600, false, true}, {4800, true, false}};
     for (const auto& r : rates) {
-        FinderResultWidget* entry =
-            f.make(42, {{"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1}, {"IP_Port", QString("ttyS%1").arg(r.baud)},
-                        {"IP_Baudrate", r.baud}});
+        FinderResultWidget* entry = f.make(42, {{"IP_Interface", "RS232"},
+                                                {"IP_InterfaceIdx", 1},
+                                                {"IP_Port", QString("ttyS%1").arg(r.baud)},
+                                                {"IP_Baudrate", r.baud}});
         EXPECT_EQ(r.hint, shown(entry, entry->form()->baudRateInfoLabel)) << r.baud;
         EXPECT_TRUE(shown(entry, entry->form()->btnOpenWebPage)) << r.baud;
         EXPECT_EQ(r.web, entry->form()->btnOpenWebPage->isEnabled()) << r.baud;
@@ -216,17 +230,30 @@ TEST(FinderResultWidget, RendersOneEntryPerInterfaceKind)
     } cases[] = {
         {"Ethernet", 29, network("GVCP")},
         {"Profinet", 29, network("PNET/DCP", "10.0.0.12")},
-        {"RS232", 42,
-         {{"IP_Interface", "RS232"}, {"IP_Port", "ttyUSB0"}, {"IP_Baudrate", 921600}, {"SA_SerialNumber", "1234"},
-          {"SA_Softwareversion", "1.2.3"}, {"SA_Sensor", "PRX4986-10"}}},
-        {"QJ8662ETH", 42,
-         {{"IP_Interface", "QJ8662_ETH"}, {"IP_InterfaceIdx", 10}, {"IP_RemoteAddr", "10.0.0.2"},
-          {"IP_ChannelNumber", 0}, {"IP_Baudrate", 0}}},
-        {"QJ8669USB", 42,
-         {{"IP_Interface", "QJ8669_USB"}, {"IP_InterfaceIdx", 8}, {"IP_DeviceInstance", 0}, {"IP_SerialNumber", "A7"},
-          {"IP_ChannelNumber", 1}, {"IP_Baudrate", 115200}}},
-        {"Unknown", 42,
-         {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS2"}, {"IP_SensorTypeName", "Unknown"}}},
+        {"RS232",
+         42,
+         {{"IP_Interface", "RS232"},
+          {"IP_Port", "ttyUSB0"},
+          {"IP_Baudrate", 921600},
+          {"SA_SerialNumber", "1234"},
+          {"SA_Softwareversion", "1.2.3"},
+          {"SA_Sensor", "PRX4986-10"}}},
+        {"QJ8662ETH",
+         42,
+         {{"IP_Interface", "QJ8662_ETH"},
+          {"IP_InterfaceIdx", 10},
+          {"IP_RemoteAddr", "10.0.0.2"},
+          {"IP_ChannelNumber", 0},
+          {"IP_Baudrate", 0}}},
+        {"QJ8669USB",
+         42,
+         {{"IP_Interface", "QJ8669_USB"},
+          {"IP_InterfaceIdx", 8},
+          {"IP_DeviceInstance", 0},
+          {"IP_SerialNumber", "A7"},
+          {"IP_ChannelNumber", 1},
+          {"IP_Baudrate", 115200}}},
+        {"Unknown", 42, {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS2"}, {"IP_SensorTypeName", "Unknown"}}},
     };
     QDir().mkpath(SORVEX_ARTIFACT_DIR);
     for (const auto& c : cases) {
@@ -244,7 +271,8 @@ TEST(FinderResultWidget, RendersOneEntryPerInterfaceKind)
         }
         for (QCommandLinkButton* button : entry->findChildren<QCommandLinkButton*>()) {
             if (button->isVisibleTo(entry))
-                EXPECT_GE(button->width(), static_cast<QWidget*>(button)->sizeHint().width()) << c.name << button->objectName().toStdString();
+                EXPECT_GE(button->width(), static_cast<QWidget*>(button)->sizeHint().width())
+                    << c.name << button->objectName().toStdString();
         }
         if (QLatin1String(c.name) == QLatin1String("Profinet")) {
             QCheckBox* blink = entry->form()->checkBoxBlinkLED;
@@ -267,8 +295,11 @@ TEST(FinderResultWidget, ConnectionStateAndRetranslation)
 {
     EntryFixture f;
     FinderResultWidget* tcp = f.make(29, network("PNET/DCP"));
-    FinderResultWidget* serial = f.make(42, {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS6"}, {"IP_Baudrate", 921600},
-                                             {"SA_SerialNumber", "9"}, {"SA_Softwareversion", "2.0"}});
+    FinderResultWidget* serial = f.make(42, {{"IP_Interface", "RS232"},
+                                             {"IP_Port", "ttyS6"},
+                                             {"IP_Baudrate", 921600},
+                                             {"SA_SerialNumber", "9"},
+                                             {"SA_Softwareversion", "2.0"}});
     // The list connects the program's notifications to these slots.
     for (FinderResultWidget* entry : {tcp, serial})
         entry->onSensorConnected();

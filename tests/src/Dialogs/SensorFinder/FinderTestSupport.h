@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -109,15 +109,15 @@ private:
 
 inline Result tcpResult(const std::string& type, const std::string& address, const std::string& serial = "1")
 {
-    return {{"IP_SensorType", type},   {"IP_Interface", "TCP/IP"}, {"IP_InterfaceIdx", "3"},
+    return {{"IP_SensorType", type},    {"IP_Interface", "TCP/IP"},  {"IP_InterfaceIdx", "3"},
             {"IP_RemoteAddr", address}, {"SA_SerialNumber", serial}, {"IP_AddressFamily", "2"}};
 }
 
 inline Result serialResult(const std::string& type, const std::string& port, const std::string& baud,
                            const std::string& serial = "1")
 {
-    return {{"IP_SensorType", type}, {"IP_Interface", "RS232"},    {"IP_InterfaceIdx", "1"},
-            {"IP_Port", port},       {"IP_Baudrate", baud},        {"SA_SerialNumber", serial}};
+    return {{"IP_SensorType", type}, {"IP_Interface", "RS232"}, {"IP_InterfaceIdx", "1"},
+            {"IP_Port", port},       {"IP_Baudrate", baud},     {"SA_SerialNumber", serial}};
 }
 
 // The page as the main window makes it, with its own managers.
@@ -135,7 +135,11 @@ struct PageFixture {
     SensorFinderControl* sidebar() { return page->searchSidebar(); }
     SensorFinderResults* results() { return page->resultList(); }
     NivoraQt::SensorFinder* finder() { return page->finder(); }
-    bool searchDone() { return finder()->status() == NivoraQt::SensorFinder::Ready && sidebar()->searchState() == 0 && !sidebar()->isSearchRequested(); }
+    bool searchDone()
+    {
+        return finder()->status() == NivoraQt::SensorFinder::Ready && sidebar()->searchState() == 0 &&
+               !sidebar()->isSearchRequested();
+    }
     // Searches the sidebar's current choice and waits for the end.
     bool search()
     {

@@ -21,16 +21,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCommandLinkButton>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -120,9 +120,10 @@ public:
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             return false;
         int status = 0;
-        const std::string out = shell("SORVEX_FINDER_DEVICE_NS=" + m_device + " QT_QPA_PLATFORM=offscreen ip netns exec " +
-                                          m_host + " " + self + " --gtest_filter='" + filter + "'",
-                                      &status);
+        const std::string out =
+            shell("SORVEX_FINDER_DEVICE_NS=" + m_device + " QT_QPA_PLATFORM=offscreen ip netns exec " + m_host + " " +
+                      self + " --gtest_filter='" + filter + "'",
+                  &status);
         std::fprintf(stderr, "%s", out.c_str());
         const bool ran = out.find("[  PASSED  ] 1 test") != std::string::npos;
         return status == 0 && ran && out.find("[  SKIPPED ]") == std::string::npos;

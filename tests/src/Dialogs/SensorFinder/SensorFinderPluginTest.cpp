@@ -15,11 +15,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace findertest;
 
@@ -88,8 +88,7 @@ TEST(SensorFinderPlugin, UnknownAndSlaveResultsOnlyInExpertMode)
         script.setResults(42, {unknown, known});
         chooseType(f.sidebar(), 42);
         ASSERT_TRUE(f.search());
-        ASSERT_TRUE(waitFor([&]() { return f.results()->resultWidgets().size() == (expert ? 2 : 1); }))
-            << expert;
+        ASSERT_TRUE(waitFor([&]() { return f.results()->resultWidgets().size() == (expert ? 2 : 1); })) << expert;
         QStringList addresses;
         for (FinderResultWidget* entry : f.results()->resultWidgets())
             addresses << entry->sensorInfo().value("IP_RemoteAddr").toString();
@@ -170,11 +169,11 @@ TEST(SensorFinderPlugin, SearchStartReleasesUnusedInstancesInTheirOwnThread)
     PageFixture f;
     SearchScript script;
     MessageBoxCatcher boxes;
-    ManagedSensorInstance* member =
-        f.manager.getOrCreateInstance(NivoraQt::SensorInfo({{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.8"}}, 42));
+    ManagedSensorInstance* member = f.manager.getOrCreateInstance(
+        NivoraQt::SensorInfo({{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.8"}}, 42));
     member->setInMultiSensorDAQ(true);
-    QPointer<ManagedSensorInstance> unused =
-        f.manager.getOrCreateInstance(NivoraQt::SensorInfo({{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.9"}}, 42));
+    QPointer<ManagedSensorInstance> unused = f.manager.getOrCreateInstance(
+        NivoraQt::SensorInfo({{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.9"}}, 42));
     QThread* deletedIn = nullptr;
     QObject::connect(unused.data(), &QObject::destroyed, [&deletedIn]() { deletedIn = QThread::currentThread(); });
     QSignalSpy cleared(f.page.get(), &SensorFinderPlugin::clearActiveInstance);

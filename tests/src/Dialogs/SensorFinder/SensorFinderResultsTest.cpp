@@ -33,12 +33,12 @@ struct ListFixture {
     static QVariantMap card(int channel)
     {
         return {{"IP_Interface", "QJ8662_ETH"}, {"IP_InterfaceIdx", 10}, {"IP_RemoteAddr", "10.0.0.2"},
-                {"IP_ChannelNumber", channel},  {"IP_Baudrate", 0},       {"IP_SensorTypeName", "PRX4986"}};
+                {"IP_ChannelNumber", channel},  {"IP_Baudrate", 0},      {"IP_SensorTypeName", "PRX4986"}};
     }
     static QVariantMap serial(const QString& port, int baud, const QString& number = "5")
     {
-        return {{"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1},          {"IP_Port", port},
-                {"IP_Baudrate", baud},     {"SA_SerialNumber", number},     {"SA_ControllerName", "C"}};
+        return {{"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1},      {"IP_Port", port},
+                {"IP_Baudrate", baud},     {"SA_SerialNumber", number}, {"SA_ControllerName", "C"}};
     }
 
     sidebartest::ScopedSettingsFolder settings;
@@ -114,8 +114,11 @@ TEST(SensorFinderResults, EntriesThatCannotJoinAreDisabled)
     FinderResultWidget* fast = f.add(42, ListFixture::serial("ttyS1", 921600, "5"));
     FinderResultWidget* slow = f.add(42, ListFixture::serial("ttyS1", 115200, "6"));
     FinderResultWidget* other = f.add(42, ListFixture::serial("ttyS2", 115200, "7"));
-    QVariantMap tcp{{"IP_Interface", "TCP/IP"},  {"IP_InterfaceIdx", 3},   {"IP_RemoteAddr", "10.0.0.3"},
-                    {"SA_SerialNumber", "5"},    {"SA_ControllerName", "C"}};
+    QVariantMap tcp{{"IP_Interface", "TCP/IP"},
+                    {"IP_InterfaceIdx", 3},
+                    {"IP_RemoteAddr", "10.0.0.3"},
+                    {"SA_SerialNumber", "5"},
+                    {"SA_ControllerName", "C"}};
     FinderResultWidget* same = f.add(42, tcp);
 
     join(fast);

@@ -58,9 +58,7 @@ QVariantMap gvcpSensor()
 
 struct IpFixture {
     explicit IpFixture(int type, const QVariantMap& description)
-        : managed(type, description)
-        , info(description, type)
-        , dialog(&managed)
+        : managed(type, description), info(description, type), dialog(&managed)
     {
         dialog.prepare(info);
     }
@@ -93,17 +91,16 @@ struct IpFixture {
     SetIpConfigDialog dialog;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SetIpConfigDialog, AddressCheckAndMaskPrefix)
 {
     const struct {
         const char* text;
         bool valid;
-    } addresses[] = {{"192.168.0.1", true}, {"0.0.0.0", true},   {"255.255.255.255", true},
-                     {"192.168.0", false},  {"1.2.3.256", false}, {"1.2.3.-1", false},
-                     {"1.2..3", false},     {"1.2.3.4.5", false}, {"1.2.3. 4", false},
-                     {"a.b.c.d", false}};
+    } addresses[] = {{"192.168.0.1", true}, {"0.0.0.0", true},   {"255.255.255.255", true}, {"192.168.0", false},
+                     {"1.2.3.256", false},  {"1.2.3.-1", false}, {"1.2..3", false},         {"1.2.3.4.5", false},
+                     {"1.2.3. 4", false},   {"a.b.c.d", false}};
     for (const auto& a : addresses)
         EXPECT_EQ(a.valid, SetIpConfigDialog::isValidIpAddress(a.text)) << a.text;
 
@@ -353,8 +350,10 @@ TEST(SetIpConfigDialog, RunningChangeCannotBeClosedAndLogsWhenAsked)
         EXPECT_EQ(std::string::npos, line.find("9283")) << line;
     EXPECT_EQ("9283", f.lastCommand("Set_IPConfig").textOf("IP_Password"));
     EXPECT_TRUE(f.managed.loggingEnabled());
-    EXPECT_TRUE(QFileInfo(f.managed.logFilePath()).fileName().contains(
-        QRegularExpression("^SetIPConfig_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.log$")))
+    EXPECT_TRUE(
+        QFileInfo(f.managed.logFilePath())
+            .fileName()
+            .contains(QRegularExpression("^SetIPConfig_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.log$")))
         << f.managed.logFilePath().toStdString();
     EXPECT_TRUE(f.managed.logFilePath().startsWith(settings.path()));
     f.dialog.close();
@@ -374,7 +373,8 @@ TEST(SetIpConfigDialog, RendersWithTextsInsideTheirWidgets)
         f.dialog.show();
         QCoreApplication::processEvents();
         expectTextsInside(&f.dialog);
-        const QImage image = renderSidebar(&f.dialog, QString("SetIpConfigDialog_%1").arg(QString(protocol).remove('/')));
+        const QImage image =
+            renderSidebar(&f.dialog, QString("SetIpConfigDialog_%1").arg(QString(protocol).remove('/')));
         EXPECT_GT(inkPixels(image, image.rect()), 1000);
     }
 }

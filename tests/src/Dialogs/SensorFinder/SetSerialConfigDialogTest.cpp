@@ -20,8 +20,11 @@ namespace {
 
 QVariantMap serialSensor(const QString& baud, int address = 0)
 {
-    QVariantMap map{{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyUSB0"}, {"IP_Baudrate", baud},
-                    {"SA_ControllerName", "QNW8934 controller"}, {"SA_SerialNumber", "1234567"}};
+    QVariantMap map{{"IP_Interface", "RS232"},
+                    {"IP_Port", "/dev/ttyUSB0"},
+                    {"IP_Baudrate", baud},
+                    {"SA_ControllerName", "QNW8934 controller"},
+                    {"SA_SerialNumber", "1234567"}};
     if (address)
         map.insert("IP_SensorAddress", address);
     return map;
@@ -29,9 +32,7 @@ QVariantMap serialSensor(const QString& baud, int address = 0)
 
 struct SerialFixture {
     SerialFixture(int type, const QVariantMap& description, const QVariantMap& information = {})
-        : managed(type, description)
-        , info(description, type)
-        , dialog(&managed)
+        : managed(type, description), info(description, type), dialog(&managed)
     {
         if (!information.isEmpty())
             managed.sensorInstance()->storeSensorInformation(information, 1);
@@ -63,7 +64,7 @@ struct SerialFixture {
     SetSerialConfigDialog dialog;
 };
 
-} // namespace
+}  // namespace
 
 TEST(LimitedInputSpinBox, SkipsExcludedValuesAndPutsBackRefusedInput)
 {

@@ -83,7 +83,7 @@ struct ParamFixture {
     std::unique_ptr<SensorParamView> page;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SensorParamView, TheListBecomesOneRowPerNamedParameter)
 {
@@ -96,8 +96,7 @@ TEST(SensorParamView, TheListBecomesOneRowPerNamedParameter)
         {"escaped CR", "->AA 2.5\\rBB x\\r->", {"AA| 2.5", "BB| x"}},
         {"escaped capital R", "->AA 2.5\\RBB x\\R->", {"AA| 2.5", "BB| x"}},
         {"sorted case-sensitively", "b1 4\r\nA1 1\r\naa 3\r\nZz 2", {"A1| 1", "Zz| 2", "aa| 3", "b1| 4"}},
-        {"short, leading-blank and blank-less lines", "B 1\r\n lead 2\r\nalone\r\nCC 2\r\nDD 3",
-         {"CC| 2", "DD| 3"}},
+        {"short, leading-blank and blank-less lines", "B 1\r\n lead 2\r\nalone\r\nCC 2\r\nDD 3", {"CC| 2", "DD| 3"}},
         {"two blanks stay in the value", "NN  5", {"NN|  5"}},
     };
     for (const Case& c : cases) {

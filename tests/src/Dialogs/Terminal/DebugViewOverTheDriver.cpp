@@ -44,7 +44,7 @@ bool deviceGot(const NivoraSim::GenericSensorSim& device, const std::string& lin
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-} // namespace
+}  // namespace
 
 TEST(DebugViewOverTheDriver, TypedLinesReachTheDeviceWithAndWithoutAcquisition)
 {

@@ -81,7 +81,7 @@ struct TerminalFixture {
     std::unique_ptr<DebugView> page;
 };
 
-} // namespace
+}  // namespace
 
 TEST(DebugView, ATypedLineIsTrimmedEndedAndSentDirectlyWhileNothingRuns)
 {

@@ -61,11 +61,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = kTimeoutMs)
 
 class TestWebsiteProvider : public WebsiteProvider {
 public:
-    explicit TestWebsiteProvider(const QUrl& address)
-        : WebsiteProvider(nullptr)
-        , address(address)
-    {
-    }
+    explicit TestWebsiteProvider(const QUrl& address) : WebsiteProvider(nullptr), address(address) {}
     int startService() override
     {
         ++starts;
@@ -155,17 +151,17 @@ struct StarterFixture {
         window.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }
-    bool waitReady() { return waitFor([this]() { return page->isEmbeddedBrowserEnabled(); }); }
+    bool waitReady()
+    {
+        return waitFor([this]() { return page->isEmbeddedBrowserEnabled(); });
+    }
     void clickStart(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::mouseClick(page->form()->WebInterfaceStartBtn, Qt::LeftButton, modifiers);
     }
     // The site's load has finished (while it runs, a close request would
     // race the load's own end).
-    bool siteLoaded() const
-    {
-        return siteUrl() == page->embeddedBrowser()->webSiteURL();
-    }
+    bool siteLoaded() const { return siteUrl() == page->embeddedBrowser()->webSiteURL(); }
     QString siteUrl() const { return provider->address.toString(); }
     void catchSystemBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
 
@@ -180,7 +176,7 @@ struct StarterFixture {
     QList<QStringList> overlays;
 };
 
-} // namespace
+}  // namespace
 
 // First: no other test has started the browser engine yet.
 TEST(WebInterfaceStarter, WithTheEmbeddedBrowserOffEverySiteOpensOutside)

@@ -14,8 +14,8 @@
 
 #include <QDir>
 #include <QHeaderView>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -95,15 +95,12 @@ struct ZkFixture {
 };
 
 const std::vector<Param> kBusParams = {
-    {"10", "Limit", "%", "uint8", "0", "100", "1", "50"},
-    {"11", "Triple", "mm", "float", "-5", "5", "3", "1 2 3"},
-    {"12", "Free", "", "double", "-1e9", "1e9", "0", "0"},
-    {"13", "Empty", "", "int16", "", "", "1", "0"},
-    {"14", "Upside", "", "int16", "10", "3", "1", "0"},
-    {"15", "Label", "", "char", "", "", "4", "ABCD"},
+    {"10", "Limit", "%", "uint8", "0", "100", "1", "50"},  {"11", "Triple", "mm", "float", "-5", "5", "3", "1 2 3"},
+    {"12", "Free", "", "double", "-1e9", "1e9", "0", "0"}, {"13", "Empty", "", "int16", "", "", "1", "0"},
+    {"14", "Upside", "", "int16", "10", "3", "1", "0"},    {"15", "Label", "", "char", "", "", "4", "ABCD"},
 };
 
-} // namespace
+}  // namespace
 
 TEST(DialogInfoZkBus, ATypedValueIsBroughtWithinItsRow)
 {
@@ -130,7 +127,7 @@ TEST(DialogInfoZkBus, ATypedValueIsBroughtWithinItsRow)
         ZkFixture f(43, kBusParams);
         ASSERT_TRUE(f.page->isReady());
         if (!*c.typed)
-            f.type(c.id, "7"); // emptying needs something to empty
+            f.type(c.id, "7");  // emptying needs something to empty
         EXPECT_EQ(QString(c.result), f.type(c.id, c.typed)) << c.id << " " << c.typed;
         EXPECT_NE(nullptr, f.sendButton(f.rowOf(c.id))) << c.id;
     }
@@ -231,7 +228,8 @@ TEST(DialogInfoZkBus, RenderedPageShowsTheTable)
     for (int column = 0; column < f.table()->columnCount(); ++column) {
         if (header->isSectionHidden(column))
             continue;
-        const int text = QFontMetrics(header->font()).horizontalAdvance(f.table()->horizontalHeaderItem(column)->text());
+        const int text =
+            QFontMetrics(header->font()).horizontalAdvance(f.table()->horizontalHeaderItem(column)->text());
         EXPECT_GE(header->sectionSize(column), text + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin))
             << f.table()->horizontalHeaderItem(column)->text().toStdString();
         total += header->sectionSize(column);

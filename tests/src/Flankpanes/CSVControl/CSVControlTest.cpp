@@ -136,9 +136,7 @@ protected:
     // What the page holds: the end of its chain (here the stream itself), its
     // buffer filled by its buffer sink.
     struct Page {
-        explicit Page(TestManagedInstance& sensor)
-            : stream(sensor.stream)
-            , sink(&buffer)
+        explicit Page(TestManagedInstance& sensor) : stream(sensor.stream), sink(&buffer)
         {
             stream->describe(twoDistanceChannels());
             stream->addSink(&sink);
@@ -176,7 +174,12 @@ TEST_F(CSVControlTest, FreshAndStoredSettings)
     };
     const Case cases[] = {
         {"fresh", {{"UseDecimalComma", 0}}, 1, 0, 0, false},
-        {"stored", {{"CSVSeparator", 2}, {"UseDecimalComma", 1}, {"SplitUnit", 3}, {"SplitEnabled", true}}, 2, 1, 3, true},
+        {"stored",
+         {{"CSVSeparator", 2}, {"UseDecimalComma", 1}, {"SplitUnit", 3}, {"SplitEnabled", true}},
+         2,
+         1,
+         3,
+         true},
         {"outside the items", {{"CSVSeparator", 7}, {"UseDecimalComma", 5}, {"SplitUnit", -4}}, 1, 0, 0, false},
         {"negative index", {{"CSVSeparator", -1}, {"UseDecimalComma", 0}, {"SplitUnit", 6}}, 1, 0, 0, false},
     };
@@ -217,8 +220,9 @@ TEST_F(CSVControlTest, SplitLimitsFollowTheUnitAndTheStream)
         bool spinVisible;
         bool timeVisible;
     };
-    const Row rows[] = {{1, 100, 2000, 100, true, false}, {2, 1, 1440, 10, true, false}, {3, 1, 12, 1, true, false},
-                        {4, 0, 100, 10, false, true},     {5, 1, 1, 1, false, false},    {0, 1000, 1000000, 100000, true, false}};
+    const Row rows[] = {{1, 100, 2000, 100, true, false}, {2, 1, 1440, 10, true, false},
+                        {3, 1, 12, 1, true, false},       {4, 0, 100, 10, false, true},
+                        {5, 1, 1, 1, false, false},       {0, 1000, 1000000, 100000, true, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.unit);
         ui->comboBoxSplitUnit->setCurrentIndex(r.unit);
@@ -292,7 +296,9 @@ TEST_F(CSVControlTest, AProtocolOfALiveStreamHoldsEverySampleBeforeTheStopClick)
 
     const QString typeName = NivoraQt::sensorTypeName(20, false).replace('/', '-').replace(' ', '-');
     const QString fileName = QStringLiteral("protocol_%1_%2.csv").arg(typeName, csv->startTimeText());
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.\\d{3}$").match(csv->startTimeText()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.\\d{3}$")
+                    .match(csv->startTimeText())
+                    .hasMatch());
     const QString path = protocolsFolder() + "/" + fileName;
     const QStringList lines = csvControlLines(path);
     ASSERT_FALSE(lines.isEmpty()) << path.toStdString();
@@ -417,8 +423,8 @@ TEST_F(CSVControlTest, TheHeaderParts)
     header.clear();
     csv->buildChannelTableHeader(header);
     ASSERT_EQ(3, header.size());
-    const QStringList labels{"SignalName", "Filter", "DataRate", "RangeMin", "RangeMax", "ViewRange", "AppliedOffset",
-                             "SetPoint"};
+    const QStringList labels{"SignalName", "Filter",    "DataRate",      "RangeMin",
+                             "RangeMax",   "ViewRange", "AppliedOffset", "SetPoint"};
     ASSERT_EQ(labels.size(), header.at(0).size());
     for (int i = 0; i < labels.size(); ++i)
         EXPECT_EQ(labels.at(i).leftJustified(21), header.at(0).at(i));
@@ -674,7 +680,8 @@ TEST_F(CSVControlTest, TheRecordingSidebarFollowsTheProcessingSidebar)
     const auto panes = processing->findChildren<Flankpane*>();
     ASSERT_FALSE(panes.isEmpty());
     for (Flankpane* pane : panes)
-        EXPECT_EQ(pane->objectName().endsWith("TriggeringFilter"), pane->isEnabled()) << pane->objectName().toStdString();
+        EXPECT_EQ(pane->objectName().endsWith("TriggeringFilter"), pane->isEnabled())
+            << pane->objectName().toStdString();
     emit csv->writingToFile(false);
     for (Flankpane* pane : panes)
         EXPECT_TRUE(pane->isEnabled());

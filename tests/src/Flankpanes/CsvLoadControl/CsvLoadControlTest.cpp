@@ -25,10 +25,7 @@ using namespace sidebartest;
 // Answers the file dialog with a fixed path and keeps what it was asked.
 class AnsweringLoadControl : public CsvLoadControl {
 public:
-    explicit AnsweringLoadControl(const QStringList& arguments = {"prog"})
-        : CsvLoadControl(arguments, nullptr)
-    {
-    }
+    explicit AnsweringLoadControl(const QStringList& arguments = {"prog"}) : CsvLoadControl(arguments, nullptr) {}
     QString answer;
     QString askedFolder;
     QString askedFilter;

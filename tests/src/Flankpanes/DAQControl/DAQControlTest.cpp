@@ -46,7 +46,7 @@ public:
     void retranslate() override {}
 };
 
-} // namespace
+}  // namespace
 
 TEST(DAQControl, ButtonsFollowTheStateAndCallsThatDoNotFitDoNothing)
 {

@@ -51,7 +51,7 @@ bool sbfWaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SidebarsOnTheFakeDriver, ResumeStartsReleaseStopsAndSamplesPassTheChain)
 {

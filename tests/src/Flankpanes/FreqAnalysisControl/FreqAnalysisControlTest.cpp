@@ -28,14 +28,8 @@ TEST(FreqAnalysisControlTest, WindowSizeAndMaximaCountSetters)
     };
     // Starting from entry 0 ("16") each time.
     const Row rows[] = {
-        {"512", 512, 5, 512},
-        {"2048", 2048, 7, 2048},
-        {"tooSmall", 8, -1, 0},
-        {"tooLarge", 4096, -1, 0},
-        {"notPowerOfTwo", 100, 0, -1},
-        {"zero", 0, 0, -1},
-        {"negative", -16, 0, -1},
-        {"unchanged16", 16, 0, -1},
+        {"512", 512, 5, 512},          {"2048", 2048, 7, 2048}, {"tooSmall", 8, -1, 0},   {"tooLarge", 4096, -1, 0},
+        {"notPowerOfTwo", 100, 0, -1}, {"zero", 0, 0, -1},      {"negative", -16, 0, -1}, {"unchanged16", 16, 0, -1},
     };
     for (const Row& r : rows) {
         FreqAnalysisControl control;

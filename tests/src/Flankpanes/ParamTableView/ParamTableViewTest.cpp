@@ -46,7 +46,7 @@ QStringList tableRows(QTableWidget* table)
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ParamTableView, RowsAreTheLinesThatNameAParameterAndNoneLingers)
 {

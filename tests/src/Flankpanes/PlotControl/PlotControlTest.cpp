@@ -26,7 +26,7 @@ std::unique_ptr<PlotControl> makePlotControl(TestManagedInstance& instance)
     return std::make_unique<PlotControl>(&instance, nullptr, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST(PlotControlTest, DefaultsWithoutStoredSettings)
 {
@@ -47,8 +47,8 @@ TEST(PlotControlTest, DefaultsWithoutStoredSettings)
         control->loadSettings();
         const Ui_PlotControl& ui = *control->form();
         EXPECT_EQ(control->title(), QStringLiteral("Plot Settings")) << r.name;
-        for (QCheckBox* box : {ui.checkBoxUseYPrecisionFromPlotControlLeftAxis,
-                               ui.checkBoxUseYPrecisionFromPlotControlRightAxis})
+        for (QCheckBox* box :
+             {ui.checkBoxUseYPrecisionFromPlotControlLeftAxis, ui.checkBoxUseYPrecisionFromPlotControlRightAxis})
             EXPECT_FALSE(box->isChecked()) << r.name;
         for (QSpinBox* spin : {ui.spinBoxPrecisionLeftAxis, ui.spinBoxPrecisionRightAxis}) {
             EXPECT_EQ(spin->value(), 2) << r.name;
@@ -123,10 +123,11 @@ TEST(PlotControlTest, SavedValuesComeBackAndReachTheReceivers)
             ui.spinBoxPrecisionRightAxis->setValue(9);
             ui.checkBoxUseYPrecisionFromPlotControlRightAxis->setChecked(true);
             ui.comboBoxScaleMode->setCurrentIndex(PlotControl::ScaleToData);
-            ui.comboBoxResetScale->setCurrentIndex(replay ? PlotControl::ResetXAndAutoFitY : PlotControl::KeepXAndAutoFitY);
+            ui.comboBoxResetScale->setCurrentIndex(replay ? PlotControl::ResetXAndAutoFitY
+                                                          : PlotControl::KeepXAndAutoFitY);
             ui.xjqtColorButtonAxisLeft->setColor(QColor(10, 20, 30));
             ui.checkBoxKeepPlotAreaAtReload->setChecked(false);
-        } // saved by the destructor
+        }  // saved by the destructor
 
         QSettings settings;
         settings.beginGroup("PlotControl");

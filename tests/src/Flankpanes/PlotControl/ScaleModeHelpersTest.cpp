@@ -61,7 +61,7 @@ TEST(ScaleModeHelpers, AStoredResetModeReadsBackInEveryForm)
         const int mode = c.shown == std::string("Keep Current") ? 1 : 0;
         EXPECT_EQ(mode, PlotControl::resetScaleModeFromVariant(c.stored)) << c.name;
         if (c.stored.userType() == qMetaTypeId<PlotControl::ResetScaleMode>())
-            continue; // settings hold texts and numbers only
+            continue;  // settings hold texts and numbers only
         ScopedSettingsFolder folder;
         QSettings().setValue("PlotControl/xScalingMode", c.stored);
         TestManagedInstance instance(20);

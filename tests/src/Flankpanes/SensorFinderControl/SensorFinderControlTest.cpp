@@ -148,8 +148,7 @@ TEST_F(SensorFinderControlTest, GroupSearchLeadsWithTheRepresentative)
         int group;
         QList<NivoraQt::SensorType> lead;
         QList<bool> serialOff;
-    } cases[] = {{1, {29, 10058, 29}, {true, true, false}}, {4, {62, 67, 62}, {true, true, false}},
-                 {8, {59}, {false}}};
+    } cases[] = {{1, {29, 10058, 29}, {true, true, false}}, {4, {62, 67, 62}, {true, true, false}}, {8, {59}, {false}}};
     for (const auto& c : cases) {
         SensorFinderControl sidebar(&finder);
         choose(sidebar, c.group, 0);
@@ -493,7 +492,8 @@ TEST_F(SensorFinderControlTest, ScriptQuotesEveryWordForTheShell)
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString script = sidebar.scriptText(program);
-    EXPECT_TRUE(script.startsWith("#!/bin/sh\n\nexec '" + program + "' '/Nivora=MULTI_SENSOR' ")) << script.toStdString();
+    EXPECT_TRUE(script.startsWith("#!/bin/sh\n\nexec '" + program + "' '/Nivora=MULTI_SENSOR' "))
+        << script.toStdString();
     EXPECT_FALSE(script.contains("\r"));
     EXPECT_FALSE(script.contains("IP_InterfaceIdx#1=3"));
     EXPECT_TRUE(script.contains("'IP_InterfaceIdx#12=3'"));
@@ -552,9 +552,11 @@ TEST_F(SensorFinderControlTest, RendersInsideItsWidth)
     SensorFinderControl sidebar(&finder);
     sidebar.onActivateDevMode(true);
     sidebar.onEnableExpertMode(true);
-    sidebar.onShowConnectionParams({{"IP_Interface#1", "QJ8662_ETH"}, {"IP_ChannelNumber#1", 0}, {"IP_SensorCount", 1}});
+    sidebar.onShowConnectionParams(
+        {{"IP_Interface#1", "QJ8662_ETH"}, {"IP_ChannelNumber#1", 0}, {"IP_SensorCount", 1}});
     sidebar.form()->cbSyncMode_DropList->setCurrentIndex(2);
-    sidebar.onShowConnectionParams({{"IP_Interface#1", "QJ8662_ETH"}, {"IP_ChannelNumber#1", 0}, {"IP_SensorCount", 1}});
+    sidebar.onShowConnectionParams(
+        {{"IP_Interface#1", "QJ8662_ETH"}, {"IP_ChannelNumber#1", 0}, {"IP_SensorCount", 1}});
     sidebar.onRequestSearch();
     sidebar.resize(290, 1110);
     const QImage image = renderSidebar(&sidebar, QStringLiteral("SensorFinderControl"));

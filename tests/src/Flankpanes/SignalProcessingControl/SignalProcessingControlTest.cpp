@@ -78,15 +78,14 @@ protected:
     TestOutputStream stream;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SignalProcessingControlTest, FreshSettingsGiveFourCollapsedTransparentFilters)
 {
     stream.describe(twoChannels());
     auto control = make();
-    EXPECT_EQ(control->signalProcessingHeader(),
-              QStringList({"1_Averaging:Disabled", "2_Triggering:Disabled", "3_Subsampling:Disabled",
-                           "4_Mastering:Disabled"}));
+    EXPECT_EQ(control->signalProcessingHeader(), QStringList({"1_Averaging:Disabled", "2_Triggering:Disabled",
+                                                              "3_Subsampling:Disabled", "4_Mastering:Disabled"}));
     ASSERT_EQ(control->filters().size(), 4);
     EXPECT_NE(dynamic_cast<SignalMasteringFilter*>(control->outputSource()), nullptr);
     EXPECT_EQ(control->outputSource(), control->filters().last());
@@ -125,9 +124,9 @@ TEST_F(SignalProcessingControlTest, MovingAverageLineIsStoredPerSensorAndRestore
     EXPECT_FALSE(child<QWidget>(control.get(), "groupFilterParams")->isHidden());
     EXPECT_FALSE(child<QWidget>(control.get(), "averagingMaxWidthSizeSpinBox")->isHidden());
     EXPECT_FALSE(child<QWidget>(control.get(), "averagingErrorHandlingComboBox")->isHidden());
-    for (const char* hidden : {"averagingMinWidthSizeSpinBox", "averagingThresholdSizeSpinBox",
-                               "averagingSmartFactorSpinBox", "averagingWidthTypeComboBox",
-                               "averagingEnableSmartFilterCheckBox", "averagingWeightsLineEdit"})
+    for (const char* hidden :
+         {"averagingMinWidthSizeSpinBox", "averagingThresholdSizeSpinBox", "averagingSmartFactorSpinBox",
+          "averagingWidthTypeComboBox", "averagingEnableSmartFilterCheckBox", "averagingWeightsLineEdit"})
         EXPECT_TRUE(child<QWidget>(control.get(), hidden)->isHidden()) << hidden;
     EXPECT_EQ(child<QLabel>(control.get(), "averagingMaxWidthLabel")->text(), QStringLiteral("Window length:"));
 
@@ -154,8 +153,8 @@ TEST_F(SignalProcessingControlTest, StoredSmartMedianTurnsTheAdaptiveRowsOnAndIs
     auto* adaptive = child<QCheckBox>(control.get(), "averagingEnableSmartFilterCheckBox");
     EXPECT_TRUE(adaptive->isChecked());
     EXPECT_TRUE(adaptive->isHidden());
-    for (const char* shown : {"averagingThresholdSizeSpinBox", "averagingSmartFactorSpinBox",
-                              "averagingMinWidthSizeSpinBox"})
+    for (const char* shown :
+         {"averagingThresholdSizeSpinBox", "averagingSmartFactorSpinBox", "averagingMinWidthSizeSpinBox"})
         EXPECT_FALSE(child<QWidget>(control.get(), shown)->isHidden()) << shown;
     EXPECT_EQ(child<QLabel>(control.get(), "averagingMaxWidthLabel")->text(), QStringLiteral("Filter max length:"));
     EXPECT_EQ(child<QComboBox>(control.get(), "averagingErrorHandlingComboBox")->currentIndex(), 1)
@@ -211,7 +210,8 @@ TEST_F(SignalProcessingControlTest, StoredTriggerAndSubsamplingLinesSelectTheirM
         EXPECT_EQ(combo->currentIndex(), c.mode);
         EXPECT_EQ(p->collapsed(), c.mode == 0);
         EXPECT_EQ(stack->isHidden(), c.mode == 0);
-        EXPECT_EQ(control->signalProcessingHeader().at(trigger ? 1 : 2), QString(c.stored).isEmpty() ? "" : c.lineAfter);
+        EXPECT_EQ(control->signalProcessingHeader().at(trigger ? 1 : 2),
+                  QString(c.stored).isEmpty() ? "" : c.lineAfter);
         if (c.mode > 0)
             EXPECT_TRUE(p->title().endsWith(" : " + combo->currentText())) << p->title().toStdString();
     }
@@ -285,7 +285,8 @@ TEST_F(SignalProcessingControlTest, MasteringOffsetsAreStoredByChannelNameAndRes
     EXPECT_EQ(pane(*control, "3_MasteringFilter")->title(), QStringLiteral("$Master$ : Enabled"));
     ASSERT_EQ(control->activeMasteringSettings().size(), 2);
     EXPECT_DOUBLE_EQ(control->activeMasteringSettings().at(0).appliedOffset, 2.5);
-    EXPECT_EQ(QSettings().value(storedKey("4_Mastering_OFFSETS")).toString(), QStringLiteral("Distance;2.5;Intensity;0"));
+    EXPECT_EQ(QSettings().value(storedKey("4_Mastering_OFFSETS")).toString(),
+              QStringLiteral("Distance;2.5;Intensity;0"));
 
     // Back with the same sensor: offsets return with the next description.
     control.reset();

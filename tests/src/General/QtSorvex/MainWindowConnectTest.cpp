@@ -53,9 +53,7 @@ public:
         FakeNivora::onOpen([this, failures](FakeNivora::Instance& in) {
             std::lock_guard<std::mutex> lock(m_lock);
             OpenRecord r;
-            auto intOf = [&in](const char* name, int fallback) {
-                return in.has(name) ? in.value(name).i : fallback;
-            };
+            auto intOf = [&in](const char* name, int fallback) { return in.has(name) ? in.value(name).i : fallback; };
             r.automaticMode = intOf("IP_AutomaticMode", -99);
             r.checkMatchingOff = intOf("CP_CheckMatchingSensor", -1) == 0;
             r.logSensorInformationOff = intOf("CP_LogSensorInformation", -1) == 0;
@@ -174,8 +172,7 @@ TEST(MainWindowConnect, FirstPageFromTheLastDisconnect)
         int shown;
     };
     const Row rows[] = {
-        {"default", QVariant(), 1}, {"singleValue", 2, 2}, {"finderNever", 0, 1},
-        {"negative", -3, 1},        {"gone", 9, 1},
+        {"default", QVariant(), 1}, {"singleValue", 2, 2}, {"finderNever", 0, 1}, {"negative", -3, 1}, {"gone", 9, 1},
     };
     for (const Row& row : rows) {
         WindowFixture f;
@@ -458,8 +455,8 @@ TEST(MainWindowQuestions, AcceptedAnswersSwitchTheModesOff)
         }
         EXPECT_EQ(disables, row.commands) << row.name;
         const StatusBar::ToolStatusTypes status = StatusBar::instance()->toolStatus();
-        EXPECT_FALSE(status & (StatusBar::ToolStatusTrigger | StatusBar::ToolStatusSync |
-                               StatusBar::ToolStatusTriggerSync))
+        EXPECT_FALSE(status &
+                     (StatusBar::ToolStatusTrigger | StatusBar::ToolStatusSync | StatusBar::ToolStatusTriggerSync))
             << row.name;
     }
 

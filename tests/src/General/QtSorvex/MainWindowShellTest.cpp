@@ -301,8 +301,7 @@ QMimeData* fileData(const QStringList& paths)
 bool dragAccepted(QtSorvex& window, const QStringList& paths)
 {
     std::unique_ptr<QMimeData> data(fileData(paths));
-    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &event);
     return event.isAccepted() && event.dropAction() == Qt::MoveAction;
 }
@@ -311,8 +310,7 @@ bool dragAccepted(QtSorvex& window, const QStringList& paths)
 void drop(QtSorvex& window, const QStringList& paths)
 {
     std::unique_ptr<QMimeData> data(fileData(paths));
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QDropEvent event(QPointF(10, 10), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &event);
@@ -507,7 +505,7 @@ TEST(ProgramCommandLine, LoggingAndSplitSwitches)
         const char* argument;
         int checked;  // -1: not emitted
     } logging[] = {
-        {"/EnableLogging=1", 1}, {"/enablelogging=1", 1}, {"/EnableLogging=01", 1},
+        {"/EnableLogging=1", 1},     {"/enablelogging=1", 1},  {"/EnableLogging=01", 1},
         {"/EnableLogging=true", -1}, {"/EnableLogging=2", -1}, {"/EnableLogging=0", -1},
     };
     for (const auto& row : logging) {
@@ -525,8 +523,8 @@ TEST(ProgramCommandLine, LoggingAndSplitSwitches)
     const struct {
         const char* argument;
         bool stored;
-    } splits[] = {{"/CSVSplitAfterLines=5000", true}, {"/csvsplitafterlines=5000", true},
-                  {"/CSVSplitAfterLines=abc", false}};
+    } splits[] = {
+        {"/CSVSplitAfterLines=5000", true}, {"/csvsplitafterlines=5000", true}, {"/CSVSplitAfterLines=abc", false}};
     for (const auto& row : splits) {
         WindowFixture f;
         QtSorvex& window = f.open();

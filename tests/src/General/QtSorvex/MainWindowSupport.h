@@ -19,8 +19,8 @@
 #include <QThread>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ private:
 
 inline NivoraQt::SensorInfo serialSensor(int type, const QVariantMap& extra = {})
 {
-    QVariantMap parameters{{"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1}, {"IP_Port", "/dev/ttyS3"},
-                           {"IP_Baudrate", 115200}};
+    QVariantMap parameters{
+        {"IP_Interface", "RS232"}, {"IP_InterfaceIdx", 1}, {"IP_Port", "/dev/ttyS3"}, {"IP_Baudrate", 115200}};
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         parameters.insert(it.key(), it.value());
     return NivoraQt::SensorInfo(parameters, type);

@@ -69,8 +69,8 @@ TEST(ConnectedSensorInfo, SingleSensorThenGroupThenSingleAgain)
     EXPECT_TRUE(connectedValues(params).contains(QStringLiteral("/dev/ttyS3")));
     EXPECT_TRUE(connectedValues(params).contains(QStringLiteral("Unknown"))) << "an empty value";
 
-    const NivoraQt::SensorInfo group({{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyS0"}, {"IP_Port#2", "/dev/ttyS2"}},
-                                     57);
+    const NivoraQt::SensorInfo group(
+        {{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyS0"}, {"IP_Port#2", "/dev/ttyS2"}}, 57);
     const QVector<QVariantMap> members = {{{"IP_SensorType", 20}}, {{"IP_SensorType", 21}}, {{"IP_SensorType", 20}}};
     auto second = connectedInstance(group, members);
     sidebar.clear();
@@ -153,4 +153,4 @@ TEST(ConnectedSensorInfo, EmptyValuesAndTheDisconnectButton)
     EXPECT_EQ(sidebar.maximumWidth(), 290);
 }
 
-} // namespace
+}  // namespace

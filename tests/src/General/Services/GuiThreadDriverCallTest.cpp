@@ -38,7 +38,10 @@ struct TimerPace {
     std::atomic<int> ticks{0};
     std::atomic<int> answers{0};
     std::atomic<int> answersWithoutTicks{0};
-    TimerPace() { QObject::connect(&timer, &QTimer::timeout, [this]() { ++ticks; }); }
+    TimerPace()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this]() { ++ticks; });
+    }
 
     // Slow: the answer comes once the timer ticked five more times, which a
     // frozen window never lets it do; it gives up after 20 s, and the next
@@ -121,4 +124,4 @@ TEST(GuiThreadDriverCall, SlowAnswersDoNotFreezeTheWindow)
     EXPECT_NE(std::find(slow.begin(), slow.end(), "Automatic_Setup"), slow.end());
 }
 
-} // namespace
+}  // namespace

@@ -111,13 +111,12 @@ TEST(InterfaceFirmwareReset, NeverWrittenWhenMarkedTypeThirtyFourOrNothingToAdd)
 
 TEST(InterfaceFirmwareReset, ParseKeepsEightFieldLinesTrimmed)
 {
-    const QString text = QStringLiteral(
-        "1\t Range \tfloat\t0\t10\t\t\t\r\n"   // eight fields, some empty
-        "2\tSeven\ta\tb\tc\td\te\r\n"          // seven
-        "3\tNine\ta\tb\tc\td\te\tf\tg\r\n"     // nine
-        "\r\n"
-        "9\tSorvexgen\ta\tb\tc\td\te\tf\r\n"   // the generator entry
-        "4\tLast\tuint16\t1\t2\t3\t4\t5");
+    const QString text = QStringLiteral("1\t Range \tfloat\t0\t10\t\t\t\r\n"  // eight fields, some empty
+                                        "2\tSeven\ta\tb\tc\td\te\r\n"         // seven
+                                        "3\tNine\ta\tb\tc\td\te\tf\tg\r\n"    // nine
+                                        "\r\n"
+                                        "9\tSorvexgen\ta\tb\tc\td\te\tf\r\n"  // the generator entry
+                                        "4\tLast\tuint16\t1\t2\t3\t4\t5");
     const ConfigDescription entries = InterfaceFirmwareReset::parseConfigDescription(text);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].id(), QStringLiteral("1"));
@@ -151,4 +150,4 @@ TEST(InterfaceFirmwareReset, SetupRecordTravelsOutAndIn)
     EXPECT_EQ(commands.back().textOf("SP_SetupRecord"), "A\r\n\r\nB");
 }
 
-} // namespace
+}  // namespace

@@ -84,7 +84,9 @@ TEST_F(ManagedSensorInstanceTest, DestroyingAnOpenInstanceClosesItOnce)
     auto* wrapper = new NivoraQt::SensorInstance(20);
     ASSERT_EQ(0, wrapper->openSensor(QVariantMap{{"IP_Interface", "RS232"}}));
     QSignalSpy disconnected(SignalManager::instance(), &SignalManager::notifySensorDisconnected);
-    { ManagedSensorInstance managed(description(), wrapper, 0); }
+    {
+        ManagedSensorInstance managed(description(), wrapper, 0);
+    }
     EXPECT_EQ(1, disconnected.count());
     EXPECT_EQ(1u, FakeNivora::released().size());
 }

@@ -72,7 +72,8 @@ TEST(NumberLabelValue, StateCodesInHexadecimalWithTheTextInTheToolTip)
     XJQtNumberLabel label;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        EXPECT_TRUE(UtilityHelper::SetNumberLabelValue(sensor.get(), &label, true, c.value, 0, 0, 65535, nullptr, true));
+        EXPECT_TRUE(
+            UtilityHelper::SetNumberLabelValue(sensor.get(), &label, true, c.value, 0, 0, 65535, nullptr, true));
         EXPECT_EQ(shownText(label), QString::fromLatin1(c.shown));
         EXPECT_EQ(label.getPrecision(), 0);
         QString text;
@@ -112,4 +113,4 @@ TEST(NumberLabelValue, ErrorValuesShowTheSensorsText)
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -155,8 +155,10 @@ TEST(PageFramework, PageSignalsCarryTheOverlayDefaults)
 {
     SharedWidgetManager manager;
     TestPage page(&manager);
-    QSignalSpy spy(&page, QOverload<QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority, QString,
-                                    QString>::of(&SorvexPluginWidget::showInfoWarningActionOverlay));
+    QSignalSpy spy(
+        &page,
+        QOverload<QString, QWidget*, bool, QString, QString, OverlayKombi::OverlayPriority, QString, QString>::of(
+            &SorvexPluginWidget::showInfoWarningActionOverlay));
     emit page.showInfoWarningActionOverlay(QStringLiteral("TestPage"), &page, true, QStringLiteral("Sure?"),
                                            QStringLiteral("doReset"));
     ASSERT_EQ(spy.count(), 1);
@@ -174,4 +176,4 @@ TEST(PageFramework, PageSignalsCarryTheOverlayDefaults)
     page.resume();  // no acquisition: nothing to start
 }
 
-} // namespace
+}  // namespace

@@ -1,10 +1,10 @@
 // The instance manager and the website providers over the fake driver: one
 // instance per described sensor, keys that keep names and values apart, the
 // provider a sensor gets, its address and readiness, logging and releasing.
+#include "General/SensorInstanceManager.h"
 #include "DAQ/sensordaqhandler.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
-#include "General/SensorInstanceManager.h"
 #include "General/SignalManager.h"
 #include "General/WebsiteProvider.h"
 
@@ -17,9 +17,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -266,4 +266,4 @@ TEST_F(SensorInstanceManagerTest, ReleasedDuringAStartSequenceGoesAfterIt)
     EXPECT_TRUE(watched.isNull());
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // The QJ4618 reader against python3's http.server on 127.0.0.1: the JSON
 // file, the script file after a 404, the description table, time-outs and
 // addresses that must not be requested.
-#include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
+#include "General/ManagedSensorInstance.h"
 
 #include "FakeNivora.h"
 
@@ -113,8 +113,8 @@ struct QJ4618Answer {
     QSignalSpy updated;
     QSignalSpy status;
     explicit QJ4618Answer(SensorViaQJ4618& reader)
-        : updated(&reader, &SensorViaQJ4618::allUpdated)
-        , status(&reader, QOverload<QString, LogMessageType, bool, int>::of(&SensorViaQJ4618::statusTextChanged))
+        : updated(&reader, &SensorViaQJ4618::allUpdated),
+          status(&reader, QOverload<QString, LogMessageType, bool, int>::of(&SensorViaQJ4618::statusTextChanged))
     {
     }
     bool wait(int ms = 10000)
@@ -168,7 +168,8 @@ TEST(SensorViaQJ4618, JsonOfASingleChannelGivesPlainKeysAndTheTable)
     ASSERT_TRUE(reader.getConfigDescription(table));
     const QStringList lines = table.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << qPrintable(table) << "a number as NAME moves the fields up";
-    EXPECT_EQ(lines[0], QStringLiteral("12   \tFilter        \t      \tuint32 \t              0\t     4294967295\t1\t 1 2"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("12   \tFilter        \t      \tuint32 \t              0\t     4294967295\t1\t 1 2"));
     EXPECT_EQ(lines[1].split(QLatin1Char('\t')).at(2), QStringLiteral("      ")) << "unit 30 has no text";
     EXPECT_EQ(lines[1].split(QLatin1Char('\t')).at(4).trimmed(), QStringLiteral("0.5"));
     EXPECT_EQ(lines[1].split(QLatin1Char('\t')).at(5).trimmed(), QStringLiteral("1000000"));
@@ -187,8 +188,9 @@ TEST(SensorViaQJ4618, ChannelNumbersAreAllTrailingDigits)
     FakeNivora::reset();
     QJ4618HttpServer server;
     ASSERT_GT(server.port(), 0);
-    server.write(QStringLiteral("config_json.js"),
-                 R"({"NAME_CH1": ["A"], "MB_UNIT_CH1": [16], "NAME_CH12": ["B"], "SN_CH12": ["7"], "NAME_CH0": ["C"]})");
+    server.write(
+        QStringLiteral("config_json.js"),
+        R"({"NAME_CH1": ["A"], "MB_UNIT_CH1": [16], "NAME_CH12": ["B"], "SN_CH12": ["7"], "NAME_CH0": ["C"]})");
     QJ4618Connection connection(server.address());
     SensorViaQJ4618 reader(connection.managed.get());
     QJ4618Answer answer(reader);
@@ -257,10 +259,10 @@ TEST(SensorViaQJ4618, MissingJsonFallsBackToTheScriptOncePerReader)
         QString table;
         ASSERT_TRUE(qj.getConfigDescription(table));
         // Script fields keep their blanks: " Gain", " 255".
-        const QString expected = QStringLiteral(" 4").leftJustified(5) + QLatin1Char('\t')
-                                 + QStringLiteral(" Gain").leftJustified(14) + QStringLiteral("\t%     \tuint8  \t")
-                                 + QStringLiteral(" 0").rightJustified(15) + QLatin1Char('\t')
-                                 + QStringLiteral(" 255").rightJustified(15) + QStringLiteral("\t1\t3\r\n");
+        const QString expected = QStringLiteral(" 4").leftJustified(5) + QLatin1Char('\t') +
+                                 QStringLiteral(" Gain").leftJustified(14) + QStringLiteral("\t%     \tuint8  \t") +
+                                 QStringLiteral(" 0").rightJustified(15) + QLatin1Char('\t') +
+                                 QStringLiteral(" 255").rightJustified(15) + QStringLiteral("\t1\t3\r\n");
         EXPECT_EQ(table, expected);
 
         // A second 404 of the same reader is only reported.
@@ -319,4 +321,4 @@ TEST(SensorViaQJ4618, RefreshBlocksOnlyOnAnOpenSensor)
     EXPECT_EQ(FakeNivora::commandNames(sensor->handle()).back(), "Refresh_Blocks");
 }
 
-} // namespace
+}  // namespace

@@ -141,14 +141,13 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     lateness.restart();
     QElapsedTimer sinceConnect;
     sinceConnect.start();
-    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"),
-                                    QStringLiteral("IP_Interface=RS232"),
-                                    QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()),
-                                    QStringLiteral("IP_Baudrate=115200"), QStringLiteral("S_Command=Cmd_Generic"),
-                                    QStringLiteral("SP_CmdStr=\"SLOW\""),
-                                    QStringLiteral("CP_SensorAnswerTimeout=10000.0"),
-                                    // Room for a simulator thread that waits for a CPU; answers end on arrival.
-                                    QStringLiteral("CP_BaseLevelTimeout=3000.0")});
+    window->connectFromCommandLine(
+        {QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"), QStringLiteral("IP_Interface=RS232"),
+         QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()), QStringLiteral("IP_Baudrate=115200"),
+         QStringLiteral("S_Command=Cmd_Generic"), QStringLiteral("SP_CmdStr=\"SLOW\""),
+         QStringLiteral("CP_SensorAnswerTimeout=10000.0"),
+         // Room for a simulator thread that waits for a CPU; answers end on arrival.
+         QStringLiteral("CP_BaseLevelTimeout=3000.0")});
 
     // Connected, and the view drew samples it had.
     ASSERT_TRUE(waitFor(

@@ -21,7 +21,8 @@ TEST(AsciiSimScript, RefusesWhatNoDialectReads)
     const Case cases[] = {
         {"no dialect", "answer VER x\n", "1: 'dialect' must come first"},
         {"unknown dialect", "dialect klingon\n", "1: unknown dialect 'klingon'"},
-        {"unknown directive", "dialect dollar\n# comment\nprompt VER\n", "3: directive 'prompt' unknown to dialect dollar"},
+        {"unknown directive", "dialect dollar\n# comment\nprompt VER\n",
+         "3: directive 'prompt' unknown to dialect dollar"},
         {"entry without key", "dialect dollar\nanswer\n", "2: directive 'answer' without a key"},
         {"empty", "# nothing\n", "1: no dialect"},
     };

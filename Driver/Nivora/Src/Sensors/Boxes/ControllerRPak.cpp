@@ -3,13 +3,13 @@
 // defaults, USB reconnection) and the hooks around set-up and commands.
 #include "Src/Sensors/Boxes/ControllerRPak.h"
 
+#include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
+#include "Base/XJTextUtil.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Boxes/BoxAnswers.h"
-#include "Base/DriverUtil.h"
-#include "Base/XJTextUtil.h"
 
 #include <cstring>
 #include <mutex>
@@ -56,7 +56,8 @@ bool IsCommand(const XJStringA& command, const char* name)
 
 }  // namespace
 
-const int32 ControllerRPak::kFrameOrder[ControllerRPak::kValueCount] = {0, 1, 6, 7, 8, 2, 3, 9, 10, 11, 4, 5, 12, 13, 14};
+const int32 ControllerRPak::kFrameOrder[ControllerRPak::kValueCount] = {0,  1,  6, 7, 8,  2,  3, 9,
+                                                                        10, 11, 4, 5, 12, 13, 14};
 
 ControllerRPak::ControllerRPak(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2)
 {
@@ -162,7 +163,8 @@ ERR_CODE ControllerRPak::InitAfterOpen(ParamExchange& params, double* specialTim
     ErrorMsgNoError ignored;
     const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
     if (!fromFinder && !m_FirmwareUpdater) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_ScanStatus while scanning is active");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_ScanStatus while scanning is active");
         const ERR_CODE r = WaitScanActive(specialTimeout);
         switch (r) {
         case ERR_NOERROR:
@@ -283,8 +285,7 @@ ERR_CODE ControllerRPak::CheckStaticCommand(ParamExchange& params, const XJStrin
     return SensorVQ::CheckStaticCommand(params, command, specialTimeout);
 }
 
-ERR_CODE ControllerRPak::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
-                                              double* specialTimeout)
+ERR_CODE ControllerRPak::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     const bool own = IsCommand(command, "Get_SensorInstance") || IsCommand(command, "Get_FirmwareVersion") ||
                      IsCommand(command, "Set_FactoryDefaults") || IsCommand(command, "Begin_USBReconnect");
@@ -315,7 +316,8 @@ ERR_CODE ControllerRPak::GetSensorInstance(ParamExchange& params)
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Sensor", sensor, 1, 2, m_SensorErrorMsg, true));
     ZKSensor* hosted = HostedSensor(sensor - 1);
     if (!hosted) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "Connection to sensor not established. Scan for sensor first!");
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation,
+                                  "Connection to sensor not established. Scan for sensor first!");
         return ShowSensorError(__FILE__, __LINE__, "m_SensorInst[channel] == nullptr");
     }
     params.SetParameter("CA_AddSensorPtr", reinterpret_cast<ptr_t>(hosted), true);
@@ -332,7 +334,8 @@ ERR_CODE ControllerRPak::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::BeginUSBReconnect";
     if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Reconnection only implemented for USB interface");
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
         return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
     }
     HWInterface* cmd = CmdHWDev();
@@ -362,7 +365,8 @@ ERR_CODE ControllerRPak::FinishUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::FinishUSBReconnect";
     if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Reconnection only implemented for USB interface");
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
         return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
     }
     int32 instance = 0;
@@ -381,8 +385,9 @@ ERR_CODE ControllerRPak::AutomaticSetup(ParamExchange& params, int32 mode, XJStr
 {
     static const char* const kLocation = "ControllerRPak::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
-                     int(mode), static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0);
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
     const ERR_CODE r = SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
     if (r != ERR_NOERROR) {
         return r;
@@ -415,7 +420,8 @@ ERR_CODE ControllerRPak::IsSyncModeActive(ParamExchange& params, double* special
     }
     if (m_SyncMode.load() == -1) {
         ParamExchange local{XJStringA("Get_SyncMode")};
-        const ERR_CODE r = RunServiceCommand("ControllerRPak::IsSyncModeActive", local, &params, nullptr, specialTimeout);
+        const ERR_CODE r =
+            RunServiceCommand("ControllerRPak::IsSyncModeActive", local, &params, nullptr, specialTimeout);
         if (r != ERR_NOERROR) {
             return r;
         }

@@ -148,8 +148,8 @@ protected:
     ERR_CODE ShowRPakError(int line, const char* context);
     // A hosted value's description from its object (names prefixed by the
     // channel).
-    ERR_CODE CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName,
-                                           XJStringA& rawUnit, XJStringA& scaledUnit, XJStringA& info, double& rawMin,
-                                           double& rawMax, double& viewRange, double& scaledMin, double& scaledMax);
+    ERR_CODE CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName, XJStringA& rawUnit,
+                                           XJStringA& scaledUnit, XJStringA& info, double& rawMin, double& rawMax,
+                                           double& viewRange, double& scaledMin, double& scaledMax);
     XJStringA ChannelIdentification(int32 channel) const;
 };

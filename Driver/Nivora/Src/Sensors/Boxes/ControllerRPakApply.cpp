@@ -38,23 +38,35 @@ const RPakFlag kRPakFlags[ControllerRPak::kValueCount] = {
 
 // Positions in kRPakFlags.
 enum RPakFlagRow : int {
-    kS1Value, kS1Additional, kS1Intensity, kS1Shutter, kS1Reflectivity,
-    kS2Value, kS2Additional, kS2Intensity, kS2Shutter, kS2Reflectivity,
-    kRValue, kRAdditional, kRCounter, kRTimestamp, kRDigital,
+    kS1Value,
+    kS1Additional,
+    kS1Intensity,
+    kS1Shutter,
+    kS1Reflectivity,
+    kS2Value,
+    kS2Additional,
+    kS2Intensity,
+    kS2Shutter,
+    kS2Reflectivity,
+    kRValue,
+    kRAdditional,
+    kRCounter,
+    kRTimestamp,
+    kRDigital,
 };
 
 const int kRPakRS422Rows[] = {kS1Value, kS1Additional, kS2Value, kS2Additional, kRValue, kRAdditional};
-const int kRPakAllRows[] = {kS1Value, kS1Additional, kS1Intensity, kS1Shutter, kS1Reflectivity,
-                            kS2Value, kS2Additional, kS2Intensity, kS2Shutter, kS2Reflectivity,
-                            kRValue, kRAdditional, kRCounter, kRTimestamp, kRDigital};
+const int kRPakAllRows[] = {kS1Value, kS1Additional, kS1Intensity, kS1Shutter,  kS1Reflectivity,
+                            kS2Value, kS2Additional, kS2Intensity, kS2Shutter,  kS2Reflectivity,
+                            kRValue,  kRAdditional,  kRCounter,    kRTimestamp, kRDigital};
 // Get_Output_USB / Get_Output_ETH take sensor 2's additional flag last of sensor 2's.
-const int kRPakGetRows[] = {kS1Value, kS1Additional, kS1Intensity, kS1Shutter, kS1Reflectivity,
-                            kS2Value, kS2Intensity, kS2Shutter, kS2Reflectivity, kS2Additional,
-                            kRValue, kRAdditional, kRCounter, kRTimestamp, kRDigital};
+const int kRPakGetRows[] = {kS1Value, kS1Additional, kS1Intensity, kS1Shutter,      kS1Reflectivity,
+                            kS2Value, kS2Intensity,  kS2Shutter,   kS2Reflectivity, kS2Additional,
+                            kRValue,  kRAdditional,  kRCounter,    kRTimestamp,     kRDigital};
 const int kRPakValueRows[] = {kS1Value, kS2Value, kRValue};
 const int kRPakAdditionalRows[] = {kS1Additional, kS2Additional, kRAdditional};
-const int kRPak2ARows[] = {kS1Intensity, kS1Shutter, kS1Reflectivity, kS2Intensity, kS2Shutter,
-                           kS2Reflectivity, kRCounter, kRTimestamp, kRDigital};
+const int kRPak2ARows[] = {kS1Intensity,    kS1Shutter, kS1Reflectivity, kS2Intensity, kS2Shutter,
+                           kS2Reflectivity, kRCounter,  kRTimestamp,     kRDigital};
 
 XJStringA FlagParam(const RPakFlag& f, const char* prefix, const char* suffix)
 {
@@ -152,7 +164,7 @@ ERR_CODE ControllerRPak::UpdateDataArrivingMode(const XJStringA& location)
 ERR_CODE ControllerRPak::ApplyHostedInfo(ParamExchange& params, const XJStringA& classFuncParam, int32 channel)
 {
     static const char* const kNames[2][3] = {{"SA_Sensor1", "SA_SerialNumber1", "SA_ArticleNumber1"},
-                                            {"SA_Sensor2", "SA_SerialNumber2", "SA_ArticleNumber2"}};
+                                             {"SA_Sensor2", "SA_SerialNumber2", "SA_ArticleNumber2"}};
     static const char* const kPrefixes[2][3] = {
         {"m_SensorInfo[Sensor1].m_SensorName= %s (from ", "m_SensorInfo[Sensor1].m_SerialNumber= %s (from ",
          "m_SensorInfo[Sensor1].m_ArticleNumber= %s (from "},
@@ -166,8 +178,8 @@ ERR_CODE ControllerRPak::ApplyHostedInfo(ParamExchange& params, const XJStringA&
     }
     RetriveSensorParameters(channel == 0 ? Sensor1 : Sensor2);
     if (m_SensorErrorMsg.HasError()) {
-        return ShowRPakError(__LINE__, channel == 0 ? "RetriveSensorParameters (Sensor1)"
-                                                     : "RetriveSensorParameters (Sensor2)");
+        return ShowRPakError(__LINE__,
+                             channel == 0 ? "RetriveSensorParameters (Sensor1)" : "RetriveSensorParameters (Sensor2)");
     }
     return VerifyNoSensorError();
 }

@@ -62,14 +62,16 @@ const RPakBuildRow kRPakBuildRows[] = {
     {"Set_SyncMode",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          b.SetInternalAnswerTimeout(p, 15000.0, 0);
-         const int32 mode = b.ParameterToString(p, t, "SP_SyncMode", RPakTables::kSyncMode.entries,
-                                                RPakTables::kSyncMode.count);
+         const int32 mode =
+             b.ParameterToString(p, t, "SP_SyncMode", RPakTables::kSyncMode.entries, RPakTables::kSyncMode.count);
          if (mode == 2) {
              AddIndex(b, p, t, "SP_SyncLogic", RPakTables::kLogic);
          }
      }},
-    {"Reset_Boot", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_AllDevices", RPakTables::kAllDevices); }},
-    {"Set_TriggerMode", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_TriggerMode", RPakTables::kTriggerMode); }},
+    {"Reset_Boot", [](ControllerRPak& b, ParamExchange& p,
+                      XJStringA& t) { AddIndex(b, p, t, "SP_AllDevices", RPakTables::kAllDevices); }},
+    {"Set_TriggerMode", [](ControllerRPak& b, ParamExchange& p,
+                           XJStringA& t) { AddIndex(b, p, t, "SP_TriggerMode", RPakTables::kTriggerMode); }},
     {"Set_TriggerLevel",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          AddIndex(b, p, t, "SP_TriggerLevel", RPakTables::kTriggerLevel);
@@ -107,13 +109,17 @@ const RPakBuildRow kRPakBuildRows[] = {
          }
          p.SetParameter("CP_InterfaceParamsChange", int32_t(keepDevice == 0 ? 1 : 0), true);
      }},
-    {"Set_MeasureMode", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_MeasureMode", RPakTables::kMeasureMode); }},
+    {"Set_MeasureMode", [](ControllerRPak& b, ParamExchange& p,
+                           XJStringA& t) { AddIndex(b, p, t, "SP_MeasureMode", RPakTables::kMeasureMode); }},
     {"Set_Samplerate",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          b.SetInternalAnswerTimeout(p, 1000.0, 0);
          b.AddDoubleParameter(p, t, "SP_Measrate", "%.3f", false);
      }},
-    {"Set_DataOutInterface", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_DataOutInterface", RPakTables::kDataOutputCommand); }},
+    {"Set_DataOutInterface",
+     [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
+         AddIndex(b, p, t, "SP_DataOutInterface", RPakTables::kDataOutputCommand);
+     }},
     {"Set_Resampling",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          const int32 type = b.m_RPakType.load();
@@ -122,11 +128,14 @@ const RPakBuildRow kRPakBuildRows[] = {
              return;
          }
          b.AddIntParameter(p, t, "SP_Resampling");
-         AddSelection(b, p, t, type == ControllerRPak::RPak_2A ? Selection::Resample2A(false)
-                                                               : Selection::ResampleAnalog(false));
+         AddSelection(b, p, t,
+                      type == ControllerRPak::RPak_2A ? Selection::Resample2A(false)
+                                                      : Selection::ResampleAnalog(false));
      }},
-    {"Set_ErrorOutput1", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_ErrorOutput1", RPakTables::kErrorOutput); }},
-    {"Set_ErrorOutput2", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_ErrorOutput2", RPakTables::kErrorOutput); }},
+    {"Set_ErrorOutput1", [](ControllerRPak& b, ParamExchange& p,
+                            XJStringA& t) { AddIndex(b, p, t, "SP_ErrorOutput1", RPakTables::kErrorOutput); }},
+    {"Set_ErrorOutput2", [](ControllerRPak& b, ParamExchange& p,
+                            XJStringA& t) { AddIndex(b, p, t, "SP_ErrorOutput2", RPakTables::kErrorOutput); }},
     {"Set_AnalogOutput",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          if (b.ParameterToString(p, t, "SP_AnalogOutput", RPakTables::kAnalogOutput.entries,
@@ -134,7 +143,8 @@ const RPakBuildRow kRPakBuildRows[] = {
              b.AddDoubleParameter(p, t, "SP_AnalogValue", "%.4f", false);
          }
      }},
-    {"Set_AnalogRange", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_AnalogRange", RPakTables::kAnalogRange); }},
+    {"Set_AnalogRange", [](ControllerRPak& b, ParamExchange& p,
+                           XJStringA& t) { AddIndex(b, p, t, "SP_AnalogRange", RPakTables::kAnalogRange); }},
     {"Set_AnalogOutput1",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          if (b.ParameterToString(p, t, "SP_AnalogOutput1", RPakTables::kAnalogOutput12.entries,
@@ -154,7 +164,8 @@ const RPakBuildRow kRPakBuildRows[] = {
          b.AddDoubleParameter(p, t, "SP_MinValue_RS422", "%.4f", false);
          b.AddDoubleParameter(p, t, "SP_MaxValue_RS422", "%.4f", false);
      }},
-    {"Set_Output_USB", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { BuildOutputSet(b, p, t, "_USB", "Set_Output_USB"); }},
+    {"Set_Output_USB",
+     [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { BuildOutputSet(b, p, t, "_USB", "Set_Output_USB"); }},
     {"Set_OutputScale_RS422_USB",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          if (b.ParameterToString(p, t, "SP_OutputScaleMode", RPakTables::kOutputScaleMode.entries,
@@ -163,9 +174,14 @@ const RPakBuildRow kRPakBuildRows[] = {
              b.AddDoubleParameter(p, t, "SP_OutputMaxValue", "%.4f", false);
          }
      }},
-    {"Set_Output_RS422", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddSelection(b, p, t, Selection::RS422(false)); }},
-    {"Set_Output_ETH", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { BuildOutputSet(b, p, t, "_ETH", "Set_Output_ETH"); }},
-    {"Set_OutputAdditional", [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddIndex(b, p, t, "SP_OutputAdditional", RPakTables::kAdditionalOutput); }},
+    {"Set_Output_RS422",
+     [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { AddSelection(b, p, t, Selection::RS422(false)); }},
+    {"Set_Output_ETH",
+     [](ControllerRPak& b, ParamExchange& p, XJStringA& t) { BuildOutputSet(b, p, t, "_ETH", "Set_Output_ETH"); }},
+    {"Set_OutputAdditional",
+     [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
+         AddIndex(b, p, t, "SP_OutputAdditional", RPakTables::kAdditionalOutput);
+     }},
     {"Set_MultiFunctionInputMode",
      [](ControllerRPak& b, ParamExchange& p, XJStringA& t) {
          AddIndex(b, p, t, "SP_MultiFunctionInputMode", RPakTables::kMultiFunctionInput);

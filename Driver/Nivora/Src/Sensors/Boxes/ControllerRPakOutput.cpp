@@ -11,9 +11,9 @@
 namespace {
 
 const char* const kRPakOutputNames[ControllerRPak::kValueCount] = {
-    "oSen1Value",  "oSen1Additional", "oSen1Intensity", "oSen1Shutter",    "oSen1Reflectivity",
-    "oSen2Value",  "oSen2Additional", "oSen2Intensity", "oSen2Shutter",    "oSen2Reflectivity",
-    "oRPakValue",  "oRPakAdditional", "oRPakCounter",   "oRPakTimestamp",  "oRPakDigital",
+    "oSen1Value", "oSen1Additional", "oSen1Intensity", "oSen1Shutter",   "oSen1Reflectivity",
+    "oSen2Value", "oSen2Additional", "oSen2Intensity", "oSen2Shutter",   "oSen2Reflectivity",
+    "oRPakValue", "oRPakAdditional", "oRPakCounter",   "oRPakTimestamp", "oRPakDigital",
 };
 
 // Header bit of a binary data header -> output bit (-1: the additional type).
@@ -29,9 +29,15 @@ bool SerialCoding(int32 output)
 int32 ControllerRPak::HostedChannelOf(int32 valueId)
 {
     switch (valueId) {
-    case 0: case 1: case 6: case 7:
+    case 0:
+    case 1:
+    case 6:
+    case 7:
         return 0;
-    case 2: case 3: case 9: case 10:
+    case 2:
+    case 3:
+    case 9:
+    case 10:
         return 1;
     default:
         return -1;
@@ -46,27 +52,36 @@ int32 ControllerRPak::ValueOutputIndex(int32 valueIndex)
 int32 ControllerRPak::TimestampValueId() const
 {
     switch (m_RPakType.load()) {
-    case RPak_2A: return 13;
-    case RPak_Analog: return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 1 ? 5 : -1;
-    default: return -1;
+    case RPak_2A:
+        return 13;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 1 ? 5 : -1;
+    default:
+        return -1;
     }
 }
 
 int32 ControllerRPak::CounterValueId() const
 {
     switch (m_RPakType.load()) {
-    case RPak_2A: return 12;
-    case RPak_Analog: return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 0 ? 5 : -1;
-    default: return -1;
+    case RPak_2A:
+        return 12;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 0 ? 5 : -1;
+    default:
+        return -1;
     }
 }
 
 int32 ControllerRPak::DigitalValueId() const
 {
     switch (m_RPakType.load()) {
-    case RPak_2A: return 14;
-    case RPak_Analog: return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 2 ? 5 : -1;
-    default: return -1;
+    case RPak_2A:
+        return 14;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 2 ? 5 : -1;
+    default:
+        return -1;
     }
 }
 
@@ -210,14 +225,22 @@ double ControllerRPak::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
     // Peak errors and "laser off" (4, 5, 6, 9, 10) only a sensor reports.
     if (SerialCoding(output)) {
         switch (rawValue) {
-        case 262076: case 262077: case 262078: case 262081: case 262082:
+        case 262076:
+        case 262077:
+        case 262078:
+        case 262081:
+        case 262082:
             return -1e10;
         default:
             break;
         }
     } else if (output == 2) {
         switch (rawValue) {
-        case 2147483637: case 2147483638: case 2147483641: case 2147483642: case 2147483643:
+        case 2147483637:
+        case 2147483638:
+        case 2147483641:
+        case 2147483642:
+        case 2147483643:
             return -1e10;
         default:
             break;
@@ -269,13 +292,14 @@ void ControllerRPak::CalcTransmittedData()
     m_FirstDataPacket.store(true);
     const uint32 out = m_Output.load();
     auto b = [out](int i) { return int((out >> i) & 1u); };
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerRPak::CalcTransmittedData",
-                     "Enter, this= %lpPtr, m_Output.oSen1Value= %d, oSen1Additional= %d, oSen1Intensity= %d, "
-                     "oSen1Shutter= %d, oSen1Reflectivity= %d, oSen2Value= %d, oSen2Additional= %d, oSen2Intensity= %d, "
-                     "oSen2Shutter= %d, oSen2Reflectivity= %d, oRPakValue= %d, oRPakAdditional= %d, oRPakAddType= %d, "
-                     "oRPakCounter= %d, oRPakTimestamp= %d, oRPakDigital= %d",
-                     static_cast<void*>(this), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
-                     int((out & kAddTypeMask) >> kAddTypeShift), b(12), b(13), b(14));
+    LogSensorMessage(
+        SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerRPak::CalcTransmittedData",
+        "Enter, this= %lpPtr, m_Output.oSen1Value= %d, oSen1Additional= %d, oSen1Intensity= %d, "
+        "oSen1Shutter= %d, oSen1Reflectivity= %d, oSen2Value= %d, oSen2Additional= %d, oSen2Intensity= %d, "
+        "oSen2Shutter= %d, oSen2Reflectivity= %d, oRPakValue= %d, oRPakAdditional= %d, oRPakAddType= %d, "
+        "oRPakCounter= %d, oRPakTimestamp= %d, oRPakDigital= %d",
+        static_cast<void*>(this), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
+        int((out & kAddTypeMask) >> kAddTypeShift), b(12), b(13), b(14));
     int32 list[kValueCount];
     int32 n = 0;
     for (int32 bit = 0; bit < kValueCount; ++bit) {
@@ -323,8 +347,8 @@ bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData,
         const uint32 have = (out & kAddTypeMask) >> kAddTypeShift;
         if (want != have) {
             out = (out & ~kAddTypeMask) | (want << kAddTypeShift);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", "Change m_Output.oRPakAddType from %d to %d",
-                             int(have), int(want));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro",
+                             "Change m_Output.oRPakAddType from %d to %d", int(have), int(want));
             changed = true;
         }
     }
@@ -386,10 +410,20 @@ ERR_CODE ControllerRPak::EnableMajorSignal(ParamExchange& params, XJStringA& ans
     const char* command = nullptr;
     const char* flag = nullptr;
     switch (output) {
-    case 1: command = "Update_Output_RS422"; flag = "SP_OutputR-PakValue_RS422"; break;
-    case 2: command = "Update_Output_ETH"; flag = "SP_OutputR-PakValue_ETH"; break;
-    case 5: command = "Update_Output_USB"; flag = "SP_OutputR-PakValue_USB"; break;
-    default: return VerifyNoSensorError();
+    case 1:
+        command = "Update_Output_RS422";
+        flag = "SP_OutputR-PakValue_RS422";
+        break;
+    case 2:
+        command = "Update_Output_ETH";
+        flag = "SP_OutputR-PakValue_ETH";
+        break;
+    case 5:
+        command = "Update_Output_USB";
+        flag = "SP_OutputR-PakValue_USB";
+        break;
+    default:
+        return VerifyNoSensorError();
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
     ParamExchange local{XJStringA(command)};
@@ -410,10 +444,20 @@ ERR_CODE ControllerRPak::CalcSensorTransmittedDataInfo(int32 valueId, XJStringA&
     const int32 channel = HostedChannelOf(valueId);
     const char* quantity = "Value";
     switch (valueId) {
-    case 1: case 3: quantity = "Additional"; break;
-    case 6: case 9: quantity = "Intensity"; break;
-    case 7: case 10: quantity = "Shutter"; break;
-    default: break;
+    case 1:
+    case 3:
+        quantity = "Additional";
+        break;
+    case 6:
+    case 9:
+        quantity = "Intensity";
+        break;
+    case 7:
+    case 10:
+        quantity = "Shutter";
+        break;
+    default:
+        break;
     }
     rawName.Format("Sensor%d (not connected) %s", int(channel + 1), quantity);
     scaledName.Empty();
@@ -475,20 +519,22 @@ ERR_CODE ControllerRPak::GetTransmittedDataInfo(ParamExchange& params)
     const double additionalMax = eth ? 4294967295.0 : 262143.0;
     double mainView = 0.0;
     static const char* const kMicro = "\xC2\xB5s";
-    static const char* const kDegree = "\xC2\xB0" "C";
+    static const char* const kDegree = "\xC2\xB0"
+                                       "C";
     static const int32 kUnnumbered = 65535;
     for (int32 k = 1; k <= n; ++k) {
         const int32 d = m_SelectedData[k - 1].load();
         if (HostedChannelOf(d) >= 0) {
             XJStringA rawName, scaledName, rawUnit, scaledUnit, info;
             double rawMin = 0, rawMax = 0, view = 0, scaledMin = 0, scaledMax = 0;
-            const ERR_CODE r = CalcSensorTransmittedDataInfo(d, rawName, scaledName, rawUnit, scaledUnit, info,
-                                                             rawMin, rawMax, view, scaledMin, scaledMax);
+            const ERR_CODE r = CalcSensorTransmittedDataInfo(d, rawName, scaledName, rawUnit, scaledUnit, info, rawMin,
+                                                             rawMax, view, scaledMin, scaledMax);
             if (r != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "CalcSensorTransmittedDataInfo (m_SelectedData[i], rawName, scaledName, rawUnit, "
-                                       "scaledUnit, locAdditionalInfo, rawRangeMin, rawRangeMax, viewRange, "
-                                       "scaledRangeMin, scaledRangeMax)");
+                return ShowSensorError(
+                    __FILE__, __LINE__,
+                    "CalcSensorTransmittedDataInfo (m_SelectedData[i], rawName, scaledName, rawUnit, "
+                    "scaledUnit, locAdditionalInfo, rawRangeMin, rawRangeMax, viewRange, "
+                    "scaledRangeMin, scaledRangeMax)");
             }
             const XJStringA fullInfo = ChannelIdentification(HostedChannelOf(d)) + info;
             if (d == 0 || d == 2) {

@@ -192,8 +192,9 @@ ERR_CODE ControllerWYE::CheckSensorInst(int32 channel, ParamExchange* info, Para
     } else if (ZKSensor* child = MakeChild(wanted)) {
         m_SensorInst[channel].store(child);
     } else {
-        m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                  XJStringA::FormatS("Sensor instance '%s' cannot be created by Nivora", wanted.c_str()));
+        m_SensorErrorMsg.SetError(
+            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+            XJStringA::FormatS("Sensor instance '%s' cannot be created by Nivora", wanted.c_str()));
     }
     if (!PlaceObject(channel)) {
         // A sensor that could not be made or opened gives way to the
@@ -216,15 +217,13 @@ void ControllerWYE::AddHostedOpenParams(int32 channel, ParamExchange& open)
     open.SetParameter("IP_SendFunction", reinterpret_cast<ptr_t>(send), true);
 }
 
-int32 ControllerWYE::SendFunctionChannel1(HWSensorHooks* carrier, ParamExchange& params, const void* data,
-                                          int32 length)
+int32 ControllerWYE::SendFunctionChannel1(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length)
 {
     ControllerWYE* unit = dynamic_cast<ControllerWYE*>(carrier);
     return unit ? unit->SendCmdToSensor(0, params, data, length) : ERR_FUNCTION_NOT_SUPPORTED;
 }
 
-int32 ControllerWYE::SendFunctionChannel2(HWSensorHooks* carrier, ParamExchange& params, const void* data,
-                                          int32 length)
+int32 ControllerWYE::SendFunctionChannel2(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length)
 {
     ControllerWYE* unit = dynamic_cast<ControllerWYE*>(carrier);
     return unit ? unit->SendCmdToSensor(1, params, data, length) : ERR_FUNCTION_NOT_SUPPORTED;
@@ -435,7 +434,8 @@ ERR_CODE ControllerWYE::GetSensorInstance(ParamExchange& params)
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Sensor", sensor, 1, 2, m_SensorErrorMsg, true));
     ZKSensor* hosted = PlaceObject(sensor - 1);
     if (!IsHostedSensor(hosted)) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "Connection to sensor not established. Scan for sensor first!");
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation,
+                                  "Connection to sensor not established. Scan for sensor first!");
         return ShowSensorError(__FILE__, __LINE__, "m_SensorInst[channel] == nullptr");
     }
     params.SetParameter("CA_AddSensorPtr", reinterpret_cast<ptr_t>(hosted), true);
@@ -452,7 +452,8 @@ ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerWYE::BeginUSBReconnect";
     if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Reconnection only implemented for USB interface");
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
         return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
     }
     HWInterface* cmd = CmdHWDev();
@@ -482,7 +483,8 @@ ERR_CODE ControllerWYE::FinishUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerWYE::FinishUSBReconnect";
     if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Reconnection only implemented for USB interface");
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
         return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
     }
     int32 instance = 0;
@@ -501,8 +503,9 @@ ERR_CODE ControllerWYE::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 {
     static const char* const kLocation = "ControllerWYE::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
-                     int(mode), static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0);
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
     const ERR_CODE r = SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
     if (r != ERR_NOERROR) {
         return r;
@@ -537,7 +540,8 @@ ERR_CODE ControllerWYE::IsSyncModeActive(ParamExchange& params, double* specialT
         ParamExchange local{XJStringA("Get_SyncMode")};
         const ERR_CODE r = CallSensorCmd("ControllerWYE::IsSyncModeActive", params, local, specialTimeout);
         if (r != ERR_NOERROR) {
-            return ShowSensorError(__FILE__, __LINE__, "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamsIn, specialTimeout)");
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamsIn, specialTimeout)");
         }
     }
     const int32 sync = m_SyncMode.load();

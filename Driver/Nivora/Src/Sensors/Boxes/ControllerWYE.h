@@ -165,8 +165,7 @@ protected:
     ERR_CODE InterpretWYEAnswer(ParamExchange& params, const char** cursor, const XJStringA& name, bool& handled);
     ERR_CODE ApplyHostedInfo(ParamExchange& params, const XJStringA& location, int32 channel);
     // The 21 output flags from the SP_ or SA_ names of an interface suffix.
-    ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix,
-                              const char* suffix);
+    ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, const char* suffix);
     void ClearOutputBit(int32 kind, const XJStringA& location);
     void UpdateDataArrivingMode(const XJStringA& location);
     ERR_CODE ChannelAfterModeChange(ParamExchange& params, int32 channel, double* specialTimeout);

@@ -57,7 +57,7 @@ void ControllerWYE::UpdateDataArrivingMode(const XJStringA& location)
 ERR_CODE ControllerWYE::ApplyHostedInfo(ParamExchange& params, const XJStringA& classFuncParam, int32 channel)
 {
     static const char* const kNames[2][3] = {{"SA_Sensor1", "SA_SerialNumber1", "SA_ArticleNumber1"},
-                                            {"SA_Sensor2", "SA_SerialNumber2", "SA_ArticleNumber2"}};
+                                             {"SA_Sensor2", "SA_SerialNumber2", "SA_ArticleNumber2"}};
     static const char* const kPrefixes[2][3] = {
         {"m_SensorInfo[ChIdx1].m_SensorName= %s (from ", "m_SensorInfo[ChIdx1].m_SerialNumber= %s (from ",
          "m_SensorInfo[ChIdx1].m_ArticleNumber= %s (from "},
@@ -144,12 +144,12 @@ ERR_CODE ControllerWYE::ApplySensorParams(ParamExchange& params)
             mark = set;
         }
     } else if (name == "Set_ChannelMode1" || name == "Get_ChannelMode1") {
-        APPLY_INT_PARAM(params, name == "Set_ChannelMode1" ? "SP_ChannelMode1" : "SA_ChannelMode1", m_ChannelMode[0],
-                        0, 2, "m_ChannelMode[ChIdx1]= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(params, name == "Set_ChannelMode1" ? "SP_ChannelMode1" : "SA_ChannelMode1", m_ChannelMode[0], 0,
+                        2, "m_ChannelMode[ChIdx1]= %d (from ", ApplyParam::NoOutput)
         ENDIF
     } else if (name == "Set_ChannelMode2" || name == "Get_ChannelMode2") {
-        APPLY_INT_PARAM(params, name == "Set_ChannelMode2" ? "SP_ChannelMode2" : "SA_ChannelMode2", m_ChannelMode[1],
-                        0, 2, "m_ChannelMode[ChIdx2]= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(params, name == "Set_ChannelMode2" ? "SP_ChannelMode2" : "SA_ChannelMode2", m_ChannelMode[1], 0,
+                        2, "m_ChannelMode[ChIdx2]= %d (from ", ApplyParam::NoOutput)
         ENDIF
     } else if (name == "Set_OutputScale_USB") {
         const int32 mode = params.ExtractParameterInt("SP_OutputScaleMode", m_SensorErrorMsg);
@@ -163,11 +163,9 @@ ERR_CODE ControllerWYE::ApplySensorParams(ParamExchange& params)
         }
         // A missing or mistyped mode stays pending: the base reports it.
     } else if (name == "Get_OutputScale_USB") {
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix,
-                        ApplyParam::NoOutput)
+        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix, ApplyParam::NoOutput)
         ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix,
-                        ApplyParam::NoOutput)
+        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix, ApplyParam::NoOutput)
         ENDIF
     } else if (name == "Get_AllParameters") {
         APPLY_INT_PARAM(params, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
@@ -179,11 +177,9 @@ ERR_CODE ControllerWYE::ApplySensorParams(ParamExchange& params)
                         ApplyParam::NoOutput)
         ENDIF
         copyInterface();
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix,
-                        ApplyParam::NoOutput)
+        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix, ApplyParam::NoOutput)
         ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix,
-                        ApplyParam::NoOutput)
+        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix, ApplyParam::NoOutput)
         ENDIF
         SHOW_SENSOR_ERROR(ApplyHostedInfo(params, classFuncParam, ChIdx1));
         APPLY_INT_PARAM(params, "SA_ChannelMode1", m_ChannelMode[0], 0, 2, "m_ChannelMode[ChIdx1]= %d (from ",

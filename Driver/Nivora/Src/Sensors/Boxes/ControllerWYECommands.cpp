@@ -604,7 +604,8 @@ ERR_CODE ControllerWYE::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
         XJStringA text;
         const ERR_CODE r = GetOutputScaleUSB(&params, &text, specialTimeout);
         if (r != ERR_NOERROR) {
-            return ShowSensorError(__FILE__, __LINE__, "GetOutputScaleUSB (paramOut, allAnswerParameters, specialTimeout)");
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "GetOutputScaleUSB (paramOut, allAnswerParameters, specialTimeout)");
         }
         params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
     }

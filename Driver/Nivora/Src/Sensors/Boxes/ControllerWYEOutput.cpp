@@ -24,8 +24,7 @@ bool IsSensorOnlyError(int32 output, int32 raw)
         return raw == 262076 || raw == 262077 || raw == 262078 || raw == 262081 || raw == 262082;
     }
     if (output == 2) {
-        return raw == 2147483637 || raw == 2147483638 || raw == 2147483641 || raw == 2147483642 ||
-               raw == 2147483643;
+        return raw == 2147483637 || raw == 2147483638 || raw == 2147483641 || raw == 2147483642 || raw == 2147483643;
     }
     return false;
 }
@@ -328,9 +327,16 @@ ERR_CODE ControllerWYE::EnableMajorSignal(ParamExchange& params, XJStringA& answ
     const char* command = nullptr;
     const char* flag = nullptr;
     switch (output) {
-    case 2: command = "Update_Output_ETH"; flag = "SP_OutputWYEValue_ETH"; break;
-    case 5: command = "Update_Output_USB"; flag = "SP_OutputWYEValue_USB"; break;
-    default: return VerifyNoSensorError();
+    case 2:
+        command = "Update_Output_ETH";
+        flag = "SP_OutputWYEValue_ETH";
+        break;
+    case 5:
+        command = "Update_Output_USB";
+        flag = "SP_OutputWYEValue_USB";
+        break;
+    default:
+        return VerifyNoSensorError();
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
     ParamExchange local{XJStringA(command)};
@@ -434,12 +440,11 @@ ERR_CODE ControllerWYE::GetTransmittedDataInfo(ParamExchange& params)
                 if (slot == 0) {
                     const XJStringA name = eth ? base : base + " (Low)";
                     const double top = eth ? 4294967295.0 : 65535.0;
-                    AddTransmittedValueInfo(params, k, r, 0, name.c_str(), kPlain, "", "", "", 0.0, top, 0.0, 0.0,
-                                            top);
+                    AddTransmittedValueInfo(params, k, r, 0, name.c_str(), kPlain, "", "", "", 0.0, top, 0.0, 0.0, top);
                 } else if (slot == 1) {
                     const XJStringA name = eth ? XJStringA("n.a.") : base + " (High)";
-                    AddTransmittedValueInfo(params, k, r, 0, name.c_str(), kPlain, "", "", "", 0.0,
-                                            eth ? 0.0 : 65535.0, 0.0, -1.0, -1.0);
+                    AddTransmittedValueInfo(params, k, r, 0, name.c_str(), kPlain, "", "", "", 0.0, eth ? 0.0 : 65535.0,
+                                            0.0, -1.0, -1.0);
                 } else {
                     AddTransmittedValueInfo(params, k, r, 0, "n.a.", kPlain, "", "", "", 0.0, 0.0, 0.0, -1.0, -1.0);
                 }

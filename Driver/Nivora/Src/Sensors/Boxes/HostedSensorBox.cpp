@@ -149,8 +149,9 @@ ERR_CODE HostedSensorBox::SendCmdToSensor(int32 channel, ParamExchange& params, 
     if (hosted && answer) {
         const XJStringA& bytes = answer->m_StringValue;
         if (!hidden) {
-            hosted->LogSensorData(SENSORLOG_MIDDLE, location.c_str(), "Called SensorInst->ProcessReadDataToRingBuffer, <h>",
-                                  bytes.GetLength(), bytes.c_str());
+            hosted->LogSensorData(SENSORLOG_MIDDLE, location.c_str(),
+                                  "Called SensorInst->ProcessReadDataToRingBuffer, <h>", bytes.GetLength(),
+                                  bytes.c_str());
         }
         if (!hosted->ProcessReadDataToRingBuffer(bytes.c_str(), bytes.GetLength(), hosted->DataHWDev(),
                                                  GetSystemTimeMs())) {
@@ -197,7 +198,7 @@ ERR_CODE HostedSensorBox::CheckSensorInst(int32 channel, const XJStringA& sensor
     m_SensorInst[channel].store(sensor);
 
     static const HWGenericSendFunction kSendFunctions[kMaxHosted] = {&SendFunctionSensor1, &SendFunctionSensor2,
-                                                               &SendFunctionSensor3};
+                                                                     &SendFunctionSensor3};
     ParamExchange open;
     open.SetParameter("IP_Interface", XJStringA(RelayInterfaceName()), true);
     open.SetParameter("IP_SendFunction", reinterpret_cast<ptr_t>(kSendFunctions[channel]), true);
@@ -373,8 +374,7 @@ ERR_CODE HostedSensorBox::ReadFirmwareVersion(ParamExchange& params, double* spe
                             XJStringA::FormatS("FPGA%s_FW%s_Web%s", fpga.c_str(), firmware.c_str(), webText.c_str()),
                             true);
     } else {
-        params.SetParameter("CA_FirmwareVersion", XJStringA::FormatS("Bootloader version: %s", software.c_str()),
-                            true);
+        params.SetParameter("CA_FirmwareVersion", XJStringA::FormatS("Bootloader version: %s", software.c_str()), true);
         description.FormatAppend("Bootloader version:      \tV%s", software.c_str());
         params.SetParameter("CA_ShortVersion", XJStringA("Unknown"), true);
     }

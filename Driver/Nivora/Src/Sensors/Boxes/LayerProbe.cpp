@@ -68,7 +68,8 @@ ERR_CODE LayerProbe::HostedChannelCommand(ParamExchange& params, const char* loc
                      static_cast<void*>(this), int(channel));
     ZKSensor* hosted = HostedSensor(channel);
     if (!hosted) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location, "Connection to sensor not established. Scan for sensor first!");
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location,
+                                  "Connection to sensor not established. Scan for sensor first!");
         return ShowSensorError(kLayerProbeSource, __LINE__, "m_SensorInst[channel] == nullptr");
     }
     ParamExchange local{XJStringA(hostedCommand)};

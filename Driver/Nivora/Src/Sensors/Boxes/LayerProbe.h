@@ -32,7 +32,6 @@ private:
     // (0-based): hostedCommand with the caller's numbered parameter
     // (setParam, null for the reading ones), the numbered answer from
     // the hosted one (answerParam, null for the setting ones).
-    ERR_CODE HostedChannelCommand(ParamExchange& params, const char* location, int32 channel,
-                                  const char* hostedCommand, const char* valueName, bool reading,
-                                  double* specialTimeout);
+    ERR_CODE HostedChannelCommand(ParamExchange& params, const char* location, int32 channel, const char* hostedCommand,
+                                  const char* valueName, bool reading, double* specialTimeout);
 };

@@ -4,8 +4,8 @@
 
 namespace RPakTables {
 
-#define RPAK_LIST(name, ...)                                  \
-    static const char* const name##Entries[] = {__VA_ARGS__}; \
+#define RPAK_LIST(name, ...)                                                                                           \
+    static const char* const name##Entries[] = {__VA_ARGS__};                                                          \
     const KeywordList name = {name##Entries, int32(sizeof(name##Entries) / sizeof(name##Entries[0]))};
 
 RPAK_LIST(kSyncMode, "NONE", "INTERNAL", "EXTERNAL")
@@ -18,12 +18,12 @@ RPAK_LIST(kProtocolAnswer, "SERVER/TCP", "CLIENT/TCP_(INVALID)", "CLIENT/UDP", "
 RPAK_LIST(kMeasureMode, "SENSOR1VALUE", "SENSOR12THICK", "SENSOR12STEP")
 RPAK_LIST(kDataOutputCommand, "NONE", "RS422", "ETHERNET", "HTTP", "__INVALID__", "USB")
 RPAK_LIST(kDataOutputAnswer, "NONE", "RS422", "ETHERNET", "HTTP", "ETHERCAT_(INVALID)", "USB")
-RPAK_LIST(kErrorOutput, "SENSOR1ERROROUT1", "SENSOR1ERROROUT2", "SENSOR2ERROROUT1", "SENSOR2ERROROUT2",
-          "SENSOR1VALUE", "SENSOR1INTENSITY", "SENSOR1SHUTTER", "SENSOR1REFLECTIVITY", "SENSOR2VALUE",
-          "SENSOR2INTENSITY", "SENSOR2SHUTTER", "SENSOR2REFLECTIVITY", "R-PAKVALUE", "LOW", "HIGH")
+RPAK_LIST(kErrorOutput, "SENSOR1ERROROUT1", "SENSOR1ERROROUT2", "SENSOR2ERROROUT1", "SENSOR2ERROROUT2", "SENSOR1VALUE",
+          "SENSOR1INTENSITY", "SENSOR1SHUTTER", "SENSOR1REFLECTIVITY", "SENSOR2VALUE", "SENSOR2INTENSITY",
+          "SENSOR2SHUTTER", "SENSOR2REFLECTIVITY", "R-PAKVALUE", "LOW", "HIGH")
 RPAK_LIST(kAnalogOutput, "FIXED", "SENSOR1VALUE", "SENSOR2VALUE", "R-PAKVALUE")
-RPAK_LIST(kAnalogOutput12, "FIXED", "SENSOR1VALUE", "SENSOR2VALUE", "R-PAKVALUE", "SENSOR1INTENSITY",
-          "SENSOR1SHUTTER", "SENSOR1REFLECTIVITY", "SENSOR2INTENSITY", "SENSOR2SHUTTER", "SENSOR2REFLECTIVITY")
+RPAK_LIST(kAnalogOutput12, "FIXED", "SENSOR1VALUE", "SENSOR2VALUE", "R-PAKVALUE", "SENSOR1INTENSITY", "SENSOR1SHUTTER",
+          "SENSOR1REFLECTIVITY", "SENSOR2INTENSITY", "SENSOR2SHUTTER", "SENSOR2REFLECTIVITY")
 RPAK_LIST(kAnalogRange, "NONE", "0-5V", "0-10V", "-5-5V", "-10-10V", "4-20MA")
 RPAK_LIST(kOutputScaleMode, "STANDARD", "TWOPOINT")
 RPAK_LIST(kAdditionalOutput, "R-PAKCOUNTER", "R-PAKTIMESTAMP", "TRG-IN")
@@ -39,39 +39,61 @@ using Pair = Selection::Pair;
 
 // A null name stands for "NONE": sent when nothing is selected.
 const Pair kRS422Pairs[] = {
-    {"Sensor1Value", "SENSOR1VALUE"}, {"Sensor1Additional", "SENSOR1ADDITIONAL"},
-    {"Sensor2Value", "SENSOR2VALUE"}, {"Sensor2Additional", "SENSOR2ADDITIONAL"},
-    {"R-PakValue", "R-PAKVALUE"},     {"R-PakAdditional", "R-PAKADDITIONAL"},
+    {"Sensor1Value", "SENSOR1VALUE"},
+    {"Sensor1Additional", "SENSOR1ADDITIONAL"},
+    {"Sensor2Value", "SENSOR2VALUE"},
+    {"Sensor2Additional", "SENSOR2ADDITIONAL"},
+    {"R-PakValue", "R-PAKVALUE"},
+    {"R-PakAdditional", "R-PAKADDITIONAL"},
     {nullptr, "NONE"},
 };
 const Pair k2APairs[] = {
-    {"Sensor1Value", "SENSOR1VALUE"},          {"Sensor1Intensity", "SENSOR1INTENSITY"},
-    {"Sensor1Shutter", "SENSOR1SHUTTER"},      {"Sensor1Reflectivity", "SENSOR1REFLECTIVITY"},
-    {"Sensor2Value", "SENSOR2VALUE"},          {"Sensor2Intensity", "SENSOR2INTENSITY"},
-    {"Sensor2Shutter", "SENSOR2SHUTTER"},      {"Sensor2Reflectivity", "SENSOR2REFLECTIVITY"},
-    {"R-PakValue", "R-PAKVALUE"},              {"R-PakCounter", "R-PAKCOUNTER"},
-    {"R-PakTimestamp", "R-PAKTIMESTAMP"},      {"R-PakDigital", "R-PAKDIGITAL"},
+    {"Sensor1Value", "SENSOR1VALUE"},
+    {"Sensor1Intensity", "SENSOR1INTENSITY"},
+    {"Sensor1Shutter", "SENSOR1SHUTTER"},
+    {"Sensor1Reflectivity", "SENSOR1REFLECTIVITY"},
+    {"Sensor2Value", "SENSOR2VALUE"},
+    {"Sensor2Intensity", "SENSOR2INTENSITY"},
+    {"Sensor2Shutter", "SENSOR2SHUTTER"},
+    {"Sensor2Reflectivity", "SENSOR2REFLECTIVITY"},
+    {"R-PakValue", "R-PAKVALUE"},
+    {"R-PakCounter", "R-PAKCOUNTER"},
+    {"R-PakTimestamp", "R-PAKTIMESTAMP"},
+    {"R-PakDigital", "R-PAKDIGITAL"},
     {nullptr, "NONE"},
 };
 const Pair kAnswerPairs[] = {
-    {"Sensor1Value", "SENSOR1VALUE"},          {"Sensor1Additional", "SENSOR1ADDITIONAL"},
-    {"Sensor1Intensity", "SENSOR1INTENSITY"},  {"Sensor1Shutter", "SENSOR1SHUTTER"},
-    {"Sensor1Reflectivity", "SENSOR1REFLECTIVITY"}, {"Sensor2Value", "SENSOR2VALUE"},
-    {"Sensor2Additional", "SENSOR2ADDITIONAL"}, {"Sensor2Intensity", "SENSOR2INTENSITY"},
-    {"Sensor2Shutter", "SENSOR2SHUTTER"},      {"Sensor2Reflectivity", "SENSOR2REFLECTIVITY"},
-    {"R-PakValue", "R-PAKVALUE"},              {"R-PakAdditional", "R-PAKADDITIONAL"},
-    {"R-PakCounter", "R-PAKCOUNTER"},          {"R-PakTimestamp", "R-PAKTIMESTAMP"},
-    {"R-PakDigital", "R-PAKDIGITAL"},          {nullptr, "NONE"},
+    {"Sensor1Value", "SENSOR1VALUE"},
+    {"Sensor1Additional", "SENSOR1ADDITIONAL"},
+    {"Sensor1Intensity", "SENSOR1INTENSITY"},
+    {"Sensor1Shutter", "SENSOR1SHUTTER"},
+    {"Sensor1Reflectivity", "SENSOR1REFLECTIVITY"},
+    {"Sensor2Value", "SENSOR2VALUE"},
+    {"Sensor2Additional", "SENSOR2ADDITIONAL"},
+    {"Sensor2Intensity", "SENSOR2INTENSITY"},
+    {"Sensor2Shutter", "SENSOR2SHUTTER"},
+    {"Sensor2Reflectivity", "SENSOR2REFLECTIVITY"},
+    {"R-PakValue", "R-PAKVALUE"},
+    {"R-PakAdditional", "R-PAKADDITIONAL"},
+    {"R-PakCounter", "R-PAKCOUNTER"},
+    {"R-PakTimestamp", "R-PAKTIMESTAMP"},
+    {"R-PakDigital", "R-PAKDIGITAL"},
+    {nullptr, "NONE"},
 };
 const Pair kResampleAnalogPairs[] = {
-    {"ResampleAnalog", "ANALOG"}, {"ResampleRS422", "RS422"}, {"ResampleUSB", "USB"},
+    {"ResampleAnalog", "ANALOG"},     {"ResampleRS422", "RS422"}, {"ResampleUSB", "USB"},
     {"ResampleEthernet", "ETHERNET"}, {nullptr, "NONE"},
 };
 const Pair kResample2APairs[] = {
-    {"ResampleAnalog", "ANALOG"}, {"ResampleUSB", "USB"}, {"ResampleEthernet", "ETHERNET"}, {nullptr, "NONE"},
+    {"ResampleAnalog", "ANALOG"},
+    {"ResampleUSB", "USB"},
+    {"ResampleEthernet", "ETHERNET"},
+    {nullptr, "NONE"},
 };
 const Pair kResampleLayerPairs[] = {
-    {"ResampleAnalog", "ANALOG"}, {"ResampleEthernet", "ETHERNET"}, {nullptr, "NONE"},
+    {"ResampleAnalog", "ANALOG"},
+    {"ResampleEthernet", "ETHERNET"},
+    {nullptr, "NONE"},
 };
 
 template <size_t N>

@@ -358,13 +358,20 @@ ERR_CODE BuildQJ8669Text(const Row& row, ParamExchange& params, ErrorMsg& err, X
 const char* QJ8669AnswerName(int32 index)
 {
     switch (index) {
-    case 20: return "SA_IsFirstRef";
-    case 21: return "SA_IsSecondRef";
-    case 22: return "SA_LatchReg";
-    case 24: return "SA_Ref";
-    case 33: return "SA_Gate";
-    case 80: return "SA_FPGAVersion";
-    default: return nullptr;
+    case 20:
+        return "SA_IsFirstRef";
+    case 21:
+        return "SA_IsSecondRef";
+    case 22:
+        return "SA_LatchReg";
+    case 24:
+        return "SA_Ref";
+    case 33:
+        return "SA_Gate";
+    case 80:
+        return "SA_FPGAVersion";
+    default:
+        return nullptr;
     }
 }
 
@@ -424,11 +431,16 @@ double ADCToVolts(int32 rangeCode, int32 raw)
 {
     const double v = double(raw);
     switch (rangeCode) {
-    case 0: return v * 5.0 / 65535.0;
-    case 1: return v * 10.0 / 65535.0;
-    case 2: return v * 10.0 / 65535.0 - 5.0;
-    case 3: return v * 20.0 / 65535.0 - 10.0;
-    default: return v;
+    case 0:
+        return v * 5.0 / 65535.0;
+    case 1:
+        return v * 10.0 / 65535.0;
+    case 2:
+        return v * 10.0 / 65535.0 - 5.0;
+    case 3:
+        return v * 20.0 / 65535.0 - 10.0;
+    default:
+        return v;
     }
 }
 

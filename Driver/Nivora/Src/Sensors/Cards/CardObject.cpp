@@ -62,8 +62,8 @@ ERR_CODE InterpretBinaryAnswer(ZKSensor& sensor, const CardCommands::Row* rows, 
     }
     XJBinaryBuffer answer;
     if (!params.ExtractParameter("SA_CompleteAnswer", answer, sensor.m_SensorErrorMsg, true)) {
-        return sensor.ShowSensorError(
-            __FILE__, __LINE__, "parameters.ExtractParameter (\"SA_CompleteAnswer\", answer, m_SensorErrorMsg)");
+        return sensor.ShowSensorError(__FILE__, __LINE__,
+                                      "parameters.ExtractParameter (\"SA_CompleteAnswer\", answer, m_SensorErrorMsg)");
     }
     if (CardCommands::ReadBlock(*row, answer, params, sensor.m_SensorErrorMsg, location) != 0) {
         return sensor.ShowSensorError(__FILE__, __LINE__, "ReadBlock (row, answer, parameters)");

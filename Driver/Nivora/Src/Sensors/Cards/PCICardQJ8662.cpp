@@ -117,12 +117,16 @@ double PCICardQJ8662::RawToScaled(int32 rawValue, int32)
     const int32 channel = m_ChannelNumber.load();
     switch (channel) {
     case Ch_Encoder1:
-    case Ch_Encoder2: return ScaleEncoderCount(channel, rawValue);
+    case Ch_Encoder2:
+        return ScaleEncoderCount(channel, rawValue);
     case Ch_DigitalIn:
-    case Ch_RxDIn: return double(rawValue);
+    case Ch_RxDIn:
+        return double(rawValue);
     case Ch_ADC1:
-    case Ch_ADC2: return ADCToVolts(channel, rawValue);
-    default: return 0.0;
+    case Ch_ADC2:
+        return ADCToVolts(channel, rawValue);
+    default:
+        return 0.0;
     }
 }
 
@@ -150,12 +154,16 @@ int32 PCICardQJ8662::BytesPerFrameFromSensor()
 {
     switch (m_ChannelNumber.load()) {
     case Ch_Encoder1:
-    case Ch_Encoder2: return 8;
+    case Ch_Encoder2:
+        return 8;
     case Ch_DigitalIn:
-    case Ch_RxDIn: return 2;
+    case Ch_RxDIn:
+        return 2;
     case Ch_ADC1:
-    case Ch_ADC2: return 4;
-    default: return 0;
+    case Ch_ADC2:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -191,7 +199,8 @@ ERR_CODE PCICardQJ8662::GetTransmittedDataInfo(ParamExchange& params)
         viewRange = m_ADCRange[channel - Ch_ADC1].load() * 0.01;
         unit = "V";
         break;
-    default: return ZKSensor::GetTransmittedDataInfo(params);
+    default:
+        return ZKSensor::GetTransmittedDataInfo(params);
     }
     // The raw range as the values arrive: the encoder's 32 bits as int32.
     const int32 rawHigh = rawMax > 2147483647.0 ? int32(-1) : int32(rawMax);
@@ -201,8 +210,8 @@ ERR_CODE PCICardQJ8662::GetTransmittedDataInfo(ParamExchange& params)
         AddTransmittedValueInfo(params, 1, 0, 1, name.c_str(), 65535, "", unit, "", 0.0, rawMax, viewRange,
                                 a < b ? a : b, a < b ? b : a);
     } else {
-        AddTransmittedValueInfo(params, 1, 0, 1, name.c_str(), "", "", unit, "", 0.0, rawMax, viewRange,
-                                a < b ? a : b, a < b ? b : a);
+        AddTransmittedValueInfo(params, 1, 0, 1, name.c_str(), "", "", unit, "", 0.0, rawMax, viewRange, a < b ? a : b,
+                                a < b ? b : a);
     }
     return ZKSensor::GetTransmittedDataInfo(params);
 }
@@ -288,9 +297,9 @@ ERR_CODE PCICardQJ8662::ApplySensorParams(ParamExchange& parameters)
         if (read.values[1].name && got[0] == channel) {
             const int32 source = got[1];
             CardObject::SetArrivingMode(*this,
-                                        source == 0                   ? TimestampHelper::Stopped
+                                        source == 0                  ? TimestampHelper::Stopped
                                         : source >= 1 && source <= 9 ? TimestampHelper::Continuous
-                                                                      : TimestampHelper::SingleTriggered,
+                                                                     : TimestampHelper::SingleTriggered,
                                         classFuncParam.c_str());
         } else if (!read.values[1].name && channel == 8) {
             CardObject::SetArrivingMode(*this, got[0] != 0 ? TimestampHelper::Continuous : TimestampHelper::Stopped,
@@ -317,14 +326,13 @@ ERR_CODE PCICardQJ8662::ApplySensorParams(ParamExchange& parameters)
         APPLY_DBL_PARAM(parameters, "IP_Encoder2CountFactor", m_EncoderCountFactor[1], -DBL_MAX, DBL_MAX,
                         "m_EncoderCountFactor[1]= %.3f (from ", ApplyParam::Output)
         ENDIF
-        APPLY_INT_PARAM(parameters, "IP_ADC1Range", m_ADCRange[0], 0, 3, "m_ADCRange[0]= %d (from ",
-                        ApplyParam::Output)
+        APPLY_INT_PARAM(parameters, "IP_ADC1Range", m_ADCRange[0], 0, 3, "m_ADCRange[0]= %d (from ", ApplyParam::Output)
         ENDIF
-        APPLY_INT_PARAM(parameters, "IP_ADC2Range", m_ADCRange[1], 0, 3, "m_ADCRange[1]= %d (from ",
-                        ApplyParam::Output)
+        APPLY_INT_PARAM(parameters, "IP_ADC2Range", m_ADCRange[1], 0, 3, "m_ADCRange[1]= %d (from ", ApplyParam::Output)
         ENDIF
         break;
-    default: break;
+    default:
+        break;
     }
 
     CardObject::SetArrivingMode(*this, TimestampHelper::Continuous, classFuncParam.c_str());

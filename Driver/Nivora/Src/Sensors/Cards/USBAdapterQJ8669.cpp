@@ -26,8 +26,8 @@ const char* const kLineName = "External trigger input + RxD";
 
 const std::vector<SensorCmdEntry>& UsbAdapterCommands()
 {
-    static const std::vector<SensorCmdEntry> entries = CardCommands::CommandEntries(
-        kUSBAdapterQJ8669Rows, kUSBAdapterQJ8669RowCount, USBAdapterQJ8669::kTypeCode);
+    static const std::vector<SensorCmdEntry> entries =
+        CardCommands::CommandEntries(kUSBAdapterQJ8669Rows, kUSBAdapterQJ8669RowCount, USBAdapterQJ8669::kTypeCode);
     return entries;
 }
 

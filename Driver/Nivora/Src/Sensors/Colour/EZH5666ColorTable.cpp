@@ -155,9 +155,9 @@ ERR_CODE Parse(const char* text, int32 length, ParamExchange& params, ErrorMsg& 
         }
         if (degrees != 2 && degrees != 10) {
             params.SetParameter(observerName.c_str(), int32_t(-1), true);
-            return err.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                XJStringA::FormatS("Value '%d' for parameter %s is unknown", int(degrees),
-                                                   observerName.c_str()));
+            return err.SetError(
+                ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                XJStringA::FormatS("Value '%d' for parameter %s is unknown", int(degrees), observerName.c_str()));
         }
         params.SetParameter(observerName.c_str(), int32_t(degrees == 2 ? 0 : 1), true);
         e.SkipPast("deg");
@@ -173,8 +173,8 @@ ERR_CODE Parse(const char* text, int32 length, ParamExchange& params, ErrorMsg& 
         params.SetParameter(lightName.c_str(), source, true);
         if (source < 0) {
             return err.SetError(ERR_UNKNOWN_SENSOR_ANSWER, "ZKSensor::InterpretNormalAnswer",
-                                XJStringA::FormatS("Value '%s' for parameter '%s' is unknown at Nivora",
-                                                   light.c_str(), lightName.c_str()));
+                                XJStringA::FormatS("Value '%s' for parameter '%s' is unknown at Nivora", light.c_str(),
+                                                   lightName.c_str()));
         }
         for (int32 k = 0; k < 3; ++k) {
             e.SkipPast("|");

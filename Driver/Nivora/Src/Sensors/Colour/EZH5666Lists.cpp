@@ -22,10 +22,10 @@ const char* const kShutter[] = {"SEARCH", "MEAS", "MANUAL"};
 const char* const kVideoAverage[] = {"NONE", "REC2", "REC4", "REC8", "REC16", "REC32", "REC64", "REC128"};
 const char* const kDelta[] = {"EUKLID", "DIN99", "CIE94", "CMC", "CIEDE2000", "CYLINDER", "BOX"};
 const char* const kDistanceMode[] = {"BESTHIT", "SELECTION"};
-const char* const kStatisticNames[] = {"NONE",   "XYZ",    "RGB",    "LAB",    "LUV",     "LCH",      "LAB99",
-                                  "LCH99",  "DIST01", "DIST02", "DIST03", "DIST04",  "DIST05",   "DIST06",
-                                  "DIST07", "DIST08", "DIST09", "DIST10", "DIST11",  "DIST12",   "DIST13",
-                                  "DIST14", "DIST15", "DIST16", "MINDIST", "DETECTID", "MINDISTID"};
+const char* const kStatisticNames[] = {"NONE",   "XYZ",    "RGB",    "LAB",     "LUV",      "LCH",      "LAB99",
+                                       "LCH99",  "DIST01", "DIST02", "DIST03",  "DIST04",   "DIST05",   "DIST06",
+                                       "DIST07", "DIST08", "DIST09", "DIST10",  "DIST11",   "DIST12",   "DIST13",
+                                       "DIST14", "DIST15", "DIST16", "MINDIST", "DETECTID", "MINDISTID"};
 const char* const kDataOut[] = {"NONE", "RS422", "ETHERNET", "HTTP", "ETHERCAT"};
 const char* const kColorSpace[] = {"XYZ", "LAB"};
 
@@ -87,21 +87,21 @@ const std::vector<Item>& GroupItems(Group group)
 {
     static const std::vector<std::vector<Item>> kGroups = [] {
         std::vector<std::vector<Item>> g(GroupCount);
-        g[GroupColour] = {{"OutputColorXYZ", S::oColorXYZ, "XYZ"},     {"OutputColorRGB", S::oColorRGB, "RGB"},
-                      {"OutputColorLAB", S::oColorLAB, "LAB"},     {"OutputColorLUV", S::oColorLUV, "LUV"},
-                      {"OutputColorLCH", S::oColorLCH, "LCH"},     {"OutputColorLAB99", S::oColorLAB99, "LAB99"},
-                      {"OutputColorLCH99", S::oColorLCH99, "LCH99"}};
+        g[GroupColour] = {{"OutputColorXYZ", S::oColorXYZ, "XYZ"},      {"OutputColorRGB", S::oColorRGB, "RGB"},
+                          {"OutputColorLAB", S::oColorLAB, "LAB"},      {"OutputColorLUV", S::oColorLUV, "LUV"},
+                          {"OutputColorLCH", S::oColorLCH, "LCH"},      {"OutputColorLAB99", S::oColorLAB99, "LAB99"},
+                          {"OutputColorLCH99", S::oColorLCH99, "LCH99"}};
         g[GroupStatus] = {{"OutputStatusFramerate", S::oStatusFramerate, "FRAMERATE"},
-                      {"OutputStatusShutter", S::oStatusShutter, "SHUTTERTIME"},
-                      {"OutputStatusTempDetector", S::oStatusTempDetector, "TEMP_VIDEO"},
-                      {"OutputStatusTempLightSrc", S::oStatusTempLightSrc, "TEMP_LQ"},
-                      {"OutputLightSensorRed", S::oLightSensorRed, "LM_RED"},
-                      {"OutputLightSensorGreen", S::oLightSensorGreen, "LM_GREEN"},
-                      {"OutputLightSensorBlue", S::oLightSensorBlue, "LM_BLUE"},
-                      {"OutputLightSensorBright", S::oLightSensorBright, "LM_BRIGHT"},
-                      {"OutputStatusCounter", S::oStatusCounter, "COUNTER"},
-                      {"OutputStatusTimestamp", S::oStatusTimestamp, "TIMESTAMP"},
-                      {"OutputStatusError", S::oStatusError, "ERROR"}};
+                          {"OutputStatusShutter", S::oStatusShutter, "SHUTTERTIME"},
+                          {"OutputStatusTempDetector", S::oStatusTempDetector, "TEMP_VIDEO"},
+                          {"OutputStatusTempLightSrc", S::oStatusTempLightSrc, "TEMP_LQ"},
+                          {"OutputLightSensorRed", S::oLightSensorRed, "LM_RED"},
+                          {"OutputLightSensorGreen", S::oLightSensorGreen, "LM_GREEN"},
+                          {"OutputLightSensorBlue", S::oLightSensorBlue, "LM_BLUE"},
+                          {"OutputLightSensorBright", S::oLightSensorBright, "LM_BRIGHT"},
+                          {"OutputStatusCounter", S::oStatusCounter, "COUNTER"},
+                          {"OutputStatusTimestamp", S::oStatusTimestamp, "TIMESTAMP"},
+                          {"OutputStatusError", S::oStatusError, "ERROR"}};
         for (int32 n = 1; n <= 16; ++n) {
             char stem[32];
             char keyword[16];
@@ -110,15 +110,15 @@ const std::vector<Item>& GroupItems(Group group)
             g[GroupDistances].push_back({stem, S::DistanceFlag(n), keyword});
         }
         g[GroupResults] = {{"OutputDistMinDistance", S::oMinDistance, "MINDIST"},
-                       {"OutputDistDetectedID", S::oDetectedID, "DETECTID"},
-                       {"OutputDistMinDistID", S::oMinDistID, "MINDISTID"}};
+                           {"OutputDistDetectedID", S::oDetectedID, "DETECTID"},
+                           {"OutputDistMinDistID", S::oMinDistID, "MINDISTID"}};
         g[GroupStatistic] = {{"OutputStatisticMin", S::oStatMin, "MIN"},
-                         {"OutputStatisticMax", S::oStatMax, "MAX"},
-                         {"OutputStatisticPeak2Peak", S::oStatPeak2Peak, "PEAK2PEAK"}};
+                             {"OutputStatisticMax", S::oStatMax, "MAX"},
+                             {"OutputStatisticPeak2Peak", S::oStatPeak2Peak, "PEAK2PEAK"}};
         g[GroupVideo] = {{"OutputVideoRaw", S::oVideoRaw, "RAW"},
-                     {"OutputVideoDark", S::oVideoDark, "DARK"},
-                     {"OutputVideoLinearized", S::oVideoLin, "LIN"},
-                     {"OutputVideoLightSpectrum", S::oVideoLight, "LIGHT"}};
+                         {"OutputVideoDark", S::oVideoDark, "DARK"},
+                         {"OutputVideoLinearized", S::oVideoLin, "LIN"},
+                         {"OutputVideoLightSpectrum", S::oVideoLight, "LIGHT"}};
         return g;
     }();
     return kGroups[size_t(group)];
@@ -127,10 +127,10 @@ const std::vector<Item>& GroupItems(Group group)
 const OutputCommand* FindOutputCommand(const XJStringA& name, bool& isSet)
 {
     static const std::vector<OutputCommand> kCommands = {
-        {"OutputDistance", 1, {GroupResults}},         {"OutputDistance", 2, {GroupDistances, GroupResults}},
-        {"OutputStatistic", 1, {GroupStatistic}},      {"OutputStatistic", 2, {GroupStatistic}},
-        {"OutputVideo", 2, {GroupVideo}},              {"OutputColor", 1, {GroupColour}},
-        {"OutputColor", 2, {GroupColour}},             {"OutputStatus", 1, {GroupStatus}},
+        {"OutputDistance", 1, {GroupResults}},    {"OutputDistance", 2, {GroupDistances, GroupResults}},
+        {"OutputStatistic", 1, {GroupStatistic}}, {"OutputStatistic", 2, {GroupStatistic}},
+        {"OutputVideo", 2, {GroupVideo}},         {"OutputColor", 1, {GroupColour}},
+        {"OutputColor", 2, {GroupColour}},        {"OutputStatus", 1, {GroupStatus}},
         {"OutputStatus", 2, {GroupStatus}},
     };
     const std::string n(name.c_str());

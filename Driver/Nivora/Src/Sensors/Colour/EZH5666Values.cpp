@@ -41,10 +41,14 @@ int32 StatisticBase(int32 statisticSignal, int32 x)
         return 32;
     }
     switch (statisticSignal) {
-    case 24: return 80;
-    case 25: return 83;
-    case 26: return 84;
-    default: return x;
+    case 24:
+        return 80;
+    case 25:
+        return 83;
+    case 26:
+        return 84;
+    default:
+        return x;
     }
 }
 
@@ -59,12 +63,17 @@ double Scale(int32 iface, int32 x, int32 raw)
             return Signed18(raw) / 512.0;
         }
         switch (x) {
-        case 21: return 1000000.0 / (double(u << 4) * 12.5) * 1000.0;
-        case 22: return double(u << 4) * 12.5 / 1000.0;
+        case 21:
+            return 1000000.0 / (double(u << 4) * 12.5) * 1000.0;
+        case 22:
+            return double(u << 4) * 12.5 / 1000.0;
         case 23:
-        case 24: return Signed11(raw) * 0.25;
-        case 26: return double(u << 8) / 1000000.0;
-        default: break;
+        case 24:
+            return Signed11(raw) * 0.25;
+        case 26:
+            return double(u << 8) / 1000000.0;
+        default:
+            break;
         }
         if (In(x, 28, 31)) {
             return double(raw) * 100.0 / 65535.0;
@@ -79,14 +88,20 @@ double Scale(int32 iface, int32 x, int32 raw)
             return double(raw) / 1024.0;
         }
         switch (x) {
-        case 21: return 1000000.0 / (double(u) * 12.5) * 1000.0;
-        case 22: return double(u & 0x3FFFFF) * 12.5 / 1000.0;
+        case 21:
+            return 1000000.0 / (double(u) * 12.5) * 1000.0;
+        case 22:
+            return double(u & 0x3FFFFF) * 12.5 / 1000.0;
         case 23:
-        case 24: return double(raw) * 0.25;
+        case 24:
+            return double(raw) * 0.25;
         case 25:
-        case 27: return double(u);
-        case 26: return double(u) / 1000000.0;
-        default: break;
+        case 27:
+            return double(u);
+        case 26:
+            return double(u) / 1000000.0;
+        default:
+            break;
         }
         if (In(x, 28, 31)) {
             return double(raw) * 100.0 / 65535.0;
@@ -208,9 +223,12 @@ const char* FixedName(int32 x)
         "Color L*a*b*99 (L*)",
         "Color L*a*b*99 (a*)",
         "Color L*a*b*99 (b*)",
-        "Color L*C*h\xC2\xB0" "99 (L*)",
-        "Color L*C*h\xC2\xB0" "99 (C*)",
-        "Color L*C*h\xC2\xB0" "99 (h\xC2\xB0)",
+        "Color L*C*h\xC2\xB0"
+        "99 (L*)",
+        "Color L*C*h\xC2\xB0"
+        "99 (C*)",
+        "Color L*C*h\xC2\xB0"
+        "99 (h\xC2\xB0)",
         "Framerate",
         "Shuttertime",
         "Detector temperature",
@@ -223,20 +241,12 @@ const char* FixedName(int32 x)
         "Light sensor blue",
         "Light sensor brightness",
     };
-    static const char* const kTail[14] = {"Minimal color distance (1)",
-                                          "Minimal color distance (2)",
-                                          "Minimal color distance (3)",
-                                          "No. of detected color",
-                                          "No. of nearest color",
-                                          "Statistic Min (1)",
-                                          "Statistic Min (2)",
-                                          "Statistic Min (3)",
-                                          "Statistic Max (1)",
-                                          "Statistic Max (2)",
-                                          "Statistic Max (3)",
-                                          "Statistic Peak2Peak (1)",
-                                          "Statistic Peak2Peak (2)",
-                                          "Statistic Peak2Peak (3)"};
+    static const char* const kTail[14] = {
+        "Minimal color distance (1)", "Minimal color distance (2)", "Minimal color distance (3)",
+        "No. of detected color",      "No. of nearest color",       "Statistic Min (1)",
+        "Statistic Min (2)",          "Statistic Min (3)",          "Statistic Max (1)",
+        "Statistic Max (2)",          "Statistic Max (3)",          "Statistic Peak2Peak (1)",
+        "Statistic Peak2Peak (2)",    "Statistic Peak2Peak (3)"};
     if (In(x, 0, 31)) {
         return kNames[x];
     }
@@ -255,10 +265,14 @@ const char* DistanceComponent(int32 valsPerDistance, int32 k)
         return nullptr;
     }
     switch (valsPerDistance) {
-    case 1: return kOne[k];
-    case 2: return kTwo[k];
-    case 3: return kThree[k];
-    default: return nullptr;
+    case 1:
+        return kOne[k];
+    case 2:
+        return kTwo[k];
+    case 3:
+        return kThree[k];
+    default:
+        return nullptr;
     }
 }
 

@@ -32,7 +32,7 @@ const Scaling kScaling[5][3] = {
 };
 // View ranges of the colour components, colour space -1..4.
 const double kColourView[6][3] = {
-    {20.0, 20.0, 20.0}, {20.0, 20.0, 20.0}, {0.002, 0.002, 20.0},
+    {20.0, 20.0, 20.0}, {20.0, 20.0, 20.0},   {0.002, 0.002, 20.0},
     {12.0, 8.0, 8.0},   {12.0, 0.002, 0.002}, {20.0, 20.0, 20.0},
 };
 
@@ -67,10 +67,14 @@ SensorBKT::~SensorBKT() = default;
 XJStringA SensorBKT::BitName(int32 bit)
 {
     switch (bit) {
-    case oTemperature: return "oTemperature";
-    case oWavelength: return "oWavelength";
-    case oTimestamp: return "oTimestamp";
-    default: return XJStringA::FormatS("oCh%02d", int(bit + 1));
+    case oTemperature:
+        return "oTemperature";
+    case oWavelength:
+        return "oWavelength";
+    case oTimestamp:
+        return "oTimestamp";
+    default:
+        return XJStringA::FormatS("oCh%02d", int(bit + 1));
     }
 }
 
@@ -294,8 +298,8 @@ ERR_CODE SensorBKT::GetTransmittedDataInfo(ParamExchange& params)
             rawMax = 262143.0;
             break;
         default:
-            name = XJStringA::FormatS("Ch%02d Color %d%s", int(channel), int(kind + 1),
-                                      m_ColorNameSuffix[kind][column]);
+            name =
+                XJStringA::FormatS("Ch%02d Color %d%s", int(channel), int(kind + 1), m_ColorNameSuffix[kind][column]);
             view = BKTClass::kColourView[column][kind];
             major = 1;
             break;

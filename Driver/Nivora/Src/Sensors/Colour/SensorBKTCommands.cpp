@@ -16,10 +16,9 @@
 
 namespace BKTCommands {
 
-const char* const kChannelNames[29] = {"ALL",  "CH01", "CH02", "CH03", "CH04", "CH05", "CH06", "CH07",
-                                       "CH08", "CH09", "CH10", "CH11", "CH12", "CH13", "CH14", "CH15",
-                                       "CH16", "CH17", "CH18", "CH19", "CH20", "CH21", "CH22", "CH23",
-                                       "CH24", "CH25", "CH26", "CH27", "CH28"};
+const char* const kChannelNames[29] = {"ALL",  "CH01", "CH02", "CH03", "CH04", "CH05", "CH06", "CH07", "CH08", "CH09",
+                                       "CH10", "CH11", "CH12", "CH13", "CH14", "CH15", "CH16", "CH17", "CH18", "CH19",
+                                       "CH20", "CH21", "CH22", "CH23", "CH24", "CH25", "CH26", "CH27", "CH28"};
 const char* const kDefaultType[3] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kDataOut[2] = {"NONE", "ON"};
 const char* const kColorSpace[5] = {"XYZ", "xyY", "Luv", "uvL", "RGB"};
@@ -61,10 +60,9 @@ OutputList MakeOutputList(const char* prefix)
 const OutputList& OutputInfoList()
 {
     static const OutputList kList = [] {
-        static const char* const kWords[6] = {"_COLOR1", "_COLOR2", "_COLOR3", "_TEMPERATURE", "_WAVELENGTH",
-                                              "_TIMESTAMP"};
-        static const char* const kParams[6] = {"Color1", "Color2", "Color3", "Temperature", "Wavelength",
-                                               "Timestamp"};
+        static const char* const kWords[6] = {"_COLOR1",      "_COLOR2",     "_COLOR3",
+                                              "_TEMPERATURE", "_WAVELENGTH", "_TIMESTAMP"};
+        static const char* const kParams[6] = {"Color1", "Color2", "Color3", "Temperature", "Wavelength", "Timestamp"};
         OutputList l;
         std::vector<std::string> words;
         for (int32 c = 1; c <= 28; ++c) {
@@ -322,7 +320,7 @@ ERR_CODE SensorBKT::InterpretGenericAnswer(ParamExchange& params, const char** c
         return VerifyNoSensorError();
     }
     if (name == "Get_Measure") {
-        static const char* const kStems[6] = {"SA_Color1_%02d",     "SA_Color2_%02d",     "SA_Color3_%02d",
+        static const char* const kStems[6] = {"SA_Color1_%02d",     "SA_Color2_%02d",    "SA_Color3_%02d",
                                               "SA_Temperature%02d", "SA_Wavelength%02d", "SA_Timestamp%02d"};
         return lines("GETMEASURE", [&](int32 channel) -> ERR_CODE {
             for (const char* stem : kStems) {
@@ -361,7 +359,8 @@ ERR_CODE SensorBKT::InterpretGenericAnswer(ParamExchange& params, const char** c
     if (name == "Get_Output" || name == "Get_OutputInfo") {
         const OutputList& l = name == "Get_Output" ? GetOutputList() : OutputInfoList();
         InterpretMultiParamAnswer(params, cursor, l.entries.data(), int32(l.entries.size()), nullptr);
-        if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
+        if (const ERR_CODE r =
+                failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
             return r;
         }
         return VerifyNoSensorError();
@@ -503,8 +502,7 @@ bool ApplyFlag(SensorBKT& s, ParamExchange& params, const XJStringA& location, c
 
 }  // namespace BKTCommands
 
-ERR_CODE SensorBKT::ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix,
-                                     bool& failed)
+ERR_CODE SensorBKT::ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool& failed)
 {
     failed = false;
     for (int32 b = 0; b <= oTimestamp; ++b) {
@@ -656,9 +654,8 @@ ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
 // ---------------------------------------------------------------------------
 // Setup records.
 
-bool SensorBKT::AddChannelSetting(XJStringA& text, const char* location, const char* getCommand,
-                                  const char* answerStem, const char* setCommand, const char* setParam,
-                                  double* specialTimeout)
+bool SensorBKT::AddChannelSetting(XJStringA& text, const char* location, const char* getCommand, const char* answerStem,
+                                  const char* setCommand, const char* setParam, double* specialTimeout)
 {
     ParamExchange local{XJStringA(getCommand)};
     local.SetParameter("SP_Channel", int32_t(0), true);
@@ -744,8 +741,7 @@ bool SensorBKT::AddWhitecorrFactorForRestore(XJStringA& text, double* specialTim
 bool SensorBKT::AddDarkcorrOffsetForRestore(XJStringA& text, double* specialTimeout)
 {
     return AddCorrectionTriple(text, "SensorBKT::AddDarkcorrOffsetForRestore", "Get_DarkCorrOffset",
-                               "SA_DarkCorrOffset%d_%02d", "Set_DarkCorrOffset", "SP_DarkCorrOffset",
-                               specialTimeout);
+                               "SA_DarkCorrOffset%d_%02d", "Set_DarkCorrOffset", "SP_DarkCorrOffset", specialTimeout);
 }
 
 bool SensorBKT::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)

@@ -44,16 +44,26 @@ HeaderBit HeaderOf(int32 flag)
         return {0, flag - S::oVideoRaw};
     }
     switch (flag) {
-    case S::oStatusCounter: return {0, 17};
-    case S::oStatusTimestamp: return {0, 18};
-    case S::oStatusError: return {0, 27};
-    case S::oMinDistance: return {1, 0};
-    case S::oDetectedID: return {1, 1};
-    case S::oMinDistID: return {1, 2};
-    case S::oStatMin: return {1, 20};
-    case S::oStatMax: return {1, 21};
-    case S::oStatPeak2Peak: return {1, 22};
-    default: return {-1, 0};
+    case S::oStatusCounter:
+        return {0, 17};
+    case S::oStatusTimestamp:
+        return {0, 18};
+    case S::oStatusError:
+        return {0, 27};
+    case S::oMinDistance:
+        return {1, 0};
+    case S::oDetectedID:
+        return {1, 1};
+    case S::oMinDistID:
+        return {1, 2};
+    case S::oStatMin:
+        return {1, 20};
+    case S::oStatMax:
+        return {1, 21};
+    case S::oStatPeak2Peak:
+        return {1, 22};
+    default:
+        return {-1, 0};
     }
 }
 
@@ -61,17 +71,56 @@ HeaderBit HeaderOf(int32 flag)
 
 const char* SensorEZH5666::FlagName(int32 flag)
 {
-    static const char* const kNames[50] = {
-        "oColorXYZ",        "oColorRGB",         "oColorLAB",         "oColorLUV",           "oColorLCH",
-        "oColorLAB99",      "oColorLCH99",       "oStatusFramerate",  "oStatusShutter",      "oStatusTempDetector",
-        "oStatusTempLightSrc", "oStatusCounter", "oStatusTimestamp",  "oStatusError",        "oLightSensorRed",
-        "oLightSensorGreen", "oLightSensorBlue", "oLightSensorBright", "oDistance1",         "oDistance2",
-        "oDistance3",       "oDistance4",        "oDistance5",        "oDistance6",          "oDistance7",
-        "oDistance8",       "oDistance9",        "oDistance10",       "oDistance11",         "oDistance12",
-        "oDistance13",      "oDistance14",       "oDistance15",       "oDistance16",         "oMinDistance",
-        "oDetectedID",      "oMinDistID",        "oValsPerDist",      "oValsPerDist",        "oValsPerDist",
-        "oStatMin",         "oStatMax",          "oStatPeak2Peak",    "oValsPerStat",        "oValsPerStat",
-        "oValsPerStat",     "oVideoRaw",         "oVideoDark",        "oVideoLin",           "oVideoLight"};
+    static const char* const kNames[50] = {"oColorXYZ",
+                                           "oColorRGB",
+                                           "oColorLAB",
+                                           "oColorLUV",
+                                           "oColorLCH",
+                                           "oColorLAB99",
+                                           "oColorLCH99",
+                                           "oStatusFramerate",
+                                           "oStatusShutter",
+                                           "oStatusTempDetector",
+                                           "oStatusTempLightSrc",
+                                           "oStatusCounter",
+                                           "oStatusTimestamp",
+                                           "oStatusError",
+                                           "oLightSensorRed",
+                                           "oLightSensorGreen",
+                                           "oLightSensorBlue",
+                                           "oLightSensorBright",
+                                           "oDistance1",
+                                           "oDistance2",
+                                           "oDistance3",
+                                           "oDistance4",
+                                           "oDistance5",
+                                           "oDistance6",
+                                           "oDistance7",
+                                           "oDistance8",
+                                           "oDistance9",
+                                           "oDistance10",
+                                           "oDistance11",
+                                           "oDistance12",
+                                           "oDistance13",
+                                           "oDistance14",
+                                           "oDistance15",
+                                           "oDistance16",
+                                           "oMinDistance",
+                                           "oDetectedID",
+                                           "oMinDistID",
+                                           "oValsPerDist",
+                                           "oValsPerDist",
+                                           "oValsPerDist",
+                                           "oStatMin",
+                                           "oStatMax",
+                                           "oStatPeak2Peak",
+                                           "oValsPerStat",
+                                           "oValsPerStat",
+                                           "oValsPerStat",
+                                           "oVideoRaw",
+                                           "oVideoDark",
+                                           "oVideoLin",
+                                           "oVideoLight"};
     return flag >= 0 && flag < 50 ? kNames[flag] : "?";
 }
 
@@ -113,10 +162,14 @@ bool SensorEZH5666::IsInterfaceSupported(int32 interfaceType)
 int32 SensorEZH5666::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 3;
-    default: return -1;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -134,8 +187,10 @@ ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
         "0x00000100: Insufficient light - detector (raw signal) - limit of automatic control:|active",
         "0x00000200: Reserved",
         "0x00000400: Error at the output drivers -> Switching off the outputs:|active",
-        "0x00000800: Temperature of the detector is greater than 70 \xC2\xB0" "C, LED is turned off:|active",
-        "0x00001000: Temperature of the light source is greater than 70 \xC2\xB0" "C, LED is turned off:|active",
+        "0x00000800: Temperature of the detector is greater than 70 \xC2\xB0"
+        "C, LED is turned off:|active",
+        "0x00001000: Temperature of the light source is greater than 70 \xC2\xB0"
+        "C, LED is turned off:|active",
         "0x00002000: Reserved",
         "0x00004000: Reserved",
         "0x00008000: Measuring value is triggered:|active",
@@ -266,9 +321,12 @@ void SensorEZH5666::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
 double SensorEZH5666::SensorTimestampPeriod()
 {
     switch (m_DataOutInterface.load()) {
-    case 1: return RawToScaled(262144, 26) * 1000.0;
-    case 2: return 4294967.296;
-    default: return 0.0;
+    case 1:
+        return RawToScaled(262144, 26) * 1000.0;
+    case 2:
+        return 4294967.296;
+    default:
+        return 0.0;
     }
 }
 
@@ -315,7 +373,8 @@ ERR_CODE SensorEZH5666::GetTransmittedDataInfo(ParamExchange& params)
     const bool eth = iface == 2;
     static const char* const kDegree = "\xC2\xB0";
     static const char* const kMicro = "\xC2\xB5s";
-    static const char* const kCelsius = "\xC2\xB0" "C";
+    static const char* const kCelsius = "\xC2\xB0"
+                                        "C";
     auto scale = [this](double raw, int32 x) {
         // Limits above the int32 range go over as their 32 bits.
         const int32 r = raw > 2147483647.0 ? int32(uint32(raw)) : int32(raw);
@@ -501,7 +560,8 @@ void SensorEZH5666::CalcTransmittedData()
     LogSensorMessage(
         SENSORLOG_LOW, XJLOG_TRACE, "SensorEZH5666::CalcTransmittedData",
         "Enter, m_MeasureMode= %d, m_DistanceMode= %d, m_DeltaMode= %d, m_StatisticSignal= %d, "
-        "m_Output.oColorXYZ/RGB/LAB/LUV/LCH/LAB99/LCH99= %d/%d/%d/%d/%d/%d/%d, oStatusFramerate= %d, oStatusShutter= %d, "
+        "m_Output.oColorXYZ/RGB/LAB/LUV/LCH/LAB99/LCH99= %d/%d/%d/%d/%d/%d/%d, oStatusFramerate= %d, oStatusShutter= "
+        "%d, "
         "oStatusTempDetector= %d, oStatusTempLightSrc= %d, oStatusCounter= %d, oStatusTimestamp= %d, oStatusError= %d, "
         "oLightSensorRed/Green/Blue/Bright= %d/%d/%d/%d, "
         "oDistance1..16= %d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d/%d, oMinDistance= %d, oDetectedID= %d, "
@@ -593,11 +653,11 @@ void SensorEZH5666::ClearOutputInfo()
 {
     static const char* const kLocation = "SensorEZH5666::ClearOutputInfo";
     XJAutoLock lock(DataLock());
-    static const int32 kOrder[] = {oVideoRaw,        oVideoDark,         oVideoLin,          oVideoLight,
-                                   oStatusFramerate, oStatusShutter,     oStatusTempDetector, oStatusTempLightSrc,
-                                   oLightSensorRed,  oLightSensorGreen,  oLightSensorBlue,   oLightSensorBright,
-                                   oStatusCounter,   oStatusTimestamp,   oStatusError,       oColorXYZ,
-                                   oColorRGB,        oColorLAB,          oColorLUV,          oColorLCH,
+    static const int32 kOrder[] = {oVideoRaw,        oVideoDark,        oVideoLin,           oVideoLight,
+                                   oStatusFramerate, oStatusShutter,    oStatusTempDetector, oStatusTempLightSrc,
+                                   oLightSensorRed,  oLightSensorGreen, oLightSensorBlue,    oLightSensorBright,
+                                   oStatusCounter,   oStatusTimestamp,  oStatusError,        oColorXYZ,
+                                   oColorRGB,        oColorLAB,         oColorLUV,           oColorLCH,
                                    oColorLAB99,      oColorLCH99};
     for (int32 flag : kOrder) {
         ClearFlag(flag, kLocation);
@@ -654,9 +714,9 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     for (int32 flag = oColorXYZ; flag <= oColorLCH99; ++flag) {
         check(flag);
     }
-    for (int32 flag : {oStatusFramerate, oStatusShutter, oStatusTempDetector, oStatusTempLightSrc, oStatusCounter,
-                       oStatusTimestamp, oStatusError, oLightSensorRed, oLightSensorGreen, oLightSensorBlue,
-                       oLightSensorBright}) {
+    for (int32 flag :
+         {oStatusFramerate, oStatusShutter, oStatusTempDetector, oStatusTempLightSrc, oStatusCounter, oStatusTimestamp,
+          oStatusError, oLightSensorRed, oLightSensorGreen, oLightSensorBlue, oLightSensorBright}) {
         check(flag);
     }
     for (int32 n = 1; n <= 16; ++n) {
@@ -700,12 +760,12 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     const int32 modeBefore = m_MeasureMode.load();
     const int32 distanceBefore = m_DistanceMode.load();
     bool stepped = false;
-    const bool colour = has(oColorXYZ) || has(oColorRGB) || has(oColorLUV) || has(oColorLCH) || has(oColorLAB99) ||
-                        has(oColorLCH99);
+    const bool colour =
+        has(oColorXYZ) || has(oColorRGB) || has(oColorLUV) || has(oColorLCH) || has(oColorLAB99) || has(oColorLCH99);
     auto toDetect = [&]() {
         if (m_MeasureMode.load() != 1) {
-            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                             "Change m_MeasureMode from %d to DETECT_COLOR (%d)", int(m_MeasureMode.load()), 1);
+            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_MeasureMode from %d to DETECT_COLOR (%d)",
+                             int(m_MeasureMode.load()), 1);
             m_MeasureMode.store(1);
             stepped = true;
         }

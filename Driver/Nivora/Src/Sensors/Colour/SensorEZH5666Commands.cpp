@@ -34,7 +34,6 @@ void SkipBlanks(const char** cursor)
 
 }  // namespace EZH5666Commands
 
-
 // ---------------------------------------------------------------------------
 // Command building.
 
@@ -55,9 +54,9 @@ void AddQuotedText(SensorEZH5666& s, ParamExchange& params, XJStringA& text, con
         value = value.Mid(1, value.GetLength() - 2);
     }
     if (VQText::HasControlBytes(value) || value.Find('"') >= 0) {
-        s.m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, "SensorEZH5666::BuildCommand",
-                                    XJStringA::FormatS("Parameter '%s' must not contain control characters or '\"'!",
-                                                       name));
+        s.m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, "SensorEZH5666::BuildCommand",
+            XJStringA::FormatS("Parameter '%s' must not contain control characters or '\"'!", name));
         return;
     }
     AppendWord(text, "");
@@ -329,7 +328,8 @@ ERR_CODE SensorEZH5666::InterpretGenericAnswer(ParamExchange& params, const char
         static const MultiParamKeyword kDevices[] = {
             {"RS422", "SA_ResampleRS422"}, {"ETHERNET", "SA_ResampleEthernet"}, {"NONE", nullptr}};
         InterpretMultiParamAnswer(params, cursor, kDevices, 3, nullptr);
-        if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
+        if (const ERR_CODE r =
+                failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
             return r;
         }
         return VerifyNoSensorError();
@@ -337,7 +337,8 @@ ERR_CODE SensorEZH5666::InterpretGenericAnswer(ParamExchange& params, const char
     if (name == "Get_DigitalOutDistance") {
         static const MultiParamKeyword kFlags[] = {{"DETECTID", "SA_DigitalOutDetectedID"}, {"NONE", nullptr}};
         InterpretMultiParamAnswer(params, cursor, kFlags, 2, nullptr);
-        if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
+        if (const ERR_CODE r =
+                failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
             return r;
         }
         return VerifyNoSensorError();
@@ -424,8 +425,8 @@ ERR_CODE SensorEZH5666::ClearColorTable(ParamExchange& params, double* specialTi
     SHOW_SENSOR_ERROR(table.ExtractParameter("SA_ColorTableCount", count, 0, INT32_MAX, m_SensorErrorMsg, true));
     for (int32 i = 1; i <= count; ++i) {
         XJStringA colour;
-        SHOW_SENSOR_ERROR(
-            table.ExtractParameter(XJStringA::FormatS("SA_ColorName%d", int(i)).c_str(), colour, m_SensorErrorMsg, true));
+        SHOW_SENSOR_ERROR(table.ExtractParameter(XJStringA::FormatS("SA_ColorName%d", int(i)).c_str(), colour,
+                                                 m_SensorErrorMsg, true));
         ParamExchange remove{XJStringA("Delete_Color")};
         remove.SetParameter("SP_ColorName", colour, true);
         if (CallSensorCmd(kLocation, params, remove, specialTimeout) != ERR_NOERROR) {
@@ -443,8 +444,9 @@ ERR_CODE SensorEZH5666::SendDone(ParamExchange& params, int32 sendResult)
     }
     XJStringA command;
     if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
     }
     const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
     const int32 local = LocalInterfaceType();
@@ -464,8 +466,8 @@ void SensorEZH5666::CheckImplicatedChanges(const char* location)
     const int32 d = ValsPerDistance();
     if (d != OutputField(oValsPerDist)) {
         SetField(oValsPerDist, d);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "m_Output.oValsPerDist= %d, set m_OutputChanged= true",
-                         int(d));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                         "m_Output.oValsPerDist= %d, set m_OutputChanged= true", int(d));
         m_SettingsChanged.store(true);
         ApplyParam::MarkOutputChanged(*this);
     }
@@ -475,8 +477,8 @@ void SensorEZH5666::CheckImplicatedChanges(const char* location)
         if (s == 0) {
             m_Output.store(m_Output.load() & ~(Bit(oStatMin) | Bit(oStatMax) | Bit(oStatPeak2Peak)));
         }
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "m_Output.oValsPerStat= %d, set m_OutputChanged= true",
-                         int(s));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                         "m_Output.oValsPerStat= %d, set m_OutputChanged= true", int(s));
         m_SettingsChanged.store(true);
         ApplyParam::MarkOutputChanged(*this);
     }
@@ -490,8 +492,7 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA command;
         CommandNameFromIndex(cmdIdx, command);
@@ -519,7 +520,7 @@ ERR_CODE SensorEZH5666::GetOutInfoActualIf(ParamExchange& params, XJStringA* all
 void SensorEZH5666::UpdateDataArrivingMode(const XJStringA& location)
 {
     const int32 mode = m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered
-                                                                               : TimestampHelper::Continuous;
+                                                                              : TimestampHelper::Continuous;
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
@@ -532,8 +533,7 @@ namespace EZH5666Commands {
 
 // One output bit: optional 0..1; a change is stored, logged and flagged.
 // false with the error pending.
-bool ApplyBit(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, const std::string& name,
-              int32 flag)
+bool ApplyBit(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, const std::string& name, int32 flag)
 {
     int32 v = 0;
     if (!params.ExtractParameter(name.c_str(), v, 0, 1, s.m_SensorErrorMsg, false)) {
@@ -555,8 +555,8 @@ bool ApplyBit(SensorEZH5666& s, ParamExchange& params, const XJStringA& location
     return true;
 }
 
-bool ApplyGroup(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, EZH5666Lists::Group group, const char* prefix,
-                int32 iface)
+bool ApplyGroup(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, EZH5666Lists::Group group,
+                const char* prefix, int32 iface)
 {
     for (const EZH5666Lists::Item& item : EZH5666Lists::GroupItems(group)) {
         if (!ApplyBit(s, params, location, EZH5666Lists::ItemParam(prefix, item, iface), item.flag)) {
@@ -568,8 +568,8 @@ bool ApplyGroup(SensorEZH5666& s, ParamExchange& params, const XJStringA& locati
 
 }  // namespace EZH5666Commands
 
-ERR_CODE SensorEZH5666::ApplyOutputCommand(ParamExchange& params, const XJStringA& command,
-                                           const XJStringA& location, bool& handled)
+ERR_CODE SensorEZH5666::ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
+                                           bool& handled)
 {
     bool isSet = false;
     const EZH5666Lists::OutputCommand* out = EZH5666Lists::FindOutputCommand(command, isSet);
@@ -614,8 +614,7 @@ ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJString
     ENDIF
     APPLY_INT_PARAM(params, "SA_MeasureMode", m_MeasureMode, 0, 2, "m_MeasureMode= %d (from ", ApplyParam::NoOutput)
     ENDIF
-    APPLY_INT_PARAM(params, "SA_DistanceMode", m_DistanceMode, 0, 1, "m_DistanceMode= %d (from ",
-                    ApplyParam::NoOutput)
+    APPLY_INT_PARAM(params, "SA_DistanceMode", m_DistanceMode, 0, 1, "m_DistanceMode= %d (from ", ApplyParam::NoOutput)
     ENDIF
     APPLY_ENUM_PARAM(params, "SA_StatisticSignal", m_StatisticSignal, 27, "m_StatisticSignal= %d (from ",
                      ApplyParam::Output)
@@ -644,7 +643,9 @@ ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJString
         }
         break;
     case 2:
-        for (EZH5666Lists::Group g : {EZH5666Lists::GroupVideo, EZH5666Lists::GroupStatus, EZH5666Lists::GroupColour, EZH5666Lists::GroupDistances, EZH5666Lists::GroupResults, EZH5666Lists::GroupStatistic}) {
+        for (EZH5666Lists::Group g :
+             {EZH5666Lists::GroupVideo, EZH5666Lists::GroupStatus, EZH5666Lists::GroupColour,
+              EZH5666Lists::GroupDistances, EZH5666Lists::GroupResults, EZH5666Lists::GroupStatistic}) {
             if (!ApplyGroup(*this, params, location, g, "SA_", 2)) {
                 return m_SensorErrorMsg.GetErrorCode();
             }
@@ -833,8 +834,8 @@ bool SensorEZH5666::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
 bool SensorEZH5666::IsSetupRecordCommand(const XJStringA& command)
 {
     // The colour-table lines of the writer above.
-    for (const char* name : {"Clear_ColorTable", "Reset_ColorMapping", "Edit_Color", "Set_ColorDescription",
-                             "Set_ColorThresholds"}) {
+    for (const char* name :
+         {"Clear_ColorTable", "Reset_ColorMapping", "Edit_Color", "Set_ColorDescription", "Set_ColorThresholds"}) {
         if (command == name) {
             return true;
         }

@@ -44,8 +44,7 @@ bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel)
            ((group[0] >> shift) & mask) == channel;
 }
 
-bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels,
-               int32 count)
+bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels, int32 count)
 {
     if (!data || !channels || count < 1) {
         return false;

@@ -28,8 +28,7 @@ bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel);
 // list order: true with position there. False when no such frame lies
 // wholly in the bytes; position then stands at the first candidate that
 // could still begin one (or three bytes before the end).
-bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels,
-               int32 count);
+bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels, int32 count);
 
 // The value of the group at position (signed for 15, 16, 18); +4.
 int32 DecodeGroup(const uint8* data, int32& position, int32 typeCode);

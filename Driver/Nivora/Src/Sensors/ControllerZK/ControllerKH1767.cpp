@@ -107,7 +107,8 @@ ERR_CODE ControllerKH1767::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerKH1767");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerKH1767\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerKH1767\")");
     switch (index) {
     case ZKCmd::SetSRIndex:
         APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)

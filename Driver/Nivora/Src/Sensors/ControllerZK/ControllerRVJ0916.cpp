@@ -48,8 +48,7 @@ ERR_CODE ControllerRVJ0916::BuildCommand(ParamExchange&, XJBinaryBuffer&)
 
 ERR_CODE ControllerRVJ0916::ReadAnswer(ParamExchange&)
 {
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "ControllerRVJ0916::ReadAnswer",
-                                     kRVJ0916NotSupported);
+    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "ControllerRVJ0916::ReadAnswer", kRVJ0916NotSupported);
 }
 
 ERR_CODE ControllerRVJ0916::InterpretAnswer(ParamExchange&)

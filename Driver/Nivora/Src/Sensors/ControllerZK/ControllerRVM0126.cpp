@@ -161,7 +161,8 @@ ERR_CODE ControllerRVM0126::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerRVM0126");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerRVM0126\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerRVM0126\")");
     switch (index) {
     case ZKCmd::SetSRIndex:
         APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 3, "m_SRIndex= %d (from ", ApplyParam::NoOutput)

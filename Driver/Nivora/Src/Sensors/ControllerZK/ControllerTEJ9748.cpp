@@ -24,7 +24,8 @@ ERR_CODE ControllerTEJ9748::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerTEJ9748");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerTEJ9748\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerTEJ9748\")");
     switch (index) {
     case ZKCmd::SetSRIndex:
         APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)

@@ -102,8 +102,7 @@ int32 ControllerZK::ValsPerFrameFromSensor()
 
 XJStringA ControllerZK::DataConvHint()
 {
-    return XJStringA(
-        "Please call sensor command Get_Status to retrieve which values are received from controller.");
+    return XJStringA("Please call sensor command Get_Status to retrieve which values are received from controller.");
 }
 
 bool ControllerZK::CmdCHTAvailable()
@@ -272,9 +271,9 @@ ERR_CODE ControllerZK::ApplyChannelStates(ParamExchange& params, const XJStringA
             }
             if (given && flag != c.m_Transmitted) {
                 c.m_Transmitted = flag;
-                NoteOutputChange(location,
-                                 XJStringA::FormatS("m_Channels[%d].m_Transmitted= %s (from ", int(i), BoolToText(flag)),
-                                 transmit.c_str());
+                NoteOutputChange(
+                    location, XJStringA::FormatS("m_Channels[%d].m_Transmitted= %s (from ", int(i), BoolToText(flag)),
+                    transmit.c_str());
             }
         }
         DataTypeUpkeep(i);

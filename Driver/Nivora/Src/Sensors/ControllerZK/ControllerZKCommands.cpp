@@ -55,9 +55,8 @@ ERR_CODE ControllerZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
     switch (index) {
     case ZKCmd::SetChannel:
         for (int32 n = 1; n <= GetMaxChannelCnt(); ++n) {
-            text.FormatAppend("%d,",
-                              int(params.ExtractParameterInt(ControllerNumbered("SP_ChTransmit", n).c_str(),
-                                                             m_SensorErrorMsg)));
+            text.FormatAppend("%d,", int(params.ExtractParameterInt(ControllerNumbered("SP_ChTransmit", n).c_str(),
+                                                                    m_SensorErrorMsg)));
         }
         DropTrailingCommas(text);
         break;
@@ -307,8 +306,8 @@ ERR_CODE ControllerZK::AutomaticSetup(ParamExchange& params, int32 mode, XJStrin
     return VerifyNoSensorError();
 }
 
-ERR_CODE ControllerZK::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
-                                              bool genericInit, double* specialTimeout)
+ERR_CODE ControllerZK::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                              double* specialTimeout)
 {
     static const char* const kLocation = "ControllerZK::InitAfterSensorCommand";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,

@@ -20,9 +20,8 @@ bool AppendAnswerAsSetLine(ZKSensor& sensor, XJStringA& text, const char* setCom
 bool ControllerZK::IsControllerSetupLine(const XJStringA& command)
 {
     static const char* const kLines[] = {
-        "Set_Range",           "Set_LinMode",      "Set_LinPointOffline", "Clr_MathFunction",
-        "Set_MathFunction",    "Set_EthernetMode", "Set_DataPort",        "Set_IPConfiguration",
-        "Save_Setup",
+        "Set_Range",        "Set_LinMode",  "Set_LinPointOffline", "Clr_MathFunction", "Set_MathFunction",
+        "Set_EthernetMode", "Set_DataPort", "Set_IPConfiguration", "Save_Setup",
     };
     for (const char* line : kLines) {
         if (command == line) {

@@ -353,8 +353,7 @@ double ControllerKH0366::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
     return (raw - c.m_RawRangeMin) * c.m_Range / span + c.m_Offset;
 }
 
-ERR_CODE ControllerKH0366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                          double* specialTimeout)
+ERR_CODE ControllerKH0366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerKH0366::AutomaticSetup";
     if (m_InterfaceMode == 1) {
@@ -373,8 +372,8 @@ ERR_CODE ControllerKH0366::InitAfterSensorCommand(ParamExchange& params, SCmd_t 
                                                   bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerKH0366::InitAfterSensorCommand";
-    if (genericInit ||
-        ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == ZKCmd::SetSRIndex && warning == ERR_SENSOR_ANSWER_WARNING)) {
+    if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == ZKCmd::SetSRIndex &&
+                        warning == ERR_SENSOR_ANSWER_WARNING)) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_SRIndex");
         XJStringA text;
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_SRIndex", text, specialTimeout));

@@ -15,8 +15,7 @@ public:
     const char* SensorTypeName() override { return "KH0866"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return m_MaxChannelCnt; }
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
@@ -40,8 +39,7 @@ public:
     int32 NumHWDev() override { return m_InterfaceMode; }
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* specialTimeout) override;

@@ -260,8 +260,8 @@ bool EthQJ4618::TakePackets(HWInterface* source, double receiveTime)
             }
             const int32 d = BytesPerFrameFromSensor();
             const int32 vals = ValsPerFrameFromSensor();
-            const bool fits = d > 0 && d % 4 == 0 && d + 8 == BytesPerFrameInRingBuffer() && vals >= 1 &&
-                              length % d == 0;
+            const bool fits =
+                d > 0 && d % 4 == 0 && d + 8 == BytesPerFrameInRingBuffer() && vals >= 1 && length % d == 0;
             if (fits) {
                 const int64 frames = length / d;
                 const uint8* p = start + headerLength;
@@ -428,8 +428,7 @@ ERR_CODE EthQJ4618::ReadAnswer(ParamExchange& params)
     return r;
 }
 
-ERR_CODE EthQJ4618::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
-                                 double* timestamp)
+ERR_CODE EthQJ4618::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read, double* timestamp)
 {
     m_SyncLost += m_PacketBytesDropped.exchange(0);
     HWInterface* data = DataHWDev();

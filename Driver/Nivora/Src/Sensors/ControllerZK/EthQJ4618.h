@@ -39,8 +39,7 @@ public:
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
     int32 MaxValuesPerFrame() override;
     int32 MaxOutputIndex() override;
@@ -79,8 +78,7 @@ public:
     // Header check on the start of the buffer: 32 when a whole packet is
     // there (length = its frame bytes), else 0 with length 0 (wait) or
     // negative (that many bytes to drop).
-    int32 InterpretHeader(const uint8* header, int64 available, int64& length, bool& outputChanged,
-                          uint32& stateWord);
+    int32 InterpretHeader(const uint8* header, int64 available, int64& length, bool& outputChanged, uint32& stateWord);
     // The channel loop of a header on its own.
     bool CheckDataOutputChanged(const QJ4618Codec::PacketHeader& header);
 

@@ -455,8 +455,8 @@ ERR_CODE EthQJ4618::ApplySensorParams(ParamExchange& parameters)
         APPLY_STR_PARAM(parameters, "SA_SensorName", ch.m_SensorName, "m_Channels[].m_SensorName= %s (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        APPLY_STR_PARAM(parameters, "SA_ArticleNumber", ch.m_ArticleNumber,
-                        "m_Channels[].m_ArticleNumber= %s (from ", ApplyParam::NoOutput)
+        APPLY_STR_PARAM(parameters, "SA_ArticleNumber", ch.m_ArticleNumber, "m_Channels[].m_ArticleNumber= %s (from ",
+                        ApplyParam::NoOutput)
         ENDIF
         APPLY_STR_PARAM(parameters, "SA_SerialNumber", ch.m_SerialNumber, "m_Channels[].m_SerialNumber= %s (from ",
                         ApplyParam::NoOutput)

@@ -43,8 +43,8 @@ ERR_CODE EthQJ4618::OldUpdateFirmware(ParamExchange& params, double* specialTime
     bool hide = false;
     SHOW_SENSOR_ERROR(hide = params.ExtractParameterBool("CP_HideAtLogging", false, m_SensorErrorMsg));
     if (!hide) {
-        LogSensorData(SENSORLOG_LOW, kSplitLocation, "SP_FirmwareFile <h>",
-                      std::min(fileBytes.GetLength(), 4096), fileBytes.c_str());
+        LogSensorData(SENSORLOG_LOW, kSplitLocation, "SP_FirmwareFile <h>", std::min(fileBytes.GetLength(), 4096),
+                      fileBytes.c_str());
     }
     QJ4618Codec::FirmwareFile file;
     XJStringA reason;
@@ -164,8 +164,8 @@ ERR_CODE EthQJ4618::WritePackage(ParamExchange& params, const QJ4618Codec::Firmw
         const uint32 before = index;
         XJBinaryBuffer block;
         QJ4618Codec::GenWriteBlock(package, index, block);
-        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "writeLen= %u, address= %08x",
-                         unsigned(index - before), unsigned(package.startAddress + before));
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "writeLen= %u, address= %08x", unsigned(index - before),
+                         unsigned(package.startAddress + before));
         if (!hide) {
             LogSensorData(SENSORLOG_LOW, kLocation, "sendBlock <h>", std::min(block.GetLength(), 64), block.c_str());
         }

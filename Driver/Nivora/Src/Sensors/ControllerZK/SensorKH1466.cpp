@@ -19,14 +19,14 @@ const char* const kKH1466BuildLocation = "SensorKH1466::BuildCommand";
 
 // How a command of this class's own set carries its parameters.
 enum class KH1466Param {
-    None,       // the keyword alone
-    Decimal,    // one int32 in decimal
-    Four,       // one int32 as four digits
-    Optional,   // one int32, left out when it is -1
-    Text,       // a text field, trimmed and unquoted
-    Three,      // three int32 joined by ";"
-    Block,      // bytes of a fixed length
-    IndexBlock, // a decimal index right before bytes of a fixed length
+    None,        // the keyword alone
+    Decimal,     // one int32 in decimal
+    Four,        // one int32 as four digits
+    Optional,    // one int32, left out when it is -1
+    Text,        // a text field, trimmed and unquoted
+    Three,       // three int32 joined by ";"
+    Block,       // bytes of a fixed length
+    IndexBlock,  // a decimal index right before bytes of a fixed length
 };
 
 struct KH1466Command {
@@ -50,8 +50,8 @@ const KH1466Command kKH1466Commands[] = {
     {ZKCmd::GetSensorTemp, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 200, 0},
     {ZKCmd::SetPoti, KH1466Param::Three, "SP_NullPoti", "SP_GainPoti", "SP_LinPoti", 0, nullptr, 0, 0},
     {ZKCmd::SavePoti, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 200, 0},
-    {ZKCmd::SetApplYScale, KH1466Param::Three, "SP_ApplicationScaleMode", "SP_ApplicationYMin",
-     "SP_ApplicationYMax", 0, nullptr, 0, 0},
+    {ZKCmd::SetApplYScale, KH1466Param::Three, "SP_ApplicationScaleMode", "SP_ApplicationYMin", "SP_ApplicationYMax", 0,
+     nullptr, 0, 0},
     {ZKCmd::SetApplDispMode, KH1466Param::Decimal, "SP_ApplicationDisplayMode", nullptr, nullptr, 0, nullptr, 0, 0},
     {ZKCmd::SetCalibTarget, KH1466Param::Decimal, "SP_CalibTarget", nullptr, nullptr, 0, nullptr, 0, 750},
     {ZKCmd::GetCalibProgress, KH1466Param::None, nullptr, nullptr, nullptr, 0, nullptr, 200, 0},
@@ -102,17 +102,17 @@ struct KH1466ListKey {
 };
 
 const KH1466ListKey kKH1466ControllerKeys[] = {
-    {"SN", "SA_ControllerSerialNumber", KH1466Value::Text},
-    {"PC", "SA_ControllerProductCode", KH1466Value::Text},
-    {"RI", "SA_ControllerRevisionIndex", KH1466Value::Text},
-    {"SW", "SA_ControllerSoftwareVersion", KH1466Value::Text},
-    {"OP", "SA_ControllerOption", KH1466Value::Decimal},
-    {"NM", "SA_ControllerName", KH1466Value::Rest},
+    {"SN", "SA_ControllerSerialNumber", KH1466Value::Text},  {"PC", "SA_ControllerProductCode", KH1466Value::Text},
+    {"RI", "SA_ControllerRevisionIndex", KH1466Value::Text}, {"SW", "SA_ControllerSoftwareVersion", KH1466Value::Text},
+    {"OP", "SA_ControllerOption", KH1466Value::Decimal},     {"NM", "SA_ControllerName", KH1466Value::Rest},
 };
 const KH1466ListKey kKH1466SensorKeys[] = {
-    {"SN", "SA_SensorSerialNumber", KH1466Value::Text},  {"PC", "SA_SensorProductCode", KH1466Value::Text},
-    {"RI", "SA_SensorRevisionIndex", KH1466Value::Text}, {"OP", "SA_SensorOption", KH1466Value::Decimal},
-    {"NM", "SA_SensorName", KH1466Value::Text},          {"L", "SA_SensorCableLength", KH1466Value::Decimal},
+    {"SN", "SA_SensorSerialNumber", KH1466Value::Text},
+    {"PC", "SA_SensorProductCode", KH1466Value::Text},
+    {"RI", "SA_SensorRevisionIndex", KH1466Value::Text},
+    {"OP", "SA_SensorOption", KH1466Value::Decimal},
+    {"NM", "SA_SensorName", KH1466Value::Text},
+    {"L", "SA_SensorCableLength", KH1466Value::Decimal},
     {"SMR", "SA_SensorStartMeasRange", KH1466Value::Decimal},
     {"MMR", "SA_SensorMidMeasRange", KH1466Value::Decimal},
     {"EMR", "SA_SensorEndMeasRange", KH1466Value::Decimal},
@@ -123,8 +123,8 @@ const KH1466ListKey kKH1466CableKeys[] = {
     {"L", "SA_CableLength", KH1466Value::Decimal},
 };
 const KH1466ListKey kKH1466SettingsKeys[] = {
-    {"MMD", "SA_MeasureMode", KH1466Value::Decimal}, {"AVT", "SA_AvrType", KH1466Value::Decimal},
-    {"SRA", "SA_SRIndex", KH1466Value::Decimal},     {"AVN", "SA_AvrNbr", KH1466Value::Decimal},
+    {"MMD", "SA_MeasureMode", KH1466Value::Decimal},  {"AVT", "SA_AvrType", KH1466Value::Decimal},
+    {"SRA", "SA_SRIndex", KH1466Value::Decimal},      {"AVN", "SA_AvrNbr", KH1466Value::Decimal},
     {"VTT", "SA_MeasureCount", KH1466Value::Decimal}, {"TAR", "SA_CalibTarget", KH1466Value::Decimal},
     {"ETF", "SA_TextField", KH1466Value::Rest},
 };
@@ -350,7 +350,8 @@ ERR_CODE SensorKH1466::AutomaticSetup(ParamExchange& params, int32 mode, XJStrin
                      specialTimeout ? *specialTimeout : 0.0);
     SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
     if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor commands Get_Settings and Get_SensorInfo");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Call sensor commands Get_Settings and Get_SensorInfo");
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorInfo", answer, specialTimeout));
     }
@@ -371,8 +372,8 @@ ERR_CODE SensorKH1466::GetTransmittedDataInfo(ParamExchange& params)
         info.FormatAppend("ProductCode=%s\r\n", m_SensorProductCode.c_str());
     }
     params.SetParameter("IA_ValuesPerFrame", int32_t(1), true);
-    AddTransmittedValueInfo(params, 1, 0, 1, "Distance", "", "", "\xC2\xB5m", info.c_str(), 0.0, kRawFullScale,
-                            -0.005, -1.0, -1.0);
+    AddTransmittedValueInfo(params, 1, 0, 1, "Distance", "", "", "\xC2\xB5m", info.c_str(), 0.0, kRawFullScale, -0.005,
+                            -1.0, -1.0);
     return SensorZK::GetTransmittedDataInfo(params);
 }
 
@@ -528,8 +529,8 @@ double SensorKH1466::MultiplexerScaled(int32 channel, int32 raw)
 
 ERR_CODE SensorKH1466::InterpretGetControllerInfo(const char* cursor, int32 bytesLeft, ParamExchange& params)
 {
-    return InterpretKH1466List(m_SensorErrorMsg, "SensorKH1466::InterpretGetControllerInfo", cursor, bytesLeft,
-                               params, kKH1466ControllerKeys, sizeof kKH1466ControllerKeys / sizeof kKH1466ControllerKeys[0]);
+    return InterpretKH1466List(m_SensorErrorMsg, "SensorKH1466::InterpretGetControllerInfo", cursor, bytesLeft, params,
+                               kKH1466ControllerKeys, sizeof kKH1466ControllerKeys / sizeof kKH1466ControllerKeys[0]);
 }
 
 ERR_CODE SensorKH1466::InterpretGetSensorInfo(const char* cursor, int32 bytesLeft, ParamExchange& params)
@@ -612,37 +613,89 @@ ERR_CODE SensorKH1466::InterpretAnswer(ParamExchange& params)
     };
     ERR_CODE r = 0;
     switch (index) {
-    case ZKCmd::GetMeasureCnt: r = decimal("SA_MeasureCount"); break;
-    case ZKCmd::GetMeasureMode: r = decimal("SA_MeasureMode"); break;
-    case ZKCmd::GetTextField: params.SetParameter("SA_TextField", values, true); break;
+    case ZKCmd::GetMeasureCnt:
+        r = decimal("SA_MeasureCount");
+        break;
+    case ZKCmd::GetMeasureMode:
+        r = decimal("SA_MeasureMode");
+        break;
+    case ZKCmd::GetTextField:
+        params.SetParameter("SA_TextField", values, true);
+        break;
     case ZKCmd::SetDefaults:
-    case ZKCmd::GetSettings: SHOW_SENSOR_ERROR(InterpretGetSettings(p, length, params)); break;
-    case ZKCmd::GetError: r = decimal("SA_Error"); break;
-    case ZKCmd::GetControllerInfoIND: SHOW_SENSOR_ERROR(InterpretGetControllerInfo(p, length, params)); break;
-    case ZKCmd::GetSensorInfo: SHOW_SENSOR_ERROR(InterpretGetSensorInfo(p, length, params)); break;
+    case ZKCmd::GetSettings:
+        SHOW_SENSOR_ERROR(InterpretGetSettings(p, length, params));
+        break;
+    case ZKCmd::GetError:
+        r = decimal("SA_Error");
+        break;
+    case ZKCmd::GetControllerInfoIND:
+        SHOW_SENSOR_ERROR(InterpretGetControllerInfo(p, length, params));
+        break;
+    case ZKCmd::GetSensorInfo:
+        SHOW_SENSOR_ERROR(InterpretGetSensorInfo(p, length, params));
+        break;
     case ZKCmd::GetCableInfo1:
-    case ZKCmd::GetCableInfo2: SHOW_SENSOR_ERROR(InterpretGetCableInfo(p, length, params)); break;
-    case ZKCmd::GetControllerTemp: r = number("SA_ControllerTemperature"); break;
-    case ZKCmd::GetSensorTemp: r = number("SA_SensorTemperature"); break;
-    case ZKCmd::DetectSensorChange: r = decimal("SA_SensorChanged"); break;
-    case ZKCmd::GetPoti: r = three("SA_NullPoti", "SA_GainPoti", "SA_LinPoti"); break;
+    case ZKCmd::GetCableInfo2:
+        SHOW_SENSOR_ERROR(InterpretGetCableInfo(p, length, params));
+        break;
+    case ZKCmd::GetControllerTemp:
+        r = number("SA_ControllerTemperature");
+        break;
+    case ZKCmd::GetSensorTemp:
+        r = number("SA_SensorTemperature");
+        break;
+    case ZKCmd::DetectSensorChange:
+        r = decimal("SA_SensorChanged");
+        break;
+    case ZKCmd::GetPoti:
+        r = three("SA_NullPoti", "SA_GainPoti", "SA_LinPoti");
+        break;
     case ZKCmd::GetApplYScale:
         r = three("SA_ApplicationScaleMode", "SA_ApplicationYMin", "SA_ApplicationYMax");
         break;
-    case ZKCmd::GetApplDispMode: r = decimal("SA_ApplicationDisplayMode"); break;
-    case ZKCmd::GetCalibState: r = decimal("SA_CalibState"); break;
-    case ZKCmd::GetCalibTarget: r = decimal("SA_CalibTarget"); break;
-    case ZKCmd::GetCalibProgress: r = decimal("SA_CalibProgress"); break;
-    case ZKCmd::GetBootLoaderMode: r = decimal("SA_BootLoaderMode"); break;
-    case ZKCmd::GetBootLoaderVer: params.SetParameter("SA_BootLoaderVersion", ExtractToken(p, ";"), true); break;
-    case ZKCmd::GetFirmwareVer: params.SetParameter("SA_FirmwareVersion", ExtractToken(p, ";"), true); break;
-    case ZKCmd::ReadSensor: block("SA_SensorData", 0, 128); break;
-    case ZKCmd::ReadAnalogEEPROMx: indexedBlock("SA_AnalogEEPROMIndex", "SA_AnalogEEPROMData"); break;
-    case ZKCmd::ReadSensorParam: block("SA_SensorParamData", 0, 78); break;
-    case ZKCmd::ReadAnalogParamX: indexedBlock("SA_AnalogParamIndex", "SA_AnalogParamData"); break;
-    case ZKCmd::ReadIndex: block("SA_IndexData", 0, 20); break;
-    case ZKCmd::ReadIndexDigital: block("SA_DigitalIndexData", 0, 128); break;
-    case ZKCmd::GetButtonState: r = decimal("SA_ButtonState"); break;
+    case ZKCmd::GetApplDispMode:
+        r = decimal("SA_ApplicationDisplayMode");
+        break;
+    case ZKCmd::GetCalibState:
+        r = decimal("SA_CalibState");
+        break;
+    case ZKCmd::GetCalibTarget:
+        r = decimal("SA_CalibTarget");
+        break;
+    case ZKCmd::GetCalibProgress:
+        r = decimal("SA_CalibProgress");
+        break;
+    case ZKCmd::GetBootLoaderMode:
+        r = decimal("SA_BootLoaderMode");
+        break;
+    case ZKCmd::GetBootLoaderVer:
+        params.SetParameter("SA_BootLoaderVersion", ExtractToken(p, ";"), true);
+        break;
+    case ZKCmd::GetFirmwareVer:
+        params.SetParameter("SA_FirmwareVersion", ExtractToken(p, ";"), true);
+        break;
+    case ZKCmd::ReadSensor:
+        block("SA_SensorData", 0, 128);
+        break;
+    case ZKCmd::ReadAnalogEEPROMx:
+        indexedBlock("SA_AnalogEEPROMIndex", "SA_AnalogEEPROMData");
+        break;
+    case ZKCmd::ReadSensorParam:
+        block("SA_SensorParamData", 0, 78);
+        break;
+    case ZKCmd::ReadAnalogParamX:
+        indexedBlock("SA_AnalogParamIndex", "SA_AnalogParamData");
+        break;
+    case ZKCmd::ReadIndex:
+        block("SA_IndexData", 0, 20);
+        break;
+    case ZKCmd::ReadIndexDigital:
+        block("SA_DigitalIndexData", 0, 128);
+        break;
+    case ZKCmd::GetButtonState:
+        r = decimal("SA_ButtonState");
+        break;
     case ZKCmd::SetMultiplexer: {
         int32 channel = 0;
         int32 raw = 0;

@@ -62,8 +62,8 @@ public:
 
     // Firmware update and analog memories (internal commands).
     ERR_CODE UpdateFirmware(ParamExchange& params, double* specialTimeout);
-    ERR_CODE SplitFirmwareFile(ParamExchange& params, uint32& firmwareCrc, std::string& hexText,
-                               uint32& applicationCrc, std::string& application);
+    ERR_CODE SplitFirmwareFile(ParamExchange& params, uint32& firmwareCrc, std::string& hexText, uint32& applicationCrc,
+                               std::string& application);
     ERR_CODE IsBootLoaderActive(ParamExchange& params, bool& active, double* specialTimeout);
     ERR_CODE ActivateBootLoader(ParamExchange& params, double* specialTimeout);
     ERR_CODE EraseFirmwareFlash(ParamExchange& params, double* specialTimeout);

@@ -18,8 +18,12 @@
 namespace {
 
 const char* const kKH1466Ordinals[] = {"first", "second", "third", "4.", "5.", "6.", "7."};
-const char* const kKH1466Keys[] = {"# Filename",     "# Sensor",           "# Type",
-                                   "# Firmware Version", "# Application", "# Checksum Firmware",
+const char* const kKH1466Keys[] = {"# Filename",
+                                   "# Sensor",
+                                   "# Type",
+                                   "# Firmware Version",
+                                   "# Application",
+                                   "# Checksum Firmware",
                                    "# Checksum Application"};
 constexpr double kKH1466BootWaitMs = 4000.0;
 

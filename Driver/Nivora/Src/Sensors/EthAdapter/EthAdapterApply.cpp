@@ -24,7 +24,8 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
     XJStringA classFuncParam;
     const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "EthAdapterQJ8662");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"EthAdapterQJ8662\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"EthAdapterQJ8662\")");
 
     XJStringA name;
     if (cmdIndex != 0) {
@@ -94,8 +95,8 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
             ENDIF
         } else if (base == "SensorBaudrate") {
             const XJStringA text = EthName("m_SensorBaudrate[%d]= %%d (from ", n - 1);
-            APPLY_INT_PARAM(parameters, parameter.c_str(), m_SensorBaudrate[n - 1], INT32_MIN, INT32_MAX,
-                            text.c_str(), ApplyParam::NoOutput)
+            APPLY_INT_PARAM(parameters, parameter.c_str(), m_SensorBaudrate[n - 1], INT32_MIN, INT32_MAX, text.c_str(),
+                            ApplyParam::NoOutput)
             ENDIF
         } else if (base == "DigitalInLatchSource") {
             APPLY_INT_PARAM(parameters, parameter.c_str(), m_DigInSrc, 0, 7, "m_DigInSrc= %d (from ",
@@ -121,11 +122,11 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
         if (parameters.ExtractParameter("CP_OpenSensorAsInterface", asInterface, m_SensorErrorMsg, false) &&
             !m_SensorErrorMsg.HasError() && asInterface != m_OpenSensorAsInterface.load()) {
             m_OpenSensorAsInterface.store(asInterface);
-            LogParamApplied(GetSensorLogs(), classFuncParam,
-                            XJStringA::FormatS("m_OpenSensorAsInterface= %s (from ", BoolToText(asInterface)),
-                            "CP_OpenSensorAsInterface",
-                            XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load()))
-                                .c_str());
+            LogParamApplied(
+                GetSensorLogs(), classFuncParam,
+                XJStringA::FormatS("m_OpenSensorAsInterface= %s (from ", BoolToText(asInterface)),
+                "CP_OpenSensorAsInterface",
+                XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load())).c_str());
             m_SettingsChanged.store(true);
         }
         if (m_SensorErrorMsg.HasError()) {
@@ -142,8 +143,7 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
             parameters.SetParameter(EthName("IA_SensorBaudrate%d", c).c_str(), m_SensorBaudrate[c - 1].load(), true);
         }
         for (int32 t = 1; t <= kTimerCount; ++t) {
-            parameters.SetParameter(EthName("IA_TimerFrequency%d", t).c_str(), m_Timer[t - 1].m_Frequency.load(),
-                                    true);
+            parameters.SetParameter(EthName("IA_TimerFrequency%d", t).c_str(), m_Timer[t - 1].m_Frequency.load(), true);
             parameters.SetParameter(EthName("IA_TimerRatio%d", t).c_str(), m_Timer[t - 1].m_Ratio.load(), true);
         }
         parameters.SetParameter("SA_DigitalInLatchSource", m_DigInSrc.load(), true);
@@ -152,8 +152,8 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
                          BoolToText(m_OpenSensorAsInterface.load()));
     } else if (family) {
         const XJStringA base = family->parameter;
-        const bool dataChanged = base == "ChannelMode" || base == "EncoderLatchSource" ||
-                                 base == "TimerFrequency" || base == "TimerRatio";
+        const bool dataChanged =
+            base == "ChannelMode" || base == "EncoderLatchSource" || base == "TimerFrequency" || base == "TimerRatio";
         r = single(dataChanged);
     }
     if (r != ERR_NOERROR) {

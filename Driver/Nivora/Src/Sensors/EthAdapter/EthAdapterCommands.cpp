@@ -87,8 +87,7 @@ ERR_CODE EthAdapterQJ8662::BuildCommand(ParamExchange& params, XJBinaryBuffer& c
     return VerifyNoSensorError();
 }
 
-ERR_CODE EthAdapterQJ8662::BuildTransferMode(ParamExchange& params, const XJStringA& keyword,
-                                             XJBinaryBuffer& command)
+ERR_CODE EthAdapterQJ8662::BuildTransferMode(ParamExchange& params, const XJStringA& keyword, XJBinaryBuffer& command)
 {
     XJStringA text;
     const int32 protocol = ParameterToString(params, text, "SP_Protocol", EthAdapterText::kTransferSet.entries,
@@ -119,8 +118,7 @@ ERR_CODE EthAdapterQJ8662::BuildSetDefault(ParamExchange& params, const XJString
     bool justActual = false;
     bool keepDevice = false;
     if (!params.ExtractParameter("SP_JustActualSetup", justActual, m_SensorErrorMsg, true) ||
-        m_SensorErrorMsg.HasError() ||
-        !params.ExtractParameter("SP_KeepDevice", keepDevice, m_SensorErrorMsg, true) ||
+        m_SensorErrorMsg.HasError() || !params.ExtractParameter("SP_KeepDevice", keepDevice, m_SensorErrorMsg, true) ||
         m_SensorErrorMsg.HasError()) {
         return m_SensorErrorMsg.GetErrorCode();
     }

@@ -62,11 +62,11 @@ int32 EthNumberOf(ParamExchange& answers, const char* name, ErrorMsg& err)
 
 }  // namespace
 
-#define ETH_SHOW_ERROR(statement)                                         \
-    do {                                                                  \
-        if (m_SensorErrorMsg.HasError()) {                                \
-            return ShowSensorError(kEthSource, __LINE__, statement);      \
-        }                                                                 \
+#define ETH_SHOW_ERROR(statement)                                                                                      \
+    do {                                                                                                               \
+        if (m_SensorErrorMsg.HasError()) {                                                                             \
+            return ShowSensorError(kEthSource, __LINE__, statement);                                                   \
+        }                                                                                                              \
     } while (0)
 
 EthAdapterQJ8662::EthAdapterQJ8662(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
@@ -218,8 +218,7 @@ ERR_CODE EthAdapterQJ8662::InitAfterOpen(ParamExchange&, double* specialTimeout)
     return VerifyNoSensorError();
 }
 
-ERR_CODE EthAdapterQJ8662::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                          double* specialTimeout)
+ERR_CODE EthAdapterQJ8662::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "EthAdapterQJ8662::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
@@ -349,8 +348,7 @@ ERR_CODE EthAdapterQJ8662::InterpretAnswer(ParamExchange& params)
     return SensorVQ::InterpretAnswer(params);
 }
 
-ERR_CODE EthAdapterQJ8662::CheckStaticCommand(ParamExchange& params, const XJStringA& command,
-                                              double* specialTimeout)
+ERR_CODE EthAdapterQJ8662::CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     if (command == "Finish_EthReconnect") {
         const bool inside = params.ExtractParameterBool("CP_InsideFirmwareUpdate", false, m_SensorErrorMsg);
@@ -362,8 +360,7 @@ ERR_CODE EthAdapterQJ8662::CheckStaticCommand(ParamExchange& params, const XJStr
     return ZKSensor::CheckStaticCommand(params, command, specialTimeout);
 }
 
-ERR_CODE EthAdapterQJ8662::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
-                                                double* specialTimeout)
+ERR_CODE EthAdapterQJ8662::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     const bool own =
         command == "Get_FirmwareVersion" || command == "Set_FactoryDefaults" || command == "Begin_EthReconnect";

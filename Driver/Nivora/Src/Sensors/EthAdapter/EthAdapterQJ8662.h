@@ -48,8 +48,7 @@ public:
     const char* SensorTypeName() override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     double CalcDatarate() override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;

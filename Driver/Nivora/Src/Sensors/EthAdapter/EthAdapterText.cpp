@@ -12,11 +12,11 @@ const char* const kInterpolationEntries[] = {"COUNTER", "1", "2", "4"};
 const char* const kDirectionEntries[] = {"NORMAL", "REVERSE"};
 const char* const kReferenceModeEntries[] = {"NONE", "ONE", "EVER", "LIMIT"};
 const char* const kReferenceStateEntries[] = {"NONE", "FIRST", "SECOND"};
-const char* const kLatchSourceEntries[] = {"NONE",    "TIMER1",   "TIMER2",   "TIMER3",    "SENSOR1", "SENSOR2",
-                                           "SENSOR3", "SENSOR4",  "INPUT1",   "INPUT2",    "INPUT3",  "INPUT4",
-                                           "SECONDREF", "ANYREF", "ENCODER5", "ENCODER6", "ENCODER7", "ENCODER8"};
-const char* const kTriggerSourceEntries[] = {"LOW",    "HIGH",   "TIMER1",   "TIMER2",   "TIMER3",
-                                             "INPUT1", "INPUT2", "INPUT3",   "INPUT4",   "ENCODER5",
+const char* const kLatchSourceEntries[] = {"NONE",      "TIMER1",  "TIMER2",   "TIMER3",   "SENSOR1",  "SENSOR2",
+                                           "SENSOR3",   "SENSOR4", "INPUT1",   "INPUT2",   "INPUT3",   "INPUT4",
+                                           "SECONDREF", "ANYREF",  "ENCODER5", "ENCODER6", "ENCODER7", "ENCODER8"};
+const char* const kTriggerSourceEntries[] = {"LOW",      "HIGH",     "TIMER1",  "TIMER2", "TIMER3",
+                                             "INPUT1",   "INPUT2",   "INPUT3",  "INPUT4", "ENCODER5",
                                              "ENCODER6", "ENCODER7", "ENCODER8"};
 const char* const kOutputSourceEntries[] = {"LOW",      "HIGH",     "TIMER1",   "TIMER2",  "TIMER3",
                                             "ENCODER5", "ENCODER6", "ENCODER7", "ENCODER8"};
@@ -64,24 +64,21 @@ const Family kFamilies[] = {
     // Encoders 1 to 8.
     {"Set_EncoderInterpolation", "Get_EncoderInterpolation", "EncoderInterpolation", 1, 8, 1, 1, Form::List,
      &kInterpolation, nullptr},
-    {"Set_EncoderDirection", "Get_EncoderDirection", "EncoderDirection", 1, 8, 3, 3, Form::List, &kDirection,
-     nullptr},
+    {"Set_EncoderDirection", "Get_EncoderDirection", "EncoderDirection", 1, 8, 3, 3, Form::List, &kDirection, nullptr},
     {"Set_EncoderMode", "Get_EncoderMode", "EncoderMode", 1, 8, 1, 1, Form::List, &kReferenceMode, nullptr},
     {"Set_EncoderPreload", "Get_EncoderPreload", "EncoderPreload", 1, 8, 4, 4, Form::Double, nullptr, "%.0f"},
-    {"Set_EncoderLatchSource", "Get_EncoderLatchSource", "EncoderLatchSource", 1, 8, 1, 1, Form::List,
-     &kLatchSource, nullptr},
+    {"Set_EncoderLatchSource", "Get_EncoderLatchSource", "EncoderLatchSource", 1, 8, 1, 1, Form::List, &kLatchSource,
+     nullptr},
     {"Load_Encoder", nullptr, "", 1, 8, 4, kNever, Form::EncoderNumber, nullptr, nullptr},
     {"EnableRef_Encoder", nullptr, "", 1, 8, 4, kNever, Form::EncoderNumber, nullptr, nullptr},
     {"Clear_Encoder", nullptr, "", 1, 8, 1, kNever, Form::EncoderNumber, nullptr, nullptr},
     {nullptr, "Get_EncoderValue", "EncoderValue", 1, 8, kNever, 1, Form::Double, nullptr, nullptr},
     {nullptr, "Get_EncoderReference", "EncoderReference", 1, 8, kNever, 1, Form::List, &kReferenceState, nullptr},
     // Encoder trigger generators 5 to 8.
-    {"Set_TriggerEncoderMin", "Get_TriggerEncoderMin", "TriggerEncoderMin", 5, 8, 5, 5, Form::Double, nullptr,
-     "%.0f"},
-    {"Set_TriggerEncoderMax", "Get_TriggerEncoderMax", "TriggerEncoderMax", 5, 8, 5, 5, Form::Double, nullptr,
-     "%.0f"},
-    {"Set_TriggerEncoderPulseWidth", "Get_TriggerEncoderPulseWidth", "TriggerEncoderPulseWidth", 5, 8, 5, 5,
-     Form::Int, nullptr, nullptr},
+    {"Set_TriggerEncoderMin", "Get_TriggerEncoderMin", "TriggerEncoderMin", 5, 8, 5, 5, Form::Double, nullptr, "%.0f"},
+    {"Set_TriggerEncoderMax", "Get_TriggerEncoderMax", "TriggerEncoderMax", 5, 8, 5, 5, Form::Double, nullptr, "%.0f"},
+    {"Set_TriggerEncoderPulseWidth", "Get_TriggerEncoderPulseWidth", "TriggerEncoderPulseWidth", 5, 8, 5, 5, Form::Int,
+     nullptr, nullptr},
     {"Set_TriggerEncoderStart", "Get_TriggerEncoderStart", "TriggerEncoderStart", 5, 8, 5, 5, Form::TriggerStart,
      nullptr, "%.0f"},
     {"Set_TriggerEncoderStepSize", "Get_TriggerEncoderStepSize", "TriggerEncoderStepSize", 5, 8, 5, 5, Form::Double,

@@ -42,8 +42,7 @@ ERR_CODE IEAdapterQJ861x::Open(ParamExchange&)
 
 ERR_CODE IEAdapterQJ861x::BuildCommand(ParamExchange&, XJBinaryBuffer&)
 {
-    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "IEAdapterQJ861x::BuildCommand",
-                                     kQJ861xNotSupported);
+    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "IEAdapterQJ861x::BuildCommand", kQJ861xNotSupported);
 }
 
 ERR_CODE IEAdapterQJ861x::ReadAnswer(ParamExchange&)

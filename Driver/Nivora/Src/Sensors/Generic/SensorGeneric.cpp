@@ -202,7 +202,7 @@ ERR_CODE SensorGeneric::ApplySensorParams(ParamExchange& parameters)
     if (command && command->m_StringValue == "Use_Defaults") {
         APPLY_INT_PARAM(parameters, "IP_ValuesPerFrame", m_ValsPerFrame, 0, kMaxValuesPerFrame,
                         "m_ValsPerFrame= %d (from ", ApplyParam::NoOutput)
-            ApplyParam::MarkOutputChanged(*this);
+        ApplyParam::MarkOutputChanged(*this);
         ENDIF
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned ZKSensor::ApplySensorParams");
@@ -226,8 +226,8 @@ ERR_CODE SensorGeneric::Open(ParamExchange& params)
     m_ValsPerFrame.store(0);
     // The same limit as Use_Defaults: a larger count overflows the frame size.
     int32 values = 0;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("IP_ValuesPerFrame", values, 0, kMaxValuesPerFrame, m_SensorErrorMsg,
-                                              false));
+    SHOW_SENSOR_ERROR(
+        params.ExtractParameter("IP_ValuesPerFrame", values, 0, kMaxValuesPerFrame, m_SensorErrorMsg, false));
     m_ValsPerFrame.store(values);
     return ZKSensor::Open(params);
 }

@@ -94,11 +94,18 @@ ERR_CODE ControllerHMQ8662::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
     const SCmd_t index = FindSensorCmd(params, &keyword);
     const char* parameter = nullptr;
     switch (index) {
-    case kSetSoftwareTriggerEnable: parameter = "SP_SoftwareTriggerEnable"; break;
-    case kSetSoftwareTrigger: parameter = "SP_SoftwareTrigger"; break;
+    case kSetSoftwareTriggerEnable:
+        parameter = "SP_SoftwareTriggerEnable";
+        break;
+    case kSetSoftwareTrigger:
+        parameter = "SP_SoftwareTrigger";
+        break;
     case kSaveParameters:
-    case kLoadParametersHmq: parameter = "SP_ParameterSet"; break;
-    default: break;
+    case kLoadParametersHmq:
+        parameter = "SP_ParameterSet";
+        break;
+    default:
+        break;
     }
     if (!parameter) {
         const ERR_CODE r = SensorVQ::BuildCommand(params, command);
@@ -144,19 +151,18 @@ ERR_CODE ControllerHMQ8662::InterpretGenericAnswer(ParamExchange& params, const 
     return VerifyNoSensorError();
 }
 
-void ControllerHMQ8662::ApplyTriggerEnable(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                           const char* name, bool& failed)
+void ControllerHMQ8662::ApplyTriggerEnable(ParamExchange& parameters, const XJStringA& classFuncParam, const char* name,
+                                           bool& failed)
 {
     failed = false;
     bool v = false;
     if (parameters.ExtractParameter(name, v, m_SensorErrorMsg, false) && !m_SensorErrorMsg.HasError()) {
         if (v != m_SoftwareTriggerEnable.load()) {
             m_SoftwareTriggerEnable.store(v);
-            LogParamApplied(GetSensorLogs(), classFuncParam, XJStringA::FormatS("m_SoftwareTriggerEnable= %s (from ",
-                                                                                BoolToText(v)),
-                            name,
-                            XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load()))
-                                .c_str());
+            LogParamApplied(
+                GetSensorLogs(), classFuncParam,
+                XJStringA::FormatS("m_SoftwareTriggerEnable= %s (from ", BoolToText(v)), name,
+                XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load())).c_str());
             m_SettingsChanged.store(true);
         }
     }
@@ -164,8 +170,8 @@ void ControllerHMQ8662::ApplyTriggerEnable(ParamExchange& parameters, const XJSt
         failed = true;
         return;
     }
-    const int32 mode = m_SoftwareTriggerEnable.load() ? int32(TimestampHelper::SingleTriggered)
-                                                      : int32(TimestampHelper::Continuous);
+    const int32 mode =
+        m_SoftwareTriggerEnable.load() ? int32(TimestampHelper::SingleTriggered) : int32(TimestampHelper::Continuous);
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(), "m_DataArrivingMode= %s",

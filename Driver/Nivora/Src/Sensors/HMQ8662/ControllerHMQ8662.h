@@ -47,8 +47,7 @@ public:
     void ClearOutputInfo() override {}
 
     // Data path.
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged) override;
     int32 PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len) override;
     void CalcTransmittedData() override;
@@ -77,8 +76,7 @@ public:
     std::atomic<double> m_RangeMax{-1.0};
 
 private:
-    void ApplyTriggerEnable(ParamExchange& parameters, const XJStringA& classFuncParam, const char* name,
-                            bool& failed);
+    void ApplyTriggerEnable(ParamExchange& parameters, const XJStringA& classFuncParam, const char* name, bool& failed);
     // A header that cannot be taken: the whole block is dropped (-9).
     int32 DiscardBlock(int32& dataLen);
 };

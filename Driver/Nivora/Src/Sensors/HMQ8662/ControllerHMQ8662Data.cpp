@@ -51,8 +51,8 @@ bool ControllerHMQ8662::ApplyFrameLen(int32 frameLen)
     for (int32 bit = 0; bit < 7; ++bit) {
         const uint32 mask = 1u << bit;
         if ((old & mask) != (wanted & mask)) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", kHmqFlagNames[bit], int((old & mask) != 0),
-                             int((wanted & mask) != 0));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", kHmqFlagNames[bit],
+                             int((old & mask) != 0), int((wanted & mask) != 0));
             changed = true;
         }
     }

@@ -4,8 +4,14 @@ namespace HMQ8662Frames {
 
 namespace {
 
-uint32 HmqU32(const uint8* p) { return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24; }
-uint32 HmqU16(const uint8* p) { return uint32(p[0]) | uint32(p[1]) << 8; }
+uint32 HmqU32(const uint8* p)
+{
+    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+uint32 HmqU16(const uint8* p)
+{
+    return uint32(p[0]) | uint32(p[1]) << 8;
+}
 
 }  // namespace
 

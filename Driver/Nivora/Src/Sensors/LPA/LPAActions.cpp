@@ -104,8 +104,8 @@ int32 BuildActionTriggerActions(SensorLPA& sensor, ParamExchange& params, json::
         } else if (name == "api_edit_lock") {
             arguments["locked"] = json::UnknownElement(flag("SP_ActionTriggerAPIEditLockState"));
         } else if (name == "select_detection_profile") {
-            arguments["profile_id"] =
-                json::UnknownElement(LpaActionsStd(params.ExtractParameterStr("SP_ActionTriggerDetectionProfileUUID", err)));
+            arguments["profile_id"] = json::UnknownElement(
+                LpaActionsStd(params.ExtractParameterStr("SP_ActionTriggerDetectionProfileUUID", err)));
         }
         action["arguments"] = json::UnknownElement(arguments);
         actions.Resize(actions.Size() + 1);
@@ -140,8 +140,8 @@ int32 InterpretActionTrigger(ZKSensor& sensor, ParamExchange& params, const json
                 if (it != object.End() && LpaActionsIsText(it->element)) {
                     matcher = lpa::Text(it->element);
                 }
-                params.SetParameter(Name("%sMatcherID", prefix).c_str(),
-                                    XJStringA(matcher.data(), int(matcher.size())), true);
+                params.SetParameter(Name("%sMatcherID", prefix).c_str(), XJStringA(matcher.data(), int(matcher.size())),
+                                    true);
                 params.SetParameter(Name("%sRemoveMatcherDetectablesBefore", prefix).c_str(),
                                     int32_t(LpaLenientFlag(arguments, "remove_matcher_detectables_before") ? 1 : 0),
                                     true);
@@ -216,7 +216,8 @@ int32 BuildNetworkAddressConfigurations(SensorLPA& sensor, ParamExchange& params
                 json::UnknownElement(LpaActionsStd(params.ExtractParameter(Name("%s%dAddress", p, k).c_str(), err)));
             const std::string gateway = Name("%s%dGateway", p, k);
             if (params.FindParameter(gateway.c_str())) {
-                element["gateway"] = json::UnknownElement(LpaActionsStd(params.ExtractParameterStr(gateway.c_str(), err)));
+                element["gateway"] =
+                    json::UnknownElement(LpaActionsStd(params.ExtractParameterStr(gateway.c_str(), err)));
             }
         }
         list[size_t(k - 1)] = json::UnknownElement(element);
@@ -230,7 +231,8 @@ int32 BuildUser(SensorLPA& sensor, ParamExchange& params, json::Object& body)
     if (params.FindParameter("SP_UserPassword")) {
         body["password"] = json::UnknownElement(LpaActionsStd(params.ExtractParameterStr("SP_UserPassword", err)));
     } else {
-        body["password_hash"] = json::UnknownElement(LpaActionsStd(params.ExtractParameter("SP_UserPasswordHash", err)));
+        body["password_hash"] =
+            json::UnknownElement(LpaActionsStd(params.ExtractParameter("SP_UserPasswordHash", err)));
     }
     json::Array& roles = body["roles"];
     sensor.LinesToStringArray(roles, params.ExtractParameter("SP_UserRoles", err));
@@ -253,8 +255,8 @@ int32 InterpretNetworkAddress(ZKSensor& sensor, ParamExchange& params, const jso
             if (text.empty()) {
                 params.SetParameter(Name("%s%dMethod", prefix, n).c_str(), int32_t(0), true);
             } else {
-                sensor.InterpretNormalAnswer(params, &cursor, kLpaAddressMethods, 4, Name("%s%dMethod", prefix, n).c_str(),
-                                             true);
+                sensor.InterpretNormalAnswer(params, &cursor, kLpaAddressMethods, 4,
+                                             Name("%s%dMethod", prefix, n).c_str(), true);
             }
             if (sensor.m_SensorErrorMsg.HasError()) {
                 return sensor.ShowSensorError(__FILE__, __LINE__, "InterpretNormalAnswer (method)");

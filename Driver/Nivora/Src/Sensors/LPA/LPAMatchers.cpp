@@ -145,8 +145,7 @@ int32 InterpretMatcherTolerance(ZKSensor& sensor, ParamExchange& params, const j
     const std::string shapeText = lpa::Text(tolerance, "shape");
     const char* cursor = shapeText.c_str();
     const std::string shapeName = Name("%sShape", prefix);
-    const int32 shape =
-        sensor.InterpretNormalAnswer(params, &cursor, kLPAToleranceShapes, 5, shapeName.c_str(), true);
+    const int32 shape = sensor.InterpretNormalAnswer(params, &cursor, kLPAToleranceShapes, 5, shapeName.c_str(), true);
     if (sensor.m_SensorErrorMsg.HasError()) {
         return sensor.ShowSensorError(__FILE__, __LINE__, "InterpretNormalAnswer (shape)");
     }

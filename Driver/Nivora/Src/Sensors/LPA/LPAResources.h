@@ -64,7 +64,8 @@ int32 InterpretMatcher(ZKSensor& sensor, ParamExchange& params, const json::Unkn
                        const std::string& prefix);
 int32 InterpretMatcherTolerance(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& tolerance,
                                 const std::string& prefix);
-void InterpretSensorDetectable(ParamExchange& params, const json::UnknownElement& detectable, const std::string& prefix);
+void InterpretSensorDetectable(ParamExchange& params, const json::UnknownElement& detectable,
+                               const std::string& prefix);
 void InterpretSensorSample(ParamExchange& params, const json::UnknownElement& sample, const std::string& prefix);
 void InterpretDetection(ParamExchange& params, const json::UnknownElement& detection, const std::string& prefix);
 

@@ -134,8 +134,9 @@ ERR_CODE SensorLPA::IsTriggerModeActive(ParamExchange& params, double*)
 ERR_CODE SensorLPA::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
 {
     if (LocalInterfaceType() != 2) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::DisableTriggerMode",
-                                         "LPA over serial interface with active binary_emitter does not allow commands.");
+        return m_SensorErrorMsg.SetError(
+            ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::DisableTriggerMode",
+            "LPA over serial interface with active binary_emitter does not allow commands.");
     }
     if (!m_TriggerActive) {
         return VerifyNoSensorError();
@@ -160,10 +161,11 @@ ERR_CODE SensorLPA::GetSensorProperties(ParamExchange& params)
 
 ERR_CODE SensorLPA::ErrorValueText(ParamExchange& params)
 {
-    params.SetParameter("SA_SensorErrorValueText",
-                        XJStringA("-3: Too much data for selected baudrate\r\n-5: The calculated value is too low\r\n"
-                                  "-6: The calculated value is too high\r\n-7: Measuring value cannot be calculated\r\n"),
-                        true);
+    params.SetParameter(
+        "SA_SensorErrorValueText",
+        XJStringA("-3: Too much data for selected baudrate\r\n-5: The calculated value is too low\r\n"
+                  "-6: The calculated value is too high\r\n-7: Measuring value cannot be calculated\r\n"),
+        true);
     return ZKSensor::ErrorValueText(params);
 }
 
@@ -511,12 +513,13 @@ ERR_CODE SensorLPA::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx,
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(warning), LpaBool(genericInit),
                      static_cast<void*>(completeTimeout), LpaTimeoutValue(completeTimeout), int(m_AutomaticMode));
-    const bool profileChange = cmdIdx == cDeleteDetectionProfileList || cmdIdx == cDeleteDetectionProfile ||
-                               cmdIdx == cSelectDetectionProfile;
+    const bool profileChange =
+        cmdIdx == cDeleteDetectionProfileList || cmdIdx == cDeleteDetectionProfile || cmdIdx == cSelectDetectionProfile;
     if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && profileChange)) {
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_SensorMatcherList");
         XJStringA text;
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorMatcherList", text, completeTimeout));
+        SHOW_SENSOR_ERROR(
+            CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorMatcherList", text, completeTimeout));
         params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
     }
     if (warning == 0 && cmdIdx != cAbortStreamSerial && !m_AutoAfterSensorCommand.IsEmpty()) {

@@ -124,8 +124,7 @@ public:
     ERR_CODE Open(ParamExchange& params) override;
 
     // The sample stream (reader thread) and its values in the ring buffer.
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     int32 MaxValuesPerFrame() override;
     int32 ValsPerFrameFromSensor() override;
     int32 ValsPerFrameInRingBuffer() override;

@@ -186,8 +186,8 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
             const unsigned char c = (unsigned char)value.GetAt(i);
             if (c < 0x20 || c == 0x7F) {
                 XJStringA text;
-                text.Format("Parameter '%s' holds the control byte 0x%02x, which the serial line does not allow!",
-                            name, unsigned(c));
+                text.Format("Parameter '%s' holds the control byte 0x%02x, which the serial line does not allow!", name,
+                            unsigned(c));
                 err.SetError(ERR_WRONG_PARAMETER, kLocation, text);
                 return std::string();
             }
@@ -228,7 +228,9 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
     };
     // The limits behind a shape keyword, read from prefix + "SphereLimitRadius" ...
     auto shapeLimits = [&](int32 shape, const std::string& prefix) {
-        auto limit = [&](const char* suffix) { return number(params.ExtractParameterDbl((prefix + suffix).c_str(), err)); };
+        auto limit = [&](const char* suffix) {
+            return number(params.ExtractParameterDbl((prefix + suffix).c_str(), err));
+        };
         switch (shape) {
         case 1:
             // The radius gets its blank as the other shapes' limits do.
@@ -324,8 +326,8 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
         break;
     }
     case cGetDevice + cSerialOffset: {
-        static const char* const kProperties[] = {"", "id", "model_key", "model_name", "variant", "vendor_key",
-                                                  "vendor_name"};
+        static const char* const kProperties[] = {"",        "id",         "model_key",  "model_name",
+                                                  "variant", "vendor_key", "vendor_name"};
         property("SP_DeviceProperty", kProperties, 7);
         break;
     }
@@ -364,8 +366,8 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
         break;
     }
     case 4163: {  // Get_NetworkInterface
-        static const char* const kProperties[] = {"",         "ipv4_addresses", "ipv4_config", "ipv6_addresses",
-                                                  "ipv6_config", "link",           "mac",         "name"};
+        static const char* const kProperties[] = {
+            "", "ipv4_addresses", "ipv4_config", "ipv6_addresses", "ipv6_config", "link", "mac", "name"};
         add(text("SP_NetworkInterfaceName"));
         add("show");
         property("SP_NetworkInterfaceProperty", kProperties, 8);
@@ -460,10 +462,14 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
         break;
     }
     case 4291: {  // Get_SensorMatcher
-        static const char* const kProperties[] = {"",          "name",
-                                                  "hold_time", "output_pattern",
-                                                  "tolerance", "num_detectables",
-                                                  "reset_output_after_hold_time_expired", "uuid"};
+        static const char* const kProperties[] = {"",
+                                                  "name",
+                                                  "hold_time",
+                                                  "output_pattern",
+                                                  "tolerance",
+                                                  "num_detectables",
+                                                  "reset_output_after_hold_time_expired",
+                                                  "uuid"};
         add(text("SP_MatcherUUID"));
         add("show");
         property("SP_MatcherProperty", kProperties, 8);
@@ -526,8 +532,24 @@ ERR_CODE SensorLPA::BuildCommandRS232(ParamExchange& params, XJBinaryBuffer& com
     case 4344:  // Set_RS232Echo
         keyword("SP_RS232Echo", kOffOn, 2);
         break;
-    case 4102: case 4104: case 4148: case 4160: case 4161: case 4177: case 4196: case 4198: case 4240:
-    case 4241: case 4280: case 4281: case 4289: case 4322: case 4337: case 4338: case 4339: case 4342:
+    case 4102:
+    case 4104:
+    case 4148:
+    case 4160:
+    case 4161:
+    case 4177:
+    case 4196:
+    case 4198:
+    case 4240:
+    case 4241:
+    case 4280:
+    case 4281:
+    case 4289:
+    case 4322:
+    case 4337:
+    case 4338:
+    case 4339:
+    case 4342:
         // Commands without arguments.
         break;
     default: {
@@ -592,9 +614,7 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
         }
         auto timeout = [&](double ms) { SetInternalAnswerTimeout(params, ms, 0); };
         // A value that goes into the path: one percent-encoded segment.
-        auto segment = [&](const char* name) {
-            suffix += PercentEncode(LpaStd(params.ExtractParameter(name, err)));
-        };
+        auto segment = [&](const char* name) { suffix += PercentEncode(LpaStd(params.ExtractParameter(name, err))); };
         auto optionalText = [&](const char* name) -> std::string {
             return LpaStd(params.ExtractParameterStr(name, err));
         };
@@ -664,15 +684,15 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
         };
 
         switch (code) {
-        case 2:   // Get_User
-        case 4:   // Delete_User
+        case 2:  // Get_User
+        case 4:  // Delete_User
             segment("SP_UserName");
             break;
-        case 9:   // Set_User
+        case 9:  // Set_User
             segment("SP_UserName");
             BuildUser(*this, params, body);
             break;
-        case 3:   // Add_User
+        case 3:  // Add_User
             timeout(6000.0);
             body["name"] = json::UnknownElement(LpaStd(params.ExtractParameter("SP_UserName", err)));
             BuildUser(*this, params, body);
@@ -830,7 +850,7 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             }
             break;
         }
-        case 160:  // Get_SensorDetectableList
+        case 160:    // Get_SensorDetectableList
         case 161: {  // Delete_SensorDetectableList
             std::string query;
             if (has("SP_SensorDetectableProfileUUID")) {
@@ -857,12 +877,13 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             BuildSensorDetectable(*this, params, body);
             break;
         case 164:  // Learn_SensorDetectable
-            body["matcher_id"] = json::UnknownElement(LpaStd(params.ExtractParameter("SP_SensorDetectableMatcherID", err)));
+            body["matcher_id"] =
+                json::UnknownElement(LpaStd(params.ExtractParameter("SP_SensorDetectableMatcherID", err)));
             break;
         case cGetDetectionProfileList:
             timeout(10000.0);
             break;
-        case 178:  // Add_DetectionProfile
+        case 178:    // Add_DetectionProfile
         case 179: {  // Set_DetectionProfile
             timeout(30000.0);
             if (code == 179) {
@@ -899,8 +920,8 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             }
             if (has("SP_DetectionProfileSamplingAverageCount")) {
                 json::Object& sampling = body["sampling_settings"];
-                sampling["averages"] =
-                    json::UnknownElement(double(params.ExtractParameterInt("SP_DetectionProfileSamplingAverageCount", err)));
+                sampling["averages"] = json::UnknownElement(
+                    double(params.ExtractParameterInt("SP_DetectionProfileSamplingAverageCount", err)));
             }
             break;
         }
@@ -964,7 +985,8 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
         case 224: {  // Update_Settings
             timeout(9000.0);
             const std::string settings = LpaStd(params.ExtractParameter("SP_Settings", err));
-            const std::vector<std::string> categories = LpaSplitLines(params.ExtractParameterStr("SP_ImportCategories", err));
+            const std::vector<std::string> categories =
+                LpaSplitLines(params.ExtractParameterStr("SP_ImportCategories", err));
             std::string all = settings;
             for (const std::string& c : categories) {
                 all += c;
@@ -1023,7 +1045,7 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             }
             break;
         }
-        case 256:  // Get_ActionTriggerList
+        case 256:    // Get_ActionTriggerList
         case 261: {  // Delete_ActionTriggerList
             const std::string event = triggerEvent();
             if (!event.empty()) {
@@ -1052,8 +1074,8 @@ ERR_CODE SensorLPA::BuildCommandHTTP(ParamExchange& params, XJBinaryBuffer& comm
             int32 event = -1;
             if (optionalInt("SP_ActionTriggerEvent", 0, 3, event)) {
                 const int32 source = params.ExtractParameterInt("SP_ActionTriggerSource", err);
-                body["event"] = json::UnknownElement("trigger_" + std::to_string(source) + "_" +
-                                                     kTriggerEventKeywords[event]);
+                body["event"] =
+                    json::UnknownElement("trigger_" + std::to_string(source) + "_" + kTriggerEventKeywords[event]);
             }
             json::Array& actions = body["actions"];
             actions = json::Array();

@@ -125,8 +125,12 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
         InterpretDevice(params, data, "SA_Device");
         break;
     case cGetDevice + cSerialOffset: {
-        static const char* const kNames[] = {nullptr,           "SA_DeviceID",       "SA_DeviceModelKey",
-                                             "SA_DeviceModelName", "SA_DeviceVariant", "SA_DeviceVendorKey",
+        static const char* const kNames[] = {nullptr,
+                                             "SA_DeviceID",
+                                             "SA_DeviceModelKey",
+                                             "SA_DeviceModelName",
+                                             "SA_DeviceVariant",
+                                             "SA_DeviceVendorKey",
                                              "SA_DeviceVendorName"};
         const int32 property = params.ExtractParameterInt("SP_DeviceProperty", 0, 0, 6, err);
         if (property == 0) {
@@ -397,8 +401,8 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
         break;
     case cGetSensorMatcherList:
     case cGetSensorMatcherList + cSerialOffset: {
-        const json::Array& matchers = serial ? static_cast<const json::Array&>(data)
-                                             : static_cast<const json::Array&>(LpaAt(data, "matchers"));
+        const json::Array& matchers =
+            serial ? static_cast<const json::Array&>(data) : static_cast<const json::Array&>(LpaAt(data, "matchers"));
         int n = 0;
         for (const json::UnknownElement& matcher : matchers) {
             ++n;
@@ -410,7 +414,7 @@ ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json
     }
     case 194:
     case 195:
-    case 196:   // Set_, Get_, Add_SensorMatcher
+    case 196:  // Set_, Get_, Add_SensorMatcher
     case 4290:
     case 4292:  // serial Set_, Add_SensorMatcher
         InterpretMatcher(*this, params, data, "SA_Matcher");

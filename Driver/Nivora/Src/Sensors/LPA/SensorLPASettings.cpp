@@ -13,8 +13,8 @@ ERR_CODE SensorLPA::ApplyColorSpaceAxis(ParamExchange& params, const char* prefi
 {
     XJStringA name;
     name.Format("%sID", prefix);
-    SHOW_SENSOR_ERROR(m_CurrentColorSpace = params.ExtractParameter(name.c_str(), int32_t(-1), int32_t(5),
-                                                                    m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(m_CurrentColorSpace =
+                          params.ExtractParameter(name.c_str(), int32_t(-1), int32_t(5), m_SensorErrorMsg));
     for (int axis = 1; axis <= 3; ++axis) {
         XJStringA label;
         name.Format("%sAxis%dLabel", prefix, axis);
@@ -54,7 +54,8 @@ ERR_CODE SensorLPA::ApplySensorParams(ParamExchange& params)
         break;
     }
     case cGetInfoSerial: {
-        SHOW_SENSOR_ERROR(m_CurrentColorSpace = params.ExtractParameter("SA_ColorSpaceID", int32_t(-1), int32_t(5), err));
+        SHOW_SENSOR_ERROR(m_CurrentColorSpace =
+                              params.ExtractParameter("SA_ColorSpaceID", int32_t(-1), int32_t(5), err));
         XJStringA version;
         SHOW_SENSOR_ERROR(version = params.ExtractParameter("SA_CurrentFirmwareVersion", err));
         ParseFirmwareVersion(version);

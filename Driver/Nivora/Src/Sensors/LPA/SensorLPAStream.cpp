@@ -337,8 +337,8 @@ bool SensorLPA::ProcessReadDataToRingBuffer(const void* data, int32 length, HWIn
         XJAutoLock lock(source->m_BufferWriteLock);
         if (IsBinaryStreamActive()) {
             const int32 old = m_DataBuf.GetLength();
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kStreamLocation, "Appending to m_DataBuf, size: %d + %d -> %d",
-                             int(old), int(length), int(old + length));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kStreamLocation,
+                             "Appending to m_DataBuf, size: %d + %d -> %d", int(old), int(length), int(old + length));
             m_DataBuf.Append(static_cast<const char*>(data), length);
             const bool result = MoveBinaryDataToRingbuffer(source, receiveTime);
             if (m_DataBufStart > 0) {
@@ -445,8 +445,8 @@ void SensorLPA::ConvertSample(SampleRecord& record, const uint8* bytes, int32 st
                      "BinaryCodedIn/SignalLevel (%d -> %.3f/%.3f), CorrectedColor (%d/%d/%d -> %.3f/%.3f/%.3f), "
                      "MatcherID (%.3f), DetectionDist_dE (%.3f), usedLength= %d",
                      int(raw[0]), int(raw[1]), int(raw[2]), transformed[0], transformed[1], transformed[2], timestamp,
-                     int(raw[4]), inputValue, signal, int(raw[5]), int(raw[6]), int(raw[7]), corrected[0],
-                     corrected[1], corrected[2], matcher, distance, int(record.used));
+                     int(raw[4]), inputValue, signal, int(raw[5]), int(raw[6]), int(raw[7]), corrected[0], corrected[1],
+                     corrected[2], matcher, distance, int(record.used));
 }
 
 bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample)
@@ -638,7 +638,8 @@ bool SensorLPA::ParseFirmwareVersion(const XJStringA& text)
     m_CurrentFirmware.major = parts[0];
     m_CurrentFirmware.minor = parts[1];
     m_CurrentFirmware.patch = parts[2];
-    m_CurrentFirmware.newScaling = parts[0] > 1 || (parts[0] == 1 && (parts[1] > 6 || (parts[1] == 6 && parts[2] >= 22)));
+    m_CurrentFirmware.newScaling =
+        parts[0] > 1 || (parts[0] == 1 && (parts[1] > 6 || (parts[1] == 6 && parts[2] >= 22)));
     return true;
 }
 
@@ -729,12 +730,14 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     static const char* const kLocation = "SensorLPA::OpenDataSocket";
     ErrorMsg& err = m_SensorErrorMsg;
     if (LocalInterfaceType() != 2 || m_NumHWDev < 2) {
-        return err.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation, "Open_DataSocket only allowed at interface HW_TCPIP");
+        return err.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation,
+                            "Open_DataSocket only allowed at interface HW_TCPIP");
     }
     int32 protocol = -1;
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_RemoteDataProtocol", protocol, -1, 2, err, false));
     if (protocol == 1) {
-        err.SetError(ERR_WRONG_PARAMETER, kLocation, "Parameter 'IP_RemoteDataProtocol' (1) is out of range (-1, 0, 2)!");
+        err.SetError(ERR_WRONG_PARAMETER, kLocation,
+                     "Parameter 'IP_RemoteDataProtocol' (1) is out of range (-1, 0, 2)!");
         SHOW_SENSOR_ERROR_TEXT("IP_RemoteDataProtocol");
     }
     if (protocol == -1) {

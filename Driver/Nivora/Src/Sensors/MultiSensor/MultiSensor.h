@@ -108,9 +108,8 @@ public:
     int32 MemberColumns(int32 index);
     bool IsRefTimeMaster(int32 index) const { return m_GroupSyncMode == SyncRefTime && m_SyncMasterCh == index + 1; }
     bool IsOutputDue();
-    ERR_CODE SetParametersForTransmittedDataInfo(ParamExchange& inParams, ParamExchange& paramOut,
-                                                 int32 outParamIndex, int32 sensorIndex, int32 valInFrame,
-                                                 bool masterChannel);
+    ERR_CODE SetParametersForTransmittedDataInfo(ParamExchange& inParams, ParamExchange& paramOut, int32 outParamIndex,
+                                                 int32 sensorIndex, int32 valInFrame, bool masterChannel);
 
     // Synchronisation.
     ERR_CODE SyncStart();

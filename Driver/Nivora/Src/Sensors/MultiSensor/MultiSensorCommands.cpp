@@ -11,7 +11,8 @@
 namespace {
 
 const char* const kGroupNotApplicable = "Function is not applicable for MultiSensor";
-const char* const kGroupNotApplicableAll = "Function is not applicable for MultiSensor or its contained sensors/interfaces";
+const char* const kGroupNotApplicableAll =
+    "Function is not applicable for MultiSensor or its contained sensors/interfaces";
 
 bool GroupCommandIsOneOf(const XJStringA& command, std::initializer_list<const char*> names)
 {
@@ -41,8 +42,8 @@ ERR_CODE MultiSensor::CheckStaticCommand(ParamExchange& params, const XJStringA&
     if (command == "Use_Defaults") {
         int32 sensorIndex = 0;
         int32 interfaceIndex = 0;
-        SHOW_SENSOR_ERROR(sensorIndex = params.ExtractParameterInt("IP_SensorIndex", 0, -1,
-                                                                   int32(m_SensorInst.size()), m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(sensorIndex = params.ExtractParameterInt("IP_SensorIndex", 0, -1, int32(m_SensorInst.size()),
+                                                                   m_SensorErrorMsg));
         SHOW_SENSOR_ERROR(interfaceIndex = params.ExtractParameterInt("IP_InterfaceIndex", 0, -1,
                                                                       int32(m_HWIfInst.size()), m_SensorErrorMsg));
         if (sensorIndex == 0 && interfaceIndex == 0) {
@@ -54,8 +55,8 @@ ERR_CODE MultiSensor::CheckStaticCommand(ParamExchange& params, const XJStringA&
         SHOW_SENSOR_ERROR(GetGroupDrvSetting(params));
         return ZKSensor::CheckStaticCommand(params, command, specialTimeout);
     }
-    if (GroupCommandIsOneOf(command,
-                {"Start_FindSensor", "Get_FindSensorProgress", "Get_FoundSensor", "Abort_FindSensor", "Set_IPConfig"})) {
+    if (GroupCommandIsOneOf(command, {"Start_FindSensor", "Get_FindSensorProgress", "Get_FoundSensor",
+                                      "Abort_FindSensor", "Set_IPConfig"})) {
         return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kGroupNotApplicableAll);
     }
     return ZKSensor::CheckStaticCommand(params, command, specialTimeout);
@@ -71,8 +72,8 @@ ERR_CODE MultiSensor::CheckInternalCommand(ParamExchange& params, const XJString
     int32 interfaceIndex = 0;
     SHOW_SENSOR_ERROR(sensorIndex = params.ExtractParameterInt("IP_SensorIndex", 0, -1, int32(m_SensorInst.size()),
                                                                m_SensorErrorMsg));
-    SHOW_SENSOR_ERROR(interfaceIndex = params.ExtractParameterInt("IP_InterfaceIndex", 0, -1,
-                                                                  int32(m_HWIfInst.size()), m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(interfaceIndex = params.ExtractParameterInt("IP_InterfaceIndex", 0, -1, int32(m_HWIfInst.size()),
+                                                                  m_SensorErrorMsg));
     if (sensorIndex != 0 || interfaceIndex != 0) {
         return CallAnySensorWithCommand(params, sensorIndex, interfaceIndex, specialTimeout);
     }

@@ -97,7 +97,8 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
         buffer.scaled.resize(size_t(held + take));
         int32 read = 0;
         double ts = 0.0;
-        const ERR_CODE r = member->TransferData(buffer.raw.data() + held, buffer.scaled.data() + held, take, &read, &ts);
+        const ERR_CODE r =
+            member->TransferData(buffer.raw.data() + held, buffer.scaled.data() + held, take, &read, &ts);
         read = std::max(0, std::min(read, take));
         buffer.raw.resize(size_t(held + read));
         buffer.scaled.resize(size_t(held + read));
@@ -335,8 +336,8 @@ ERR_CODE MultiSensor::TransferData(int32* rawValues, double* scaledValues, int32
             }
             int32 used = frames;
             if (refTime) {
-                used = buffer.CopyNearestFrames(rawValues, scaledValues, 0, step, col, m_SensorData[size_t(masterIndex)],
-                                                vMaster, v, frames);
+                used = buffer.CopyNearestFrames(rawValues, scaledValues, 0, step, col,
+                                                m_SensorData[size_t(masterIndex)], vMaster, v, frames);
             } else {
                 buffer.CopyFrames(rawValues, scaledValues, 0, step, col, v, v, frames);
             }
@@ -375,9 +376,10 @@ ERR_CODE MultiSensor::GetTransmittedDataInfo(ParamExchange& paramOut)
         }
         int32 maxValuesPerFrame = 0;
         int32 valuesPerFrame = 0;
-        SHOW_SENSOR_ERROR(maxValuesPerFrame = localParamExchange.ExtractParameterInt("IA_MaxValuesPerFrame",
-                                                                                     m_SensorErrorMsg));
-        SHOW_SENSOR_ERROR(valuesPerFrame = localParamExchange.ExtractParameterInt("IA_ValuesPerFrame", m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(maxValuesPerFrame =
+                              localParamExchange.ExtractParameterInt("IA_MaxValuesPerFrame", m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(valuesPerFrame =
+                              localParamExchange.ExtractParameterInt("IA_ValuesPerFrame", m_SensorErrorMsg));
         const bool refTime = m_GroupSyncMode == SyncRefTime;
         if (refTime && !IsRefTimeMaster(sensorIndex)) {
             // Its time stamp is left out.
@@ -400,8 +402,8 @@ ERR_CODE MultiSensor::GetTransmittedDataInfo(ParamExchange& paramOut)
         sum += std::max(0, valuesPerFrame);
     }
     if (m_GroupSyncMode == SyncRefTime && m_SyncMasterCh >= 1) {
-        SHOW_SENSOR_ERROR(SetParametersForTransmittedDataInfo(masterChannelParams, paramOut, sum + 1,
-                                                              m_SyncMasterCh - 1, 0, true));
+        SHOW_SENSOR_ERROR(
+            SetParametersForTransmittedDataInfo(masterChannelParams, paramOut, sum + 1, m_SyncMasterCh - 1, 0, true));
         ++sum;
         ++m_TotalMaxValsPerFrame;
     }
@@ -435,8 +437,8 @@ ERR_CODE MultiSensor::SetParametersForTransmittedDataInfo(ParamExchange& inParam
         paramOut.SetParameter(out("IA_Scaled_Name%d").c_str(),
                               XJStringA::FormatS("#%d_%s", int(sensorIndex + 1), scaledName.c_str()), true);
     }
-    for (const char* pattern : {"IA_Raw_RangeMin%d", "IA_Raw_RangeMax%d", "IA_Scaled_RangeMin%d",
-                                "IA_Scaled_RangeMax%d", "IA_ViewRange%d"}) {
+    for (const char* pattern :
+         {"IA_Raw_RangeMin%d", "IA_Raw_RangeMax%d", "IA_Scaled_RangeMin%d", "IA_Scaled_RangeMax%d", "IA_ViewRange%d"}) {
         double value = 0.0;
         SHOW_SENSOR_ERROR(value = inParams.ExtractParameterDbl(in(pattern).c_str(), err));
         paramOut.SetParameter(out(pattern).c_str(), value, true);

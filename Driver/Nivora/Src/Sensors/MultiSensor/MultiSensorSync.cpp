@@ -21,8 +21,7 @@ ERR_CODE MultiSensor::SyncStart()
     std::vector<std::pair<QJ8662_EthDrv*, std::vector<int>>> adapters;
     for (ZKSensor* member : m_SensorInst) {
         HWQJ8662_Eth* eth = member ? dynamic_cast<HWQJ8662_Eth*>(member->DataHWDev()) : nullptr;
-        QJ8662_EthDrv* driver =
-            eth && eth->GetChannelNumber() != HWQJ8662_Eth::kNoChannel ? eth->GetDriver() : nullptr;
+        QJ8662_EthDrv* driver = eth && eth->GetChannelNumber() != HWQJ8662_Eth::kNoChannel ? eth->GetDriver() : nullptr;
         if (!driver) {
             continue;
         }
@@ -184,8 +183,8 @@ ERR_CODE MultiSensor::VerifySameDatarate(double tolerance, int32 syncMasterChann
         const double deviation = std::fabs(expected - actDatarate) * 100.0 / ((actDatarate + expected) * 0.5);
         // A rate of 0 beside a rate deviates by 200 %; two rates of 0 by nothing.
         if (deviation > tolerance || (std::isnan(deviation) && actDatarate != expected)) {
-            const XJStringA text = XJStringA::FormatS("Datarate %.15g does not match expected datarate %.15g",
-                                                      actDatarate, expected);
+            const XJStringA text =
+                XJStringA::FormatS("Datarate %.15g does not match expected datarate %.15g", actDatarate, expected);
             return GetSensorChError(index, ERR_READING_SENSOR_DATA, "%s", text.c_str());
         }
     }
@@ -233,14 +232,14 @@ ERR_CODE GroupAskEveryMember(MultiSensor& group, const GroupModeQuery& q, ParamE
 ERR_CODE MultiSensor::IsSyncModeActive(ParamExchange& params, double* specialTimeout)
 {
     static const GroupModeQuery q = {"Is_SyncModeActive", "CA_SyncModeActive", "MultiSensor::IsSyncModeActive",
-                                "(Is_SyncModeActive for index %d)"};
+                                     "(Is_SyncModeActive for index %d)"};
     return GroupAskEveryMember(*this, q, params, specialTimeout);
 }
 
 ERR_CODE MultiSensor::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
 {
     static const GroupModeQuery q = {"Is_TriggerModeActive", "CA_TriggerModeActive", "MultiSensor::IsTriggerModeActive",
-                                "(Is_TriggerModeActive for index %d)"};
+                                     "(Is_TriggerModeActive for index %d)"};
     return GroupAskEveryMember(*this, q, params, specialTimeout);
 }
 
@@ -526,12 +525,12 @@ ERR_CODE MultiSensor::SetupReferenceTimestamp(ParamExchange& paramExchange)
         }
         const XJStringA name = XJStringA::FormatS("IP_ReferenceTimestamp#%d", int(i + 1));
         int32 kind = 0;
-        SHOW_SENSOR_ERROR(kind = paramExchange.ExtractParameterInt(name.c_str(), globalReferenceTimestamp, 0, 6,
-                                                                   m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(
+            kind = paramExchange.ExtractParameterInt(name.c_str(), globalReferenceTimestamp, 0, 6, m_SensorErrorMsg));
         ParamExchange localParamExchange(XJStringA("Enable_ReferenceTimestamp"));
         localParamExchange.SetParameter("IP_ReferenceTimestamp", int32_t(kind), true);
-        if (member->CallSensorCmd("MultiSensor::SetupReferenceTimestamp", paramExchange, localParamExchange,
-                                  nullptr) != 0) {
+        if (member->CallSensorCmd("MultiSensor::SetupReferenceTimestamp", paramExchange, localParamExchange, nullptr) !=
+            0) {
             return GetSensorChError(int32(i));
         }
         int32 newTS = 0;
@@ -551,8 +550,8 @@ ERR_CODE MultiSensor::SetRefTimeSync(ParamExchange& paramExchange)
         return m_SensorErrorMsg.SetError(ERR_INSTANCE_NOT_EXIST, kLocation, "No instance available");
     }
     int32 syncMaster = 0;
-    SHOW_SENSOR_ERROR(syncMaster = paramExchange.ExtractParameter("IP_SyncMasterChannel", 1,
-                                                                  int32(m_SensorInst.size()), m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(syncMaster = paramExchange.ExtractParameter("IP_SyncMasterChannel", 1, int32(m_SensorInst.size()),
+                                                                  m_SensorErrorMsg));
     m_SyncMasterCh = syncMaster;
     paramExchange.SetParameter("IP_ReferenceTimestamp", int32_t(1), true);
     SHOW_SENSOR_ERROR(SetupReferenceTimestamp(paramExchange));

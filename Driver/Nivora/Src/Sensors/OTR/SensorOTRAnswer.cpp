@@ -24,12 +24,19 @@ const char* const kOtraSyncModes[] = {"NONE", "MASTER", "SLAVE_SYNCTRIG", "SLAVE
 // One list for all models: a model answers only the words it knows.
 const char* const kOtraKeyFunctions[] = {"NONE", "MASTERSET", "MASTERRESET", "PILOTLASER", "SLED", "LED"};
 // "_(INVALID)" keeps the index of a value the sensor does not report.
-const char* const kOtraErrorOutputs[] = {"01ER1",           "01ER2",           "01ER12",
-                                         "02ER1_(INVALID)", "02ER2_(INVALID)", "02ER12_(INVALID)",
-                                         "0102ER12_(INVALID)", "ERRORLIMIT",   "01ER3_(INVALID)",
-                                         "02ER3_(INVALID)", "0102ER3_(INVALID)"};
-const char* const kOtraAnalogRanges[] = {"NONE_(INVALID)", "0-5V", "0-10V", "-5-5V_(INVALID)", "-10-10V_(INVALID)",
-                                         "4-20MA"};
+const char* const kOtraErrorOutputs[] = {"01ER1",
+                                         "01ER2",
+                                         "01ER12",
+                                         "02ER1_(INVALID)",
+                                         "02ER2_(INVALID)",
+                                         "02ER12_(INVALID)",
+                                         "0102ER12_(INVALID)",
+                                         "ERRORLIMIT",
+                                         "01ER3_(INVALID)",
+                                         "02ER3_(INVALID)",
+                                         "0102ER3_(INVALID)"};
+const char* const kOtraAnalogRanges[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                         "-10-10V_(INVALID)", "4-20MA"};
 const char* const kOtraTriggerSources[] = {"NONE",     "SYNCTRIG", "TRIGIN",  "SOFTWARE",
                                            "ENCODER1", "ENCODER2", "ENCODER3"};
 const char* const kOtraPeakSort[] = {"HEIGHT", "DISTANCE"};
@@ -44,7 +51,10 @@ struct OtraChoice {
     const char* const* texts;
     int32 count;
 };
-#define OTRA_CHOICE(cmd, param, texts) {cmd, param, texts, OtraCount(texts)}
+#define OTRA_CHOICE(cmd, param, texts)                                                                                 \
+    {                                                                                                                  \
+        cmd, param, texts, OtraCount(texts)                                                                            \
+    }
 const OtraChoice kOtraChoices[] = {
     OTRA_CHOICE("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
     OTRA_CHOICE("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
@@ -72,24 +82,23 @@ const MultiParamKeyword kOtraResample[] = {{"RS422", "SA_ResampleRS422"},
                                            {"ETHERNET", "SA_ResampleEthernet"},
                                            {"NONE", nullptr}};
 const MultiParamKeyword kOtraVideoHttp[] = {{"NONE", nullptr}, {"01ABS", "SA_OutputVideoAbs_Ch1_HTTP"}};
-const MultiParamKeyword kOtraMasterPeaks[] = {
-{"01PEAK01", "SA_MasterPeak1_Ch1"},
-    {"01PEAK02", "SA_MasterPeak2_Ch1"},
-    {"01PEAK03", "SA_MasterPeak3_Ch1"},
-    {"01PEAK04", "SA_MasterPeak4_Ch1"},
-    {"01PEAK05", "SA_MasterPeak5_Ch1"},
-    {"01PEAK06", "SA_MasterPeak6_Ch1"},
-    {"01PEAK07", "SA_MasterPeak7_Ch1"},
-    {"01PEAK08", "SA_MasterPeak8_Ch1"},
-    {"01PEAK09", "SA_MasterPeak9_Ch1"},
-    {"01PEAK10", "SA_MasterPeak10_Ch1"},
-    {"01PEAK11", "SA_MasterPeak11_Ch1"},
-    {"01PEAK12", "SA_MasterPeak12_Ch1"},
-    {"01PEAK13", "SA_MasterPeak13_Ch1"},
-    {"01PEAK14", "SA_MasterPeak14_Ch1"},
-    {"01PEAK15", "SA_MasterPeak15_Ch1"},
-    {"01PEAK16", "SA_MasterPeak16_Ch1"},
-    {"NONE", nullptr}};
+const MultiParamKeyword kOtraMasterPeaks[] = {{"01PEAK01", "SA_MasterPeak1_Ch1"},
+                                              {"01PEAK02", "SA_MasterPeak2_Ch1"},
+                                              {"01PEAK03", "SA_MasterPeak3_Ch1"},
+                                              {"01PEAK04", "SA_MasterPeak4_Ch1"},
+                                              {"01PEAK05", "SA_MasterPeak5_Ch1"},
+                                              {"01PEAK06", "SA_MasterPeak6_Ch1"},
+                                              {"01PEAK07", "SA_MasterPeak7_Ch1"},
+                                              {"01PEAK08", "SA_MasterPeak8_Ch1"},
+                                              {"01PEAK09", "SA_MasterPeak9_Ch1"},
+                                              {"01PEAK10", "SA_MasterPeak10_Ch1"},
+                                              {"01PEAK11", "SA_MasterPeak11_Ch1"},
+                                              {"01PEAK12", "SA_MasterPeak12_Ch1"},
+                                              {"01PEAK13", "SA_MasterPeak13_Ch1"},
+                                              {"01PEAK14", "SA_MasterPeak14_Ch1"},
+                                              {"01PEAK15", "SA_MasterPeak15_Ch1"},
+                                              {"01PEAK16", "SA_MasterPeak16_Ch1"},
+                                              {"NONE", nullptr}};
 
 // The output answers: the word list, its length and the interface name.
 struct OtraOutputAnswer {
@@ -99,10 +108,8 @@ struct OtraOutputAnswer {
     const char* interfaceName;
 };
 const OtraOutputAnswer kOtraOutputAnswers[] = {
-    {"Get_OutputInfo_RS422", kOtrOutputInfoWords, 41, "RS422"},
-    {"Get_OutputInfo_ETH", kOtrOutputInfoWords, 41, "ETH"},
-    {"Get_Output_RS422", kOtrSelectionWords, 26, "RS422"},
-    {"Get_Output_ETH", kOtrSelectionWords, 26, "ETH"},
+    {"Get_OutputInfo_RS422", kOtrOutputInfoWords, 41, "RS422"}, {"Get_OutputInfo_ETH", kOtrOutputInfoWords, 41, "ETH"},
+    {"Get_Output_RS422", kOtrSelectionWords, 26, "RS422"},      {"Get_Output_ETH", kOtrSelectionWords, 26, "ETH"},
     {"Get_OutputMeas_HTTP", kOtrHttpMeasWords, 20, "HTTP"},
 };
 
@@ -163,8 +170,7 @@ void SensorOTR::StoreOutputSignalLists(ParamExchange& params, const std::vector<
     params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", interfaceName).c_str(), statistics, true);
     params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", interfaceName).c_str(), statCount, true);
     params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", interfaceName).c_str(), calculations, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount,
-                        true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount, true);
 }
 
 ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
@@ -342,8 +348,7 @@ ERR_CODE SensorOTR::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx,
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0, int(m_AutomaticMode));
     if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == kSetStatisticSignal) {
         // The driver's own settings follow the new statistic table and the
         // outputs it offers.

@@ -7,8 +7,8 @@
 
 void SensorOTR::ApplyDataArrivingMode(const XJStringA& classFuncParam)
 {
-    const int32 mode = m_TriggerMode.load() != 0 ? int32(TimestampHelper::SingleTriggered)
-                                                 : int32(TimestampHelper::Continuous);
+    const int32 mode =
+        m_TriggerMode.load() != 0 ? int32(TimestampHelper::SingleTriggered) : int32(TimestampHelper::Continuous);
     if (m_TimestampHelper.GetDataArrivingMode() == mode) {
         return;
     }

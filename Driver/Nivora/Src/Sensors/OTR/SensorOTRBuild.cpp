@@ -26,23 +26,9 @@ const char* const kOtrbErrorOutputs[] = {"01ER1",      "01ER2",      "01ER12",  
                                          kOtrbInvalid, kOtrbInvalid, kOtrbInvalid};
 const char* const kOtrbAnalogRanges[] = {kOtrbInvalid, "0-5V", "0-10V", kOtrbInvalid, kOtrbInvalid, "4-20MA"};
 // Exec_Master, Reset_StatisticSignal and Get_Master name a peak or all of them.
-const char* const kOtrbPeaks[] = {
-    "01PEAK01",
-    "01PEAK02",
-    "01PEAK03",
-    "01PEAK04",
-    "01PEAK05",
-    "01PEAK06",
-    "01PEAK07",
-    "01PEAK08",
-    "01PEAK09",
-    "01PEAK10",
-    "01PEAK11",
-    "01PEAK12",
-    "01PEAK13",
-    "01PEAK14",
-    "01PEAK15",
-    "01PEAK16", "ALL"};
+const char* const kOtrbPeaks[] = {"01PEAK01", "01PEAK02", "01PEAK03", "01PEAK04", "01PEAK05", "01PEAK06",
+                                  "01PEAK07", "01PEAK08", "01PEAK09", "01PEAK10", "01PEAK11", "01PEAK12",
+                                  "01PEAK13", "01PEAK14", "01PEAK15", "01PEAK16", "ALL"};
 const char* const kOtrbMasterActions[] = {"RESET", "SET"};
 const char* const kOtrbExportTypes[] = {"MEASSETTINGS", "BASICSETTINGS", "MEASSETTINGS_ALL", "ALL", "MATERIALTABLE"};
 const char* const kOtrbOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE", "CALC", "THICKNESS", "COPY"};
@@ -61,7 +47,10 @@ struct OtrbChoice {
     const char* const* texts;
     int32 count;
 };
-#define OTRB_CHOICE(cmd, param, texts) {cmd, param, texts, OtrbCount(texts)}
+#define OTRB_CHOICE(cmd, param, texts)                                                                                 \
+    {                                                                                                                  \
+        cmd, param, texts, OtrbCount(texts)                                                                            \
+    }
 const OtrbChoice kOtrbChoices[] = {
     OTRB_CHOICE("Set_SyncMode", "SP_SyncMode", kOtrbSyncModes),
     OTRB_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kOtrbErrorOutputs),
@@ -95,26 +84,14 @@ const MultiParamKeyword kOtrbDataOut[] = {{"RS422", "SP_OutputRS422"},
                                           {"ETHERNET", "SP_OutputEthernet"},
                                           {"ERROROUT", "SP_OutputErrorOut"},
                                           {"NONE", ""}};
-const MultiParamKeyword kOtrbResample[] = {{"RS422", "SP_ResampleRS422"},
-                                           {"ANALOG", "SP_ResampleAnalog"},
-                                           {"ETHERNET", "SP_ResampleEthernet"},
-                                           {"NONE", ""}};
+const MultiParamKeyword kOtrbResample[] = {
+    {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"ETHERNET", "SP_ResampleEthernet"}, {"NONE", ""}};
 const MultiParamKeyword kOtrbMasterPeaks[] = {
-    {"01PEAK01", "SP_MasterPeak1_Ch1"},
-    {"01PEAK02", "SP_MasterPeak2_Ch1"},
-    {"01PEAK03", "SP_MasterPeak3_Ch1"},
-    {"01PEAK04", "SP_MasterPeak4_Ch1"},
-    {"01PEAK05", "SP_MasterPeak5_Ch1"},
-    {"01PEAK06", "SP_MasterPeak6_Ch1"},
-    {"01PEAK07", "SP_MasterPeak7_Ch1"},
-    {"01PEAK08", "SP_MasterPeak8_Ch1"},
-    {"01PEAK09", "SP_MasterPeak9_Ch1"},
-    {"01PEAK10", "SP_MasterPeak10_Ch1"},
-    {"01PEAK11", "SP_MasterPeak11_Ch1"},
-    {"01PEAK12", "SP_MasterPeak12_Ch1"},
-    {"01PEAK13", "SP_MasterPeak13_Ch1"},
-    {"01PEAK14", "SP_MasterPeak14_Ch1"},
-    {"01PEAK15", "SP_MasterPeak15_Ch1"},
+    {"01PEAK01", "SP_MasterPeak1_Ch1"},  {"01PEAK02", "SP_MasterPeak2_Ch1"},  {"01PEAK03", "SP_MasterPeak3_Ch1"},
+    {"01PEAK04", "SP_MasterPeak4_Ch1"},  {"01PEAK05", "SP_MasterPeak5_Ch1"},  {"01PEAK06", "SP_MasterPeak6_Ch1"},
+    {"01PEAK07", "SP_MasterPeak7_Ch1"},  {"01PEAK08", "SP_MasterPeak8_Ch1"},  {"01PEAK09", "SP_MasterPeak9_Ch1"},
+    {"01PEAK10", "SP_MasterPeak10_Ch1"}, {"01PEAK11", "SP_MasterPeak11_Ch1"}, {"01PEAK12", "SP_MasterPeak12_Ch1"},
+    {"01PEAK13", "SP_MasterPeak13_Ch1"}, {"01PEAK14", "SP_MasterPeak14_Ch1"}, {"01PEAK15", "SP_MasterPeak15_Ch1"},
     {"01PEAK16", "SP_MasterPeak16_Ch1"}};
 
 // The model lists of SP_KeyFunction1 and SP_KeyFunction2.
@@ -149,7 +126,9 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         OtrbSeparate(text);
         text += word;
     };
-    auto number = [&](const char* param, const char* format) { AddDoubleParameter(params, text, param, format, false); };
+    auto number = [&](const char* param, const char* format) {
+        AddDoubleParameter(params, text, param, format, false);
+    };
     auto quoted = [&](const char* param) { AddQuotedParameter(params, text, param); };
     // A signal by its index in the peak names or, without the index, by its
     // quoted name.
@@ -183,7 +162,8 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         return false;
     }
     if (is("Set_KeyMasterSignalSelect")) {
-        BuildMultiParamList(text, params, kOtrbMasterPeaks, int32(sizeof kOtrbMasterPeaks / sizeof kOtrbMasterPeaks[0]));
+        BuildMultiParamList(text, params, kOtrbMasterPeaks,
+                            int32(sizeof kOtrbMasterPeaks / sizeof kOtrbMasterPeaks[0]));
         if (!m_SensorErrorMsg.HasError()) {
             BuildOutputSignal(text, params, "SP_MasterSignalSelectNames");
         }
@@ -191,8 +171,8 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
             text = "NONE";
         }
     } else if (is("Set_Default")) {
-        const int32 index = ParameterToString(params, text, "SP_DefaultType", kOtrbDefaultTypes,
-                                              OtrbCount(kOtrbDefaultTypes));
+        const int32 index =
+            ParameterToString(params, text, "SP_DefaultType", kOtrbDefaultTypes, OtrbCount(kOtrbDefaultTypes));
         params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
     } else if (is("Set_Samplerate")) {
         number("SP_Measrate", "%.3f");
@@ -284,9 +264,9 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
             BuildOutputSignal(text, params, XJStringA::FormatS("SP_OutputStatistic_%s", x).c_str());
         }
         if (text.IsEmpty() && !m_SensorErrorMsg.HasError()) {
-            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kOtrbLocation,
-                                      XJStringA::FormatS("At least one parameter must be specified for command %s",
-                                                         cmd.c_str()));
+            m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, kOtrbLocation,
+                XJStringA::FormatS("At least one parameter must be specified for command %s", cmd.c_str()));
         }
     } else if (is("Get_PossibleComputationSignal")) {
         queueAndId("SP_PossibleQueue");

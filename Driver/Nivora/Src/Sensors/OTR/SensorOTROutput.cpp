@@ -36,7 +36,10 @@ const OtrAdditionalFlag kOtrAdditional[] = {
      "m_Output.oAddState= %d, set m_OutputChanged to true"},
 };
 
-int OtrBit(uint32 word, uint32 mask) { return (word & mask) != 0 ? 1 : 0; }
+int OtrBit(uint32 word, uint32 mask)
+{
+    return (word & mask) != 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -51,13 +54,12 @@ int SensorOTR::ApplyOutputBit(ParamExchange& parameters, const XJStringA& classF
         return 0;
     }
     word = v ? (word | mask) : (word & ~mask);
-    ApplyParam::NoteChange(*this, classFuncParam, XJStringA::FormatS(prefixFormat, int(v)), name,
-                           ApplyParam::Output);
+    ApplyParam::NoteChange(*this, classFuncParam, XJStringA::FormatS(prefixFormat, int(v)), name, ApplyParam::Output);
     return 1;
 }
 
-ERR_CODE SensorOTR::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                         const char* prefix, const char* x, bool singleAmount, bool perPeakAmounts)
+ERR_CODE SensorOTR::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                                         const char* x, bool singleAmount, bool perPeakAmounts)
 {
     auto name = [&](const char* middle) { return XJStringA::FormatS("%s_Output%s_%s", prefix, middle, x); };
     auto bit = [&](const XJStringA& param, uint32& word, uint32 mask, const char* format) -> bool {
@@ -77,8 +79,8 @@ ERR_CODE SensorOTR::ApplyOutputSelection(ParamExchange& parameters, const XJStri
             return m_SensorErrorMsg.GetErrorCode();
         }
     }
-    if (singleAmount && !bit(name("AdditionalAmount_Ch1"), m_Output.flags, oAmount_Ch1,
-                             "m_Output.oAmount_Ch1= %d (from ")) {
+    if (singleAmount &&
+        !bit(name("AdditionalAmount_Ch1"), m_Output.flags, oAmount_Ch1, "m_Output.oAmount_Ch1= %d (from ")) {
         return m_SensorErrorMsg.GetErrorCode();
     }
     for (const OtrAdditionalFlag& f : kOtrAdditional) {
@@ -101,8 +103,8 @@ ERR_CODE SensorOTR::ApplyOutputSelection(ParamExchange& parameters, const XJStri
     const XJStringA calcName = XJStringA::FormatS("%s_OutputCalculation_%s", prefix, x);
     const XJStringA statName = XJStringA::FormatS("%s_OutputStatistic_%s", prefix, x);
     if (ApplyOutputSignal(parameters, classFuncParam, calcName.c_str(), statName.c_str()) != ERR_NOERROR) {
-        const XJStringA statement = XJStringA::FormatS(
-            "ApplyOutputSignal (parameters, classFuncParam, \"%s\", \"%s\")", calcName.c_str(), statName.c_str());
+        const XJStringA statement = XJStringA::FormatS("ApplyOutputSignal (parameters, classFuncParam, \"%s\", \"%s\")",
+                                                       calcName.c_str(), statName.c_str());
         return ShowSensorError(__FILE__, __LINE__, statement.c_str());
     }
     CalcTransmittedData();
@@ -212,9 +214,9 @@ ERR_CODE SensorOTR::ApplyComputationTable(ParamExchange& parameters, int32 mode)
         int32 queue = 0;
         parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), queue,
                                     Ch1, MaxQueue - 1, m_SensorErrorMsg, true);
-        SHOW_SENSOR_ERROR_TEXT(
-            "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS (\"%s_ComputationQueue%s\", "
-            "prefix, index.c_str()), Ch1, MaxQueue-1, m_SensorErrorMsg))");
+        SHOW_SENSOR_ERROR_TEXT("Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
+                               "(\"%s_ComputationQueue%s\", "
+                               "prefix, index.c_str()), Ch1, MaxQueue-1, m_SensorErrorMsg))");
         int32 id = 0;
         parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), id, 1,
                                     MaxID, m_SensorErrorMsg, true);
@@ -346,8 +348,8 @@ void SensorOTR::CalcTransmittedData()
                      "oVideoAbs_Ch1= %d",
                      peaks.c_str(), OtrBit(f, oAmount_Ch1), OtrBit(f, oAddShutter_Ch1), OtrBit(f, oAddEncoder1_Ch1),
                      OtrBit(f, oAddEncoder2_Ch1), OtrBit(f, oAddEncoder3_Ch1), OtrBit(f, oAddMeasrate),
-                     OtrBit(f, oAddTimestamp), OtrBit(f, oAddCounter), OtrBit(f, oAddState), calc.c_str(),
-                     stat.c_str(), OtrBit(m_Output.video, oVideoAbs_Ch1));
+                     OtrBit(f, oAddTimestamp), OtrBit(f, oAddCounter), OtrBit(f, oAddState), calc.c_str(), stat.c_str(),
+                     OtrBit(m_Output.video, oVideoAbs_Ch1));
     int32 list[kMaxTransmittedValues];
     int32 n = 0;
     auto add = [&](int32 kind) {
@@ -355,28 +357,40 @@ void SensorOTR::CalcTransmittedData()
             list[n++] = kind;
         }
     };
-    if (f & oAddShutter_Ch1) add(32);
-    if (f & oAddEncoder1_Ch1) add(33);
-    if (f & oAddEncoder2_Ch1) add(34);
-    if (f & oAddEncoder3_Ch1) add(35);
+    if (f & oAddShutter_Ch1)
+        add(32);
+    if (f & oAddEncoder1_Ch1)
+        add(33);
+    if (f & oAddEncoder2_Ch1)
+        add(34);
+    if (f & oAddEncoder3_Ch1)
+        add(35);
     if (f & oAmount_Ch1) {
         for (int32 p = 0; p < MajorSignalSize; ++p) {
-            if (f & (oPeak01_Ch1 << p)) add(16 + p);
+            if (f & (oPeak01_Ch1 << p))
+                add(16 + p);
         }
     }
-    if (f & oAddMeasrate) add(36);
-    if (f & oAddTimestamp) add(37);
-    if (f & oAddCounter) add(38);
-    if (f & oAddState) add(39);
+    if (f & oAddMeasrate)
+        add(36);
+    if (f & oAddTimestamp)
+        add(37);
+    if (f & oAddCounter)
+        add(38);
+    if (f & oAddState)
+        add(39);
     for (int32 p = 0; p < MajorSignalSize; ++p) {
-        if (f & (oPeak01_Ch1 << p)) add(p);
+        if (f & (oPeak01_Ch1 << p))
+            add(p);
     }
     for (int32 id = 0; id < MaxID; ++id) {
-        if (m_Output.oCalculation[Ch1][id]) add(40 + id);
+        if (m_Output.oCalculation[Ch1][id])
+            add(40 + id);
     }
     for (int32 s = 0; s < MaxStatisticSignals; ++s) {
         for (int32 t = 0; t < 3; ++t) {
-            if (m_Output.oStatistic[s][t]) add(50 + 3 * s + t);
+            if (m_Output.oStatistic[s][t])
+                add(50 + 3 * s + t);
         }
     }
     for (int32 i = 0; i < kMaxTransmittedValues; ++i) {
@@ -401,7 +415,8 @@ void SensorOTR::ClearOutputInfo()
         }
     };
     for (int32 p = 0; p < MajorSignalSize; ++p) {
-        const XJStringA text = XJStringA::FormatS("m_Output.oPeak%02d_Ch1= %%d, set m_OutputChanged to true", int(p + 1));
+        const XJStringA text =
+            XJStringA::FormatS("m_Output.oPeak%02d_Ch1= %%d, set m_OutputChanged to true", int(p + 1));
         clearBit(m_Output.flags, oPeak01_Ch1 << p, text.c_str());
     }
     clearBit(m_Output.flags, oAmount_Ch1, "m_Output.oAmount_Ch1= %d, set m_OutputChanged to true");

@@ -137,8 +137,7 @@ ERR_CODE SensorOTR::InterpretGetMaterialTable(const char* text, int32 length, Pa
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorOTR::InterpretGetMaterialInfo(const char* suffix, const char* text, int32 length,
-                                             ParamExchange& params)
+ERR_CODE SensorOTR::InterpretGetMaterialInfo(const char* suffix, const char* text, int32 length, ParamExchange& params)
 {
     static const char* const kLocation = "SensorOTR::InterpretGetMaterialInfo";
     const std::string sfx(suffix ? suffix : "");
@@ -178,9 +177,8 @@ ERR_CODE SensorOTR::InterpretGetMaterialInfo(const char* suffix, const char* tex
             const char* p = value.c_str();
             double number = 0.0;
             if (!ParseDouble(p, number)) {
-                return m_SensorErrorMsg.SetError(
-                    ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                    XJStringA("Missing parameter ") + param.c_str() + " in sensor answer");
+                return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                                                 XJStringA("Missing parameter ") + param.c_str() + " in sensor answer");
             }
             params.SetParameter(param.c_str(), number, true);
             break;

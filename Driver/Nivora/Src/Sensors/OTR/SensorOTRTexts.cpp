@@ -8,13 +8,12 @@
 
 namespace {
 
-const char* const kOtrtErrorValueText =
-    "-4: No peak detected\r\n"
-    "-5: Peak is located in front of the measuring range\r\n"
-    "-6: Peak is located after the measuring range\r\n"
-    "-7: Measuring value cannot be calculated\r\n"
-    "-8: Measure value outside presentable area\r\n"
-    "-14: Hardware error\r\n";
+const char* const kOtrtErrorValueText = "-4: No peak detected\r\n"
+                                        "-5: Peak is located in front of the measuring range\r\n"
+                                        "-6: Peak is located after the measuring range\r\n"
+                                        "-7: Measuring value cannot be calculated\r\n"
+                                        "-8: Measure value outside presentable area\r\n"
+                                        "-14: Hardware error\r\n";
 
 const char* const kOtrtStateLines[] = {
     "0x00000001: Encoder 2 trace N:low|high",
@@ -139,7 +138,8 @@ ERR_CODE SensorOTR::GetPossibleVideoSignals(ParamExchange& params, double* speci
                                "DisableVideoCmd (paramExchange, otherInterface, prepareVideosite, specialTimeout)");
     }
     if (GetChartTypeSetting(params, prepare, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__, "DisableChartTypeCmd (paramExchange, prepareVideosite, specialTimeout)");
+        return ShowSensorError(__FILE__, __LINE__,
+                               "DisableChartTypeCmd (paramExchange, prepareVideosite, specialTimeout)");
     }
     params.SetParameter("SA_PrepareVideosite", prepare, false);
     params.SetParameter("SA_ActivateSignalCmd",

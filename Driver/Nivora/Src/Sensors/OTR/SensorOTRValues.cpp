@@ -58,11 +58,15 @@ int32 SensorOTR::BytesOfValue(int32)
 int32 SensorOTR::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
-    case 1: return 1;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
     case 2:
-    case 3: return 3;
-    default: return -1;
+    case 3:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -160,15 +164,20 @@ double SensorOTR::RawToScaled(int32 rawValue, int32 kind)
         return double(uint32(rawValue) & 0xFFFFFu) * (100.0 / 2048.0);
     }
     switch (kind) {
-    case 32: return double(rawValue) * 100.0 / 1000.0;
+    case 32:
+        return double(rawValue) * 100.0 / 1000.0;
     case 33:
     case 34:
     case 35:
     case 38:
-    case 39: return OtrvUnsigned(rawValue);
-    case 36: return 10000.0 / double(rawValue);
-    case 37: return OtrvUnsigned(rawValue) / 1e6;
-    default: return double(rawValue);
+    case 39:
+        return OtrvUnsigned(rawValue);
+    case 36:
+        return 10000.0 / double(rawValue);
+    case 37:
+        return OtrvUnsigned(rawValue) / 1e6;
+    default:
+        return double(rawValue);
     }
 }
 
@@ -181,9 +190,12 @@ double SensorOTR3866::RawToScaled(int32 rawValue, int32 kind)
         return double(rawValue) / 1e9;
     }
     switch (kind) {
-    case 32: return double(rawValue) * 25.0 / 1000.0;
-    case 36: return 40000.0 / double(rawValue);
-    default: return SensorOTR::RawToScaled(rawValue, kind);
+    case 32:
+        return double(rawValue) * 25.0 / 1000.0;
+    case 36:
+        return 40000.0 / double(rawValue);
+    default:
+        return SensorOTR::RawToScaled(rawValue, kind);
     }
 }
 
@@ -322,8 +334,7 @@ ERR_CODE SensorOTR::GetTransmittedDataInfo(ParamExchange& params)
         } else if ((kind >= 33 && kind <= 35) || kind == 38 || kind == 39) {
             scaled(0.0, 4294967295.0, lo, hi);
             const char* own = kind == 38 ? "Additional Counter" : kind == 39 ? "Additional State" : name.c_str();
-            AddTransmittedValueInfo(params, n, kind, 0, own, int32(65535), "", "", "", 0.0, 4294967295.0, 0.0, lo,
-                                    hi);
+            AddTransmittedValueInfo(params, n, kind, 0, own, int32(65535), "", "", "", 0.0, 4294967295.0, 0.0, lo, hi);
         }
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);

@@ -13,7 +13,10 @@ namespace {
 
 #define OPTARIN_ROW(name, keyword, index)                                                                              \
     {                                                                                                                  \
-        name, keyword, index, 0, { 19 }                                                                                \
+        name, keyword, index, 0,                                                                                       \
+        {                                                                                                              \
+            19                                                                                                         \
+        }                                                                                                              \
     }
 
 const int32 kOptarinBaudrates[] = {38400, 57600, 19200, 9600, 4800};
@@ -33,10 +36,10 @@ struct OptarinParameter {
     const char* name;
 };
 const OptarinParameter kParameters[] = {
-    {16, "SP_Offset"},       {17, "SP_PilotLaser"},    {32, "SP_HysteresisQ1"}, {33, "SP_HysteresisQ2"},
-    {34, "SP_LimitQ1-1"},    {35, "SP_LimitQ2-1"},     {36, "SP_LimitQA-1"},    {37, "SP_LimitQ1-2"},
-    {38, "SP_LimitQ2-2"},    {39, "SP_LimitQA-2"},     {40, "SP_ModeQ1"},       {41, "SP_ModeQ2"},
-    {42, "SP_NormQA"},       {43, "SP_NormQ1"},        {44, "SP_NormQ2"},       {48, "SP_ContinuousMode"},
+    {16, "SP_Offset"},    {17, "SP_PilotLaser"}, {32, "SP_HysteresisQ1"}, {33, "SP_HysteresisQ2"},
+    {34, "SP_LimitQ1-1"}, {35, "SP_LimitQ2-1"},  {36, "SP_LimitQA-1"},    {37, "SP_LimitQ1-2"},
+    {38, "SP_LimitQ2-2"}, {39, "SP_LimitQA-2"},  {40, "SP_ModeQ1"},       {41, "SP_ModeQ2"},
+    {42, "SP_NormQA"},    {43, "SP_NormQ1"},     {44, "SP_NormQ2"},       {48, "SP_ContinuousMode"},
     {65, "SP_Stand-by"},
 };
 
@@ -186,34 +189,20 @@ private:
 }  // namespace
 
 const SensorCmdEntry SensorOptarinPRK::kCommandTable[SensorOptarinPRK::kCommandCount] = {
-    OPTARIN_ROW("Get_Parameters", "GAP", 1),
-    OPTARIN_ROW("Get_Energy", "GDB", 2),
-    OPTARIN_ROW("Get_SerialNbr", "GNR", 3),
-    OPTARIN_ROW("Get_ErrorStatus", "GSI", 4),
-    OPTARIN_ROW("Get_Temperature", "GTE", 5),
-    OPTARIN_ROW("Get_Version", "GVE", 6),
-    OPTARIN_ROW("Set_Offset", "IDO", 16),
-    OPTARIN_ROW("Set_VisibleLaser", "IVL", 17),
-    OPTARIN_ROW("Set_HysteresisQ1", "IH1", 32),
-    OPTARIN_ROW("Set_HysteresisQ2", "IH2", 33),
-    OPTARIN_ROW("Set_LimitQ1-1", "IL1", 34),
-    OPTARIN_ROW("Set_LimitQ2-1", "IL2", 35),
-    OPTARIN_ROW("Set_LimitQA-1", "IL3", 36),
-    OPTARIN_ROW("Set_LimitQ1-2", "IL4", 37),
-    OPTARIN_ROW("Set_LimitQ2-2", "IL5", 38),
-    OPTARIN_ROW("Set_LimitQA-2", "IL6", 39),
-    OPTARIN_ROW("Set_ModeQ1", "IM1", 40),
-    OPTARIN_ROW("Set_ModeQ2", "IM2", 41),
-    OPTARIN_ROW("Set_NormQA", "INA", 42),
-    OPTARIN_ROW("Set_NormQ1", "IN1", 43),
-    OPTARIN_ROW("Set_NormQ2", "IN2", 44),
-    OPTARIN_ROW("Set_ContinousMode", "ICM", 48),
-    OPTARIN_ROW("Exec_ContMeasure", "ECM", 49),
-    OPTARIN_ROW("Trg_SingleMeasure", "ESM", 50),
-    OPTARIN_ROW("Set_Stand-by", "ISB", 65),
-    OPTARIN_ROW("Save_Parameters", "EPW", 66),
-    OPTARIN_ROW("Get_DrvSetting", "___", 254),
-    OPTARIN_ROW("Use_Defaults", "___", 255),
+    OPTARIN_ROW("Get_Parameters", "GAP", 1),    OPTARIN_ROW("Get_Energy", "GDB", 2),
+    OPTARIN_ROW("Get_SerialNbr", "GNR", 3),     OPTARIN_ROW("Get_ErrorStatus", "GSI", 4),
+    OPTARIN_ROW("Get_Temperature", "GTE", 5),   OPTARIN_ROW("Get_Version", "GVE", 6),
+    OPTARIN_ROW("Set_Offset", "IDO", 16),       OPTARIN_ROW("Set_VisibleLaser", "IVL", 17),
+    OPTARIN_ROW("Set_HysteresisQ1", "IH1", 32), OPTARIN_ROW("Set_HysteresisQ2", "IH2", 33),
+    OPTARIN_ROW("Set_LimitQ1-1", "IL1", 34),    OPTARIN_ROW("Set_LimitQ2-1", "IL2", 35),
+    OPTARIN_ROW("Set_LimitQA-1", "IL3", 36),    OPTARIN_ROW("Set_LimitQ1-2", "IL4", 37),
+    OPTARIN_ROW("Set_LimitQ2-2", "IL5", 38),    OPTARIN_ROW("Set_LimitQA-2", "IL6", 39),
+    OPTARIN_ROW("Set_ModeQ1", "IM1", 40),       OPTARIN_ROW("Set_ModeQ2", "IM2", 41),
+    OPTARIN_ROW("Set_NormQA", "INA", 42),       OPTARIN_ROW("Set_NormQ1", "IN1", 43),
+    OPTARIN_ROW("Set_NormQ2", "IN2", 44),       OPTARIN_ROW("Set_ContinousMode", "ICM", 48),
+    OPTARIN_ROW("Exec_ContMeasure", "ECM", 49), OPTARIN_ROW("Trg_SingleMeasure", "ESM", 50),
+    OPTARIN_ROW("Set_Stand-by", "ISB", 65),     OPTARIN_ROW("Save_Parameters", "EPW", 66),
+    OPTARIN_ROW("Get_DrvSetting", "___", 254),  OPTARIN_ROW("Use_Defaults", "___", 255),
 };
 
 #undef OPTARIN_ROW
@@ -363,8 +352,7 @@ int32 SensorOptarinPRK::BytesPerFrameFromSensor()
     return FrameTrailerBytes() + 7;
 }
 
-ERR_CODE SensorOptarinPRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                          double* specialTimeout)
+ERR_CODE SensorOptarinPRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorOptarinPRK::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
@@ -717,8 +705,9 @@ ERR_CODE SensorOptarinPRK::InterpretGetAllParameters(const char* text, int32 len
         } else if (StartsWith(bare, "Q1") || StartsWith(bare, "Q2")) {
             const bool q1 = bare[1] == '1';
             onOff(":", q1 ? "SA_Q1Value" : "SA_Q2Value");
-            const ERR_CODE r = q1 ? numbers("=", {"SA_ModeQ1", "SA_LimitQ1-1", "SA_LimitQ1-2", "SA_HysteresisQ1"}, false)
-                                  : numbers("=", {"SA_ModeQ2", "SA_LimitQ2-1", "SA_LimitQ2-2", "SA_HysteresisQ2"}, false);
+            const ERR_CODE r =
+                q1 ? numbers("=", {"SA_ModeQ1", "SA_LimitQ1-1", "SA_LimitQ1-2", "SA_HysteresisQ1"}, false)
+                   : numbers("=", {"SA_ModeQ2", "SA_LimitQ2-1", "SA_LimitQ2-2", "SA_HysteresisQ2"}, false);
             if (r != 0) {
                 return r;
             }
@@ -762,7 +751,8 @@ ERR_CODE SensorOptarinPRK::ApplySensorParams(ParamExchange& params)
 {
     XJStringA classFuncParam;
     const SCmd_t idx = FormatApplyParams(classFuncParam, params, "SensorOptarinPRK");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorOptarinPRK\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorOptarinPRK\")");
     if (idx == GetParameters) {
         APPLY_INT_PARAM(params, "SA_ContinuousMode", m_ContinuousMode, 0, 1, "m_ContinuousMode= %d (from ",
                         ApplyParam::NoOutput)

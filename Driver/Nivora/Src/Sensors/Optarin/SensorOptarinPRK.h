@@ -59,8 +59,7 @@ public:
     ERR_CODE Open(ParamExchange& params) override;
 
     // The command sent, its index and the value text of its answer (null: none).
-    ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* cmdIndex,
-                              XJStringA* values);
+    ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* cmdIndex, XJStringA* values);
     ERR_CODE InterpretGetAllParameters(const char* text, int32 length, ParamExchange& params);
 
     // Members, in this order: 0 mm, 1 hundredths of an inch, -1 unknown;

@@ -322,9 +322,12 @@ void ParseInfoAnswer(const char* text, int32 length, ParamExchange& params, int3
                 params.SetParameter("SA_Samplerate", ToDouble(v), true);
             } else if (typeCode == 23) {
                 const int32 rate = ToInt(v);
-                const int32 speed = rate == 1500 ? 0 : rate == 1000 ? 1 : rate == 750 ? 2 : rate == 375 ? 3
-                                                                                         : rate == 50   ? 4
-                                                                                                        : -1;
+                const int32 speed = rate == 1500   ? 0
+                                    : rate == 1000 ? 1
+                                    : rate == 750  ? 2
+                                    : rate == 375  ? 3
+                                    : rate == 50   ? 4
+                                                   : -1;
                 SetInt(params, "SA_Speed", speed);
             }
         } else if (k == "type of digital output") {
@@ -376,9 +379,9 @@ void ParseSettingsAnswer(const uint8* words, int32 count, ParamExchange& params,
         k = 7;
     }
     SetInt(params, "SA_SensorBaudrate", int32(word(k)));
-    static const char* const kFollowing[] = {"SA_ASCII",           "SA_OutputMode",   "SA_OutputTime",
-                                             "SA_Keylock",         "SA_SaveSettingsMode", "SA_ExtInputMode",
-                                             "SA_PeakSearching",   "SA_Threshold"};
+    static const char* const kFollowing[] = {"SA_ASCII",         "SA_OutputMode",       "SA_OutputTime",
+                                             "SA_Keylock",       "SA_SaveSettingsMode", "SA_ExtInputMode",
+                                             "SA_PeakSearching", "SA_Threshold"};
     int32 i = k + 1;
     for (const char* name : kFollowing) {
         SetInt(params, name, int32(word(i++)));
@@ -403,8 +406,8 @@ void ParseInfoAnswer4566(const char* text, int32 length, ParamExchange& params)
     static const struct {
         const char* key;
         const char* name;
-    } kTexts[] = {{"serialnumber", "SA_SerialNumber"}, {"option", "SA_Option"},
-                  {"articlenumber", "SA_ArticleNumber"}, {"date", "SA_Date"},
+    } kTexts[] = {{"serialnumber", "SA_SerialNumber"},       {"option", "SA_Option"},
+                  {"articlenumber", "SA_ArticleNumber"},     {"date", "SA_Date"},
                   {"bootloaderversion", "SA_BootLoaderVer"}, {"sw type", "SA_SWType"}};
     for (const KeyValue& kv : SplitAnswer(text, length, ':')) {
         const std::string& k = kv.key;
@@ -479,12 +482,26 @@ bool ParseSettingsAnswer4566(const uint8* words, int32 count, ParamExchange& par
     if (!words || count < 20) {
         return false;
     }
-    static const char* const kNames[] = {
-        "SA_OutputType",       "SA_Speed",           "SA_AvIndex",     "SA_ErrorHandler",
-        "SA_Sync_TrgMode",     "SA_AvType",          "SA_ErrorOutput", "SA_SensorBaudrate",
-        "SA_ASCII",            "SA_Upper_limit",     "SA_Lower_limit", "SA_Upper_hysteresis",
-        "SA_Lower_hysteresis", "SA_Master_value",    "SA_Master_MidPoint_Setup", nullptr,
-        "SA_AssignLimits_ErrorOutput", "SA_Keylock", "SA_DatOut",      "SA_LaserState"};
+    static const char* const kNames[] = {"SA_OutputType",
+                                         "SA_Speed",
+                                         "SA_AvIndex",
+                                         "SA_ErrorHandler",
+                                         "SA_Sync_TrgMode",
+                                         "SA_AvType",
+                                         "SA_ErrorOutput",
+                                         "SA_SensorBaudrate",
+                                         "SA_ASCII",
+                                         "SA_Upper_limit",
+                                         "SA_Lower_limit",
+                                         "SA_Upper_hysteresis",
+                                         "SA_Lower_hysteresis",
+                                         "SA_Master_value",
+                                         "SA_Master_MidPoint_Setup",
+                                         nullptr,
+                                         "SA_AssignLimits_ErrorOutput",
+                                         "SA_Keylock",
+                                         "SA_DatOut",
+                                         "SA_LaserState"};
     for (int32 i = 0; i < 20; ++i) {
         const uint32 w = WordAt(words + 4 * i);
         if (kNames[i]) {

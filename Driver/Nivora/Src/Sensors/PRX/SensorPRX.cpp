@@ -11,14 +11,17 @@ namespace {
 // One row of the family's command table: code and up to six type codes.
 #define PRX_ROW(name, code, ...)                                                                                       \
     {                                                                                                                  \
-        name, "", code, 0, { __VA_ARGS__ }                                                                             \
+        name, "", code, 0,                                                                                             \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
     }
 
 const char* const kPRXErrorValueLines = "-4: No peak detected\r\n"
-                                     "-5: Peak is located in front of the measuring range\r\n"
-                                     "-6: Peak is located after the measuring range\r\n"
-                                     "-8: Measurement cannot be evaluated, global error\r\n"
-                                     "-10: Laser is off\r\n";
+                                        "-5: Peak is located in front of the measuring range\r\n"
+                                        "-6: Peak is located after the measuring range\r\n"
+                                        "-8: Measurement cannot be evaluated, global error\r\n"
+                                        "-10: Laser is off\r\n";
 
 }  // namespace
 
@@ -110,8 +113,7 @@ void SensorPRX::BuildShortCommandFrame(XJBinaryBuffer& out, uint8 command, int32
     PRXFrames::BuildShortCommandFrame(out, command, count, data);
 }
 
-void SensorPRX::BuildLongCommandFrame(XJBinaryBuffer& out, uint8 command, bool page2, int32 count,
-                                      const int32* values)
+void SensorPRX::BuildLongCommandFrame(XJBinaryBuffer& out, uint8 command, bool page2, int32 count, const int32* values)
 {
     PRXFrames::BuildLongCommandFrame(out, command, page2, count, values);
 }
@@ -175,12 +177,18 @@ bool SensorPRX::ProcessReadDataToRingBuffer(const void* data, int32 length, HWIn
 double SensorPRX::FamilyErrorValue(int32 rawValue)
 {
     switch (rawValue - m_ErrorRawMin.load()) {
-    case 0: return -10000000004.0;
-    case 2: return -10000000005.0;
-    case 4: return -10000000006.0;
-    case 6: return -10000000008.0;
-    case 8: return -10000000010.0;
-    default: return -1e10;
+    case 0:
+        return -10000000004.0;
+    case 2:
+        return -10000000005.0;
+    case 4:
+        return -10000000006.0;
+    case 6:
+        return -10000000008.0;
+    case 8:
+        return -10000000010.0;
+    default:
+        return -1e10;
     }
 }
 

@@ -59,8 +59,7 @@ public:
     ~SensorPRX() override;
 
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     double LastValidValue(int32 outputIndex) override;
@@ -81,8 +80,7 @@ public:
     virtual bool CheckOutputChangeInData(const uint8* data, int32 length, HWInterface* dataInterface);
 
     static void BuildShortCommandFrame(XJBinaryBuffer& out, uint8 command, int32 count, const uint8* data);
-    static void BuildLongCommandFrame(XJBinaryBuffer& out, uint8 command, bool page2, int32 count,
-                                      const int32* values);
+    static void BuildLongCommandFrame(XJBinaryBuffer& out, uint8 command, bool page2, int32 count, const int32* values);
     // Checks the answer against the current S_Command; the out values may be null.
     ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, int32* code, int32* count,
                               const uint8** data);
@@ -111,8 +109,7 @@ protected:
     ERR_CODE ReadShortAnswer(ParamExchange& params, const char* location, const char* text);
     // An optional int32 answer of which only a value other than 0 counts
     // ("iVal= %d (from "); 0 when absent or 0, -1 when it could not be read.
-    int32 ValueOnlyStep(ParamExchange& params, const char* name, int32 minValue, int32 maxValue,
-                        const char* location);
+    int32 ValueOnlyStep(ParamExchange& params, const char* name, int32 minValue, int32 maxValue, const char* location);
     // The model's row of a code, null when the code has none.
     static const PRXCommandRow* FindCommandRow(const PRXCommandRow* rows, size_t count, int32 code);
     // The row's defaults into the container and its parameters as words.

@@ -89,8 +89,8 @@ ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
     return ZKSensor::LogSensorInformation(text);
 }
 
-ERR_CODE SensorPRX4168::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
-                                               bool genericInit, double* completeTimeout)
+ERR_CODE SensorPRX4168::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                               double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4168::InitAfterSensorCommand";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
@@ -149,11 +149,15 @@ double SensorPRX4168::CalcSamplerate()
 double SensorPRX4168::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
     switch (rawValue - m_ErrorRawMin.load()) {
-    case 10: return -10000000012.0;
-    case 12: return -10000000013.0;
+    case 10:
+        return -10000000012.0;
+    case 12:
+        return -10000000013.0;
     // This model has no laser-off code.
-    case 8: return -1e10;
-    default: return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    case 8:
+        return -1e10;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
     }
 }
 
@@ -162,7 +166,8 @@ ERR_CODE SensorPRX4168::ErrorValueText(ParamExchange& params)
     SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
     XJStringA text;
     SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    text.Replace("-10: Laser is off\r\n", "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
+    text.Replace("-10: Laser is off\r\n",
+                 "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
     params.SetParameter("SA_SensorErrorValueText", text, true);
     return VerifyNoSensorError();
 }
@@ -253,7 +258,8 @@ ERR_CODE SensorPRX4168::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             std::memcpy(&bits, &value, sizeof(bits));
             words.push_back(int32(bits));
         }
-    } else if (const PRXCommandRow* row = FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
+    } else if (const PRXCommandRow* row =
+                   FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
         ReadCommandRow(params, *row, words);
     } else {
         ZKSensor::BuildCommand(params, command);

@@ -180,8 +180,8 @@ ERR_CODE SensorPRX4266::InterpretAnswer(ParamExchange& params)
     if (code == kGetInfo) {
         ParseInfoText(reinterpret_cast<const char*>(data), 4 * count, params);
     } else if (code == kGetVersion && count >= 4) {
-        params.SetParameter("SA_Softwareversion",
-                            XJStringA::FormatS("%d", int(int32(PRXFrames::WordAt(data + 12)))), true);
+        params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%d", int(int32(PRXFrames::WordAt(data + 12)))),
+                            true);
     }
     return VerifyNoSensorError();
 }

@@ -28,8 +28,11 @@ const PRXCommandRow kPRX4566Commands[] = {
     {0x066, {"SP_Zero"}, 0.0, 0.0, -1},
     {0x075, {"SP_AvIndex"}, 0.0, 0.0, -1},
     {0x07D, {"SP_AvType"}, 0.0, 0.0, -1},
-    {0x07E, {"SP_Upper_limit", "SP_Lower_limit", "SP_Upper_hysteresis", "SP_Lower_hysteresis", "SP_Master_value"},
-     0.0, 0.0, -1},
+    {0x07E,
+     {"SP_Upper_limit", "SP_Lower_limit", "SP_Upper_hysteresis", "SP_Lower_hysteresis", "SP_Master_value"},
+     0.0,
+     0.0,
+     -1},
     {0x080, {"SP_SensorBaudrate"}, 1200.0, 0.0, -1},
     {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
     {0x082, {"SP_Sync_TrgMode"}, 0.0, 0.0, -1},
@@ -115,8 +118,8 @@ ERR_CODE SensorPRX4566::LogSensorInformation(XJStringA& text)
     return ZKSensor::LogSensorInformation(text);
 }
 
-ERR_CODE SensorPRX4566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
-                                               bool genericInit, double* completeTimeout)
+ERR_CODE SensorPRX4566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                               double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4566::InitAfterSensorCommand";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
@@ -276,7 +279,8 @@ ERR_CODE SensorPRX4566::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             params.SetParameter("CP_CheckNoSensorAnswer", int32_t(1), true);
             params.SetParameter("CP_SleepBeforeSensorAnswer", 1000.0, false);
         }
-    } else if (const PRXCommandRow* row = FindCommandRow(kPRX4566Commands, sizeof(kPRX4566Commands) / sizeof(kPRX4566Commands[0]), code)) {
+    } else if (const PRXCommandRow* row =
+                   FindCommandRow(kPRX4566Commands, sizeof(kPRX4566Commands) / sizeof(kPRX4566Commands[0]), code)) {
         ReadCommandRow(params, *row, words);
     } else {
         ZKSensor::BuildCommand(params, command);
@@ -361,8 +365,9 @@ ERR_CODE SensorPRX4566::InterpretAnswer(ParamExchange& params)
     case 0x04A:
         // A shorter answer is refused: nothing is read past the words received.
         if (!PRXFrames::ParseSettingsAnswer4566(data, count, params)) {
-            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
-                                             XJStringA::FormatS("Get_Settings answer has %d words, 20 needed", int(count)));
+            return m_SensorErrorMsg.SetError(
+                ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
+                XJStringA::FormatS("Get_Settings answer has %d words, 20 needed", int(count)));
         }
         break;
     case 0x080:

@@ -93,10 +93,14 @@ double SensorPRX4964::CalcSamplerate()
 double SensorPRX4964::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
     switch (rawValue - m_ErrorRawMin.load()) {
-    case 13: return -10000000050.0;
-    case 12: return -10000000013.0;
-    case 10: return -10000000012.0;
-    default: return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    case 13:
+        return -10000000050.0;
+    case 12:
+        return -10000000013.0;
+    case 10:
+        return -10000000012.0;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
     }
 }
 
@@ -162,9 +166,15 @@ ERR_CODE SensorPRX4964::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     case 0x01:
         params.SetParameter("CP_SleepBeforeSensorAnswer", 150.0, false);
         break;
-    case 0x0E: dataName = "SP_OutputType"; break;
-    case 0x0F: dataName = "SP_ErrorHandler"; break;
-    case 0x10: dataName = "SP_Median_OnOff"; break;
+    case 0x0E:
+        dataName = "SP_OutputType";
+        break;
+    case 0x0F:
+        dataName = "SP_ErrorHandler";
+        break;
+    case 0x10:
+        dataName = "SP_Median_OnOff";
+        break;
     default:
         ZKSensor::BuildCommand(params, command);
         break;

@@ -170,8 +170,8 @@ ERR_CODE SensorPRX4968::ReadSettingsInto(ParamExchange& params, const char* loca
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
-                                               bool genericInit, double* completeTimeout)
+ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                               double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4968::InitAfterSensorCommand";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
@@ -204,8 +204,7 @@ ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
         }
     }
     // "Reset_Boot" is followed by the settings read, as on the PRX4168.
-    if (genericInit ||
-        (nivoraSetup && (cmdIdx == 0x0F0 || cmdIdx == 0x0F1 || cmdIdx == kPRX4968SetCIMode4968))) {
+    if (genericInit || (nivoraSetup && (cmdIdx == 0x0F0 || cmdIdx == 0x0F1 || cmdIdx == kPRX4968SetCIMode4968))) {
         SHOW_SENSOR_ERROR(ReadSettingsInto(params, kLocation, completeTimeout));
     }
     return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
@@ -255,10 +254,14 @@ double SensorPRX4968::CalcSamplerate()
 double SensorPRX4968::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
     switch (rawValue - m_ErrorRawMin.load()) {
-    case 13: return -10000000050.0;
-    case 12: return -10000000013.0;
-    case 10: return -10000000012.0;
-    default: return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    case 13:
+        return -10000000050.0;
+    case 12:
+        return -10000000013.0;
+    case 10:
+        return -10000000012.0;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
     }
 }
 
@@ -287,7 +290,8 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
     SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
     int32 ciMode = -2;
     if (mode & AUTO_SETUP_SENSOR) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_CIMode, maybe Set_CIMode_4968");
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_CIMode, maybe Set_CIMode_4968");
         ciMode = GetCIMode(params, false, answer, specialTimeout);
         SHOW_SENSOR_ERROR_TEXT("ciMode= GetCIMode (parameters, false, answer, specialTimeout)");
         if (ciMode != 1) {
@@ -296,7 +300,8 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         ciMode = 1;
     }
     if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_CIMode (optional) and Get_Settings");
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_CIMode (optional) and Get_Settings");
         if (ciMode == -2) {
             ciMode = GetCIMode(params, false, answer, specialTimeout);
             SHOW_SENSOR_ERROR_TEXT("ciMode= GetCIMode (parameters, false, answer, specialTimeout)");
@@ -384,7 +389,8 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             std::memcpy(&bits, &value, sizeof(bits));
             words.push_back(int32(bits));
         }
-    } else if (const PRXCommandRow* row = FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
+    } else if (const PRXCommandRow* row =
+                   FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
         ReadCommandRow(params, *row, words);
     } else {
         ZKSensor::BuildCommand(params, command);

@@ -65,11 +65,16 @@ void PRX8666Word(std::string& frame, uint32 word)
 const char* PRX8666StatusText(uint32 status)
 {
     switch (status) {
-    case 1: return "Timeout";
-    case 2: return "Wrong checksum";
-    case 3: return "Too much data";
-    case 4: return "Error writing to EEPROM";
-    default: return nullptr;
+    case 1:
+        return "Timeout";
+    case 2:
+        return "Wrong checksum";
+    case 3:
+        return "Too much data";
+    case 4:
+        return "Error writing to EEPROM";
+    default:
+        return nullptr;
     }
 }
 

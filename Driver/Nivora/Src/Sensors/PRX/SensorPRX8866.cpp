@@ -126,7 +126,8 @@ ERR_CODE SensorPRX8866::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
                      specialTimeout ? *specialTimeout : 0.0);
     SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
     if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings and possibly Get_Info");
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_Settings and possibly Get_Info");
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
         if (m_Range.load() == 0.0) {
             SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Info", answer, specialTimeout));

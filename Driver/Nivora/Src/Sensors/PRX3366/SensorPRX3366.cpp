@@ -29,8 +29,8 @@ const char* const kP3366MasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
 const char* const kP3366ErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
 const char* const kP3366ErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
 const char* const kP3366AnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
-const char* const kP3366AnalogAnswer[] = {"NONE_(INVALID)", "0-5V", "0-10V", "-5-5V_(INVALID)", "-10-10V_(INVALID)",
-                                     "4-20MA"};
+const char* const kP3366AnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                          "-10-10V_(INVALID)", "4-20MA"};
 const char* const kP3366PresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
 const char* const kP3366MfiLevels[] = {"HTL", "TTL"};
 const char* const kP3366DefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
@@ -52,7 +52,10 @@ struct P3366Choice {
     const char* const* texts;
     int32 count;
 };
-#define P3366_CHOICE(cmd, param, texts) {cmd, param, texts, P3366Count(texts)}
+#define P3366_CHOICE(cmd, param, texts)                                                                                \
+    {                                                                                                                  \
+        cmd, param, texts, P3366Count(texts)                                                                           \
+    }
 const P3366Choice kP3366BuildChoices[] = {
     P3366_CHOICE("Set_SyncMode", "SP_SyncMode", kP3366SyncModes),
     P3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kP3366SoftwareTrigger),
@@ -85,29 +88,37 @@ const P3366Choice kP3366AnswerChoices[] = {
 
 // Flag lists: keyword and parameter name; an entry without a name closes a
 // list with the word sent (or read) when no flag is set.
-const MultiParamKeyword kP3366DataOutSet[] = {{"RS422", "SP_OutputRS422"}, {"ANALOG", "SP_OutputAnalog"},
-                                         {"ETHERNET", "SP_OutputEthernet"}, {"ERROROUT", "SP_OutputErrorOut"},
-                                         {"NONE", ""}};
-const MultiParamKeyword kP3366DataOutGet[] = {{"RS422", "SA_OutputRS422"}, {"ANALOG", "SA_OutputAnalog"},
-                                         {"ETHERNET", "SA_OutputEthernet"}, {"ERROROUT", "SA_OutputErrorOut"},
-                                         {"NONE", nullptr}};
-const MultiParamKeyword kP3366ResampleSet[] = {{"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"},
-                                          {"ETHERNET", "SP_ResampleEthernet"}, {"CHART", "SP_ResampleChart"},
-                                          {"NONE", ""}};
-const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"},
-                                          {"ETHERNET", "SA_ResampleEthernet"}, {"CHART", "SA_ResampleChart"},
-                                          {"NONE", nullptr}};
+const MultiParamKeyword kP3366DataOutSet[] = {{"RS422", "SP_OutputRS422"},
+                                              {"ANALOG", "SP_OutputAnalog"},
+                                              {"ETHERNET", "SP_OutputEthernet"},
+                                              {"ERROROUT", "SP_OutputErrorOut"},
+                                              {"NONE", ""}};
+const MultiParamKeyword kP3366DataOutGet[] = {{"RS422", "SA_OutputRS422"},
+                                              {"ANALOG", "SA_OutputAnalog"},
+                                              {"ETHERNET", "SA_OutputEthernet"},
+                                              {"ERROROUT", "SA_OutputErrorOut"},
+                                              {"NONE", nullptr}};
+const MultiParamKeyword kP3366ResampleSet[] = {{"RS422", "SP_ResampleRS422"},
+                                               {"ANALOG", "SP_ResampleAnalog"},
+                                               {"ETHERNET", "SP_ResampleEthernet"},
+                                               {"CHART", "SP_ResampleChart"},
+                                               {"NONE", ""}};
+const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
+                                               {"ANALOG", "SA_ResampleAnalog"},
+                                               {"ETHERNET", "SA_ResampleEthernet"},
+                                               {"CHART", "SA_ResampleChart"},
+                                               {"NONE", nullptr}};
 const MultiParamKeyword kP3366ResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
-                                           {"MEASCNT", "SP_ResetMeasCounter"},
-                                           {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
-                                           {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
+                                                {"MEASCNT", "SP_ResetMeasCounter"},
+                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
+                                                {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
 const MultiParamKeyword kP3366MeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
-                                       {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
-                                       {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
-                                       {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
-                                       {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
-                                       {"STATE", "SA_OutputAdditionalState_HTTP"},
-                                       {"NONE", nullptr}};
+                                            {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
+                                            {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
+                                            {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
+                                            {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
+                                            {"STATE", "SA_OutputAdditionalState_HTTP"},
+                                            {"NONE", nullptr}};
 const MultiParamKeyword kP3366VideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
 
 // The output keywords and the stems of their parameters, in the order of
@@ -162,8 +173,9 @@ P3366OutputTable P3366MakeOutputTable(const char* prefix, bool ethernet, bool cl
 
 const P3366OutputTable& P3366OutputTableOf(bool set, bool ethernet)
 {
-    static const P3366OutputTable kTables[2][2] = {{P3366MakeOutputTable("SA", false, true), P3366MakeOutputTable("SA", true, true)},
-                                              {P3366MakeOutputTable("SP", false, false), P3366MakeOutputTable("SP", true, false)}};
+    static const P3366OutputTable kTables[2][2] = {
+        {P3366MakeOutputTable("SA", false, true), P3366MakeOutputTable("SA", true, true)},
+        {P3366MakeOutputTable("SP", false, false), P3366MakeOutputTable("SP", true, false)}};
     return kTables[set ? 1 : 0][ethernet ? 1 : 0];
 }
 
@@ -205,14 +217,14 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 bool SensorPRX3366::IsInterfaceSupported(int32 interfaceType)
 {
     switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:  // RS232
-    case 2:  // QJ8669
-    case 3:  // TCP/IP
-    case 6:  // QJ8662
-    case 8:  // QJ8669_USB
-    case 10: // QJ8662_ETH
-    case 11: // R-Pak
-    case 12: // WYE
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 3:   // TCP/IP
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 11:  // R-Pak
+    case 12:  // WYE
         return true;
     default:
         return false;
@@ -239,13 +251,18 @@ double SensorPRX3366::RealSensorBaudrate(int32 nominalBaudrate)
 int32 SensorPRX3366::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
     case 2:
-    case 3: return 3;
-    case 4: return 1;
-    case 5: return 2;
-    default: return -1;
+    case 3:
+        return 3;
+    case 4:
+        return 1;
+    case 5:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -258,10 +275,10 @@ double SensorPRX3366::CalcSamplerate()
     } else if (role == 2) {
         samplerate /= 2.0;
     } else {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX3366::CalcSamplerate",
-                         "this= %lpPtr, m_MeasRate= %.3f, m_SyncMode= %d, m_TriggerMode= %d, return m_Samplerate (%.3f)",
-                         static_cast<void*>(this), m_MeasRate.load(), int(m_SyncMode.load()),
-                         int(m_TriggerMode.load()), samplerate);
+        LogSensorMessage(
+            SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX3366::CalcSamplerate",
+            "this= %lpPtr, m_MeasRate= %.3f, m_SyncMode= %d, m_TriggerMode= %d, return m_Samplerate (%.3f)",
+            static_cast<void*>(this), m_MeasRate.load(), int(m_SyncMode.load()), int(m_TriggerMode.load()), samplerate);
     }
     m_Samplerate.store(samplerate);
     return samplerate;
@@ -273,9 +290,9 @@ ERR_CODE SensorPRX3366::ErrorValueText(ParamExchange& params)
     XJStringA text;
     ErrorMsgNoError ignored;
     params.ExtractParameter("SA_SensorErrorValueText", text, ignored, false);
-    for (const char* line : {"-1: Scaling error RS422 interface underflow\r\n",
-                             "-2: Scaling error RS422 interface overflow\r\n",
-                             "-7: Measuring value cannot be calculated\r\n"}) {
+    for (const char* line :
+         {"-1: Scaling error RS422 interface underflow\r\n", "-2: Scaling error RS422 interface overflow\r\n",
+          "-7: Measuring value cannot be calculated\r\n"}) {
         text.Replace(line, "");
     }
     params.SetParameter("SA_SensorErrorValueText", text, true);
@@ -376,9 +393,9 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
     };
     auto emptyRefused = [&](const char* command) {
         if (!failed() && text.IsEmpty()) {
-            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kP3366LocBuild,
-                                      XJStringA::FormatS("At least one parameter must be specified for command %s",
-                                                         command));
+            m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, kP3366LocBuild,
+                XJStringA::FormatS("At least one parameter must be specified for command %s", command));
         }
     };
     auto intWord = [&](const char* param, int32 special, const char* word, int32 zeroSpecial, const char* zeroWord) {
@@ -418,7 +435,8 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Set_Default") {
-        const int32 index = ParameterToString(params, text, "SP_DefaultType", kP3366DefaultTypes, P3366Count(kP3366DefaultTypes));
+        const int32 index =
+            ParameterToString(params, text, "SP_DefaultType", kP3366DefaultTypes, P3366Count(kP3366DefaultTypes));
         if (index >= 0) {
             params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
         }
@@ -518,7 +536,8 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
         int32 op = -1;
         if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", kP3366CompOperations, P3366Count(kP3366CompOperations));
+            op = ParameterToString(params, text, "SP_ComputationOperation", kP3366CompOperations,
+                                   P3366Count(kP3366CompOperations));
         }
         if (!failed() && op >= 1 && op <= 3) {
             signal("SP_ComputationSignalIndex", "SP_ComputationSignalName", true);

@@ -81,8 +81,7 @@ ERR_CODE SensorPRX3366::ApplyOutputSelection(ParamExchange& params, const XJStri
 
 void SensorPRX3366::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode =
-        m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
@@ -189,14 +188,12 @@ ERR_CODE SensorPRX3366::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0, int(m_AutomaticMode));
     if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == kSetStatisticSignal) {
         // The sensor renames its statistic values: the table is read again.
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_StatisticSignal");
         XJStringA text;
-        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_StatisticSignal", text, specialTimeout) !=
-            ERR_NOERROR) {
+        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_StatisticSignal", text, specialTimeout) != ERR_NOERROR) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_StatisticSignal\", "
                                    "allAnswerParameters, specialTimeout)");

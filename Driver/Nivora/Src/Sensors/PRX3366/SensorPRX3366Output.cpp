@@ -3,14 +3,15 @@
 // the sensor's time stamps and the video signal.
 #include "Src/Sensors/PRX3366/SensorPRX3366.h"
 
-#include <cstdint>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 const char* const kP3366Micro = "\xC2\xB5s";
-const char* const kP3366Degree = "\xC2\xB0" "C";
+const char* const kP3366Degree = "\xC2\xB0"
+                                 "C";
 
 bool P3366IsDistanceLike(int32 t)
 {
@@ -181,19 +182,18 @@ enum P3366Kind : uint8 {
 
 constexpr P3366Kind P3366KindOf(int32 t)
 {
-    return (t >= 0 && t <= 3) || (t >= 8 && t <= 13) || (t >= 28 && t <= 67)
-               ? kP3366Distance
-           : t >= 4 && t <= 7   ? kP3366Intensity
-           : t >= 14 && t <= 17 ? kP3366Unlin
-           : t == 18            ? kP3366Shutter
-           : t == 19 || t == 26 || t == 27 ? kP3366Counter
-           : t == 20            ? kP3366Measrate
-           : t == 21            ? kP3366Stamp
-           : t == 22            ? kP3366StampLo
-           : t == 23            ? kP3366StampHi
-           : t == 24            ? kP3366State
-           : t == 25            ? kP3366Temp
-                                : kP3366Other;
+    return (t >= 0 && t <= 3) || (t >= 8 && t <= 13) || (t >= 28 && t <= 67) ? kP3366Distance
+           : t >= 4 && t <= 7                                                ? kP3366Intensity
+           : t >= 14 && t <= 17                                              ? kP3366Unlin
+           : t == 18                                                         ? kP3366Shutter
+           : t == 19 || t == 26 || t == 27                                   ? kP3366Counter
+           : t == 20                                                         ? kP3366Measrate
+           : t == 21                                                         ? kP3366Stamp
+           : t == 22                                                         ? kP3366StampLo
+           : t == 23                                                         ? kP3366StampHi
+           : t == 24                                                         ? kP3366State
+           : t == 25                                                         ? kP3366Temp
+                                                                             : kP3366Other;
 }
 
 struct P3366KindTable {
@@ -554,7 +554,11 @@ ERR_CODE SensorPRX3366::GetTransmittedDataInfo(ParamExchange& params)
             view = 5.0;
         } else {
             switch (t) {
-            case 18: name = "Additional ShutterTime"; unit = kP3366Micro; rawMax = 65536.0; break;
+            case 18:
+                name = "Additional ShutterTime";
+                unit = kP3366Micro;
+                rawMax = 65536.0;
+                break;
             case 19:
             case 26:
             case 27:
@@ -563,11 +567,33 @@ ERR_CODE SensorPRX3366::GetTransmittedDataInfo(ParamExchange& params)
                 rawMax = eth ? 4294967295.0 : 262143.0;
                 fullRange = eth;
                 break;
-            case 20: name = "Additional Measrate"; unit = "kHz"; rawMin = 250.0; rawMax = 75000.0; break;
-            case 21: name = "Additional Timestamp"; unit = "s"; rawMax = 4294967295.0; fullRange = true; break;
-            case 22: name = "Additional Timestamp (Low)"; unit = "s"; rawMax = 65535.0; break;
-            case 23: name = "Additional Timestamp (High)"; unit = "s"; rawMax = 65535.0; break;
-            case 24: name = "Additional State"; number = kPlain; rawMax = 262143.0; break;
+            case 20:
+                name = "Additional Measrate";
+                unit = "kHz";
+                rawMin = 250.0;
+                rawMax = 75000.0;
+                break;
+            case 21:
+                name = "Additional Timestamp";
+                unit = "s";
+                rawMax = 4294967295.0;
+                fullRange = true;
+                break;
+            case 22:
+                name = "Additional Timestamp (Low)";
+                unit = "s";
+                rawMax = 65535.0;
+                break;
+            case 23:
+                name = "Additional Timestamp (High)";
+                unit = "s";
+                rawMax = 65535.0;
+                break;
+            case 24:
+                name = "Additional State";
+                number = kPlain;
+                rawMax = 262143.0;
+                break;
             default:
                 name = "Additional Temperature";
                 unit = kP3366Degree;
@@ -745,7 +771,8 @@ ERR_CODE SensorPRX3366::GetPossibleVideoSignals(ParamExchange& params, double* s
                                    "SensorInterface::Ethernet, disableVideoCmd, specialTimeout)");
         }
         if (GetChartTypeSetting(params, disableVideoCmd, specialTimeout) != ERR_NOERROR) {
-            return ShowSensorError(__FILE__, __LINE__, "DisableChartTypeCmd (paramOut, disableVideoCmd, specialTimeout)");
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "DisableChartTypeCmd (paramOut, disableVideoCmd, specialTimeout)");
         }
         params.SetParameter("SA_PrepareVideosite", disableVideoCmd, false);
         params.SetParameter("SA_ActivateSignalCmd",

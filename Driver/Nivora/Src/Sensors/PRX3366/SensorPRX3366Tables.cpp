@@ -114,8 +114,8 @@ ERR_CODE SensorPRX3366::ApplyStatisticSignalTable(ParamExchange& params, int32 m
     static const char* const kKinds[3] = {"%s_MIN", "%s_PEAK", "%s_MAX"};
     for (int32 k = 1; k <= count && k <= kTableEntries; ++k) {
         XJStringA name;
-        params.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalName%d", int(k)).c_str(), name,
-                                m_SensorErrorMsg, false);
+        params.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalName%d", int(k)).c_str(), name, m_SensorErrorMsg,
+                                false);
         SHOW_SENSOR_ERROR_TEXT("parameters.ExtractParameterStr (\"SA_StatisticSignalName%d\")");
         int32 index = 0;
         params.ExtractParameter(XJStringA::FormatS("SA_StatisticSignalIndex%d", int(k)).c_str(), index,

@@ -58,7 +58,8 @@ const PRX4766Model kPRX4536Model = {
 
 namespace {
 
-const char* const kTwinBaudrateText = "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
+const char* const kTwinBaudrateText =
+    "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
 const int32 kTwinBaudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
 const int32 kTwinOne8[] = {8};
 const int32 kTwinZero[] = {0};
@@ -77,8 +78,8 @@ const char* const kTwinMasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
 const char* const kTwinErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
 const char* const kTwinErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
 const char* const kTwinAnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
-const char* const kTwinAnalogAnswer[] = {"NONE_(INVALID)", "0-5V", "0-10V", "-5-5V_(INVALID)", "-10-10V_(INVALID)",
-                                         "4-20MA"};
+const char* const kTwinAnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                         "-10-10V_(INVALID)", "4-20MA"};
 const char* const kTwinPresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
 const char* const kTwinMfiLevels[] = {"HTL", "TTL"};
 const char* const kTwinDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
@@ -99,7 +100,10 @@ struct TwinChoice {
     const char* const* texts;
     int32 count;
 };
-#define TWIN_CHOICE(cmd, param, texts) {cmd, param, texts, TwinCount(texts)}
+#define TWIN_CHOICE(cmd, param, texts)                                                                                 \
+    {                                                                                                                  \
+        cmd, param, texts, TwinCount(texts)                                                                            \
+    }
 const TwinChoice kTwinBuildChoices[] = {
     TWIN_CHOICE("Set_SyncMode", "SP_SyncMode", kTwinSyncModes),
     TWIN_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kTwinSoftwareTrigger),
@@ -130,16 +134,20 @@ const TwinChoice kTwinAnswerChoices[] = {
 };
 #undef TWIN_CHOICE
 
-const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"}, {"ANALOG", "SP_OutputAnalog"},
-                                             {"ERROROUT1", "SP_OutputErrorOut1"}, {"ERROROUT2", "SP_OutputErrorOut2"},
+const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
+                                             {"ANALOG", "SP_OutputAnalog"},
+                                             {"ERROROUT1", "SP_OutputErrorOut1"},
+                                             {"ERROROUT2", "SP_OutputErrorOut2"},
                                              {"NONE", ""}};
-const MultiParamKeyword kTwinDataOutGet[] = {{"RS422", "SA_OutputRS422"}, {"ANALOG", "SA_OutputAnalog"},
-                                             {"ERROROUT1", "SA_OutputErrorOut1"}, {"ERROROUT2", "SA_OutputErrorOut2"},
+const MultiParamKeyword kTwinDataOutGet[] = {{"RS422", "SA_OutputRS422"},
+                                             {"ANALOG", "SA_OutputAnalog"},
+                                             {"ERROROUT1", "SA_OutputErrorOut1"},
+                                             {"ERROROUT2", "SA_OutputErrorOut2"},
                                              {"NONE", nullptr}};
-const MultiParamKeyword kTwinResampleSet[] = {{"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"},
-                                              {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
-const MultiParamKeyword kTwinResampleGet[] = {{"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"},
-                                              {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
+const MultiParamKeyword kTwinResampleSet[] = {
+    {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
+const MultiParamKeyword kTwinResampleGet[] = {
+    {"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"}, {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
 const MultiParamKeyword kTwinResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
                                                {"MEASCNT", "SP_ResetMeasCounter"},
                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
@@ -190,8 +198,7 @@ TwinOutputTable TwinMakeOutputTable(const PRX4766Model& m, const char* prefix, b
             continue;
         }
         const bool intensity1 = info && m.intensity1Info && std::strcmp(w.keyword, "INTENSITY") == 0;
-        t.names.push_back(
-            XJStringA::FormatS("%s_%s%s_RS422", prefix, w.stem, intensity1 ? "1" : ""));
+        t.names.push_back(XJStringA::FormatS("%s_%s%s_RS422", prefix, w.stem, intensity1 ? "1" : ""));
         words.push_back(intensity1 ? "INTENSITY1" : w.keyword);
     }
     for (size_t i = 0; i < words.size(); ++i) {
@@ -246,13 +253,13 @@ SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Mod
 bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)
 {
     switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:  // RS232
-    case 2:  // QJ8669
-    case 6:  // QJ8662
-    case 8:  // QJ8669_USB
-    case 10: // QJ8662_ETH
-    case 11: // R-Pak
-    case 12: // WYE
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 11:  // R-Pak
+    case 12:  // WYE
         return true;
     case 3:  // TCP/IP: found on the network, never opened there (PRX4766 only)
         return m_Model.tcpip;
@@ -270,13 +277,18 @@ double SensorPRX4766Twin::RealSensorBaudrate(int32 nominalBaudrate)
 int32 SensorPRX4766Twin::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
     case 2:
-    case 3: return 3;
-    case 4: return 1;
-    case 5: return 2;
-    default: return -1;
+    case 3:
+        return 3;
+    case 4:
+        return 1;
+    case 5:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -383,10 +395,9 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
     auto failed = [this]() { return m_SensorErrorMsg.HasError(); };
     auto emptyRefused = [&](const char* command) {
         if (!failed() && text.IsEmpty()) {
-            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER,
-                                      XJStringA::FormatS("%s::BuildCommand", m_Model.className).c_str(),
-                                      XJStringA::FormatS("At least one parameter must be specified for command %s",
-                                                         command));
+            m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, XJStringA::FormatS("%s::BuildCommand", m_Model.className).c_str(),
+                XJStringA::FormatS("At least one parameter must be specified for command %s", command));
         }
     };
 

@@ -74,8 +74,7 @@ bool SensorPRX4766Twin::ApplyOutputFlags(ParamExchange& params, const XJStringA&
         const uint32 old = m_Output.load();
         // The PRX4536 names intensity and unlinearised distance twice in its
         // parameter list: either one set sets the bit.
-        const bool twice = allParameters && m_Model.intensity1Info &&
-                           (bit == oAddIntensity || bit == oDistanceUnlin);
+        const bool twice = allParameters && m_Model.intensity1Info && (bit == oAddIntensity || bit == oDistanceUnlin);
         if (twice) {
             const XJStringA second = XJStringA::FormatS("%s_%s1_RS422", prefix, f.stem);
             const char* logName = bit == oAddIntensity ? "intenstiy" : "distanceUnlin";
@@ -154,8 +153,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", nullptr)) !=
-            ERR_NOERROR) {
+        if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", nullptr)) != ERR_NOERROR) {
             return r;
         }
         UpdateDataArrivingMode(classFuncParam);
@@ -194,8 +192,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
     return SensorVQ::ApplySensorParams(parameters);
 }
 
-ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                           double* specialTimeout)
+ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     const XJStringA location = XJStringA::FormatS("%s::AutomaticSetup", m_Model.className);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
@@ -243,8 +240,8 @@ void SensorPRX4766Twin::CalcTransmittedData()
                          "oAddTimestampLo= %d, oAddTimestampHi= %d, oAddState= %d, oDistanceUnlin= %d, "
                          "oTrgEventCounter= %d, oTrgValueCounter= %d, oVideoRaw= %d",
                          b(oDistance1), b(oAddIntensity), b(oAddShutter), b(oAddCounter), b(oAddTimestampLo),
-                         b(oAddTimestampHi), b(oAddState), b(oDistanceUnlin), b(oTrgEventCounter),
-                         b(oTrgValueCounter), b(m_Model.videoBit));
+                         b(oAddTimestampHi), b(oAddState), b(oDistanceUnlin), b(oTrgEventCounter), b(oTrgValueCounter),
+                         b(m_Model.videoBit));
     } else {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
                          "Enter, m_Output.oDistance1= %d, oAddIntensity= %d, oAddShutter= %d, oAddCounter= %d, "
@@ -275,10 +272,18 @@ void SensorPRX4766Twin::ClearOutputInfo()
         uint32 bit;
         const char* member;
     } kOrder[] = {
-        {oAddShutter, "oAddShutter"},       {oAddCounter, "oAddCounter"},       {oAddMeasrate, "oAddMeasrate"},
-        {oAddTimestampLo, "oAddTimestampLo"}, {oAddTimestampHi, "oAddTimestampHi"}, {oAddIntensity, "oAddIntensity"},
-        {oAddState, "oAddState"},           {oDistanceUnlin, "oDistanceUnlin"}, {oDistance1, "oDistance1"},
-        {oTrgEventCounter, "oTrgEventCounter"}, {oTrgValueCounter, "oTrgValueCounter"}, {0, "oVideoRaw"},
+        {oAddShutter, "oAddShutter"},
+        {oAddCounter, "oAddCounter"},
+        {oAddMeasrate, "oAddMeasrate"},
+        {oAddTimestampLo, "oAddTimestampLo"},
+        {oAddTimestampHi, "oAddTimestampHi"},
+        {oAddIntensity, "oAddIntensity"},
+        {oAddState, "oAddState"},
+        {oDistanceUnlin, "oDistanceUnlin"},
+        {oDistance1, "oDistance1"},
+        {oTrgEventCounter, "oTrgEventCounter"},
+        {oTrgValueCounter, "oTrgValueCounter"},
+        {0, "oVideoRaw"},
     };
     const XJStringA location = XJStringA::FormatS("%s::ClearOutputInfo", m_Model.className);
     for (const auto& o : kOrder) {
@@ -346,12 +351,18 @@ double SensorPRX4766Twin::RawToScaled(int32 r, int32 signal)
         const double range = m_Range.load();
         return range != 0.0 ? (raw - 98232.0) * range / 65536.0 : raw;
     }
-    case sIntensity: return raw / 1023.0 * 100.0;
-    case sShutter: return raw / 10.0;
-    case sTimestampLo: return raw / 1000000.0;
-    case sTimestampHi: return raw * 65536.0 / 1000000.0;
-    case sDistanceUnlin: return raw / 262143.0 * 511.0;
-    default: return raw;
+    case sIntensity:
+        return raw / 1023.0 * 100.0;
+    case sShutter:
+        return raw / 10.0;
+    case sTimestampLo:
+        return raw / 1000000.0;
+    case sTimestampHi:
+        return raw * 65536.0 / 1000000.0;
+    case sDistanceUnlin:
+        return raw / 262143.0 * 511.0;
+    default:
+        return raw;
     }
 }
 
@@ -365,18 +376,26 @@ bool SensorPRX4766Twin::IsValidValue(int32 rawValue, int32 valueIndex, double)
     const uint32 r = uint32(rawValue);
     const int32 t = SignalOfPosition(valueIndex);
     switch (t) {
-    case sDistance: return r <= uint32(m_Model.distanceMax);
-    case sIntensity: return r <= 1023u;
-    case sShutter: return r >= 1u && r <= uint32(m_Model.shutterMax);
+    case sDistance:
+        return r <= uint32(m_Model.distanceMax);
+    case sIntensity:
+        return r <= 1023u;
+    case sShutter:
+        return r >= 1u && r <= uint32(m_Model.shutterMax);
     case sCounter:
     case sState:
-    case sDistanceUnlin: return r <= 262143u;
+    case sDistanceUnlin:
+        return r <= 262143u;
     case sTrgEventCounter:
-    case sTrgValueCounter: return m_Model.triggerCounters && r <= 262143u;
-    case sMeasrate: return r >= uint32(m_Model.measrateMin) && r <= uint32(m_Model.measrateMax);
+    case sTrgValueCounter:
+        return m_Model.triggerCounters && r <= 262143u;
+    case sMeasrate:
+        return r >= uint32(m_Model.measrateMin) && r <= uint32(m_Model.measrateMax);
     case sTimestampLo:
-    case sTimestampHi: return r <= 65535u;
-    default: return false;
+    case sTimestampHi:
+        return r <= 65535u;
+    default:
+        return false;
     }
 }
 
@@ -437,9 +456,12 @@ double SensorPRX4766Twin::SensorTimestampPeriod()
 {
     switch (SensorTimestampKind()) {
     case 2:
-    case 4: return RawToScaled(65536, sTimestampHi) * 1000.0;
-    case 3: return RawToScaled(65536, sTimestampLo) * 1000.0;
-    default: return 0.0;
+    case 4:
+        return RawToScaled(65536, sTimestampHi) * 1000.0;
+    case 3:
+        return RawToScaled(65536, sTimestampLo) * 1000.0;
+    default:
+        return 0.0;
     }
 }
 

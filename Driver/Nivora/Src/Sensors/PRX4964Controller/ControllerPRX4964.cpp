@@ -19,7 +19,10 @@ namespace {
 
 #define USBCTL_ROW(name, keyword, index)                                                                               \
     {                                                                                                                  \
-        name, keyword, index, 0, { 14 }                                                                                \
+        name, keyword, index, 0,                                                                                       \
+        {                                                                                                              \
+            14                                                                                                         \
+        }                                                                                                              \
     }
 
 constexpr int32 kUsbCtlUsbIo = 5;
@@ -222,7 +225,8 @@ ERR_CODE ControllerPRX4964::InitAfterOpen(ParamExchange& params, double* special
     static const char* const kLocation = "ControllerPRX4964::InitAfterOpen";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
     if (IsUsbIo()) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_SensorRange up to 10 times");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_SensorRange up to 10 times");
         SHOW_SENSOR_ERROR_TEXT("before GetSensorRange");
         if (GetSensorRange(specialTimeout) != ERR_NOERROR) {
             SHOW_SENSOR_ERROR_TEXT("GetSensorRange (specialTimeout)");
@@ -312,8 +316,8 @@ ERR_CODE ControllerPRX4964::ReadAnswer(ParamExchange& params)
     return LogTimeoutAndLeave(params, kLocation, "", completeTimeout, rest > 0.0 ? rest : 0.0);
 }
 
-ERR_CODE ControllerPRX4964::CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params,
-                                             SCmd_t* commandIndex, const uint8** data)
+ERR_CODE ControllerPRX4964::CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* commandIndex,
+                                             const uint8** data)
 {
     static const char* const kLocation = "ControllerPRX4964::CheckValidAnswer";
     XJStringA keyword;
@@ -369,8 +373,7 @@ ERR_CODE ControllerPRX4964::InterpretAnswer(ParamExchange& params)
         params.SetParameter("SA_Revision", byteText(data[3]), true);
         break;
     case kGetSettings: {
-        static const char* const kBits[] = {"SA_OutOfRange", "SA_OutputType", "SA_ZeroSet", "SA_Direction",
-                                            "SA_Unit"};
+        static const char* const kBits[] = {"SA_OutOfRange", "SA_OutputType", "SA_ZeroSet", "SA_Direction", "SA_Unit"};
         for (int bit = 0; bit < 5; ++bit) {
             params.SetParameter(kBits[bit], int32_t((data[0] >> bit) & 1), true);
         }
@@ -420,7 +423,8 @@ ERR_CODE ControllerPRX4964::ApplySensorParams(ParamExchange& params)
 {
     XJStringA location;
     const SCmd_t index = FormatApplyParams(location, params, "ControllerPRX4964");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerPRX4964\")");
+    SHOW_SENSOR_ERROR_TEXT(
+        "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerPRX4964\")");
     const char* at = location.c_str();
     switch (index) {
     case kGetSensorRange:
@@ -554,8 +558,7 @@ ERR_CODE ControllerPRX4964::CheckInternalCommand(ParamExchange& params, const XJ
     return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
 }
 
-ERR_CODE ControllerPRX4964::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                           double* specialTimeout)
+ERR_CODE ControllerPRX4964::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerPRX4964::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,

@@ -34,7 +34,10 @@ const PrxKindInfo kPrxKinds[9] = {
     {"Additional Timestamp (High)", "s", 65535.0, 0.0},
     {"Additional State", "", 262143.0, 0.0},
     {"Raw distance", "%", 262143.0, 0.2},
-    {"Additional Temperature", "\xC2\xB0" "C", 262143.0, 0.0},
+    {"Additional Temperature",
+     "\xC2\xB0"
+     "C",
+     262143.0, 0.0},
 };
 
 // Frame order: the flag and the kinds it adds.
@@ -73,15 +76,24 @@ const PrxFlagName kPrxClearOrder[] = {
 const char* PrxFlagMemberName(uint32 bit)
 {
     switch (bit) {
-    case SensorPRX4x86::oDistance1: return "m_Output.oDistance1";
-    case SensorPRX4x86::oAddIntensity: return "m_Output.oAddIntensity";
-    case SensorPRX4x86::oAddShutter: return "m_Output.oAddShutter";
-    case SensorPRX4x86::oAddCounter: return "m_Output.oAddCounter";
-    case SensorPRX4x86::oAddTimestamp: return "m_Output.oAddTimestamp";
-    case SensorPRX4x86::oAddState: return "m_Output.oAddState";
-    case SensorPRX4x86::oAddTemperature: return "m_Output.oAddTemperature";
-    case SensorPRX4x86::oDistanceRaw: return "m_Output.oDistanceRaw";
-    default: return "m_Output.oVideoRaw";
+    case SensorPRX4x86::oDistance1:
+        return "m_Output.oDistance1";
+    case SensorPRX4x86::oAddIntensity:
+        return "m_Output.oAddIntensity";
+    case SensorPRX4x86::oAddShutter:
+        return "m_Output.oAddShutter";
+    case SensorPRX4x86::oAddCounter:
+        return "m_Output.oAddCounter";
+    case SensorPRX4x86::oAddTimestamp:
+        return "m_Output.oAddTimestamp";
+    case SensorPRX4x86::oAddState:
+        return "m_Output.oAddState";
+    case SensorPRX4x86::oAddTemperature:
+        return "m_Output.oAddTemperature";
+    case SensorPRX4x86::oDistanceRaw:
+        return "m_Output.oDistanceRaw";
+    default:
+        return "m_Output.oVideoRaw";
     }
 }
 
@@ -154,10 +166,10 @@ const char* const kPrxTriggerModes[] = {"NONE", "EDGE", "PULSE", "SOFTWARE"};
 const char* const kPrxDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kPrxMeasurePeaks[] = {"DISTA", "DIST1", "DISTL"};
 const char* const kPrxLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
-const char* const kPrxDataOutInterfaces[] = {"NONE", "RS422", "__INVALID__", "__INVALID__", "__INVALID__",
-                                             "__INVALID__", "ANALOG"};
-const char* const kPrxDataOutAnswers[] = {"NONE", "RS422", "ETHERNET_(INVALID)", "HTTP_(INVALID)",
-                                          "ETHERCAT_(INVALID)", "USB_(INVALID)", "ANALOG"};
+const char* const kPrxDataOutInterfaces[] = {"NONE",        "RS422",       "__INVALID__", "__INVALID__",
+                                             "__INVALID__", "__INVALID__", "ANALOG"};
+const char* const kPrxDataOutAnswers[] = {
+    "NONE", "RS422", "ETHERNET_(INVALID)", "HTTP_(INVALID)", "ETHERCAT_(INVALID)", "USB_(INVALID)", "ANALOG"};
 const char* const kPrxErrorOutputs[] = {"NONE", "DIST", "TEACH", "LI1"};
 const char* const kPrxPresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
 const char* const kPrxMfiModes[] = {"NONE", "MASTER", "TEACH", "TRIGGER"};
@@ -297,9 +309,12 @@ ERR_CODE SensorPRX4x86::GetSensorStateDescription(ParamExchange& params)
         const char* text;
     };
     static const Bit kBits[] = {
-        {0x00000001, "Peak starts before ROI:|active"},       {0x00000002, "Peak ends after ROI:|active"},
-        {0x00000004, "No peak found:|active"},                {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"}, {0x00008000, "Measuring value is triggered:|active"},
+        {0x00000001, "Peak starts before ROI:|active"},
+        {0x00000002, "Peak ends after ROI:|active"},
+        {0x00000004, "No peak found:|active"},
+        {0x00000020, "Distance before SMR (extended):|active"},
+        {0x00000040, "Distance after EMR (extended):|active"},
+        {0x00008000, "Measuring value is triggered:|active"},
         {0x00030000, "LED Status:off|green|red|yellow"},
     };
     XJStringA text;
@@ -332,16 +347,23 @@ int32 SensorPRX4x86::MaxValuesPerFrame()
 bool SensorPRX4x86::IsValidValue(int32 rawValue, int32 valueIndex, double)
 {
     switch (KindOf(valueIndex)) {
-    case kDistance: return rawValue < 262073;
-    case kIntensity: return rawValue < 65473;
-    case kShutter: return rawValue >= 1 && rawValue <= 262143;
+    case kDistance:
+        return rawValue < 262073;
+    case kIntensity:
+        return rawValue < 65473;
+    case kShutter:
+        return rawValue >= 1 && rawValue <= 262143;
     case kCounter:
     case kState:
-    case kTemperature: return rawValue < 262144;
+    case kTemperature:
+        return rawValue < 262144;
     case kTimestampLow:
-    case kTimestampHigh: return rawValue < 65536;
-    case kDistanceRaw: return rawValue < 262001;
-    default: return false;
+    case kTimestampHigh:
+        return rawValue < 65536;
+    case kDistanceRaw:
+        return rawValue < 262001;
+    default:
+        return false;
     }
 }
 
@@ -366,15 +388,23 @@ double SensorPRX4x86::RawToScaled(int32 rawValue, int32 outputIndex)
         }
         return (raw * 1.02 / 65520.0 - (m_IsMastered.load() ? 0.51 : 0.01)) * range;
     }
-    case kIntensity: return raw * 25.0 / 16368.0;
-    case kShutter: return raw / 10.0;
+    case kIntensity:
+        return raw * 25.0 / 16368.0;
+    case kShutter:
+        return raw / 10.0;
     case kCounter:
-    case kState: return raw;
-    case kTimestampLow: return raw / 100000.0;
-    case kTimestampHigh: return raw * 65536.0 / 100000.0;
-    case kDistanceRaw: return raw / 262143.0 * 100.0;
-    case kTemperature: return raw * 176.0 / 4369.0 - 279.0;
-    default: return raw;
+    case kState:
+        return raw;
+    case kTimestampLow:
+        return raw / 100000.0;
+    case kTimestampHigh:
+        return raw * 65536.0 / 100000.0;
+    case kDistanceRaw:
+        return raw / 262143.0 * 100.0;
+    case kTemperature:
+        return raw * 176.0 / 4369.0 - 279.0;
+    default:
+        return raw;
     }
 }
 
@@ -841,8 +871,9 @@ int PrxApplyFlags(SensorPRX4x86& s, ParamExchange& params, const XJStringA& loca
         }
         s.m_Output.store(value ? (old | f.bit) : (old & ~f.bit));
         const char* from = has1 ? f.name : f.second;
-        s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "%s= %d (from %s), set m_OutputChanged to true",
-                           PrxFlagMemberName(f.bit), value ? 1 : 0, from);
+        s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
+                           "%s= %d (from %s), set m_OutputChanged to true", PrxFlagMemberName(f.bit), value ? 1 : 0,
+                           from);
         s.m_SettingsChanged.store(true);
         s.m_OutputChanged.store(true);
         ++changed;
@@ -912,8 +943,8 @@ ERR_CODE SensorPRX4x86::ApplySensorParams(ParamExchange& parameters)
         }
         CalcTransmittedData();
     } else if (command == "Set_TriggerMode" || command == "Get_TriggerMode") {
-        APPLY_INT_PARAM(parameters, command == "Set_TriggerMode" ? "SP_TriggerMode" : "SA_TriggerMode",
-                        m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, command == "Set_TriggerMode" ? "SP_TriggerMode" : "SA_TriggerMode", m_TriggerMode,
+                        0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         arrivingMode();
     } else if (command == "Set_MasterValue" || command == "Get_MasterValue") {

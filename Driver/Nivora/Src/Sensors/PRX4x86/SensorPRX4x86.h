@@ -96,8 +96,8 @@ public:
 protected:
     // Builds "keyword parameters" for the family's own rows; false when the
     // command is not one of them.
-    bool BuildFamilyCommand(ParamExchange& params, const XJStringA& name, const XJStringA& keyword,
-                            XJStringA& text, ERR_CODE& result);
+    bool BuildFamilyCommand(ParamExchange& params, const XJStringA& name, const XJStringA& keyword, XJStringA& text,
+                            ERR_CODE& result);
     // The line of a multi-keyword command (entries end with the "NONE" entry).
     ERR_CODE BuildMultiKeywordCommand(ParamExchange& params, XJBinaryBuffer& command, const MultiParamKeyword* entries,
                                       int32 count);

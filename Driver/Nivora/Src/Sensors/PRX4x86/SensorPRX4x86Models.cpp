@@ -12,90 +12,96 @@ namespace {
 const MultiParamKeyword kPrx4886Additional[] = {{"COUNTER", "SP_OutputAdditionalCounter_RS422"}, {"NONE", ""}};
 const MultiParamKeyword kPrx4886Output[] = {
     {"DIST1", "SP_OutputDistance1_RS422"}, {"COUNTER", "SP_OutputAdditionalCounter_RS422"}, {"NONE", ""}};
-const MultiParamKeyword kPrx4186Additional[] = {
-    {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"}, {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},  {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
-    {"STATE", "SP_OutputAdditionalState_RS422"},          {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"},
-    {"NONE", ""}};
-const MultiParamKeyword kPrx4186Output[] = {
-    {"DIST1", "SP_OutputDistance1_RS422"},               {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SP_OutputAdditionalCounter_RS422"},     {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},
-    {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"}, {"STATE", "SP_OutputAdditionalState_RS422"},
-    {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"}, {"NONE", ""}};
+const MultiParamKeyword kPrx4186Additional[] = {{"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},
+                                                {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
+                                                {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},
+                                                {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
+                                                {"STATE", "SP_OutputAdditionalState_RS422"},
+                                                {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"},
+                                                {"NONE", ""}};
+const MultiParamKeyword kPrx4186Output[] = {{"DIST1", "SP_OutputDistance1_RS422"},
+                                            {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},
+                                            {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
+                                            {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},
+                                            {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
+                                            {"STATE", "SP_OutputAdditionalState_RS422"},
+                                            {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"},
+                                            {"NONE", ""}};
 const MultiParamKeyword kPrx4986Additional[] = {
-    {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"}, {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
+    {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},  {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
     {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},  {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
     {"STATE", "SP_OutputAdditionalState_RS422"},          {"TEMPERATURE", "SP_OutputAdditionalTemperature_RS422"},
     {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"}, {"NONE", ""}};
-const MultiParamKeyword kPrx4986Output[] = {
-    {"DIST1", "SP_OutputDistance1_RS422"},
-    {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},
-    {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
-    {"STATE", "SP_OutputAdditionalState_RS422"},
-    {"TEMPERATURE", "SP_OutputAdditionalTemperature_RS422"},
-    {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"},
-    {"VIDEO_RAW", "SP_OutputVideoRaw_RS422"},
-    {"NONE", ""}};
+const MultiParamKeyword kPrx4986Output[] = {{"DIST1", "SP_OutputDistance1_RS422"},
+                                            {"SHUTTER", "SP_OutputAdditionalShutterTime_RS422"},
+                                            {"COUNTER", "SP_OutputAdditionalCounter_RS422"},
+                                            {"TIMESTAMP", "SP_OutputAdditionalTimestamp_RS422"},
+                                            {"INTENSITY", "SP_OutputAdditionalIntensity_RS422"},
+                                            {"STATE", "SP_OutputAdditionalState_RS422"},
+                                            {"TEMPERATURE", "SP_OutputAdditionalTemperature_RS422"},
+                                            {"DIST_RAW", "SP_OutputAdditionalDistanceRaw_RS422"},
+                                            {"VIDEO_RAW", "SP_OutputVideoRaw_RS422"},
+                                            {"NONE", ""}};
 
 // Answers: every flag of the list set to 0 first, "NONE" sets nothing.
 const MultiParamKeyword kPrx4886AdditionalAnswer[] = {{"COUNTER", "SA_OutputAdditionalCounter_RS422"},
                                                       {"NONE", nullptr}};
-const MultiParamKeyword kPrx4186AdditionalAnswer[] = {
-    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"}, {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},  {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
-    {"STATE", "SA_OutputAdditionalState_RS422"},          {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"},
-    {"NONE", nullptr}};
+const MultiParamKeyword kPrx4186AdditionalAnswer[] = {{"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
+                                                      {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+                                                      {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},
+                                                      {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
+                                                      {"STATE", "SA_OutputAdditionalState_RS422"},
+                                                      {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"},
+                                                      {"NONE", nullptr}};
 const MultiParamKeyword kPrx4986AdditionalAnswer[] = {
-    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"}, {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},  {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
     {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},  {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
     {"STATE", "SA_OutputAdditionalState_RS422"},          {"TEMPERATURE", "SA_OutputAdditionalTemperature_RS422"},
     {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"}, {"NONE", nullptr}};
-const MultiParamKeyword kPrx4186OutputAnswer[] = {
-    {"DIST1", "SA_OutputDistance1_RS422"},               {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SA_OutputAdditionalCounter_RS422"},     {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},
-    {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"}, {"STATE", "SA_OutputAdditionalState_RS422"},
-    {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"}, {"NONE", nullptr}};
-const MultiParamKeyword kPrx4986OutputAnswer[] = {
-    {"DIST1", "SA_OutputDistance1_RS422"},
-    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},
-    {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
-    {"STATE", "SA_OutputAdditionalState_RS422"},
-    {"TEMPERATURE", "SA_OutputAdditionalTemperature_RS422"},
-    {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"},
-    {"VIDEO_RAW", "SA_OutputVideoRaw_RS422"},
-    {"NONE", nullptr}};
-const MultiParamKeyword kPrxOutputInfoAnswer[] = {
-    {"DIST1", "SA_OutputDistance1_RS422"},
-    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMPLO", "SA_OutputAdditionalTimestampLo_RS422"},
-    {"TIMESTAMP_LO", "SA_OutputAdditionalTimestampLo_RS422"},
-    {"TIMESTAMPHI", "SA_OutputAdditionalTimestampHi_RS422"},
-    {"TIMESTAMP_HI", "SA_OutputAdditionalTimestampHi_RS422"},
-    {"INTENSITY1", "SA_OutputAdditionalIntensity1_RS422"},
-    {"STATE", "SA_OutputAdditionalState_RS422"},
-    {"DIST_RAW1", "SA_OutputAdditionalDistanceRaw1_RS422"},
-    {"DIST_RAW", "SA_OutputAdditionalDistanceRaw1_RS422"},
-    {"NONE", nullptr}};
-const MultiParamKeyword kPrx4986OutputInfoAnswer[] = {
-    {"DIST1", "SA_OutputDistance1_RS422"},
-    {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
-    {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
-    {"TIMESTAMPLO", "SA_OutputAdditionalTimestampLo_RS422"},
-    {"TIMESTAMP_LO", "SA_OutputAdditionalTimestampLo_RS422"},
-    {"TIMESTAMPHI", "SA_OutputAdditionalTimestampHi_RS422"},
-    {"TIMESTAMP_HI", "SA_OutputAdditionalTimestampHi_RS422"},
-    {"INTENSITY1", "SA_OutputAdditionalIntensity1_RS422"},
-    {"STATE", "SA_OutputAdditionalState_RS422"},
-    {"TEMPERATURE", "SA_OutputAdditionalTemperature_RS422"},
-    {"DIST_RAW1", "SA_OutputAdditionalDistanceRaw1_RS422"},
-    {"DIST_RAW", "SA_OutputAdditionalDistanceRaw1_RS422"},
-    {"VIDEO_RAW", "SA_OutputVideoRaw_RS422"},
-    {"NONE", nullptr}};
+const MultiParamKeyword kPrx4186OutputAnswer[] = {{"DIST1", "SA_OutputDistance1_RS422"},
+                                                  {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
+                                                  {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+                                                  {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},
+                                                  {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
+                                                  {"STATE", "SA_OutputAdditionalState_RS422"},
+                                                  {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"},
+                                                  {"NONE", nullptr}};
+const MultiParamKeyword kPrx4986OutputAnswer[] = {{"DIST1", "SA_OutputDistance1_RS422"},
+                                                  {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
+                                                  {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+                                                  {"TIMESTAMP", "SA_OutputAdditionalTimestamp_RS422"},
+                                                  {"INTENSITY", "SA_OutputAdditionalIntensity_RS422"},
+                                                  {"STATE", "SA_OutputAdditionalState_RS422"},
+                                                  {"TEMPERATURE", "SA_OutputAdditionalTemperature_RS422"},
+                                                  {"DIST_RAW", "SA_OutputAdditionalDistanceRaw_RS422"},
+                                                  {"VIDEO_RAW", "SA_OutputVideoRaw_RS422"},
+                                                  {"NONE", nullptr}};
+const MultiParamKeyword kPrxOutputInfoAnswer[] = {{"DIST1", "SA_OutputDistance1_RS422"},
+                                                  {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
+                                                  {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+                                                  {"TIMESTAMPLO", "SA_OutputAdditionalTimestampLo_RS422"},
+                                                  {"TIMESTAMP_LO", "SA_OutputAdditionalTimestampLo_RS422"},
+                                                  {"TIMESTAMPHI", "SA_OutputAdditionalTimestampHi_RS422"},
+                                                  {"TIMESTAMP_HI", "SA_OutputAdditionalTimestampHi_RS422"},
+                                                  {"INTENSITY1", "SA_OutputAdditionalIntensity1_RS422"},
+                                                  {"STATE", "SA_OutputAdditionalState_RS422"},
+                                                  {"DIST_RAW1", "SA_OutputAdditionalDistanceRaw1_RS422"},
+                                                  {"DIST_RAW", "SA_OutputAdditionalDistanceRaw1_RS422"},
+                                                  {"NONE", nullptr}};
+const MultiParamKeyword kPrx4986OutputInfoAnswer[] = {{"DIST1", "SA_OutputDistance1_RS422"},
+                                                      {"SHUTTER", "SA_OutputAdditionalShutterTime_RS422"},
+                                                      {"COUNTER", "SA_OutputAdditionalCounter_RS422"},
+                                                      {"TIMESTAMPLO", "SA_OutputAdditionalTimestampLo_RS422"},
+                                                      {"TIMESTAMP_LO", "SA_OutputAdditionalTimestampLo_RS422"},
+                                                      {"TIMESTAMPHI", "SA_OutputAdditionalTimestampHi_RS422"},
+                                                      {"TIMESTAMP_HI", "SA_OutputAdditionalTimestampHi_RS422"},
+                                                      {"INTENSITY1", "SA_OutputAdditionalIntensity1_RS422"},
+                                                      {"STATE", "SA_OutputAdditionalState_RS422"},
+                                                      {"TEMPERATURE", "SA_OutputAdditionalTemperature_RS422"},
+                                                      {"DIST_RAW1", "SA_OutputAdditionalDistanceRaw1_RS422"},
+                                                      {"DIST_RAW", "SA_OutputAdditionalDistanceRaw1_RS422"},
+                                                      {"VIDEO_RAW", "SA_OutputVideoRaw_RS422"},
+                                                      {"NONE", nullptr}};
 const char* const kPrx4886TriggerModes[] = {"NONE", "EDGE", "PULSE"};
 
 template <size_t N>

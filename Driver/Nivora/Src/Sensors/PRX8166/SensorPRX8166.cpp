@@ -12,8 +12,8 @@ NIVORA_REGISTER_SENSOR_CLASS(29, SensorPRX8166);
 
 namespace {
 
-const int32 kP8166Baudrates[] = {691200, 4000000, 3500000, 3000000, 2500000, 2000000,
-                                 1500000, 921600, 460800, 230400, 115200, 9600};
+const int32 kP8166Baudrates[] = {691200,  4000000, 3500000, 3000000, 2500000, 2000000,
+                                 1500000, 921600,  460800,  230400,  115200,  9600};
 const int32 kP8166One8[] = {8};
 const int32 kP8166Zero[] = {0};
 
@@ -180,10 +180,10 @@ struct P8166Bit {
 const char* P8166BitName(uint32 bit)
 {
     static const char* const kNames[22] = {
-        "oDistance1",   "oDistance2",   "oDistance3",   "oDistance4",     "oAddIntensity", "oThickness12",
-        "oThickness13", "oThickness14", "oThickness23", "oThickness24",   "oThickness34",  "oAddShutter",
-        "oAddCounter",  "oAddTimestamp", "oAddState",   "oAddTrgCounter", "oAddTemperature", "oStatMin",
-        "oStatMax",     "oStatPeak2Peak", "oVideoRaw",  "oVideoCorr"};
+        "oDistance1",   "oDistance2",     "oDistance3",   "oDistance4",     "oAddIntensity",   "oThickness12",
+        "oThickness13", "oThickness14",   "oThickness23", "oThickness24",   "oThickness34",    "oAddShutter",
+        "oAddCounter",  "oAddTimestamp",  "oAddState",    "oAddTrgCounter", "oAddTemperature", "oStatMin",
+        "oStatMax",     "oStatPeak2Peak", "oVideoRaw",    "oVideoCorr"};
     for (int i = 0; i < 22; ++i) {
         if (bit == (1u << i)) {
             return kNames[i];
@@ -203,77 +203,144 @@ struct P8166Apply {
     int32 count;
 };
 const P8166Apply kP8166Applies[] = {
-    {"Set_OutputDistance_RS422", 1, {{S::oDistance1, "SP_OutputDistance1_RS422"}, {S::oDistance2, "SP_OutputDistance2_RS422"}}, 2},
-    {"Get_OutputDistance_RS422", 1, {{S::oDistance1, "SA_OutputDistance1_RS422"}, {S::oDistance2, "SA_OutputDistance2_RS422"}}, 2},
+    {"Set_OutputDistance_RS422",
+     1,
+     {{S::oDistance1, "SP_OutputDistance1_RS422"}, {S::oDistance2, "SP_OutputDistance2_RS422"}},
+     2},
+    {"Get_OutputDistance_RS422",
+     1,
+     {{S::oDistance1, "SA_OutputDistance1_RS422"}, {S::oDistance2, "SA_OutputDistance2_RS422"}},
+     2},
     {"Set_OutputThickness_RS422", 1, {{S::oThickness12, "SP_OutputThickness12_RS422"}}, 1},
     {"Get_OutputThickness_RS422", 1, {{S::oThickness12, "SA_OutputThickness12_RS422"}}, 1},
-    {"Set_OutputStatistic_RS422", 1,
-     {{S::oStatMin, "SP_OutputStatisticMin_RS422"}, {S::oStatMax, "SP_OutputStatisticMax_RS422"},
-      {S::oStatPeak2Peak, "SP_OutputStatisticPeak2Peak_RS422"}}, 3},
-    {"Get_OutputStatistic_RS422", 1,
-     {{S::oStatMin, "SA_OutputStatisticMin_RS422"}, {S::oStatMax, "SA_OutputStatisticMax_RS422"},
-      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"}}, 3},
-    {"Set_OutputStatistic_ETH", 2,
-     {{S::oStatMin, "SP_OutputStatisticMin_ETH"}, {S::oStatMax, "SP_OutputStatisticMax_ETH"},
-      {S::oStatPeak2Peak, "SP_OutputStatisticPeak2Peak_ETH"}}, 3},
-    {"Get_OutputStatistic_ETH", 2,
-     {{S::oStatMin, "SA_OutputStatisticMin_ETH"}, {S::oStatMax, "SA_OutputStatisticMax_ETH"},
-      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"}}, 3},
-    {"Set_OutputAdditional_RS422", 1,
-     {{S::oAddShutter, "SP_OutputAdditionalShutterTime_RS422"}, {S::oAddCounter, "SP_OutputAdditionalCounter_RS422"},
-      {S::oAddTimestamp, "SP_OutputAdditionalTimestamp_RS422"}, {S::oAddIntensity, "SP_OutputAdditionalIntensity_RS422"},
-      {S::oAddState, "SP_OutputAdditionalState_RS422"}, {S::oAddTemperature, "SP_OutputAdditionalTemperature_RS422"}}, 6},
-    {"Get_OutputAdditional_RS422", 1,
-     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"}, {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
-      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"}, {S::oAddIntensity, "SA_OutputAdditionalIntensity_RS422"},
-      {S::oAddState, "SA_OutputAdditionalState_RS422"}, {kClearTrg, nullptr},
-      {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"}}, 7},
-    {"Set_OutputAdditional_ETH", 2,
-     {{S::oAddShutter, "SP_OutputAdditionalShutterTime_ETH"}, {S::oAddCounter, "SP_OutputAdditionalCounter_ETH"},
-      {S::oAddTimestamp, "SP_OutputAdditionalTimestamp_ETH"}, {S::oAddIntensity, "SP_OutputAdditionalIntensity_ETH"},
-      {S::oAddState, "SP_OutputAdditionalState_ETH"}, {S::oAddTrgCounter, "SP_OutputAdditionalTrgCounter_ETH"},
-      {S::oAddTemperature, "SP_OutputAdditionalTemperature_ETH"}}, 7},
-    {"Get_OutputAdditional_ETH", 2,
-     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"}, {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
-      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"}, {S::oAddIntensity, "SA_OutputAdditionalIntensity_ETH"},
-      {S::oAddState, "SA_OutputAdditionalState_ETH"}, {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
-      {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"}}, 7},
+    {"Set_OutputStatistic_RS422",
+     1,
+     {{S::oStatMin, "SP_OutputStatisticMin_RS422"},
+      {S::oStatMax, "SP_OutputStatisticMax_RS422"},
+      {S::oStatPeak2Peak, "SP_OutputStatisticPeak2Peak_RS422"}},
+     3},
+    {"Get_OutputStatistic_RS422",
+     1,
+     {{S::oStatMin, "SA_OutputStatisticMin_RS422"},
+      {S::oStatMax, "SA_OutputStatisticMax_RS422"},
+      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"}},
+     3},
+    {"Set_OutputStatistic_ETH",
+     2,
+     {{S::oStatMin, "SP_OutputStatisticMin_ETH"},
+      {S::oStatMax, "SP_OutputStatisticMax_ETH"},
+      {S::oStatPeak2Peak, "SP_OutputStatisticPeak2Peak_ETH"}},
+     3},
+    {"Get_OutputStatistic_ETH",
+     2,
+     {{S::oStatMin, "SA_OutputStatisticMin_ETH"},
+      {S::oStatMax, "SA_OutputStatisticMax_ETH"},
+      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"}},
+     3},
+    {"Set_OutputAdditional_RS422",
+     1,
+     {{S::oAddShutter, "SP_OutputAdditionalShutterTime_RS422"},
+      {S::oAddCounter, "SP_OutputAdditionalCounter_RS422"},
+      {S::oAddTimestamp, "SP_OutputAdditionalTimestamp_RS422"},
+      {S::oAddIntensity, "SP_OutputAdditionalIntensity_RS422"},
+      {S::oAddState, "SP_OutputAdditionalState_RS422"},
+      {S::oAddTemperature, "SP_OutputAdditionalTemperature_RS422"}},
+     6},
+    {"Get_OutputAdditional_RS422",
+     1,
+     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"},
+      {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
+      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"},
+      {S::oAddIntensity, "SA_OutputAdditionalIntensity_RS422"},
+      {S::oAddState, "SA_OutputAdditionalState_RS422"},
+      {kClearTrg, nullptr},
+      {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"}},
+     7},
+    {"Set_OutputAdditional_ETH",
+     2,
+     {{S::oAddShutter, "SP_OutputAdditionalShutterTime_ETH"},
+      {S::oAddCounter, "SP_OutputAdditionalCounter_ETH"},
+      {S::oAddTimestamp, "SP_OutputAdditionalTimestamp_ETH"},
+      {S::oAddIntensity, "SP_OutputAdditionalIntensity_ETH"},
+      {S::oAddState, "SP_OutputAdditionalState_ETH"},
+      {S::oAddTrgCounter, "SP_OutputAdditionalTrgCounter_ETH"},
+      {S::oAddTemperature, "SP_OutputAdditionalTemperature_ETH"}},
+     7},
+    {"Get_OutputAdditional_ETH",
+     2,
+     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"},
+      {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
+      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"},
+      {S::oAddIntensity, "SA_OutputAdditionalIntensity_ETH"},
+      {S::oAddState, "SA_OutputAdditionalState_ETH"},
+      {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
+      {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"}},
+     7},
     {"Set_OutputVideo_ETH", 2, {{S::oVideoRaw, "SP_OutputVideoRaw_ETH"}, {S::oVideoCorr, "SP_OutputVideoCorr_ETH"}}, 2},
     {"Get_OutputVideo_ETH", 2, {{S::oVideoRaw, "SA_OutputVideoRaw_ETH"}, {S::oVideoCorr, "SA_OutputVideoCorr_ETH"}}, 2},
-    {"Get_OutputInfo_RS422", 1,
-     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"}, {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
-      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"}, {kClearTrg, nullptr},
-      {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"}, {kIntensityGroup, "_RS422"},
-      {S::oDistance1, "SA_OutputDistance1_RS422"}, {S::oDistance2, "SA_OutputDistance2_RS422"},
-      {S::oAddState, "SA_OutputAdditionalState_RS422"}, {S::oThickness12, "SA_OutputThickness12_RS422"},
-      {S::oStatMin, "SA_OutputStatisticMin_RS422"}, {S::oStatMax, "SA_OutputStatisticMax_RS422"},
-      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"}}, 13},
-    {"Get_OutputInfo_ETH", 2,
-     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"}, {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
-      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"}, {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"},
-      {kIntensityGroup, "_ETH"}, {S::oDistance1, "SA_OutputDistance1_ETH"}, {S::oDistance2, "SA_OutputDistance2_ETH"},
-      {S::oAddState, "SA_OutputAdditionalState_ETH"}, {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
-      {S::oThickness12, "SA_OutputThickness12_ETH"}, {S::oStatMin, "SA_OutputStatisticMin_ETH"},
-      {S::oStatMax, "SA_OutputStatisticMax_ETH"}, {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"}}, 13},
+    {"Get_OutputInfo_RS422",
+     1,
+     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"},
+      {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
+      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"},
+      {kClearTrg, nullptr},
+      {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"},
+      {kIntensityGroup, "_RS422"},
+      {S::oDistance1, "SA_OutputDistance1_RS422"},
+      {S::oDistance2, "SA_OutputDistance2_RS422"},
+      {S::oAddState, "SA_OutputAdditionalState_RS422"},
+      {S::oThickness12, "SA_OutputThickness12_RS422"},
+      {S::oStatMin, "SA_OutputStatisticMin_RS422"},
+      {S::oStatMax, "SA_OutputStatisticMax_RS422"},
+      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"}},
+     13},
+    {"Get_OutputInfo_ETH",
+     2,
+     {{S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"},
+      {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
+      {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"},
+      {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"},
+      {kIntensityGroup, "_ETH"},
+      {S::oDistance1, "SA_OutputDistance1_ETH"},
+      {S::oDistance2, "SA_OutputDistance2_ETH"},
+      {S::oAddState, "SA_OutputAdditionalState_ETH"},
+      {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
+      {S::oThickness12, "SA_OutputThickness12_ETH"},
+      {S::oStatMin, "SA_OutputStatisticMin_ETH"},
+      {S::oStatMax, "SA_OutputStatisticMax_ETH"},
+      {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"}},
+     13},
 };
 // The output bits of Get_AllParameters on RS422 (list A) and Ethernet (list B).
-const P8166Bit kP8166AllRS422[] = {
-    {S::oDistance1, "SA_OutputDistance1_RS422"}, {S::oDistance2, "SA_OutputDistance2_RS422"},
-    {S::oThickness12, "SA_OutputThickness12_RS422"}, {S::oStatMin, "SA_OutputStatisticMin_RS422"},
-    {S::oStatMax, "SA_OutputStatisticMax_RS422"}, {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"},
-    {S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"}, {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
-    {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"}, {kIntensityGroup, "_RS422"},
-    {S::oAddState, "SA_OutputAdditionalState_RS422"}, {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"},
-    {kClearTrg, nullptr}, {kClearVideo, nullptr}};
-const P8166Bit kP8166AllETH[] = {
-    {S::oDistance1, "SA_OutputDistance1_ETH"}, {S::oDistance2, "SA_OutputDistance2_ETH"},
-    {S::oThickness12, "SA_OutputThickness12_ETH"}, {S::oStatMin, "SA_OutputStatisticMin_ETH"},
-    {S::oStatMax, "SA_OutputStatisticMax_ETH"}, {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"},
-    {S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"}, {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
-    {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"}, {kIntensityGroup, "_ETH"},
-    {S::oAddState, "SA_OutputAdditionalState_ETH"}, {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
-    {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"}, {S::oVideoRaw, "SA_OutputVideoRaw_ETH"},
-    {S::oVideoCorr, "SA_OutputVideoCorr_ETH"}};
+const P8166Bit kP8166AllRS422[] = {{S::oDistance1, "SA_OutputDistance1_RS422"},
+                                   {S::oDistance2, "SA_OutputDistance2_RS422"},
+                                   {S::oThickness12, "SA_OutputThickness12_RS422"},
+                                   {S::oStatMin, "SA_OutputStatisticMin_RS422"},
+                                   {S::oStatMax, "SA_OutputStatisticMax_RS422"},
+                                   {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_RS422"},
+                                   {S::oAddShutter, "SA_OutputAdditionalShutterTime_RS422"},
+                                   {S::oAddCounter, "SA_OutputAdditionalCounter_RS422"},
+                                   {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_RS422"},
+                                   {kIntensityGroup, "_RS422"},
+                                   {S::oAddState, "SA_OutputAdditionalState_RS422"},
+                                   {S::oAddTemperature, "SA_OutputAdditionalTemperature_RS422"},
+                                   {kClearTrg, nullptr},
+                                   {kClearVideo, nullptr}};
+const P8166Bit kP8166AllETH[] = {{S::oDistance1, "SA_OutputDistance1_ETH"},
+                                 {S::oDistance2, "SA_OutputDistance2_ETH"},
+                                 {S::oThickness12, "SA_OutputThickness12_ETH"},
+                                 {S::oStatMin, "SA_OutputStatisticMin_ETH"},
+                                 {S::oStatMax, "SA_OutputStatisticMax_ETH"},
+                                 {S::oStatPeak2Peak, "SA_OutputStatisticPeak2Peak_ETH"},
+                                 {S::oAddShutter, "SA_OutputAdditionalShutterTime_ETH"},
+                                 {S::oAddCounter, "SA_OutputAdditionalCounter_ETH"},
+                                 {S::oAddTimestamp, "SA_OutputAdditionalTimestamp_ETH"},
+                                 {kIntensityGroup, "_ETH"},
+                                 {S::oAddState, "SA_OutputAdditionalState_ETH"},
+                                 {S::oAddTrgCounter, "SA_OutputAdditionalTrgCounter_ETH"},
+                                 {S::oAddTemperature, "SA_OutputAdditionalTemperature_ETH"},
+                                 {S::oVideoRaw, "SA_OutputVideoRaw_ETH"},
+                                 {S::oVideoCorr, "SA_OutputVideoCorr_ETH"}};
 
 // Frame order: bit and the signals it adds (intensity goes before its distance).
 struct P8166Slot {
@@ -294,11 +361,11 @@ struct P8166HeaderBit {
     bool videoOnly;
 };
 const P8166HeaderBit kP8166HeaderBits[] = {
-    {S::oDistance1, 0, 12, false},   {S::oDistance2, 0, 13, false},   {S::oAddIntensity, 0, 8, false},
-    {S::oThickness12, 1, 0, false},  {S::oAddShutter, 0, 2, false},   {S::oAddCounter, 0, 3, false},
-    {S::oAddTimestamp, 0, 4, false}, {S::oAddState, 0, 16, false},    {S::oAddTrgCounter, 0, 19, false},
+    {S::oDistance1, 0, 12, false},     {S::oDistance2, 0, 13, false}, {S::oAddIntensity, 0, 8, false},
+    {S::oThickness12, 1, 0, false},    {S::oAddShutter, 0, 2, false}, {S::oAddCounter, 0, 3, false},
+    {S::oAddTimestamp, 0, 4, false},   {S::oAddState, 0, 16, false},  {S::oAddTrgCounter, 0, 19, false},
     {S::oAddTemperature, 0, 5, false}, {S::oStatMin, 1, 6, false},    {S::oStatMax, 1, 7, false},
-    {S::oStatPeak2Peak, 1, 8, false}, {S::oVideoRaw, 0, 0, true},     {S::oVideoCorr, 0, 1, true},
+    {S::oStatPeak2Peak, 1, 8, false},  {S::oVideoRaw, 0, 0, true},    {S::oVideoCorr, 0, 1, true},
 };
 
 void P8166SkipBlanks(const char** cursor)
@@ -330,14 +397,14 @@ int32 SensorPRX8166::SignalOfPosition(int32 valueIndex) const
 bool SensorPRX8166::IsInterfaceSupported(int32 interfaceType)
 {
     switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:  // RS232
-    case 2:  // QJ8669
-    case 3:  // TCP/IP
-    case 6:  // QJ8662
-    case 8:  // QJ8669_USB
-    case 10: // QJ8662_ETH
-    case 11: // R-Pak
-    case 12: // WYE
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 3:   // TCP/IP
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 11:  // R-Pak
+    case 12:  // WYE
         return true;
     default:
         return false;
@@ -352,11 +419,16 @@ double SensorPRX8166::SensorUartClock()
 int32 SensorPRX8166::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
-    case 1: return 3;
-    case 2: return 1;
-    case 3: return 2;
-    default: return -1;
+    case 0:
+        return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -393,16 +465,11 @@ ERR_CODE SensorPRX8166::GetSensorStateDescription(ParamExchange& params)
         uint32 mask;
         const char* text;
     } kFields[] = {
-        {0x00000001, "Peak 1 starts before ROI:|active"},
-        {0x00000002, "Peak 1 ends after ROI:|active"},
-        {0x00000004, "No peak 1 found:|active"},
-        {0x00000008, "Peak 2 starts before ROI:|active"},
-        {0x00000010, "Peak 2 ends after ROI:|active"},
-        {0x00000020, "No peak 2 found:|active"},
-        {0x00000040, "Distance 1 before SMR:|active"},
-        {0x00000080, "Distance 1 after EMR:|active"},
-        {0x00000100, "Distance 2 before SMR:|active"},
-        {0x00000200, "Distance 2 after EMR:|active"},
+        {0x00000001, "Peak 1 starts before ROI:|active"}, {0x00000002, "Peak 1 ends after ROI:|active"},
+        {0x00000004, "No peak 1 found:|active"},          {0x00000008, "Peak 2 starts before ROI:|active"},
+        {0x00000010, "Peak 2 ends after ROI:|active"},    {0x00000020, "No peak 2 found:|active"},
+        {0x00000040, "Distance 1 before SMR:|active"},    {0x00000080, "Distance 1 after EMR:|active"},
+        {0x00000100, "Distance 2 before SMR:|active"},    {0x00000200, "Distance 2 after EMR:|active"},
     };
     XJStringA text;
     for (int bit = 0; bit < 31; ++bit) {
@@ -426,10 +493,11 @@ ERR_CODE SensorPRX8166::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 49140.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n691200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
-                                  "921600\r\n460800\r\n230400\r\n9600"),
-                        false);
+    params.SetParameter(
+        "CA_SupportedBaudrates",
+        XJStringA("115200\r\n691200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                  "921600\r\n460800\r\n230400\r\n9600"),
+        false);
     return SensorVQ::GetSensorProperties(params);
 }
 
@@ -519,20 +587,32 @@ bool SensorPRX8166::IsValidValue(int32 r, int32 valueIndex, double)
     }
     switch (m_DataOutInterface.load()) {
     case 1:
-        if (s >= 4 && s <= 7) return r < 1024;
-        if (s == 14) return r < 0x20000;
-        if (s >= 15 && s <= 17) return r < 0x40000;
-        if (s == 21) return false;
-        if (s == 22) return r >= -512 && r <= 511;
+        if (s >= 4 && s <= 7)
+            return r < 1024;
+        if (s == 14)
+            return r < 0x20000;
+        if (s >= 15 && s <= 17)
+            return r < 0x40000;
+        if (s == 21)
+            return false;
+        if (s == 22)
+            return r >= -512 && r <= 511;
         return uint32(r) < 262073u;
     case 2:
-        if (s >= 4 && s <= 7) return (r & 0x3C00) == 0 && r <= 0x1FFFFFF;
-        if (s == 16) return true;
-        if (s == 14) return r < 0x20000;
-        if (s == 15) return r >= 0;
-        if (s == 17) return (r & 0x7F80) == 0 && r <= 0x3FFFF;
-        if (s == 21) return (r & 0xC000) == 0 && (uint32(r) & 0x40000000u) == 0;
-        if (s == 22) return r >= -512 && r <= 511;
+        if (s >= 4 && s <= 7)
+            return (r & 0x3C00) == 0 && r <= 0x1FFFFFF;
+        if (s == 16)
+            return true;
+        if (s == 14)
+            return r < 0x20000;
+        if (s == 15)
+            return r >= 0;
+        if (s == 17)
+            return (r & 0x7F80) == 0 && r <= 0x3FFFF;
+        if (s == 21)
+            return (r & 0xC000) == 0 && (uint32(r) & 0x40000000u) == 0;
+        if (s == 22)
+            return r >= -512 && r <= 511;
         return r < 0x7FFFFF00;
     default:
         return false;
@@ -577,9 +657,12 @@ double SensorPRX8166::SensorTimestampPeriod()
         return 0.0;
     }
     switch (m_DataOutInterface.load()) {
-    case 1: return RawToScaled(0x40000, 16) * 1000.0;
-    case 2: return 4294967.296;
-    default: return 0.0;
+    case 1:
+        return RawToScaled(0x40000, 16) * 1000.0;
+    case 2:
+        return 4294967.296;
+    default:
+        return 0.0;
     }
 }
 
@@ -634,7 +717,8 @@ ERR_CODE SensorPRX8166::GetTransmittedDataInfo(ParamExchange& params)
     const double range = m_Range.load();
     const bool eth = iface == 2;
     static const char* const kMicro = "\xC2\xB5s";
-    static const char* const kDegree = "\xC2\xB0" "C";
+    static const char* const kDegree = "\xC2\xB0"
+                                       "C";
     for (int32 n = 1; n <= count; ++n) {
         const int32 s = SignalOfPosition(n - 1);
         if (s < 0 || s >= kSignalCount) {
@@ -678,15 +762,27 @@ ERR_CODE SensorPRX8166::GetTransmittedDataInfo(ParamExchange& params)
             }
         } else {
             switch (s) {
-            case 14: name = "Additional ShutterTime"; unit = kMicro; rawMax = 131071.0; break;
-            case 15: name = "Additional Counter"; number = 65535; rawMax = eth ? 16777215.0 : 262143.0; break;
+            case 14:
+                name = "Additional ShutterTime";
+                unit = kMicro;
+                rawMax = 131071.0;
+                break;
+            case 15:
+                name = "Additional Counter";
+                number = 65535;
+                rawMax = eth ? 16777215.0 : 262143.0;
+                break;
             case 16:
                 name = "Additional Timestamp";
                 unit = "s";
                 rawUnit = eth ? kMicro : "";
                 rawMax = eth ? 4294967295.0 : 262143.0;
                 break;
-            case 17: name = "Additional State"; number = 65535; rawMax = 262143.0; break;
+            case 17:
+                name = "Additional State";
+                number = 65535;
+                rawMax = 262143.0;
+                break;
             case 18:
             case 19:
             case 20:
@@ -702,8 +798,18 @@ ERR_CODE SensorPRX8166::GetTransmittedDataInfo(ParamExchange& params)
                     view = range;
                 }
                 break;
-            case 21: name = "Additional Trigger Counter"; number = 65535; rawMax = 4294967295.0; break;
-            default: name = "Additional Temperature"; unit = kDegree; rawMin = -512.0; rawMax = 511.0; view = 5.0; break;
+            case 21:
+                name = "Additional Trigger Counter";
+                number = 65535;
+                rawMax = 4294967295.0;
+                break;
+            default:
+                name = "Additional Temperature";
+                unit = kDegree;
+                rawMin = -512.0;
+                rawMax = 511.0;
+                view = 5.0;
+                break;
             }
         }
         if (!givenScaled) {
@@ -762,8 +868,9 @@ ERR_CODE SensorPRX8166::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX8166::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX8166::EnableMajorSignal";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d",
-                     static_cast<void*>(this), int(m_MeasureMode.load()), int(m_DataOutInterface.load()));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
+                     int(m_MeasureMode.load()), int(m_DataOutInterface.load()));
     if (uint32(m_MeasureMode.load()) <= 2u && m_DataOutInterface.load() == 1) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Update_OutputDistance_RS422");
         ParamExchange local{XJStringA("Update_OutputDistance_RS422")};
@@ -800,8 +907,7 @@ ERR_CODE SensorPRX8166::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0, int(m_AutomaticMode));
     XJStringA command;
     CommandNameFromIndex(cmdIdx, command);
     if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && command == "Set_MeasureMode") {
@@ -864,8 +970,8 @@ bool SensorPRX8166::BuildModelCommand(ParamExchange& params, const XJStringA& na
         ParameterToString(params, text, sync ? "SP_SyncMode" : "SP_TriggerMode",
                           sync ? kP8166SyncModes : kP8166TriggerModes, 4);
         if (!m_SensorErrorMsg.HasError()) {
-            ParameterToString(params, text, sync ? "SP_SyncTermination" : "SP_TriggerTermination",
-                              kP8166Terminations, 2);
+            ParameterToString(params, text, sync ? "SP_SyncTermination" : "SP_TriggerTermination", kP8166Terminations,
+                              2);
         }
         return true;
     }
@@ -955,9 +1061,10 @@ bool SensorPRX8166::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
         if (!m_SensorErrorMsg.HasError()) {
             double index = 0.0;
-            const char* param = params.FindParameter("SP_RefractiveIndex_nF") || !params.FindParameter("SP_RefracticeIndex_nF")
-                                    ? "SP_RefractiveIndex_nF"
-                                    : "SP_RefracticeIndex_nF";
+            const char* param =
+                params.FindParameter("SP_RefractiveIndex_nF") || !params.FindParameter("SP_RefracticeIndex_nF")
+                    ? "SP_RefractiveIndex_nF"
+                    : "SP_RefracticeIndex_nF";
             if (params.ExtractParameter(param, index, m_SensorErrorMsg, true)) {
                 text.FormatAppend(" %.6f", index);
             }
@@ -1146,11 +1253,11 @@ void SensorPRX8166::ClearBit(uint32 bit, const char* location)
 
 void SensorPRX8166::ClearOutputInfo()
 {
-    static const uint32 kOrder[] = {oAddShutter,  oAddCounter,  oAddTimestamp, oAddIntensity, oAddState,
-                                    oAddTrgCounter, oDistance1, oDistance2,    oDistance3,    oDistance4,
-                                    oThickness12, oThickness13, oThickness14,  oThickness23,  oThickness24,
-                                    oThickness34, oStatMin,     oStatMax,      oStatPeak2Peak, oAddTemperature,
-                                    oVideoRaw,    oVideoCorr};
+    static const uint32 kOrder[] = {oAddShutter,    oAddCounter,  oAddTimestamp, oAddIntensity,  oAddState,
+                                    oAddTrgCounter, oDistance1,   oDistance2,    oDistance3,     oDistance4,
+                                    oThickness12,   oThickness13, oThickness14,  oThickness23,   oThickness24,
+                                    oThickness34,   oStatMin,     oStatMax,      oStatPeak2Peak, oAddTemperature,
+                                    oVideoRaw,      oVideoCorr};
     for (uint32 bit : kOrder) {
         ClearBit(bit, "SensorPRX8166::ClearOutputInfo");
     }
@@ -1290,7 +1397,8 @@ ERR_CODE SensorPRX8166::GetPossibleVideoSignals(ParamExchange& params, double* s
             params.SetParameter("SA_ActivateVideoModeCmd", XJStringA("S_Command=Set_MeasureMode SP_MeasureMode=3"),
                                 true);
             Get2SetMetaCmd(params, "Get_MeasureMode", m_CurrentMeasureModeCmd, specialTimeout);
-            SHOW_SENSOR_ERROR_TEXT("Get2SetMetaCmd (paramOut, \"Get_MeasureMode\", m_CurrentMeasureModeCmd, specialTimeout)");
+            SHOW_SENSOR_ERROR_TEXT(
+                "Get2SetMetaCmd (paramOut, \"Get_MeasureMode\", m_CurrentMeasureModeCmd, specialTimeout)");
         }
         // The threshold is a professional setting: offered at "PROFESSIONAL"
         // and while the login level is unknown, not at "USER".
@@ -1308,7 +1416,7 @@ ERR_CODE SensorPRX8166::GetPossibleVideoSignals(ParamExchange& params, double* s
 void SensorPRX8166::UpdateDataArrivingMode(const XJStringA& location)
 {
     const int32 mode = (m_MeasureMode.load() == 3 || m_TriggerMode.load() != 0) ? TimestampHelper::SingleTriggered
-                                                                                 : TimestampHelper::Continuous;
+                                                                                : TimestampHelper::Continuous;
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
@@ -1469,8 +1577,7 @@ ERR_CODE SensorPRX8166::ApplySensorParams(ParamExchange& parameters)
             return r;
         }
         UpdateDataArrivingMode(classFuncParam);
-        APPLY_INT_PARAM(parameters, "SA_UserLevel", m_UserLevel, -1, 1, "m_UserLevel= %d (from ",
-                        ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_UserLevel", m_UserLevel, -1, 1, "m_UserLevel= %d (from ", ApplyParam::NoOutput)
         ENDIF
         const int32 iface = m_DataOutInterface.load();
         if (iface == 1 || iface == 2) {
@@ -1485,8 +1592,7 @@ ERR_CODE SensorPRX8166::ApplySensorParams(ParamExchange& parameters)
         }
         CalcTransmittedData();
     } else if (command == "Get_UserLevel") {
-        APPLY_INT_PARAM(parameters, "SA_UserLevel", m_UserLevel, -1, 1, "m_UserLevel= %d (from ",
-                        ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_UserLevel", m_UserLevel, -1, 1, "m_UserLevel= %d (from ", ApplyParam::NoOutput)
         ENDIF
     } else if (command == "Set_TriggerMode" || command == "Get_TriggerMode") {
         APPLY_INT_PARAM(parameters, set ? "SP_TriggerMode" : "SA_TriggerMode", m_TriggerMode, 0, 3,

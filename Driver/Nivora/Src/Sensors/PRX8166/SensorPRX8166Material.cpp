@@ -51,9 +51,9 @@ ERR_CODE SensorPRX8166::InterpretGetMaterialTable(const char* data, int32 length
     static const char* const kLocation = "SensorPRX8166::InterpretGetMaterialTable";
     const std::string text(data ? data : "", data ? size_t(length) : 0);
     auto missing = [&](const char* pattern, int n) {
-        m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                  XJStringA::FormatS("Missing parameter %s in sensor answer",
-                                                     XJStringA::FormatS(pattern, n).c_str()));
+        m_SensorErrorMsg.SetError(
+            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+            XJStringA::FormatS("Missing parameter %s in sensor answer", XJStringA::FormatS(pattern, n).c_str()));
         return m_SensorErrorMsg.GetErrorCode();
     };
     size_t second = text.find('\n');
@@ -181,8 +181,7 @@ bool SensorPRX8166::AddMaterialTable(XJStringA& text, double* specialTimeout)
         double index = 0.0;
         answers.ExtractParameter(XJStringA::FormatS("SA_MaterialName%d", int(i)).c_str(), name, ignored, false);
         answers.ExtractParameter(XJStringA::FormatS("SA_Description%d", int(i)).c_str(), description, ignored, false);
-        answers.ExtractParameter(XJStringA::FormatS("SA_RefractiveIndex_nF%d", int(i)).c_str(), index, ignored,
-                                 false);
+        answers.ExtractParameter(XJStringA::FormatS("SA_RefractiveIndex_nF%d", int(i)).c_str(), index, ignored, false);
         ParamExchange line;
         line.SetParameter("SP_MaterialName", name, true);
         line.SetParameter("SP_Description", description, true);

@@ -157,8 +157,8 @@ XJBinaryBuffer RefIdxOpeningCommand(int32 index, int32 length)
     char announcement[96];
     std::snprintf(announcement, sizeof announcement, "PUT \"IndB1-%d.ind\"%d", int(index - 1), int(length));
     char line[160];
-    const int n = std::snprintf(line, sizeof line, "$FTP 0000,%03d%s0000", int(std::strlen(announcement)),
-                                announcement);
+    const int n =
+        std::snprintf(line, sizeof line, "$FTP 0000,%03d%s0000", int(std::strlen(announcement)), announcement);
     return XJBinaryBuffer(line, n);
 }
 

@@ -25,7 +25,10 @@ constexpr int32 kSpectHeaderLength = 8;
 constexpr int32 kSpectFooterLength = 8;
 constexpr int32 kSpectControllerHeaderWords = 5;
 constexpr int32 kSpectFrameOverhead = kSpectHeaderLength + 8 + 2 * kSpectControllerHeaderWords + kSpectFooterLength;
-constexpr int32 SpectrumFrameBytes(int32 values) { return kSpectFrameOverhead + 2 * values; }
+constexpr int32 SpectrumFrameBytes(int32 values)
+{
+    return kSpectFrameOverhead + 2 * values;
+}
 
 // Words of the link.
 constexpr uint16 kWordSpectrum = 0x8000;
@@ -53,7 +56,10 @@ struct UsbDecoder {
 // The most bytes the decoder appends for count received bytes: a word
 // gives at most 16 (a spectrum header with its time stamp), and a byte
 // kept from the read before makes one word more.
-constexpr int32 MaxDecodedBytes(int32 count) { return 16 * (count / 2 + 1); }
+constexpr int32 MaxDecodedBytes(int32 count)
+{
+    return 16 * (count / 2 + 1);
+}
 
 // Decodes count received bytes into out (which must hold MaxDecodedBytes);
 // returns the bytes written. now() gives the time stamp of a spectrum.

@@ -22,12 +22,9 @@ int32 CalibTableChecksum(const void* words, int32 count)
 namespace QNVFrames {
 
 const char* const kClosingWords[kClosingWordCount] = {
-    "ready",
-    "error",
-    "not valid",
-    "invalid parameter",
-    "invalid command",
-    "download lookup table !!!erasing Flash sectorsprogramming Flash",
+    "ready",           "error",
+    "not valid",       "invalid parameter",
+    "invalid command", "download lookup table !!!erasing Flash sectorsprogramming Flash",
     "invalid cde",
 };
 
@@ -288,8 +285,8 @@ XJBinaryBuffer CalibClosingCommand(float fullRange)
     return out;
 }
 
-ERR_CODE BuildDltPacket(const uint8* table, int32 points, int32 activeSensor, double fullRange,
-                        XJBinaryBuffer& packet, int32* badPoint)
+ERR_CODE BuildDltPacket(const uint8* table, int32 points, int32 activeSensor, double fullRange, XJBinaryBuffer& packet,
+                        int32* badPoint)
 {
     packet = XJBinaryBuffer("$DLT", 4);
     const float f = float(fullRange);

@@ -125,7 +125,7 @@ XJBinaryBuffer CalibClosingCommand(float fullRange);
 // The "$DLT" packet of a table of points floats (little-endian): header,
 // points - 1 words round(point / range x 32768), the range truncated, the
 // check byte. -18 (badPoint set) when a stored word would not fit 16 bits.
-ERR_CODE BuildDltPacket(const uint8* table, int32 points, int32 activeSensor, double fullRange,
-                        XJBinaryBuffer& packet, int32* badPoint);
+ERR_CODE BuildDltPacket(const uint8* table, int32 points, int32 activeSensor, double fullRange, XJBinaryBuffer& packet,
+                        int32* badPoint);
 
 }  // namespace QNVFrames

@@ -47,18 +47,17 @@ constexpr SCmd_t SetBinary = 131;
 constexpr SCmd_t UploadCalibTable = 253;
 }  // namespace QNVIndex
 
-const char* const kQNVStateDescription =
-    "0x00000001: HLV barycenter 2nd surface:|active\r\n"
-    "0x00000002: HLV barycenter 1st surface:|active\r\n"
-    "0x00000004: HLV displacement 2nd surface:|active\r\n"
-    "0x00000008: HLV displacement 1st surface:|active\r\n"
-    "0x00000010: HLV thickness:|active\r\n"
-    "0x00000020: HLV Intensity 2nd surface:|active\r\n"
-    "0x00000040: HLV Intensity 1st surface:|active\r\n"
-    "0x00000080: Saturation flag:|active\r\n"
-    "0x00000100: Selected frequency:|active\r\n"
-    "0x00000200: Error light source test:|active\r\n"
-    "0x00000400: Data overflow RS232/422 transmission:|active";
+const char* const kQNVStateDescription = "0x00000001: HLV barycenter 2nd surface:|active\r\n"
+                                         "0x00000002: HLV barycenter 1st surface:|active\r\n"
+                                         "0x00000004: HLV displacement 2nd surface:|active\r\n"
+                                         "0x00000008: HLV displacement 1st surface:|active\r\n"
+                                         "0x00000010: HLV thickness:|active\r\n"
+                                         "0x00000020: HLV Intensity 2nd surface:|active\r\n"
+                                         "0x00000040: HLV Intensity 1st surface:|active\r\n"
+                                         "0x00000080: Saturation flag:|active\r\n"
+                                         "0x00000100: Selected frequency:|active\r\n"
+                                         "0x00000200: Error light source test:|active\r\n"
+                                         "0x00000400: Data overflow RS232/422 transmission:|active";
 
 // One output of a frame as the description names it.
 struct QNVOutputInfo {
@@ -97,9 +96,10 @@ const QNVOutputInfo kQNVThicknessMode[8] = {
     {"Barycenter2", false, false, "", 32767.0, 500.0},
 };
 
-const char* const kQNVExtraOutputs[8] = {"Status flags",       "Counter",           "Encoder1, low Byte",
-                                         "Encoder1, high Byte", "Encoder2, low Byte", "Encoder2, high Byte",
-                                         "Encoder3, low Byte",  "Encoder3, high Byte"};
+const char* const kQNVExtraOutputs[8] = {"Status flags",       "Counter",
+                                         "Encoder1, low Byte", "Encoder1, high Byte",
+                                         "Encoder2, low Byte", "Encoder2, high Byte",
+                                         "Encoder3, low Byte", "Encoder3, high Byte"};
 
 bool QNVHasSixteenOutputs(int32 type)
 {
@@ -108,7 +108,10 @@ bool QNVHasSixteenOutputs(int32 type)
 
 }  // namespace
 
-#define QNV_ALL {6, 7, 12, 13}
+#define QNV_ALL                                                                                                        \
+    {                                                                                                                  \
+        6, 7, 12, 13                                                                                                   \
+    }
 
 const SensorCmdEntry SensorQNV::kCommandTable[SensorQNV::kCommandCount] = {
     {"Set_ActiveSensor", "SEN", 1, 0, QNV_ALL},
@@ -267,8 +270,7 @@ ERR_CODE SensorQNV::Open(ParamExchange& params)
         m_ValsPerFrame.store(0);
         std::fill(m_OutputIndex, m_OutputIndex + kMaxOutputs, uint8(0));
         m_AsciiSyncBytes.store(0);
-        m_OutputDataText = QNVHasSixteenOutputs(SensorType()) ? "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"
-                                                              : "0,0,0,0,0,0,0,0";
+        m_OutputDataText = QNVHasSixteenOutputs(SensorType()) ? "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0" : "0,0,0,0,0,0,0,0";
         m_TriggerPending.store(false);
     }
     return ZKSensor::Open(params);
@@ -303,8 +305,7 @@ ERR_CODE SensorQNV::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx,
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
     if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == QNVIndex::SetActiveSensor)) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_Range");
         XJStringA text;
@@ -529,8 +530,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             }
             return OnReadAnswerError(
                 params, r,
-                XJStringA::FormatS("Waiting for 'ready' or 'error' or 'not valid' after command '%s'",
-                                   command.c_str()),
+                XJStringA::FormatS("Waiting for 'ready' or 'error' or 'not valid' after command '%s'", command.c_str()),
                 nullptr);
         }
         length = offset + 2;
@@ -638,8 +638,7 @@ ERR_CODE SensorQNV::ApplySensorParams(ParamExchange& parameters)
     case QNVIndex::GetStatus:
         CONFOCAL_APPLY_INT_PARAM(parameters, "SA_MeasureMode", m_MeasureMode, 0, 1, "m_MeasureMode= %d (from ");
         CONFOCAL_APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, m_OutputChanged.load(), "m_Ascii= %s (from ");
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX,
-                                 "m_Average= %d (from ");
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
         CONFOCAL_APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, -DBL_MAX, DBL_MAX, "m_Range= %.3f (from ");
         break;
     case QNVIndex::SetAscii:
@@ -709,8 +708,8 @@ ERR_CODE SensorQNV::GetTransmittedDataInfo(ParamExchange& params)
     const int32 mode = m_MeasureMode.load();
     int32 n = 0;
     auto describe = [&](int32 output, const QNVOutputInfo& info) {
-        const int32 number = local.ExtractParameterInt(XJStringA::FormatS("SA_X%d", int(output + 1)).c_str(),
-                                                       m_SensorErrorMsg);
+        const int32 number =
+            local.ExtractParameterInt(XJStringA::FormatS("SA_X%d", int(output + 1)).c_str(), m_SensorErrorMsg);
         if (m_SensorErrorMsg.HasError() || number != selector) {
             return;
         }
@@ -719,8 +718,8 @@ ERR_CODE SensorQNV::GetTransmittedDataInfo(ParamExchange& params)
             AddTransmittedValueInfo(params, n, output, info.major ? 1 : 0, info.name, "", "", info.unit, "", 0.0,
                                     info.rawMax, info.viewRange, -1.0, -1.0);
         } else {
-            AddTransmittedValueInfo(params, n, output, info.major ? 1 : 0, info.name, int32(0xFFFF), "", info.unit,
-                                    "", 0.0, info.rawMax, info.viewRange, -1.0, -1.0);
+            AddTransmittedValueInfo(params, n, output, info.major ? 1 : 0, info.name, int32(0xFFFF), "", info.unit, "",
+                                    0.0, info.rawMax, info.viewRange, -1.0, -1.0);
         }
     };
     if (mode == 0 || mode == 1) {
@@ -766,8 +765,7 @@ bool SensorQNV::CheckFrameStart(const uint8* data, int32 count, int32& position)
         return QNVFrames::FindBinaryFrameStart(data, count, position);
     }
     bool binaryStart = false;
-    const bool found =
-        QNVFrames::FindAsciiFrameStart(data, count, BytesPerFrameInRingBuffer(), position, binaryStart);
+    const bool found = QNVFrames::FindAsciiFrameStart(data, count, BytesPerFrameInRingBuffer(), position, binaryStart);
     if (binaryStart) {
         m_AsciiSyncBytes.store(2);
     }
@@ -917,10 +915,11 @@ ERR_CODE SensorQNV::UploadCalibTable(ParamExchange& params, double* specialTimeo
                                int(table.GetLength()), int(expected)));
     }
     double fullRange = 0.0;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SP_FullRange", fullRange, double(FLT_MIN), double(FLT_MAX),
-                                              m_SensorErrorMsg, true));
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, SP_BlockSize= %d, SP_FullRange= %.3f",
-                     static_cast<void*>(this), int(blockSize), fullRange);
+    SHOW_SENSOR_ERROR(
+        params.ExtractParameter("SP_FullRange", fullRange, double(FLT_MIN), double(FLT_MAX), m_SensorErrorMsg, true));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, SP_BlockSize= %d, SP_FullRange= %.3f", static_cast<void*>(this),
+                     int(blockSize), fullRange);
     bool hide = false;
     SHOW_SENSOR_ERROR(hide = params.ExtractParameterBool("CP_HideAtLogging", false, m_SensorErrorMsg));
     if (!hide) {

@@ -62,8 +62,7 @@ public:
 
     // Checks the answer of the current S_Command; index and dataStart (behind
     // "$" and the keyword) may be null.
-    ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index,
-                              const char** dataStart);
+    ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index, const char** dataStart);
     // Reads the output selection at cursor into the frame layout; nameFormat
     // ("SA_X%d") writes each number as an answer parameter.
     ERR_CODE InterpretOutputData(const char*& cursor, ParamExchange& params, const char* nameFormat);

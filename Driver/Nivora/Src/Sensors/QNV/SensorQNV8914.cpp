@@ -64,8 +64,8 @@ ERR_CODE SensorQNV8914::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorQNV8914::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     ERR_CODE result = 0;
-    if (BuildModelCommand(params, command, kQNV8914Commands, int32(sizeof kQNV8914Commands / sizeof kQNV8914Commands[0]),
-                          result)) {
+    if (BuildModelCommand(params, command, kQNV8914Commands,
+                          int32(sizeof kQNV8914Commands / sizeof kQNV8914Commands[0]), result)) {
         return result;
     }
     return SensorQNV89x4::BuildCommand(params, command);

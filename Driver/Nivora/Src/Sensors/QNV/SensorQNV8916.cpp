@@ -83,8 +83,8 @@ struct QNV8916FormattedParam {
     const char* format;
 };
 const QNV8916FormattedParam kQNV8916Formatted[] = {
-    {QNV8916Index::SetActiveSensor, "SP_Sensor", "%02d"}, {QNV8916Index::SetSRIndex, "SP_SRIndex", "%02d"},
-    {QNV8916Index::SetFreeSR, "SP_FreeSR", "%05d"},      {QNV8916Index::SetExposure, "SP_Exposure", "%05d"},
+    {QNV8916Index::SetActiveSensor, "SP_Sensor", "%02d"},   {QNV8916Index::SetSRIndex, "SP_SRIndex", "%02d"},
+    {QNV8916Index::SetFreeSR, "SP_FreeSR", "%05d"},         {QNV8916Index::SetExposure, "SP_Exposure", "%05d"},
     {QNV8916Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8916Index::SetKeylock, "SP_Keylock", "%d"},
     {QNV8916Index::SetAveraging, "SP_Averaging", "%04d"},
 };
@@ -94,9 +94,8 @@ struct QNV8916Timeout {
     double ms;
 };
 const QNV8916Timeout kQNV8916Timeouts[] = {
-    {QNV8916Index::AcquireDarkSig, 5000.0}, {QNV8916Index::SetIPAddress, 2000.0},
-    {QNV8916Index::SetBaudrate, 1000.0},    {QNV8916Index::GetCCD, 5000.0},
-    {QNV8916Index::GetDarkSig, 1000.0},     {QNV8916Index::GetWhiteRef, 1000.0},
+    {QNV8916Index::AcquireDarkSig, 5000.0}, {QNV8916Index::SetIPAddress, 2000.0},  {QNV8916Index::SetBaudrate, 1000.0},
+    {QNV8916Index::GetCCD, 5000.0},         {QNV8916Index::GetDarkSig, 1000.0},    {QNV8916Index::GetWhiteRef, 1000.0},
     {QNV8916Index::GetNormSig, 1000.0},     {QNV8916Index::GetCalibTable, 1000.0},
 };
 
@@ -175,9 +174,8 @@ ERR_CODE SensorQNV8916::Open(ParamExchange& params)
     int32 baudrate = 0;
     if (serial) {
         // Checked before any interface opens: a refused open leaves nothing open.
-        SHOW_SENSOR_ERROR(baudrate = params.ExtractParameterInt("IP_Baudrate", kQNV8916MaxBaudrate,
-                                                                kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
-                                                                m_SensorErrorMsg));
+        SHOW_SENSOR_ERROR(baudrate = params.ExtractParameterInt("IP_Baudrate", kQNV8916MaxBaudrate, kQNV8916MinBaudrate,
+                                                                kQNV8916MaxBaudrate, m_SensorErrorMsg));
     }
     m_Baudrate.store(0);
     m_NumHWDev.store(interfaceName == "TCP/IP" ? 2 : 1);
@@ -186,14 +184,14 @@ ERR_CODE SensorQNV8916::Open(ParamExchange& params)
         return r;
     }
     m_Baudrate.store(baudrate);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_NumHWDev= %d, m_Baudrate= %d",
-                     int(m_NumHWDev.load()), int(m_Baudrate.load()));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_NumHWDev= %d, m_Baudrate= %d", int(m_NumHWDev.load()),
+                     int(m_Baudrate.load()));
     return r;
 }
 
 double SensorQNV8916::CalcSamplerate()
 {
-    static const double kRates[] = {100.0, 200.0, 400.0, 1000.0, 2000.0, 4000.0,
+    static const double kRates[] = {100.0,  200.0,   400.0,   1000.0,  2000.0,  4000.0,
                                     6250.0, 10000.0, 15625.0, 20000.0, 25000.0, 31250.0};
     const int32 index = m_SRIndex.load();
     if (index == -1) {
@@ -247,8 +245,8 @@ ERR_CODE SensorQNV8916::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 31250.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
@@ -456,8 +454,11 @@ ERR_CODE SensorQNV8916::InterpretGetStatus(const char*& cursor, int32 length, Pa
         const char* key;
         const char* name;
     };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"}, {"MOD", "SA_MeasureMode"}, {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},  {"AVR", "SA_Averaging"}};
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
     auto toNextKey = [&]() {
         while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
             ++cursor;
@@ -584,12 +585,12 @@ ERR_CODE SensorQNV8916::ApplySensorParams(ParamExchange& parameters)
         CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, 1, 9999, "m_Average= %d (from ");
         break;
     case QNV8916Index::SetBaudrate:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate,
-                                 kQNV8916MaxBaudrate, "m_Baudrate= %d (from ");
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                 "m_Baudrate= %d (from ");
         break;
     case QNV8916Index::GetBaudrate:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate,
-                                 kQNV8916MaxBaudrate, "m_Baudrate= %d (from ");
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                 "m_Baudrate= %d (from ");
         break;
     default:
         break;

@@ -107,8 +107,8 @@ ERR_CODE SensorQNV8964::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorQNV8964::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     ERR_CODE result = 0;
-    if (BuildModelCommand(params, command, kQNV8964Commands, int32(sizeof kQNV8964Commands / sizeof kQNV8964Commands[0]),
-                          result)) {
+    if (BuildModelCommand(params, command, kQNV8964Commands,
+                          int32(sizeof kQNV8964Commands / sizeof kQNV8964Commands[0]), result)) {
         return result;
     }
     return SensorQNV89x4::BuildCommand(params, command);
@@ -127,8 +127,7 @@ ERR_CODE SensorQNV8964::ApplySensorParams(ParamExchange& parameters)
         if (!parameters.ExtractParameter(name, value, INT32_MIN, INT32_MAX, m_SensorErrorMsg, false)) {
             return m_SensorErrorMsg.HasError() ? -1 : 0;
         }
-        LogParamApplied(GetSensorLogs(), classFuncParam, XJStringA::FormatS("iVal= %d (from ", int(value)), name,
-                        ")");
+        LogParamApplied(GetSensorLogs(), classFuncParam, XJStringA::FormatS("iVal= %d (from ", int(value)), name, ")");
         m_SettingsChanged.store(true);
         m_DoubleFreqMode = value != 0;
         return 1;
@@ -153,8 +152,8 @@ ERR_CODE SensorQNV8964::ApplySensorParams(ParamExchange& parameters)
         const bool set = index == 29;
         CONFOCAL_APPLY_I2D_PARAM(parameters, set ? "SP_LowFrequency" : "SA_LowFrequency", m_DoubleFrequencies[0], 100,
                                  1850, "m_DoubleFrequencies[0]= %.3f (from ");
-        CONFOCAL_APPLY_I2D_PARAM(parameters, set ? "SP_HighFrequency" : "SA_HighFrequency", m_DoubleFrequencies[1],
-                                 100, 1850, "m_DoubleFrequencies[1]= %.3f (from ");
+        CONFOCAL_APPLY_I2D_PARAM(parameters, set ? "SP_HighFrequency" : "SA_HighFrequency", m_DoubleFrequencies[1], 100,
+                                 1850, "m_DoubleFrequencies[1]= %.3f (from ");
         break;
     }
     default:

@@ -58,12 +58,12 @@ struct QNV8966NumberAnswer {
     bool isDouble;
 };
 const QNV8966NumberAnswer kQNV8966Numbers[] = {
-    {QNV8966Index::GetActiveSensor, "SA_Sensor", false},  {QNV8966Index::GetRange, "SA_Range", true},
-    {QNV8966Index::AcquireDarkSig, "SA_MinSRIndex", false}, {QNV8966Index::GetSRIndex, "SA_SRIndex", false},
-    {QNV8966Index::GetSumFreq, "SA_SumFreq", false},       {QNV8966Index::GetDutyCycle, "SA_DutyCycle", false},
+    {QNV8966Index::GetActiveSensor, "SA_Sensor", false},     {QNV8966Index::GetRange, "SA_Range", true},
+    {QNV8966Index::AcquireDarkSig, "SA_MinSRIndex", false},  {QNV8966Index::GetSRIndex, "SA_SRIndex", false},
+    {QNV8966Index::GetSumFreq, "SA_SumFreq", false},         {QNV8966Index::GetDutyCycle, "SA_DutyCycle", false},
     {QNV8966Index::GetMeasureMode, "SA_MeasureMode", false}, {QNV8966Index::GetRefractIndex, "SA_RefractIndex", true},
-    {QNV8966Index::GetThreshold, "SA_Threshold", false},   {QNV8966Index::GetKeylock, "SA_Keylock", false},
-    {QNV8966Index::GetAveraging, "SA_Averaging", false},   {QNV8966Index::GetSpectralAv, "SA_SpectralAv", false},
+    {QNV8966Index::GetThreshold, "SA_Threshold", false},     {QNV8966Index::GetKeylock, "SA_Keylock", false},
+    {QNV8966Index::GetAveraging, "SA_Averaging", false},     {QNV8966Index::GetSpectralAv, "SA_SpectralAv", false},
 };
 
 // Commands with one formatted int32 parameter.
@@ -73,10 +73,10 @@ struct QNV8966FormattedParam {
     const char* format;
 };
 const QNV8966FormattedParam kQNV8966Formatted[] = {
-    {QNV8966Index::SetActiveSensor, "SP_Sensor", "%d"},  {QNV8966Index::SetSRIndex, "SP_SRIndex", "%d"},
-    {QNV8966Index::SetSumFreq, "SP_SumFreq", "%03d"},    {QNV8966Index::SetDutyCycle, "SP_DutyCycle", "%02d"},
+    {QNV8966Index::SetActiveSensor, "SP_Sensor", "%d"},     {QNV8966Index::SetSRIndex, "SP_SRIndex", "%d"},
+    {QNV8966Index::SetSumFreq, "SP_SumFreq", "%03d"},       {QNV8966Index::SetDutyCycle, "SP_DutyCycle", "%02d"},
     {QNV8966Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8966Index::SetThreshold, "SP_Threshold", "%04d"},
-    {QNV8966Index::SetKeylock, "SP_Keylock", "%d"},      {QNV8966Index::SetAveraging, "SP_Averaging", "%03d"},
+    {QNV8966Index::SetKeylock, "SP_Keylock", "%d"},         {QNV8966Index::SetAveraging, "SP_Averaging", "%03d"},
     {QNV8966Index::SetSpectralAv, "SP_SpectralAv", "%03d"},
 };
 
@@ -146,13 +146,26 @@ double SensorQNV8966::CalcSamplerate()
 {
     const int32 index = m_SRIndex.load();
     switch (index) {
-    case -1: m_Samplerate.store(0.0); break;
-    case 0: m_Samplerate.store(m_FreeSR); break;
-    case 3: m_Samplerate.store(30.0); break;
-    case 4: m_Samplerate.store(100.0); break;
-    case 5: m_Samplerate.store(300.0); break;
-    case 6: m_Samplerate.store(1000.0); break;
-    default: break;
+    case -1:
+        m_Samplerate.store(0.0);
+        break;
+    case 0:
+        m_Samplerate.store(m_FreeSR);
+        break;
+    case 3:
+        m_Samplerate.store(30.0);
+        break;
+    case 4:
+        m_Samplerate.store(100.0);
+        break;
+    case 5:
+        m_Samplerate.store(300.0);
+        break;
+    case 6:
+        m_Samplerate.store(1000.0);
+        break;
+    default:
+        break;
     }
     const double rate = m_Samplerate.load();
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorQNV8966::CalcSamplerate",
@@ -191,8 +204,8 @@ ERR_CODE SensorQNV8966::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 1000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
@@ -304,15 +317,13 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
         return InterpretGetStatus(cursor, end - position - 7, params);
     case QNV8966Index::GetVersion: {
         const char* lineEnd = std::strstr(cursor, "\r\n");
-        params.SetParameter("SA_Version", lineEnd ? XJStringA(cursor, int(lineEnd - cursor)) : XJStringA(cursor),
-                            true);
+        params.SetParameter("SA_Version", lineEnd ? XJStringA(cursor, int(lineEnd - cursor)) : XJStringA(cursor), true);
         break;
     }
     case QNV8966Index::SetOutputData:
     case QNV8966Index::GetOutputData:
         if (InterpretOutputData(cursor, params, index == QNV8966Index::GetOutputData ? "SA_X%d" : nullptr) != 0) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
         }
         MarkOutputDataStale();
         break;
@@ -354,8 +365,11 @@ ERR_CODE SensorQNV8966::InterpretGetStatus(const char*& cursor, int32 length, Pa
         const char* key;
         const char* name;
     };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"}, {"MOD", "SA_MeasureMode"}, {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},  {"AVR", "SA_Averaging"}};
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
     auto toNextKey = [&]() {
         while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
             ++cursor;
@@ -470,13 +484,11 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SA_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX, "m_FreeSR= %.1f (from ");
         break;
     case QNV8966Index::SetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX,
-                                 "m_Average= %d (from ");
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
         SetSensorDataChanged(parameters);
         break;
     case QNV8966Index::GetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX,
-                                 "m_Average= %d (from ");
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
         break;
     case QNV8966Index::SetSpectralAv:
         CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
@@ -518,8 +530,8 @@ ERR_CODE SensorQNV8966::UploadDltPacket(ParamExchange& params, double* specialTi
     XJBinaryBuffer table;
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CalibTable", table, m_SensorErrorMsg, true));
     double fullRange = 0.0;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SP_FullRange", fullRange, double(FLT_MIN), double(FLT_MAX),
-                                              m_SensorErrorMsg, true));
+    SHOW_SENSOR_ERROR(
+        params.ExtractParameter("SP_FullRange", fullRange, double(FLT_MIN), double(FLT_MAX), m_SensorErrorMsg, true));
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, SP_FullRange= %.3f",
                      static_cast<void*>(this), fullRange);
     bool hide = false;
@@ -548,8 +560,8 @@ ERR_CODE SensorQNV8966::UploadDltPacket(ParamExchange& params, double* specialTi
                                   &badPoint) != 0) {
         return m_SensorErrorMsg.SetError(
             ERR_WRONG_PARAMETER, kLocation,
-            XJStringA::FormatS("Point %d of parameter SP_CalibTable does not fit the full range (%.3f)!",
-                               int(badPoint), fullRange));
+            XJStringA::FormatS("Point %d of parameter SP_CalibTable does not fit the full range (%.3f)!", int(badPoint),
+                               fullRange));
     }
 
     HWInterface* cmd = CmdHWDev();

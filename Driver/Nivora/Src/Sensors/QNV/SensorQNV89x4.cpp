@@ -58,8 +58,11 @@ struct Q89x4BuildRow {
     const char* names[16];
 };
 
-#define Q89X4_X16 {"SP_X1", "SP_X2", "SP_X3", "SP_X4", "SP_X5", "SP_X6", "SP_X7", "SP_X8", \
-                   "SP_X9", "SP_X10", "SP_X11", "SP_X12", "SP_X13", "SP_X14", "SP_X15", "SP_X16"}
+#define Q89X4_X16                                                                                                      \
+    {                                                                                                                  \
+        "SP_X1", "SP_X2", "SP_X3", "SP_X4", "SP_X5", "SP_X6", "SP_X7", "SP_X8", "SP_X9", "SP_X10", "SP_X11", "SP_X12", \
+            "SP_X13", "SP_X14", "SP_X15", "SP_X16"                                                                     \
+    }
 
 const Q89x4BuildRow kQ89x4Build[] = {
     {1, 4000.0, Q89x4Arg::Int, nullptr, {"SP_Sensor"}},
@@ -145,8 +148,8 @@ struct Q89x4AnswerRow {
     SCmd_t index;
     const char* name;
     Q89x4Value kind;
-    int32 skip;       // characters passed over first
-    bool toLineEnd;   // then behind the next LF CR
+    int32 skip;      // characters passed over first
+    bool toLineEnd;  // then behind the next LF CR
 };
 const Q89x4AnswerRow kQ89x4Answers[] = {
     {2, "SA_Sensor", Q89x4Value::Int, 0, false},
@@ -346,7 +349,8 @@ ERR_CODE SensorQNV89x4::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
                      specialTimeout ? *specialTimeout : 0.0);
     SHOW_SENSOR_ERROR(SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout));
     if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor commands Get_SpectralAv and Get_FreeSR");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Call sensor commands Get_SpectralAv and Get_FreeSR");
         for (const char* command : {"Get_SpectralAv", "Get_FreeSR"}) {
             XJStringA text;
             if (CallSensorCmdGetAnswerText(kLocation, params, command, text, specialTimeout) != 0) {
@@ -704,8 +708,11 @@ ERR_CODE SensorQNV89x4::InterpretGetStatus(const char*& cursor, int32 length, Pa
         const char* key;
         const char* name;
     };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"}, {"MOD", "SA_MeasureMode"}, {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},  {"AVR", "SA_Averaging"}};
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
     auto toNextKey = [&]() {
         while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
             ++cursor;

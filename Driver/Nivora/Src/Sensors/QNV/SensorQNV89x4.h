@@ -32,8 +32,7 @@ public:
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     bool CheckDataOn() override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     int32 MaxValuesPerFrame() override { return 16; }
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     // The base's scaling of a frame value without its virtual steps: it

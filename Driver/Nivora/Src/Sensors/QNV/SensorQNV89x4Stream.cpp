@@ -98,8 +98,7 @@ void SensorQNV89x4::DecodeUsbWords(const uint8* data, int32 count)
     m_UsbDecoded.SetLength(n);
 }
 
-bool SensorQNV89x4::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                                double receiveTime)
+bool SensorQNV89x4::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime)
 {
     if (!data || length <= 0 || !source || !IsUsbLink()) {
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
@@ -110,8 +109,7 @@ bool SensorQNV89x4::ProcessReadDataToRingBuffer(const void* data, int32 length, 
         LogSensorData(SENSORLOG_LOW, "SensorQNV89x4::ProcessReadDataToRingBuffer", "<h>", m_UsbDecoded.GetLength(),
                       m_UsbDecoded.c_str());
     }
-    return ZKSensor::ProcessReadDataToRingBuffer(m_UsbDecoded.c_str(), m_UsbDecoded.GetLength(), source,
-                                                 receiveTime);
+    return ZKSensor::ProcessReadDataToRingBuffer(m_UsbDecoded.c_str(), m_UsbDecoded.GetLength(), source, receiveTime);
 }
 
 ERR_CODE SensorQNV89x4::CheckSubCommandAnswer(ParamExchange& local, const char* keyword, const char* command)
@@ -184,8 +182,8 @@ bool SensorQNV89x4::FindNextSpectrum(int32& offset)
 {
     static const char* const kLocation = "SensorQNV89x4::FindNextSpectrum";
     using namespace QNV89x4Frames;
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, offset= %d",
-                     static_cast<void*>(this), int(offset));
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, offset= %d", static_cast<void*>(this),
+                     int(offset));
     HWInterface* cmd = CmdHWDev();
     if (!cmd) {
         return false;
@@ -407,8 +405,9 @@ ERR_CODE SensorQNV89x4::UploadRefractiveIndexFile(ParamExchange& params, double*
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_RefractIndexFileIdx", index, m_SensorErrorMsg, true));
     XJBinaryBuffer file;
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_RefractIndexFile", file, m_SensorErrorMsg, true));
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, SP_RefractIndexFileIdx= %d, %d bytes",
-                     static_cast<void*>(this), int(index), int(file.GetLength()));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, SP_RefractIndexFileIdx= %d, %d bytes", static_cast<void*>(this), int(index),
+                     int(file.GetLength()));
     auto send = [&](const XJBinaryBuffer& text, double ownTimeout) {
         ParamExchange local{XJStringA("Cmd_Generic")};
         local.SetParameter("SP_CmdStr", text, true);

@@ -51,7 +51,7 @@ const char* const kQ894aErrorOut[] = {"01ER1",
                                       "01ER3_(INVALID)",
                                       "02ER3_(INVALID)",
                                       "0102ER3_(INVALID)"};
-const char* const kQ894aAnalogRange[] = {"NONE_(INVALID)",    "0-5V", "0-10V", "-5-5V_(INVALID)",
+const char* const kQ894aAnalogRange[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
                                          "-10-10V_(INVALID)", "4-20MA"};
 const char* const kQ894aTrigger[] = {"NONE", "MFI1", "MFI2", "SYNC", "SOFTWARE", "ENCODER1", "ENCODER2", "ENCODER3"};
 const char* const kQ894aLevel[] = {"HTL", "TTL"};
@@ -59,7 +59,10 @@ const char* const kQ894aWeb[] = {"CH01"};
 const char* const kQ894aLed[] = {"SOFTWAREONLY", "MFI1", "MFI2"};
 const char* const kQ894aBoot[] = {"FIELDBUS", "RECOVERY"};
 
-#define Q894A_CHOICE(index, param, list) {index, param, list, q894aCount(list)}
+#define Q894A_CHOICE(index, param, list)                                                                               \
+    {                                                                                                                  \
+        index, param, list, q894aCount(list)                                                                           \
+    }
 const Q894aChoice kQ894aChoices[] = {
     Q894A_CHOICE(4, "SA_SyncMode", kQ894aSync),
     Q894A_CHOICE(115, "SA_ShutterMode", kQ894aShutter),
@@ -77,12 +80,9 @@ const Q894aChoice kQ894aChoices[] = {
 };
 #undef Q894A_CHOICE
 
-const MultiParamKeyword kQ894aDataOut[] = {{"RS422", "SA_OutputRS422"},
-                                           {"ANALOG", "SA_OutputAnalog"},
-                                           {"ETHERNET", "SA_OutputEthernet"},
-                                           {"ERROROUT", "SA_OutputErrorOut"},
-                                           {"IE", "SA_OutputIndustrialEthernet"},
-                                           {"NONE", nullptr}};
+const MultiParamKeyword kQ894aDataOut[] = {{"RS422", "SA_OutputRS422"},           {"ANALOG", "SA_OutputAnalog"},
+                                           {"ETHERNET", "SA_OutputEthernet"},     {"ERROROUT", "SA_OutputErrorOut"},
+                                           {"IE", "SA_OutputIndustrialEthernet"}, {"NONE", nullptr}};
 const MultiParamKeyword kQ894aResample[] = {{"RS422", "SA_ResampleRS422"},
                                             {"ANALOG", "SA_ResampleAnalog"},
                                             {"ETHERNET", "SA_ResampleEthernet"},
@@ -93,14 +93,13 @@ const MultiParamKeyword kQ894aVideoHttp[] = {{"NONE", nullptr},
                                              {"01LIGHT", "SA_OutputVideoLight_Ch1_HTTP"},
                                              {"01DARK_TABLE", "SA_OutputVideoDarkTable_Ch1_HTTP"},
                                              {"01LIGHT_TABLE", "SA_OutputVideoLightTable_Ch1_HTTP"}};
-const MultiParamKeyword kQ894aMasterSelect[] = {
-    {"NONE", nullptr},
-    {"01DIST1", "SA_MasterDistance1_Ch1"},
-    {"01DIST2", "SA_MasterDistance2_Ch1"},
-    {"01DIST3", "SA_MasterDistance3_Ch1"},
-    {"01DIST4", "SA_MasterDistance4_Ch1"},
-    {"01DIST5", "SA_MasterDistance5_Ch1"},
-    {"01DIST6", "SA_MasterDistance6_Ch1"}};
+const MultiParamKeyword kQ894aMasterSelect[] = {{"NONE", nullptr},
+                                                {"01DIST1", "SA_MasterDistance1_Ch1"},
+                                                {"01DIST2", "SA_MasterDistance2_Ch1"},
+                                                {"01DIST3", "SA_MasterDistance3_Ch1"},
+                                                {"01DIST4", "SA_MasterDistance4_Ch1"},
+                                                {"01DIST5", "SA_MasterDistance5_Ch1"},
+                                                {"01DIST6", "SA_MasterDistance6_Ch1"}};
 
 // The output selection lists: one row per keyword (a numbered row stands
 // for its six keywords), with the answers that list it.
@@ -199,17 +198,15 @@ void SensorQNV894x::AddOutputSignalNames(ParamExchange& params, const std::vecto
         }
         list += name;
         ++count;
-        params.SetParameter(
-            XJStringA::FormatS(statistic ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s", int(count),
-                               interfaceName)
-                .c_str(),
-            name, true);
+        params.SetParameter(XJStringA::FormatS(statistic ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s",
+                                               int(count), interfaceName)
+                                .c_str(),
+                            name, true);
     }
     params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", interfaceName).c_str(), statistics, true);
     params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", interfaceName).c_str(), statCount, true);
     params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", interfaceName).c_str(), calculations, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount,
-                        true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount, true);
 }
 
 ERR_CODE SensorQNV894x::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
@@ -384,9 +381,9 @@ ERR_CODE SensorQNV894x::InterpretGetMaterialInfo(const char* suffix, const char*
                 const char* p = value.c_str();
                 double v = 0.0;
                 if (!ParseDouble(p, v)) {
-                    return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                                     XJStringA::FormatS("Missing parameter %s in sensor answer",
-                                                                        name.c_str()));
+                    return m_SensorErrorMsg.SetError(
+                        ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                        XJStringA::FormatS("Missing parameter %s in sensor answer", name.c_str()));
                 }
                 params.SetParameter(name.c_str(), v, true);
             }
@@ -443,8 +440,8 @@ ERR_CODE SensorQNV894x::InterpretGetMaterialTable(const char** cursor, int32 len
                 skip(2);
             }
             double v = 0.0;
-            const XJStringA name = i < 3 ? XJStringA::FormatS("SA_RefractiveIndex_%s%%d", kIndexes[i])
-                                         : XJStringA("SA_AbbeNumber_vd%d");
+            const XJStringA name =
+                i < 3 ? XJStringA::FormatS("SA_RefractiveIndex_%s%%d", kIndexes[i]) : XJStringA("SA_AbbeNumber_vd%d");
             if (r >= rowEnd || !ParseDouble(r, v)) {
                 return missing(name.c_str(), n);
             }

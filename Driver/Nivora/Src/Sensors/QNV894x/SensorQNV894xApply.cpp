@@ -29,9 +29,9 @@ struct Q894OutputRow {
     const char* member;  // for the log head
     bool video;          // video word, else the first flag word
     uint32 mask;
-    int variants;        // answer variants that carry the row
-    bool ethernet;       // present on the Ethernet interface
-    bool sixDistances;   // applied by the models of the 8943/8940 pair only
+    int variants;       // answer variants that carry the row
+    bool ethernet;      // present on the Ethernet interface
+    bool sixDistances;  // applied by the models of the 8943/8940 pair only
 };
 
 using Q894 = SensorQNV894x;
@@ -48,14 +48,13 @@ const Q894OutputRow kQ894OutputRows[] = {
     {"OutputDistance6_Ch1", "oDistance6_Ch1", false, Q894::oDistance6_Ch1, kQ894Every, true, true},
     {"OutputUnlinearizedDistance_Ch1", "oUnlinDist_Ch1", false, Q894::oUnlinDist_Ch1, kQ894Output | kQ894All, true,
      false},
-    {"OutputPeakSymmetry_Ch1", "oPeakSymmetry_Ch1", false, Q894::oPeakSymmetry_Ch1, kQ894Output | kQ894All, true,
-     true},
+    {"OutputPeakSymmetry_Ch1", "oPeakSymmetry_Ch1", false, Q894::oPeakSymmetry_Ch1, kQ894Output | kQ894All, true, true},
     {"OutputAdditionalShutterTime_Ch1", "oAddShutter_Ch1", false, Q894::oAddShutter_Ch1, kQ894Every, true, false},
     {"OutputAdditionalEncoder1_Ch1", "oAddEncoder1_Ch1", false, Q894::oAddEncoder1_Ch1, kQ894Every, true, false},
     {"OutputAdditionalEncoder2_Ch1", "oAddEncoder2_Ch1", false, Q894::oAddEncoder2_Ch1, kQ894Every, true, false},
     {"OutputAdditionalEncoder3_Ch1", "oAddEncoder3_Ch1", false, Q894::oAddEncoder3_Ch1, kQ894Every, true, false},
-    {"OutputAdditionalIntensity_Ch1", "oAddIntensity_Ch1", false, Q894::oAddIntensity_Ch1, kQ894Output | kQ894All,
-     true, false},
+    {"OutputAdditionalIntensity_Ch1", "oAddIntensity_Ch1", false, Q894::oAddIntensity_Ch1, kQ894Output | kQ894All, true,
+     false},
     {"OutputAdditionalMeasrate", "oAddMeasrate", false, Q894::oAddMeasrate, kQ894Every, true, false},
     {"OutputAdditionalTrgTimeDiff", "oAddTrgTimeDiff", false, Q894::oAddTrgTimeDiff, kQ894Every, false, false},
     {"OutputAdditionalTimestamp", "oAddTimestamp", false, Q894::oAddTimestamp, kQ894Every, true, false},
@@ -105,23 +104,23 @@ const Q894ClearField kQ894EthOnlyClears[] = {
 
 }  // namespace
 
-#define Q894_STEP(stepText, call)                                          \
-    do {                                                                   \
-        if (q894Pending(*this, (call)) < 0) {                              \
-            return ShowSensorError(__FILE__, __LINE__, stepText);          \
-        }                                                                  \
+#define Q894_STEP(stepText, call)                                                                                      \
+    do {                                                                                                               \
+        if (q894Pending(*this, (call)) < 0) {                                                                          \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
     } while (0)
 
-#define Q894_INT(name, member, minValue, maxValue, head)                                                          \
-    Q894_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue, \
+#define Q894_INT(name, member, minValue, maxValue, head)                                                               \
+    Q894_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue,      \
                                                        maxValue, head, ApplyParam::NoOutput))
-#define Q894_DBL(name, member, minValue, maxValue, head)                                                          \
-    Q894_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue, \
+#define Q894_DBL(name, member, minValue, maxValue, head)                                                               \
+    Q894_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue,      \
                                                        maxValue, head, ApplyParam::NoOutput))
-#define Q894_STR(name, member, head)                                                                               \
-    Q894_STEP("APPLY_STR_PARAM macro",                                                                             \
+#define Q894_STR(name, member, head)                                                                                   \
+    Q894_STEP("APPLY_STR_PARAM macro",                                                                                 \
               ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
-#define Q894_BIT(name, word, mask, head) \
+#define Q894_BIT(name, word, mask, head)                                                                               \
     Q894_STEP("APPLY_BIT_PARAM macro", ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
 
 // ---------------------------------------------------------------------------
@@ -151,19 +150,19 @@ ERR_CODE SensorQNV894x::ApplyComputationTable(ParamExchange& parameters, int32 m
     }
     for (int32 i = 1; i <= cnt; ++i) {
         const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1, MaxQueue - 1,
-            m_SensorErrorMsg);
+        const int32 queue =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
+                                        MaxQueue - 1, m_SensorErrorMsg);
         if (m_SensorErrorMsg.HasError()) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
                                    "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
                                    "m_SensorErrorMsg))");
         }
-        const int32 id = parameters.ExtractParameter(
-                             XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1, MaxComp,
-                             m_SensorErrorMsg) -
-                         1;
+        const int32 id =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
+                                        MaxComp, m_SensorErrorMsg) -
+            1;
         if (m_SensorErrorMsg.HasError()) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
@@ -579,8 +578,7 @@ ERR_CODE SensorQNV894x::ApplySensorParams(ParamExchange& parameters)
 // ---------------------------------------------------------------------------
 // The output commands of the models.
 
-ERR_CODE SensorQNV894x::ApplyModelOutputSelection(ParamExchange& parameters, const char* className,
-                                                  bool sixDistances)
+ERR_CODE SensorQNV894x::ApplyModelOutputSelection(ParamExchange& parameters, const char* className, bool sixDistances)
 {
     XJStringA classFuncParam;
     const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, className);
@@ -605,9 +603,9 @@ ERR_CODE SensorQNV894x::ApplyModelOutputSelection(ParamExchange& parameters, con
         std::atomic<uint32>& word = row.video ? m_Output.m_Video : m_Output.m_Flags;
         Q894_BIT(name.c_str(), word, row.mask, head.c_str());
     }
-    const ERR_CODE r =
-        ApplyOutputLists(parameters, classFuncParam, ethernet ? "SP_OutputCalculation_ETH" : "SP_OutputCalculation_RS422",
-                         ethernet ? "SP_OutputStatistic_ETH" : "SP_OutputStatistic_RS422");
+    const ERR_CODE r = ApplyOutputLists(parameters, classFuncParam,
+                                        ethernet ? "SP_OutputCalculation_ETH" : "SP_OutputCalculation_RS422",
+                                        ethernet ? "SP_OutputStatistic_ETH" : "SP_OutputStatistic_RS422");
     if (r != ERR_NOERROR) {
         return r;
     }

@@ -56,9 +56,8 @@ const char* const kQ894bLedSources[] = {"SOFTWAREONLY", "MFI1", "MFI2"};
 const char* const kQ894bBootModes[] = {"FIELDBUS", "RECOVERY"};
 // Signal indexes of Exec_Master, Reset_StatisticSignal and Get_Master:
 // 6-11 would be a second channel's distances.
-const char* const kQ894bSignalIndexes[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5",
-                                           "01DIST6", nullptr,   nullptr,   nullptr,   nullptr,
-                                           nullptr,   nullptr,   "ALL"};
+const char* const kQ894bSignalIndexes[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6", nullptr,
+                                           nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   "ALL"};
 
 const MultiParamKeyword kQ894bResampling[] = {
     {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"ETHERNET", "SP_ResampleEthernet"}, {"NONE", ""}};
@@ -66,12 +65,9 @@ const MultiParamKeyword kQ894bMasterSelect[] = {
     {"01DIST1", "SP_MasterDistance1_Ch1"}, {"01DIST2", "SP_MasterDistance2_Ch1"},
     {"01DIST3", "SP_MasterDistance3_Ch1"}, {"01DIST4", "SP_MasterDistance4_Ch1"},
     {"01DIST5", "SP_MasterDistance5_Ch1"}, {"01DIST6", "SP_MasterDistance6_Ch1"}};
-const MultiParamKeyword kQ894bDataOut[] = {{"RS422", "SP_OutputRS422"},
-                                           {"ANALOG", "SP_OutputAnalog"},
-                                           {"ETHERNET", "SP_OutputEthernet"},
-                                           {"ERROROUT", "SP_OutputErrorOut"},
-                                           {"IE", "SP_OutputIndustrialEthernet"},
-                                           {"NONE", ""}};
+const MultiParamKeyword kQ894bDataOut[] = {{"RS422", "SP_OutputRS422"},           {"ANALOG", "SP_OutputAnalog"},
+                                           {"ETHERNET", "SP_OutputEthernet"},     {"ERROROUT", "SP_OutputErrorOut"},
+                                           {"IE", "SP_OutputIndustrialEthernet"}, {"NONE", ""}};
 
 // One row of the output tables of the models: the parameter name without
 // its interface ending and the keyword.
@@ -182,8 +178,8 @@ ERR_CODE SensorQNV894x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         }
         const bool enclosed =
             value.GetLength() >= 2 && value.GetAt(0) == '"' && value.GetAt(value.GetLength() - 1) == '"';
-        const bool innerQuote = enclosed ? value.Mid(1, value.GetLength() - 2).Find('"') >= 0
-                                         : quoted && value.Find('"') >= 0;
+        const bool innerQuote =
+            enclosed ? value.Mid(1, value.GetLength() - 2).Find('"') >= 0 : quoted && value.Find('"') >= 0;
         if (innerQuote) {
             m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kQ894bLocation,
                                       XJStringA::FormatS("Parameter '%s' must not contain '\"'!", name));

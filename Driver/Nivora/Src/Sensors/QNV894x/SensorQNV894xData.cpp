@@ -48,7 +48,14 @@ bool q894dValid(int32 iface, int32 out, int32 raw)
         case 48:
         case 52:
             return u >= 10u && u <= 100000u;
-        case 49: case 50: case 51: case 53: case 54: case 55: case 58: case 61:
+        case 49:
+        case 50:
+        case 51:
+        case 53:
+        case 54:
+        case 55:
+        case 58:
+        case 61:
             return u <= 262143u;
         case 56:
             return u >= 720u && u <= 180000u;
@@ -78,7 +85,14 @@ bool q894dValid(int32 iface, int32 out, int32 raw)
         case 48:
         case 52:
             return u >= 10u && u <= 400000u;
-        case 49: case 50: case 51: case 53: case 54: case 55: case 58: case 61:
+        case 49:
+        case 50:
+        case 51:
+        case 53:
+        case 54:
+        case 55:
+        case 58:
+        case 61:
             return true;
         case 56:
             // 0.1 to 25 kHz, as the measuring rate's description gives.
@@ -380,8 +394,8 @@ void SensorQNV894x::ClearOutputInfo()
     }
     auto cleared = [&](const char* member) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d", member, 0);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d, set m_OutputChanged to true",
-                         member, 0);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
+                         "m_Output.%s= %d, set m_OutputChanged to true", member, 0);
         m_SettingsChanged.store(true);
         ApplyParam::MarkOutputChanged(*this);
     };
@@ -631,7 +645,13 @@ void SensorQNV894x::MakeValuePlan(ValuePlan& p, int32 out, int32 iface)
             validRange(10u, eth ? 400000u : 100000u);
             linear(0.0, 1.0, eth ? 36.0 : 9.0, 1.0, 0.0);
             break;
-        case 49: case 50: case 51: case 53: case 54: case 55: case 61:
+        case 49:
+        case 50:
+        case 51:
+        case 53:
+        case 54:
+        case 55:
+        case 61:
             if (eth) {
                 p.valid = kQ894dAlways;
             } else {
@@ -967,8 +987,9 @@ ERR_CODE SensorQNV894x::GetTransmittedDataInfo(ParamExchange& params)
             AddTransmittedValueInfo(params, n, out, 0, name.c_str(), "", "", "", "", 0.0, eth ? 4294967295.0 : 262143.0,
                                     0.0, eth ? -16384.0 : -8192.0, eth ? 16384.0 : 8192.0);
         } else if (out == 48 || out == 52) {
-            AddTransmittedValueInfo(params, n, out, 0, out == 48 ? "Additional ShutterTime_Ch1" : "Additional ShutterTime_Ch2",
-                                    "", "", kQ894dMicroseconds, "", 10.0, 100000.0, 0.0, -1.0, -1.0);
+            AddTransmittedValueInfo(params, n, out, 0,
+                                    out == 48 ? "Additional ShutterTime_Ch1" : "Additional ShutterTime_Ch2", "", "",
+                                    kQ894dMicroseconds, "", 10.0, 100000.0, 0.0, -1.0, -1.0);
         } else if (q894dIn(out, 49, 51) || q894dIn(out, 53, 55) || out == 61) {
             const double rawMax = eth ? 4294967295.0 : 262143.0;
             AddTransmittedValueInfo(params, n, out, 0, out == 61 ? "Additional Counter" : name.c_str(), int32(65535),
@@ -986,11 +1007,11 @@ ERR_CODE SensorQNV894x::GetTransmittedDataInfo(ParamExchange& params)
             AddTransmittedValueInfo(params, n, out, 0, "Additional Timestamp", "", kQ894dMicroseconds, "s", "", 0.0,
                                     rawMax, 0.0, unsignedBound(0.0, out), unsignedBound(rawMax, out));
         } else if (out == 59) {
-            AddTransmittedValueInfo(params, n, out, 0, "Additional Timestamp (Low)", "", kQ894dMicroseconds, "s", "", 0.0,
-                                    65535.0, 0.0, -1.0, -1.0);
+            AddTransmittedValueInfo(params, n, out, 0, "Additional Timestamp (Low)", "", kQ894dMicroseconds, "s", "",
+                                    0.0, 65535.0, 0.0, -1.0, -1.0);
         } else if (out == 60) {
-            AddTransmittedValueInfo(params, n, out, 0, "Additional Timestamp (High)", "", "", "s", "", 0.0, 65535.0, 0.0,
-                                    -1.0, -1.0);
+            AddTransmittedValueInfo(params, n, out, 0, "Additional Timestamp (High)", "", "", "s", "", 0.0, 65535.0,
+                                    0.0, -1.0, -1.0);
         }
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);

@@ -5,27 +5,27 @@
 
 #include "Src/Sensors/QNV894x/SensorQNV894x.h"
 
-#define NIVORA_QNV894X_MODEL(cls, type, typeName, browserName, sixDistances, maxRate) \
-    class cls : public SensorQNV894x {                                                 \
-    public:                                                                            \
-        explicit cls(XJLogFileList& parentLogs) : SensorQNV894x(parentLogs) {}         \
-        ~cls() override = default;                                                     \
-        int32 SensorType() override { return type; }                                   \
-        const char* SensorTypeName() override { return typeName; }                     \
-        const char* SensorBrowserName() override { return browserName; }               \
-        ERR_CODE GetSensorProperties(ParamExchange& params) override                   \
-        {                                                                              \
-            params.SetParameter("CA_MaximumDatarate", double(maxRate), false);         \
-            return SensorQNV894x::GetSensorProperties(params);                         \
-        }                                                                              \
-        ERR_CODE ApplySensorParams(ParamExchange& parameters) override                 \
-        {                                                                              \
-            return ApplyModelOutputSelection(parameters, #cls, sixDistances);          \
-        }                                                                              \
-        ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override \
-        {                                                                              \
-            return BuildModelCommand(params, command, #cls, sixDistances);             \
-        }                                                                              \
+#define NIVORA_QNV894X_MODEL(cls, type, typeName, browserName, sixDistances, maxRate)                                  \
+    class cls : public SensorQNV894x {                                                                                 \
+    public:                                                                                                            \
+        explicit cls(XJLogFileList& parentLogs) : SensorQNV894x(parentLogs) {}                                         \
+        ~cls() override = default;                                                                                     \
+        int32 SensorType() override { return type; }                                                                   \
+        const char* SensorTypeName() override { return typeName; }                                                     \
+        const char* SensorBrowserName() override { return browserName; }                                               \
+        ERR_CODE GetSensorProperties(ParamExchange& params) override                                                   \
+        {                                                                                                              \
+            params.SetParameter("CA_MaximumDatarate", double(maxRate), false);                                         \
+            return SensorQNV894x::GetSensorProperties(params);                                                         \
+        }                                                                                                              \
+        ERR_CODE ApplySensorParams(ParamExchange& parameters) override                                                 \
+        {                                                                                                              \
+            return ApplyModelOutputSelection(parameters, #cls, sixDistances);                                          \
+        }                                                                                                              \
+        ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override                                 \
+        {                                                                                                              \
+            return BuildModelCommand(params, command, #cls, sixDistances);                                             \
+        }                                                                                                              \
     }
 
 NIVORA_QNV894X_MODEL(SensorQNV8946, 64, "QNV8946", "QNV8946", false, 8000.0);

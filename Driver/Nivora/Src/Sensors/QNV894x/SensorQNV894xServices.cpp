@@ -119,15 +119,15 @@ ERR_CODE SensorQNV894x::GetPossibleVideoSignals(ParamExchange& params, double* s
     params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
     params.SetParameter("SA_StaticVideoSignalsCnt", int32_t(2), true);
     static const char* const kStatic[2][3] = {{"DarkCorrTable", "Get_DarkCorrTable", "SA_DarkCorrTable"},
-                                             {"LightCorrTable", "Get_LightCorrTable", "SA_LightCorrTable"}};
+                                              {"LightCorrTable", "Get_LightCorrTable", "SA_LightCorrTable"}};
     for (int i = 0; i < 2; ++i) {
         const int n = i + 1;
         params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalName#%d", n).c_str(), XJStringA(kStatic[i][0]),
                             true);
         params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", n).c_str(), XJStringA(kStatic[i][1]),
                             true);
-        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", n).c_str(),
-                            XJStringA(kStatic[i][2]), true);
+        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", n).c_str(), XJStringA(kStatic[i][2]),
+                            true);
         params.SetParameter(XJStringA::FormatS("SA_StaticVideoPixelValueMax#%d", n).c_str(), int32_t(4095), true);
     }
     params.SetParameter("SA_ThresholdCmd", XJStringA("MinimumThreshold"), true);

@@ -49,8 +49,8 @@ const SignalRow kWebRows[] = {
 };
 
 const SignalRow kCommonRows[] = {
-    {"MEASRATE", "AdditionalMeasrate", 0, false},   {"TRIGTIMEDIFF", "AdditionalTrgTimeDiff", 0, false},
-    {"TIMESTAMP", "AdditionalTimestamp", 0, false}, {"TIMESTAMP_LOW", "AdditionalTimestampLo", 0, false},
+    {"MEASRATE", "AdditionalMeasrate", 0, false},          {"TRIGTIMEDIFF", "AdditionalTrgTimeDiff", 0, false},
+    {"TIMESTAMP", "AdditionalTimestamp", 0, false},        {"TIMESTAMP_LOW", "AdditionalTimestampLo", 0, false},
     {"TIMESTAMP_HIGH", "AdditionalTimestampHi", 0, false}, {"COUNTER", "AdditionalCounter", 0, false},
 };
 const SignalRow kWebCommonRows[] = {
@@ -129,8 +129,7 @@ ListStore& Store()
             for (int s = 0; s < 2; ++s) {
                 for (int p = 0; p < 2; ++p) {
                     for (int i = 0; i < 3; ++i) {
-                        store.lists[b][s][p][i] =
-                            BuildList(store, Block(b), s == 1, p == 1 ? 'P' : 'A', Interface(i));
+                        store.lists[b][s][p][i] = BuildList(store, Block(b), s == 1, p == 1 ? 'P' : 'A', Interface(i));
                     }
                 }
             }

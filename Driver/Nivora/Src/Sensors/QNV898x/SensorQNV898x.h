@@ -125,8 +125,7 @@ public:
     ERR_CODE InterpretGetMaterialInfo(const char* suffix, const char** cursor, int32 length, ParamExchange& params);
     // Unlisted keywords of an output-selection answer into statistic and
     // calculation outputs of interface name ifName ("RS422", "ETH", "HTTP").
-    static void SetOutputCalcStatParams(ParamExchange& params, const std::vector<XJStringA>& rest,
-                                        const char* ifName);
+    static void SetOutputCalcStatParams(ParamExchange& params, const std::vector<XJStringA>& rest, const char* ifName);
 
     // Frame layout, scaling and value descriptions (SensorQNV898xOutput.cpp).
     double CalcSamplerate() override;
@@ -226,8 +225,7 @@ protected:
     // The output selections with the peak-symmetry pairs (SensorQNV890x);
     // false when the command is none of them.
     bool BuildPeakSymmetryCommand(ParamExchange& params, XJBinaryBuffer& command, ERR_CODE& result);
-    bool InterpretPeakSymmetryAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex,
-                                     ERR_CODE& result);
+    bool InterpretPeakSymmetryAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex, ERR_CODE& result);
     // Set_Output_RS422 / _ETH: the flags of the list, the calculation and
     // statistic names; an empty selection is refused at location.
     ERR_CODE BuildOutputSelection(ParamExchange& params, XJStringA& text, bool ethernet, bool symmetry,

@@ -21,7 +21,7 @@ const char* const kQ898aShutterMode[] = {"SEARCH_(INVALID)", "MEAS", "MANUAL", "
 const char* const kQ898aMeasPeak[] = {"F_L", "L_SL", "F_S", "H_SH"};
 const char* const kQ898aPeakDist[] = {"F", "L", "H"};
 const char* const kQ898aOffOn[] = {"OFF", "ON"};
-const char* const kQ898aAnalogRange[] = {"NONE_(INVALID)",     "0-5V", "0-10V", "-5-5V_(INVALID)",
+const char* const kQ898aAnalogRange[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
                                          "-10-10V_(INVALID)", "4-20MA"};
 const char* const kQ898aTriggerSource[] = {"NONE",     "SYNCTRIG", "TRIGIN",  "SOFTWARE",
                                            "ENCODER1", "ENCODER2", "ENCODER3"};
@@ -61,7 +61,7 @@ const Q898aChoice kQ898aChoices[] = {
 // The model answers.
 const char* const kQ898aKeyFunction[] = {"NONE",          "DARKCORR",      "MASTERSET", "MASTERRESET", "LED",
                                          "DARKCORR_CH01", "DARKCORR_CH02", "LED_CH01",  "LED_CH02"};
-const char* const kQ898aErrorOutputTwo[] = {"01ER1",  "01ER2",      "01ER12", "02ER1", "02ER2", "02ER12",
+const char* const kQ898aErrorOutputTwo[] = {"01ER1",    "01ER2",      "01ER12", "02ER1", "02ER2",  "02ER12",
                                             "0102ER12", "ERRORLIMIT", "01ER3",  "02ER3", "0102ER3"};
 const char* const kQ898aErrorOutputOne[] = {"01ER1",
                                             "01ER2",
@@ -80,8 +80,11 @@ const char* const kQ898aWebChannel[] = {"CH01", "CH02"};
 // Keyword sets without a rest list ("NONE" sets nothing).
 
 const MultiParamKeyword kQ898aDataOut[] = {
-    {"RS422", "SA_OutputRS422"},       {"ANALOG", "SA_OutputAnalog"}, {"ETHERNET", "SA_OutputEthernet"},
-    {"ERROROUT", "SA_OutputErrorOut"}, {"NONE", nullptr},
+    {"RS422", "SA_OutputRS422"},
+    {"ANALOG", "SA_OutputAnalog"},
+    {"ETHERNET", "SA_OutputEthernet"},
+    {"ERROROUT", "SA_OutputErrorOut"},
+    {"NONE", nullptr},
 };
 const MultiParamKeyword kQ898aResample[] = {
     {"RS422", "SA_ResampleRS422"},
@@ -237,8 +240,8 @@ ERR_CODE SensorQNV898x::MissingAnswerParameter(const char* location, const char*
 // ---------------------------------------------------------------------------
 // The models: key functions, error outputs, the web channel.
 
-bool SensorQNV898x::InterpretModelAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex,
-                                         const char*, ERR_CODE& result)
+bool SensorQNV898x::InterpretModelAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex, const char*,
+                                         ERR_CODE& result)
 {
     XJStringA name;
     CommandNameFromIndex(cmdIndex, name);
@@ -264,8 +267,9 @@ bool SensorQNV898x::InterpretModelAnswer(ParamExchange& params, const char** cur
     }
     InterpretNormalAnswer(params, cursor, list, count, param, true);
     if (m_SensorErrorMsg.HasError()) {
-        result = ShowSensorError(__FILE__, __LINE__, "InterpretNormalAnswer (parameters, params, list, count, "
-                                                     "name, true)");
+        result = ShowSensorError(__FILE__, __LINE__,
+                                 "InterpretNormalAnswer (parameters, params, list, count, "
+                                 "name, true)");
         return true;
     }
     result = VerifyNoSensorError();
@@ -312,8 +316,8 @@ ERR_CODE SensorQNV890x::InterpretGenericAnswer(ParamExchange& params, const char
     return SensorQNV898x::InterpretGenericAnswer(params, cursor, cmdIndex);
 }
 
-ERR_CODE SensorQNV898x::InterpretOutputSelection(ParamExchange& params, const char** cursor, int32 block,
-                                                 bool symmetry, const char* ifName)
+ERR_CODE SensorQNV898x::InterpretOutputSelection(ParamExchange& params, const char** cursor, int32 block, bool symmetry,
+                                                 const char* ifName)
 {
     const QNV898xLists::Block b = QNV898xLists::Block(block);
     QNV898xLists::Interface ifc = QNV898xLists::HTTP;
@@ -433,8 +437,8 @@ ERR_CODE SensorQNV898x::InterpretGenericAnswer(ParamExchange& params, const char
         for (int k = 1; k <= 5; ++k) {
             SkipToken(*cursor, "\"");
             const XJStringA material = ExtractToken(*cursor, "\"");
-            params.SetParameter(XJStringA::FormatS("SA_MaterialMultiPeak%d%d_%s", k, k + 1, channel).c_str(),
-                                material, true);
+            params.SetParameter(XJStringA::FormatS("SA_MaterialMultiPeak%d%d_%s", k, k + 1, channel).c_str(), material,
+                                true);
         }
         return VerifyNoSensorError();
     }
@@ -495,8 +499,7 @@ void SensorQNV898x::SetOutputCalcStatParams(ParamExchange& params, const std::ve
     int32 statCount = 0;
     int32 calcCount = 0;
     for (const XJStringA& keyword : rest) {
-        const bool statistic =
-            keyword.Right(4) == "_MIN" || keyword.Right(4) == "_MAX" || keyword.Right(5) == "_PEAK";
+        const bool statistic = keyword.Right(4) == "_MIN" || keyword.Right(4) == "_MAX" || keyword.Right(5) == "_PEAK";
         XJStringA& list = statistic ? statistics : calculations;
         int32& count = statistic ? statCount : calcCount;
         ++count;

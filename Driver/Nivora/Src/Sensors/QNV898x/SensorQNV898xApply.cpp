@@ -35,21 +35,23 @@ struct Q898OutputRow {
 
 #define Q898_CH_ROWS(ch, videoShift, distShift, shutter, enc1, enc2, enc3, unlin, peak, intensity, guardCh, guardPeak) \
     {"OutputVideoRaw_" ch, "oVideoRaw_" ch, true, 1u << (videoShift), guardCh, false},                                 \
-    {"OutputVideoDark_" ch, "oVideoDark_" ch, true, 1u << ((videoShift) + 1), guardCh, false},                         \
-    {"OutputVideoLight_" ch, "oVideoLight_" ch, true, 1u << ((videoShift) + 2), guardCh, false},                       \
-    {"OutputDistance1_" ch, "oDistance1_" ch, false, 1u << (distShift), guardCh, false},                               \
-    {"OutputDistance2_" ch, "oDistance2_" ch, false, 1u << ((distShift) + 1), guardCh, false},                         \
-    {"OutputDistance3_" ch, "oDistance3_" ch, false, 1u << ((distShift) + 2), guardCh, false},                         \
-    {"OutputDistance4_" ch, "oDistance4_" ch, false, 1u << ((distShift) + 3), guardCh, false},                         \
-    {"OutputDistance5_" ch, "oDistance5_" ch, false, 1u << ((distShift) + 4), guardCh, false},                         \
-    {"OutputDistance6_" ch, "oDistance6_" ch, false, 1u << ((distShift) + 5), guardCh, false},                         \
-    {"OutputUnlinearizedDistance_" ch, "oUnlinDist_" ch, false, unlin, guardCh, true},                                 \
-    {"OutputPeakSymmetry_" ch, "oPeakSymmetry_" ch, false, peak, guardPeak, true},                                     \
-    {"OutputAdditionalShutterTime_" ch, "oAddShutter_" ch, false, shutter, guardCh, false},                            \
-    {"OutputAdditionalEncoder1_" ch, "oAddEncoder1_" ch, false, enc1, guardCh, false},                                 \
-    {"OutputAdditionalEncoder2_" ch, "oAddEncoder2_" ch, false, enc2, guardCh, false},                                 \
-    {"OutputAdditionalEncoder3_" ch, "oAddEncoder3_" ch, false, enc3, guardCh, false},                                 \
-    {"OutputAdditionalIntensity_" ch, "oAddIntensity_" ch, false, intensity, guardCh, true}
+        {"OutputVideoDark_" ch, "oVideoDark_" ch, true, 1u << ((videoShift) + 1), guardCh, false},                     \
+        {"OutputVideoLight_" ch, "oVideoLight_" ch, true, 1u << ((videoShift) + 2), guardCh, false},                   \
+        {"OutputDistance1_" ch, "oDistance1_" ch, false, 1u << (distShift), guardCh, false},                           \
+        {"OutputDistance2_" ch, "oDistance2_" ch, false, 1u << ((distShift) + 1), guardCh, false},                     \
+        {"OutputDistance3_" ch, "oDistance3_" ch, false, 1u << ((distShift) + 2), guardCh, false},                     \
+        {"OutputDistance4_" ch, "oDistance4_" ch, false, 1u << ((distShift) + 3), guardCh, false},                     \
+        {"OutputDistance5_" ch, "oDistance5_" ch, false, 1u << ((distShift) + 4), guardCh, false},                     \
+        {"OutputDistance6_" ch, "oDistance6_" ch, false, 1u << ((distShift) + 5), guardCh, false},                     \
+        {"OutputUnlinearizedDistance_" ch, "oUnlinDist_" ch, false, unlin, guardCh, true},                             \
+        {"OutputPeakSymmetry_" ch, "oPeakSymmetry_" ch, false, peak, guardPeak, true},                                 \
+        {"OutputAdditionalShutterTime_" ch, "oAddShutter_" ch, false, shutter, guardCh, false},                        \
+        {"OutputAdditionalEncoder1_" ch, "oAddEncoder1_" ch, false, enc1, guardCh, false},                             \
+        {"OutputAdditionalEncoder2_" ch, "oAddEncoder2_" ch, false, enc2, guardCh, false},                             \
+        {"OutputAdditionalEncoder3_" ch, "oAddEncoder3_" ch, false, enc3, guardCh, false},                             \
+    {                                                                                                                  \
+        "OutputAdditionalIntensity_" ch, "oAddIntensity_" ch, false, intensity, guardCh, true                          \
+    }
 
 const Q898OutputRow kQ898OutputRows[] = {
     Q898_CH_ROWS("Ch1", 0, 0, SensorQNV898x::oAddShutter_Ch1, SensorQNV898x::oAddEncoder1_Ch1,
@@ -87,23 +89,23 @@ const Q898NumberedGroup kQ898NumberedGroups[] = {
 
 }  // namespace
 
-#define Q898_STEP(stepText, call)                                          \
-    do {                                                                   \
-        if (q898Pending(*this, (call)) < 0) {                              \
-            return ShowSensorError(__FILE__, __LINE__, stepText);          \
-        }                                                                  \
+#define Q898_STEP(stepText, call)                                                                                      \
+    do {                                                                                                               \
+        if (q898Pending(*this, (call)) < 0) {                                                                          \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
     } while (0)
 
-#define Q898_INT(name, member, minValue, maxValue, head)                                                          \
-    Q898_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue, \
+#define Q898_INT(name, member, minValue, maxValue, head)                                                               \
+    Q898_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue,      \
                                                        maxValue, head, ApplyParam::NoOutput))
-#define Q898_DBL(name, member, minValue, maxValue, head)                                                          \
-    Q898_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue, \
+#define Q898_DBL(name, member, minValue, maxValue, head)                                                               \
+    Q898_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue,      \
                                                        maxValue, head, ApplyParam::NoOutput))
-#define Q898_STR(name, member, head)                                                                               \
-    Q898_STEP("APPLY_STR_PARAM macro",                                                                             \
+#define Q898_STR(name, member, head)                                                                                   \
+    Q898_STEP("APPLY_STR_PARAM macro",                                                                                 \
               ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
-#define Q898_BIT(name, word, mask, head) \
+#define Q898_BIT(name, word, mask, head)                                                                               \
     Q898_STEP("APPLY_BIT_PARAM macro", ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
 
 // ---------------------------------------------------------------------------
@@ -136,19 +138,19 @@ ERR_CODE SensorQNV898x::ApplyComputationTable(ParamExchange& parameters, int32 m
     }
     for (int32 i = 1; i <= cnt; ++i) {
         const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1, MaxQueue - 1,
-            m_SensorErrorMsg);
+        const int32 queue =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
+                                        MaxQueue - 1, m_SensorErrorMsg);
         if (m_SensorErrorMsg.HasError()) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
                                    "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
                                    "m_SensorErrorMsg))");
         }
-        const int32 id = parameters.ExtractParameter(
-                             XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1, MaxID,
-                             m_SensorErrorMsg) -
-                         1;
+        const int32 id =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
+                                        MaxID, m_SensorErrorMsg) -
+            1;
         if (m_SensorErrorMsg.HasError()) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
@@ -421,8 +423,8 @@ ERR_CODE SensorQNV898x::ApplyNumberedGroups(ParamExchange& parameters, const XJS
     return ERR_NOERROR;
 }
 
-ERR_CODE SensorQNV898x::ApplyOutputLists(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                         const char* prefix, const char* suffix)
+ERR_CODE SensorQNV898x::ApplyOutputLists(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                                         const char* suffix)
 {
     const XJStringA calcName = XJStringA::FormatS("%sOutputCalculation_%s", prefix, suffix);
     const XJStringA statName = XJStringA::FormatS("%sOutputStatistic_%s", prefix, suffix);
@@ -510,8 +512,7 @@ ERR_CODE SensorQNV898x::ApplyOutputInfo(ParamExchange& parameters, const XJStrin
 }
 
 ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                             const char* prefix, int32 neededInterface, const char* suffix,
-                                             bool isSet)
+                                             const char* prefix, int32 neededInterface, const char* suffix, bool isSet)
 {
     if (m_DataOutInterface.load() != neededInterface) {
         return ERR_NOERROR;
@@ -539,10 +540,10 @@ ERR_CODE SensorQNV898x::ApplyFamilyDataOutInterface(ParamExchange& parameters, c
     const char* name = remote == 1 ? nameRS422 : (remote == 2 ? nameEth : nullptr);
     if (name && !parameters.FindParameter(name)) {
         parameters.ExtractParameterInt(name, m_SensorErrorMsg);
-        return ShowSensorError(__FILE__, __LINE__,
-                               remote == 1
-                                   ? "output= nameRS422 ? parameters.ExtractParameterInt (nameRS422, m_SensorErrorMsg) : 0"
-                                   : "output= nameEth ? parameters.ExtractParameterInt (nameEth, m_SensorErrorMsg) : 0");
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            remote == 1 ? "output= nameRS422 ? parameters.ExtractParameterInt (nameRS422, m_SensorErrorMsg) : 0"
+                        : "output= nameEth ? parameters.ExtractParameterInt (nameEth, m_SensorErrorMsg) : 0");
     }
     return ApplyDataOutInterface(parameters, classFuncParam.c_str(), nameRS422, nameEth);
 }

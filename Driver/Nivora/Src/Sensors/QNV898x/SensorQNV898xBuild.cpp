@@ -20,12 +20,11 @@ const char* const kQ898bAnalogRange[] = {"__INVALID__", "0-5V", "0-10V", "__INVA
 const char* const kQ898bTriggerSource[] = {"NONE",     "SYNCTRIG", "TRIGIN",  "SOFTWARE",
                                            "ENCODER1", "ENCODER2", "ENCODER3"};
 const char* const kQ898bDefaultType[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS", "MATERIAL"};
-const char* const kQ898bExportType[] = {"MEASSETTINGS", "BASICSETTINGS", "MEASSETTINGS_ALL", "ALL",
-                                        "MATERIALTABLE"};
+const char* const kQ898bExportType[] = {"MEASSETTINGS", "BASICSETTINGS", "MEASSETTINGS_ALL", "ALL", "MATERIALTABLE"};
 const char* const kQ898bOperation[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE", "CALC", "THICKNESS", "COPY"};
 const char* const kQ898bKeyFunction[] = {"NONE",          "DARKCORR",      "MASTERSET", "MASTERRESET", "LED",
                                          "DARKCORR_CH01", "DARKCORR_CH02", "LED_CH01",  "LED_CH02"};
-const char* const kQ898bErrorOutput[] = {"01ER1",  "01ER2",      "01ER12", "02ER1", "02ER2", "02ER12",
+const char* const kQ898bErrorOutput[] = {"01ER1",    "01ER2",      "01ER12", "02ER1", "02ER2",  "02ER12",
                                          "0102ER12", "ERRORLIMIT", "01ER3",  "02ER3", "0102ER3"};
 const char* const kQ898bTargets[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6", "02DIST1",
                                      "02DIST2", "02DIST3", "02DIST4", "02DIST5", "02DIST6", "ALL"};
@@ -151,16 +150,17 @@ const Q898bMaterialInfo kQ898bMaterialInfos[] = {
 
 // Flag lists.
 const MultiParamKeyword kQ898bMasterSelect[] = {
-    {"01DIST1", "SP_MasterDistance1_Ch1"}, {"01DIST2", "SP_MasterDistance2_Ch1"},
-    {"01DIST3", "SP_MasterDistance3_Ch1"}, {"01DIST4", "SP_MasterDistance4_Ch1"},
-    {"01DIST5", "SP_MasterDistance5_Ch1"}, {"01DIST6", "SP_MasterDistance6_Ch1"},
-    {"02DIST1", "SP_MasterDistance1_Ch2"}, {"02DIST2", "SP_MasterDistance2_Ch2"},
-    {"02DIST3", "SP_MasterDistance3_Ch2"}, {"02DIST4", "SP_MasterDistance4_Ch2"},
-    {"02DIST5", "SP_MasterDistance5_Ch2"}, {"02DIST6", "SP_MasterDistance6_Ch2"},
+    {"01DIST1", "SP_MasterDistance1_Ch1"}, {"01DIST2", "SP_MasterDistance2_Ch1"}, {"01DIST3", "SP_MasterDistance3_Ch1"},
+    {"01DIST4", "SP_MasterDistance4_Ch1"}, {"01DIST5", "SP_MasterDistance5_Ch1"}, {"01DIST6", "SP_MasterDistance6_Ch1"},
+    {"02DIST1", "SP_MasterDistance1_Ch2"}, {"02DIST2", "SP_MasterDistance2_Ch2"}, {"02DIST3", "SP_MasterDistance3_Ch2"},
+    {"02DIST4", "SP_MasterDistance4_Ch2"}, {"02DIST5", "SP_MasterDistance5_Ch2"}, {"02DIST6", "SP_MasterDistance6_Ch2"},
 };
 const MultiParamKeyword kQ898bDataOut[] = {
-    {"RS422", "SP_OutputRS422"},       {"ANALOG", "SP_OutputAnalog"}, {"ETHERNET", "SP_OutputEthernet"},
-    {"ERROROUT", "SP_OutputErrorOut"}, {"NONE", ""},
+    {"RS422", "SP_OutputRS422"},
+    {"ANALOG", "SP_OutputAnalog"},
+    {"ETHERNET", "SP_OutputEthernet"},
+    {"ERROROUT", "SP_OutputErrorOut"},
+    {"NONE", ""},
 };
 const MultiParamKeyword kQ898bResample[] = {
     {"RS422", "SP_ResampleRS422"},

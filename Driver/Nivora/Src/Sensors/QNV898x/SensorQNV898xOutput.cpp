@@ -71,17 +71,18 @@ const std::array<uint8, kQ898oIndexCount> kQ898oKinds = Q898oBuildKinds();
 
 inline int32 Q898oKindOf(int32 outputIndex)
 {
-    return outputIndex >= 0 && outputIndex < kQ898oIndexCount ? int32(kQ898oKinds[size_t(outputIndex)]) : int32(kQ898oNone);
+    return outputIndex >= 0 && outputIndex < kQ898oIndexCount ? int32(kQ898oKinds[size_t(outputIndex)])
+                                                              : int32(kQ898oNone);
 }
 
 // Valid raw values of a kind on one interface.
 enum Q898oRule : uint8 {
     kQ898oNever,
     kQ898oAlways,
-    kQ898oUpTo,         // raw <= max
-    kQ898oBetween,      // min <= raw <= max
-    kQ898oSignedBelow,  // raw as signed 32-bit < max
-    kQ898oIntensityEth, // bits 0-10 <= 1024, bits 11-15 and 30-31 zero
+    kQ898oUpTo,          // raw <= max
+    kQ898oBetween,       // min <= raw <= max
+    kQ898oSignedBelow,   // raw as signed 32-bit < max
+    kQ898oIntensityEth,  // bits 0-10 <= 1024, bits 11-15 and 30-31 zero
 };
 struct Q898oValidity {
     Q898oRule rule;
@@ -122,7 +123,14 @@ const double kQ898oNaN = std::nan("");
 const Q898oDescription kQ898oDescriptions[kQ898oKindCount] = {
     /* none      */ {false, "", "", "", {0, 0}, {0, 0}, 0, {0, 0}, {0, 0}},
     /* distance  */
-    {true, "", "nm", "mm", {0, 262072}, {-2147483647.0, 2147483639.0}, 0, {kQ898oNaN, kQ898oNaN},
+    {true,
+     "",
+     "nm",
+     "mm",
+     {0, 262072},
+     {-2147483647.0, 2147483639.0},
+     0,
+     {kQ898oNaN, kQ898oNaN},
      {kQ898oNaN, kQ898oNaN}},
     /* intensity */ {true, "", "", "%", {0, 1024}, {0, 4294967295.0}, 10, {0, 100}, {0, 100}},
     /* unlin     */
@@ -135,7 +143,14 @@ const Q898oDescription kQ898oDescriptions[kQ898oKindCount] = {
     /* trigdiff  */
     {true, "", "", "\xC2\xB5s", {0, 100000}, {0, 100000}, 0, {kQ898oNaN, kQ898oNaN}, {kQ898oNaN, kQ898oNaN}},
     /* timestamp */
-    {true, "\xC2\xB5s", "\xC2\xB5s", "s", {0, 262143}, {0, 4294967295.0}, 0, {kQ898oNaN, kQ898oNaN},
+    {true,
+     "\xC2\xB5s",
+     "\xC2\xB5s",
+     "s",
+     {0, 262143},
+     {0, 4294967295.0},
+     0,
+     {kQ898oNaN, kQ898oNaN},
      {kQ898oNaN, kQ898oNaN}},
     /* ts low    */
     {true, "\xC2\xB5s", "\xC2\xB5s", "s", {0, 65535}, {0, 65535}, 0, {kQ898oNaN, kQ898oNaN}, {kQ898oNaN, kQ898oNaN}},
@@ -147,11 +162,10 @@ const Q898oDescription kQ898oDescriptions[kQ898oKindCount] = {
 
 // The names of the values 36 to 47 in the descriptions.
 const char* const kQ898oAdditionalNames[12] = {
-    "Additional ShutterTime_Ch1",       "Additional Encoder1_Ch1",   "Additional Encoder2_Ch1",
-    "Additional ShutterTime_Ch2",       "Additional Encoder1_Ch2",   "Additional Encoder2_Ch2",
-    "Additional Measrate",              "Additional TriggerTimeDifference",
-    "Additional Timestamp",             "Additional Timestamp (Low)", "Additional Timestamp (High)",
-    "Additional Counter",
+    "Additional ShutterTime_Ch1", "Additional Encoder1_Ch1",          "Additional Encoder2_Ch1",
+    "Additional ShutterTime_Ch2", "Additional Encoder1_Ch2",          "Additional Encoder2_Ch2",
+    "Additional Measrate",        "Additional TriggerTimeDifference", "Additional Timestamp",
+    "Additional Timestamp (Low)", "Additional Timestamp (High)",      "Additional Counter",
 };
 
 // The flags of m_Output, as the log lines name them, in the order
@@ -162,55 +176,36 @@ struct Q898oFlagName {
     const char* text;
 };
 const Q898oFlagName kQ898oClearOrder[] = {
-    {false, 1u << 0, "m_Output.oDistance1_Ch1= %d"},
-    {false, 1u << 1, "m_Output.oDistance2_Ch1= %d"},
-    {false, 1u << 2, "m_Output.oDistance3_Ch1= %d"},
-    {false, 1u << 3, "m_Output.oDistance4_Ch1= %d"},
-    {false, 1u << 4, "m_Output.oDistance5_Ch1= %d"},
-    {false, 1u << 5, "m_Output.oDistance6_Ch1= %d"},
-    {false, 1u << 6, "m_Output.oDistance1_Ch2= %d"},
-    {false, 1u << 7, "m_Output.oDistance2_Ch2= %d"},
-    {false, 1u << 8, "m_Output.oDistance3_Ch2= %d"},
-    {false, 1u << 9, "m_Output.oDistance4_Ch2= %d"},
-    {false, 1u << 10, "m_Output.oDistance5_Ch2= %d"},
-    {false, 1u << 11, "m_Output.oDistance6_Ch2= %d"},
-    {false, 1u << 12, "m_Output.oAddIntensity_Ch1= %d"},
-    {false, 1u << 13, "m_Output.oAddIntensity_Ch2= %d"},
-    {false, 1u << 14, "m_Output.oUnlinDist_Ch1= %d"},
-    {false, 1u << 15, "m_Output.oUnlinDist_Ch2= %d"},
-    {false, 1u << 16, "m_Output.oPeakSymmetry_Ch1= %d"},
-    {false, 1u << 17, "m_Output.oPeakSymmetry_Ch2= %d"},
-    {false, 1u << 18, "m_Output.oAddShutter_Ch1= %d"},
-    {false, 1u << 22, "m_Output.oAddShutter_Ch2= %d"},
-    {false, 1u << 19, "m_Output.oAddEncoder1_Ch1= %d"},
-    {false, 1u << 20, "m_Output.oAddEncoder2_Ch1= %d"},
-    {false, 1u << 23, "m_Output.oAddEncoder1_Ch2= %d"},
-    {false, 1u << 24, "m_Output.oAddEncoder2_Ch2= %d"},
-    {false, 1u << 21, "m_Output.oAddEncoder3_Ch1= %d"},
-    {false, 1u << 25, "m_Output.oAddEncoder3_Ch2= %d"},
-    {false, 1u << 26, "m_Output.oAddMeasrate= %d"},
-    {false, 1u << 27, "m_Output.oAddTrgTimeDiff= %d"},
-    {false, 1u << 28, "m_Output.oAddTimestamp= %d"},
-    {false, 1u << 29, "m_Output.oAddTimestampLo= %d"},
-    {false, 1u << 30, "m_Output.oAddTimestampHi= %d"},
-    {false, 1u << 31, "m_Output.oAddCounter= %d"},
-    {true, 1u << 0, "m_Output.oVideoRaw_Ch1= %d"},
-    {true, 1u << 3, "m_Output.oVideoRaw_Ch2= %d"},
-    {true, 1u << 1, "m_Output.oVideoDark_Ch1= %d"},
-    {true, 1u << 4, "m_Output.oVideoDark_Ch2= %d"},
-    {true, 1u << 2, "m_Output.oVideoLight_Ch1= %d"},
-    {true, 1u << 5, "m_Output.oVideoLight_Ch2= %d"},
+    {false, 1u << 0, "m_Output.oDistance1_Ch1= %d"},     {false, 1u << 1, "m_Output.oDistance2_Ch1= %d"},
+    {false, 1u << 2, "m_Output.oDistance3_Ch1= %d"},     {false, 1u << 3, "m_Output.oDistance4_Ch1= %d"},
+    {false, 1u << 4, "m_Output.oDistance5_Ch1= %d"},     {false, 1u << 5, "m_Output.oDistance6_Ch1= %d"},
+    {false, 1u << 6, "m_Output.oDistance1_Ch2= %d"},     {false, 1u << 7, "m_Output.oDistance2_Ch2= %d"},
+    {false, 1u << 8, "m_Output.oDistance3_Ch2= %d"},     {false, 1u << 9, "m_Output.oDistance4_Ch2= %d"},
+    {false, 1u << 10, "m_Output.oDistance5_Ch2= %d"},    {false, 1u << 11, "m_Output.oDistance6_Ch2= %d"},
+    {false, 1u << 12, "m_Output.oAddIntensity_Ch1= %d"}, {false, 1u << 13, "m_Output.oAddIntensity_Ch2= %d"},
+    {false, 1u << 14, "m_Output.oUnlinDist_Ch1= %d"},    {false, 1u << 15, "m_Output.oUnlinDist_Ch2= %d"},
+    {false, 1u << 16, "m_Output.oPeakSymmetry_Ch1= %d"}, {false, 1u << 17, "m_Output.oPeakSymmetry_Ch2= %d"},
+    {false, 1u << 18, "m_Output.oAddShutter_Ch1= %d"},   {false, 1u << 22, "m_Output.oAddShutter_Ch2= %d"},
+    {false, 1u << 19, "m_Output.oAddEncoder1_Ch1= %d"},  {false, 1u << 20, "m_Output.oAddEncoder2_Ch1= %d"},
+    {false, 1u << 23, "m_Output.oAddEncoder1_Ch2= %d"},  {false, 1u << 24, "m_Output.oAddEncoder2_Ch2= %d"},
+    {false, 1u << 21, "m_Output.oAddEncoder3_Ch1= %d"},  {false, 1u << 25, "m_Output.oAddEncoder3_Ch2= %d"},
+    {false, 1u << 26, "m_Output.oAddMeasrate= %d"},      {false, 1u << 27, "m_Output.oAddTrgTimeDiff= %d"},
+    {false, 1u << 28, "m_Output.oAddTimestamp= %d"},     {false, 1u << 29, "m_Output.oAddTimestampLo= %d"},
+    {false, 1u << 30, "m_Output.oAddTimestampHi= %d"},   {false, 1u << 31, "m_Output.oAddCounter= %d"},
+    {true, 1u << 0, "m_Output.oVideoRaw_Ch1= %d"},       {true, 1u << 3, "m_Output.oVideoRaw_Ch2= %d"},
+    {true, 1u << 1, "m_Output.oVideoDark_Ch1= %d"},      {true, 1u << 4, "m_Output.oVideoDark_Ch2= %d"},
+    {true, 1u << 2, "m_Output.oVideoLight_Ch1= %d"},     {true, 1u << 5, "m_Output.oVideoLight_Ch2= %d"},
 };
 
 // The flag names in bit order, for the layout log line.
 const char* const kQ898oFlagBitNames[32] = {
-    "oDistance1_Ch1",  "oDistance2_Ch1",   "oDistance3_Ch1",   "oDistance4_Ch1",   "oDistance5_Ch1",
-    "oDistance6_Ch1",  "oDistance1_Ch2",   "oDistance2_Ch2",   "oDistance3_Ch2",   "oDistance4_Ch2",
-    "oDistance5_Ch2",  "oDistance6_Ch2",   "oAddIntensity_Ch1", "oAddIntensity_Ch2", "oUnlinDist_Ch1",
-    "oUnlinDist_Ch2",  "oPeakSymmetry_Ch1", "oPeakSymmetry_Ch2", "oAddShutter_Ch1",  "oAddEncoder1_Ch1",
-    "oAddEncoder2_Ch1", "oAddEncoder3_Ch1", "oAddShutter_Ch2",  "oAddEncoder1_Ch2", "oAddEncoder2_Ch2",
-    "oAddEncoder3_Ch2", "oAddMeasrate",    "oAddTrgTimeDiff",  "oAddTimestamp",    "oAddTimestampLo",
-    "oAddTimestampHi", "oAddCounter",
+    "oDistance1_Ch1",   "oDistance2_Ch1",    "oDistance3_Ch1",    "oDistance4_Ch1",    "oDistance5_Ch1",
+    "oDistance6_Ch1",   "oDistance1_Ch2",    "oDistance2_Ch2",    "oDistance3_Ch2",    "oDistance4_Ch2",
+    "oDistance5_Ch2",   "oDistance6_Ch2",    "oAddIntensity_Ch1", "oAddIntensity_Ch2", "oUnlinDist_Ch1",
+    "oUnlinDist_Ch2",   "oPeakSymmetry_Ch1", "oPeakSymmetry_Ch2", "oAddShutter_Ch1",   "oAddEncoder1_Ch1",
+    "oAddEncoder2_Ch1", "oAddEncoder3_Ch1",  "oAddShutter_Ch2",   "oAddEncoder1_Ch2",  "oAddEncoder2_Ch2",
+    "oAddEncoder3_Ch2", "oAddMeasrate",      "oAddTrgTimeDiff",   "oAddTimestamp",     "oAddTimestampLo",
+    "oAddTimestampHi",  "oAddCounter",
 };
 const char* const kQ898oVideoBitNames[6] = {"oVideoRaw_Ch1", "oVideoDark_Ch1", "oVideoLight_Ch1",
                                             "oVideoRaw_Ch2", "oVideoDark_Ch2", "oVideoLight_Ch2"};
@@ -877,9 +872,8 @@ ERR_CODE SensorQNV898x::UpdateStatisticSignalTable(ParamExchange& parameters, bo
     SHOW_SENSOR_ERROR(count = parameters.ExtractParameterInt("SA_StatisticSignalEntries", m_SensorErrorMsg));
     static const char* const kStatSuffix[kStatisticTypes] = {"%s_MIN", "%s_PEAK", "%s_MAX"};
     for (int32 id = 1; id <= count && id <= kStatisticPlaces; ++id) {
-        const XJStringA name =
-            parameters.ExtractParameterStr(XJStringA::FormatS("SA_StatisticSignalName%d", int(id)).c_str(),
-                                           m_SensorErrorMsg);
+        const XJStringA name = parameters.ExtractParameterStr(
+            XJStringA::FormatS("SA_StatisticSignalName%d", int(id)).c_str(), m_SensorErrorMsg);
         int32 index = 0;
         SHOW_SENSOR_ERROR(index = parameters.ExtractParameterInt(
                               XJStringA::FormatS("SA_StatisticSignalIndex%d", int(id)).c_str(), m_SensorErrorMsg));

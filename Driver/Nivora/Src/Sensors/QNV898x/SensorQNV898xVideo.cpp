@@ -77,8 +77,8 @@ ERR_CODE SensorQNV898x::GetPossibleVideoSignals(ParamExchange& params, double* s
             const Q898vStaticSignal& s = statics[j - 1];
             params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalName#%d", int(j)).c_str(), XJStringA(s.name),
                                 true);
-            params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", int(j)).c_str(),
-                                XJStringA(s.command), true);
+            params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", int(j)).c_str(), XJStringA(s.command),
+                                true);
             params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", int(j)).c_str(),
                                 XJStringA(s.parameter), true);
             params.SetParameter(XJStringA::FormatS("SA_StaticVideoPixelValueMax#%d", int(j)).c_str(), int32_t(4095),

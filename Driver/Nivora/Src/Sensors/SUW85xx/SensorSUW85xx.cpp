@@ -62,8 +62,8 @@ int32 SensorSUW85xx::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 ERR_CODE SensorSUW85xx::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     static const char* const kLocation = "SensorSUW85xx::BrowseSensor";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, step= %d",
-                     static_cast<void*>(this), int(step));
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, step= %d", static_cast<void*>(this),
+                     int(step));
     if (!browser) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No network browser given");
     }
@@ -73,8 +73,8 @@ ERR_CODE SensorSUW85xx::BrowseSensor(UDPSensorBrowser* browser, std::vector<Para
                          GetErrorCodeName(result));
         return result;
     }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, results.size()= %zu, returned VerifyNoSensorError()",
-                     results.size());
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Leave, results.size()= %zu, returned VerifyNoSensorError()", results.size());
     return VerifyNoSensorError();
 }
 

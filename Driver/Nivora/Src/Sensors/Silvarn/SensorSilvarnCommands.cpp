@@ -14,8 +14,14 @@ const char* const kSlvDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kSlvLaserPowers[] = {"OFF", "ON", "MEASURE"};
 const char* const kSlvDataOutSet[] = {"NONE", "RS422"};
 // The placeholders keep "RS422_ASCII" at its number 7.
-const char* const kSlvDataOutGet[] = {"NONE",           "RS422",          "ETHERNET_(INVALID)", "HTTP_(INVALID)",
-                                      "ETHERCAT_(INVALID)", "USB_(INVALID)", "ANALOG_(INVALID)",  "RS422_ASCII"};
+const char* const kSlvDataOutGet[] = {"NONE",
+                                      "RS422",
+                                      "ETHERNET_(INVALID)",
+                                      "HTTP_(INVALID)",
+                                      "ETHERCAT_(INVALID)",
+                                      "USB_(INVALID)",
+                                      "ANALOG_(INVALID)",
+                                      "RS422_ASCII"};
 const char* const kSlvErrorOutputs[] = {"NONE", "TEACH", "LIMIT"};
 const char* const kSlvMasterActions[] = {"RESET", "SET"};
 const char* const kSlvMasterStates[] = {"INACTIVE", "ACTIVE"};
@@ -35,7 +41,10 @@ struct SlvChoice {
     const char* const* texts;
     int32 count;
 };
-#define SLV_CHOICE(cmd, param, list) {cmd, param, list, SlvCount(list)}
+#define SLV_CHOICE(cmd, param, list)                                                                                   \
+    {                                                                                                                  \
+        cmd, param, list, SlvCount(list)                                                                               \
+    }
 const SlvChoice kSlvBuildChoices[] = {
     SLV_CHOICE("Set_TriggerMode", "SP_TriggerMode", kSlvTriggerModes),
     SLV_CHOICE("Set_LaserPower", "SP_LaserPower", kSlvLaserPowers),
@@ -161,8 +170,8 @@ bool SensorSilvarnPRK::BuildFamilyParameters(ParamExchange& params, const XJStri
     }
     if (name == "Set_Default") {
         SetInternalAnswerTimeout(params, 1500.0, 0);
-        const int32 index = ParameterToString(params, text, "SP_DefaultType", kSlvDefaultTypes,
-                                              SlvCount(kSlvDefaultTypes));
+        const int32 index =
+            ParameterToString(params, text, "SP_DefaultType", kSlvDefaultTypes, SlvCount(kSlvDefaultTypes));
         if (index >= 0) {
             params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
         }
@@ -267,8 +276,7 @@ ERR_CODE SensorSilvarnPRK::InterpretGenericAnswer(ParamExchange& params, const c
 
 void SensorSilvarnPRK::ApplyDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode =
-        m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
@@ -277,8 +285,8 @@ void SensorSilvarnPRK::ApplyDataArrivingMode(const XJStringA& location)
     }
 }
 
-int SensorSilvarnPRK::ApplyOutputBit(ParamExchange& parameters, const XJStringA& location, const char* name,
-                                     uint32 bit, const char* bitName)
+int SensorSilvarnPRK::ApplyOutputBit(ParamExchange& parameters, const XJStringA& location, const char* name, uint32 bit,
+                                     const char* bitName)
 {
     int32 v = 0;
     if (!parameters.ExtractParameter(name, v, 0, 1, m_SensorErrorMsg, false)) {

@@ -24,26 +24,25 @@ const SlvModuleError kSlvModuleErrors[] = {
     {601, 601, -31},
 };
 
-const char* const kSlvErrorTexts =
-    "-13: E111: Measurement result invalid\r\n"
-    "-14: E181: Timeout in laser module communication\r\n"
-    "-15: E182: Laser module command interrupted\r\n"
-    "-16: E183: Device busy\r\n"
-    "-17: E184: Command error in laser module communication\r\n"
-    "-18: E185: Tracking measurement time too short\r\n"
-    "-19: E186: Error in laser module communication\r\n"
-    "-20: E187: Distance not in measurement range\r\n"
-    "-21: E188: Temperature too high\r\n"
-    "-22: E189: Temperature too low\r\n"
-    "-23: E190: Signal too low or distance not in range\r\n"
-    "-24: E191: Signal too high\r\n"
-    "-25: E192: Signal too noisy\r\n"
-    "-26: E193: Laser module voltage too low\r\n"
-    "-27: E194: Signal too unstable\r\n"
-    "-28: E195: Laser not in measurement mode\r\n"
-    "-29: E196: Temperature gradient too high\r\n"
-    "-30: E600: ROI begin is greater than ROI end\r\n"
-    "-31: E601: Temperature could not be computed\r\n";
+const char* const kSlvErrorTexts = "-13: E111: Measurement result invalid\r\n"
+                                   "-14: E181: Timeout in laser module communication\r\n"
+                                   "-15: E182: Laser module command interrupted\r\n"
+                                   "-16: E183: Device busy\r\n"
+                                   "-17: E184: Command error in laser module communication\r\n"
+                                   "-18: E185: Tracking measurement time too short\r\n"
+                                   "-19: E186: Error in laser module communication\r\n"
+                                   "-20: E187: Distance not in measurement range\r\n"
+                                   "-21: E188: Temperature too high\r\n"
+                                   "-22: E189: Temperature too low\r\n"
+                                   "-23: E190: Signal too low or distance not in range\r\n"
+                                   "-24: E191: Signal too high\r\n"
+                                   "-25: E192: Signal too noisy\r\n"
+                                   "-26: E193: Laser module voltage too low\r\n"
+                                   "-27: E194: Signal too unstable\r\n"
+                                   "-28: E195: Laser not in measurement mode\r\n"
+                                   "-29: E196: Temperature gradient too high\r\n"
+                                   "-30: E600: ROI begin is greater than ROI end\r\n"
+                                   "-31: E601: Temperature could not be computed\r\n";
 
 constexpr int32 kSlvDistanceLimit = 1500000;
 constexpr int32 kSlvTemperatureLimit = 2000;
@@ -239,8 +238,7 @@ void SensorSilvarnPRK::CalcTransmittedData()
     const uint32 out = m_Output.load();
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorSilvarnPRK::CalcTransmittedData",
                      "Enter, m_Output.oDistance1= %d, oAddTimestamp= %d, oAddTemperature= %d",
-                     int((out & oDistance1) != 0), int((out & oAddTimestamp) != 0),
-                     int((out & oAddTemperature) != 0));
+                     int((out & oDistance1) != 0), int((out & oAddTimestamp) != 0), int((out & oAddTemperature) != 0));
     int32 list[kMaxValues] = {-1, -1, -1};
     int32 n = 0;
     if (out & oAddTimestamp) {
@@ -303,7 +301,10 @@ ERR_CODE SensorSilvarnPRK::GetTransmittedDataInfo(ParamExchange& params)
     static const Description kDescriptions[kMaxValues] = {
         {"Distance", "", "mm", 0.0, 1500000.0, 1500.0, 1},
         {"Additional Timestamp", "ms", "s", 0.0, 134217727.0, 0.0, 0},
-        {"Additional Temperature", "", "\xC2\xB0" "C", -2000.0, 2000.0, 0.0, 0},
+        {"Additional Temperature", "",
+         "\xC2\xB0"
+         "C",
+         -2000.0, 2000.0, 0.0, 0},
     };
     for (int32 n = 1; n <= count; ++n) {
         const int32 output = ValueOutputIndex(n - 1);
@@ -313,8 +314,8 @@ ERR_CODE SensorSilvarnPRK::GetTransmittedDataInfo(ParamExchange& params)
         const Description& d = kDescriptions[output];
         const double a = RawToScaled(int32(d.rawMin), output);
         const double b = RawToScaled(int32(d.rawMax), output);
-        AddTransmittedValueInfo(params, n, output, d.major, d.name, "", d.rawUnit, d.scaledUnit, "", d.rawMin,
-                                d.rawMax, d.view, a < b ? a : b, a < b ? b : a);
+        AddTransmittedValueInfo(params, n, output, d.major, d.name, "", d.rawUnit, d.scaledUnit, "", d.rawMin, d.rawMax,
+                                d.view, a < b ? a : b, a < b ? b : a);
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);
     return SensorVQ::GetTransmittedDataInfo(params);
@@ -383,8 +384,7 @@ ERR_CODE SensorSilvarnPRK::InitAtOpen(ParamExchange& params, double* specialTime
     return ZKSensor::InitAtOpen(params, specialTimeout);
 }
 
-ERR_CODE SensorSilvarnPRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                          double* specialTimeout)
+ERR_CODE SensorSilvarnPRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorSilvarnPRK::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
@@ -408,8 +408,7 @@ ERR_CODE SensorSilvarnPRK::AutomaticSetup(ParamExchange& params, int32 mode, XJS
 // ---------------------------------------------------------------------------
 // Commands the driver carries out
 
-ERR_CODE SensorSilvarnPRK::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
-                                                double* specialTimeout)
+ERR_CODE SensorSilvarnPRK::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     const SCmd_t index = FindSensorCmd(params, nullptr);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
@@ -481,8 +480,7 @@ int32 SensorSilvarnPRK::GetStoredSetupCount(XJStringA&, double*)
     return 1;
 }
 
-bool SensorSilvarnPRK::LoadSetup(XJStringA& text, int32, XJStringA& header, bool withInterface,
-                                 double* specialTimeout)
+bool SensorSilvarnPRK::LoadSetup(XJStringA& text, int32, XJStringA& header, bool withInterface, double* specialTimeout)
 {
     static const char* const kLocation = "SensorSilvarnPRK::LoadSetup";
     header = "\r\n# Stored Setup\r\n";

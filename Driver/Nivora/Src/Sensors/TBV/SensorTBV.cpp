@@ -15,7 +15,10 @@ namespace {
 
 #define TBV_ROW(name, code, ...)                                                                                       \
     {                                                                                                                  \
-        name, "", code, 0, { __VA_ARGS__ }                                                                             \
+        name, "", code, 0,                                                                                             \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
     }
 
 const int32 kTBVBaudrates[] = {115200, 691200, 38400, 19200, 9600};
@@ -39,14 +42,14 @@ const char* const kTBVErrorValueLines = "-35: No edge\r\n"
                                         "-47: Invalid float\r\n"
                                         "-48: DMA setup error\r\n";
 
-const char* const kSerialInterfaceAnswers[] = {
-    "SA_ActiveSerialIf",    "SA_RS232_Baudrate",    "SA_RS232_Parity",      "SA_RS232_StopBits",
-    "SA_RS232_TimeoutSend", "SA_RS232_TimeoutRecv", "SA_RS422_Baudrate",    "SA_RS422_Parity",
-    "SA_RS422_StopBits",    "SA_RS422_TimeoutSend", "SA_RS422_TimeoutRecv"};
-const char* const kGeneralAnswers[] = {"SA_MeasProgNumber",    "SA_Language",        "SA_DispMeasUnit",
-                                       "SA_ErrorHandler",      "SA_SerialOutFormat", "SA_Ext_LaserSwitch",
-                                       "SA_LaserIntensity",    "SA_Contrast",        "SA_EdgeDetectThreshold",
-                                       "SA_Reserve_2",         "SA_Reserve_3"};
+const char* const kSerialInterfaceAnswers[] = {"SA_ActiveSerialIf",    "SA_RS232_Baudrate",    "SA_RS232_Parity",
+                                               "SA_RS232_StopBits",    "SA_RS232_TimeoutSend", "SA_RS232_TimeoutRecv",
+                                               "SA_RS422_Baudrate",    "SA_RS422_Parity",      "SA_RS422_StopBits",
+                                               "SA_RS422_TimeoutSend", "SA_RS422_TimeoutRecv"};
+const char* const kGeneralAnswers[] = {"SA_MeasProgNumber", "SA_Language",        "SA_DispMeasUnit",
+                                       "SA_ErrorHandler",   "SA_SerialOutFormat", "SA_Ext_LaserSwitch",
+                                       "SA_LaserIntensity", "SA_Contrast",        "SA_EdgeDetectThreshold",
+                                       "SA_Reserve_2",      "SA_Reserve_3"};
 
 // Interface types of the card channels.
 constexpr int32 kIfRS232 = 1;
@@ -81,12 +84,8 @@ int32 DatarateDivisor(int32 baudrate, bool ascii, int32 values)
         int32 text[3];  // n = 1 or 2, 3, 4
     };
     static const Row kRows[] = {
-        {9600, 9, {33, 49, 65}},
-        {19200, 6, {17, 25, 33}},
-        {38400, 3, {9, 13, 17}},
-        {115200, 1, {4, 5, 7}},
-        {687500, 1, {4, 5, 7}},
-        {691200, 1, {4, 5, 7}},
+        {9600, 9, {33, 49, 65}}, {19200, 6, {17, 25, 33}}, {38400, 3, {9, 13, 17}},
+        {115200, 1, {4, 5, 7}},  {687500, 1, {4, 5, 7}},   {691200, 1, {4, 5, 7}},
     };
     for (const Row& r : kRows) {
         if (r.baud != baudrate) {
@@ -124,28 +123,17 @@ void RemoveAnswers(ParamExchange& params, const char* const* names, size_t count
 }  // namespace
 
 const SensorCmdEntry SensorTBV::kCommandTable[SensorTBV::kCommandCount] = {
-    TBV_ROW("Get_Info", 0x11, 8, 9),
-    TBV_ROW("Reset_Boot", 0x01, 8, 9),
-    TBV_ROW("Triggermode_Reset", 0x2B, 9),
-    TBV_ROW("Triggermode_Trigger", 0x2C, 9),
-    TBV_ROW("Save_OptionData", 0x29, 8, 9),
-    TBV_ROW("Save_MeasProgData", 0x2A, 8, 9),
-    TBV_ROW("Choose_MeasProg", 0x23, 8, 9),
-    TBV_ROW("Switch_Edge", 0x24, 8, 9),
-    TBV_ROW("Write_OptionData", 0x27, 8, 9),
-    TBV_ROW("Read_OptionData", 0x25, 8, 9),
-    TBV_ROW("Write_MeasProgData", 0x28, 8, 9),
-    TBV_ROW("Read_MeasProgData", 0x26, 8, 9),
-    TBV_ROW("Set_LightRef", 0x2D, 9),
-    TBV_ROW("Reset_LightRef", 0x2E, 9),
-    TBV_ROW("Read_MinMax", 0x33, 8, 9),
-    TBV_ROW("Read_MinMax_Reset", 0x34, 8, 9),
-    TBV_ROW("Dat_Out_Off", 0x21, 8, 9),
-    TBV_ROW("Dat_Out_On", 0x22, 8, 9),
-    TBV_ROW("Get_DrvSetting", 0xFE, 8, 9),
-    TBV_ROW("Use_Defaults", 0xFF, 8, 9),
-    TBV_ROW("Read_OptionFlash", 0x3113, 8, 9),
-    TBV_ROW("Update_OptionData", 0xFD, 8, 9),
+    TBV_ROW("Get_Info", 0x11, 8, 9),           TBV_ROW("Reset_Boot", 0x01, 8, 9),
+    TBV_ROW("Triggermode_Reset", 0x2B, 9),     TBV_ROW("Triggermode_Trigger", 0x2C, 9),
+    TBV_ROW("Save_OptionData", 0x29, 8, 9),    TBV_ROW("Save_MeasProgData", 0x2A, 8, 9),
+    TBV_ROW("Choose_MeasProg", 0x23, 8, 9),    TBV_ROW("Switch_Edge", 0x24, 8, 9),
+    TBV_ROW("Write_OptionData", 0x27, 8, 9),   TBV_ROW("Read_OptionData", 0x25, 8, 9),
+    TBV_ROW("Write_MeasProgData", 0x28, 8, 9), TBV_ROW("Read_MeasProgData", 0x26, 8, 9),
+    TBV_ROW("Set_LightRef", 0x2D, 9),          TBV_ROW("Reset_LightRef", 0x2E, 9),
+    TBV_ROW("Read_MinMax", 0x33, 8, 9),        TBV_ROW("Read_MinMax_Reset", 0x34, 8, 9),
+    TBV_ROW("Dat_Out_Off", 0x21, 8, 9),        TBV_ROW("Dat_Out_On", 0x22, 8, 9),
+    TBV_ROW("Get_DrvSetting", 0xFE, 8, 9),     TBV_ROW("Use_Defaults", 0xFF, 8, 9),
+    TBV_ROW("Read_OptionFlash", 0x3113, 8, 9), TBV_ROW("Update_OptionData", 0xFD, 8, 9),
 };
 
 #undef TBV_ROW
@@ -179,8 +167,7 @@ void SensorTBV::MakeCommandFrame(XJBinaryBuffer& out, uint8 lowByte, uint8 highB
 bool SensorTBV::IsInterfaceSupported(int32 interfaceType)
 {
     const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return type == kIfRS232 || type == kIfQJ8669 || type == kIfQJ8662 || type == kIfQJ8669USB ||
-           type == kIfQJ8662ETH;
+    return type == kIfRS232 || type == kIfQJ8669 || type == kIfQJ8662 || type == kIfQJ8669USB || type == kIfQJ8662ETH;
 }
 
 void SensorTBV::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
@@ -222,9 +209,9 @@ ERR_CODE SensorTBV::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx,
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
                      static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    const bool reread = genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) &&
-                                        (cmdIdx == kResetBoot || cmdIdx == kChooseMeasProg ||
-                                         cmdIdx == kWriteOptionData));
+    const bool reread =
+        genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) &&
+                        (cmdIdx == kResetBoot || cmdIdx == kChooseMeasProg || cmdIdx == kWriteOptionData));
     if (reread) {
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
                          "Call sensor commands Read_OptionData and Read_MeasProgData");
@@ -279,8 +266,8 @@ double SensorTBV::CalcDatarate()
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
                      "this= %lpPtr, baudrate= %d, valsPerFrameFromSensor= %d, m_Ascii= %s, div= %d, "
                      "m_Samplerate= %.3f, return SetDatarate (%.3f)",
-                     static_cast<void*>(this), int(baudrate), int(values), BoolToText(ascii), int(divisor),
-                     samplerate, rate);
+                     static_cast<void*>(this), int(baudrate), int(values), BoolToText(ascii), int(divisor), samplerate,
+                     rate);
     return SetDatarate(rate, false);
 }
 
@@ -367,8 +354,7 @@ int32 SensorTBV::ValsPerFrameFromSensor()
 
 XJStringA SensorTBV::DataConvHint()
 {
-    return XJStringA(
-        "Please call sensor command Read_MeasProgData to retrieve which values are received from sensor.");
+    return XJStringA("Please call sensor command Read_MeasProgData to retrieve which values are received from sensor.");
 }
 
 int32 SensorTBV::FrameTrailerBytes()
@@ -412,16 +398,23 @@ ERR_CODE SensorTBV::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
     switch (code) {
     case 0: {
         const ParamExchange::Entry* c = params.FindParameter("S_Command", ParamExchange::STRING);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation,
-                                         c ? c->m_StringValue : XJStringA());
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, c ? c->m_StringValue : XJStringA());
     }
-    case kResetBoot: params.SetParameter("CP_SleepBeforeSensorAnswer", 20000.0, false); break;
+    case kResetBoot:
+        params.SetParameter("CP_SleepBeforeSensorAnswer", 20000.0, false);
+        break;
     case kGetInfo:
     case kReadOptionData:
-    case kReadOptionFlash: SetInternalAnswerTimeout(params, 2000.0, 0); break;
-    case kReadMeasProgData: SetInternalAnswerTimeout(params, 3000.0, 0); break;
+    case kReadOptionFlash:
+        SetInternalAnswerTimeout(params, 2000.0, 0);
+        break;
+    case kReadMeasProgData:
+        SetInternalAnswerTimeout(params, 3000.0, 0);
+        break;
     case kSaveOptionData:
-    case kSaveMeasProgData: SetInternalAnswerTimeout(params, 1500.0, 0); break;
+    case kSaveMeasProgData:
+        SetInternalAnswerTimeout(params, 1500.0, 0);
+        break;
     case kChooseMeasProg:
         SHOW_SENSOR_ERROR(words[0] = params.ExtractParameterInt("SP_MeasProgNumber", m_SensorErrorMsg));
         count = 1;
@@ -589,8 +582,7 @@ void SensorTBV::SetDataArrivingModeLogged(int32 mode, const char* location)
     m_SettingsChanged.store(true);
 }
 
-void SensorTBV::ApplyProgramNumber(ParamExchange& params, const char* name, const XJStringA& location,
-                                   bool announce)
+void SensorTBV::ApplyProgramNumber(ParamExchange& params, const char* name, const XJStringA& location, bool announce)
 {
     int32 program = 0;
     if (!params.ExtractParameter(name, program, m_SensorErrorMsg, true)) {
@@ -648,9 +640,15 @@ ERR_CODE SensorTBV::ApplySensorParams(ParamExchange& params)
         return 0;
     };
     switch (cmdIdx) {
-    case kResetBoot: SetDataArrivingModeLogged(TimestampHelper::StartTriggered, classFuncParam.c_str()); break;
-    case kDatOutOff: SetDataArrivingModeLogged(TimestampHelper::Stopped, classFuncParam.c_str()); break;
-    case kDatOutOn: SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str()); break;
+    case kResetBoot:
+        SetDataArrivingModeLogged(TimestampHelper::StartTriggered, classFuncParam.c_str());
+        break;
+    case kDatOutOff:
+        SetDataArrivingModeLogged(TimestampHelper::Stopped, classFuncParam.c_str());
+        break;
+    case kDatOutOn:
+        SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        break;
     case kChooseMeasProg:
         SHOW_SENSOR_ERROR(ApplyProgramNumber(params, "SP_MeasProgNumber", classFuncParam, true));
         break;
@@ -666,8 +664,8 @@ ERR_CODE SensorTBV::ApplySensorParams(ParamExchange& params)
         int32 object = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SA_MeasObject", object, m_SensorErrorMsg, true));
         m_NrOutputSegments.store(object == 6 ? 2 : 1);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(), "SA_MeasObject= %d, m_NrOutputSegments= %d",
-                         int(object), int(m_NrOutputSegments.load()));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(),
+                         "SA_MeasObject= %d, m_NrOutputSegments= %d", int(object), int(m_NrOutputSegments.load()));
         InvalidateDataDescription();
         m_SettingsChanged.store(true);
         SHOW_SENSOR_ERROR(ApplySegmentCount(params, "SA_NumberOfSegments", classFuncParam));
@@ -678,7 +676,8 @@ ERR_CODE SensorTBV::ApplySensorParams(ParamExchange& params)
         SetSensorDataChanged(params);
         InvalidateDataDescription();
         break;
-    default: break;
+    default:
+        break;
     }
     return ZKSensor::ApplySensorParams(params);
 }

@@ -82,8 +82,7 @@ public:
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
 
-    static void MakeCommandFrame(XJBinaryBuffer& out, uint8 lowByte, uint8 highByte, int32 count,
-                                 const int32* words);
+    static void MakeCommandFrame(XJBinaryBuffer& out, uint8 lowByte, uint8 highByte, int32 count, const int32* words);
     // Checks SA_CompleteAnswer's bytes against S_Command; the outputs may be null.
     ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* code, int32* wordCount,
                               const uint8** payload);

@@ -15,7 +15,10 @@ namespace {
 
 #define TBV4868_ROW(name, code)                                                                                        \
     {                                                                                                                  \
-        name, "", code, 0, { 25 }                                                                                      \
+        name, "", code, 0,                                                                                             \
+        {                                                                                                              \
+            25                                                                                                         \
+        }                                                                                                              \
     }
 
 const int32 kBaudrates[] = {19200, 115200, 57600, 38400, 9600};
@@ -46,13 +49,20 @@ private:
 using namespace TBV4868Frames;
 
 const SensorCmdEntry SensorTBV4868::kCommandTable[SensorTBV4868::kCommandCount] = {
-    TBV4868_ROW("Set_ParamSet1", 1),        TBV4868_ROW("Get_ParamSet1", 2),
-    TBV4868_ROW("Set_ParamSet2", 3),        TBV4868_ROW("Get_ParamSet2", 4),
-    TBV4868_ROW("Get_Echo", 5),             TBV4868_ROW("Activate_Teach", 6),
-    TBV4868_ROW("Get_Version", 7),          TBV4868_ROW("Get_MeasValues", 8),
-    TBV4868_ROW("Get_Video", 9),            TBV4868_ROW("Get_HWInfo", 10),
-    TBV4868_ROW("Reset_MinMax_Analog", 11), TBV4868_ROW("RefreshVideoThr", 13),
-    TBV4868_ROW("AutoDataTransfer", 14),    TBV4868_ROW("Get_Value_DataRecord", 18),
+    TBV4868_ROW("Set_ParamSet1", 1),
+    TBV4868_ROW("Get_ParamSet1", 2),
+    TBV4868_ROW("Set_ParamSet2", 3),
+    TBV4868_ROW("Get_ParamSet2", 4),
+    TBV4868_ROW("Get_Echo", 5),
+    TBV4868_ROW("Activate_Teach", 6),
+    TBV4868_ROW("Get_Version", 7),
+    TBV4868_ROW("Get_MeasValues", 8),
+    TBV4868_ROW("Get_Video", 9),
+    TBV4868_ROW("Get_HWInfo", 10),
+    TBV4868_ROW("Reset_MinMax_Analog", 11),
+    TBV4868_ROW("RefreshVideoThr", 13),
+    TBV4868_ROW("AutoDataTransfer", 14),
+    TBV4868_ROW("Get_Value_DataRecord", 18),
     TBV4868_ROW("Change_Baudrate", 190),
 };
 
@@ -318,16 +328,16 @@ ERR_CODE SensorTBV4868::ApplySensorParams(ParamExchange& params)
     auto fail = [&](const char* macro) { return ApplyParam::ShowError(*this, __FILE__, __LINE__, macro, nullptr); };
     switch (code) {
     case kSetParamSet2:
-        if (ApplyParam::Int(*this, classFuncParam, params, "SP_RS232Mode", m_RS232Mode, 0, 3,
-                            "m_RS232Mode= %d (from ", ApplyParam::NoOutput) < 0) {
+        if (ApplyParam::Int(*this, classFuncParam, params, "SP_RS232Mode", m_RS232Mode, 0, 3, "m_RS232Mode= %d (from ",
+                            ApplyParam::NoOutput) < 0) {
             return fail("APPLY_INT_PARAM macro");
         }
         SetDataArrivingModeFromOutput(classFuncParam.c_str());
         SetSensorDataChanged(params);
         break;
     case kGetParamSet2:
-        if (ApplyParam::Int(*this, classFuncParam, params, "SA_RS232Mode", m_RS232Mode, 0, 3,
-                            "m_RS232Mode= %d (from ", ApplyParam::NoOutput) < 0) {
+        if (ApplyParam::Int(*this, classFuncParam, params, "SA_RS232Mode", m_RS232Mode, 0, 3, "m_RS232Mode= %d (from ",
+                            ApplyParam::NoOutput) < 0) {
             return fail("APPLY_INT_PARAM macro");
         }
         if (ApplyParam::Dbl(*this, classFuncParam, params, "SA_SlopeValue", m_PixelPitch, 0.0, double(FLT_MAX),
@@ -341,7 +351,9 @@ ERR_CODE SensorTBV4868::ApplySensorParams(ParamExchange& params)
             return fail("APPLY_INT_PARAM macro");
         }
         break;
-    case kAutoDataTransfer: SetDataArrivingModeFromOutput(classFuncParam.c_str()); break;
+    case kAutoDataTransfer:
+        SetDataArrivingModeFromOutput(classFuncParam.c_str());
+        break;
     case kChangeBaudrate: {
         int32 rateCode = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_RS232Baudrate", rateCode, 0, 4, m_SensorErrorMsg, true));
@@ -350,7 +362,8 @@ ERR_CODE SensorTBV4868::ApplySensorParams(ParamExchange& params)
         m_SettingsChanged.store(true);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return ZKSensor::ApplySensorParams(params);
 }

@@ -69,15 +69,20 @@ ERR_CODE SensorTBV8066::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
     const TBVFrames::Layout* layout = nullptr;
     switch (code) {
-    case kSwitchEdge: layout = &TBV8066Frames::kSwitchEdge; break;
+    case kSwitchEdge:
+        layout = &TBV8066Frames::kSwitchEdge;
+        break;
     case kWriteOptionData:
         layout = &TBV8066Frames::kOptionData;
         // The port settings are checked before anything goes out, so that the
         // sensor never takes a rate the port cannot follow.
         SHOW_SENSOR_ERROR(SetHWData(params));
         break;
-    case kWriteMeasProgData: layout = &TBV8066Frames::kMeasProgData; break;
-    default: return SensorTBV::BuildCommand(params, command);
+    case kWriteMeasProgData:
+        layout = &TBV8066Frames::kMeasProgData;
+        break;
+    default:
+        return SensorTBV::BuildCommand(params, command);
     }
     // Every value must fit its field: a cut value would reach the sensor
     // as another setting (the error keeps the frame from being sent).
@@ -101,19 +106,28 @@ ERR_CODE SensorTBV8066::InterpretAnswer(ParamExchange& params)
     SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &words, &payload));
     const TBVFrames::Layout* layout = nullptr;
     switch (code) {
-    case kGetInfo: layout = &TBV8066Frames::kInfo; break;
+    case kGetInfo:
+        layout = &TBV8066Frames::kInfo;
+        break;
     case kReadOptionData:
-    case kReadOptionFlash: layout = &TBV8066Frames::kOptionData; break;
-    case kReadMeasProgData: layout = &TBV8066Frames::kMeasProgData; break;
+    case kReadOptionFlash:
+        layout = &TBV8066Frames::kOptionData;
+        break;
+    case kReadMeasProgData:
+        layout = &TBV8066Frames::kMeasProgData;
+        break;
     case kReadMinMax:
-    case kReadMinMaxReset: layout = &TBVFrames::kMinMax; break;
-    default: return SensorTBV::InterpretAnswer(params);
+    case kReadMinMaxReset:
+        layout = &TBVFrames::kMinMax;
+        break;
+    default:
+        return SensorTBV::InterpretAnswer(params);
     }
     // Nothing is read beyond the answer.
     if (!TBVFrames::DecodePayload(*layout, payload, words, params)) {
-        return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
-                                         XJStringA::FormatS("%d answer words, %d expected", int(words),
-                                                            int(layout->words)));
+        return m_SensorErrorMsg.SetError(
+            ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
+            XJStringA::FormatS("%d answer words, %d expected", int(words), int(layout->words)));
     }
     if (layout == &TBVFrames::kMinMax) {
         params.SetParameter("SA_MinScaled", Scale(params.FindParameter("SA_MinRaw")->GetInt()), true);

@@ -47,15 +47,20 @@ ERR_CODE SensorTBV8366::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
     const TBVFrames::Layout* layout = nullptr;
     switch (code) {
-    case kSwitchEdge: layout = &TBVFrames::kSwitchEdge; break;
+    case kSwitchEdge:
+        layout = &TBVFrames::kSwitchEdge;
+        break;
     case kWriteOptionData:
         layout = &TBVFrames::kOptionData;
         // The port settings are checked before anything goes out, so that the
         // sensor never takes a rate the port cannot follow.
         SHOW_SENSOR_ERROR(SetHWData(params));
         break;
-    case kWriteMeasProgData: layout = &TBVFrames::kMeasProgData; break;
-    default: return SensorTBV::BuildCommand(params, command);
+    case kWriteMeasProgData:
+        layout = &TBVFrames::kMeasProgData;
+        break;
+    default:
+        return SensorTBV::BuildCommand(params, command);
     }
     std::vector<int32> words;
     TBVFrames::EncodePayload(*layout, params, m_SensorErrorMsg, words);
@@ -77,19 +82,28 @@ ERR_CODE SensorTBV8366::InterpretAnswer(ParamExchange& params)
     SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &words, &payload));
     const TBVFrames::Layout* layout = nullptr;
     switch (code) {
-    case kGetInfo: layout = &TBVFrames::kInfo; break;
+    case kGetInfo:
+        layout = &TBVFrames::kInfo;
+        break;
     case kReadOptionData:
-    case kReadOptionFlash: layout = &TBVFrames::kOptionData; break;
-    case kReadMeasProgData: layout = &TBVFrames::kMeasProgData; break;
+    case kReadOptionFlash:
+        layout = &TBVFrames::kOptionData;
+        break;
+    case kReadMeasProgData:
+        layout = &TBVFrames::kMeasProgData;
+        break;
     case kReadMinMax:
-    case kReadMinMaxReset: layout = &TBVFrames::kMinMax; break;
-    default: return SensorTBV::InterpretAnswer(params);
+    case kReadMinMaxReset:
+        layout = &TBVFrames::kMinMax;
+        break;
+    default:
+        return SensorTBV::InterpretAnswer(params);
     }
     // Nothing is read beyond the answer.
     if (!TBVFrames::DecodePayload(*layout, payload, words, params)) {
-        return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
-                                         XJStringA::FormatS("%d answer words, %d expected", int(words),
-                                                            int(layout->words)));
+        return m_SensorErrorMsg.SetError(
+            ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
+            XJStringA::FormatS("%d answer words, %d expected", int(words), int(layout->words)));
     }
     if (layout == &TBVFrames::kMinMax) {
         params.SetParameter("SA_MinScaled", Scale(params.FindParameter("SA_MinRaw")->GetInt()), true);

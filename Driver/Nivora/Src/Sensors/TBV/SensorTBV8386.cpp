@@ -16,7 +16,7 @@ NIVORA_REGISTER_SENSOR_CLASS(37, SensorTBV8386);
 
 namespace {
 
-const int32 kT86Baudrates[] = {115200, 4000000, 3500000, 3000000, 2500000, 2000000,
+const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
 const int32 kT86One8[] = {8};
 const int32 kT86Zero[] = {0};
@@ -40,11 +40,16 @@ T86HeaderBit T86HeaderOf(int32 flag)
         return {2, flag - S::oStatMin};
     }
     switch (flag) {
-    case S::oVideoRaw: return {0, 0};
-    case S::oVideoLight: return {0, 2};
-    case S::oVideoLightTable: return {0, 5};
-    case S::oVideoThreshold: return {0, 6};
-    default: break;
+    case S::oVideoRaw:
+        return {0, 0};
+    case S::oVideoLight:
+        return {0, 2};
+    case S::oVideoLightTable:
+        return {0, 5};
+    case S::oVideoThreshold:
+        return {0, 6};
+    default:
+        break;
     }
     if (flag >= S::oSeg1EdgeA && flag < S::kFlagCount) {
         return {1, flag - S::oSeg1EdgeA};
@@ -81,9 +86,9 @@ bool T86IsValueCode(int32 c)
 const char* SensorTBV8386::FlagName(int32 flag)
 {
     static const char* const kFixed[20] = {
-        "oEdgeA",       "oEdgeB",       "oDiff",          "oCenter",      "oAddCounter",
-        "oAddTimestamp", "oAddState",   "oAddNbrEdges",   "oAddNbrPins",  "oAddNbrGaps",
-        "oStatMin",     "oStatMax",     "oStatPeak2Peak", "oStat2Min",    "oStat2Max",
+        "oEdgeA",          "oEdgeB",    "oDiff",          "oCenter",          "oAddCounter",
+        "oAddTimestamp",   "oAddState", "oAddNbrEdges",   "oAddNbrPins",      "oAddNbrGaps",
+        "oStatMin",        "oStatMax",  "oStatPeak2Peak", "oStat2Min",        "oStat2Max",
         "oStat2Peak2Peak", "oVideoRaw", "oVideoLight",    "oVideoLightTable", "oVideoThreshold"};
     static const std::vector<std::string> kSegments = [] {
         static const char* const kItems[4] = {"EdgeA", "EdgeB", "Diff", "Center"};
@@ -147,10 +152,14 @@ double SensorTBV8386::SensorUartClock()
 int32 SensorTBV8386::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
-    case 1: return 3;
-    case 2: return 1;
-    default: return -1;
+    case 0:
+        return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    default:
+        return -1;
     }
 }
 
@@ -306,9 +315,12 @@ bool SensorTBV8386::IsRawErrorValue(int32 raw, int32 valueIndex)
         return false;
     }
     switch (m_DataOutInterface.load()) {
-    case 1: return raw >= 262073 && raw <= 262143;
-    case 2: return raw >= 2147483392;
-    default: return false;
+    case 1:
+        return raw >= 262073 && raw <= 262143;
+    case 2:
+        return raw >= 2147483392;
+    default:
+        return false;
     }
 }
 
@@ -370,9 +382,12 @@ double SensorTBV8386::SensorTimestampPeriod()
         return 0.0;
     }
     switch (m_DataOutInterface.load()) {
-    case 1: return RawToScaled(262144, 37) * 1000.0;
-    case 2: return 4294967.296;
-    default: return 0.0;
+    case 1:
+        return RawToScaled(262144, 37) * 1000.0;
+    case 2:
+        return 4294967.296;
+    default:
+        return 0.0;
     }
 }
 
@@ -410,10 +425,10 @@ const char* SensorTBV8386::SignalName(int32 code) const
     };
     // Before the mode is known the values still need a name.
     static const char* const kUnknown[4] = {"Edge A", "Edge B", "Difference", "Center axis"};
-    static const char* const kAdditional[12] = {"Counter",       "Timestamp",      "State",
+    static const char* const kAdditional[12] = {"Counter",         "Timestamp",      "State",
                                                 "Number of edges", "Number of pins", "Number of gaps",
-                                                "Statistic Min", "Statistic Max",  "Statistic Peak2Peak",
-                                                "Statistic2 Min", "Statistic2 Max", "Statistic2 Peak2Peak"};
+                                                "Statistic Min",   "Statistic Max",  "Statistic Peak2Peak",
+                                                "Statistic2 Min",  "Statistic2 Max", "Statistic2 Peak2Peak"};
     static const std::vector<std::string> kSegments = [] {
         static const char* const kItems[4] = {"Edge A", "Edge B", "Difference", "Center axis"};
         std::vector<std::string> names;
@@ -487,8 +502,8 @@ ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
         const double scaledMin = a < b ? a : b;
         const double scaledMax = a < b ? b : a;
         if (nameOnly) {
-            AddTransmittedValueInfo(params, n, c, major, SignalName(c), int32(65535), rawUnit, unit, "", rawMin,
-                                    rawMax, view, scaledMin, scaledMax);
+            AddTransmittedValueInfo(params, n, c, major, SignalName(c), int32(65535), rawUnit, unit, "", rawMin, rawMax,
+                                    view, scaledMin, scaledMax);
         } else {
             AddTransmittedValueInfo(params, n, c, major, SignalName(c), "", rawUnit, unit, "", rawMin, rawMax, view,
                                     scaledMin, scaledMax);
@@ -532,11 +547,11 @@ void SensorTBV8386::CalcTransmittedData()
                      "oVideoLightTable= %d, oVideoThreshold= %d",
                      int(m_MeasureMode.load()), f(oAddCounter), f(oAddTimestamp), f(oAddNbrEdges), f(oAddNbrPins),
                      f(oAddNbrGaps), f(oAddState), f(oEdgeA), f(oEdgeB), f(oDiff), f(oCenter), s(1, 0), s(1, 1),
-                     s(1, 2), s(1, 3), s(2, 0), s(2, 1), s(2, 2), s(2, 3), s(3, 0), s(3, 1), s(3, 2), s(3, 3),
-                     s(4, 0), s(4, 1), s(4, 2), s(4, 3), s(5, 0), s(5, 1), s(5, 2), s(5, 3), s(6, 0), s(6, 1),
-                     s(6, 2), s(6, 3), s(7, 0), s(7, 1), s(7, 2), s(7, 3), s(8, 0), s(8, 1), s(8, 2), s(8, 3),
-                     f(oStatMin), f(oStatMax), f(oStatPeak2Peak), f(oStat2Min), f(oStat2Max), f(oStat2Peak2Peak),
-                     f(oVideoRaw), f(oVideoLight), f(oVideoLightTable), f(oVideoThreshold));
+                     s(1, 2), s(1, 3), s(2, 0), s(2, 1), s(2, 2), s(2, 3), s(3, 0), s(3, 1), s(3, 2), s(3, 3), s(4, 0),
+                     s(4, 1), s(4, 2), s(4, 3), s(5, 0), s(5, 1), s(5, 2), s(5, 3), s(6, 0), s(6, 1), s(6, 2), s(6, 3),
+                     s(7, 0), s(7, 1), s(7, 2), s(7, 3), s(8, 0), s(8, 1), s(8, 2), s(8, 3), f(oStatMin), f(oStatMax),
+                     f(oStatPeak2Peak), f(oStat2Min), f(oStat2Max), f(oStat2Peak2Peak), f(oVideoRaw), f(oVideoLight),
+                     f(oVideoLightTable), f(oVideoThreshold));
     int32 list[kMaxValues];
     int32 n = 0;
     auto take = [&](int32 flag) {
@@ -582,10 +597,10 @@ bool SensorTBV8386::ClearFlag(int32 flag, const char* location)
 void SensorTBV8386::ClearOutputInfo()
 {
     static const char* const kLocation = "SensorTBV8386::ClearOutputInfo";
-    static const int32 kOrder[] = {oEdgeA,      oEdgeB,         oDiff,          oCenter,      oAddNbrEdges,
-                                   oAddNbrPins, oAddNbrGaps,    oAddCounter,    oAddTimestamp, oAddState,
-                                   oStatMin,    oStatMax,       oStatPeak2Peak, oStat2Min,    oStat2Max,
-                                   oStat2Peak2Peak, oVideoRaw,  oVideoLight,    oVideoLightTable, oVideoThreshold};
+    static const int32 kOrder[] = {oEdgeA,          oEdgeB,      oDiff,          oCenter,          oAddNbrEdges,
+                                   oAddNbrPins,     oAddNbrGaps, oAddCounter,    oAddTimestamp,    oAddState,
+                                   oStatMin,        oStatMax,    oStatPeak2Peak, oStat2Min,        oStat2Max,
+                                   oStat2Peak2Peak, oVideoRaw,   oVideoLight,    oVideoLightTable, oVideoThreshold};
     XJAutoLock lock(DataLock());
     for (int32 flag : kOrder) {
         ClearFlag(flag, kLocation);
@@ -748,12 +763,13 @@ ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answ
     static const char* const kLocation = "SensorTBV8386::EnableMajorSignal";
     const int32 mode = m_MeasureMode.load();
     const int32 iface = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d",
-                     static_cast<void*>(this), int(mode), int(iface));
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
+                     int(mode), int(iface));
     static const char* const kCommands[5] = {"Set_OutputEdgeLightDark", "Set_OutputEdgeDarkLight",
                                              "Update_OutputDiameter", "Update_OutputGap", "Update_OutputSegment"};
-    static const char* const kFlags[5] = {"SP_OutputEdgeLightDark", "SP_OutputEdgeDarkLight",
-                                          "SP_OutputDiameterEdgeA", "SP_OutputGapEdgeA", "SP_OutputSegment1EdgeA"};
+    static const char* const kFlags[5] = {"SP_OutputEdgeLightDark", "SP_OutputEdgeDarkLight", "SP_OutputDiameterEdgeA",
+                                          "SP_OutputGapEdgeA", "SP_OutputSegment1EdgeA"};
     if (mode < 0 || mode > 4 || (iface != 1 && iface != 2)) {
         return VerifyNoSensorError();
     }
@@ -849,8 +865,7 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA command;
         CommandNameFromIndex(cmdIdx, command);
@@ -884,8 +899,9 @@ ERR_CODE SensorTBV8386::SendDone(ParamExchange& params, int32 sendResult)
     }
     XJStringA command;
     if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
     }
     const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
     const int32 local = LocalInterfaceType();

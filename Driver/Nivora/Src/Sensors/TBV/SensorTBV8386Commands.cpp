@@ -117,8 +117,7 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const bool sync = name == "Set_SyncMode";
         if (ParameterToString(params, text, sync ? "SP_SyncMode" : "SP_TriggerMode",
                               sync ? kT86SyncModes : kT86TriggerModes, sync ? 3 : 4) >= 0) {
-            ParameterToString(params, text, sync ? "SP_SyncTermination" : "SP_TriggerTermination", kT86Terminations,
-                              2);
+            ParameterToString(params, text, sync ? "SP_SyncTermination" : "SP_TriggerTermination", kT86Terminations, 2);
         }
         return true;
     }
@@ -483,8 +482,9 @@ bool T86ApplyBit(SensorTBV8386& s, ParamExchange& params, const XJStringA& locat
         return true;
     }
     s.m_Output.store(v ? (old | bit) : (old & ~bit));
-    ApplyParam::NoteChange(s, location, XJStringA::FormatS("m_Output.%s= %d (from ", SensorTBV8386::FlagName(flag), int(v)),
-                           name, ApplyParam::Output);
+    ApplyParam::NoteChange(s, location,
+                           XJStringA::FormatS("m_Output.%s= %d (from ", SensorTBV8386::FlagName(flag), int(v)), name,
+                           ApplyParam::Output);
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include "Src/Sensors/TBV/TBV8566Tables.h"
 
 #include "Base/XJAutoLock.h"
-#include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Core/SensorFactory.h"
+#include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/VQ/VQDataPackets.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
@@ -119,12 +119,17 @@ bool SensorTBV8566::IsInterfaceSupported(int32 interfaceType)
 int32 SensorTBV8566::SyncModeValue()
 {
     switch (m_SyncMode.load()) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    default: return -1;
+    case 2:
+        return 3;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -282,15 +287,22 @@ bool SensorTBV8566::IsValidValue(int32 r, int32 valueIndex, double)
     switch (c) {
     case 56:
     case 57:
-    case 58: return u <= 2047u;
-    case 59: return r >= 2000 && r <= 100000;
-    case 60: return u <= 100000u;
-    case 63: return (u & 0x00FE0044u) == 0;
-    case 104: return u <= 10000u;
+    case 58:
+        return u <= 2047u;
+    case 59:
+        return r >= 2000 && r <= 100000;
+    case 60:
+        return u <= 100000u;
+    case 63:
+        return (u & 0x00FE0044u) == 0;
+    case 104:
+        return u <= 10000u;
     case 105:
     case 106:
-    case 107: return r >= 0 && r < kT66ErrorBase;
-    default: return false;
+    case 107:
+        return r >= 0 && r < kT66ErrorBase;
+    default:
+        return false;
     }
 }
 
@@ -323,15 +335,22 @@ double SensorTBV8566::RawToScaled(int32 r, int32 c)
     case 57:
     case 58:
     case 62:
-    case 63: return double(u);
-    case 59: return 1.0 / (double(r) * 100.0 / 1000000000.0) / 1000.0;
-    case 60: return double(u) * 100.0 / 1000.0;
-    case 61: return double(u) / 1000000.0;
-    case 104: return double(u) / 100.0;
+    case 63:
+        return double(u);
+    case 59:
+        return 1.0 / (double(r) * 100.0 / 1000000000.0) / 1000.0;
+    case 60:
+        return double(u) * 100.0 / 1000.0;
+    case 61:
+        return double(u) / 1000000.0;
+    case 104:
+        return double(u) / 100.0;
     case 105:
     case 106:
-    case 107: return double(r) / 10000.0;
-    default: return double(r);
+    case 107:
+        return double(r) / 10000.0;
+    default:
+        return double(r);
     }
 }
 
@@ -420,10 +439,14 @@ XJStringA SensorTBV8566::ValueName(int32 code) const
         return XJStringA::FormatS("Stat%d (%s)", int((code - 74) / 3 + 1), name);
     }
     switch (code) {
-    case 105: return "Roundness";
-    case 106: return "Concentricity";
-    case 107: return "Runout";
-    default: return XJStringA();
+    case 105:
+        return "Roundness";
+    case 106:
+        return "Concentricity";
+    case 107:
+        return "Runout";
+    default:
+        return XJStringA();
     }
 }
 
@@ -511,8 +534,8 @@ ERR_CODE SensorTBV8566::GetTransmittedDataInfo(ParamExchange& params)
             AddTransmittedValueInfo(params, n, c, major, plain, int32(65535), rawUnit, unit, "", rawMin, rawMax,
                                     viewRange, scaledMin, scaledMax);
         } else {
-            AddTransmittedValueInfo(params, n, c, major, name.c_str(), "", rawUnit, unit, "", rawMin, rawMax,
-                                    viewRange, scaledMin, scaledMax);
+            AddTransmittedValueInfo(params, n, c, major, name.c_str(), "", rawUnit, unit, "", rawMin, rawMax, viewRange,
+                                    scaledMin, scaledMax);
         }
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);
@@ -559,8 +582,7 @@ void SensorTBV8566::CalcTransmittedData()
         f(oPositionEdgeB), f(oDifference), f(oCenterAxis));
     for (int32 n = 0; n < 8; ++n) {
         const int32 s = oSeg1AngleEdgeA + 6 * n;
-        line.FormatAppend("%s%d/%d/%d/%d/%d/%d", n ? ", " : "", f(s), f(s + 1), f(s + 2), f(s + 3), f(s + 4),
-                          f(s + 5));
+        line.FormatAppend("%s%d/%d/%d/%d/%d/%d", n ? ", " : "", f(s), f(s + 1), f(s + 2), f(s + 3), f(s + 4), f(s + 5));
     }
     line.FormatAppend(", oAddNbrEdges= %d, oAddNbrPins= %d, oAddNbrGaps= %d, oAddMeasrate= %d, oAddTrgTimeDiff= %d, "
                       "oAddTimestamp= %d, oAddCounter= %d, oAddState= %d, oOvality= %d, oRoundness= %d, "
@@ -573,11 +595,9 @@ void SensorTBV8566::CalcTransmittedData()
     }
     line += ", oStatistic(Min/Peak/Max)= ";
     for (int32 i = 0; i < kStatistics; ++i) {
-        line.FormatAppend("%s%d/%d/%d", i ? " " : "", int(Statistic(i, 0)), int(Statistic(i, 1)),
-                          int(Statistic(i, 2)));
+        line.FormatAppend("%s%d/%d/%d", i ? " " : "", int(Statistic(i, 0)), int(Statistic(i, 1)), int(Statistic(i, 2)));
     }
-    line.FormatAppend(" oVideoRaw= %d, oVideoLight= %d, oVideoRaw2D= %d", f(oVideoRaw), f(oVideoLight),
-                      f(oVideoRaw2D));
+    line.FormatAppend(" oVideoRaw= %d, oVideoLight= %d, oVideoRaw2D= %d", f(oVideoRaw), f(oVideoLight), f(oVideoRaw2D));
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "SensorTBV8566::CalcTransmittedData", "%s", line.c_str());
 
     int32 list[kMaxValues];
@@ -630,10 +650,10 @@ bool SensorTBV8566::ClearFlag(int32 flag, const char* location)
 void SensorTBV8566::ClearOutputInfo()
 {
     static const char* const kLocation = "SensorTBV8566::ClearOutputInfo";
-    static const int32 kHead[] = {oVideoRaw,    oVideoLight,  oVideoRaw2D,  oAddShutter,    oAddEncoder,
-                                  oAddNbrEdges, oAddNbrPins,  oAddNbrGaps,  oAddMeasrate,   oAddTrgTimeDiff,
-                                  oAddTimestamp, oAngleEdgeA, oAngleEdgeB,  oPositionEdgeA, oPositionEdgeB,
-                                  oDifference,  oCenterAxis};
+    static const int32 kHead[] = {oVideoRaw,     oVideoLight, oVideoRaw2D, oAddShutter,    oAddEncoder,
+                                  oAddNbrEdges,  oAddNbrPins, oAddNbrGaps, oAddMeasrate,   oAddTrgTimeDiff,
+                                  oAddTimestamp, oAngleEdgeA, oAngleEdgeB, oPositionEdgeA, oPositionEdgeB,
+                                  oDifference,   oCenterAxis};
     XJAutoLock lock(DataLock());
     for (int32 flag : kHead) {
         ClearFlag(flag, kLocation);
@@ -827,8 +847,8 @@ ERR_CODE SensorTBV8566::EnableMajorSignal(ParamExchange& params, XJStringA& answ
     }
     const char* suffix = iface == 1 ? "_RS422" : "_ETH";
     const XJStringA command = XJStringA("Update_Output") + suffix;
-    const char* stem = mode <= 1 ? "SP_OutputPositionEdgeA" : (mode <= 3 ? "SP_OutputDifference"
-                                                                          : "SP_OutputSegment1PositionEdgeA");
+    const char* stem =
+        mode <= 1 ? "SP_OutputPositionEdgeA" : (mode <= 3 ? "SP_OutputDifference" : "SP_OutputSegment1PositionEdgeA");
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command %s", command.c_str());
     ParamExchange local{command};
     local.SetParameter((XJStringA(stem) + suffix).c_str(), int32_t(1), true);

@@ -20,8 +20,8 @@ const char* const kT66LightCorr[] = {"", "ROI", "FORCE"};
 const char* const kT66DefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kT66ErrorOutputs[] = {"NONE", "ERRORLIMIT", "EXPEDGES"};
 const char* const kT66AnalogRangesSet[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20mA"};
-const char* const kT66AnalogRangesGet[] = {"NONE_(INVALID)", "0-5V", "0-10V", "-5-5V_(INVALID)", "-10-10V_(INVALID)",
-                                           "4-20MA"};
+const char* const kT66AnalogRangesGet[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                           "-10-10V_(INVALID)", "4-20MA"};
 const char* const kT66OffOn[] = {"OFF", "ON"};
 const char* const kT66Operations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE", "CALC", "THICKNESS", "COPY"};
 const char* const kT66TriggerSources[] = {"NONE", "SYNCTRIG", "TRIGIN", "SOFTWARE", "ENCODER1"};
@@ -53,7 +53,10 @@ struct T66Choice {
     int32 count;
 };
 
-#define T66_CHOICE(command, param, table) {command, param, table, T66Count(table)}
+#define T66_CHOICE(command, param, table)                                                                              \
+    {                                                                                                                  \
+        command, param, table, T66Count(table)                                                                         \
+    }
 
 // Set_ commands of one enumeration.
 const T66Choice kT66SetChoices[] = {
@@ -143,11 +146,11 @@ struct T66Timeout {
 };
 
 const T66Timeout kT66Timeouts[] = {
-    {"Get_Info", 900.0},           {"LightCorr", 8000.0},          {"Set_Baudrate", 600.0},
-    {"Get_Baudrate", 600.0},       {"Get_DataOutInterface", 600.0}, {"Set_Default", 700.0},
-    {"Get_MasterSignal", 500.0},   {"Get_StatisticSignal", 500.0}, {"Set_DataOutInterface", 600.0},
-    {"Set_Output_RS422", 500.0},   {"Set_Output_ETH", 500.0},      {"Set_Computation", 1300.0},
-    {"Get_Computation", 700.0},    {"Get_LightCorrTable", 23000.0}, {"Set_TriggerSource", 700.0},
+    {"Get_Info", 900.0},         {"LightCorr", 8000.0},           {"Set_Baudrate", 600.0},
+    {"Get_Baudrate", 600.0},     {"Get_DataOutInterface", 600.0}, {"Set_Default", 700.0},
+    {"Get_MasterSignal", 500.0}, {"Get_StatisticSignal", 500.0},  {"Set_DataOutInterface", 600.0},
+    {"Set_Output_RS422", 500.0}, {"Set_Output_ETH", 500.0},       {"Set_Computation", 1300.0},
+    {"Get_Computation", 700.0},  {"Get_LightCorrTable", 23000.0}, {"Set_TriggerSource", 700.0},
     {"PollutionCheck", 5000.0},
 };
 
@@ -161,10 +164,8 @@ const MultiParamKeyword kT66DataOutGet[] = {{"RS422", "SA_OutputRS422"},
                                             {"ETHERNET", "SA_OutputEthernet"},
                                             {"ERROROUT", "SA_OutputErrorOut"},
                                             {"NONE", nullptr}};
-const MultiParamKeyword kT66ResampleSet[] = {{"RS422", "SP_ResampleRS422"},
-                                             {"ANALOG", "SP_ResampleAnalog"},
-                                             {"ETHERNET", "SP_ResampleEthernet"},
-                                             {"NONE", ""}};
+const MultiParamKeyword kT66ResampleSet[] = {
+    {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"ETHERNET", "SP_ResampleEthernet"}, {"NONE", ""}};
 const MultiParamKeyword kT66ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
                                              {"ANALOG", "SA_ResampleAnalog"},
                                              {"ETHERNET", "SA_ResampleEthernet"},
@@ -197,8 +198,8 @@ int32 T66OutputInterface(const XJStringA& command, bool& isSet)
         int32 iface;
         bool set;
     } kCommands[] = {
-        {"Set_Output_RS422", 1, true},      {"Set_Output_ETH", 2, true},         {"Get_Output_RS422", 1, false},
-        {"Get_Output_ETH", 2, false},       {"Get_OutputInfo_RS422", 1, false},  {"Get_OutputInfo_ETH", 2, false},
+        {"Set_Output_RS422", 1, true},     {"Set_Output_ETH", 2, true},        {"Get_Output_RS422", 1, false},
+        {"Get_Output_ETH", 2, false},      {"Get_OutputInfo_RS422", 1, false}, {"Get_OutputInfo_ETH", 2, false},
         {"Get_OutputMeas_HTTP", 3, false},
     };
     for (const auto& c : kCommands) {
@@ -232,9 +233,9 @@ void SensorTBV8566::AddOutputList(ParamExchange& params, XJStringA& text, const 
     const XJStringA list = params.ExtractParameterStr(name, XJStringA(), m_SensorErrorMsg);
     // A name holding a control byte would split or end the line.
     if (VQText::HasControlBytes(list)) {
-        m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, "SensorVQ::BuildOutputSignal",
-                                  XJStringA::FormatS("Parameter list %s must not contain any delimiter expect ' '",
-                                                     name));
+        m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, "SensorVQ::BuildOutputSignal",
+            XJStringA::FormatS("Parameter list %s must not contain any delimiter expect ' '", name));
         return;
     }
     int start = 0;
@@ -324,7 +325,8 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const int32 v = params.ExtractParameterInt(trigger ? "SP_TriggerCount" : "SP_StatisticDepth", m_SensorErrorMsg);
         const int32 infinite = trigger ? 32767 : 16385;
         if (!m_SensorErrorMsg.HasError()) {
-            T66AppendWord(text, v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
+            T66AppendWord(text,
+                          v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
         }
         return true;
     }
@@ -488,10 +490,9 @@ void SensorTBV8566::InterpretOutputSignalList(ParamExchange& params, const std::
         XJStringA& list = stat ? stats : calcs;
         int32& n = stat ? nStat : nCalc;
         ++n;
-        params.SetParameter(XJStringA::FormatS(stat ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s",
-                                               int(n), suffix)
-                                .c_str(),
-                            word, true);
+        params.SetParameter(
+            XJStringA::FormatS(stat ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s", int(n), suffix).c_str(),
+            word, true);
         if (!list.IsEmpty()) {
             list += ' ';
         }
@@ -580,7 +581,8 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
     for (const T66Number& n : kT66GetNumbers) {
         if (name == n.command) {
             T66SkipBlanks(cursor);
-            const bool ok = n.format ? ReadAnswerDouble(params, cursor, n.param) : ReadAnswerInt(params, cursor, n.param);
+            const bool ok =
+                n.format ? ReadAnswerDouble(params, cursor, n.param) : ReadAnswerInt(params, cursor, n.param);
             if (!ok) {
                 return missing(n.param);
             }
@@ -607,7 +609,8 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
                                              ? kT66DataOutGet
                                              : (name == "Get_ResamplingDevice" ? kT66ResampleGet : kT66VideoHttpGet);
         InterpretMultiParamAnswer(params, cursor, table, name == "Get_DataOutInterface" ? 5 : 4, nullptr);
-        if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
+        if (const ERR_CODE r =
+                failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof (paramSel))")) {
             return r;
         }
         return VerifyNoSensorError();
@@ -626,8 +629,8 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
         return VerifyNoSensorError();
     }
     if (name == "Get_AnalogOutput" || name == "Get_EdgeFilter1Signal" || name == "Get_EdgeFilter2Signal") {
-        const XJStringA stem = name == "Get_AnalogOutput" ? XJStringA("SA_AnalogOutputSignal")
-                                                          : XJStringA("SA_") + name.Mid(4);
+        const XJStringA stem =
+            name == "Get_AnalogOutput" ? XJStringA("SA_AnalogOutputSignal") : XJStringA("SA_") + name.Mid(4);
         InterpretSignalNameAnswer(params, cursor, (stem + "Name").c_str(), (stem + "Index").c_str());
         if (const ERR_CODE r = failed("InterpretSignalNameAnswer (paramExchange, params, name, index)")) {
             return r;
@@ -647,8 +650,9 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
             r = InterpretComputation(cursor, length, params, 7);
         }
         if (r != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__, "InterpretTable (params, ToInt32 (std::strlen (params)), "
-                                                       "parameters)");
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "InterpretTable (params, ToInt32 (std::strlen (params)), "
+                                   "parameters)");
         }
         *cursor += std::strlen(*cursor);
         return VerifyNoSensorError();
@@ -674,8 +678,7 @@ ERR_CODE SensorTBV8566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA command;
         CommandNameFromIndex(cmdIdx, command);
@@ -790,8 +793,8 @@ ERR_CODE SensorTBV8566::ApplyStatisticSignalTable(ParamExchange& parameters, int
                          "%d statistic signals, only the first %d can be output", int(count), int(kStatistics));
     }
     for (int32 id = 1; id <= count && id <= kStatistics; ++id) {
-        const XJStringA name = parameters.ExtractParameterStr(XJStringA::FormatS("SA_StatisticSignalName%d", int(id)).c_str(),
-                                                              m_SensorErrorMsg);
+        const XJStringA name = parameters.ExtractParameterStr(
+            XJStringA::FormatS("SA_StatisticSignalName%d", int(id)).c_str(), m_SensorErrorMsg);
         SHOW_SENSOR_ERROR_TEXT("XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
                                "(\"SA_StatisticSignalName%d\", id), m_SensorErrorMsg)");
         static const char* const kFormats[3] = {"%s_MIN", "%s_PEAK", "%s_MAX"};
@@ -866,13 +869,13 @@ ERR_CODE SensorTBV8566::ApplyOutputSignal(ParamExchange& parameters, const char*
         m_OutputChanged.store(true);
     };
     for (int32 i = 0; i < kCalculations; ++i) {
-        store(m_Output.oCalculation[0][i], calc[i], "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true",
-              0, i);
+        store(m_Output.oCalculation[0][i], calc[i], "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", 0,
+              i);
     }
     for (int32 i = 0; i < kStatistics; ++i) {
         for (int32 j = 0; j < 3; ++j) {
-            store(m_Output.oStatistic[i][j], stat[i][j],
-                  "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", i, j);
+            store(m_Output.oStatistic[i][j], stat[i][j], "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true",
+                  i, j);
         }
     }
     return VerifyNoSensorError();
@@ -908,8 +911,9 @@ ERR_CODE SensorTBV8566::ApplyOutputSelection(ParamExchange& parameters, const XJ
     if (m_SensorErrorMsg.HasError()) {
         // m_OutputChanged stays as the bit flags above left it: their
         // changes are not in the list yet and the next rebuild takes them.
-        const XJStringA at = XJStringA::FormatS("ApplyOutputSignal%s(parameters, classFuncParam.c_str(), \"%s\", \"%s\")",
-                                                prefix && iface == 1 ? "" : " ", calc.c_str(), stat.c_str());
+        const XJStringA at =
+            XJStringA::FormatS("ApplyOutputSignal%s(parameters, classFuncParam.c_str(), \"%s\", \"%s\")",
+                               prefix && iface == 1 ? "" : " ", calc.c_str(), stat.c_str());
         return ShowSensorError(__FILE__, __LINE__, at.c_str());
     }
     CalcTransmittedData();
@@ -935,8 +939,8 @@ ERR_CODE SensorTBV8566::ApplySensorParams(ParamExchange& parameters)
     }
     const bool set = command.Left(4) == "Set_";
     struct Mode {
-        const char* name;      // after Set_/Get_
-        const char* param;     // after SP_/SA_
+        const char* name;   // after Set_/Get_
+        const char* param;  // after SP_/SA_
         std::atomic<int32>* member;
         int32 max;
         const char* format;
@@ -975,8 +979,8 @@ ERR_CODE SensorTBV8566::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 4, "m_TriggerMode= %d (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        APPLY_INT_PARAM(parameters, "SA_ShapingOutputMode", m_ShapingOutputMode, 0, 2,
-                        "m_ShapingOutputMode= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_ShapingOutputMode", m_ShapingOutputMode, 0, 2, "m_ShapingOutputMode= %d (from ",
+                        ApplyParam::NoOutput)
         ENDIF
         APPLY_INT_PARAM(parameters, "SA_MeasureMode", m_MeasureMode, 0, 4, "m_MeasureMode= %d (from ",
                         ApplyParam::NoOutput)

@@ -10,19 +10,19 @@ namespace TBV4868Frames {
 
 namespace {
 
-const char* const kParamSet1[] = {"Power",      "PowerMode",   "Polarity",      "EvalMode",     "EvalBegin",
-                                  "EvalEnd",    "TeachValue",  "ToleranceHigh", "ToleranceLow", "Averaging",
-                                  "TriggerMode", "AnalogOutput", "OperationMode", "HWMode",      "VideoThrMode"};
-const char* const kParamSet2[] = {"VideoThrFix", "VideoThrAuto",        "RS232Mode", "RS232Baudrate",
-                                  "SmoothVideo", "AnalogZoom",          "InternalTriggerMode", "DarkPixel",
-                                  "OutMode",     "Parameter10",         "Parameter11"};
+const char* const kParamSet1[] = {"Power",       "PowerMode",    "Polarity",      "EvalMode",     "EvalBegin",
+                                  "EvalEnd",     "TeachValue",   "ToleranceHigh", "ToleranceLow", "Averaging",
+                                  "TriggerMode", "AnalogOutput", "OperationMode", "HWMode",       "VideoThrMode"};
+const char* const kParamSet2[] = {"VideoThrFix", "VideoThrAuto", "RS232Mode",           "RS232Baudrate",
+                                  "SmoothVideo", "AnalogZoom",   "InternalTriggerMode", "DarkPixel",
+                                  "OutMode",     "Parameter10",  "Parameter11"};
 const char* const kMeasValues[] = {"SA_TeachValue", "SA_ToleranceValue", "SA_EdgeCount", "SA_MV-First-8",
                                    "SA_MV-Last-8",  "SA_FreePara1",      "SA_MaxValue",  "SA_MinValue",
                                    "SA_InState",    "SA_VideoMax",       "SA_DarkPixel"};
-const char* const kHWInfo[] = {"SA_CCDType", "SA_MaxPixel", "SA_CCDRes",    "SA_PCBType",   "SA_SubPixel",
-                               "SA_UsedPixel", "SA_PixelStart", "SA_PixelEnd", "SA_SoftVer", "SA_HWType",
-                               "SA_ADCMax",  "SA_FreePara3", "SA_FreePara4", "SA_FreePara5", "SA_FreePara6",
-                               "SA_FreePara7"};
+const char* const kHWInfo[] = {"SA_CCDType",   "SA_MaxPixel",  "SA_CCDRes",     "SA_PCBType",
+                               "SA_SubPixel",  "SA_UsedPixel", "SA_PixelStart", "SA_PixelEnd",
+                               "SA_SoftVer",   "SA_HWType",    "SA_ADCMax",     "SA_FreePara3",
+                               "SA_FreePara4", "SA_FreePara5", "SA_FreePara6",  "SA_FreePara7"};
 
 template <size_t N>
 constexpr int32 CountOf(const char* const (&)[N])
@@ -81,8 +81,10 @@ void SetWords(ParamExchange& params, const uint8* payload, const char* const* na
 int32 AnswerLength(int32 command)
 {
     switch (command) {
-    case kGetVersion: return 72;
-    case kGetVideo: return 128;
+    case kGetVersion:
+        return 72;
+    case kGetVideo:
+        return 128;
     case kSetParamSet1:
     case kGetParamSet1:
     case kSetParamSet2:
@@ -95,8 +97,10 @@ int32 AnswerLength(int32 command)
     case kRefreshVideoThr:
     case kAutoDataTransfer:
     case kGetValueDataRecord:
-    case kChangeBaudrate: return 36;
-    default: return 0;
+    case kChangeBaudrate:
+        return 36;
+    default:
+        return 0;
     }
 }
 
@@ -133,12 +137,21 @@ void BuildFrame(XJBinaryBuffer& out, int32 command, ParamExchange& params, Error
         }
         break;
     }
-    case kGetVideo: w2 = uint32(64 * params.ExtractParameter("SP_BlockIndex", int32_t(0), int32_t(1023), err)); break;
-    case kRefreshVideoThr: w2 = uint32(params.ExtractParameter("SP_Location", int32_t(0), int32_t(65534), err) + 1); break;
-    case kAutoDataTransfer: w2 = Word(params, "SP_Active", err); break;
+    case kGetVideo:
+        w2 = uint32(64 * params.ExtractParameter("SP_BlockIndex", int32_t(0), int32_t(1023), err));
+        break;
+    case kRefreshVideoThr:
+        w2 = uint32(params.ExtractParameter("SP_Location", int32_t(0), int32_t(65534), err) + 1);
+        break;
+    case kAutoDataTransfer:
+        w2 = Word(params, "SP_Active", err);
+        break;
     // The sensor knows the rate codes 0 to 4 only.
-    case kChangeBaudrate: w2 = uint32(params.ExtractParameter("SP_RS232Baudrate", int32_t(0), int32_t(4), err)); break;
-    default: break;
+    case kChangeBaudrate:
+        w2 = uint32(params.ExtractParameter("SP_RS232Baudrate", int32_t(0), int32_t(4), err));
+        break;
+    default:
+        break;
     }
     PutWord(f, 1, w1 & 0xFFFF);
     PutWord(f, 2, w2 & 0xFFFF);
@@ -159,7 +172,9 @@ AnswerCheck CheckAnswer(const uint8* answer, int32 length, int32 command, const 
         r.text = "Answer does not start with sync-word '0x0055'";
         return r;
     }
-    auto same = [&](int32 bytes) { return sent && sentLength >= bytes && std::memcmp(answer, sent, size_t(bytes)) == 0; };
+    auto same = [&](int32 bytes) {
+        return sent && sentLength >= bytes && std::memcmp(answer, sent, size_t(bytes)) == 0;
+    };
     switch (command) {
     case kSetParamSet1:
     case kSetParamSet2:
@@ -203,7 +218,9 @@ void DecodeAnswer(int32 command, const uint8* answer, int32 length, ParamExchang
 {
     switch (command) {
     case kGetParamSet1:
-    case kActivateTeach: SetWords(params, answer + 6, kParamSet1, CountOf(kParamSet1), true); break;
+    case kActivateTeach:
+        SetWords(params, answer + 6, kParamSet1, CountOf(kParamSet1), true);
+        break;
     case kGetParamSet2: {
         const uint8* p = answer + 6;
         SetWords(params, p, kParamSet2, CountOf(kParamSet2), true);
@@ -211,7 +228,9 @@ void DecodeAnswer(int32 command, const uint8* answer, int32 length, ParamExchang
         params.SetParameter("SA_RefOffset", double(PairAt(p, 13)) - 32767.0, true);
         break;
     }
-    case kGetEcho: params.SetParameter("SA_EchoValue", int32_t(WordAt(answer + 2, 0)), true); break;
+    case kGetEcho:
+        params.SetParameter("SA_EchoValue", int32_t(WordAt(answer + 2, 0)), true);
+        break;
     case kGetVersion: {
         int32 n = 0;
         while (n < length && answer[n] != 0) {
@@ -229,14 +248,18 @@ void DecodeAnswer(int32 command, const uint8* answer, int32 length, ParamExchang
         SetWords(params, p + 10, kMeasValues, CountOf(kMeasValues), false);
         break;
     }
-    case kGetVideo: params.SetParameter("SA_VideoSignal", XJBinaryBuffer(answer, length), true); break;
+    case kGetVideo:
+        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(answer, length), true);
+        break;
     case kGetHWInfo: {
         SetWords(params, answer + 4, kHWInfo, CountOf(kHWInfo), false);
-        params.SetParameter("SA_Softwareversion",
-                            XJStringA::FormatS("V%.2f", double(WordAt(answer + 4, 8)) / 100.0), true);
+        params.SetParameter("SA_Softwareversion", XJStringA::FormatS("V%.2f", double(WordAt(answer + 4, 8)) / 100.0),
+                            true);
         break;
     }
-    case kRefreshVideoThr: params.SetParameter("SA_VideoThrAuto", int32_t(WordAt(answer + 6, 0)), true); break;
+    case kRefreshVideoThr:
+        params.SetParameter("SA_VideoThrAuto", int32_t(WordAt(answer + 6, 0)), true);
+        break;
     case kGetValueDataRecord: {
         const uint8* p = answer + 4;
         params.SetParameter("SA_MeasValue", int32_t(WordAt(p, 0)), true);
@@ -246,7 +269,8 @@ void DecodeAnswer(int32 command, const uint8* answer, int32 length, ParamExchang
         params.SetParameter("SA_EdgeCount", int32_t(WordAt(p, 5)), true);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

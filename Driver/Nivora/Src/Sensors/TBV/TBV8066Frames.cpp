@@ -70,24 +70,19 @@ const Field k8066ProgramFields[] = {
 };
 
 const Field k8066InfoFields[] = {
-    {0, kText, 8, nullptr, "SA_ArticleNumber"},
-    {8, kText, 8, nullptr, "SA_SerialNumber"},
-    {16, kText, 8, nullptr, "SA_Option"},
-    {24, kU32Range, 4, nullptr, "SA_Range"},
-    {28, kI32, 4, nullptr, "SA_Reserve_1"},
-    {32, kText, 4, nullptr, "SA_SoftArtBoot"},
-    {36, kText, 4, nullptr, "SA_SoftArtArm"},
-    {40, kText, 4, nullptr, "SA_SoftArtDSP"},
-    {44, kI32, 4, nullptr, "SA_SoftVerBoot"},
-    {48, kI32, 4, nullptr, "SA_SoftVerArm"},
+    {0, kText, 8, nullptr, "SA_ArticleNumber"}, {8, kText, 8, nullptr, "SA_SerialNumber"},
+    {16, kText, 8, nullptr, "SA_Option"},       {24, kU32Range, 4, nullptr, "SA_Range"},
+    {28, kI32, 4, nullptr, "SA_Reserve_1"},     {32, kText, 4, nullptr, "SA_SoftArtBoot"},
+    {36, kText, 4, nullptr, "SA_SoftArtArm"},   {40, kText, 4, nullptr, "SA_SoftArtDSP"},
+    {44, kI32, 4, nullptr, "SA_SoftVerBoot"},   {48, kI32, 4, nullptr, "SA_SoftVerArm"},
     {52, kI32, 4, nullptr, "SA_SoftVerDSP"},
 };
 
 const Field k8066SwitchEdgeFields[] = {
-    {0, kU8, 1, "SP_FrontEdge_Seg1", nullptr},  {1, kU8, 1, "SP_FrontEdge_Seg2", nullptr},
-    {4, kU8, 1, "SP_RearEdge_Seg1", nullptr},   {5, kU8, 1, "SP_RearEdge_Seg2", nullptr},
-    {8, kU8, 1, "SP_FrontEdge_Seg3", nullptr},  {9, kU8, 1, "SP_FrontEdge_Seg4", nullptr},
-    {12, kU8, 1, "SP_RearEdge_Seg3", nullptr},  {13, kU8, 1, "SP_RearEdge_Seg4", nullptr},
+    {0, kU8, 1, "SP_FrontEdge_Seg1", nullptr}, {1, kU8, 1, "SP_FrontEdge_Seg2", nullptr},
+    {4, kU8, 1, "SP_RearEdge_Seg1", nullptr},  {5, kU8, 1, "SP_RearEdge_Seg2", nullptr},
+    {8, kU8, 1, "SP_FrontEdge_Seg3", nullptr}, {9, kU8, 1, "SP_FrontEdge_Seg4", nullptr},
+    {12, kU8, 1, "SP_RearEdge_Seg3", nullptr}, {13, kU8, 1, "SP_RearEdge_Seg4", nullptr},
 };
 
 template <size_t N>

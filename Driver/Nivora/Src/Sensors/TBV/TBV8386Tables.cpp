@@ -6,10 +6,10 @@
 
 namespace TBV8386Tables {
 
-const char* const kMeasuringSignals[42] = {
-    "EHL", "ELH", "DA",  "DB",  "DD",  "DC",  "GA",  "GB",  "GD",  "GC",  "S1A", "S1B", "S1D", "S1C",
-    "S2A", "S2B", "S2D", "S2C", "S3A", "S3B", "S3D", "S3C", "S4A", "S4B", "S4D", "S4C", "S5A", "S5B",
-    "S5D", "S5C", "S6A", "S6B", "S6D", "S6C", "S7A", "S7B", "S7D", "S7C", "S8A", "S8B", "S8D", "S8C"};
+const char* const kMeasuringSignals[42] = {"EHL", "ELH", "DA",  "DB",  "DD",  "DC",  "GA",  "GB",  "GD",  "GC",  "S1A",
+                                           "S1B", "S1D", "S1C", "S2A", "S2B", "S2D", "S2C", "S3A", "S3B", "S3D", "S3C",
+                                           "S4A", "S4B", "S4D", "S4C", "S5A", "S5B", "S5D", "S5C", "S6A", "S6B", "S6D",
+                                           "S6C", "S7A", "S7B", "S7D", "S7C", "S8A", "S8B", "S8D", "S8C"};
 
 namespace {
 

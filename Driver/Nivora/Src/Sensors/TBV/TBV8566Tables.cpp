@@ -2,17 +2,17 @@
 
 namespace TBV8566Tables {
 
-const char* const kSignalNames[36] = {
-    "A",      "B",      "D",      "C",      "SEG1_A", "SEG1_B", "SEG1_D", "SEG1_C", "SEG2_A",
-    "SEG2_B", "SEG2_D", "SEG2_C", "SEG3_A", "SEG3_B", "SEG3_D", "SEG3_C", "SEG4_A", "SEG4_B",
-    "SEG4_D", "SEG4_C", "SEG5_A", "SEG5_B", "SEG5_D", "SEG5_C", "SEG6_A", "SEG6_B", "SEG6_D",
-    "SEG6_C", "SEG7_A", "SEG7_B", "SEG7_D", "SEG7_C", "SEG8_A", "SEG8_B", "SEG8_D", "SEG8_C"};
+const char* const kSignalNames[36] = {"A",      "B",      "D",      "C",      "SEG1_A", "SEG1_B", "SEG1_D", "SEG1_C",
+                                      "SEG2_A", "SEG2_B", "SEG2_D", "SEG2_C", "SEG3_A", "SEG3_B", "SEG3_D", "SEG3_C",
+                                      "SEG4_A", "SEG4_B", "SEG4_D", "SEG4_C", "SEG5_A", "SEG5_B", "SEG5_D", "SEG5_C",
+                                      "SEG6_A", "SEG6_B", "SEG6_D", "SEG6_C", "SEG7_A", "SEG7_B", "SEG7_D", "SEG7_C",
+                                      "SEG8_A", "SEG8_B", "SEG8_D", "SEG8_C"};
 
-const char* const kMasterKeywords[37] = {
-    "A",      "B",      "D",      "C",      "SEG1_A", "SEG1_B", "SEG1_D", "SEG1_C", "SEG2_A", "SEG2_B",
-    "SEG2_D", "SEG2_C", "SEG3_A", "SEG3_B", "SEG3_D", "SEG3_C", "SEG4_A", "SEG4_B", "SEG4_D", "SEG4_C",
-    "SEG5_A", "SEG5_B", "SEG5_D", "SEG5_C", "SEG6_A", "SEG6_B", "SEG6_D", "SEG6_C", "SEG7_A", "SEG7_B",
-    "SEG7_D", "SEG7_C", "SEG8_A", "SEG8_B", "SEG8_D", "SEG8_C", "ALL"};
+const char* const kMasterKeywords[37] = {"A",      "B",      "D",      "C",      "SEG1_A", "SEG1_B", "SEG1_D", "SEG1_C",
+                                         "SEG2_A", "SEG2_B", "SEG2_D", "SEG2_C", "SEG3_A", "SEG3_B", "SEG3_D", "SEG3_C",
+                                         "SEG4_A", "SEG4_B", "SEG4_D", "SEG4_C", "SEG5_A", "SEG5_B", "SEG5_D", "SEG5_C",
+                                         "SEG6_A", "SEG6_B", "SEG6_D", "SEG6_C", "SEG7_A", "SEG7_B", "SEG7_D", "SEG7_C",
+                                         "SEG8_A", "SEG8_B", "SEG8_D", "SEG8_C", "ALL"};
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<Item> BuildItems()
     add("RAW2D", "VideoRaw2D", "oVideoRaw2D", 2);
     add("SHUTTER", "AdditionalShutterTime", "oAddShutter", 3);
     add("ENCODER1", "AdditionalEncoder", "oAddEncoder", 4);
-    static const char* const kKinds[6] = {"AngleEdgeA", "AngleEdgeB", "PositionEdgeA",
+    static const char* const kKinds[6] = {"AngleEdgeA",    "AngleEdgeB", "PositionEdgeA",
                                           "PositionEdgeB", "Difference", "CenterAxis"};
     static const char* const kEndings[6] = {"AT", "BT", "A", "B", "D", "C"};
     for (int n = 1; n <= 8; ++n) {

@@ -176,16 +176,11 @@ const Field kProgramFields[] = {
 };
 
 const Field kInfoFields[] = {
-    {0, kText, 8, nullptr, "SA_SerialNumber"},
-    {8, kText, 8, nullptr, "SA_Option"},
-    {16, kU32Range, 4, nullptr, "SA_Range"},
-    {20, kI32, 4, nullptr, "SA_Reserve_1"},
-    {24, kText, 4, nullptr, "SA_SoftArtBoot"},
-    {28, kText, 4, nullptr, "SA_SoftArtArm"},
-    {32, kText, 4, nullptr, "SA_SoftArtDSP"},
-    {36, kI32, 4, nullptr, "SA_SoftVerBoot"},
-    {40, kI32, 4, nullptr, "SA_SoftVerArm"},
-    {44, kI32, 4, nullptr, "SA_SoftVerDSP"},
+    {0, kText, 8, nullptr, "SA_SerialNumber"}, {8, kText, 8, nullptr, "SA_Option"},
+    {16, kU32Range, 4, nullptr, "SA_Range"},   {20, kI32, 4, nullptr, "SA_Reserve_1"},
+    {24, kText, 4, nullptr, "SA_SoftArtBoot"}, {28, kText, 4, nullptr, "SA_SoftArtArm"},
+    {32, kText, 4, nullptr, "SA_SoftArtDSP"},  {36, kI32, 4, nullptr, "SA_SoftVerBoot"},
+    {40, kI32, 4, nullptr, "SA_SoftVerArm"},   {44, kI32, 4, nullptr, "SA_SoftVerDSP"},
 };
 
 const Field kMinMaxFields[] = {
@@ -265,10 +260,16 @@ void EncodePayload(const Layout& layout, ParamExchange& params, ErrorMsg& err, s
         }
         uint8* p = bytes.data() + f.offset;
         switch (f.type) {
-        case kU8: p[0] = uint8(params.ExtractParameter(f.command, int32_t(0), int32_t(255), err)); break;
-        case kU16: PutU16(p, uint32(params.ExtractParameter(f.command, int32_t(0), int32_t(65535), err))); break;
+        case kU8:
+            p[0] = uint8(params.ExtractParameter(f.command, int32_t(0), int32_t(255), err));
+            break;
+        case kU16:
+            PutU16(p, uint32(params.ExtractParameter(f.command, int32_t(0), int32_t(65535), err)));
+            break;
         case kI32:
-        case kU32Range: PutWord(p, params.ExtractParameterInt(f.command, err)); break;
+        case kU32Range:
+            PutWord(p, params.ExtractParameterInt(f.command, err));
+            break;
         case kF32: {
             double v = params.ExtractParameterDbl(f.command, err);
             // NaN passes every range test: a field takes finite floats only.
@@ -308,10 +309,18 @@ bool DecodePayload(const Layout& layout, const uint8* payload, int32 wordCount, 
         }
         const uint8* p = payload + f.offset;
         switch (f.type) {
-        case kU8: params.SetParameter(f.answer, int32_t(p[0]), true); break;
-        case kU16: params.SetParameter(f.answer, int32_t(uint32(p[0]) | uint32(p[1]) << 8), true); break;
-        case kI32: params.SetParameter(f.answer, int32_t(WordAt(p)), true); break;
-        case kU32Range: params.SetParameter(f.answer, double(uint32(WordAt(p))), true); break;
+        case kU8:
+            params.SetParameter(f.answer, int32_t(p[0]), true);
+            break;
+        case kU16:
+            params.SetParameter(f.answer, int32_t(uint32(p[0]) | uint32(p[1]) << 8), true);
+            break;
+        case kI32:
+            params.SetParameter(f.answer, int32_t(WordAt(p)), true);
+            break;
+        case kU32Range:
+            params.SetParameter(f.answer, double(uint32(WordAt(p))), true);
+            break;
         case kF32: {
             float v = 0.0f;
             std::memcpy(&v, p, 4);

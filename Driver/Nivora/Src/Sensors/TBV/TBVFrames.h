@@ -67,9 +67,9 @@ enum FieldType : int32 { kU8, kU16, kI32, kU32Range, kF32, kText };
 struct Field {
     int32 offset;
     FieldType type;
-    int32 size;               // text fields: bytes
-    const char* command;      // SP_ name sent (null: not sent, zeros)
-    const char* answer;       // SA_ name read (null: not read)
+    int32 size;           // text fields: bytes
+    const char* command;  // SP_ name sent (null: not sent, zeros)
+    const char* answer;   // SA_ name read (null: not read)
 };
 
 struct Layout {
@@ -79,11 +79,11 @@ struct Layout {
 };
 
 // The TBV8366's payloads.
-extern const Layout kOptionData;     // Write_OptionData, Read_OptionData, Read_OptionFlash
-extern const Layout kMeasProgData;   // Write_MeasProgData, Read_MeasProgData
-extern const Layout kInfo;           // Get_Info answer
-extern const Layout kMinMax;         // Read_MinMax answers
-extern const Layout kSwitchEdge;     // Switch_Edge command
+extern const Layout kOptionData;    // Write_OptionData, Read_OptionData, Read_OptionFlash
+extern const Layout kMeasProgData;  // Write_MeasProgData, Read_MeasProgData
+extern const Layout kInfo;          // Get_Info answer
+extern const Layout kMinMax;        // Read_MinMax answers
+extern const Layout kSwitchEdge;    // Switch_Edge command
 
 // The payload of a command from its required parameters; each value must fit
 // its field (u8 0..255, u16 0..65535, f32 finite), else the extraction

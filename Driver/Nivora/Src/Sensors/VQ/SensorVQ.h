@@ -113,8 +113,7 @@ public:
     // first unless the text is empty or already ends in one.
     // The keywords of the flags that are set (entries: keyword, flag name);
     // false when none is set and no "none of them" entry (empty name) ends the list.
-    bool BuildMultiParamList(XJStringA& text, ParamExchange& params, const MultiParamKeyword entries[],
-                             int32 count);
+    bool BuildMultiParamList(XJStringA& text, ParamExchange& params, const MultiParamKeyword entries[], int32 count);
     // The blank-separated names of a list parameter, one by one.
     ERR_CODE BuildOutputSignal(XJStringA& text, ParamExchange& params, const char* name);
     // The model's signal name an index parameter selects; false when absent or -1.
@@ -153,8 +152,8 @@ public:
 
     // The interface operations the answer handling uses: the data-output
     // switch, the HTTP answer (a run of packets) and its confirmation.
-    virtual ERR_CODE SetDataOutInterface(ParamExchange& answers, int32 outputInterface, bool on,
-                                         XJStringA* allAnswers, double* specialTimeout);
+    virtual ERR_CODE SetDataOutInterface(ParamExchange& answers, int32 outputInterface, bool on, XJStringA* allAnswers,
+                                         double* specialTimeout);
     virtual ERR_CODE ConfirmHTTPPacket(ParamExchange& params, const char* confirmation);
     virtual ERR_CODE InterpretHTTPAnswer(ParamExchange& params, const char** cursor);
     // Bytes of variable-format frame data at the head of an answer read on
@@ -166,8 +165,7 @@ public:
     // parameters into errorOut (when given) on a failure, its answer
     // parameters appended to allAnswers.
     bool EmptyCommand(double* specialTimeout);
-    ERR_CODE GetAllParameters(ParamExchange* errorOut, int32 additional, XJStringA* allAnswers,
-                              double* specialTimeout);
+    ERR_CODE GetAllParameters(ParamExchange* errorOut, int32 additional, XJStringA* allAnswers, double* specialTimeout);
     ERR_CODE GetBootMode(ParamExchange* errorOut, int32* bootModeOut, XJStringA* allAnswers, double* specialTimeout);
     // channel -1: no suffix; otherwise appended to the command and parameter names.
     bool GetLaserPower(int32* valueOut, XJStringA* allAnswers, double* specialTimeout, int32 channel);
@@ -178,8 +176,8 @@ public:
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     // Whether the sensor's data output to outputInterface (1 RS-422, 2
     // Ethernet, 6 analog) is on; activeOut is left alone when the type does not tell.
-    ERR_CODE CheckDataOutInterface(ParamExchange& params, int32 outputInterface, bool* activeOut,
-                                   XJStringA* allAnswers, double* specialTimeout);
+    ERR_CODE CheckDataOutInterface(ParamExchange& params, int32 outputInterface, bool* activeOut, XJStringA* allAnswers,
+                                   double* specialTimeout);
     static void SetMasterSignalSelectParams(ParamExchange& answers, const std::vector<XJStringA>& names);
 
     // ---------------------------------------------------------------------
@@ -227,8 +225,7 @@ public:
     bool WaitForPrompt(double* timeout);
 
     // Receive path (reader thread, under the source interface's data lock).
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     // Header length; dataLen: payload (> 0), 0 (wait) or minus the bytes to drop.
     virtual int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged);
     // Bytes of data consumed; out: the ring-buffer frames (FF FF FF FF + values).
@@ -277,8 +274,8 @@ public:
     // packets, each confirmed with OK, NOK (send again) or ABORT.
     ERR_CODE ReadHTTPAnswer(ParamExchange& answers, double timeout, int32 retryCount);
     // One packet; content holds the bytes of its size blocks.
-    ERR_CODE ReadHTTPPacket(ParamExchange& answers, bool& last, bool& md5Ok, XJBinaryBuffer& content,
-                            bool& isHeader, double& timeout);
+    ERR_CODE ReadHTTPPacket(ParamExchange& answers, bool& last, bool& md5Ok, XJBinaryBuffer& content, bool& isHeader,
+                            double& timeout);
     // A line of the command interface without its CR LF.
     ERR_CODE ReadLine(ParamExchange& answers, XJStringA& line, double& timeout);
     ERR_CODE ReadPrompt(ParamExchange& answers, double& timeout);

@@ -19,8 +19,7 @@ bool IsBlank(char c)
 
 }  // namespace
 
-ERR_CODE SensorVQ::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* cmdIndex,
-                                    XJStringA* rest)
+ERR_CODE SensorVQ::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* cmdIndex, XJStringA* rest)
 {
     static const char* const kLocation = "SensorVQ::CheckValidAnswer";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
@@ -97,9 +96,9 @@ ERR_CODE SensorVQ::Check_Warning_Error(ParamExchange& params, const char** curso
         ErrorMsg ignored;
         params.ExtractParameter("S_Command", command, ignored, false);
         if (error) {
-            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, kLocation,
-                                             XJStringA::FormatS("Sensor command (%s) failed at sensor!",
-                                                                command.c_str()));
+            return m_SensorErrorMsg.SetError(
+                ERR_SENSOR_ANSWER_ERROR, kLocation,
+                XJStringA::FormatS("Sensor command (%s) failed at sensor!", command.c_str()));
         }
         return m_SensorErrorMsg.SetError(
             ERR_SENSOR_ANSWER_WARNING, kLocation,
@@ -166,8 +165,9 @@ ERR_CODE SensorVQ::InterpretAnswer(ParamExchange& params)
         return g;
     }
     if (cursor && *cursor) {
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                         XJStringA::FormatS("Part of sensor answer cannot be interpreted: '%s'", cursor));
+        return m_SensorErrorMsg.SetError(
+            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+            XJStringA::FormatS("Part of sensor answer cannot be interpreted: '%s'", cursor));
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();

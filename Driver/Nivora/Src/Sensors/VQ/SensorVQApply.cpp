@@ -164,11 +164,10 @@ ERR_CODE SensorVQ::ApplySensorParams(ParamExchange& parameters)
         if (parameters.ExtractParameter("CP_BootloaderActive", v, m_SensorErrorMsg, false) &&
             !m_SensorErrorMsg.HasError() && v != m_BootloaderActive.load()) {
             m_BootloaderActive.store(v);
-            LogParamApplied(GetSensorLogs(), classFuncParam, XJStringA::FormatS("m_BootloaderActive= %s (from ",
-                                                                                BoolToText(v)),
-                            "CP_BootloaderActive",
-                            XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load()))
-                                .c_str());
+            LogParamApplied(
+                GetSensorLogs(), classFuncParam, XJStringA::FormatS("m_BootloaderActive= %s (from ", BoolToText(v)),
+                "CP_BootloaderActive",
+                XJStringA::FormatS("), set m_OutputChanged to %s", BoolToText(m_OutputChanged.load())).c_str());
             m_SettingsChanged.store(true);
         }
         if (m_SensorErrorMsg.HasError()) {

@@ -59,7 +59,10 @@ const char* const kTargetMode[] = {"STANDARD", "MULTISURFACE", "PENETRATION"};
 const char* const kViewRange[] = {"TIME", "VALUE", "ALL"};
 const char* const kExposureMode[] = {"STANDARD", "INTELLIGENT", "BACKGROUND"};
 
-#define VQ_CHOICE(cmd, param, texts) {cmd, param, texts, Count(texts)}
+#define VQ_CHOICE(cmd, param, texts)                                                                                   \
+    {                                                                                                                  \
+        cmd, param, texts, Count(texts)                                                                                \
+    }
 const ChoiceRow kChoiceRows[] = {
     VQ_CHOICE("Set_Echo", "SP_Echo", kOffOn),
     VQ_CHOICE("Set_DefaultUser", "SP_DefaultUser", kDefaultUser),
@@ -172,25 +175,63 @@ struct TimeoutRow {
 };
 
 const TimeoutRow kTimeouts[] = {
-    {"Get_Help", 4000, 0}, {"Get_Info", 650, 1}, {"Get_AllParameters", 17100, 0}, {"Reset_Counter", 1100, 0},
-    {"Logout", 500, 0}, {"Get_SensorInfo", 500, 0}, {"Get_MasterValue", 500, 0},
-    {"Get_MeasurePresetList", 500, 0}, {"Set_DefaultUser", 500, 0}, {"Set_Password", 600, 0},
-    {"Get_SensorTable", 600, 0}, {"DarkCorr", 75000, 0}, {"LightCorr", 60000, 0},
-    {"Get_EncoderInterpolation1", 470, 0}, {"Get_EncoderInterpolation2", 470, 0},
-    {"Get_EncoderInterpolation3", 470, 0}, {"Save_Parameters", 500, 0}, {"Load_Parameters", 500, 0},
-    {"Get_MaterialTable", 4000, 0}, {"Edit_Material_Abbe", 700, 0}, {"Edit_Material_Nx", 800, 0},
-    {"Set_Averaging1", 1000, 0}, {"Set_Averaging2", 1000, 0}, {"Set_MasterValue", 3000, 0},
-    {"Set_FramesPerPacket_ETH", 2300, 0}, {"Get_FramesPerPacket_ETH", 2300, 0}, {"Set_AnalogRange1", 400, 0},
-    {"Set_AnalogRange2", 400, 0}, {"Scan_Sensor1", 8000, 0}, {"Scan_Sensor2", 8000, 0}, {"Get_Info1", 1000, 0},
-    {"Get_Info2", 1000, 0}, {"Get_OutputInfo_RS422", 1000, 0}, {"Get_ScanStatus", 3000, 0},
-    {"Set_ErrorLevelOut1", 500, 0}, {"Set_ErrorLevelOut2", 500, 0}, {"Set_ErrorLevelOut3", 500, 0},
-    {"Load_MeasureParameters", 500, 0}, {"Delete_MeasureParameters", 500, 0}, {"Save_MeasureParameters", 600, 0},
-    {"Rename_MeasureParameters", 1000, 0}, {"Export_Parameters", 10000, 0}, {"Set_ErrorLimitValues1", 500, 0},
-    {"Set_ErrorLimitValues2", 500, 0}, {"Set_ErrorLimitValues3", 400, 0}, {"Get_DarkCorrTable", 6000, 0},
-    {"Get_DarkCorrTable_Ch1", 6000, 0}, {"Get_DarkCorrTable_Ch2", 6000, 0}, {"Get_LightCorrTable", 6000, 0},
-    {"Get_LightCorrTable_Ch1", 6000, 0}, {"Get_LightCorrTable_Ch2", 6000, 0}, {"Save_InterfaceParameters", 600, 1},
-    {"Set_PeakCount", 1500, 0}, {"Set_DigitalScale1", 400, 0}, {"Set_DigitalScale2", 400, 0},
-    {"Add_Material_Abbe", 600, 0}, {"Add_Material_Nx", 600, 0},
+    {"Get_Help", 4000, 0},
+    {"Get_Info", 650, 1},
+    {"Get_AllParameters", 17100, 0},
+    {"Reset_Counter", 1100, 0},
+    {"Logout", 500, 0},
+    {"Get_SensorInfo", 500, 0},
+    {"Get_MasterValue", 500, 0},
+    {"Get_MeasurePresetList", 500, 0},
+    {"Set_DefaultUser", 500, 0},
+    {"Set_Password", 600, 0},
+    {"Get_SensorTable", 600, 0},
+    {"DarkCorr", 75000, 0},
+    {"LightCorr", 60000, 0},
+    {"Get_EncoderInterpolation1", 470, 0},
+    {"Get_EncoderInterpolation2", 470, 0},
+    {"Get_EncoderInterpolation3", 470, 0},
+    {"Save_Parameters", 500, 0},
+    {"Load_Parameters", 500, 0},
+    {"Get_MaterialTable", 4000, 0},
+    {"Edit_Material_Abbe", 700, 0},
+    {"Edit_Material_Nx", 800, 0},
+    {"Set_Averaging1", 1000, 0},
+    {"Set_Averaging2", 1000, 0},
+    {"Set_MasterValue", 3000, 0},
+    {"Set_FramesPerPacket_ETH", 2300, 0},
+    {"Get_FramesPerPacket_ETH", 2300, 0},
+    {"Set_AnalogRange1", 400, 0},
+    {"Set_AnalogRange2", 400, 0},
+    {"Scan_Sensor1", 8000, 0},
+    {"Scan_Sensor2", 8000, 0},
+    {"Get_Info1", 1000, 0},
+    {"Get_Info2", 1000, 0},
+    {"Get_OutputInfo_RS422", 1000, 0},
+    {"Get_ScanStatus", 3000, 0},
+    {"Set_ErrorLevelOut1", 500, 0},
+    {"Set_ErrorLevelOut2", 500, 0},
+    {"Set_ErrorLevelOut3", 500, 0},
+    {"Load_MeasureParameters", 500, 0},
+    {"Delete_MeasureParameters", 500, 0},
+    {"Save_MeasureParameters", 600, 0},
+    {"Rename_MeasureParameters", 1000, 0},
+    {"Export_Parameters", 10000, 0},
+    {"Set_ErrorLimitValues1", 500, 0},
+    {"Set_ErrorLimitValues2", 500, 0},
+    {"Set_ErrorLimitValues3", 400, 0},
+    {"Get_DarkCorrTable", 6000, 0},
+    {"Get_DarkCorrTable_Ch1", 6000, 0},
+    {"Get_DarkCorrTable_Ch2", 6000, 0},
+    {"Get_LightCorrTable", 6000, 0},
+    {"Get_LightCorrTable_Ch1", 6000, 0},
+    {"Get_LightCorrTable_Ch2", 6000, 0},
+    {"Save_InterfaceParameters", 600, 1},
+    {"Set_PeakCount", 1500, 0},
+    {"Set_DigitalScale1", 400, 0},
+    {"Set_DigitalScale2", 400, 0},
+    {"Add_Material_Abbe", 600, 0},
+    {"Add_Material_Nx", 600, 0},
 };
 
 // Quoted texts in a row.
@@ -239,8 +280,8 @@ void SensorVQ::AddQuotedParameter(ParamExchange& params, XJStringA& text, const 
         XJStringA value = entry->m_StringValue;
         value.TrimLeft();
         value.TrimRight(true);
-        const bool enclosed = value.GetLength() >= 2 && value.GetAt(0) == '"' &&
-                              value.GetAt(value.GetLength() - 1) == '"';
+        const bool enclosed =
+            value.GetLength() >= 2 && value.GetAt(0) == '"' && value.GetAt(value.GetLength() - 1) == '"';
         const XJStringA inner = enclosed ? value.Mid(1, value.GetLength() - 2) : value;
         if (inner.Find('"') >= 0) {
             m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kBuildLocation,
@@ -312,7 +353,9 @@ ERR_CODE SensorVQ::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
     auto choice = [&](const char* param, const char* const* texts, int32 count) {
         return ParameterToString(params, text, param, texts, count);
     };
-    auto number = [&](const char* param, const char* format) { AddDoubleParameter(params, text, param, format, false); };
+    auto number = [&](const char* param, const char* format) {
+        AddDoubleParameter(params, text, param, format, false);
+    };
     auto literal = [&](const char* value) {
         AppendSeparator(text);
         text += value;
@@ -457,9 +500,8 @@ ERR_CODE SensorVQ::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
         if (entry && !entry->m_StringValue.IsEmpty()) {
             const XJStringA& value = entry->m_StringValue;
             if (VQText::HasControlBytes(value) || value.Find('"') >= 0) {
-                m_SensorErrorMsg.SetError(
-                    ERR_WRONG_PARAMETER, kBuildLocation,
-                    "Parameter 'SP_SettingName' must not contain control characters or '\"'!");
+                m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kBuildLocation,
+                                          "Parameter 'SP_SettingName' must not contain control characters or '\"'!");
             } else {
                 AppendSeparator(text);
                 text += '"';
@@ -598,8 +640,7 @@ ERR_CODE SensorVQ::BuildOutputSignal(XJStringA& text, ParamExchange& params, con
 bool SensorVQ::AddSignalNameParam(XJStringA& text, ParamExchange& params, const char* indexName)
 {
     int32 index = -1;
-    if (!params.ExtractParameter(indexName, index, -1, m_SignalNameCount - 1, m_SensorErrorMsg, false) ||
-        index == -1) {
+    if (!params.ExtractParameter(indexName, index, -1, m_SignalNameCount - 1, m_SensorErrorMsg, false) || index == -1) {
         return false;
     }
     AppendSeparator(text);
@@ -618,9 +659,9 @@ bool SensorVQ::AddQuotedStringParam(XJStringA& text, ParamExchange& params, cons
         return false;
     }
     if (VQText::HasControlBytes(value) || value.Find('"') >= 0) {
-        m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, "SensorVQ::AddQuotedStringParam",
-                                  XJStringA::FormatS("Parameter '%s' must not contain control characters or '\"'!",
-                                                     name));
+        m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, "SensorVQ::AddQuotedStringParam",
+            XJStringA::FormatS("Parameter '%s' must not contain control characters or '\"'!", name));
         return false;
     }
     AppendSeparator(text);

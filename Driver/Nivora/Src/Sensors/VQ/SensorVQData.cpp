@@ -114,8 +114,8 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
                          int(m_DataBuf.GetLength()));
         m_DataBuf.Append(reinterpret_cast<const char*>(bytes), length);
     } else {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                         "Discard dataBuf (dataLen= %d) because !IsOpen()", int(length));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Discard dataBuf (dataLen= %d) because !IsOpen()",
+                         int(length));
     }
 
     bool result = true;
@@ -404,8 +404,7 @@ int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* da
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
                          "Leave, dataBuf= %lpPtr, ValsPerFrameFromSensor()= %d, bytesPerFrameFromSensor= %d, "
                          "BytesPerFrameInRingBuffer()= %d, dataLen= %d, returned 0",
-                         static_cast<const void*>(data), int(vals), int(b), int(BytesPerFrameInRingBuffer()),
-                         int(len));
+                         static_cast<const void*>(data), int(vals), int(b), int(BytesPerFrameInRingBuffer()), int(len));
         out.Empty();
         return 0;
     }

@@ -97,12 +97,33 @@ struct VqgaRow {
     int32 values[2];
 };
 
-#define VQGA_CHOICE(cmd, param, list) {cmd, nullptr, VqgaKind::Choice, {param}, list, VqgaCount(list), 0, {}, {}}
-#define VQGA_CHOICE_KW(cmd, kw, param, list) {cmd, kw, VqgaKind::Choice, {param}, list, VqgaCount(list), 0, {}, {}}
-#define VQGA_SIMPLE(cmd, kind, ...) {cmd, nullptr, VqgaKind::kind, {__VA_ARGS__}, nullptr, 0, 0, {}, {}}
-#define VQGA_SIMPLE_KW(cmd, kw, kind, ...) {cmd, kw, VqgaKind::kind, {__VA_ARGS__}, nullptr, 0, 0, {}, {}}
-#define VQGA_THEN(cmd, list, when, ...) {cmd, nullptr, VqgaKind::ChoiceThen, {__VA_ARGS__}, list, VqgaCount(list), when, {}, {}}
-#define VQGA_WORDS(cmd, param, w0, v0, w1, v1) {cmd, nullptr, VqgaKind::WordOrInt, {param}, nullptr, 0, 0, {w0, w1}, {v0, v1}}
+#define VQGA_CHOICE(cmd, param, list)                                                                                  \
+    {                                                                                                                  \
+        cmd, nullptr, VqgaKind::Choice, {param}, list, VqgaCount(list), 0, {}, {}                                      \
+    }
+#define VQGA_CHOICE_KW(cmd, kw, param, list)                                                                           \
+    {                                                                                                                  \
+        cmd, kw, VqgaKind::Choice, {param}, list, VqgaCount(list), 0, {}, {}                                           \
+    }
+#define VQGA_SIMPLE(cmd, kind, ...)                                                                                    \
+    {                                                                                                                  \
+        cmd, nullptr, VqgaKind::kind, {__VA_ARGS__}, nullptr, 0, 0, {}, {}                                             \
+    }
+#define VQGA_SIMPLE_KW(cmd, kw, kind, ...)                                                                             \
+    {                                                                                                                  \
+        cmd, kw, VqgaKind::kind, {__VA_ARGS__}, nullptr, 0, 0, {}, {}                                                  \
+    }
+#define VQGA_THEN(cmd, list, when, ...)                                                                                \
+    {                                                                                                                  \
+        cmd, nullptr, VqgaKind::ChoiceThen, {__VA_ARGS__}, list, VqgaCount(list), when, {}, {}                         \
+    }
+#define VQGA_WORDS(cmd, param, w0, v0, w1, v1)                                                                         \
+    {                                                                                                                  \
+        cmd, nullptr, VqgaKind::WordOrInt, {param}, nullptr, 0, 0, {w0, w1},                                           \
+        {                                                                                                              \
+            v0, v1                                                                                                     \
+        }                                                                                                              \
+    }
 
 const VqgaRow kVqgaRows[] = {
     VQGA_SIMPLE("Get_Help", Rest, "SA_HelpText"),
@@ -113,8 +134,15 @@ const VqgaRow kVqgaRows[] = {
     VQGA_SIMPLE("Set_Baudrate", SetBaudrate),
     VQGA_SIMPLE("Set_Default", SetDefault),
     VQGA_CHOICE("Get_Echo", "SA_Echo", kVqgaOffOn),
-    {"Get_Keylock", nullptr, VqgaKind::Keylock, {"SA_Keylock", "SA_KeylockTime", "SA_KeylockState"}, kVqgaKeylock,
-     VqgaCount(kVqgaKeylock), 2, {}, {}},
+    {"Get_Keylock",
+     nullptr,
+     VqgaKind::Keylock,
+     {"SA_Keylock", "SA_KeylockTime", "SA_KeylockState"},
+     kVqgaKeylock,
+     VqgaCount(kVqgaKeylock),
+     2,
+     {},
+     {}},
     VQGA_SIMPLE("Get_ChannelCount", Ints, "SA_ChannelCount"),
     VQGA_SIMPLE("Get_ActiveSensor", Ints, "SA_ActiveSensor"),
     VQGA_SIMPLE("Get_Baudrate", Ints, "SA_SensorBaudrate"),
@@ -147,10 +175,24 @@ const VqgaRow kVqgaRows[] = {
     VQGA_SIMPLE("Get_EncoderMaxValue2", Doubles, "SA_EncoderMaxValue2"),
     VQGA_SIMPLE("Get_EncoderMaxValue3", Doubles, "SA_EncoderMaxValue3"),
     VQGA_CHOICE("Get_EthernetMode", "SA_EthernetMode", kVqgaEthernetMode),
-    {"Get_IPConfiguration", nullptr, VqgaKind::IPConfig, {"SA_DHCPEnabled", "SA_Address", "SA_SubnetMask", "SA_Gateway"},
-     kVqgaDhcp, VqgaCount(kVqgaDhcp), 0, {}, {}},
-    {"Get_IPDataTransferMode", nullptr, VqgaKind::IPTransfer, {"SA_Protocol", "SA_RemoteAddress", "SA_Port"},
-     kVqgaProtocol, VqgaCount(kVqgaProtocol), 0, {}, {}},
+    {"Get_IPConfiguration",
+     nullptr,
+     VqgaKind::IPConfig,
+     {"SA_DHCPEnabled", "SA_Address", "SA_SubnetMask", "SA_Gateway"},
+     kVqgaDhcp,
+     VqgaCount(kVqgaDhcp),
+     0,
+     {},
+     {}},
+    {"Get_IPDataTransferMode",
+     nullptr,
+     VqgaKind::IPTransfer,
+     {"SA_Protocol", "SA_RemoteAddress", "SA_Port"},
+     kVqgaProtocol,
+     VqgaCount(kVqgaProtocol),
+     0,
+     {},
+     {}},
     VQGA_CHOICE("Get_MeasureMode", "SA_MeasureMode", kVqgaMeasureMode),
     VQGA_SIMPLE_KW("Get_Samplerate", "MEASRATE", Doubles, "SA_Measrate"),
     VQGA_SIMPLE("Get_Threshold", Doubles, "SA_Threshold"),
@@ -184,15 +226,33 @@ const VqgaRow kVqgaRows[] = {
     VQGA_SIMPLE("Get_ApplLanguage", Line, "SA_ApplicationLanguage"),
     VQGA_SIMPLE("Get_CurrentMeasureSetting", Line, "SA_CurrentName"),
     VQGA_SIMPLE("Get_MaterialMultiPeak", MultiPeak),
-    {"Get_Averaging", "AVERAGE", VqgaKind::Averaging,
-     {"SA_AveragingType", "SA_MovingCount", "SA_RecursiveCount", "SA_MedianCount"}, kVqgaAveraging,
-     VqgaCount(kVqgaAveraging), 0, {}, {}},
-    {"Get_Averaging1", nullptr, VqgaKind::Averaging,
-     {"SA_AveragingType1", "SA_MovingCount1", "SA_RecursiveCount1", "SA_MedianCount1"}, kVqgaAveraging,
-     VqgaCount(kVqgaAveraging), 0, {}, {}},
-    {"Get_Averaging2", nullptr, VqgaKind::Averaging,
-     {"SA_AveragingType2", "SA_MovingCount2", "SA_RecursiveCount2", "SA_MedianCount2"}, kVqgaAveraging,
-     VqgaCount(kVqgaAveraging), 0, {}, {}},
+    {"Get_Averaging",
+     "AVERAGE",
+     VqgaKind::Averaging,
+     {"SA_AveragingType", "SA_MovingCount", "SA_RecursiveCount", "SA_MedianCount"},
+     kVqgaAveraging,
+     VqgaCount(kVqgaAveraging),
+     0,
+     {},
+     {}},
+    {"Get_Averaging1",
+     nullptr,
+     VqgaKind::Averaging,
+     {"SA_AveragingType1", "SA_MovingCount1", "SA_RecursiveCount1", "SA_MedianCount1"},
+     kVqgaAveraging,
+     VqgaCount(kVqgaAveraging),
+     0,
+     {},
+     {}},
+    {"Get_Averaging2",
+     nullptr,
+     VqgaKind::Averaging,
+     {"SA_AveragingType2", "SA_MovingCount2", "SA_RecursiveCount2", "SA_MedianCount2"},
+     kVqgaAveraging,
+     VqgaCount(kVqgaAveraging),
+     0,
+     {},
+     {}},
     VQGA_SIMPLE("Get_AverageNumbers", Ints, "SA_MovingCount", "SA_RecursiveCount", "SA_MedianCount"),
     VQGA_THEN("Get_MasterValue", kVqgaMaster, 1, "SA_Master", "SA_MasterValue"),
     VQGA_WORDS("Get_StatisticDepth", "SA_StatisticDepth", "ALL", 2147483647, nullptr, 0),
@@ -399,9 +459,8 @@ ERR_CODE SensorVQ::InterpretGenericAnswer(ParamExchange& params, const char** cu
         } else {
             params.FormatParametersForLog(shown);
         }
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Enter, this= %lpPtr, params= %s, cmdIndex= 0x%04x", static_cast<void*>(this),
-                         shown.c_str(), unsigned(cmdIndex));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, params= %s, cmdIndex= 0x%04x",
+                         static_cast<void*>(this), shown.c_str(), unsigned(cmdIndex));
     }
     const SensorCmdEntry* entry = nullptr;
     for (const SensorCmdEntry& e : kCommandTable) {
@@ -469,8 +528,7 @@ ERR_CODE SensorVQ::InterpretGenericRow(ParamExchange& params, const char** curso
         break;
     }
     case VqgaKind::ChoiceThen: {
-        const int32 choice =
-            InterpretNormalAnswer(params, cursor, row.choices, row.count, row.names[0], true);
+        const int32 choice = InterpretNormalAnswer(params, cursor, row.choices, row.count, row.names[0], true);
         if (choice == row.when) {
             for (int32 i = 1; i < names; ++i) {
                 if (!ReadAnswerDouble(params, cursor, row.names[i])) {

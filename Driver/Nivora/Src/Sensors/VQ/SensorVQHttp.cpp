@@ -349,8 +349,7 @@ ERR_CODE SensorVQ::ConfirmHTTPPacket(ParamExchange& params, const char* confirma
     }
     r = SendDone(send, cmd->SendCmdToSensor(send));
     if (r != ERR_NOERROR) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "Leave, SendDone returned %s",
-                         GetErrorCodeName(r));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "Leave, SendDone returned %s", GetErrorCodeName(r));
         return r;
     }
     if (std::strcmp(confirmation, "ABORT") == 0) {

@@ -681,9 +681,9 @@ ERR_CODE SensorVQ::SetDataOutInterface(ParamExchange& answers, int32 outputInter
             }
             break;
         default:
-            return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                             XJStringA::FormatS("Data output interface %d cannot be switched",
-                                                                int(outputInterface)));
+            return m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, kLocation,
+                XJStringA::FormatS("Data output interface %d cannot be switched", int(outputInterface)));
         }
     }
     local.SetParameter("CP_InsideFirmwareUpdate", int32_t(1), true);
@@ -739,8 +739,8 @@ static ERR_CODE VqoSwitchOutput(SensorVQ& s, bool enable, ParamExchange& answers
 {
     const char* location = enable ? "SensorVQ::EnableDataOutInterface" : "SensorVQ::DisableDataOutInterface";
     VqoLinkSwitch link{};
-    if (!s.CanSwitchDataOutInterface() || !VqoLinkOf(s.RemoteInterfaceType() == 4 ? 4 : s.RemoteInterfaceType(),
-                                                     link)) {
+    if (!s.CanSwitchDataOutInterface() ||
+        !VqoLinkOf(s.RemoteInterfaceType() == 4 ? 4 : s.RemoteInterfaceType(), link)) {
         return s.VerifyNoSensorError();
     }
     const int32 current = s.m_DataOutInterface.load();
@@ -881,12 +881,11 @@ ERR_CODE SensorVQ::IsTriggerModeActive(ParamExchange& params, double* specialTim
         return ZKSensor::IsTriggerModeActive(params, specialTimeout);
     }
     if (m_TriggerMode.load() == -1) {
-        const char* command =
-            VqoTypeIn(type, {46, 47, 51, 55, 58, 59, 62, 63, 64, 65, 66, 67, 70, 71, 73}) ? "Get_TriggerSource"
-                                                                                          : "Get_TriggerMode";
+        const char* command = VqoTypeIn(type, {46, 47, 51, 55, 58, 59, 62, 63, 64, 65, 66, 67, 70, 71, 73})
+                                  ? "Get_TriggerSource"
+                                  : "Get_TriggerMode";
         ParamExchange local{XJStringA(command)};
-        const ERR_CODE r = RunServiceCommand("SensorVQ::IsTriggerModeActive", local, &params, nullptr,
-                                             specialTimeout);
+        const ERR_CODE r = RunServiceCommand("SensorVQ::IsTriggerModeActive", local, &params, nullptr, specialTimeout);
         if (r != ERR_NOERROR) {
             return r;
         }

@@ -6,7 +6,6 @@
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
 
-
 double SensorVQ::CalcDatarate()
 {
     static const char* const kLocation = "SensorVQ::CalcDatarate";

@@ -96,9 +96,9 @@ ERR_CODE SensorVQ::InterpretGetSensorInfo(const char* suffix, const char** curso
             const char* v = value.c_str();
             int32 position = 0;
             if (!ParseDecimalInt(v, position)) {
-                return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                                 XJStringA::FormatS("Missing parameter %s in sensor answer",
-                                                                    name("SA_Pos").c_str()));
+                return m_SensorErrorMsg.SetError(
+                    ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                    XJStringA::FormatS("Missing parameter %s in sensor answer", name("SA_Pos").c_str()));
             }
             params.SetParameter(name("SA_Pos").c_str(), int32_t(position), true);
         } else if (key == "Name" || key == "Sensor name") {
@@ -107,9 +107,9 @@ ERR_CODE SensorVQ::InterpretGetSensorInfo(const char* suffix, const char** curso
             const char* v = value.c_str();
             double range = 0.0;
             if (!ParseDouble(v, range)) {
-                return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-                                                 XJStringA::FormatS("Missing parameter %s in sensor answer",
-                                                                    name("SA_Range").c_str()));
+                return m_SensorErrorMsg.SetError(
+                    ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+                    XJStringA::FormatS("Missing parameter %s in sensor answer", name("SA_Range").c_str()));
             }
             params.SetParameter(name("SA_Range").c_str(), range, true);
             SkipWhitespace(v);
@@ -230,7 +230,10 @@ ERR_CODE SensorVQ::InterpretGetMaster(const char** cursor, int32 length, ParamEx
         params.SetParameter(VqtName("SA_MasterIndex%d", n).c_str(),
                             int32_t(name == "ALL" ? m_SignalNameCount : SignalIndex(name.c_str())), true);
         params.SetParameter(VqtName("SA_MasterAction%d", n).c_str(),
-                            int32_t(action == "INACTIVE" ? 0 : action == "ACTIVE" ? 1 : -1), true);
+                            int32_t(action == "INACTIVE" ? 0
+                                    : action == "ACTIVE" ? 1
+                                                         : -1),
+                            true);
     }
     params.SetParameter("SA_MasterEntries", int32_t(n), true);
     *cursor += length;
@@ -294,8 +297,7 @@ ERR_CODE SensorVQ::InterpretGetStatisticSignal(const char** cursor, int32 length
         const std::string depth = VqtToken(line, pos);
         params.SetParameter(VqtName("SA_StatisticSignalEntry%d", n).c_str(), VqtText(line), true);
         params.SetParameter(VqtName("SA_StatisticSignalName%d", n).c_str(), VqtText(name), true);
-        params.SetParameter(VqtName("SA_StatisticSignalIndex%d", n).c_str(), int32_t(SignalIndex(name.c_str())),
-                            true);
+        params.SetParameter(VqtName("SA_StatisticSignalIndex%d", n).c_str(), int32_t(SignalIndex(name.c_str())), true);
         const int32 value = depth == "INFINITE" ? 16385 : depth == "NONE" ? 0 : int32(std::atoi(depth.c_str()));
         params.SetParameter(VqtName("SA_StatisticDepth%d", n).c_str(), int32_t(value), true);
     }
@@ -304,8 +306,7 @@ ERR_CODE SensorVQ::InterpretGetStatisticSignal(const char** cursor, int32 length
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorVQ::InterpretComputation(const char** cursor, int32 length, ParamExchange& params,
-                                        int32 operationCount)
+ERR_CODE SensorVQ::InterpretComputation(const char** cursor, int32 length, ParamExchange& params, int32 operationCount)
 {
     static const char* const kLocation = "SensorVQ::InterpretComputation";
     static const char* const kOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE", "CALC", "THICKNESS", "COPY"};
@@ -470,8 +471,7 @@ ERR_CODE SensorVQ::InterpretNameList(const char* pattern, const char** cursor, i
             item.pop_back();
         }
         params.SetParameter(VqtFill(pattern, "Name" + std::to_string(count)).c_str(), VqtText(item), true);
-        params.SetParameter(VqtFill(pattern, std::to_string(count)).c_str(), int32_t(SignalIndex(item.c_str())),
-                            true);
+        params.SetParameter(VqtFill(pattern, std::to_string(count)).c_str(), int32_t(SignalIndex(item.c_str())), true);
         ++count;
         if (blank == std::string::npos) {
             break;

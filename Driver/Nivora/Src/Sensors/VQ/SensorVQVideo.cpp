@@ -70,8 +70,8 @@ ERR_CODE SensorVQ::FindVideoSignal(int32& offset, double& timeout)
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
     int found = offset;
-    const int r = data->WaitForData(XJBinaryBuffer(kVqVideoMark, kVqVideoMarkLength), &timeout, &found, false,
-                                    false, false);
+    const int r =
+        data->WaitForData(XJBinaryBuffer(kVqVideoMark, kVqVideoMarkLength), &timeout, &found, false, false, false);
     if (r == 0) {
         offset = found;
     }
@@ -114,8 +114,8 @@ ERR_CODE SensorVQ::ExtractVideoSignal(ParamExchange& answers, double& timeout)
             std::memcpy(out, pixels + size_t(start) * 2, size_t(pixelCount) * size_t(bytesPerPixel));
         } else {
             for (int32 j = 0; j < pixelCount; ++j) {
-                std::memcpy(out + size_t(j) * size_t(bytesPerPixel), pixels + (size_t(i) + size_t(j) * size_t(count)) * 2,
-                            size_t(bytesPerPixel));
+                std::memcpy(out + size_t(j) * size_t(bytesPerPixel),
+                            pixels + (size_t(i) + size_t(j) * size_t(count)) * 2, size_t(bytesPerPixel));
             }
         }
         start += pixelCount;
@@ -185,8 +185,8 @@ ERR_CODE SensorVQ::GetVideoSignal(ParamExchange& params, double*)
         return FindVideoSignal(at, noWait) == ERR_NOERROR && at == position;
     };
     if (readMode == 0) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Each spectrum, m_SyncLost (%d)+= %d from FindVideoSignal",
-                         int(m_SyncLost), int(offset));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Each spectrum, m_SyncLost (%d)+= %d from FindVideoSignal", int(m_SyncLost), int(offset));
         m_SyncLost += offset;
     } else if (readMode == 1) {
         // From record to record while the next one has begun; the last

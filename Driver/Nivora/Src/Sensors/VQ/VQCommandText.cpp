@@ -68,8 +68,7 @@ int32 FindEchoOrCode(const char* text, int32 length, int32 start, const char* ec
     const size_t echoLength = echo ? std::strlen(echo) : 0;
     const bool echoHere = echoLength > 0 && std::strcmp(echo, "HELP") != 0 && size_t(length - start) >= echoLength &&
                           std::memcmp(text + start, echo, echoLength) == 0;
-    const bool codeHere =
-        IsAnswerCodeStart(text, length, start, 'E') || IsAnswerCodeStart(text, length, start, 'W');
+    const bool codeHere = IsAnswerCodeStart(text, length, start, 'E') || IsAnswerCodeStart(text, length, start, 'W');
     return start < length && (echoHere || codeHere) ? start : -1;
 }
 

@@ -101,7 +101,8 @@ bool DataHeader::HasMagic(const uint8* data, int32 length, int32 kind)
     }
 }
 
-DataHeader::DataHeader(const uint8* data, int32 length, int32 kind) : m_Data(data), m_Kind(kind == 3 || kind == 0 ? kind : 2)
+DataHeader::DataHeader(const uint8* data, int32 length, int32 kind)
+    : m_Data(data), m_Kind(kind == 3 || kind == 0 ? kind : 2)
 {
     if (!HasMagic(data, length, m_Kind)) {
         return;

@@ -47,7 +47,10 @@ public:
     const uint8* OutputFlags() const { return m_Kind == 0 ? nullptr : m_Data + 12; }
     int32 OutputWordCount() const { return m_Kind == 3 ? 3 : (m_Kind == 2 ? 2 : 0); }
 
-    static uint32 ReadU32(const uint8* p) { return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24; }
+    static uint32 ReadU32(const uint8* p)
+    {
+        return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+    }
     static uint32 ReadU16(const uint8* p) { return uint32(p[0]) | uint32(p[1]) << 8; }
 
 private:

@@ -14,14 +14,35 @@
 class XJBinaryBuffer;
 
 // Single-byte tests of the format (bit 7 is the most significant).
-inline bool IsFlagsByte(uint8 b) { return (b & 0xA0) == 0; }
-inline bool IsDataTrailerFlags(uint8 b) { return (b & 0xA6) == 0; }
-inline bool IsVideoTrailerFlags(uint8 b) { return (b & 0xA6) == 0x02; }
-inline bool FlagBit0(uint8 b) { return (b & 0x01) != 0; }
-inline bool FlagBit4(uint8 b) { return (b & 0x10) != 0; }
-inline bool FlagBit6(uint8 b) { return (b & 0x40) != 0; }
+inline bool IsFlagsByte(uint8 b)
+{
+    return (b & 0xA0) == 0;
+}
+inline bool IsDataTrailerFlags(uint8 b)
+{
+    return (b & 0xA6) == 0;
+}
+inline bool IsVideoTrailerFlags(uint8 b)
+{
+    return (b & 0xA6) == 0x02;
+}
+inline bool FlagBit0(uint8 b)
+{
+    return (b & 0x01) != 0;
+}
+inline bool FlagBit4(uint8 b)
+{
+    return (b & 0x10) != 0;
+}
+inline bool FlagBit6(uint8 b)
+{
+    return (b & 0x40) != 0;
+}
 // p[0] bits 7-6 = 00, p[1] bits 7-6 = 01, p[2] bit 7 set.
-inline bool IsThreeByteGroup(const uint8* p) { return (p[0] & 0xC0) == 0 && (p[1] & 0xC0) == 0x40 && (p[2] & 0x80); }
+inline bool IsThreeByteGroup(const uint8* p)
+{
+    return (p[0] & 0xC0) == 0 && (p[1] & 0xC0) == 0x40 && (p[2] & 0x80);
+}
 
 // At most this many 7-bit groups make one value; a longer run of
 // continuation bytes is lost synchronisation, not a value.

@@ -7,7 +7,7 @@
 
 namespace {
 
-const int32 kVqqBaudrates[] = {115200, 4000000, 3500000, 3000000, 2500000, 2000000,
+const int32 kVqqBaudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
 const int32 kVqqByteSizes[] = {8};
 const int32 kVqqZero[] = {0};

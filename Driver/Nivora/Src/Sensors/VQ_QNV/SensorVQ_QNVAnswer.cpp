@@ -33,18 +33,32 @@ struct VqaRow {
     VqaValue values[4];
 };
 
-#define VQA_LIST(p, l) {kVqaList, p, l, int32(sizeof l / sizeof l[0]), kVqaDist}
-#define VQA_INT(p) {kVqaInt, p, nullptr, 0, kVqaDist}
-#define VQA_DBL(p) {kVqaDouble, p, nullptr, 0, kVqaDist}
-#define VQA_SEL(s) {kVqaSelect, nullptr, nullptr, 0, s}
+#define VQA_LIST(p, l)                                                                                                 \
+    {                                                                                                                  \
+        kVqaList, p, l, int32(sizeof l / sizeof l[0]), kVqaDist                                                        \
+    }
+#define VQA_INT(p)                                                                                                     \
+    {                                                                                                                  \
+        kVqaInt, p, nullptr, 0, kVqaDist                                                                               \
+    }
+#define VQA_DBL(p)                                                                                                     \
+    {                                                                                                                  \
+        kVqaDouble, p, nullptr, 0, kVqaDist                                                                            \
+    }
+#define VQA_SEL(s)                                                                                                     \
+    {                                                                                                                  \
+        kVqaSelect, nullptr, nullptr, 0, s                                                                             \
+    }
 
 // Get_TriggerOnEncoder and Get_Video carry the numbers of the shared table.
 const VqaRow kVqaRows[] = {
     {4, 0, {VQA_LIST("SA_SyncMode", kSync)}},
     {12, 0, {VQA_DBL("SA_Temperature")}},
     {49, 0, {VQA_LIST("SA_TriggerMode", kTrigger)}},
-    {164, 0, {VQA_INT("SA_EncoderNumber"), VQA_DBL("SA_EncoderIncrements"), VQA_DBL("SA_EncoderMinValue"),
-              VQA_DBL("SA_EncoderMaxValue")}},
+    {164,
+     0,
+     {VQA_INT("SA_EncoderNumber"), VQA_DBL("SA_EncoderIncrements"), VQA_DBL("SA_EncoderMinValue"),
+      VQA_DBL("SA_EncoderMaxValue")}},
     {113, 0, {VQA_LIST("SA_MeasureMode", kMeasureMode)}},
     {115, 0, {VQA_LIST("SA_ShutterMode", kShutterMode)}},
     {125, 0, {VQA_LIST("SA_MeasurePeak", kMeasurePeak)}},
@@ -203,7 +217,8 @@ ERR_CODE SensorVQ_QNV::InterpretGenericAnswer(ParamExchange& params, const char*
             InterpretMultiParamAnswer(params, cursor, list.entries, list.count, nullptr);
             if (v.select == kVqaAdd) {
                 // "FREQ" is the older name of the measuring rate.
-                const char* rate = row->ifc == 0 ? "SA_OutputAdditionalMeasrate_RS422" : "SA_OutputAdditionalMeasrate_ETH";
+                const char* rate =
+                    row->ifc == 0 ? "SA_OutputAdditionalMeasrate_RS422" : "SA_OutputAdditionalMeasrate_ETH";
                 const char* freq =
                     row->ifc == 0 ? "SA_OutputAdditionalFrequency_RS422" : "SA_OutputAdditionalFrequency_ETH";
                 ErrorMsgNoError ignored;

@@ -19,9 +19,12 @@ struct VqpStem {
     const char* member;
 };
 const VqpStem kVqpDistance[] = {
-    {"OutputDistance1", 1, 0, "m_Output.oDistance1= %d (from "}, {"OutputDistance2", 1, 1, "m_Output.oDistance2= %d (from "},
-    {"OutputDistance3", 1, 2, "m_Output.oDistance3= %d (from "}, {"OutputDistance4", 1, 3, "m_Output.oDistance4= %d (from "},
-    {"OutputDistance5", 1, 4, "m_Output.oDistance5= %d (from "}, {"OutputDistance6", 1, 5, "m_Output.oDistance6= %d (from "},
+    {"OutputDistance1", 1, 0, "m_Output.oDistance1= %d (from "},
+    {"OutputDistance2", 1, 1, "m_Output.oDistance2= %d (from "},
+    {"OutputDistance3", 1, 2, "m_Output.oDistance3= %d (from "},
+    {"OutputDistance4", 1, 3, "m_Output.oDistance4= %d (from "},
+    {"OutputDistance5", 1, 4, "m_Output.oDistance5= %d (from "},
+    {"OutputDistance6", 1, 5, "m_Output.oDistance6= %d (from "},
 };
 const VqpStem kVqpThickness[] = {
     {"OutputThickness12", 1, 8, "m_Output.oThickness12= %d (from "},
@@ -84,10 +87,9 @@ struct VqpOutputCommand {
     int group;  // 0 distance, 1 thickness, 2 statistic, 3 additional, 4 video
 };
 const VqpOutputCommand kVqpOutputCommands[] = {
-    {192, true, 1, 0},  {194, false, 1, 0}, {193, true, 2, 0},  {195, false, 2, 0}, {196, true, 1, 1},
-    {198, false, 1, 1}, {197, true, 2, 1},  {199, false, 2, 1}, {200, true, 1, 2},  {202, false, 1, 2},
-    {201, true, 2, 2},  {203, false, 2, 2}, {204, true, 1, 3},  {206, false, 1, 3}, {205, true, 2, 3},
-    {207, false, 2, 3}, {208, true, 2, 4},  {209, false, 2, 4},
+    {192, true, 1, 0}, {194, false, 1, 0}, {193, true, 2, 0}, {195, false, 2, 0}, {196, true, 1, 1}, {198, false, 1, 1},
+    {197, true, 2, 1}, {199, false, 2, 1}, {200, true, 1, 2}, {202, false, 1, 2}, {201, true, 2, 2}, {203, false, 2, 2},
+    {204, true, 1, 3}, {206, false, 1, 3}, {205, true, 2, 3}, {207, false, 2, 3}, {208, true, 2, 4}, {209, false, 2, 4},
 };
 
 VqpGroup VqpGroupOf(int group)
@@ -111,7 +113,7 @@ VqpGroup VqpGroupOf(int group)
 void SensorVQ_QNV::ApplyArrivingMode(const XJStringA& location)
 {
     const int32 mode = (m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0) ? TimestampHelper::SingleTriggered
-                                                                                 : TimestampHelper::Continuous;
+                                                                                : TimestampHelper::Continuous;
     if (m_TimestampHelper.GetDataArrivingMode() != mode) {
         m_TimestampHelper.SetDataArrivingMode(mode);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",

@@ -1,9 +1,9 @@
 // Command lines of the multi-peak command set: the commands whose
 // parameters differ from the generic ASCII set, as a table of steps. Every
 // other command goes to the command set's own builder.
+#include "Src/Sensors/VQ/VQCommandText.h"
 #include "Src/Sensors/VQ_QNV/SensorVQ_QNV.h"
 #include "Src/Sensors/VQ_QNV/VQ_QNVLists.h"
-#include "Src/Sensors/VQ/VQCommandText.h"
 
 namespace {
 
@@ -27,25 +27,47 @@ struct VqbStep {
     VqbSelection select;
 };
 // Extras after the steps.
-enum VqbSpecial : uint8 { kVqbNoSpecial, kVqbDefault, kVqbMeasureMode, kVqbMaterialInfo, kVqbAnalogScale,
-                          kVqbDarkThreshold, kVqbFrequency };
+enum VqbSpecial : uint8 {
+    kVqbNoSpecial,
+    kVqbDefault,
+    kVqbMeasureMode,
+    kVqbMaterialInfo,
+    kVqbAnalogScale,
+    kVqbDarkThreshold,
+    kVqbFrequency
+};
 struct VqbCommand {
     SCmd_t index;
-    int ifc;  // 0 RS-422, 1 Ethernet (for the selections)
+    int ifc;          // 0 RS-422, 1 Ethernet (for the selections)
     double answerMs;  // 0: the default
     VqbSpecial special;
     VqbStep steps[4];
 };
 
-#define VQB_LIST(p, l) {kVqbList, p, l, int32(sizeof l / sizeof l[0]), nullptr, kVqbDist}
-#define VQB_INT(p) {kVqbInt, p, nullptr, 0, nullptr, kVqbDist}
-#define VQB_DBL(p, f) {kVqbDouble, p, nullptr, 0, f, kVqbDist}
-#define VQB_SEL(s) {kVqbSelect, nullptr, nullptr, 0, nullptr, s}
+#define VQB_LIST(p, l)                                                                                                 \
+    {                                                                                                                  \
+        kVqbList, p, l, int32(sizeof l / sizeof l[0]), nullptr, kVqbDist                                               \
+    }
+#define VQB_INT(p)                                                                                                     \
+    {                                                                                                                  \
+        kVqbInt, p, nullptr, 0, nullptr, kVqbDist                                                                      \
+    }
+#define VQB_DBL(p, f)                                                                                                  \
+    {                                                                                                                  \
+        kVqbDouble, p, nullptr, 0, f, kVqbDist                                                                         \
+    }
+#define VQB_SEL(s)                                                                                                     \
+    {                                                                                                                  \
+        kVqbSelect, nullptr, nullptr, 0, nullptr, s                                                                    \
+    }
 
 const VqbCommand kVqbCommands[] = {
     {3, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_SyncMode", kSync)}},
     {48, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_TriggerMode", kTrigger)}},
-    {55, 0, 0, kVqbNoSpecial,
+    {55,
+     0,
+     0,
+     kVqbNoSpecial,
      {VQB_INT("SP_EncoderNumber"), VQB_DBL("SP_EncoderIncrements", "%.0f"), VQB_DBL("SP_EncoderMinValue", "%.0f"),
       VQB_DBL("SP_EncoderMaxValue", "%.0f")}},
     {108, 0, 1200, kVqbDefault, {VQB_LIST("SP_DefaultType", kDefaultType)}},
@@ -73,7 +95,10 @@ const VqbCommand kVqbCommands[] = {
     {210, 0, 600, kVqbNoSpecial, {VQB_INT("SP_SplitPixel"), VQB_INT("SP_DarkCorrAverage")}},
     {224, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_ErrorOutput1", kErrorOutput)}},
     {225, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_ErrorOutput2", kErrorOutput)}},
-    {228, 0, 0, kVqbNoSpecial,
+    {228,
+     0,
+     0,
+     kVqbNoSpecial,
      {VQB_LIST("SP_DataSource", kSignalB), VQB_DBL("SP_LowerLimit", "%.6f"), VQB_DBL("SP_UpperLimit", "%.6f")}},
     {240, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_AnalogOutput", kSignalB)}},
     {242, 0, 0, kVqbNoSpecial, {VQB_LIST("SP_AnalogRange", kAnalogRange)}},

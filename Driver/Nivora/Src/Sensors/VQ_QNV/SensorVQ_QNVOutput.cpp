@@ -71,14 +71,14 @@ struct VqoField {
 };
 // Word 1 in bit order, then the statistics: the order of the header check.
 const VqoField kVqoHeaderOrder[] = {
-    {1, 0, "oDistance1"},    {1, 1, "oDistance2"},     {1, 2, "oDistance3"},    {1, 3, "oDistance4"},
-    {1, 4, "oDistance5"},    {1, 5, "oDistance6"},     {1, 6, "oUnlinMode"},    {1, 7, "oAddIntensity"},
-    {1, 8, "oThickness12"},  {1, 9, "oThickness13"},   {1, 10, "oThickness14"}, {1, 11, "oThickness15"},
-    {1, 12, "oThickness16"}, {1, 13, "oThickness23"},  {1, 14, "oThickness24"}, {1, 15, "oThickness25"},
-    {1, 16, "oThickness26"}, {1, 17, "oThickness34"},  {1, 18, "oThickness35"}, {1, 19, "oThickness36"},
-    {1, 20, "oThickness45"}, {1, 21, "oThickness46"},  {1, 22, "oThickness56"}, {1, 23, "oAddShutter"},
-    {1, 24, "oAddCounter"},  {1, 25, "oAddTimestamp"}, {1, 26, "oAddState"},    {1, 27, "oAddTrgTimeDiff"},
-    {1, 28, "oAddMeasrate"}, {1, 29, "oAddEncoder1"},  {1, 30, "oAddEncoder2"}, {1, 31, "oAddEncoder3"},
+    {1, 0, "oDistance1"},    {1, 1, "oDistance2"},     {1, 2, "oDistance3"},     {1, 3, "oDistance4"},
+    {1, 4, "oDistance5"},    {1, 5, "oDistance6"},     {1, 6, "oUnlinMode"},     {1, 7, "oAddIntensity"},
+    {1, 8, "oThickness12"},  {1, 9, "oThickness13"},   {1, 10, "oThickness14"},  {1, 11, "oThickness15"},
+    {1, 12, "oThickness16"}, {1, 13, "oThickness23"},  {1, 14, "oThickness24"},  {1, 15, "oThickness25"},
+    {1, 16, "oThickness26"}, {1, 17, "oThickness34"},  {1, 18, "oThickness35"},  {1, 19, "oThickness36"},
+    {1, 20, "oThickness45"}, {1, 21, "oThickness46"},  {1, 22, "oThickness56"},  {1, 23, "oAddShutter"},
+    {1, 24, "oAddCounter"},  {1, 25, "oAddTimestamp"}, {1, 26, "oAddState"},     {1, 27, "oAddTrgTimeDiff"},
+    {1, 28, "oAddMeasrate"}, {1, 29, "oAddEncoder1"},  {1, 30, "oAddEncoder2"},  {1, 31, "oAddEncoder3"},
     {2, 0, "oStatMin"},      {2, 1, "oStatMax"},       {2, 2, "oStatPeak2Peak"},
 };
 // The header bit of each field above: word (1 hFlags1, 2 hFlags2) and bit.
@@ -87,21 +87,21 @@ const int kVqoHeaderBit[][2] = {
     {2, 4},  {2, 5},  {2, 6},  {2, 7},  {2, 8},  {2, 9},  {2, 10}, {2, 11}, {2, 12}, {2, 13}, {2, 14}, {1, 7},
     {1, 11}, {1, 12}, {1, 26}, {1, 27}, {1, 28}, {1, 8},  {1, 9},  {1, 10}, {2, 15}, {2, 16}, {2, 17},
 };
-const VqoField kVqoVideoFields[6] = {{2, 3, "oVideoRaw"},       {2, 4, "oVideoDark"},      {2, 5, "oVideoLight"},
+const VqoField kVqoVideoFields[6] = {{2, 3, "oVideoRaw"},       {2, 4, "oVideoDark"},       {2, 5, "oVideoLight"},
                                      {2, 6, "oVideoDarkTable"}, {2, 7, "oVideoLightTable"}, {2, 8, "oVideoThreshold"}};
 const int kVqoVideoHeaderBit[6] = {0, 2, 3, 4, 5, 6};
 // The order ClearOutputInfo drops them in.
 const VqoField kVqoClearOrder[] = {
-    {1, 0, "oDistance1"},       {1, 1, "oDistance2"},       {1, 2, "oDistance3"},    {1, 3, "oDistance4"},
-    {1, 4, "oDistance5"},       {1, 5, "oDistance6"},       {1, 8, "oThickness12"},  {1, 9, "oThickness13"},
-    {1, 10, "oThickness14"},    {1, 11, "oThickness15"},    {1, 12, "oThickness16"}, {1, 13, "oThickness23"},
-    {1, 14, "oThickness24"},    {1, 15, "oThickness25"},    {1, 16, "oThickness26"}, {1, 17, "oThickness34"},
-    {1, 18, "oThickness35"},    {1, 19, "oThickness36"},    {1, 20, "oThickness45"}, {1, 21, "oThickness46"},
-    {1, 22, "oThickness56"},    {2, 0, "oStatMin"},         {2, 1, "oStatMax"},      {2, 2, "oStatPeak2Peak"},
-    {1, 23, "oAddShutter"},     {1, 24, "oAddCounter"},     {1, 25, "oAddTimestamp"}, {1, 29, "oAddEncoder1"},
-    {1, 30, "oAddEncoder2"},    {1, 31, "oAddEncoder3"},    {1, 7, "oAddIntensity"}, {1, 26, "oAddState"},
-    {1, 28, "oAddMeasrate"},    {2, 3, "oVideoRaw"},        {2, 4, "oVideoDark"},    {2, 5, "oVideoLight"},
-    {2, 6, "oVideoDarkTable"},  {2, 7, "oVideoLightTable"}, {2, 8, "oVideoThreshold"}, {1, 27, "oAddTrgTimeDiff"},
+    {1, 0, "oDistance1"},      {1, 1, "oDistance2"},       {1, 2, "oDistance3"},      {1, 3, "oDistance4"},
+    {1, 4, "oDistance5"},      {1, 5, "oDistance6"},       {1, 8, "oThickness12"},    {1, 9, "oThickness13"},
+    {1, 10, "oThickness14"},   {1, 11, "oThickness15"},    {1, 12, "oThickness16"},   {1, 13, "oThickness23"},
+    {1, 14, "oThickness24"},   {1, 15, "oThickness25"},    {1, 16, "oThickness26"},   {1, 17, "oThickness34"},
+    {1, 18, "oThickness35"},   {1, 19, "oThickness36"},    {1, 20, "oThickness45"},   {1, 21, "oThickness46"},
+    {1, 22, "oThickness56"},   {2, 0, "oStatMin"},         {2, 1, "oStatMax"},        {2, 2, "oStatPeak2Peak"},
+    {1, 23, "oAddShutter"},    {1, 24, "oAddCounter"},     {1, 25, "oAddTimestamp"},  {1, 29, "oAddEncoder1"},
+    {1, 30, "oAddEncoder2"},   {1, 31, "oAddEncoder3"},    {1, 7, "oAddIntensity"},   {1, 26, "oAddState"},
+    {1, 28, "oAddMeasrate"},   {2, 3, "oVideoRaw"},        {2, 4, "oVideoDark"},      {2, 5, "oVideoLight"},
+    {2, 6, "oVideoDarkTable"}, {2, 7, "oVideoLightTable"}, {2, 8, "oVideoThreshold"}, {1, 27, "oAddTrgTimeDiff"},
 };
 
 inline bool VqoBit(uint32 word, int bit)
@@ -455,9 +455,9 @@ void SensorVQ_QNV::CalcTransmittedData()
             "oStatPeak2Peak= %d, oVideoRaw= %d, oVideoDark= %d, oVideoLight= %d, oVideoDarkTable= %d, "
             "oVideoLightTable= %d, oVideoThreshold= %d",
             int(m_MeasureMode.load()), int(m_NumberOfPeaks.load()), b1(0), b1(1), b1(2), b1(3), b1(4), b1(5), b1(6),
-            b1(7), b1(8), b1(9), b1(10), b1(11), b1(12), b1(13), b1(14), b1(15), b1(16), b1(17), b1(18), b1(19),
-            b1(20), b1(21), b1(22), b1(23), b1(24), b1(25), b1(26), b1(27), b1(28), b1(29), b1(30), b1(31), b2(0),
-            b2(1), b2(2), b2(3), b2(4), b2(5), b2(6), b2(7), b2(8));
+            b1(7), b1(8), b1(9), b1(10), b1(11), b1(12), b1(13), b1(14), b1(15), b1(16), b1(17), b1(18), b1(19), b1(20),
+            b1(21), b1(22), b1(23), b1(24), b1(25), b1(26), b1(27), b1(28), b1(29), b1(30), b1(31), b2(0), b2(1), b2(2),
+            b2(3), b2(4), b2(5), b2(6), b2(7), b2(8));
     }
 
     int32 layout[kMaxValues];
@@ -586,7 +586,9 @@ bool SensorVQ_QNV::CheckDataOutputChanged(const uint8* header, bool& skipData, b
 
     // The peaks a selected field needs: distance p (bit p-1) and the
     // thicknesses whose second peak is p.
-    static const uint32 kNeedsPeak[7] = {0, 0, 0,
+    static const uint32 kNeedsPeak[7] = {0,
+                                         0,
+                                         0,
                                          (1u << 2) | (1u << 9) | (1u << 13),
                                          (1u << 3) | (1u << 10) | (1u << 14) | (1u << 17),
                                          (1u << 4) | (1u << 11) | (1u << 15) | (1u << 18) | (1u << 20),
@@ -620,8 +622,8 @@ void SensorVQ_QNV::ClearOutputInfo()
             word.fetch_and(~mask);
             const XJStringA text = XJStringA::FormatS("m_Output.%s= %%d", f.name);
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, text.c_str(), 0);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             (text + ", set m_OutputChanged to true").c_str(), 0);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, (text + ", set m_OutputChanged to true").c_str(),
+                             0);
             m_SettingsChanged.store(true);
             m_OutputChanged.store(true);
         }
@@ -827,8 +829,7 @@ ERR_CODE SensorVQ_QNV::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdI
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0,
-                     int(m_AutomaticMode));
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
     if (m_AutomaticMode & 1) {
         XJStringA text;
         const char* get = nullptr;

@@ -31,10 +31,9 @@ ERR_CODE SensorVQ_QNV::GetPossibleVideoSignals(ParamExchange& params, double* sp
         const VqvSignal& s = kVqvSignals[n - 1];
         params.SetParameter(XJStringA::FormatS("SA_PossibleVideoSignalName#%d", int(n)).c_str(), XJStringA(s.name),
                             true);
-        params.SetParameter(XJStringA::FormatS("SA_ActivateSignalParameter#%d", int(n)).c_str(),
-                            XJStringA(s.activate), true);
-        params.SetParameter(XJStringA::FormatS("SA_ReadSignalParameter#%d", int(n)).c_str(), XJStringA(s.answer),
+        params.SetParameter(XJStringA::FormatS("SA_ActivateSignalParameter#%d", int(n)).c_str(), XJStringA(s.activate),
                             true);
+        params.SetParameter(XJStringA::FormatS("SA_ReadSignalParameter#%d", int(n)).c_str(), XJStringA(s.answer), true);
     }
     for (int32 n = 1; n <= 6; ++n) {
         params.SetParameter(XJStringA::FormatS("SA_PixelValueMax#%d", int(n)).c_str(), int32_t(16383), true);

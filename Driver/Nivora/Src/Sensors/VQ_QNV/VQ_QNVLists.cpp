@@ -16,8 +16,12 @@ const char* const kErrorOutput[7] = {"NONE", "ER1", "ER2", "ER12", "LI1", "LI2",
 const char* const kAnalogRange[6] = {"NONE", "0-5V", "0-10V", "-5-5V", "-10-10V", "4-20MA"};
 const char* const kAnalogScale[2] = {"STANDARD", "TWOPOINT"};
 const char* const kCalDefault[2] = {"ALL", "MEAS"};
-const char* const kSignalA[21] = {"DIST1", "DIST2", "DIST3", "DIST4", "DIST5", "DIST6", "THICK12", "THICK13", "THICK14", "THICK15", "THICK16", "THICK23", "THICK24", "THICK25", "THICK26", "THICK34", "THICK35", "THICK36", "THICK45", "THICK46", "THICK56"};
-const char* const kSignalB[21] = {"DIST1", "DIST2", "THICK12", "DIST3", "DIST4", "DIST5", "DIST6", "THICK13", "THICK14", "THICK15", "THICK16", "THICK23", "THICK24", "THICK25", "THICK26", "THICK34", "THICK35", "THICK36", "THICK45", "THICK46", "THICK56"};
+const char* const kSignalA[21] = {"DIST1",   "DIST2",   "DIST3",   "DIST4",   "DIST5",   "DIST6",   "THICK12",
+                                  "THICK13", "THICK14", "THICK15", "THICK16", "THICK23", "THICK24", "THICK25",
+                                  "THICK26", "THICK34", "THICK35", "THICK36", "THICK45", "THICK46", "THICK56"};
+const char* const kSignalB[21] = {"DIST1",   "DIST2",   "THICK12", "DIST3",   "DIST4",   "DIST5",   "DIST6",
+                                  "THICK13", "THICK14", "THICK15", "THICK16", "THICK23", "THICK24", "THICK25",
+                                  "THICK26", "THICK34", "THICK35", "THICK36", "THICK45", "THICK46", "THICK56"};
 
 namespace {
 
@@ -31,22 +35,14 @@ const MultiParamKeyword kDistCmd0[] = {
     {"NONE", nullptr},
 };
 const MultiParamKeyword kThickCmd0[] = {
-    {"THICK12", "SP_OutputThickness12_RS422"},
-    {"THICK13", "SP_OutputThickness13_RS422"},
-    {"THICK14", "SP_OutputThickness14_RS422"},
-    {"THICK15", "SP_OutputThickness15_RS422"},
-    {"THICK16", "SP_OutputThickness16_RS422"},
-    {"THICK23", "SP_OutputThickness23_RS422"},
-    {"THICK24", "SP_OutputThickness24_RS422"},
-    {"THICK25", "SP_OutputThickness25_RS422"},
-    {"THICK26", "SP_OutputThickness26_RS422"},
-    {"THICK34", "SP_OutputThickness34_RS422"},
-    {"THICK35", "SP_OutputThickness35_RS422"},
-    {"THICK36", "SP_OutputThickness36_RS422"},
-    {"THICK45", "SP_OutputThickness45_RS422"},
-    {"THICK46", "SP_OutputThickness46_RS422"},
-    {"THICK56", "SP_OutputThickness56_RS422"},
-    {"NONE", nullptr},
+    {"THICK12", "SP_OutputThickness12_RS422"}, {"THICK13", "SP_OutputThickness13_RS422"},
+    {"THICK14", "SP_OutputThickness14_RS422"}, {"THICK15", "SP_OutputThickness15_RS422"},
+    {"THICK16", "SP_OutputThickness16_RS422"}, {"THICK23", "SP_OutputThickness23_RS422"},
+    {"THICK24", "SP_OutputThickness24_RS422"}, {"THICK25", "SP_OutputThickness25_RS422"},
+    {"THICK26", "SP_OutputThickness26_RS422"}, {"THICK34", "SP_OutputThickness34_RS422"},
+    {"THICK35", "SP_OutputThickness35_RS422"}, {"THICK36", "SP_OutputThickness36_RS422"},
+    {"THICK45", "SP_OutputThickness45_RS422"}, {"THICK46", "SP_OutputThickness46_RS422"},
+    {"THICK56", "SP_OutputThickness56_RS422"}, {"NONE", nullptr},
 };
 const MultiParamKeyword kStatCmd0[] = {
     {"MIN", "SP_OutputStatisticMin_RS422"},
@@ -86,22 +82,14 @@ const MultiParamKeyword kDistAns0[] = {
     {"NONE", nullptr},
 };
 const MultiParamKeyword kThickAns0[] = {
-    {"THICK12", "SA_OutputThickness12_RS422"},
-    {"THICK13", "SA_OutputThickness13_RS422"},
-    {"THICK14", "SA_OutputThickness14_RS422"},
-    {"THICK15", "SA_OutputThickness15_RS422"},
-    {"THICK16", "SA_OutputThickness16_RS422"},
-    {"THICK23", "SA_OutputThickness23_RS422"},
-    {"THICK24", "SA_OutputThickness24_RS422"},
-    {"THICK25", "SA_OutputThickness25_RS422"},
-    {"THICK26", "SA_OutputThickness26_RS422"},
-    {"THICK34", "SA_OutputThickness34_RS422"},
-    {"THICK35", "SA_OutputThickness35_RS422"},
-    {"THICK36", "SA_OutputThickness36_RS422"},
-    {"THICK45", "SA_OutputThickness45_RS422"},
-    {"THICK46", "SA_OutputThickness46_RS422"},
-    {"THICK56", "SA_OutputThickness56_RS422"},
-    {"NONE", nullptr},
+    {"THICK12", "SA_OutputThickness12_RS422"}, {"THICK13", "SA_OutputThickness13_RS422"},
+    {"THICK14", "SA_OutputThickness14_RS422"}, {"THICK15", "SA_OutputThickness15_RS422"},
+    {"THICK16", "SA_OutputThickness16_RS422"}, {"THICK23", "SA_OutputThickness23_RS422"},
+    {"THICK24", "SA_OutputThickness24_RS422"}, {"THICK25", "SA_OutputThickness25_RS422"},
+    {"THICK26", "SA_OutputThickness26_RS422"}, {"THICK34", "SA_OutputThickness34_RS422"},
+    {"THICK35", "SA_OutputThickness35_RS422"}, {"THICK36", "SA_OutputThickness36_RS422"},
+    {"THICK45", "SA_OutputThickness45_RS422"}, {"THICK46", "SA_OutputThickness46_RS422"},
+    {"THICK56", "SA_OutputThickness56_RS422"}, {"NONE", nullptr},
 };
 const MultiParamKeyword kStatAns0[] = {
     {"MIN", "SA_OutputStatisticMin_RS422"},
@@ -142,22 +130,14 @@ const MultiParamKeyword kDistCmd1[] = {
     {"NONE", nullptr},
 };
 const MultiParamKeyword kThickCmd1[] = {
-    {"THICK12", "SP_OutputThickness12_ETH"},
-    {"THICK13", "SP_OutputThickness13_ETH"},
-    {"THICK14", "SP_OutputThickness14_ETH"},
-    {"THICK15", "SP_OutputThickness15_ETH"},
-    {"THICK16", "SP_OutputThickness16_ETH"},
-    {"THICK23", "SP_OutputThickness23_ETH"},
-    {"THICK24", "SP_OutputThickness24_ETH"},
-    {"THICK25", "SP_OutputThickness25_ETH"},
-    {"THICK26", "SP_OutputThickness26_ETH"},
-    {"THICK34", "SP_OutputThickness34_ETH"},
-    {"THICK35", "SP_OutputThickness35_ETH"},
-    {"THICK36", "SP_OutputThickness36_ETH"},
-    {"THICK45", "SP_OutputThickness45_ETH"},
-    {"THICK46", "SP_OutputThickness46_ETH"},
-    {"THICK56", "SP_OutputThickness56_ETH"},
-    {"NONE", nullptr},
+    {"THICK12", "SP_OutputThickness12_ETH"}, {"THICK13", "SP_OutputThickness13_ETH"},
+    {"THICK14", "SP_OutputThickness14_ETH"}, {"THICK15", "SP_OutputThickness15_ETH"},
+    {"THICK16", "SP_OutputThickness16_ETH"}, {"THICK23", "SP_OutputThickness23_ETH"},
+    {"THICK24", "SP_OutputThickness24_ETH"}, {"THICK25", "SP_OutputThickness25_ETH"},
+    {"THICK26", "SP_OutputThickness26_ETH"}, {"THICK34", "SP_OutputThickness34_ETH"},
+    {"THICK35", "SP_OutputThickness35_ETH"}, {"THICK36", "SP_OutputThickness36_ETH"},
+    {"THICK45", "SP_OutputThickness45_ETH"}, {"THICK46", "SP_OutputThickness46_ETH"},
+    {"THICK56", "SP_OutputThickness56_ETH"}, {"NONE", nullptr},
 };
 const MultiParamKeyword kStatCmd1[] = {
     {"MIN", "SP_OutputStatisticMin_ETH"},
@@ -197,22 +177,14 @@ const MultiParamKeyword kDistAns1[] = {
     {"NONE", nullptr},
 };
 const MultiParamKeyword kThickAns1[] = {
-    {"THICK12", "SA_OutputThickness12_ETH"},
-    {"THICK13", "SA_OutputThickness13_ETH"},
-    {"THICK14", "SA_OutputThickness14_ETH"},
-    {"THICK15", "SA_OutputThickness15_ETH"},
-    {"THICK16", "SA_OutputThickness16_ETH"},
-    {"THICK23", "SA_OutputThickness23_ETH"},
-    {"THICK24", "SA_OutputThickness24_ETH"},
-    {"THICK25", "SA_OutputThickness25_ETH"},
-    {"THICK26", "SA_OutputThickness26_ETH"},
-    {"THICK34", "SA_OutputThickness34_ETH"},
-    {"THICK35", "SA_OutputThickness35_ETH"},
-    {"THICK36", "SA_OutputThickness36_ETH"},
-    {"THICK45", "SA_OutputThickness45_ETH"},
-    {"THICK46", "SA_OutputThickness46_ETH"},
-    {"THICK56", "SA_OutputThickness56_ETH"},
-    {"NONE", nullptr},
+    {"THICK12", "SA_OutputThickness12_ETH"}, {"THICK13", "SA_OutputThickness13_ETH"},
+    {"THICK14", "SA_OutputThickness14_ETH"}, {"THICK15", "SA_OutputThickness15_ETH"},
+    {"THICK16", "SA_OutputThickness16_ETH"}, {"THICK23", "SA_OutputThickness23_ETH"},
+    {"THICK24", "SA_OutputThickness24_ETH"}, {"THICK25", "SA_OutputThickness25_ETH"},
+    {"THICK26", "SA_OutputThickness26_ETH"}, {"THICK34", "SA_OutputThickness34_ETH"},
+    {"THICK35", "SA_OutputThickness35_ETH"}, {"THICK36", "SA_OutputThickness36_ETH"},
+    {"THICK45", "SA_OutputThickness45_ETH"}, {"THICK46", "SA_OutputThickness46_ETH"},
+    {"THICK56", "SA_OutputThickness56_ETH"}, {"NONE", nullptr},
 };
 const MultiParamKeyword kStatAns1[] = {
     {"MIN", "SA_OutputStatisticMin_ETH"},

@@ -32,12 +32,16 @@ int32 FormatOfLetter(char c)
 {
     switch (c) {
     case 'd':
-    case 'D': return 0;
+    case 'D':
+        return 0;
     case 'h':
-    case 'H': return 1;
+    case 'H':
+        return 1;
     case 's':
-    case 'S': return 3;
-    default: return -1;
+    case 'S':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -50,7 +54,8 @@ struct PRK442xAnswerTaken {
 
 SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRK442xBaudrates,
+                      int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
     SetSerialDefaults(SERIAL_BYTESIZES, kPRK442xByteSizes, 1);
     SetSerialDefaults(SERIAL_PARITIES, kPRK442xZero, 1);
     SetSerialDefaults(SERIAL_STOPBITS, kPRK442xZero, 1);
@@ -85,11 +90,20 @@ double SensorPRK442x::CalcSamplerate()
 {
     double rate = 0.0;
     switch (m_MeasureMode) {
-    case 1: rate = m_MeasureTime > 0 ? 1000.0 / (double(m_MeasureTime) * 240.0) : 0.0; break;
-    case 2: rate = m_MeasureTime > 0 ? 1000.0 / (double(m_MeasureTime) * 150.0) : 0.0; break;
-    case 3: rate = 10.0; break;
-    case 4: rate = 50.0; break;
-    default: break;
+    case 1:
+        rate = m_MeasureTime > 0 ? 1000.0 / (double(m_MeasureTime) * 240.0) : 0.0;
+        break;
+    case 2:
+        rate = m_MeasureTime > 0 ? 1000.0 / (double(m_MeasureTime) * 150.0) : 0.0;
+        break;
+    case 3:
+        rate = 10.0;
+        break;
+    case 4:
+        rate = 50.0;
+        break;
+    default:
+        break;
     }
     m_Samplerate.store(rate);
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "SensorPRK442x::CalcSamplerate",
@@ -116,8 +130,8 @@ int32 SensorPRK442x::BytesPerFrameFromSensor()
 ERR_CODE SensorPRK442x::GetTransmittedDataInfo(ParamExchange& params)
 {
     const double factor = m_ScalingFactor.load();
-    AddTransmittedValueInfo(params, 1, 1, 1, "Error values", "Distance (scaled)", "", factor == 1.0 ? "m" : "", "",
-                            0.0, 64.0, 0.2 * factor, -VeltraneStream::kFloatMax, VeltraneStream::kFloatMax);
+    AddTransmittedValueInfo(params, 1, 1, 1, "Error values", "Distance (scaled)", "", factor == 1.0 ? "m" : "", "", 0.0,
+                            64.0, 0.2 * factor, -VeltraneStream::kFloatMax, VeltraneStream::kFloatMax);
     int32 n = 1;
     if (m_OutputContent.load() == 1) {
         AddTransmittedValueInfo(params, ++n, 2, 0, "-", "Signal strength (scaled)", "", "", "", 0.0, 0.0, 0.0, 0.0,
@@ -657,9 +671,8 @@ XJBinaryBuffer& SensorPRK442x::ConvertASCII2Float(const uint8* srcBuf, int32 src
     pending.Append(reinterpret_cast<const char*>(srcBuf), srcLen);
     m_DriverData.Empty();
     m_DriverData.GetAppendBuffer(2 * pending.GetLength(), 0.5);
-    const VeltraneStream::ConvertResult result =
-        VeltraneStream::Convert442x(m_OutputContent.load(), m_SensorCommandDepth.load() > 0, pending.c_buf(),
-                                    pending.GetLength(), m_DriverData);
+    const VeltraneStream::ConvertResult result = VeltraneStream::Convert442x(
+        m_OutputContent.load(), m_SensorCommandDepth.load() > 0, pending.c_buf(), pending.GetLength(), m_DriverData);
     rest.Assign(pending.c_str() + result.restStart, pending.GetLength() - result.restStart);
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave");
     return m_DriverData;

@@ -6,8 +6,8 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Veltrane/VeltraneStream.h"
 
-#include <cfloat>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,9 +19,9 @@ const int32 kPRK4454ByteSizes[] = {8};
 const int32 kPRK4454Zero[] = {0};
 
 // Autostart keywords by index; null: no keyword.
-const char* const kPRK4454Autostart[29] = {"ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW", "PA", "MF",
-                                    nullptr, "SA", nullptr, "MW", "OF", "SE", "Q1", "Q2", "QA", "BR",
-                                    "SD", "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?", "PR"};
+const char* const kPRK4454Autostart[29] = {
+    "ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW",    "PA",    "MF",    nullptr, "SA",    nullptr, "MW", "OF",
+    "SE", "Q1", "Q2", "QA",    "BR",    "SD",    "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?",   "PR"};
 // The order in which an answer's two-letter keyword is looked up.
 const int32 kAutostartLookup[] = {0, 1, 2, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 28};
 
@@ -46,7 +46,8 @@ bool SameLetters(const char* a, const char* b, size_t n)
 
 SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRK4454Baudrates,
+                      int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
     SetSerialDefaults(SERIAL_BYTESIZES, kPRK4454ByteSizes, 1);
     SetSerialDefaults(SERIAL_PARITIES, kPRK4454Zero, 1);
     SetSerialDefaults(SERIAL_STOPBITS, kPRK4454Zero, 1);
@@ -104,8 +105,9 @@ double SensorPRK4454::CalcDatarate()
     static const char* const kLocation = "SensorPRK4454::CalcDatarate";
     const bool tracking = m_DistanceTracking.load();
     const int32 average = m_Average.load();
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_DistanceTracking= %s, m_Average= %d",
-                     static_cast<void*>(this), BoolToText(tracking), int(average));
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, m_DistanceTracking= %s, m_Average= %d", static_cast<void*>(this),
+                     BoolToText(tracking), int(average));
     const double desired = tracking && average > 0 ? m_Samplerate.load() / double(average) : 0.0;
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
                      "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
@@ -134,11 +136,16 @@ double SensorPRK4454::CalcDatarateOfBaudrate(double desiredDatarate)
 double SensorPRK4454::ErrorValue(int32 rawValue, int32, int32)
 {
     switch (rawValue) {
-    case 2: return -10000000004.0;
-    case 4: return -10000000032.0;
-    case 6: return -10000000033.0;
-    case 10: return -10000000034.0;
-    default: return -10000000000.0;
+    case 2:
+        return -10000000004.0;
+    case 4:
+        return -10000000032.0;
+    case 6:
+        return -10000000033.0;
+    case 10:
+        return -10000000034.0;
+    default:
+        return -10000000000.0;
     }
 }
 
@@ -165,10 +172,14 @@ int32 SensorPRK4454::ValueOutputIndex(int32 valueIndex)
         return 0;
     }
     switch (valueIndex) {
-    case 0: return 1;
-    case 1: return content == 1 || content == 3 ? 2 : (content == 2 ? 3 : 0);
-    case 2: return content == 3 ? 3 : 0;
-    default: return 0;
+    case 0:
+        return 1;
+    case 1:
+        return content == 1 || content == 3 ? 2 : (content == 2 ? 3 : 0);
+    case 2:
+        return content == 3 ? 3 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -187,12 +198,14 @@ ERR_CODE SensorPRK4454::GetTransmittedDataInfo(ParamExchange& params)
         AddTransmittedValueInfo(params, ++n, 1, 1, "Error values", "Distance (scaled)", "", "m", "", 0.0, 4.0, 2.0,
                                 binary ? -8.192 * factor : -290.0, binary ? 8.191 * factor : 290.0);
         if (content == 1 || content == 3) {
-            AddTransmittedValueInfo(params, ++n, 2, 0, "-", "Signal quality (scaled)", "", "", "", 0.0, 0.0, 0.0,
-                                    0.0, 127.0);
+            AddTransmittedValueInfo(params, ++n, 2, 0, "-", "Signal quality (scaled)", "", "", "", 0.0, 0.0, 0.0, 0.0,
+                                    127.0);
         }
         if (content == 2 || content == 3) {
-            AddTransmittedValueInfo(params, ++n, 3, 0, "-", "Temperature (scaled)", "", "\xC2\xB0" "C", "", 0.0, 0.0,
-                                    5.0, binary ? 40.0 : -50.0, binary ? 167.0 : 150.0);
+            AddTransmittedValueInfo(params, ++n, 3, 0, "-", "Temperature (scaled)", "",
+                                    "\xC2\xB0"
+                                    "C",
+                                    "", 0.0, 0.0, 5.0, binary ? 40.0 : -50.0, binary ? 167.0 : 150.0);
         }
     }
     params.SetParameter("IA_ValuesPerFrame", int32_t(n), true);
@@ -202,9 +215,9 @@ ERR_CODE SensorPRK4454::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4454::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 40000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n2000000\r\n1843200\r\n921600\r\n460800\r\n230400\r\n38400\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter(
+        "CA_SupportedBaudrates",
+        XJStringA("115200\r\n2000000\r\n1843200\r\n921600\r\n460800\r\n230400\r\n38400\r\n19200\r\n9600"), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 
@@ -307,7 +320,8 @@ ERR_CODE SensorPRK4454::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
     static const char* const kLocation = "SensorPRK4454::PrepareSending";
     if (m_DistanceTracking.load() && cmdIdx != StopTracking) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_DistanceTracking==true, send command StopTracking");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "m_DistanceTracking==true, send command StopTracking");
         ParamExchange stop(XJStringA("StopTracking"));
         if (const ParamExchange::Entry* e = params.FindParameter("IP_ClearSendBuffer")) {
             stop.SetParameterEntry(*e, true);
@@ -665,8 +679,8 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
     const SCmd_t idx = FormatApplyParams(classFuncParam, params, "SensorPRK4454");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRK4454\")");
 
-    const bool format = idx == SetOutputFormat || idx == GetOutputFormat || idx == GetAllParameters ||
-                        idx == ResetParameters;
+    const bool format =
+        idx == SetOutputFormat || idx == GetOutputFormat || idx == GetAllParameters || idx == ResetParameters;
     const bool all = idx == GetAllParameters || idx == ResetParameters;
     if (idx == SetOutputFormat || idx == SetTerminatingChar || idx == SetUnitBinary || idx == SetAverageValue ||
         idx == SetMeasFreq) {
@@ -691,7 +705,8 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
         break;
     }
     if (format) {
-        APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ", ApplyParam::Output)
+        APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ",
+                        ApplyParam::Output)
         ENDIF
         APPLY_INT_PARAM(params, "SA_OutputContent", m_OutputContent, 0, 3, "m_OutputContent= %d (from ",
                         ApplyParam::Output)

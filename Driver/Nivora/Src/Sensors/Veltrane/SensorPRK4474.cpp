@@ -155,9 +155,12 @@ double SensorPRK4474::CalcDatarateOfBaudrate(double newDatarate)
 double SensorPRK4474::ErrorValue(int32 rawValue, int32, int32)
 {
     switch (rawValue) {
-    case 2: return -10000000004.0;
-    case 4: return -10000000032.0;
-    default: return -10000000000.0;
+    case 2:
+        return -10000000004.0;
+    case 4:
+        return -10000000032.0;
+    default:
+        return -10000000000.0;
     }
 }
 
@@ -210,19 +213,21 @@ ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
     const bool unitless = factor != 1.0;
     int32 n = 0;
     if (SpeedActive()) {
-        AddTransmittedValueInfo(params, ++n, 0, 1, "Error values", "Speed (scaled)", "", unitless ? "" : "m/s", "",
-                                0.0, 4.0, 2.0 * factor, low, high);
+        AddTransmittedValueInfo(params, ++n, 0, 1, "Error values", "Speed (scaled)", "", unitless ? "" : "m/s", "", 0.0,
+                                4.0, 2.0 * factor, low, high);
     }
     if (content >= 0 && content <= 3) {
         AddTransmittedValueInfo(params, ++n, 1, 1, "Error values", "Distance (scaled)", "", unitless ? "" : "m", "",
                                 0.0, 4.0, 2.0 * factor, low, high);
         if (content == 1 || content == 3) {
-            AddTransmittedValueInfo(params, ++n, 2, 0, "-", "Signal strength (scaled)", "", "", "", 0.0, 0.0, 0.0,
-                                    0.0, 6000.0);
+            AddTransmittedValueInfo(params, ++n, 2, 0, "-", "Signal strength (scaled)", "", "", "", 0.0, 0.0, 0.0, 0.0,
+                                    6000.0);
         }
         if (content == 2 || content == 3) {
-            AddTransmittedValueInfo(params, ++n, 3, 0, "-", "Temperature (scaled)", "", "\xC2\xB0" "C", "", 0.0, 0.0,
-                                    5.0, -50.0, 150.0);
+            AddTransmittedValueInfo(params, ++n, 3, 0, "-", "Temperature (scaled)", "",
+                                    "\xC2\xB0"
+                                    "C",
+                                    "", 0.0, 0.0, 5.0, -50.0, 150.0);
         }
     } else if (n > 0) {
         // Without a known content the frame carries no values at all.
@@ -235,8 +240,8 @@ ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4474::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 
@@ -304,7 +309,8 @@ ERR_CODE SensorPRK4474::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         ApplyParam::MarkOutputChanged(*this);
     }
     if (m_DistanceTracking.load() && cmdIdx != StopTracking) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_DistanceTracking==true, send command StopTracking");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "m_DistanceTracking==true, send command StopTracking");
         ParamExchange stop(XJStringA("StopTracking"));
         if (params.FindParameter("IP_ClearSendBuffer")) {
             bool clearSend = false;
@@ -321,7 +327,8 @@ ERR_CODE SensorPRK4474::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     }
     if (cmdIdx == SpeedMeasure) {
         m_SpeedMeasure.store(true);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "command SpeedMeasure (VM), set m_SpeedMeasure= true");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "command SpeedMeasure (VM), set m_SpeedMeasure= true");
         ApplyParam::MarkOutputChanged(*this);
         SetSensorDataChanged(params);
     } else if (cmdIdx == SpeedTracking) {
@@ -364,7 +371,8 @@ ERR_CODE SensorPRK4474::StopWait(ParamExchange& params, AnswerWait& wait)
     }
     const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double remaining = waitMs - elapsed;
-    if ((m_SpeedTracking.load() || m_DistanceTracking.load()) && !ProcessReadDataToRingBuffer(nullptr, 0, nullptr, 0.0)) {
+    if ((m_SpeedTracking.load() || m_DistanceTracking.load()) &&
+        !ProcessReadDataToRingBuffer(nullptr, 0, nullptr, 0.0)) {
         return ShowSensorError(__FILE__, __LINE__, "ProcessReadDataToRingBuffer (nullptr, 0, nullptr, 0.0)");
     }
     if (rest + remaining <= 0.0) {
@@ -481,8 +489,8 @@ ERR_CODE SensorPRK4474::ReadAnswer(ParamExchange& params)
             cmd->ClearHWError();
             offset = 0;
             double atOnce = wait.timeout > 0.0 ? wait.timeout : 0.0;
-            r = cmd->WaitForData(XJBinaryBuffer("autostart command", -1), &atOnce, &offset, false,
-                                 wait.checkNoAnswer, false);
+            r = cmd->WaitForData(XJBinaryBuffer("autostart command", -1), &atOnce, &offset, false, wait.checkNoAnswer,
+                                 false);
             wait.timeout = atOnce;
             if (r != 0) {
                 return OnReadAnswerError(params, r, "Waiting for 'autostart command'", nullptr);
@@ -739,7 +747,8 @@ ERR_CODE SensorPRK4474::ApplySensorParams(ParamExchange& params)
         break;
     }
     if (all || idx == SetOutputFormat || idx == GetOutputFormat) {
-        APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ", ApplyParam::Output)
+        APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ",
+                        ApplyParam::Output)
         ENDIF
         APPLY_INT_PARAM(params, "SA_OutputContent", m_OutputContent, 0, 3, "m_OutputContent= %d (from ",
                         ApplyParam::Output)
@@ -791,9 +800,9 @@ int SensorPRK4474::GetFrameType(const XJBinaryBuffer& line)
 bool SensorPRK4474::ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuffer& pending, int32& position)
 {
     const VeltraneStream::Format4474 f = CurrentFormat(*this);
-    const int kind = VeltraneStream::ExtractBinaryFrame4474(
-        piece, pending.c_buf(), pending.GetLength(), position, VeltraneStream::BytesPerFrame4474(2, f.content, f.speed),
-        VeltraneStream::TerminationString(f.terminator), m_Dropped);
+    const int kind = VeltraneStream::ExtractBinaryFrame4474(piece, pending.c_buf(), pending.GetLength(), position,
+                                                            VeltraneStream::BytesPerFrame4474(2, f.content, f.speed),
+                                                            VeltraneStream::TerminationString(f.terminator), m_Dropped);
     return kind == VeltraneStream::PieceFrame || kind == VeltraneStream::PieceLine;
 }
 

@@ -14,7 +14,10 @@ namespace {
 
 #define VELTRANE_ROW(name, keyword, index, ...)                                                                        \
     {                                                                                                                  \
-        name, keyword, index, 0, { __VA_ARGS__ }                                                                       \
+        name, keyword, index, 0,                                                                                       \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
     }
 
 const char* const kEscape = "\x1B";
@@ -209,8 +212,8 @@ ERR_CODE SensorVeltranePRK::InitAfterSensorCommand(ParamExchange& params, SCmd_t
         // The restart breaks the line.
         ClearUnreadErrors(kLocation, "(after Trigger_ColdStart (DR))", true);
     }
-    if (warning == 0 && !m_AutoAfterSensorCommand.IsEmpty() && cmdIdx != DistanceTriggered &&
-        cmdIdx != SpeedTracking && cmdIdx != SetTriggerInput && cmdIdx != StopTracking) {
+    if (warning == 0 && !m_AutoAfterSensorCommand.IsEmpty() && cmdIdx != DistanceTriggered && cmdIdx != SpeedTracking &&
+        cmdIdx != SetTriggerInput && cmdIdx != StopTracking) {
         ParamExchange follow;
         if (!follow.SetParameters(m_AutoAfterSensorCommand.c_str(), m_SensorErrorMsg, true)) {
             return ShowSensorError(__FILE__, __LINE__, "localParamExchange.SetParameters (m_AutoAfterSensorCommand)");
@@ -365,8 +368,7 @@ ERR_CODE SensorVeltranePRK::CheckInternalCommand(ParamExchange& params, const XJ
     return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
 }
 
-ERR_CODE SensorVeltranePRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer,
-                                           double* specialTimeout)
+ERR_CODE SensorVeltranePRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorVeltranePRK::AutomaticSetup";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
@@ -530,7 +532,8 @@ ERR_CODE SensorVeltranePRK::BeginAnswerWait(ParamExchange& params, AnswerWait& w
     wait.timeout = ExtractTimeout(params, false);
     SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     wait.complete = wait.timeout;
-    SHOW_SENSOR_ERROR(wait.checkNoAnswer = params.ExtractParameterBool("CP_CheckNoSensorAnswer", false, m_SensorErrorMsg));
+    SHOW_SENSOR_ERROR(wait.checkNoAnswer =
+                          params.ExtractParameterBool("CP_CheckNoSensorAnswer", false, m_SensorErrorMsg));
     return 0;
 }
 
@@ -683,8 +686,10 @@ ERR_CODE SensorVeltranePRK::CheckValidAnswer(const XJBinaryBuffer& answer, Param
         return 0;
     };
     auto echo = [&]() -> ERR_CODE {
-        if (std::toupper(static_cast<unsigned char>(a[0])) != std::toupper(static_cast<unsigned char>(keyword.GetAt(0))) ||
-            std::toupper(static_cast<unsigned char>(a[1])) != std::toupper(static_cast<unsigned char>(keyword.GetAt(1)))) {
+        if (std::toupper(static_cast<unsigned char>(a[0])) !=
+                std::toupper(static_cast<unsigned char>(keyword.GetAt(0))) ||
+            std::toupper(static_cast<unsigned char>(a[1])) !=
+                std::toupper(static_cast<unsigned char>(keyword.GetAt(1)))) {
             XJStringA text;
             text.Format("answer= '%.2s', command= '%.2s'", a, keyword.c_str());
             return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, kLocation, text);
@@ -712,7 +717,8 @@ ERR_CODE SensorVeltranePRK::CheckValidAnswer(const XJBinaryBuffer& answer, Param
             int32 number = 0;
             std::memcpy(&number, a + 1, 4);
             params.SetParameter("SA_ErrorText", XJStringA::FormatS("E%d", int(number)), true);
-            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, kLocation, "Sensor command (SO) failed at sensor!");
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, kLocation,
+                                             "Sensor command (SO) failed at sensor!");
         }
         if (first != VeltraneStream::kTagDistance && uint8(a[5]) != VeltraneStream::kFrameEnd) {
             XJStringA text;
@@ -757,8 +763,7 @@ ERR_CODE SensorVeltranePRK::MissingParameter(const char* name, const char* locat
     return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location, text);
 }
 
-bool SensorVeltranePRK::ReadIntValue(const char*& cursor, ParamExchange& params, const char* name,
-                                     const char* location)
+bool SensorVeltranePRK::ReadIntValue(const char*& cursor, ParamExchange& params, const char* name, const char* location)
 {
     int32 value = 0;
     if (!cursor || !ParseDecimalInt(cursor, value)) {
@@ -857,7 +862,8 @@ ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
         ok = ints({"SA_SensorBaudrate"});
         if (ok && idx == SetBaudrate) {
             int32 rate = 0;
-            SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorBaudrate", rate, 2400, 2000000, m_SensorErrorMsg, true));
+            SHOW_SENSOR_ERROR(
+                params.ExtractParameter("SA_SensorBaudrate", rate, 2400, 2000000, m_SensorErrorMsg, true));
             params.SetParameter("IP_Baudrate", int32_t(rate), true);
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "IP_Baudrate= %d", int(rate));
             const ERR_CODE applied = CheckHWParameter(params, true);

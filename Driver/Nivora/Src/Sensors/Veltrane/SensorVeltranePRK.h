@@ -104,8 +104,7 @@ public:
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     // The last valid value of a value position of a frame (0..3).
     double LastValidValue(int32 position) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
@@ -168,8 +167,8 @@ protected:
     // Reads length bytes into SA_CompleteAnswer and leaves.
     ERR_CODE FinishAnswer(ParamExchange& params, AnswerWait& wait, int32 length, const char* location);
     // Waits for text; the error of a failed wait goes through OnReadAnswerError.
-    ERR_CODE WaitText(ParamExchange& params, AnswerWait& wait, const char* text, bool deleteBefore,
-                      bool returnAtOther, int* offset);
+    ERR_CODE WaitText(ParamExchange& params, AnswerWait& wait, const char* text, bool deleteBefore, bool returnAtOther,
+                      int* offset);
     // Hands the received bytes on to the core; used by the models' data path calls.
     bool ForwardToRingBuffer(const XJBinaryBuffer& records, HWInterface* source, double receiveTime);
     // A value of the answer with the missing-parameter error at location.

@@ -111,7 +111,8 @@ bool ExtractLine(XJBinaryBuffer& line, const uint8* data, int32& position, int32
             lineEnd = i + 2;
         } else if (i + 7 <= end && data[i] == 'w' && std::memcmp(data + i, kWait, 7) == 0) {
             lineEnd = end;
-        } else if (termLength > 0 && i + termLength <= end && std::memcmp(data + i, terminator, size_t(termLength)) == 0) {
+        } else if (termLength > 0 && i + termLength <= end &&
+                   std::memcmp(data + i, terminator, size_t(termLength)) == 0) {
             lineEnd = i + termLength;
         }
         if (lineEnd >= 0) {
@@ -254,11 +255,15 @@ int32 ReadRawValue(const uint8* data, int32& position, double& value)
 int32 ValuesOfContent(int32 content)
 {
     switch (content) {
-    case 0: return 1;
+    case 0:
+        return 1;
     case 1:
-    case 2: return 2;
-    case 3: return 3;
-    default: return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -274,11 +279,16 @@ int32 BytesPerFrame4454(int32 format, int32 content)
     }
     const int32* c = kCounts[format];
     switch (content) {
-    case 0: return c[0] + c[1] + c[5];
-    case 1: return c[0] + c[1] + c[2] + c[4] + c[5];
-    case 2: return c[0] + c[1] + c[3] + c[4] + c[5];
-    case 3: return c[0] + c[1] + c[2] + c[3] + 2 * c[4] + c[5];
-    default: return 0;
+    case 0:
+        return c[0] + c[1] + c[5];
+    case 1:
+        return c[0] + c[1] + c[2] + c[4] + c[5];
+    case 2:
+        return c[0] + c[1] + c[3] + c[4] + c[5];
+    case 3:
+        return c[0] + c[1] + c[2] + c[3] + 2 * c[4] + c[5];
+    default:
+        return 0;
     }
 }
 

@@ -139,8 +139,8 @@ enum BinaryPiece : int {
     PieceLine = 2,     // a text line between the frames
     PieceDropped = 3,  // dropped bytes of no frame and of no line
 };
-int ExtractBinaryFrame4474(XJBinaryBuffer& piece, const uint8* data, int32 length, int32& position,
-                           int32 frameLength, const char* terminator, int32& dropped);
+int ExtractBinaryFrame4474(XJBinaryBuffer& piece, const uint8* data, int32 length, int32& position, int32 frameLength,
+                           const char* terminator, int32& dropped);
 // One binary value by tag (D0h speed, D1h distance, D2h signal, D3h temperature).
 void AppendBinaryValue4474(XJBinaryBuffer& out, const uint8* bytes, int32& position, uint8 tag);
 // Converts one cut line or binary frame.

@@ -51,11 +51,16 @@ int32 BytesPerFrame4474(int32 format, int32 content, bool speed)
     const int32* c = kBytes4474[format];
     int32 n = c[0] + (speed ? c[1] + c[5] : 0);
     switch (content) {
-    case 0: return n + c[2] + c[6];
-    case 1: return n + c[2] + c[3] + c[5] + c[6];
-    case 2: return n + c[2] + c[4] + c[5] + c[6];
-    case 3: return n + c[2] + c[3] + c[4] + 2 * c[5] + c[6];
-    default: return n + c[6];
+    case 0:
+        return n + c[2] + c[6];
+    case 1:
+        return n + c[2] + c[3] + c[5] + c[6];
+    case 2:
+        return n + c[2] + c[4] + c[5] + c[6];
+    case 3:
+        return n + c[2] + c[3] + c[4] + 2 * c[5] + c[6];
+    default:
+        return n + c[6];
     }
 }
 
@@ -77,10 +82,14 @@ int32 OutputIndex4474(int32 position, int32 content, bool speed)
         --position;
     }
     switch (position) {
-    case 0: return 1;
-    case 1: return WithSignal(content) ? 2 : (content == 2 ? 3 : 0);
-    case 2: return content == 3 ? 3 : 0;
-    default: return 0;
+    case 0:
+        return 1;
+    case 1:
+        return WithSignal(content) ? 2 : (content == 2 ? 3 : 0);
+    case 2:
+        return content == 3 ? 3 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -92,15 +101,19 @@ int GetFrameType4474(int32 format, const XJBinaryBuffer& line)
     const uint8 first = uint8(line.GetAt(0));
     const bool error = line.GetLength() > 1 && line.GetAt(1) == 'E';
     switch (format) {
-    case 0: return first == 'D' ? (error ? KindDecimalError : KindDecimal) : KindOther;
-    case 1: return first == 'H' ? (error ? KindHexError : KindHex) : KindOther;
-    case 2: return (first & 0x80) ? KindBinary : KindOther;
-    default: return KindOther;
+    case 0:
+        return first == 'D' ? (error ? KindDecimalError : KindDecimal) : KindOther;
+    case 1:
+        return first == 'H' ? (error ? KindHexError : KindHex) : KindOther;
+    case 2:
+        return (first & 0x80) ? KindBinary : KindOther;
+    default:
+        return KindOther;
     }
 }
 
-int ExtractBinaryFrame4474(XJBinaryBuffer& piece, const uint8* data, int32 length, int32& position,
-                           int32 frameLength, const char* terminator, int32& dropped)
+int ExtractBinaryFrame4474(XJBinaryBuffer& piece, const uint8* data, int32 length, int32& position, int32 frameLength,
+                           const char* terminator, int32& dropped)
 {
     dropped = 0;
     if (!data || position >= length) {

@@ -69,12 +69,12 @@ struct DollarTimeout {
     double ms;
 };
 const DollarTimeout kDollarTimeouts[] = {
-    {DollarIndex::SetSRIndex, 600.0},       {DollarIndex::SetSampleTime, 600.0},
-    {DollarIndex::GetSampleTime, 600.0},    {DollarIndex::SetTrigger, 450.0},
-    {DollarIndex::SetAvrType, 450.0},       {DollarIndex::SetAvrNbr, 350.0},
-    {DollarIndex::SetApplLanguage, 350.0},  {DollarIndex::Login, 350.0},
-    {DollarIndex::Logout, 350.0},           {DollarIndex::SetPassword, 350.0},
-    {DollarIndex::SetEthernetMode, 350.0},  {DollarIndex::FactoryDefaults, 2000.0},
+    {DollarIndex::SetSRIndex, 600.0},      {DollarIndex::SetSampleTime, 600.0},
+    {DollarIndex::GetSampleTime, 600.0},   {DollarIndex::SetTrigger, 450.0},
+    {DollarIndex::SetAvrType, 450.0},      {DollarIndex::SetAvrNbr, 350.0},
+    {DollarIndex::SetApplLanguage, 350.0}, {DollarIndex::Login, 350.0},
+    {DollarIndex::Logout, 350.0},          {DollarIndex::SetPassword, 350.0},
+    {DollarIndex::SetEthernetMode, 350.0}, {DollarIndex::FactoryDefaults, 2000.0},
     {DollarIndex::ReadSetup, 2000.0},
 };
 
@@ -98,12 +98,9 @@ struct DollarIntAnswer {
     const char* name;
 };
 const DollarIntAnswer kDollarIntAnswers[] = {
-    {DollarIndex::GetSRIndex, "SA_SRIndex"},
-    {DollarIndex::GetTrigger, "SA_TrgMode"},
-    {DollarIndex::GetAvrType, "SA_AvrType"},
-    {DollarIndex::GetAvrNbr, "SA_AvrNbr"},
-    {DollarIndex::GetDataPort, "SA_DataPort"},
-    {DollarIndex::GetApplLanguage, "SA_ApplicationLanguage"},
+    {DollarIndex::GetSRIndex, "SA_SRIndex"},           {DollarIndex::GetTrigger, "SA_TrgMode"},
+    {DollarIndex::GetAvrType, "SA_AvrType"},           {DollarIndex::GetAvrNbr, "SA_AvrNbr"},
+    {DollarIndex::GetDataPort, "SA_DataPort"},         {DollarIndex::GetApplLanguage, "SA_ApplicationLanguage"},
     {DollarIndex::GetEthernetMode, "SA_EthernetMode"},
 };
 
@@ -394,8 +391,7 @@ ERR_CODE SensorZK::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     return ZKSensor::Poll(rawValues, scaledValues, wanted);
 }
 
-ERR_CODE SensorZK::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
-                                double* timestamp)
+ERR_CODE SensorZK::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read, double* timestamp)
 {
     TakeDroppedFrameBytes();
     return ZKSensor::TransferData(rawValues, scaledValues, capacity, read, timestamp);
@@ -727,8 +723,8 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
                               false);
         if (r != 0) {
             return OnReadAnswerError(
-                params, r,
-                XJStringA::FormatS("Waiting for 'OK' or error message after command '%s'", keyword.c_str()), &answer);
+                params, r, XJStringA::FormatS("Waiting for 'OK' or error message after command '%s'", keyword.c_str()),
+                &answer);
         }
         if (offset > 0 && !readMore(offset, r)) {
             return OnReadAnswerError(
@@ -739,8 +735,7 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
     return LogTimeoutAndLeave(params, kLocation, "", completeTimeout, std::max(rest, 0.0));
 }
 
-ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index,
-                                    const char** cursor)
+ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index, const char** cursor)
 {
     static const char* const kLocation = "SensorZK::CheckValidAnswer";
     XJStringA keyword;
@@ -930,7 +925,7 @@ ERR_CODE SensorZK::ApplySampleTime(ParamExchange& parameters, const XJStringA& c
 {
     APPLY_DBL_PARAM(parameters, "SA_SampleTime", m_SampleTime, 0.0, DBL_MAX, "m_SampleTime= %.9f (from ",
                     ApplyParam::NoOutput)
-        m_SRIndex.store(-1);
+    m_SRIndex.store(-1);
     ENDIF
     return VerifyNoSensorError();
 }
@@ -949,15 +944,13 @@ ERR_CODE SensorZK::ApplySensorParams(ParamExchange& parameters)
         SHOW_SENSOR_ERROR(ApplySampleTime(parameters, classFuncParam));
         break;
     case DollarIndex::SetTrigger:
-        APPLY_INT_PARAM(parameters, "SP_TrgMode", m_TriggerMode, 0, 1, "m_TriggerMode= %d (from ",
-                        ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SP_TrgMode", m_TriggerMode, 0, 1, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         SetSensorDataChanged(parameters);
         break;
     case DollarIndex::GetTrigger:
-        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
-                        ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         break;
@@ -975,8 +968,7 @@ ERR_CODE SensorZK::ApplySensorParams(ParamExchange& parameters)
         if (index == DollarIndex::FactoryDefaults) {
             SetSensorDataChanged(parameters);
         }
-        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
-                        ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         m_SampleTime.store(-1.0);

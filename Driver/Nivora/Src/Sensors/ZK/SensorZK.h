@@ -38,8 +38,7 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override;
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     // Network search over the XPort discovery; the found devices are opened
     // once to read their information.

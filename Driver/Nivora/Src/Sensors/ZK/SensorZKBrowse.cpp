@@ -38,8 +38,8 @@ int32 SensorZK::StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* brows
 ERR_CODE SensorZK::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     static const char* const kLocation = "SensorZK::BrowseSensor";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, step= %d",
-                     static_cast<void*>(this), int(step));
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, step= %d", static_cast<void*>(this),
+                     int(step));
     if (!browser) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No network browser given");
     }

@@ -76,8 +76,8 @@ ERR_CODE SensorKH0486::GetSensorInfo(ParamExchange& params, double* specialTimeo
 
 ERR_CODE SensorKH0486::SetRangeCommand(ParamExchange& params, double* specialTimeout)
 {
-    const double range = params.ExtractParameter("SP_Range", -3.4028234663852886e38, 3.4028234663852886e38,
-                                                 m_SensorErrorMsg);
+    const double range =
+        params.ExtractParameter("SP_Range", -3.4028234663852886e38, 3.4028234663852886e38, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_Range\", -FLT_MAX, FLT_MAX, m_SensorErrorMsg)");
     params.MarkParameterUsed("SP_Chan");
     params.MarkParameterUsed("SP_PageNo");

@@ -92,7 +92,10 @@ constexpr SCmd_t StartCodeRead = 268;
 constexpr SCmd_t CodeRead = 269;
 constexpr SCmd_t GetFirmwareVersion = 980;
 
-constexpr bool IsTelegram(SCmd_t index) { return index >= FDL_Status && index <= DPV1_WritePage; }
+constexpr bool IsTelegram(SCmd_t index)
+{
+    return index >= FDL_Status && index <= DPV1_WritePage;
+}
 }  // namespace ZKbusCmd
 
 class ZKbus : public ZKSensor {
@@ -186,8 +189,8 @@ public:
     static void BuildDataExchRequest(std::vector<uint8>& out, uint8 da, uint8 sa);
     // The answer against the request in SP_CmdStr: the command's index, and
     // where the data it hands on lie in answer.
-    ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* cmdIndex,
-                              const uint8** data, int32* dataLength);
+    ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* cmdIndex, const uint8** data,
+                              int32* dataLength);
 
     // ---------------------------------------------------------------------
     // Block store: key = page x 256 + index.
@@ -206,17 +209,17 @@ public:
     // ---------------------------------------------------------------------
     // Block reading and writing (one telegram exchange each).
 
-    ERR_CODE ReadFixBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos,
-                              uint8 pageNo, double* specialTimeout);
+    ERR_CODE ReadFixBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos, uint8 pageNo,
+                              double* specialTimeout);
     ERR_CODE ReadVarBlockData(ParamExchange& errorOut, uint8 blockIdx, uint8 length, uint8 offset, uint8 pageNo,
                               XJBinaryBuffer& blockData, double* specialTimeout);
     // hideData: the bytes never reach a log (password block).
-    ERR_CODE WriteFixBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos,
-                               uint8 pageNo, double* specialTimeout, bool hideData = false);
+    ERR_CODE WriteFixBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos, uint8 pageNo,
+                               double* specialTimeout, bool hideData = false);
     ERR_CODE WriteVarBlockData(ParamExchange& errorOut, uint8 blockIdx, uint8 length, uint8 offset, uint8 pageNo,
                                const XJBinaryBuffer& data, double* specialTimeout);
-    ERR_CODE WriteVarBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos,
-                               uint8 pageNo, double* specialTimeout);
+    ERR_CODE WriteVarBlockData(ParamExchange& errorOut, Block* block, uint8 blockIdx, Block::Position pos, uint8 pageNo,
+                               double* specialTimeout);
 
     // Readers: the block, or null with the sensor error set.
     ManageBlock* ReadManageBlock(ParamExchange& errorOut, double* specialTimeout);
@@ -229,8 +232,7 @@ public:
                                        double* specialTimeout);
     FunctionBlock* ReadFunctionBlock(ParamExchange& errorOut, double* specialTimeout);
     ControlBlock* ReadControlBlock(ParamExchange& errorOut, double* specialTimeout);
-    DiagnosticBlock* ReadDiagnosticBlock(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo,
-                                         double* specialTimeout);
+    DiagnosticBlock* ReadDiagnosticBlock(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, double* specialTimeout);
     UserLevelBlock* ReadUserLevelBlock(ParamExchange& errorOut, double* specialTimeout);
     PasswordBlock* ReadPasswordBlock(ParamExchange& errorOut, double* specialTimeout);
     ConfDescrBlock* ReadConfDescrBlock(ParamExchange& errorOut, uint8 confDescrIdx, uint8 pageNo,
@@ -292,8 +294,7 @@ public:
     // Waits on the function codes that ask the master to wait; removes SA_FunctionCode.
     ERR_CODE ProcessFunctionCodes(ParamExchange& params, double* specialTimeout);
     // Workers of the two virtual operations, and the address telegram.
-    ERR_CODE GetSensorInfo(ParamExchange& params, uint8 sensorIdx, uint8 pageNo, ReadMode mode,
-                           double* specialTimeout);
+    ERR_CODE GetSensorInfo(ParamExchange& params, uint8 sensorIdx, uint8 pageNo, ReadMode mode, double* specialTimeout);
     ERR_CODE SetRange(ParamExchange& params, uint8 sensorIdx, uint8 pageNo, double range, double* specialTimeout);
     ERR_CODE SetRS485Address(ParamExchange& params, int32 address, double* specialTimeout);
 
@@ -406,8 +407,8 @@ private:
     // back, unlock, let beforeFinalWrite() decide, write again. A failure
     // after the lock still tries the unlock; the first error is returned.
     template <class Store, class Decide>
-    ERR_CODE LockedWriteWithReadBack(ParamExchange& params, FunctionBlock* function, ElecLiveBlock* live,
-                                     Store store, Decide beforeFinalWrite, double* specialTimeout);
+    ERR_CODE LockedWriteWithReadBack(ParamExchange& params, FunctionBlock* function, ElecLiveBlock* live, Store store,
+                                     Decide beforeFinalWrite, double* specialTimeout);
     // Lock, write, unlock as one step that always ends unlocked.
     ERR_CODE Unlock(ParamExchange& params, FunctionBlock* function, ErrorMsg& firstError, double* specialTimeout);
     // Once continuous sending runs: the serial driver reads the line without a request.

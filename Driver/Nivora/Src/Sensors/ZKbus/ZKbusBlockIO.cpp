@@ -103,8 +103,7 @@ ERR_CODE ZKbus::ReadFixBlockData(ParamExchange& errorOut, Block* block, uint8 bl
     XJBinaryBuffer data;
     local.ExtractParameter("SA_BlockData", data, m_SensorErrorMsg, true);
     ZKBUS_STEP(0, kZKbusBlockDataStep);
-    block->SetFixData(reinterpret_cast<const uint8*>(data.c_str()), pos.offset,
-                      uint8(std::min(data.GetLength(), 255)));
+    block->SetFixData(reinterpret_cast<const uint8*>(data.c_str()), pos.offset, uint8(std::min(data.GetLength(), 255)));
 
     XJStringA mismatch;
     if (!block->CheckVersion(mismatch)) {
@@ -175,9 +174,8 @@ ERR_CODE ZKbus::WriteVarBlockData(ParamExchange& errorOut, uint8 blockIdx, uint8
     const bool hide = errorOut.FindParameter("CP_HideAtLogging") != nullptr;
     if (hide) {
         ErrorMsgNoError ignored;
-        local.SetParameter("CP_HideAtLogging", int32_t(errorOut.ExtractParameterBool("CP_HideAtLogging", false,
-                                                                                     ignored) ? 1 : 0),
-                           true);
+        local.SetParameter("CP_HideAtLogging",
+                           int32_t(errorOut.ExtractParameterBool("CP_HideAtLogging", false, ignored) ? 1 : 0), true);
     }
     ZKBUS_STEP(CallSensorCmd(kLocation, errorOut, local, specialTimeout), kZKbusCallStep);
     ZKBUS_STEP(ProcessFunctionCodes(local, specialTimeout), kZKbusFunctionCodesStep);
@@ -242,7 +240,8 @@ ManageBlock* ZKbus::ReadManageBlock(ParamExchange& errorOut, double* specialTime
     }
     if (block->Endian() != 0) {
         DeleteBlock(Block::ManageIdx, Block::DefaultPage);
-        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "Only sensors with little endian are currently supported");
+        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation,
+                                  "Only sensors with little endian are currently supported");
         return nullptr;
     }
     const uint8 count = block->BlockCnt();
@@ -279,7 +278,8 @@ BootloaderBlock* ZKbus::ReadBootloaderBlock(ParamExchange& errorOut, uint8 bootl
     }
     if (block->Endian() != 0) {
         DeleteBlock(bootloaderIdx, Block::DefaultPage);
-        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "Only sensors with little endian are currently supported");
+        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation,
+                                  "Only sensors with little endian are currently supported");
         return nullptr;
     }
     const uint8 count = block->BlockCnt();
@@ -402,8 +402,7 @@ ValueConfBlock* ZKbus::ReadValueConfBlock(ParamExchange& errorOut, uint8 valueCo
         m_ValueConfBlock = nullptr;
     }
     // A value configuration has one page.
-    ValueConfBlock* block =
-        ReadFixedPart<ValueConfBlock>(errorOut, valueConfIdx, Block::DefaultPage, specialTimeout);
+    ValueConfBlock* block = ReadFixedPart<ValueConfBlock>(errorOut, valueConfIdx, Block::DefaultPage, specialTimeout);
     if (!block) {
         return nullptr;
     }
@@ -533,8 +532,7 @@ ConfDescrBlock* ZKbus::ReadConfDescrBlock(ParamExchange& errorOut, uint8 confDes
         block->ClearEntries();
     } else {
         XJBinaryBuffer entries;
-        if (!ReadVarPart(errorOut, confDescrIdx, pageNo, ConfDescrBlock::kFixLength, bytes, entries,
-                         specialTimeout)) {
+        if (!ReadVarPart(errorOut, confDescrIdx, pageNo, ConfDescrBlock::kFixLength, bytes, entries, specialTimeout)) {
             return nullptr;
         }
         if (entries.GetLength() == bytes) {
@@ -650,9 +648,8 @@ ERR_CODE ZKbus::ReadCableBlockAllPages(ParamExchange& errorOut, uint8 cableIdx, 
 {
     static const char* const kLocation = "ZKbus::ReadCableBlockAllPages";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cableIndex= %02x, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), cableIdx, static_cast<void*>(specialTimeout),
-                     ZKbusTimeoutValue(specialTimeout));
+                     "Enter, this= %lpPtr, cableIndex= %02x, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
+                     cableIdx, static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     CableBlock* first = FindBlockOf<CableBlock>(cableIdx, Block::DefaultPage);
     if (!first) {
         first = ReadCableBlock(errorOut, cableIdx, Block::DefaultPage, specialTimeout);
@@ -871,8 +868,8 @@ ERR_CODE ZKbus::ReadMeasBlock(ParamExchange& paramOut, double* specialTimeout)
     XJBinaryBuffer block;
     local.ExtractParameter("SA_BinDataValues", block, m_SensorErrorMsg, true);
     ZKBUS_STEP(0, "localParamExchange.ExtractParameter (\"SA_BinDataValues\", dataBlock, m_SensorErrorMsg)");
-    ZKBUS_STEP(ProcessDataExchBlock(&paramOut, reinterpret_cast<const uint8*>(block.c_str()), block.GetLength(),
-                                    timestamp),
-               "ProcessDataExchBlock (&paramOut, dataBlock, timestamp)");
+    ZKBUS_STEP(
+        ProcessDataExchBlock(&paramOut, reinterpret_cast<const uint8*>(block.c_str()), block.GetLength(), timestamp),
+        "ProcessDataExchBlock (&paramOut, dataBlock, timestamp)");
     return VerifyNoSensorError();
 }

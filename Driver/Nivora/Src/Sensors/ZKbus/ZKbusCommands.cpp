@@ -134,10 +134,10 @@ ERR_CODE ZKbus::Open(ParamExchange& params)
     m_IsInBootloader = false;
     m_LastMeasureTime = 0.0;
     ClearBlocks();
-    SHOW_SENSOR_ERROR(m_SourceAddress = uint8(params.ExtractParameterInt("IP_SourceAddress", 1, 0, 126,
-                                                                         m_SensorErrorMsg)));
-    SHOW_SENSOR_ERROR(m_SensorAddress = uint8(params.ExtractParameterInt("IP_SensorAddress", 126, 1, 127,
-                                                                         m_SensorErrorMsg)));
+    SHOW_SENSOR_ERROR(m_SourceAddress =
+                          uint8(params.ExtractParameterInt("IP_SourceAddress", 1, 0, 126, m_SensorErrorMsg)));
+    SHOW_SENSOR_ERROR(m_SensorAddress =
+                          uint8(params.ExtractParameterInt("IP_SensorAddress", 126, 1, 127, m_SensorErrorMsg)));
     return ZKSensor::Open(params);
 }
 
@@ -168,7 +168,8 @@ ERR_CODE ZKbus::ReadAllBlocks(ParamExchange& params, double* specialTimeout)
                      static_cast<void*>(this), static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     ClearBlocks();
     const std::vector<uint8>* list = nullptr;
-    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout), "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
+    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout),
+               "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
     // A copy: reading the bootloader block replaces the list it holds.
     const std::vector<uint8> indices(*list);
 
@@ -240,7 +241,8 @@ ERR_CODE ZKbus::ReadAllConfDescrBlocks(ParamExchange& params, bool useCached, do
         m_ConfigParameters.clear();
     }
     const std::vector<uint8>* list = nullptr;
-    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout), "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
+    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout),
+               "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
     const std::vector<uint8> indices(*list);
     for (const uint8 index : indices) {
         if (index >= Block::ConfDescrIdx && index < Block::ConfParamIdx) {
@@ -257,7 +259,8 @@ ERR_CODE ZKbus::ReadAllConfParamBlocks(ParamExchange& params, bool useCached, do
                      "Enter, this= %lpPtr, useCached= %s, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
                      BoolToText(useCached), static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     const std::vector<uint8>* list = nullptr;
-    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout), "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
+    ZKBUS_STEP(SupportedBlocks(params, list, specialTimeout),
+               "SupportedBlocks (errorOut, supportedBlocks, specialTimeout)");
     const std::vector<uint8> indices(*list);
     for (const uint8 index : indices) {
         if (ZKbusIsConfParamIdx(index)) {
@@ -317,8 +320,8 @@ ERR_CODE ZKbus::FillConfigParameter(ParamExchange& params, ConfigParameter& para
                      parameter.Offset, static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     if (!ZKbusIsConfParamIdx(parameter.BlockIdx)) {
         XJBinaryBuffer data;
-        ZKBUS_STEP(ReadVarBlockData(params, parameter.BlockIdx, parameter.NoOfBytes, parameter.Offset,
-                                    parameter.PageNo, data, specialTimeout),
+        ZKBUS_STEP(ReadVarBlockData(params, parameter.BlockIdx, parameter.NoOfBytes, parameter.Offset, parameter.PageNo,
+                                    data, specialTimeout),
                    "ReadVarBlockData (errorOut, confDescr.BlockIdx, confDescr.NoOfBytes, confDescr.Offset, "
                    "confDescr.PageNo, blockData, specialTimeout)");
         parameter.Value.assign(reinterpret_cast<const uint8*>(data.c_str()),
@@ -367,8 +370,9 @@ int32 ZKbus::FindParameter(ParamExchange& params)
             return int32(i);
         }
     }
-    m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
-                              XJStringA::FormatS("Config parameter %s (by SP_ParameterName) was not found", name.c_str()));
+    m_SensorErrorMsg.SetError(
+        ERR_WRONG_PARAMETER, kLocation,
+        XJStringA::FormatS("Config parameter %s (by SP_ParameterName) was not found", name.c_str()));
     return -1;
 }
 
@@ -391,8 +395,8 @@ void ZKbus::AppendStateAndCounter()
 {
     m_MeasValues.erase(std::remove_if(m_MeasValues.begin(), m_MeasValues.end(),
                                       [](const ConfigParameter& p) {
-                                          return p.BlockIdx == 0 && (p.ParameterID == kZKbusStateId ||
-                                                                     p.ParameterID == kZKbusCounterId);
+                                          return p.BlockIdx == 0 &&
+                                                 (p.ParameterID == kZKbusStateId || p.ParameterID == kZKbusCounterId);
                                       }),
                        m_MeasValues.end());
     for (const uint16 id : {kZKbusStateId, kZKbusCounterId}) {
@@ -418,7 +422,8 @@ ERR_CODE ZKbus::InitDaisyChain(ParamExchange& params, double* specialTimeout)
     local.SetParameter("SP_SensorAddress", int32_t(start - 1), true);
     ZKBUS_STEP(CallSensorCmd(kLocation, params, local, specialTimeout),
                "CallSensorCmd (__CLASS_FUNC__, paramExchange, localParamExchange, specialTimeout)");
-    ZKBUS_STEP(ProcessFunctionCodes(local, specialTimeout), "ProcessFunctionCodes (localParamExchange, specialTimeout)");
+    ZKBUS_STEP(ProcessFunctionCodes(local, specialTimeout),
+               "ProcessFunctionCodes (localParamExchange, specialTimeout)");
     XJBinaryBuffer last;
     local.ExtractParameter("SA_SensorAddress", last, m_SensorErrorMsg, true);
     ZKBUS_STEP(0, "localParamExchange.ExtractParameter (\"SA_SensorAddress\", lastAddress, m_SensorErrorMsg)");

@@ -161,7 +161,8 @@ ConfParamBlock* ZKbusValueBlock(ZKbus& bus, ParamExchange& params, const ConfigP
     }
     if (!block) {
         if (bus.m_SensorErrorMsg.HasError()) {
-            bus.ShowSensorError(__FILE__, __LINE__, "ReadConfParamBlock (paramExchange, blockIdx, pageNo, specialTimeout)");
+            bus.ShowSensorError(__FILE__, __LINE__,
+                                "ReadConfParamBlock (paramExchange, blockIdx, pageNo, specialTimeout)");
             bus.m_SensorErrorMsg.Clear();
         }
         bus.m_SensorErrorMsg.SetError(ERR_NOT_FOUND, location,
@@ -259,8 +260,8 @@ ERR_CODE ZKbus::SetConfigParameter(ParamExchange& params, double* specialTimeout
                                record.ParameterName.c_str(), int(record.ParameterID)));
     }
     const XJBinaryBuffer written(data.data() + record.Offset, int(record.NoOfBytes));
-    ZKBUS_STEP(WriteVarBlockData(params, record.BlockIdx, record.NoOfBytes, uint8(at), record.PageNo, written,
-                                 specialTimeout),
-               "WriteVarBlockData (paramExchange, BlockIdx, length, offset, PageNo, data, specialTimeout)");
+    ZKBUS_STEP(
+        WriteVarBlockData(params, record.BlockIdx, record.NoOfBytes, uint8(at), record.PageNo, written, specialTimeout),
+        "WriteVarBlockData (paramExchange, BlockIdx, length, offset, PageNo, data, specialTimeout)");
     return VerifyNoSensorError();
 }

@@ -354,8 +354,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
 void ZKbus::DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err)
 {
     ZKSensor::DataReceived(data, length, receiveTime, err);
-    if (!data || length == 0 || !m_Continuous.acknowledge.load() ||
-        m_Continuous.state.load() != ContinuousRunning) {
+    if (!data || length == 0 || !m_Continuous.acknowledge.load() || m_Continuous.state.load() != ContinuousRunning) {
         return;
     }
     std::lock_guard<std::mutex> lock(m_StreamLock);
@@ -475,8 +474,7 @@ ERR_CODE ZKbus::CheckDataConvPossible()
         const ValueConfBlock* vc = m_ValueConfBlock;
         // The frames of one block at most; telegrams stay where they are
         // while the data ring has no room for them (nothing is overwritten).
-        const int32 blockFrames =
-            vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
+        const int32 blockFrames = vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
         for (;;) {
             if (data && data->m_RingBuffer.HasStorage() && data->m_RingBuffer.FreeBytes() < blockFrames) {
                 break;

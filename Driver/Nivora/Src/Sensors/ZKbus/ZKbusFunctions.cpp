@@ -44,8 +44,8 @@ ERR_CODE ZKbus::ExecFunctionCommand(ParamExchange& params, double* specialTimeou
     if (!function) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
     }
-    const int32 code = params.ExtractParameter("SP_CommandIndex", Block::Commands::None,
-                                               Block::Commands::ResetBaudrate, m_SensorErrorMsg);
+    const int32 code = params.ExtractParameter("SP_CommandIndex", Block::Commands::None, Block::Commands::ResetBaudrate,
+                                               m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_CommandIndex\", 0, 8, m_SensorErrorMsg)");
     if (code == Block::Commands::None) {
         return VerifyNoSensorError();
@@ -173,8 +173,8 @@ ERR_CODE ZKbus::CodeBurn(ParamExchange& params, double* specialTimeout)
                      ZKbusTimeoutValue(specialTimeout));
     for (int32 attempt = 1;; ++attempt) {
         ParamExchange local;
-        const ERR_CODE r = WriteVarBlockData(local, Block::CodeBurnIdx, uint8(length), 0, Block::DefaultPage, data,
-                                             specialTimeout);
+        const ERR_CODE r =
+            WriteVarBlockData(local, Block::CodeBurnIdx, uint8(length), 0, Block::DefaultPage, data, specialTimeout);
         if (r == 0) {
             return VerifyNoSensorError();
         }
@@ -200,18 +200,18 @@ ERR_CODE ZKbus::CodeRead(ParamExchange& params, double* specialTimeout)
                      "Enter, this= %lpPtr, blockLength= %u, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
                      unsigned(length), static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     XJBinaryBuffer data;
-    ZKBUS_STEP(ReadVarBlockData(params, Block::CodeReadIdx, uint8(4 + length), 0, Block::DefaultPage, data,
-                                specialTimeout),
-               "ReadVarBlockData (paramExchange, Block::CodeReadIdx, sizeof (int32_t)+blockLength, 0, "
-               "Block::DefaultPage, readData, specialTimeout)");
+    ZKBUS_STEP(
+        ReadVarBlockData(params, Block::CodeReadIdx, uint8(4 + length), 0, Block::DefaultPage, data, specialTimeout),
+        "ReadVarBlockData (paramExchange, Block::CodeReadIdx, sizeof (int32_t)+blockLength, 0, "
+        "Block::DefaultPage, readData, specialTimeout)");
     if (data.GetLength() < 4) {
-        return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
-                                         XJStringA::FormatS("Code read answer of %d bytes has no address",
-                                                            data.GetLength()));
+        return m_SensorErrorMsg.SetError(
+            ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
+            XJStringA::FormatS("Code read answer of %d bytes has no address", data.GetLength()));
     }
     const uint8* bytes = reinterpret_cast<const uint8*>(data.c_str());
-    const int32 address = int32(uint32(bytes[0]) | (uint32(bytes[1]) << 8) | (uint32(bytes[2]) << 16) |
-                                (uint32(bytes[3]) << 24));
+    const int32 address =
+        int32(uint32(bytes[0]) | (uint32(bytes[1]) << 8) | (uint32(bytes[2]) << 16) | (uint32(bytes[3]) << 24));
     params.SetParameter("SA_Address", int32_t(address), true);
     params.SetParameter("SA_ReadData", XJBinaryBuffer(data.c_str() + 4, data.GetLength() - 4), true);
     return VerifyNoSensorError();

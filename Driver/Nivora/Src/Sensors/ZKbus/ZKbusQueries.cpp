@@ -93,8 +93,9 @@ T* ZKbusQueryBlock(ZKbus& bus, ParamExchange& params, uint8 index, ReadFn read, 
 {
     const bool useCached = params.ExtractParameterBool("CP_UseCachedParameter", true, bus.m_SensorErrorMsg);
     if (bus.m_SensorErrorMsg.HasError()) {
-        error = bus.ShowSensorError(__FILE__, __LINE__, "paramExchange.ExtractParameterBool "
-                                                        "(\"CP_UseCachedParameter\", true, m_SensorErrorMsg)");
+        error = bus.ShowSensorError(__FILE__, __LINE__,
+                                    "paramExchange.ExtractParameterBool "
+                                    "(\"CP_UseCachedParameter\", true, m_SensorErrorMsg)");
         return nullptr;
     }
     T* block = useCached ? bus.FindBlockOf<T>(index, Block::DefaultPage) : nullptr;
@@ -131,7 +132,8 @@ ERR_CODE ZKbus::GetControllerInfo(ParamExchange& params, double* specialTimeout)
         }
         manageError.Move(m_SensorErrorMsg);
         m_IsInBootloader = true;
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "manageBlock cannot be read, set m_IsInBootloader= true");
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "manageBlock cannot be read, set m_IsInBootloader= true");
     }
     BootloaderBlock* boot = ReadBootloaderBlock(params, Block::BootloaderIdx, specialTimeout);
     if (!boot) {
@@ -472,21 +474,23 @@ ERR_CODE ZKbus::GetDiagnosticInfo(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::GetDiagnosticInfo";
     if (!m_DiagnosticSupported) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Sensor does not support DiagnosticInfo");
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                         "Sensor does not support DiagnosticInfo");
     }
     ZKBUS_STEP(ReadDiagnosticBlockAllPages(params, specialTimeout),
                "ReadDiagnosticBlockAllPages (paramExchange, specialTimeout)");
     const DiagnosticBlock* first = FindBlockOf<DiagnosticBlock>(Block::DiagnosticIdx, Block::DefaultPage);
     if (!first) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_FOUND, kLocation, "Diagnostic block 0x13, default page cannot be read");
+        return m_SensorErrorMsg.SetError(ERR_NOT_FOUND, kLocation,
+                                         "Diagnostic block 0x13, default page cannot be read");
     }
     XJStringA text = first->DiagnosticData();
     for (int32 page = 2; page <= first->PageNoMax(); ++page) {
         const DiagnosticBlock* block = FindBlockOf<DiagnosticBlock>(Block::DiagnosticIdx, uint8(page));
         if (!block) {
-            return m_SensorErrorMsg.SetError(ERR_NOT_FOUND, kLocation,
-                                             XJStringA::FormatS("Diagnostic block 0x13, Page %d cannot be read",
-                                                                int(page)));
+            return m_SensorErrorMsg.SetError(
+                ERR_NOT_FOUND, kLocation,
+                XJStringA::FormatS("Diagnostic block 0x13, Page %d cannot be read", int(page)));
         }
         text += block->DiagnosticData();
     }

@@ -122,8 +122,8 @@ ERR_CODE ZKbus::SetSampleTime(ParamExchange& params, double* specialTimeout)
     const uint32 oldWhole = live->MeasValueRefreshTime();
     const uint16 oldFraction = live->MeasValueRefreshTimePrecision();
     ZKBUS_STEP(LockedWriteWithReadBack(
-                   params, function, live, [&] { return live->SetMeasValueRefreshTime(whole, fraction); }, [] { return true; },
-                   specialTimeout),
+                   params, function, live, [&] { return live->SetMeasValueRefreshTime(whole, fraction); },
+                   [] { return true; }, specialTimeout),
                "LockedWriteWithReadBack (paramExchange, functionBlock, elecLiveBlock, measValueRefreshTime, "
                "specialTimeout)");
     const uint32 newWhole = live->MeasValueRefreshTime();
@@ -161,8 +161,8 @@ ERR_CODE ZKbus::SetFilterType(ParamExchange& params, double* specialTimeout)
         return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
                                          "Desired averaging type not supported by sensor");
     }
-    ZKBUS_STEP(WriteFixBlockData(params, live, Block::ElecLiveIdx, live->SetFilterType(uint16(bit)),
-                                 Block::DefaultPage, specialTimeout),
+    ZKBUS_STEP(WriteFixBlockData(params, live, Block::ElecLiveIdx, live->SetFilterType(uint16(bit)), Block::DefaultPage,
+                                 specialTimeout),
                "WriteFixBlockData (paramExchange, elecLiveBlock, Block::ElecLiveIdx, filterType, Block::DefaultPage, "
                "specialTimeout)");
     if (type != oldType) {
@@ -282,8 +282,8 @@ ERR_CODE ZKbus::SetRangeCommand(ParamExchange& params, double* specialTimeout)
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_Chan\", 0, 31, m_SensorErrorMsg)");
     const int32 page = params.ExtractParameter("SP_PageNo", Block::MinPage, Block::MaxPage, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_PageNo\", 1, 255, m_SensorErrorMsg)");
-    const double range = params.ExtractParameter("SP_Range", -3.4028234663852886e38, 3.4028234663852886e38,
-                                                 m_SensorErrorMsg);
+    const double range =
+        params.ExtractParameter("SP_Range", -3.4028234663852886e38, 3.4028234663852886e38, m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_Range\", -FLT_MAX, FLT_MAX, m_SensorErrorMsg)");
     return SetRange(params, uint8(chan), uint8(page), range, specialTimeout);
 }
@@ -480,13 +480,14 @@ ERR_CODE ZKbus::SetContinuousMode(ParamExchange& params, double* specialTimeout)
     }
     const int32 state = m_Continuous.state.load();
     if (state == ContinuousNotSupported) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Sensor does not support ContinuousMode");
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                         "Sensor does not support ContinuousMode");
     }
     if (state == ContinuousIdle) {
         m_Continuous.starting.store(true);
-        const ERR_CODE written = WriteFixBlockData(params, function, Block::FunctionIdx,
-                                                   function->EnableContinuousSending(), Block::DefaultPage,
-                                                   specialTimeout);
+        const ERR_CODE written =
+            WriteFixBlockData(params, function, Block::FunctionIdx, function->EnableContinuousSending(),
+                              Block::DefaultPage, specialTimeout);
         if (written != 0 || m_SensorErrorMsg.HasError()) {
             m_Continuous.starting.store(false);
         }
@@ -533,9 +534,9 @@ ERR_CODE ZKbus::StartCodeRead(ParamExchange& params, double* specialTimeout)
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
     }
     block->SetStartAddress(address);
-    ZKBUS_STEP(WriteFixBlockData(params, block, Block::CodeReadIdx, Block::Complete, Block::DefaultPage,
-                                 specialTimeout),
-               "WriteFixBlockData (paramExchange, codeReadBlock, Block::CodeReadIdx, Block::Complete, "
-               "Block::DefaultPage, specialTimeout)");
+    ZKBUS_STEP(
+        WriteFixBlockData(params, block, Block::CodeReadIdx, Block::Complete, Block::DefaultPage, specialTimeout),
+        "WriteFixBlockData (paramExchange, codeReadBlock, Block::CodeReadIdx, Block::Complete, "
+        "Block::DefaultPage, specialTimeout)");
     return VerifyNoSensorError();
 }

@@ -238,8 +238,8 @@ ERR_CODE ZKbus::ReadAnswer(ParamExchange& params)
     }
     // Behind an ended stream, noise that starts no telegram is passed over.
     const bool leftovers = StreamLeftoversPossible();
-    while (leftovers && uint8(answer.GetAt(0)) != Telegram::SD1 &&
-           uint8(answer.GetAt(0)) != Telegram::SD2 && uint8(answer.GetAt(0)) != Telegram::SC) {
+    while (leftovers && uint8(answer.GetAt(0)) != Telegram::SD1 && uint8(answer.GetAt(0)) != Telegram::SD2 &&
+           uint8(answer.GetAt(0)) != Telegram::SC) {
         answer.Empty();
         if (!readMore(1, result)) {
             return fail(result, "Waiting for first byte in answer");

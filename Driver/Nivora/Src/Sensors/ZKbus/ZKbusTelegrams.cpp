@@ -147,8 +147,7 @@ ERR_CODE CheckRead(const ReadForm& form, const uint8* sent, size_t sentLength, c
         const int32 requested = SentByte(sent, sentLength, 12);
         if (requested != VarLength && (int32(dataLength) < minLength || int32(dataLength) > requested)) {
             XJStringA text;
-            text.Format("Sensor answer length %d does not match requested length %d!", int(dataLength),
-                        int(requested));
+            text.Format("Sensor answer length %d does not match requested length %d!", int(dataLength), int(requested));
             return v.Wrong(form.tagSd2, text.c_str());
         }
         const ERR_CODE addresses = CheckSd2Addresses(v, form.tagSd2, sent, sentLength, a);
@@ -189,8 +188,7 @@ ERR_CODE CheckWrite(const WriteForm& form, const uint8* sent, size_t sentLength,
     const bool paged = form.answerLength == 16;
     if (a[0] == SD2) {
         if (length != form.answerLength) {
-            return v.Short(form.tagSd2,
-                           XJStringA::FormatS("Answer len != %d byte", int(form.answerLength)).c_str());
+            return v.Short(form.tagSd2, XJStringA::FormatS("Answer len != %d byte", int(form.answerLength)).c_str());
         }
         const size_t le = form.answerLength - 6;
         if (Fcs(a + 4, le) != a[le + 4]) {
@@ -400,8 +398,8 @@ ERR_CODE CheckFdlStatus(const uint8* sent, size_t sentLength, const uint8* a, si
     return v.FunctionCode(kTag, a[3], FC_Ok);
 }
 
-ERR_CODE CheckSetRS485Address(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32,
-                              ErrorMsg& err, AnswerInfo& info)
+ERR_CODE CheckSetRS485Address(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32, ErrorMsg& err,
+                              AnswerInfo& info)
 {
     static const char* const kTag = "Set_address_RS485";
     Verdict v("Set_address_RS485::CheckValidAnswer", err, info);
@@ -432,32 +430,45 @@ ERR_CODE CheckSetRS485Address(const uint8* sent, size_t sentLength, const uint8*
 ERR_CODE CheckDpv1Read(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32 minLength,
                        ErrorMsg& err, AnswerInfo& info)
 {
-    static const ReadForm kForm{"DPV1_Read::CheckValidAnswer", "DPV1_Read", "DPV1_Read (SD2)", "DPV1_Read (SD1)",
-                                FuncRead, 9};
+    static const ReadForm kForm{
+        "DPV1_Read::CheckValidAnswer", "DPV1_Read", "DPV1_Read (SD2)", "DPV1_Read (SD1)", FuncRead, 9};
     return CheckRead(kForm, sent, sentLength, a, length, minLength, err, info);
 }
 
 ERR_CODE CheckDpv1ReadPage(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32 minLength,
                            ErrorMsg& err, AnswerInfo& info)
 {
-    static const ReadForm kForm{"DPV1_ReadPage::CheckValidAnswer", "DPV1_ReadPage", "DPV1_ReadPage (SD2)",
-                                "DPV1_ReadPage (SD1)", FuncReadPage, 10};
+    static const ReadForm kForm{"DPV1_ReadPage::CheckValidAnswer",
+                                "DPV1_ReadPage",
+                                "DPV1_ReadPage (SD2)",
+                                "DPV1_ReadPage (SD1)",
+                                FuncReadPage,
+                                10};
     return CheckRead(kForm, sent, sentLength, a, length, minLength, err, info);
 }
 
 ERR_CODE CheckDpv1Write(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32, ErrorMsg& err,
                         AnswerInfo& info)
 {
-    static const WriteForm kForm{"DPV1_Write::CheckValidAnswer", "DPV1_Write", "DPV1_Write (SD2)", "DPV1_Write (SD1)",
-                                 "Sensor answer mismatched", FuncWrite, 15};
+    static const WriteForm kForm{"DPV1_Write::CheckValidAnswer",
+                                 "DPV1_Write",
+                                 "DPV1_Write (SD2)",
+                                 "DPV1_Write (SD1)",
+                                 "Sensor answer mismatched",
+                                 FuncWrite,
+                                 15};
     return CheckWrite(kForm, sent, sentLength, a, length, err, info);
 }
 
-ERR_CODE CheckDpv1WritePage(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32,
-                            ErrorMsg& err, AnswerInfo& info)
+ERR_CODE CheckDpv1WritePage(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32, ErrorMsg& err,
+                            AnswerInfo& info)
 {
-    static const WriteForm kForm{"DPV1_WritePage::CheckValidAnswer", "DPV1_WritePage", "DPV1_WritePage (SD2)",
-                                 "DPV1_WritePage (SD1)", "DPV1_WritePage: Sensor answer mismatched", FuncWritePage,
+    static const WriteForm kForm{"DPV1_WritePage::CheckValidAnswer",
+                                 "DPV1_WritePage",
+                                 "DPV1_WritePage (SD2)",
+                                 "DPV1_WritePage (SD1)",
+                                 "DPV1_WritePage: Sensor answer mismatched",
+                                 FuncWritePage,
                                  16};
     return CheckWrite(kForm, sent, sentLength, a, length, err, info);
 }
@@ -465,16 +476,20 @@ ERR_CODE CheckDpv1WritePage(const uint8* sent, size_t sentLength, const uint8* a
 ERR_CODE CheckDataExch(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32, ErrorMsg& err,
                        AnswerInfo& info)
 {
-    static const ExchangeForm kForm{"Data_Exch::CheckValidAnswer", "Data_Exch", "Data_Exch (SD2)", "Data_Exch (SD2)",
-                                    "Data_Exch (SD1)", FC_OK_Data};
+    static const ExchangeForm kForm{"Data_Exch::CheckValidAnswer",
+                                    "Data_Exch",
+                                    "Data_Exch (SD2)",
+                                    "Data_Exch (SD2)",
+                                    "Data_Exch (SD1)",
+                                    FC_OK_Data};
     return CheckExchange(kForm, sent, sentLength, a, length, err, info);
 }
 
 ERR_CODE CheckFdlIdent(const uint8* sent, size_t sentLength, const uint8* a, size_t length, int32, ErrorMsg& err,
                        AnswerInfo& info)
 {
-    static const ExchangeForm kForm{"FDL_ident::CheckValidAnswer", "FDL_ident", "FDL_ident (SD2)", "FDL_ident",
-                                    "FDL_ident (SD1)", FC_Ok};
+    static const ExchangeForm kForm{
+        "FDL_ident::CheckValidAnswer", "FDL_ident", "FDL_ident (SD2)", "FDL_ident", "FDL_ident (SD1)", FC_Ok};
     return CheckExchange(kForm, sent, sentLength, a, length, err, info);
 }
 

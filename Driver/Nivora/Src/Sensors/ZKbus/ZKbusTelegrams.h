@@ -103,16 +103,16 @@ typedef ERR_CODE (*AnswerCheck)(const uint8* sent, size_t sentLength, const uint
 
 ERR_CODE CheckFdlStatus(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
                         ErrorMsg& err, AnswerInfo& info);
-ERR_CODE CheckSetRS485Address(const uint8* sent, size_t sentLength, const uint8* answer, size_t length,
-                              int32 minLength, ErrorMsg& err, AnswerInfo& info);
+ERR_CODE CheckSetRS485Address(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
+                              ErrorMsg& err, AnswerInfo& info);
 ERR_CODE CheckDpv1Read(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
                        ErrorMsg& err, AnswerInfo& info);
-ERR_CODE CheckDpv1ReadPage(const uint8* sent, size_t sentLength, const uint8* answer, size_t length,
-                           int32 minLength, ErrorMsg& err, AnswerInfo& info);
+ERR_CODE CheckDpv1ReadPage(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
+                           ErrorMsg& err, AnswerInfo& info);
 ERR_CODE CheckDpv1Write(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
                         ErrorMsg& err, AnswerInfo& info);
-ERR_CODE CheckDpv1WritePage(const uint8* sent, size_t sentLength, const uint8* answer, size_t length,
-                            int32 minLength, ErrorMsg& err, AnswerInfo& info);
+ERR_CODE CheckDpv1WritePage(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
+                            ErrorMsg& err, AnswerInfo& info);
 ERR_CODE CheckDataExch(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,
                        ErrorMsg& err, AnswerInfo& info);
 ERR_CODE CheckFdlIdent(const uint8* sent, size_t sentLength, const uint8* answer, size_t length, int32 minLength,

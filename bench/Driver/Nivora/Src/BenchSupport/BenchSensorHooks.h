@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Base/XJAutoLock.h"
-#include "Src/Interfaces/HWInterface.h"
 #include "Src/Drivers/HWSensorHooks.h"
+#include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
 #include <cstring>

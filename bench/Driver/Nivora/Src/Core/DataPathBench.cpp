@@ -22,10 +22,10 @@
 
 namespace {
 
-using BenchMeasure::RunPlainCopy;
 using BenchMeasure::CpuMs;
 using BenchMeasure::ReportLatency;
 using BenchMeasure::ReportThroughput;
+using BenchMeasure::RunPlainCopy;
 
 constexpr int32 kRingSize = 1 << 20;
 constexpr int64 kValuesPerRun = 20000000;
@@ -113,7 +113,8 @@ void BM_PlainMemcpy(benchmark::State& state)
     const int32 vals = int32(state.range(0));
     const int64 blocks = kValuesPerRun / (int64(kBlockFrames) * vals);
     g_MemcpyValuesPerSecond[std::min(vals, 8)] =
-        RunPlainCopy(state, MakeFrames(kBlockFrames, vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
+        RunPlainCopy(state, MakeFrames(kBlockFrames, vals), blocks, int64(kBlockFrames) * vals, kRingSize,
+                     size_t(kTransferCapacity) * 3);
 }
 
 // Reader thread stores blocks (waiting only while the buffer has no room,
@@ -176,8 +177,8 @@ void BM_FeedAndTransfer(benchmark::State& state)
         state.SkipWithError("transfer failed or values out of order");
         return;
     }
-    ReportThroughput(state, double(expected) * double(state.iterations()), seconds, callerCpuMs, processCpuMs, double(lost),
-                     g_MemcpyValuesPerSecond[std::min(vals, 8)]);
+    ReportThroughput(state, double(expected) * double(state.iterations()), seconds, callerCpuMs, processCpuMs,
+                     double(lost), g_MemcpyValuesPerSecond[std::min(vals, 8)]);
 }
 
 // One TransferData call of kTransferCapacity values while the reader keeps

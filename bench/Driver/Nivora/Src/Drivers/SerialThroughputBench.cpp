@@ -16,11 +16,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <string>
-#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -33,9 +33,15 @@ constexpr double kLineBytesPerMs = 125.0;  // 1.25 Mbaud, 10 bits a byte
 
 using Clock = std::chrono::steady_clock;
 
-double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
 
-uint8 PatternByte(size_t i) { return uint8((i * 131u) ^ (i >> 9)); }
+uint8 PatternByte(size_t i)
+{
+    return uint8((i * 131u) ^ (i >> 9));
+}
 
 // CPU time of one thread of this process, in ms.
 double ThreadCpuMs(unsigned tid)
@@ -305,11 +311,23 @@ void RunPlainRead(benchmark::State& state, bool paced, size_t total)
     }
 }
 
-void BM_HWRS232_FullSpeed(benchmark::State& state) { RunInterface(state, false, kTotalBytes); }
-void BM_PlainRead_FullSpeed(benchmark::State& state) { RunPlainRead(state, false, kTotalBytes); }
+void BM_HWRS232_FullSpeed(benchmark::State& state)
+{
+    RunInterface(state, false, kTotalBytes);
+}
+void BM_PlainRead_FullSpeed(benchmark::State& state)
+{
+    RunPlainRead(state, false, kTotalBytes);
+}
 // 3 s of the line at its own rate.
-void BM_HWRS232_LineRate(benchmark::State& state) { RunInterface(state, true, size_t(3000 * kLineBytesPerMs)); }
-void BM_PlainRead_LineRate(benchmark::State& state) { RunPlainRead(state, true, size_t(3000 * kLineBytesPerMs)); }
+void BM_HWRS232_LineRate(benchmark::State& state)
+{
+    RunInterface(state, true, size_t(3000 * kLineBytesPerMs));
+}
+void BM_PlainRead_LineRate(benchmark::State& state)
+{
+    RunPlainRead(state, true, size_t(3000 * kLineBytesPerMs));
+}
 
 }  // namespace
 

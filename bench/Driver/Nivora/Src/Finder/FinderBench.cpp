@@ -126,9 +126,8 @@ bool PrivateLoopback()
 {
     static int ready = -1;
     if (ready < 0) {
-        ready = unshare(CLONE_NEWNET) == 0 &&
-                        std::system("ip link set lo up && ip link set lo multicast on && "
-                                    "ip route add 239.0.0.0/8 dev lo >/dev/null 2>&1") == 0
+        ready = unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up && ip link set lo multicast on && "
+                                                          "ip route add 239.0.0.0/8 dev lo >/dev/null 2>&1") == 0
                     ? 1
                     : 0;
     }

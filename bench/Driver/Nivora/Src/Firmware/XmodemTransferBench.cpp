@@ -23,8 +23,8 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,8 +50,8 @@ std::string Base64(const std::string& bytes)
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                           uint32_t(uint8_t(bytes[i + 2]));
+        const uint32_t v =
+            uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint32_t(uint8_t(bytes[i + 2]));
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -59,8 +59,8 @@ std::string Base64(const std::string& bytes)
     }
     // 256 KiB leave one byte over: two characters and two pads.
     if (i < bytes.size()) {
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 |
-                           (i + 1 < bytes.size() ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0u);
+        const uint32_t v =
+            uint32_t(uint8_t(bytes[i])) << 16 | (i + 1 < bytes.size() ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0u);
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
@@ -217,7 +217,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, m_Port, 0);
         posix_spawn_file_actions_adddup2(&actions, m_Port, 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* const argv[] = {const_cast<char*>("sx"), const_cast<char*>("-k"), const_cast<char*>("-X"),
+        char* const argv[] = {const_cast<char*>("sx"), const_cast<char*>("-k"),           const_cast<char*>("-X"),
                               const_cast<char*>("-q"), const_cast<char*>(m_File.c_str()), nullptr};
         pid_t pid = -1;
         const int spawned = posix_spawnp(&pid, "sx", &actions, nullptr, argv, environ);

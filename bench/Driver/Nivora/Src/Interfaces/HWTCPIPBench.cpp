@@ -33,8 +33,7 @@ class RingSink : public BenchSensorHooks {
 public:
     RingSink() : BenchSensorHooks(1) { m_RingLatencyMs.reserve(1 << 20); }
 
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override
     {
         if (!data || length <= 0) {
             return true;

@@ -301,8 +301,7 @@ TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
               sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "WHITECORR_FACTOR CH02 1.100000e+00 1.200000e+00 1.300000e+00\r\n"),
               sent.end());
-    EXPECT_NE(section.find("S_Command=\"Set_IntegrationTime\" SP_Channel=1 SP_IntegrationTime=100"),
-              std::string::npos)
+    EXPECT_NE(section.find("S_Command=\"Set_IntegrationTime\" SP_Channel=1 SP_IntegrationTime=100"), std::string::npos)
         << section;
 }
 

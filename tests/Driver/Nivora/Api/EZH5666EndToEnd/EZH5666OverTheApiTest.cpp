@@ -212,15 +212,15 @@ TEST_F(EZH5666OverTheApi, OutputSelectionLists)
         std::snprintf(name, sizeof name, "SP_OutputDistDistance%02d_ETH", n);
         ASSERT_EQ(SetParameterInt(m_Handle, name, 0), 0);
     }
-    for (const char* name : {"SP_OutputDistMinDistance_ETH", "SP_OutputDistDetectedID_ETH",
-                             "SP_OutputDistMinDistID_ETH"}) {
+    for (const char* name :
+         {"SP_OutputDistMinDistance_ETH", "SP_OutputDistDetectedID_ETH", "SP_OutputDistMinDistID_ETH"}) {
         ASSERT_EQ(SetParameterInt(m_Handle, name, 0), 0);
     }
     EXPECT_EQ(Run("Set_OutputDistance_ETH"), std::vector<std::string>{"OUTDIST_ETH NONE\r\n"});
 
-    for (const char* name : {"SP_OutputColorXYZ_RS422", "SP_OutputColorRGB_RS422", "SP_OutputColorLAB_RS422",
-                             "SP_OutputColorLUV_RS422", "SP_OutputColorLCH_RS422", "SP_OutputColorLAB99_RS422",
-                             "SP_OutputColorLCH99_RS422"}) {
+    for (const char* name :
+         {"SP_OutputColorXYZ_RS422", "SP_OutputColorRGB_RS422", "SP_OutputColorLAB_RS422", "SP_OutputColorLUV_RS422",
+          "SP_OutputColorLCH_RS422", "SP_OutputColorLAB99_RS422", "SP_OutputColorLCH99_RS422"}) {
         ASSERT_EQ(SetParameterInt(m_Handle, name, 0), 0);
     }
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputColorLUV_RS422", 1), 0);
@@ -260,9 +260,8 @@ TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
     EXPECT_EQ(EzhInt(m_Handle, "SA_Spectrum2"), 0);
 
     // Clearing deletes by name, in table order.
-    EXPECT_EQ(Run("Clear_ColorTable"),
-              (std::vector<std::string>{"COLORTABLE\r\n", "COLORDELETE \"Signal red\"\r\n",
-                                        "COLORDELETE \"Sky blue\"\r\n"}));
+    EXPECT_EQ(Run("Clear_ColorTable"), (std::vector<std::string>{"COLORTABLE\r\n", "COLORDELETE \"Signal red\"\r\n",
+                                                                 "COLORDELETE \"Sky blue\"\r\n"}));
 
     // A colour taught from its spectrum carries no coordinates.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Pos", 3), 0);
@@ -277,8 +276,7 @@ TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_L*", 50.0), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_a*", -0.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_b*", 1.25), 0);
-    EXPECT_EQ(Run("Edit_Color"),
-              std::vector<std::string>{"COLORNEW 4 \"Grey\" LAB 10 F11 50.000 -0.500 1.250\r\n"});
+    EXPECT_EQ(Run("Edit_Color"), std::vector<std::string>{"COLORNEW 4 \"Grey\" LAB 10 F11 50.000 -0.500 1.250\r\n"});
 
     // A name or description cannot end the quotes or the line early. (The
     // Set_ and Get_ lines of these commands both carry the name: the
@@ -295,8 +293,7 @@ TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
     EXPECT_TRUE(Run("Set_ColorDescription", -18).empty());
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "\"Red\""), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_Description", "Car body"), 0);
-    EXPECT_EQ(Run("Set_ColorDescription"),
-              std::vector<std::string>{"COLORDESCR \"Red\" \"Car body\"\r\n"});
+    EXPECT_EQ(Run("Set_ColorDescription"), std::vector<std::string>{"COLORDESCR \"Red\" \"Car body\"\r\n"});
 
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "Red"), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Delta_E_L", 2.0), 0);

@@ -178,9 +178,9 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
         ASSERT_GT(stamps[i], stamps[i - 1]) << "transfer " << i;
     }
     // Milliseconds since 1970, near the wall clock.
-    const double now = double(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
+    const double now = double(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     EXPECT_NEAR(now, stamps.back(), 5000.0);
     EXPECT_EQ(0, CloseSensor(sensor.Handle()));
 }
@@ -351,8 +351,7 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     } laterCalls[] = {
         {"DataAvail", [&] { return DataAvail(h, &avail); }},
         {"TransferData", [&] { return TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read); }},
-        {"TransferDataTS",
-         [&] { return TransferDataTS(h, raw.data(), nullptr, int32_t(raw.size()), &read, &stamp); }},
+        {"TransferDataTS", [&] { return TransferDataTS(h, raw.data(), nullptr, int32_t(raw.size()), &read, &stamp); }},
         {"Poll", [&] { return Poll(h, raw.data(), nullptr, int32_t(raw.size())); }},
         {"ExecSCmd", [&] { return ExecSCmd(h, "Get_Info"); }},
         {"DataAvail again", [&] { return DataAvail(h, &avail); }},
@@ -377,8 +376,7 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
         }
         ASSERT_FALSE(cleared) << "reported twice: " << ErrorText(h);
         ASSERT_EQ(-26, error) << ErrorText(h);
-        ASSERT_NE(std::string::npos, ErrorText(h).find("Datarate has changed from 0.0 to 1000.0"))
-            << ErrorText(h);
+        ASSERT_NE(std::string::npos, ErrorText(h).find("Datarate has changed from 0.0 to 1000.0")) << ErrorText(h);
         cleared = true;
         // The frames before the clear end where the cleared ones began.
         again = FrameChecker();

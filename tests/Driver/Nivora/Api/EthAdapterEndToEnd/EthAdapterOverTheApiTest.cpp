@@ -232,7 +232,8 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
     EXPECT_EQ(EthApiInt(adapter.handle, "SA_CheckSum"), 31);
     EXPECT_EQ(EthApiInt(adapter.handle, "SA_ErrorNumber"), 17);
     m_Sim.SetUpload("STORE", "");
-    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), 0) << EthApiError(adapter.handle);
+    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), 0)
+        << EthApiError(adapter.handle);
 
     const std::string command("GETINFO\r\n\xe4", 10);
     ASSERT_EQ(SetParameterBinary(adapter.handle, "SP_Command3", command.data(), int32_t(command.size())), 0);
@@ -417,9 +418,9 @@ TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
         return !run.empty() && run.back() == lastDistance;
     })) << "the sensor's last frame is missing";
     std::vector<int32_t> counts;
-    EXPECT_TRUE(EthReadUntil(adapter.handle, counts,
-                             [&](const std::vector<int32_t>& v) { return !v.empty() && v.back() == counted - 1; }))
-        << "the last encoder count is missing";
+    EXPECT_TRUE(EthReadUntil(adapter.handle, counts, [&](const std::vector<int32_t>& v) {
+        return !v.empty() && v.back() == counted - 1;
+    })) << "the last encoder count is missing";
     const std::vector<int32_t> frames = LastRunFrom(distances, 1);
     const std::vector<int32_t> latchedCounts = LastRunFrom(counts, latched);
     EXPECT_GT(frames.size(), 50u);

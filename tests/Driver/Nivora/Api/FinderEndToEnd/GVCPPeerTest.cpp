@@ -127,21 +127,21 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
-    const std::string mac = Trimmed(RunShell("ip -n " + dev + " -o link show " + vd +
-                                             " | sed -n 's/.*link\\/ether \\([0-9a-f:]*\\).*/\\1/p'"));
+    const std::string mac = Trimmed(
+        RunShell("ip -n " + dev + " -o link show " + vd + " | sed -n 's/.*link\\/ether \\([0-9a-f:]*\\).*/\\1/p'"));
     ASSERT_EQ(mac.size(), 17u) << mac;
     std::string dashed = mac;
     for (char& c : dashed) {
         c = c == ':' ? '-' : c;
     }
-    const std::string pid = Trimmed(RunShell("ip netns exec " + dev + " sh -c '" + kCamera + " -i " + vd +
-                                             " >/dev/null 2>&1 & echo $!'"));
+    const std::string pid =
+        Trimmed(RunShell("ip netns exec " + dev + " sh -c '" + kCamera + " -i " + vd + " >/dev/null 2>&1 & echo $!'"));
     cleanup.pid = std::atoi(pid.c_str());
     ASSERT_GT(cleanup.pid, 0);
     // The camera answers once it listens on the GVCP port.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return RunShell("ip netns exec " + dev + " ss -Hlun").find(":3956 ") != std::string::npos; },
-        kWaitLimitMs, 20))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RunShell("ip netns exec " + dev + " ss -Hlun").find(":3956 ") != std::string::npos; },
+                  kWaitLimitMs, 20))
         << kCamera << " does not listen on UDP 3956";
 
     char self[4096] = {};

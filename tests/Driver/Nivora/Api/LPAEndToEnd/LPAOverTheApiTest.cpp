@@ -65,19 +65,18 @@ void RunChild(const char* filter)
     ASSERT_EQ(status, 0);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kChildMark) + "=1 ip netns exec " + ns + " " + self +
-                                         " --gtest_filter=" + filter,
-                                     &status, true);
+    const std::string out = RunShell(
+        std::string(kChildMark) + "=1 ip netns exec " + ns + " " + self + " --gtest_filter=" + filter, &status, true);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
     EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos) << out;
 }
 
-#define CHILD_ONLY()                                              \
-    do {                                                          \
-        if (!std::getenv(kChildMark)) {                           \
-            GTEST_SKIP() << "run inside the namespace by LPAApi"; \
-        }                                                         \
+#define CHILD_ONLY()                                                                                                   \
+    do {                                                                                                               \
+        if (!std::getenv(kChildMark)) {                                                                                \
+            GTEST_SKIP() << "run inside the namespace by LPAApi";                                                      \
+        }                                                                                                              \
     } while (0)
 
 TEST(LPAApi, InNamespace)

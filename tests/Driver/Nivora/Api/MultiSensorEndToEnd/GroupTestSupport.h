@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 inline std::string GroupError(int32_t handle)
 {
     char text[8192] = {};
@@ -114,4 +113,3 @@ protected:
     std::vector<std::unique_ptr<NivoraSim::AsciiSensorSim>> m_Sims;
     std::unique_ptr<Instance> m_Group;
 };
-

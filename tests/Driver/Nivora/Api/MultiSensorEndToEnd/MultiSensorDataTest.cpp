@@ -2,9 +2,9 @@
 // controllers on ptys that send every value as its emission time in µs
 // since one shared start (18 bits of it on RS-422), so a group frame shows
 // which member frames it put together.
+#include "../../../../Support/SanitizerSkip.h"
 #include "GroupTestSupport.h"
 #include "Support/TestWait.h"
-#include "../../../../Support/SanitizerSkip.h"
 
 #include <algorithm>
 #include <thread>
@@ -101,8 +101,8 @@ protected:
             int32_t read = 0;
             Transfer transfer;
             transfer.begun = Clock::now();
-            EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read),
-                      0)
+            EXPECT_EQ(
+                TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read), 0)
                 << GroupError(G());
             transfer.ended = Clock::now();
             EXPECT_EQ(read % perFrame, 0);

@@ -65,9 +65,9 @@ protected:
             }
             if (avail >= 3) {
                 int32_t read = 0;
-                EXPECT_EQ(TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())),
-                                       &read),
-                          0)
+                EXPECT_EQ(
+                    TransferData(G(), raw.data(), scaled.data(), std::min<int32_t>(avail, int32_t(raw.size())), &read),
+                    0)
                     << GroupError(G());
                 for (int32_t f = 0; f + 3 <= read; f += 3) {
                     frames.emplace_back(raw.begin() + f, raw.begin() + f + 3);

@@ -58,8 +58,9 @@ TEST_F(GroupOnPtys, FailedOpenFreesWhatItOpened)
     Instance noType(57);
     ASSERT_EQ(SetParameterInt(noType.handle, "IP_SensorCount", 1), 0);
     EXPECT_EQ(OpenSensor(noType.handle), -25);
-    EXPECT_NE(GroupError(noType.handle).find("Parameter 'IP_SensorType(#..)' resp. 'IP_SensorTypeName(#..)' is missing!"),
-              std::string::npos);
+    EXPECT_NE(
+        GroupError(noType.handle).find("Parameter 'IP_SensorType(#..)' resp. 'IP_SensorTypeName(#..)' is missing!"),
+        std::string::npos);
     Instance unknownName(57);
     ASSERT_EQ(SetParameterInt(unknownName.handle, "IP_SensorCount", 1), 0);
     ASSERT_EQ(SetParameterString(unknownName.handle, "IP_SensorTypeName#1", "NoSuchThing"), 0);

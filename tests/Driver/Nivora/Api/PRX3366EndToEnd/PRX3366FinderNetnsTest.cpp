@@ -103,10 +103,10 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kP3366NsEnv) + "=" + dev + " " + kP3366IfEnv + "=" + vd +
-                                         " ip netns exec " + host + " " + self +
-                                         " --gtest_filter='PRX3366FinderNetnsChild.*'",
-                                     &status, true);
+    const std::string out =
+        RunShell(std::string(kP3366NsEnv) + "=" + dev + " " + kP3366IfEnv + "=" + vd + " ip netns exec " + host + " " +
+                     self + " --gtest_filter='PRX3366FinderNetnsChild.*'",
+                 &status, true);
     std::fprintf(stderr, "%s", out.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
@@ -121,8 +121,7 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
         "ssdp && http.request.method == \"M-SEARCH\"",
         "enip.command == 0x0063",
         "pn_dcp.service_id == 5 && pn_dcp.service_type == 0",
-        "udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " +
-            std::string(kP3366HostAddress),
+        "udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " + std::string(kP3366HostAddress),
     };
     tshark.WaitForPackets(requests);
     ASSERT_TRUE(tshark.Stop()) << "tshark did not end";

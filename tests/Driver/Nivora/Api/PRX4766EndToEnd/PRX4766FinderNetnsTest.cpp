@@ -103,10 +103,10 @@ TEST(PRX4766FinderNetns, SearchedWithListIdentityAndDcpOnly)
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kP4766NsEnv) + "=" + dev + " " + kP4766IfEnv + "=" + vd +
-                                         " ip netns exec " + host + " " + self +
-                                         " --gtest_filter='PRX4766FinderNetnsChild.*'",
-                                     &status, true);
+    const std::string out =
+        RunShell(std::string(kP4766NsEnv) + "=" + dev + " " + kP4766IfEnv + "=" + vd + " ip netns exec " + host + " " +
+                     self + " --gtest_filter='PRX4766FinderNetnsChild.*'",
+                 &status, true);
     std::fprintf(stderr, "%s", out.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";

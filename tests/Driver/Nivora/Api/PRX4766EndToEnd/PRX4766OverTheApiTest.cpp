@@ -54,7 +54,10 @@ struct P47Model {
 };
 
 // The model's name in the test list, not the struct's bytes (a pointer).
-void PrintTo(const P47Model& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const P47Model& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 }  // namespace
 
@@ -142,8 +145,7 @@ protected:
     int32_t m_Handle = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Twins, PRX4766OverTheApi,
-                         ::testing::Values(P47Model{"PRX4766", 58}, P47Model{"PRX4536", 51}),
+INSTANTIATE_TEST_SUITE_P(Twins, PRX4766OverTheApi, ::testing::Values(P47Model{"PRX4766", 58}, P47Model{"PRX4536", 51}),
                          [](const ::testing::TestParamInfo<P47Model>& info) { return std::string(info.param.name); });
 
 TEST_P(PRX4766OverTheApi, LinesTheTwinsBuildDifferently)
@@ -288,8 +290,7 @@ TEST_P(PRX4766OverTheApi, StoredSettingsComeBeforeTheRamSetup)
     // Each stored section ends with the line that stores it back under its name.
     const size_t saveB = record.find("S_Command=\"Save_MeasureParameters\" SP_SettingName=\"B\"", b);
     EXPECT_LT(saveB, a) << record;
-    EXPECT_NE(record.find("S_Command=\"Save_MeasureParameters\" SP_SettingName=\"A\"", a), std::string::npos)
-        << record;
+    EXPECT_NE(record.find("S_Command=\"Save_MeasureParameters\" SP_SettingName=\"A\"", a), std::string::npos) << record;
     EXPECT_NE(record.find("S_Command=\"Reset_MasterSignal\"", ram), std::string::npos) << record;
 }
 

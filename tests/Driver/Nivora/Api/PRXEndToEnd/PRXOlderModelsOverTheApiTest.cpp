@@ -43,7 +43,10 @@ struct OlderModel {
 };
 
 // The model's name in the test list, not the struct's bytes (a pointer).
-void PrintTo(const OlderModel& m, std::ostream* os) { *os << m.model; }
+void PrintTo(const OlderModel& m, std::ostream* os)
+{
+    *os << m.model;
+}
 
 class OlderModelOverTheApi : public ::testing::TestWithParam<OlderModel> {
 protected:
@@ -118,6 +121,8 @@ TEST_P(OlderModelOverTheApi, SettingsFramesAndScaledValues)
 
 INSTANTIATE_TEST_SUITE_P(Models, OlderModelOverTheApi,
                          ::testing::Values(OlderModel{3, "PRX4266", 115200}, OlderModel{5, "PRX8866", 691200}),
-                         [](const ::testing::TestParamInfo<OlderModel>& info) { return std::string(info.param.model); });
+                         [](const ::testing::TestParamInfo<OlderModel>& info) {
+                             return std::string(info.param.model);
+                         });
 
 }  // namespace

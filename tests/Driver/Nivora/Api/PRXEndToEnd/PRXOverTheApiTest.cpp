@@ -4,8 +4,8 @@
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
-#include "Support/TestWait.h"
 #include "Support/SanitizerSkip.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 

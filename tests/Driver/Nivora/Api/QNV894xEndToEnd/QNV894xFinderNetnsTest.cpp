@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -110,10 +110,10 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     // The two models with an Ethernet interface, one after the other.
     for (const char* model : {"67:QNW8940", "65:QNW8944"}) {
-        const std::string out = RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd + " " +
-                                             kQ8940ModelEnv + "=" + model + " ip netns exec " + host + " " + self +
-                                             " --gtest_filter='QNV8940FinderNetnsChild.*'",
-                                         &status, true);
+        const std::string out =
+            RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd + " " + kQ8940ModelEnv + "=" +
+                         model + " ip netns exec " + host + " " + self + " --gtest_filter='QNV8940FinderNetnsChild.*'",
+                     &status, true);
         std::fprintf(stderr, "%s", out.c_str());
         EXPECT_EQ(status, 0) << model;
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << model << ": the child test did not run";
@@ -129,8 +129,7 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
         "ssdp && http.request.method == \"M-SEARCH\"",
         "enip.command == 0x0063",
         "pn_dcp.service_id == 5 && pn_dcp.service_type == 0",
-        "udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " +
-            std::string(kQ8940HostAddress),
+        "udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " + std::string(kQ8940HostAddress),
     };
     tshark.WaitForPackets(requests);
     ASSERT_TRUE(tshark.Stop()) << "tshark did not end";
@@ -219,9 +218,9 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         SetParameterInt(handle, "IP_SensorType", type);
         SetParameterString(handle, "IP_SearchProtocol", protocol);
         EXPECT_EQ(SensorCommand(handle), -18) << protocol;
-        EXPECT_NE(Q8940NsError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") +
-                                            protocol),
-                  std::string::npos)
+        EXPECT_NE(
+            Q8940NsError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") + protocol),
+            std::string::npos)
             << Q8940NsError(handle);
         EXPECT_EQ(device.Packets().size(), before) << protocol;
     }

@@ -279,14 +279,15 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
          "STATISTICSIGNAL 01DIST3 INFINITE"},
         {&kQNV8946, "S_Command=Exec_Master SP_MasterSignal=12 SP_MasterAction=1", "MASTER ALL SET"},
         {&kQNV8944, "S_Command=Get_OutputInfo_ETH", "GETOUTINFO_ETH"},
-        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignalName=\"Copy6\" SP_MasterAction=0",
-         "MASTER \"Copy6\" RESET"},
+        {&kQNV8943, "S_Command=Exec_Master SP_MasterSignalName=\"Copy6\" SP_MasterAction=0", "MASTER \"Copy6\" RESET"},
         {&kQNV8943, "S_Command=Set_AnalogRange SP_AnalogRange=5", "ANALOGRANGE 4-20MA"},
-        {&kQNV8943, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=6 "
-                    "SP_ComputationSignalIndex=5 SP_ComputationName=\"Copy6\"",
+        {&kQNV8943,
+         "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=6 "
+         "SP_ComputationSignalIndex=5 SP_ComputationName=\"Copy6\"",
          "COMP CH01 2 COPY 01DIST6 Copy6"},
-        {&kQNV8940, "S_Command=Set_DataOutInterface SP_OutputRS422=1 SP_OutputAnalog=0 SP_OutputEthernet=1 "
-                    "SP_OutputErrorOut=0 SP_OutputIndustrialEthernet=0",
+        {&kQNV8940,
+         "S_Command=Set_DataOutInterface SP_OutputRS422=1 SP_OutputAnalog=0 SP_OutputEthernet=1 "
+         "SP_OutputErrorOut=0 SP_OutputIndustrialEthernet=0",
          "OUTPUT RS422 ETHERNET"},
         {&kQNV8940, "S_Command=Get_Computation SP_ComputationQueue=0 SP_ComputationID=3", "COMP CH01 3"},
         {&kQNV8940, "S_Command=Set_EncoderCount SP_EncoderCount=2", "ENCODERCOUNT 2"},
@@ -299,8 +300,8 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
                 continue;
             }
             std::vector<std::string> sent;
-            EXPECT_EQ(s.Run(c.parameters, &sent), 0) << model->name << " " << c.parameters << ": "
-                                                     << ErrorText(s.Handle());
+            EXPECT_EQ(s.Run(c.parameters, &sent), 0)
+                << model->name << " " << c.parameters << ": " << ErrorText(s.Handle());
             ASSERT_FALSE(sent.empty()) << c.parameters;
             EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << model->name;
         }
@@ -335,8 +336,7 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
         {&kQNV8944, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=7", -14, nullptr},
         {&kQNV8946, "S_Command=Exec_Master SP_MasterSignal=7 SP_MasterAction=1", -18,
          "Parameter 'SP_MasterSignal' (6..11) is invalid!"},
-        {&kQNV8943, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=3", -18,
-         "Parameter 'SP_ErrorOutput1' (3) is invalid!"},
+        {&kQNV8943, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=3", -18, "Parameter 'SP_ErrorOutput1' (3) is invalid!"},
         {&kQNV8940, "S_Command=Set_AnalogRange SP_AnalogRange=0", -18, "is invalid!"},
     };
     for (const Refusal& r : refusals) {
@@ -439,9 +439,10 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
     ASSERT_EQ(s.Run("S_Command=Get_ActiveMaterial"), 0) << ErrorText(s.Handle());
     EXPECT_EQ(Text(s.Handle(), "SA_ActiveMaterial"), "Glass BK7");
     // A row cut short is named by its field and row.
-    s.Sim().SetEntry("answer", "MATERIALTABLE",
-                     "\r\nPos, Name, nF, nd, nC, vd, Description\r\n---\r\n1, \"BK7\", 1.522380, 1.516800, 1.514320, 64.17, "
-                     "\"Crown\"\r\n2, \"Water\", 1.337");
+    s.Sim().SetEntry(
+        "answer", "MATERIALTABLE",
+        "\r\nPos, Name, nF, nd, nC, vd, Description\r\n---\r\n1, \"BK7\", 1.522380, 1.516800, 1.514320, 64.17, "
+        "\"Crown\"\r\n2, \"Water\", 1.337");
     EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), -15);
     EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_RefractiveIndex_nd2 in sensor answer"),
               std::string::npos)
@@ -454,14 +455,12 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
     ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ErrorText(s.Handle());
     EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalEntries"), 5);
     EXPECT_NE(s.Log().find("SA_StatisticSignalEntries= 5, only the first 3 are kept"), std::string::npos);
-    ASSERT_EQ(s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) +
-                    " SP_OutputStatistic_RS422=\"01DIST3_MAX\""),
-              0)
+    ASSERT_EQ(
+        s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) + " SP_OutputStatistic_RS422=\"01DIST3_MAX\""), 0)
         << ErrorText(s.Handle());
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 100}));
-    EXPECT_NE(s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) +
-                    " SP_OutputStatistic_RS422=\"01DIST4_MIN\""),
-              0);
+    EXPECT_NE(
+        s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) + " SP_OutputStatistic_RS422=\"01DIST4_MIN\""), 0);
     EXPECT_NE(ErrorText(s.Handle()).find("01DIST4_MIN"), std::string::npos) << ErrorText(s.Handle());
 }
 
@@ -494,8 +493,7 @@ TEST(QNV894xOverTheApi, SerialValuesScaleOverTheHeadsRange)
 {
     Confocal s(kQNV8943);
     ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
-    ASSERT_EQ(s.Run(OutputSelection(kQNV8943, "RS422", {"Distance1_Ch1", "PeakSymmetry_Ch1", "AdditionalCounter"})),
-              0)
+    ASSERT_EQ(s.Run(OutputSelection(kQNV8943, "RS422", {"Distance1_Ch1", "PeakSymmetry_Ch1", "AdditionalCounter"})), 0)
         << ErrorText(s.Handle());
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 36, 61}));
     s.Sim().SetEntry("answer", "OUT_RS422", "01DIST1 01SYMM COUNTER");
@@ -528,9 +526,10 @@ TEST(QNV894xOverTheApi, EthernetValuesAndAWrongFrameLength)
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 61}));
     s.Sim().SetEntry("stream", "rate", "200");
     s.Sim().SetStreaming(true);
-    for (const std::pair<int32_t, double>& c :
-         {std::pair<int32_t, double>{1500000, 1.5}, {-2500000, -2.5}, {2147483400, -10000000008.0},
-          {2147483401, -1e10}}) {
+    for (const std::pair<int32_t, double>& c : {std::pair<int32_t, double>{1500000, 1.5},
+                                                {-2500000, -2.5},
+                                                {2147483400, -10000000008.0},
+                                                {2147483401, -1e10}}) {
         s.Sim().SetEntry("value", "01DIST1", std::to_string(c.first));
         std::vector<int32_t> raw;
         std::vector<double> scaled;
@@ -545,8 +544,7 @@ TEST(QNV894xOverTheApi, EthernetValuesAndAWrongFrameLength)
         "Sensor frame length (12) does not match Nivora setup (8), but no header flags are available";
     s.Sim().SetEntry("stream", "framepad", "1");
     const WaitDeadline deadline;
-    while ((Occurrences(s.Log(), warning) == 0 || Occurrences(s.Log(), layoutLine) <= before) &&
-           !deadline.Passed()) {
+    while ((Occurrences(s.Log(), warning) == 0 || Occurrences(s.Log(), layoutLine) <= before) && !deadline.Passed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GE(Occurrences(s.Log(), warning), 1u);
@@ -608,8 +606,8 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
     ASSERT_TRUE(r == 0 || r == -26) << r << " " << ErrorText(s.Handle());
     const std::string record = Text(s.Handle(), "SA_SetupRecord");
     for (const char* name : {"Fast", "Fine steel", "Glass"}) {
-        EXPECT_NE(record.find(std::string("\r\n# Stored Setup ") + name + "\r\n"), std::string::npos)
-            << name << "\n" << record;
+        EXPECT_NE(record.find(std::string("\r\n# Stored Setup ") + name + "\r\n"), std::string::npos) << name << "\n"
+                                                                                                      << record;
         EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("MEASSETTINGS READ \"") + name + "\"\r\n"), 1)
             << name;
     }
@@ -617,7 +615,9 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
 
     // A setting list with a control byte: nothing of it reaches the record,
     // which tells of the setting it could not load instead.
-    s.Sim().SetEntry("answer", "MEASSETTINGS LIST", "\"Fast\" \"Bell\x07" "name\"");
+    s.Sim().SetEntry("answer", "MEASSETTINGS LIST",
+                     "\"Fast\" \"Bell\x07"
+                     "name\"");
     const int32_t again = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1", &sent);
     ASSERT_TRUE(again == 0 || again == -26) << again << " " << ErrorText(s.Handle());
     const std::string second = Text(s.Handle(), "SA_SetupRecord");

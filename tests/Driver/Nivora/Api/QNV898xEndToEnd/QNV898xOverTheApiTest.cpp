@@ -244,8 +244,7 @@ std::vector<std::string> OutputFlags(const Model& m, const char* ifc)
 }
 
 // Set_Output_<ifc> with every flag 0 but those whose name holds one of on.
-std::string OutputSelection(const Model& m, const char* ifc, const std::vector<std::string>& on,
-                            bool allOn = false)
+std::string OutputSelection(const Model& m, const char* ifc, const std::vector<std::string>& on, bool allOn = false)
 {
     std::string text = std::string("S_Command=Set_Output_") + ifc;
     for (const std::string& name : OutputFlags(m, ifc)) {
@@ -281,8 +280,9 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
         {&kQNV8903, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=8", "ERROROUT2 01ER3"},
         {&kQNV8900, "S_Command=Set_KeyFunction2 SP_KeyFunction2=8", "KEYFUNC2 LED_CH02"},
         {&kQNV8900, "S_Command=Set_WebActiveChannel SP_WebActiveChannel=1", "WEB_ACTIVE_CHANNEL CH02"},
-        {&kQNV8900, "S_Command=Set_Computation SP_ComputationQueue=1 SP_ComputationID=1 SP_ComputationOperation=6 "
-                    "SP_ComputationSignalIndex=6 SP_ComputationName=\"Copy2\"",
+        {&kQNV8900,
+         "S_Command=Set_Computation SP_ComputationQueue=1 SP_ComputationID=1 SP_ComputationOperation=6 "
+         "SP_ComputationSignalIndex=6 SP_ComputationName=\"Copy2\"",
          "COMP CH02 1 COPY 02DIST1 Copy2"},
     };
     for (const Model* model : {&kQNV8984, &kQNV8988, &kQNV8903, &kQNV8900}) {
@@ -293,8 +293,8 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
                 continue;
             }
             std::vector<std::string> sent;
-            EXPECT_EQ(s.Run(c.parameters, &sent), 0) << model->name << " " << c.parameters << ": "
-                                                     << ErrorText(s.Handle());
+            EXPECT_EQ(s.Run(c.parameters, &sent), 0)
+                << model->name << " " << c.parameters << ": " << ErrorText(s.Handle());
             ASSERT_FALSE(sent.empty()) << c.parameters;
             EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << model->name;
         }
@@ -368,22 +368,22 @@ TEST(QNV898xOverTheApi, AnswersBecomeTheCallersParameters)
         {&kQNV8903, "Get_WebActiveChannel", "WEB_ACTIVE_CHANNEL", "CH02", -15, nullptr, 0},
     };
     for (const Model* model : {&kQNV8984, &kQNV8988, &kQNV8903, &kQNV8900}) {
-    Confocal s(*model);
-    ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
-    for (const Case& c : cases) {
-        if (c.model != model) {
-            continue;
+        Confocal s(*model);
+        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
+        for (const Case& c : cases) {
+            if (c.model != model) {
+                continue;
+            }
+            s.Sim().SetEntry("answer", c.key, c.body);
+            const int32_t r = s.Run(std::string("S_Command=") + c.command);
+            EXPECT_EQ(r, c.code) << c.model->name << " " << c.command << " " << c.body << ": " << ErrorText(s.Handle());
+            if (c.parameter) {
+                EXPECT_EQ(Dbl(s.Handle(), c.parameter) == -12345.0 ? double(Int(s.Handle(), c.parameter))
+                                                                   : Dbl(s.Handle(), c.parameter),
+                          c.value)
+                    << c.model->name << " " << c.command << " " << c.body;
+            }
         }
-        s.Sim().SetEntry("answer", c.key, c.body);
-        const int32_t r = s.Run(std::string("S_Command=") + c.command);
-        EXPECT_EQ(r, c.code) << c.model->name << " " << c.command << " " << c.body << ": " << ErrorText(s.Handle());
-        if (c.parameter) {
-            EXPECT_EQ(Dbl(s.Handle(), c.parameter) == -12345.0 ? double(Int(s.Handle(), c.parameter))
-                                                                : Dbl(s.Handle(), c.parameter),
-                      c.value)
-                << c.model->name << " " << c.command << " " << c.body;
-        }
-    }
     }
 
     Confocal s(kQNV8988);
@@ -454,7 +454,8 @@ struct AllTables {
         for (const char* queue : {"CH01", "CH02", "SYS"}) {
             for (int id = 1; id <= 10; ++id) {
                 const std::string name = std::string(queue) + "_C" + std::to_string(id);
-                computations += "COMP " + std::string(queue) + " " + std::to_string(id) + " COPY 01DIST1 " + name + "\r\n";
+                computations +=
+                    "COMP " + std::string(queue) + " " + std::to_string(id) + " COPY 01DIST1 " + name + "\r\n";
                 computationNames += (computationNames.empty() ? "" : " ") + name;
             }
         }
@@ -496,8 +497,8 @@ TEST(QNV898xOverTheApi, EverythingSelectedSendsFramesOf122Values)
     s.Sim().SetStreaming(true);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(s.FrameWith(122, int32_t(std::find(layout.begin(), layout.end(), 0) - layout.begin()), 2500000, raw,
-                            scaled));
+    ASSERT_TRUE(
+        s.FrameWith(122, int32_t(std::find(layout.begin(), layout.end(), 0) - layout.begin()), 2500000, raw, scaled));
     EXPECT_DOUBLE_EQ(scaled[size_t(std::find(layout.begin(), layout.end(), 0) - layout.begin())], 2.5);
     std::vector<int32_t> r(122 * 64);
     std::vector<double> v(r.size());
@@ -615,9 +616,7 @@ TEST(QNV898xOverTheApi, WrongFrameLengthIsLoggedAndTheLayoutRebuilt)
     s.Sim().SetStreaming(true);
     const char* warning = "Sensor frame length (12) does not match Nivora setup (8), but no header flags are available";
     // The warning, then the layout built again (logged after it).
-    auto seen = [&]() {
-        return count(warning) >= 1 && count("transmittedDataCnt= 2, selectedData[]= 0, 47") > before;
-    };
+    auto seen = [&]() { return count(warning) >= 1 && count("transmittedDataCnt= 2, selectedData[]= 0, 47") > before; };
     const WaitDeadline deadline;
     while (!seen() && !deadline.Passed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

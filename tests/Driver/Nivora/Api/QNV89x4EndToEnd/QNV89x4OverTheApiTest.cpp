@@ -152,8 +152,7 @@ TEST(QNV89x4OverTheApi, QNV8964SetsUpAndBuildsItsLines)
         {"Set_FreeSR", {{"SP_FreeSR", 1000}}, nullptr, 0.0, "$FRQ01000\r\n"},
         {"Set_Exposure", {{"SP_Exposure", 250}}, nullptr, 0.0, "$TEX00250\r\n"},
         {"Set_LEDIntensity", {{"SP_LEDIntensity", 7}}, nullptr, 0.0, "$LED007\r\n"},
-        {"Set_Frequencies", {{"SP_LowFrequency", 100}, {"SP_HighFrequency", 1850}}, nullptr, 0.0,
-         "$DFF100,1850\r\n"},
+        {"Set_Frequencies", {{"SP_LowFrequency", 100}, {"SP_HighFrequency", 1850}}, nullptr, 0.0, "$DFF100,1850\r\n"},
         {"Set_DoubleFreq", {{"SP_DoubleFrequency", 1}}, nullptr, 0.0, "$DFA1\r\n"},
     };
     for (const LineCase& c : cases) {
@@ -207,8 +206,7 @@ TEST(QNV89x4OverTheApi, QNV8964SwitchesThePortWithTheSensorsBaudrate)
     ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
     ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 230400), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.LastSent(), "$BAU230400\r\n");
-    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 230400; }, kWaitLimitMs, 2))
-        << s.Sim().PortBaudrate();
+    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 230400; }, kWaitLimitMs, 2)) << s.Sim().PortBaudrate();
     // The sensor still answers on the new rate.
     ASSERT_EQ(ExecSCmd(s.Handle(), "Get_Version"), 0) << ErrorText(s.Handle());
 

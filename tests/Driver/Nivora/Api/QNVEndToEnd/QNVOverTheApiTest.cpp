@@ -291,8 +291,7 @@ TEST(QNVOverTheApi, QNV8966RefusesAMeasureModeOutOfRangeBeforeItsBase)
     ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
     const size_t before = s.Log().size();
     EXPECT_EQ(SetIntExecSCmd(s.Handle(), "Set_MeasureMode", "SP_MeasureMode", 3), kWrongParameter);
-    EXPECT_NE(ErrorText(s.Handle()).find("Parameter 'SP_MeasureMode' (3) is out of range (0 - 1)!"),
-              std::string::npos)
+    EXPECT_NE(ErrorText(s.Handle()).find("Parameter 'SP_MeasureMode' (3) is out of range (0 - 1)!"), std::string::npos)
         << ErrorText(s.Handle());
     const std::string log = s.Log().substr(before);
     EXPECT_EQ(Count(log, "at 'APPLY_INT_PARAM macro'"), 1u) << log;
@@ -483,8 +482,7 @@ TEST(QNVOverTheApi, QNV8916ChecksItsBaudrateAndMovesThePort)
 
     ASSERT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 115200), 0) << ErrorText(s.Handle());
     EXPECT_EQ(s.LastSent(), "$BAU115200\r\n");
-    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 115200; }, kWaitLimitMs, 1))
-        << s.Sim().PortBaudrate();
+    EXPECT_TRUE(WaitUntil([&] { return s.Sim().PortBaudrate() == 115200; }, kWaitLimitMs, 1)) << s.Sim().PortBaudrate();
 
     before = s.Sent().size();
     EXPECT_EQ(SetIntExecSCmd(s.Handle(), "Set_Baudrate", "SP_SensorBaudrate", 230400), kWrongParameter);

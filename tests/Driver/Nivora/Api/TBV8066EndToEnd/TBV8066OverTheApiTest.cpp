@@ -51,16 +51,15 @@ TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndRefusesAWideSetting)
     EXPECT_EQ(raw[0], 65519);
     EXPECT_NEAR(scaled[0], 40.4035128, 1e-9);
 
-    for (const char* name : {"SP_UserMeasProgNumber", "SP_Reserve_3", "SP_MeasMode", "SP_Median",
-                             "SP_Average_for_reading", "SP_Reserve_4", "SP_MeasObject", "SP_NumberOfSegments",
-                             "SP_FrontEdge_Seg1", "SP_FrontEdge_Seg2", "SP_FrontEdge_Seg3", "SP_FrontEdge_Seg4",
-                             "SP_Reserve_6", "SP_Reserve_7", "SP_RearEdge_Seg1", "SP_RearEdge_Seg2",
-                             "SP_RearEdge_Seg3", "SP_RearEdge_Seg4", "SP_Reserve_9", "SP_Reserve_10"}) {
+    for (const char* name : {"SP_UserMeasProgNumber",  "SP_Reserve_3",      "SP_MeasMode",       "SP_Median",
+                             "SP_Average_for_reading", "SP_Reserve_4",      "SP_MeasObject",     "SP_NumberOfSegments",
+                             "SP_FrontEdge_Seg1",      "SP_FrontEdge_Seg2", "SP_FrontEdge_Seg3", "SP_FrontEdge_Seg4",
+                             "SP_Reserve_6",           "SP_Reserve_7",      "SP_RearEdge_Seg1",  "SP_RearEdge_Seg2",
+                             "SP_RearEdge_Seg3",       "SP_RearEdge_Seg4",  "SP_Reserve_9",      "SP_Reserve_10"}) {
         SetParameterInt(handle, name, 1);
     }
-    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain",
-                             "SP_UpperLimit", "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning",
-                             "SP_MasterValue"}) {
+    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain", "SP_UpperLimit",
+                             "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning", "SP_MasterValue"}) {
         SetParameterDouble(handle, name, 1.0);
     }
     SetParameterString(handle, "SP_MeasProgName", "USER1");

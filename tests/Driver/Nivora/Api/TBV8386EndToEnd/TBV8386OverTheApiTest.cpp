@@ -166,8 +166,7 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_MasterSignal", 42), 0);
     EXPECT_EQ(ExecSCmd(m_Handle, "Set_MasterSignal"), -18);
-    EXPECT_NE(T86Error(m_Handle).find("Parameter 'SP_MasterSignal' (42) is out of range (0 - 41)!"),
-              std::string::npos)
+    EXPECT_NE(T86Error(m_Handle).find("Parameter 'SP_MasterSignal' (42) is out of range (0 - 41)!"), std::string::npos)
         << T86Error(m_Handle);
     EXPECT_TRUE(SentSince(mark).empty());
 

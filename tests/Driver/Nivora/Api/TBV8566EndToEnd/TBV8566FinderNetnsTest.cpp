@@ -105,10 +105,9 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
         const size_t before = device.Packets().size();
         SCOPED_TRACE(raw ? "with CAP_NET_RAW" : "without CAP_NET_RAW");
         const std::string run = std::string(self) + " --gtest_filter='TBV8566FinderNetnsChild.*'";
-        const std::string command =
-            std::string(kT66NsEnv) + "=" + dev + " " + kT66IfEnv + "=" + vd + (raw ? "" : std::string(" ") + kT66RawEnv + "=1") +
-            " ip netns exec " + host + " " +
-            (raw ? run : "capsh --drop=cap_net_raw -- -c \"" + run + "\"");
+        const std::string command = std::string(kT66NsEnv) + "=" + dev + " " + kT66IfEnv + "=" + vd +
+                                    (raw ? "" : std::string(" ") + kT66RawEnv + "=1") + " ip netns exec " + host + " " +
+                                    (raw ? run : "capsh --drop=cap_net_raw -- -c \"" + run + "\"");
         const std::string out = RunShell(command, &status, true);
         std::fprintf(stderr, "%s", out.c_str());
         EXPECT_EQ(status, 0);

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -224,29 +224,54 @@ TEST_F(TBV8566OverTheApi, ParameterTextsAndTheirRefusals)
         {"count none", "Set_TriggerCount", {{"SP_TriggerCount", 0}}, {}, 0, "TRIGGERCOUNT NONE\r\n"},
         {"count infinite", "Set_TriggerCount", {{"SP_TriggerCount", 32767}}, {}, 0, "TRIGGERCOUNT INFINITE\r\n"},
         {"count number", "Set_TriggerCount", {{"SP_TriggerCount", 32766}}, {}, 0, "TRIGGERCOUNT 32766\r\n"},
-        {"depth none", "Set_StatisticSignal", {{"SP_StatisticSignal", 3}, {"SP_StatisticDepth", 0}}, {}, 0,
+        {"depth none",
+         "Set_StatisticSignal",
+         {{"SP_StatisticSignal", 3}, {"SP_StatisticDepth", 0}},
+         {},
+         0,
          "STATISTICSIGNAL C NONE\r\n"},
         {"sync", "Set_SyncMode", {{"SP_SyncMode", 3}}, {}, 0, "SYNC MASTER\r\n"},
         {"master all", "Exec_Master", {{"SP_MasterSignal", 36}, {"SP_MasterAction", 1}}, {}, 0, "MASTER ALL SET\r\n"},
         {"analog 4-20mA", "Set_AnalogRange", {{"SP_AnalogRange", 5}}, {}, 0, "ANALOGRANGE 4-20mA\r\n"},
         {"analog invalid", "Set_AnalogRange", {{"SP_AnalogRange", 3}}, {}, -18, nullptr},
-        {"data out none", "Set_DataOutInterface",
-         {{"SP_OutputRS422", 0}, {"SP_OutputAnalog", 0}, {"SP_OutputEthernet", 0}, {"SP_OutputErrorOut", 0}}, {}, 0,
+        {"data out none",
+         "Set_DataOutInterface",
+         {{"SP_OutputRS422", 0}, {"SP_OutputAnalog", 0}, {"SP_OutputEthernet", 0}, {"SP_OutputErrorOut", 0}},
+         {},
+         0,
          "OUTPUT NONE\r\n"},
         {"computation id alone", "Get_Computation", {{"SP_ComputationID", 0}}, {}, 0, "COMP\r\n"},
-        {"copy keeps blanks", "Set_Computation",
+        {"copy keeps blanks",
+         "Set_Computation",
          {{"SP_ComputationID", 5}, {"SP_ComputationOperation", 6}, {"SP_ComputationSignalIndex", 2}},
-         {{"SP_ComputationName", "my copy"}}, 0, "COMP 5 COPY D my copy\r\n"},
+         {{"SP_ComputationName", "my copy"}},
+         0,
+         "COMP 5 COPY D my copy\r\n"},
         // A control byte in a text sent as it stands would split the line.
-        {"name with CR", "Set_Computation",
+        {"name with CR",
+         "Set_Computation",
          {{"SP_ComputationID", 5}, {"SP_ComputationOperation", 6}, {"SP_ComputationSignalIndex", 2}},
-         {{"SP_ComputationName", "x\rRESET"}}, -18, nullptr},
-        {"quoted name with quote", "Set_StatisticSignal", {{"SP_StatisticSignal", -1}, {"SP_StatisticDepth", 5}},
-         {{"SP_StatisticSignalName", "A\" RESET \""}}, -18, nullptr},
-        {"quoted name with LF", "Set_AnalogOutput", {{"SP_AnalogOutputSignalIndex", -1}},
-         {{"SP_AnalogOutputSignalName", "A\nRESET"}}, -18, nullptr},
-        {"list with a control byte", "Set_Output_RS422", {{"CP_MultiParamObligatory", 0}},
-         {{"SP_OutputCalculation_RS422", "C4\x01"}}, -18, nullptr},
+         {{"SP_ComputationName", "x\rRESET"}},
+         -18,
+         nullptr},
+        {"quoted name with quote",
+         "Set_StatisticSignal",
+         {{"SP_StatisticSignal", -1}, {"SP_StatisticDepth", 5}},
+         {{"SP_StatisticSignalName", "A\" RESET \""}},
+         -18,
+         nullptr},
+        {"quoted name with LF",
+         "Set_AnalogOutput",
+         {{"SP_AnalogOutputSignalIndex", -1}},
+         {{"SP_AnalogOutputSignalName", "A\nRESET"}},
+         -18,
+         nullptr},
+        {"list with a control byte",
+         "Set_Output_RS422",
+         {{"CP_MultiParamObligatory", 0}},
+         {{"SP_OutputCalculation_RS422", "C4\x01"}},
+         -18,
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -321,7 +346,7 @@ TEST_F(TBV8566OverTheApi, AnswersBecomeAnswerParameters)
         m_Sim.SetEntry("answer", row.key, row.body);
         Exec(row.command);
         EXPECT_DOUBLE_EQ(T66Double(m_Handle, row.param) == -12345.0 ? double(T66Int(m_Handle, row.param))
-                                                                     : T66Double(m_Handle, row.param),
+                                                                    : T66Double(m_Handle, row.param),
                          row.value);
     }
     m_Sim.SetEntry("answer", "TRIGGERCOUNT", "NONEX");
@@ -415,10 +440,8 @@ TEST_F(TBV8566OverTheApi, AFrameLengthTheSetupDoesNotExpectIsLogged)
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(3, 2, raw, scaled));
     m_Sim.SetEntry("stream", "framepad", "1");
-    const char* kLine =
-        "Sensor frame length (16) does not match Nivora setup (12), but no header flags are available";
-    EXPECT_TRUE(WaitUntil([&] { return T66ReadFile(log).find(kLine) != std::string::npos; },
-                                 kWaitLimitMs, 10));
+    const char* kLine = "Sensor frame length (16) does not match Nivora setup (12), but no header flags are available";
+    EXPECT_TRUE(WaitUntil([&] { return T66ReadFile(log).find(kLine) != std::string::npos; }, kWaitLimitMs, 10));
     // The packets of the other length are dropped, not cut into frames.
     int32_t avail = 0;
     DataAvail(m_Handle, &avail);
@@ -495,7 +518,9 @@ TEST_F(TBV8566OverTheApi, Raw2DVideoOverBothLinks)
         uint32_t len = uint32_t(pixels.size());
         ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw2D", pixels.data(), &len), 0);
         ASSERT_EQ(len, 8192u);
-        auto pixel = [&](int j) { return uint16_t(uint8_t(pixels[size_t(2 * j)]) | uint8_t(pixels[size_t(2 * j + 1)]) << 8); };
+        auto pixel = [&](int j) {
+            return uint16_t(uint8_t(pixels[size_t(2 * j)]) | uint8_t(pixels[size_t(2 * j + 1)]) << 8);
+        };
         // The frame the block belongs to, from its first pixel.
         int64_t frame = -1;
         for (uint64_t f = 0; f < 200000 && frame < 0; ++f) {

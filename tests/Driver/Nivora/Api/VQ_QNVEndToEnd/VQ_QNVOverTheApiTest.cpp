@@ -272,8 +272,7 @@ TEST(VQ_QNVOverTheApi, ReducedListsOfTheQNV8993)
     MultiPeak s(kQNV8993);
     ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
     std::vector<std::string> sent;
-    EXPECT_EQ(s.Run("S_Command=Set_OutputDistance_RS422 SP_OutputDistance1_RS422=0 SP_OutputDistance2_RS422=1",
-                    &sent),
+    EXPECT_EQ(s.Run("S_Command=Set_OutputDistance_RS422 SP_OutputDistance1_RS422=0 SP_OutputDistance2_RS422=1", &sent),
               0)
         << ErrorText(s.Handle());
     ASSERT_FALSE(sent.empty());
@@ -323,8 +322,7 @@ TEST(VQ_QNVOverTheApi, AnswersBecomeParameters)
     EXPECT_EQ(s.Run("S_Command=Get_OutputThickness_ETH"), -15);
     EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness12_ETH"), 1);
     EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness13_ETH"), 0);
-    EXPECT_NE(ErrorText(s.Handle()).find("Value 'THICK99' for actual command is unknown at Nivora"),
-              std::string::npos)
+    EXPECT_NE(ErrorText(s.Handle()).find("Value 'THICK99' for actual command is unknown at Nivora"), std::string::npos)
         << ErrorText(s.Handle());
 
     s.Sim().SetEntry("answer", "OUTADD_RS422", "FREQ");
@@ -361,7 +359,6 @@ TEST(VQ_QNVOverTheApi, AnswersBecomeParameters)
     EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 1);
 }
 
-
 size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -390,8 +387,8 @@ std::vector<std::string> Selection(const char* ifc, const std::vector<std::strin
         {"Statistic", {"StatisticMin", "StatisticMax", "StatisticPeak2Peak"}},
         {"Additional",
          {"AdditionalShutterTime", "AdditionalEncoder1", "AdditionalEncoder2", "AdditionalEncoder3",
-          "AdditionalCounter", "AdditionalTimestamp", "AdditionalIntensity", "AdditionalState",
-          "AdditionalTrgTimeDiff", "AdditionalMeasrate"}},
+          "AdditionalCounter", "AdditionalTimestamp", "AdditionalIntensity", "AdditionalState", "AdditionalTrgTimeDiff",
+          "AdditionalMeasrate"}},
     };
     std::vector<std::string> commands;
     for (const Group& g : groups) {
@@ -413,11 +410,16 @@ TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
     MultiPeak s(kQNV8904, true);
     ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
     // Every flag of every group on.
-    std::vector<std::string> all = {"Distance1", "Distance2", "Distance3", "Distance4", "Distance5", "Distance6",
-                                    "StatisticMin", "StatisticMax", "StatisticPeak2Peak", "AdditionalShutterTime",
-                                    "AdditionalEncoder1", "AdditionalEncoder2", "AdditionalEncoder3",
-                                    "AdditionalCounter", "AdditionalTimestamp", "AdditionalIntensity",
-                                    "AdditionalState", "AdditionalTrgTimeDiff", "AdditionalMeasrate"};
+    std::vector<std::string> all = {"Distance1",           "Distance2",
+                                    "Distance3",           "Distance4",
+                                    "Distance5",           "Distance6",
+                                    "StatisticMin",        "StatisticMax",
+                                    "StatisticPeak2Peak",  "AdditionalShutterTime",
+                                    "AdditionalEncoder1",  "AdditionalEncoder2",
+                                    "AdditionalEncoder3",  "AdditionalCounter",
+                                    "AdditionalTimestamp", "AdditionalIntensity",
+                                    "AdditionalState",     "AdditionalTrgTimeDiff",
+                                    "AdditionalMeasrate"};
     for (const char* t : {"12", "13", "14", "15", "16", "23", "24", "25", "26", "34", "35", "36", "45", "46", "56"}) {
         all.push_back(std::string("Thickness") + t);
     }
@@ -437,7 +439,8 @@ TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
     const std::string log = s.Log();
     const size_t logged = log.find("transmittedDataCnt= 39,");
     EXPECT_NE(log.find(line), std::string::npos)
-        << line << "\n" << (logged == std::string::npos ? std::string("(none)") : log.substr(logged, 200));
+        << line << "\n"
+        << (logged == std::string::npos ? std::string("(none)") : log.substr(logged, 200));
 
     // Distance 1 with its intensity; unlinearised the distance goes first.
     for (const std::string& command : Selection("RS422", {"Distance1", "AdditionalIntensity"})) {
@@ -476,8 +479,8 @@ TEST(VQ_QNVOverTheApi, ValuesScaledAndErrorValuesOverBothInterfaces)
         {&kQNV8954, false, {"AdditionalTrgTimeDiff"}, "TRIGTIMEDIFF", 37, 33334, -1e10},
     };
     for (const Case& c : cases) {
-        const std::string what = std::string(c.model->name) + (c.network ? " TCP/IP " : " RS-422 ") + c.slot + " " +
-                                 std::to_string(c.raw);
+        const std::string what =
+            std::string(c.model->name) + (c.network ? " TCP/IP " : " RS-422 ") + c.slot + " " + std::to_string(c.raw);
         MultiPeak s(*c.model);
         s.Sim().SetEntry("answer", "SENSORINFO",
                          "\r\nPosition: 1\r\nSensor name: HEAD\r\nSerial number: 12345\r\n"
@@ -535,7 +538,6 @@ TEST(VQ_QNVOverTheApi, PacketFlagsChangeTheLayout)
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 1, 25}));
 }
 
-
 TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
 {
     {
@@ -581,7 +583,6 @@ TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
     serial.Run("S_Command=Get_PossibleVideoSignals");
     EXPECT_NE(Int(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
 }
-
 
 TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
 {

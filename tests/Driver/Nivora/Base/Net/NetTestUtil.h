@@ -163,9 +163,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char buf[65536];
         while (out.size() < count) {
-            const int left =
-                int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                        .count());
+            const int left = int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             pollfd p{m_fd, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, left) != 1) {
                 break;

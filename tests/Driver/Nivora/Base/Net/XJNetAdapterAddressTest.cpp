@@ -80,8 +80,8 @@ TEST(XJNetAddress, SubnetMasks)
     struct Length {
         unsigned length;
         const char* mask;
-    } lengths[] = {{0, "0.0.0.0"}, {33, "0.0.0.0"}, {24, "255.255.255.0"}, {1, "128.0.0.0"},
-                   {20, "255.255.240.0"}, {32, "255.255.255.255"}};
+    } lengths[] = {{0, "0.0.0.0"},   {33, "0.0.0.0"},       {24, "255.255.255.0"},
+                   {1, "128.0.0.0"}, {20, "255.255.240.0"}, {32, "255.255.255.255"}};
     for (const Length& l : lengths) {
         EXPECT_EQ(std::string(PrefixLengthToSubnetMask(l.length).c_str()), l.mask) << l.length;
     }

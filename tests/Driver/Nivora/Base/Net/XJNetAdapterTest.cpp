@@ -153,8 +153,8 @@ TEST(XJNetAdapter, AdaptersAddressesListEveryInterfaceAndAddress)
     unsigned long long value = 0;
     unsigned reserved = 0, index = 0, type = 0;
     ASSERT_EQ(std::sscanf(lo->luidText.c_str(),
-                          "Value= %llu, Info.Reserved= %u, Info.NetLuidIndex= %u, Info.IfType= %u", &value,
-                          &reserved, &index, &type),
+                          "Value= %llu, Info.Reserved= %u, Info.NetLuidIndex= %u, Info.IfType= %u", &value, &reserved,
+                          &index, &type),
               4)
         << lo->luidText.c_str();
     EXPECT_EQ(index, lo->zoneIndices[1]);
@@ -263,8 +263,8 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
         "ip -n NSB link set DEVB up",
     };
     for (std::string command : setup) {
-        for (auto [from, to] : {std::pair<std::string, std::string>{"NSA", nsA}, {"NSB", nsB}, {"DEVA", devA},
-                                {"DEVB", devB}}) {
+        for (auto [from, to] :
+             {std::pair<std::string, std::string>{"NSA", nsA}, {"NSB", nsB}, {"DEVA", devA}, {"DEVB", devB}}) {
             for (size_t p; (p = command.find(from)) != std::string::npos;) {
                 command.replace(p, from.size(), to);
             }
@@ -279,9 +279,8 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "NIVORA_NETNS_CHILD=1 NIVORA_NETNS_DEV=" + devA + " NIVORA_NETNS_PEER_MAC=" +
-                                peerMac + " ip netns exec " + nsA + " " + self +
-                                " --gtest_filter=XJNetAdapterNetnsChild.* 1>&2";
+    const std::string command = "NIVORA_NETNS_CHILD=1 NIVORA_NETNS_DEV=" + devA + " NIVORA_NETNS_PEER_MAC=" + peerMac +
+                                " ip netns exec " + nsA + " " + self + " --gtest_filter=XJNetAdapterNetnsChild.* 1>&2";
     const int rc = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "child test failed, see its output above";
 }

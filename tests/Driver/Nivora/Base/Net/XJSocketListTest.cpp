@@ -1,5 +1,5 @@
-#include "Base/XJSocket.h"
 #include "Base/XJSocketList.h"
+#include "Base/XJSocket.h"
 
 #include "NetTestUtil.h"
 

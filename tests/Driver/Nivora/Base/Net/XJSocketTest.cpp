@@ -1,6 +1,6 @@
+#include "Base/XJSocket.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJLogFile.h"
-#include "Base/XJSocket.h"
 
 #include "NetTestUtil.h"
 
@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 using nettest::Peer;
@@ -36,8 +36,7 @@ struct Server {
 
     bool Start(const char* address = "127.0.0.1", int32 family = AF_INET)
     {
-        if (!socket.CreateSocket(family, SOCK_STREAM, IPPROTO_TCP) || !socket.Bind(0, address) ||
-            !socket.Listen()) {
+        if (!socket.CreateSocket(family, SOCK_STREAM, IPPROTO_TCP) || !socket.Bind(0, address) || !socket.Listen()) {
             return false;
         }
         port = nettest::LocalPort(socket);

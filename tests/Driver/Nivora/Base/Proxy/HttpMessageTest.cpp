@@ -13,7 +13,8 @@ std::string S(const XJStringA& s)
 
 TEST(HttpMessage, ParsesRequestLineAndFields)
 {
-    const std::string text = "get  /index.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\nIf-None-Match:   \"abc\"  \r\nX-Empty:";
+    const std::string text =
+        "get  /index.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\nIf-None-Match:   \"abc\"  \r\nX-Empty:";
     HTTPRequestHead head;
     ASSERT_TRUE(ParseHTTPRequestHead(text.data(), int32(text.size()), head));
     EXPECT_TRUE(head.IsMethod("GET"));
@@ -30,14 +31,14 @@ TEST(HttpMessage, RefusesMalformedHeads)
 {
     const char* const bad[] = {
         "",
-        "GET /index.html",                          // no version
-        "GET /a /b HTTP/1.1",                        // four words
-        "GET /a FTP/1.0",                            // not HTTP
-        "G(T /a HTTP/1.1",                           // method not a token
-        "GET /a HTTP/1.1\r\nNoColon",                // field without colon
-        "GET /a HTTP/1.1\r\nName : value",           // blank before colon
-        "GET /a HTTP/1.1\r\nA: b\r\n folded",        // obsolete line folding
-        "IMPORT x\ny",                                // a command line, no request
+        "GET /index.html",                     // no version
+        "GET /a /b HTTP/1.1",                  // four words
+        "GET /a FTP/1.0",                      // not HTTP
+        "G(T /a HTTP/1.1",                     // method not a token
+        "GET /a HTTP/1.1\r\nNoColon",          // field without colon
+        "GET /a HTTP/1.1\r\nName : value",     // blank before colon
+        "GET /a HTTP/1.1\r\nA: b\r\n folded",  // obsolete line folding
+        "IMPORT x\ny",                         // a command line, no request
     };
     for (const char* text : bad) {
         HTTPRequestHead head;
@@ -82,12 +83,8 @@ TEST(HttpMessage, PagePathAndEntityTag)
         const char* value;
         const char* tag;
     } const cases[] = {
-        {"\"abc\"", "abc"},
-        {"  \"abc\"", "abc"},
-        {"\"\"", ""},
-        {"abc", ""},          // no closing quote: no tag
-        {"\"abc", ""},
-        {"W/\"abc\"", "W/"},
+        {"\"abc\"", "abc"}, {"  \"abc\"", "abc"}, {"\"\"", ""}, {"abc", ""},  // no closing quote: no tag
+        {"\"abc", ""},      {"W/\"abc\"", "W/"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(S(GetHTTPEntityTag(c.value)), c.tag) << c.value;
@@ -124,7 +121,8 @@ TEST(HttpMessage, KeepAliveAdjustment)
         {"HTTP/1.1 200 OK\r\nKeep-Alive: max=3\r\n\r\n", 2,
          "HTTP/1.1 200 OK\r\nKeep-Alive: timeout=2, max=100\r\nConnection: keep-alive\r\n\r\n"},
         // Bare line feeds.
-        {"HTTP/1.1 200 OK\nA: b\n\n", 1, "HTTP/1.1 200 OK\nA: b\r\nConnection: keep-alive\r\nKeep-Alive: timeout=1, max=100\n\n"},
+        {"HTTP/1.1 200 OK\nA: b\n\n", 1,
+         "HTTP/1.1 200 OK\nA: b\r\nConnection: keep-alive\r\nKeep-Alive: timeout=1, max=100\n\n"},
         // Switched off.
         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", -1, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
     };
@@ -171,10 +169,12 @@ TEST(HttpMessage, PagesEscapeTheirInserts)
     const std::string status = S(BuildStatusPageBody(413, "Payload Too Large", "x<y"));
     EXPECT_NE(status.find("<title>413 Payload Too Large</title>"), std::string::npos);
     EXPECT_NE(status.find("x&lt;y"), std::string::npos);
-    EXPECT_EQ(S(BuildStatusHeader(502, "Bad Gateway", 12, true)),
-              "HTTP/1.1 502 Bad Gateway\r\nConnection: keep-alive\r\nContent-Type: text/html\r\nContent-Length: 12\r\n\r\n");
-    EXPECT_EQ(S(BuildStatusHeader(413, "Payload Too Large", 1, false)),
-              "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: 1\r\n\r\n");
+    EXPECT_EQ(
+        S(BuildStatusHeader(502, "Bad Gateway", 12, true)),
+        "HTTP/1.1 502 Bad Gateway\r\nConnection: keep-alive\r\nContent-Type: text/html\r\nContent-Length: 12\r\n\r\n");
+    EXPECT_EQ(
+        S(BuildStatusHeader(413, "Payload Too Large", 1, false)),
+        "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: 1\r\n\r\n");
 }
 
 TEST(HttpMessage, PercentCodingKeepsZeroBytes)

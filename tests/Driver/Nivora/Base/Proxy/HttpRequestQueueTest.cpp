@@ -25,8 +25,8 @@ bool Add(HTTPRequestQueue& q, const std::string& bytes, HTTPConnection socket)
 
 std::string Post(const std::string& body, const std::string& fields = "")
 {
-    return "POST /cmd HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n" + fields + "Content-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "POST /cmd HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n" + fields +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct Answer {
@@ -85,7 +85,8 @@ TEST(HttpRequestQueue, GetRequestGivesPathAndEntityTag)
     EXPECT_EQ(a.socket, kSocketA);
     EXPECT_FALSE(a.close);
     EXPECT_EQ(a.bytes, "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n"
-                       "Keep-Alive: timeout=5, max=100\r\n\r\n" + body);
+                       "Keep-Alive: timeout=5, max=100\r\n\r\n" +
+                           body);
     EXPECT_FALSE(q.IsRequestOpen(kSocketA));
     EXPECT_FALSE(q.IsAnswerReady());
 }

@@ -204,7 +204,8 @@ TEST(ProxyServer, CommandsRunAsReverseThenGeneric)
     // The data part of an IMPORT re-reads the settings.
     EXPECT_EQ(generic[2].Get("SP_CmdStr"), "DATA");
     EXPECT_EQ(generic[2].GetInt("CP_InitAfterSensorCommand"), 1);
-    const ParamExchange::Entry* timeout = generic[0].params.FindParameter("CP_SensorAnswerTimeout", ParamExchange::DOUBLE);
+    const ParamExchange::Entry* timeout =
+        generic[0].params.FindParameter("CP_SensorAnswerTimeout", ParamExchange::DOUBLE);
     ASSERT_NE(timeout, nullptr);
     EXPECT_DOUBLE_EQ(timeout->GetDouble(), 250.0);
     // The generic command's failure surfaces as the proxy's error.
@@ -218,10 +219,20 @@ TEST(ProxyServer, InitAfterCommandByCommandStart)
         const char* line;
         int32 init;
     } const cases[] = {
-        {"EXPORT ALL", 0},        {"MEASSETTINGS STORE a", 0}, {"MEASSETTINGS READ a", 1}, {"COMP 1", 1},
-        {"MASTERSIGNAL 1", 0},    {"MASTER 1", 0},             {"STATISTICSIGNAL 1", 1},   {"STATISTIC 1", 0},
-        {"ENCRESET 1", 0},        {"PASSWD a b", 0},           {"WEBDEBUG", 0},            {"META_COMP 2", 0},
-        {"SOMETHING ELSE", 1},    {"export lower", 1},
+        {"EXPORT ALL", 0},
+        {"MEASSETTINGS STORE a", 0},
+        {"MEASSETTINGS READ a", 1},
+        {"COMP 1", 1},
+        {"MASTERSIGNAL 1", 0},
+        {"MASTER 1", 0},
+        {"STATISTICSIGNAL 1", 1},
+        {"STATISTIC 1", 0},
+        {"ENCRESET 1", 0},
+        {"PASSWD a b", 0},
+        {"WEBDEBUG", 0},
+        {"META_COMP 2", 0},
+        {"SOMETHING ELSE", 1},
+        {"export lower", 1},
     };
     ProxyFixture f([](const std::string& command, ParamExchange& params, StubSensor&) -> int32 {
         if (command == "Reverse_Cmd") {
@@ -255,8 +266,7 @@ TEST(ProxyServer, SplitPipelinedAndZeroByteRequests)
     ProxyFixture f([](const std::string& command, ParamExchange& params, StubSensor&) -> int32 {
         if (command == "Get_HTTP") {
             const std::string path = Str(params.FindParameter("SP_HTTPPath")->m_StringValue);
-            const std::string header =
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n";
+            const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n";
             SetPage(params, header, path);
             return 0;
         }
@@ -568,8 +578,8 @@ bool ListeningAddress(uint16_t port, uint32_t& address)
     std::getline(in, line);
     while (std::getline(in, line)) {
         unsigned slot = 0, local = 0, localPort = 0, remote = 0, remotePort = 0, state = 0;
-        if (std::sscanf(line.c_str(), " %u: %x:%x %x:%x %x", &slot, &local, &localPort, &remote, &remotePort,
-                        &state) == 6 &&
+        if (std::sscanf(line.c_str(), " %u: %x:%x %x:%x %x", &slot, &local, &localPort, &remote, &remotePort, &state) ==
+                6 &&
             localPort == port && state == 0x0A) {
             address = local;
             return true;
@@ -640,14 +650,14 @@ TEST(ProxyServer, CompareCommandLines)
         const char* rebuilt;
         bool same;
     } const cases[] = {
-        {"SET a b", "set b a", true},           // no numbers: order free
+        {"SET a b", "set b a", true},  // no numbers: order free
         {"SET a b", "SET a", false},
         {"SET a", "SET a b", false},
         {"SET a a", "SET a b", false},
         {"GET", "SET", false},
-        {"SET 1.50 x", "SET 1.5 x", true},      // numbers: in order, decimal zeros cut
+        {"SET 1.50 x", "SET 1.5 x", true},  // numbers: in order, decimal zeros cut
         {"SET 2.0", "SET 2", true},
-        {"SET 10", "SET 1", false},             // zeros of an integer stay
+        {"SET 10", "SET 1", false},  // zeros of an integer stay
         {"SET 1 x", "SET x 1", false},
         {"SET -3.", "SET -3", true},
         {"SET \"a b\" c", "SET c \"a b\"", true},

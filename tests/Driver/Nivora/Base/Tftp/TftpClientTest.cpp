@@ -278,10 +278,8 @@ TEST_F(TftpClientTest, DownloadFailuresKeepTheCallersBuffer)
         std::string reply;
         const char* text;
     } cases[] = {
-        {Error(1, "File not found"), "1:File not found"},
-        {Ack(1), "No data packet received."},
-        {std::string("\0\3", 2), "No data packet received."},
-        {Data(3, "ahead"), "Wrong packet number"},
+        {Error(1, "File not found"), "1:File not found"},     {Ack(1), "No data packet received."},
+        {std::string("\0\3", 2), "No data packet received."}, {Data(3, "ahead"), "Wrong packet number"},
         {Data(1, std::string(513, 'x')), "Cannot get data"},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,8 +62,7 @@ public:
         char buffer[2048];
         sockaddr_in sender{};
         socklen_t length = sizeof(sender);
-        const ssize_t n =
-            recvfrom(m_Fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        const ssize_t n = recvfrom(m_Fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (n < 0) {
             return false;
         }
@@ -94,8 +93,14 @@ inline std::string Word(unsigned value)
 {
     return std::string{char(value >> 8), char(value & 0xff)};
 }
-inline std::string Ack(unsigned block) { return Word(4) + Word(block); }
-inline std::string Data(unsigned block, const std::string& bytes) { return Word(3) + Word(block) + bytes; }
+inline std::string Ack(unsigned block)
+{
+    return Word(4) + Word(block);
+}
+inline std::string Data(unsigned block, const std::string& bytes)
+{
+    return Word(3) + Word(block) + bytes;
+}
 inline std::string Error(unsigned code, const std::string& text)
 {
     return Word(5) + Word(code) + text + std::string(1, '\0');
@@ -151,8 +156,8 @@ public:
         std::string address = "127.0.0.1:" + std::to_string(port);
         std::string program = "/usr/sbin/in.tftpd";
         std::string a1 = "-L", a2 = "-s", a3 = "-c", a4 = "-u", a5 = "-a";
-        char* argv[] = {&program[0], &a1[0], &a2[0], &a3[0], &a4[0], &userName[0], &a5[0], &address[0],
-                        &m_Root[0], nullptr};
+        char* argv[] = {&program[0],  &a1[0], &a2[0],      &a3[0],     &a4[0],
+                        &userName[0], &a5[0], &address[0], &m_Root[0], nullptr};
         if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
             m_Pid = -1;
             return false;

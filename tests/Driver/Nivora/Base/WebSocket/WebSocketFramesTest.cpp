@@ -43,8 +43,8 @@ TEST(WebSocketFrames, DecodesEveryLengthFormAndTheMask)
          false, 0x7fffffffffffffffull, 10},
         {B({0x81, 0x85, 1, 2, 3, 4}), WebSocketHeaderResult::Complete, true, 1, true, 5, 6},
         {B({0x81, 0xfe, 0x01, 0x00, 1, 2, 3, 4}), WebSocketHeaderResult::Complete, true, 1, true, 256, 8},
-        {B({0x81, 0xff, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 1, 2, 3, 4}), WebSocketHeaderResult::Complete, true, 1, true,
-         256, 14},
+        {B({0x81, 0xff, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 1, 2, 3, 4}), WebSocketHeaderResult::Complete, true, 1, true, 256,
+         14},
         // Header bytes missing.
         {B({0x81}), WebSocketHeaderResult::Incomplete, false, 0, false, 0, 0},
         {B({0x81, 0x7e, 0x01}), WebSocketHeaderResult::Incomplete, false, 0, false, 0, 0},
@@ -72,13 +72,13 @@ TEST(WebSocketFrames, DecodesEveryLengthFormAndTheMask)
 TEST(WebSocketFrames, RefusesInvalidHeaders)
 {
     const std::vector<uint8> cases[] = {
-        B({0xc1, 0x00}),                                            // RSV1 without an extension
-        B({0x83, 0x00}),                                            // reserved data opcode
-        B({0x8b, 0x00}),                                            // reserved control opcode
-        B({0x09, 0x00}),                                            // fragmented ping
-        B({0x89, 0x7e, 0x00, 0x7e}),                                // ping of 126 bytes
-        B({0x88, 0x7e, 0x00, 0x7e}),                                // close of 126 bytes
-        B({0x82, 0x7f, 0x80, 0, 0, 0, 0, 0, 0, 0}),                // 64-bit length, top bit set
+        B({0xc1, 0x00}),                             // RSV1 without an extension
+        B({0x83, 0x00}),                             // reserved data opcode
+        B({0x8b, 0x00}),                             // reserved control opcode
+        B({0x09, 0x00}),                             // fragmented ping
+        B({0x89, 0x7e, 0x00, 0x7e}),                 // ping of 126 bytes
+        B({0x88, 0x7e, 0x00, 0x7e}),                 // close of 126 bytes
+        B({0x82, 0x7f, 0x80, 0, 0, 0, 0, 0, 0, 0}),  // 64-bit length, top bit set
     };
     for (const auto& bytes : cases) {
         WebSocketFrameHeader header;

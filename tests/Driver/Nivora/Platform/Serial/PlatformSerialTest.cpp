@@ -1,5 +1,5 @@
-#include "Platform/PlatformError.h"
 #include "Platform/PlatformSerial.h"
+#include "Platform/PlatformError.h"
 
 #include "PtyPair.h"
 
@@ -36,7 +36,10 @@ protected:
     SerialPort m_Port;
 };
 
-std::string TempPath(const char* name) { return std::string(testing::TempDir()) + name; }
+std::string TempPath(const char* name)
+{
+    return std::string(testing::TempDir()) + name;
+}
 
 }  // namespace
 
@@ -161,12 +164,9 @@ TEST_F(SerialPortTest, LineSettingsReachTheOtherSide)
         uint8 masterStopBits;  // what the terminal can show
     };
     const Case cases[] = {
-        {115200, 8, kNoParity, kOneStopBit, kOneStopBit},
-        {691200, 8, kEvenParity, kTwoStopBits, kTwoStopBits},
-        {1250000, 7, kOddParity, kOneStopBit, kOneStopBit},
-        {9600, 5, kMarkParity, kOne5StopBits, kTwoStopBits},
-        {57600, 6, kSpaceParity, kOneStopBit, kOneStopBit},
-        {300, 8, kNoParity, kTwoStopBits, kTwoStopBits},
+        {115200, 8, kNoParity, kOneStopBit, kOneStopBit},   {691200, 8, kEvenParity, kTwoStopBits, kTwoStopBits},
+        {1250000, 7, kOddParity, kOneStopBit, kOneStopBit}, {9600, 5, kMarkParity, kOne5StopBits, kTwoStopBits},
+        {57600, 6, kSpaceParity, kOneStopBit, kOneStopBit}, {300, 8, kNoParity, kTwoStopBits, kTwoStopBits},
     };
     for (const Case& c : cases) {
         SerialDcb dcb;

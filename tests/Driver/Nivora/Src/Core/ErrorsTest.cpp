@@ -142,7 +142,8 @@ TEST_F(SensorErrorsTest, OverflowAndSynchronisationTexts)
             const ERR_CODE code = m_Sensor->CollectErrors(report, true);
             if (report) {
                 EXPECT_EQ(code, ERR_WARNING) << c.text;
-                EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg), std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
+                EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg),
+                          std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
             } else {
                 EXPECT_EQ(code, 0) << c.text;
                 EXPECT_TRUE(m_Log->Contains(std::string("Clearing overflow warning: ") + c.text)) << c.text;

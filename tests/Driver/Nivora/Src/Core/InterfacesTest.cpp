@@ -53,9 +53,9 @@ TEST(ZKSensorInterfaceTable, NamesKindsAndLinkCategories)
         int32 remote;
     };
     const Row rows[] = {
-        {"None", 0, 0},        {"RS232", 1, 1},       {"QJ8669", 1, 1}, {"TCP/IP", 2, 2}, {"VoziviZ_IVE", 4, 4},
-        {"USBIO", 4, 4},       {"QJ8662", 1, 1},      {"WinUSB", 4, 4}, {"QJ8669_USB", 1, 1},
-        {"Generic", 0, 0},     {"QJ8662_ETH", 3, 1},  {"R-Pak", 5, 1},  {"WYE", 6, 1},
+        {"None", 0, 0},       {"RS232", 1, 1},  {"QJ8669", 1, 1}, {"TCP/IP", 2, 2},     {"VoziviZ_IVE", 4, 4},
+        {"USBIO", 4, 4},      {"QJ8662", 1, 1}, {"WinUSB", 4, 4}, {"QJ8669_USB", 1, 1}, {"Generic", 0, 0},
+        {"QJ8662_ETH", 3, 1}, {"R-Pak", 5, 1},  {"WYE", 6, 1},
     };
     XJLogFileList logs;
     TestSensor sensor(logs);
@@ -82,9 +82,9 @@ TEST(ZKSensorInterfaceTable, AllocHWInterfaceMakesTheClassOfTheKind)
         const char* name;  // null: none is made
     };
     const Case cases[] = {
-        {1, "RS232"},   {2, "QJ8669"}, {3, "TCP/IP"},  {6, "QJ8662"},  {7, "WinUSB"},   {8, "QJ8669_USB"},
-        {9, "Generic"}, {11, "Generic"}, {12, "Generic"}, {0, nullptr}, {4, nullptr}, {5, "WinUSB"},
-        {-1, nullptr},  {13, nullptr},
+        {1, "RS232"},      {2, "QJ8669"},  {3, "TCP/IP"},   {6, "QJ8662"},   {7, "WinUSB"},
+        {8, "QJ8669_USB"}, {9, "Generic"}, {11, "Generic"}, {12, "Generic"}, {0, nullptr},
+        {4, nullptr},      {5, "WinUSB"},  {-1, nullptr},   {13, nullptr},
     };
     XJLogFileList logs;
     TestSensor sensor(logs);
@@ -106,9 +106,8 @@ TEST(ZKSensorInterfaceTable, AllocHWInterfaceMakesTheClassOfTheKind)
     EXPECT_EQ(sensor.AllocHWInterface(4), nullptr);
 
     // A kind whose class cannot be made.
-    auto previous = ZKSensor::SetHWInterfaceMaker(9, [](HWSensorHooks*, XJLogFileList&) -> HWInterface* {
-        return nullptr;
-    });
+    auto previous =
+        ZKSensor::SetHWInterfaceMaker(9, [](HWSensorHooks*, XJLogFileList&) -> HWInterface* { return nullptr; });
     ErrorMsg err;
     EXPECT_EQ(sensor.AllocHWInterface(9, &err, "Generic"), nullptr);
     EXPECT_STREQ(err.GetText().c_str(), "-12 (ERR_CANNOT_CREATE_INTERFACE): ZKSensor::AllocHWInterface, Generic");

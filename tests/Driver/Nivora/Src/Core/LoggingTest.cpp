@@ -105,9 +105,10 @@ TEST_F(SensorLoggingTest, AFolderGetsTheDefaultNameAndTheIdentificationLine)
     EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(SensorLog_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.\d{6}\.txt)")))
         << files[0];
     const std::string text = OnlyFile();
-    EXPECT_TRUE(std::regex_search(text, std::regex("Nivora is located at /[^,]+, loaded address is 0x[0-9A-F]{16}, "
-                                                   "version is 5\\.5\\.0\\.400 \\(64 Bit\\), current sensor instance is "
-                                                   "TSENSOR, OS .*Linux")))
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("Nivora is located at /[^,]+, loaded address is 0x[0-9A-F]{16}, "
+                                           "version is 5\\.5\\.0\\.400 \\(64 Bit\\), current sensor instance is "
+                                           "TSENSOR, OS .*Linux")))
         << text;
     EXPECT_NE(text.find("IP_EnableLogging=1"), std::string::npos);
 

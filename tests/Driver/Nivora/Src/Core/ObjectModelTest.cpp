@@ -147,19 +147,63 @@ TEST(ZKSensorObjectModel, UnassignedTypeCodesAreRefusedWithTheOperationsName)
         ERR_CODE (*call)(ZKSensor&);
     };
     const Case cases[] = {
-        {"InitAtOpen", [](ZKSensor& s) { ParamExchange p; return s.InitAtOpen(p, nullptr); }},
-        {"LogSensorInformation", [](ZKSensor& s) { XJStringA t; return s.LogSensorInformation(t); }},
-        {"InitAfterOpen", [](ZKSensor& s) { ParamExchange p; return s.InitAfterOpen(p, nullptr); }},
-        {"InitBeforeSensorCommand", [](ZKSensor& s) { ParamExchange p; return s.InitBeforeSensorCommand(p, 0); }},
+        {"InitAtOpen",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.InitAtOpen(p, nullptr);
+         }},
+        {"LogSensorInformation",
+         [](ZKSensor& s) {
+             XJStringA t;
+             return s.LogSensorInformation(t);
+         }},
+        {"InitAfterOpen",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.InitAfterOpen(p, nullptr);
+         }},
+        {"InitBeforeSensorCommand",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.InitBeforeSensorCommand(p, 0);
+         }},
         {"InitAfterSensorCommand",
-         [](ZKSensor& s) { ParamExchange p; return s.InitAfterSensorCommand(p, 0, 0, false, nullptr); }},
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.InitAfterSensorCommand(p, 0, 0, false, nullptr);
+         }},
         {"AutomaticSetup",
-         [](ZKSensor& s) { ParamExchange p; XJStringA a; return s.ZKSensor::AutomaticSetup(p, 1, a, nullptr); }},
-        {"GetSensorProperties", [](ZKSensor& s) { ParamExchange p; return s.GetSensorProperties(p); }},
-        {"GetPossibleVideoSignals", [](ZKSensor& s) { ParamExchange p; return s.GetPossibleVideoSignals(p, nullptr); }},
-        {"BuildCommand", [](ZKSensor& s) { ParamExchange p; XJBinaryBuffer b; return s.BuildCommand(p, b); }},
-        {"IsTriggerModeActive", [](ZKSensor& s) { ParamExchange p; return s.IsTriggerModeActive(p, nullptr); }},
-        {"DisableSyncMode", [](ZKSensor& s) { ParamExchange p; return s.DisableSyncMode(p, nullptr); }},
+         [](ZKSensor& s) {
+             ParamExchange p;
+             XJStringA a;
+             return s.ZKSensor::AutomaticSetup(p, 1, a, nullptr);
+         }},
+        {"GetSensorProperties",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.GetSensorProperties(p);
+         }},
+        {"GetPossibleVideoSignals",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.GetPossibleVideoSignals(p, nullptr);
+         }},
+        {"BuildCommand",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             XJBinaryBuffer b;
+             return s.BuildCommand(p, b);
+         }},
+        {"IsTriggerModeActive",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.IsTriggerModeActive(p, nullptr);
+         }},
+        {"DisableSyncMode",
+         [](ZKSensor& s) {
+             ParamExchange p;
+             return s.DisableSyncMode(p, nullptr);
+         }},
     };
     XJLogFileList parent;
     for (int32 type : {0, 11, 76, -3}) {
@@ -221,11 +265,13 @@ TEST(ZKSensorObjectModel, BaseRefusalsAndEmptyAnswers)
     EXPECT_EQ(s.StartBrowseSensor(p, nullptr), 0);
     EXPECT_TRUE(log.Contains("Leave, function not supported for this sensor, returned 0"));
     EXPECT_EQ(s.BrowseSensor(nullptr, results, 1), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_EQ(ModelText(s.m_SensorErrorMsg),
-              "-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::BrowseSensor, This function is not supported for this sensor");
+    EXPECT_EQ(
+        ModelText(s.m_SensorErrorMsg),
+        "-1 (ERR_FUNCTION_NOT_SUPPORTED): ZKSensor::BrowseSensor, This function is not supported for this sensor");
     s.m_SensorErrorMsg.Clear();
     EXPECT_EQ(s.SetIPConfig(p), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_TRUE(ModelEndsWith(ModelText(s.m_SensorErrorMsg), "ZKSensor::SetIPConfig, This function is not supported for this sensor"));
+    EXPECT_TRUE(ModelEndsWith(ModelText(s.m_SensorErrorMsg),
+                              "ZKSensor::SetIPConfig, This function is not supported for this sensor"));
     s.m_SensorErrorMsg.Clear();
     EXPECT_EQ(s.ReadAnswer(p), ERR_UNKNOWN_SENSOR_ANSWER);
     EXPECT_EQ(ModelText(s.m_SensorErrorMsg),

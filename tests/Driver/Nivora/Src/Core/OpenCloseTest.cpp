@@ -187,12 +187,9 @@ TEST_F(OpenCloseTest, BadOpenParametersFailBeforeAnythingIsCreated)
         double value;
     };
     const Case cases[] = {
-        {"IP_ScaleErrorValues", ParamExchange::INT32, 0},
-        {"IP_ScaleErrorValues", ParamExchange::INT32, 4},
-        {"IP_AutomaticMode", ParamExchange::INT32, -1},
-        {"IP_FixedErrorValue", ParamExchange::INT32, 3},
-        {"CP_BaseLevelTimeout", ParamExchange::DOUBLE, -5.0},
-        {"CP_ShowTimeouts", ParamExchange::INT32, 2},
+        {"IP_ScaleErrorValues", ParamExchange::INT32, 0},     {"IP_ScaleErrorValues", ParamExchange::INT32, 4},
+        {"IP_AutomaticMode", ParamExchange::INT32, -1},       {"IP_FixedErrorValue", ParamExchange::INT32, 3},
+        {"CP_BaseLevelTimeout", ParamExchange::DOUBLE, -5.0}, {"CP_ShowTimeouts", ParamExchange::INT32, 2},
     };
     const int made = FakeHWInterface::MadeCount();
     for (const Case& c : cases) {
@@ -291,7 +288,8 @@ TEST_F(OpenCloseTest, DetectionOfAnotherDeviceFailsTheOpen)
     EXPECT_EQ(OpenText(m_Sensor->m_SensorErrorMsg),
               "-25 (ERR_NOT_FOUND): ZKSensor::HandleDetectedDevice, Error detecting 'TSENSOR': Wrong sensor answer "
               "'OTHER'");
-    EXPECT_TRUE(m_Log->Contains("CP_CheckMatchingSensor is set so call DetectSensor to check matching sensor instance"));
+    EXPECT_TRUE(
+        m_Log->Contains("CP_CheckMatchingSensor is set so call DetectSensor to check matching sensor instance"));
     EXPECT_FALSE(m_Sensor->IsSensorOpen());
     EXPECT_EQ(FakeHWInterface::LiveCount(), 0);
 }

@@ -50,7 +50,10 @@ int CountThreads(const std::string& prefix)
     return count;
 }
 
-std::string Text(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string Text(const ErrorMsg& err)
+{
+    return err.m_ErrorText.c_str();
+}
 
 // A sensor with its serial interface, opened the way the sensor core opens it.
 struct SerialSensor {
@@ -189,10 +192,18 @@ TEST(HWRS232OpenTest, ClosedInterfaceRefusesWithNotOpen)
     for (int op = 0; op < 4; ++op) {
         int r = 0;
         switch (op) {
-        case 0: r = s.iface.ApplyHWParams(params); break;
-        case 1: r = s.iface.PrepareSending(params); break;
-        case 2: r = s.iface.SendCmdToSensor(params); break;
-        default: r = s.iface.ClearBuffers(true, false); break;
+        case 0:
+            r = s.iface.ApplyHWParams(params);
+            break;
+        case 1:
+            r = s.iface.PrepareSending(params);
+            break;
+        case 2:
+            r = s.iface.SendCmdToSensor(params);
+            break;
+        default:
+            r = s.iface.ClearBuffers(true, false);
+            break;
         }
         EXPECT_EQ(r, ERR_NOT_OPEN) << op;
         ErrorMsg taken;

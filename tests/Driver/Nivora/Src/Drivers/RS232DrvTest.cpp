@@ -24,7 +24,10 @@ double DrvElapsedMs(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::string DrvText(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string DrvText(const ErrorMsg& err)
+{
+    return err.m_ErrorText.c_str();
+}
 
 class RS232DrvTest : public ::testing::Test {
 protected:
@@ -106,9 +109,15 @@ TEST(RS232DrvOpenTest, ReadTimeoutEncoding)
         double back;
     };
     const Case cases[] = {
-        {0.0, kMax, 0, 0, 0.0},        {0.4, kMax, 0, 0, 0.0},      {-0.49, kMax, 0, 0, 0.0},
-        {10.0, 0, 0, 10, 10.0},        {2.5, 0, 0, 3, 3.0},         {2.49, 0, 0, 2, 2.0},
-        {-7.0, kMax, kMax, 7, -7.0},   {-2.5, kMax, kMax, 3, -3.0}, {2147483647.0, 0, 0, 2147483647u, 2147483647.0},
+        {0.0, kMax, 0, 0, 0.0},
+        {0.4, kMax, 0, 0, 0.0},
+        {-0.49, kMax, 0, 0, 0.0},
+        {10.0, 0, 0, 10, 10.0},
+        {2.5, 0, 0, 3, 3.0},
+        {2.49, 0, 0, 2, 2.0},
+        {-7.0, kMax, kMax, 7, -7.0},
+        {-2.5, kMax, kMax, 3, -3.0},
+        {2147483647.0, 0, 0, 2147483647u, 2147483647.0},
         {-2147483648.0, kMax, kMax, 2147483648u, -2147483648.0},
     };
     for (const Case& c : cases) {

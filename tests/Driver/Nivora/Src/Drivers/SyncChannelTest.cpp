@@ -75,12 +75,12 @@ TEST(SyncChannelTest, MasterAndSlaveHandOverTogetherWithTheSameTime)
         std::string slaveOut;
     };
     const Step steps[] = {
-        {'S', "zz", 1.0, "", ""},        // values before the first frame start are dropped
-        {'M', "xAb", 1.0, "", ""},       // the master's first frame is still open
-        {'M', "C", 2.0, "", ""},         // complete, but the slave has none
-        {'S', "Pq", 3.0, "", ""},        // slave frame open
-        {'S', "R", 4.0, "Ab", "Pq"},     // both complete: handed over together
-        {'M', "dE", 5.0, "Ab", "Pq"},    // the slave's R frame is still open
+        {'S', "zz", 1.0, "", ""},      // values before the first frame start are dropped
+        {'M', "xAb", 1.0, "", ""},     // the master's first frame is still open
+        {'M', "C", 2.0, "", ""},       // complete, but the slave has none
+        {'S', "Pq", 3.0, "", ""},      // slave frame open
+        {'S', "R", 4.0, "Ab", "Pq"},   // both complete: handed over together
+        {'M', "dE", 5.0, "Ab", "Pq"},  // the slave's R frame is still open
         {'S', "sT", 6.0, "AbCd", "PqRs"},
     };
     Channel16 master;

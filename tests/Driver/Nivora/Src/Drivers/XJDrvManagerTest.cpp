@@ -171,7 +171,10 @@ private:
     std::vector<double> m_Times;
 };
 
-bool Contains(const XJStringA& text, const char* part) { return std::string(text.c_str()).find(part) != std::string::npos; }
+bool Contains(const XJStringA& text, const char* part)
+{
+    return std::string(text.c_str()).find(part) != std::string::npos;
+}
 
 }  // namespace
 

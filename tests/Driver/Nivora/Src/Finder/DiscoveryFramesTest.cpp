@@ -63,9 +63,9 @@ TEST(DiscoveryFrames, ListIdentityFirstItemAndMalformedAnswers)
     EXPECT_FALSE(Discovery::ParseListIdentity(answer.data(), 24, item)) << "no item count";
 
     const std::string name = "KH0366";
-    std::vector<uint8> data{1, 0};                       // one item
+    std::vector<uint8> data{1, 0};  // one item
     std::vector<uint8> one(37 + name.size() + 1, 0);
-    one[10] = 10, one[11] = 0, one[12] = 0, one[13] = 7;  // 10.0.0.7
+    one[10] = 10, one[11] = 0, one[12] = 0, one[13] = 7;             // 10.0.0.7
     one[32] = 0xFE, one[33] = 0xFF, one[34] = 0xFF, one[35] = 0xFF;  // 4294967294
     one[36] = uint8(name.size());
     std::memcpy(&one[37], name.data(), name.size());
@@ -226,8 +226,8 @@ std::vector<uint8> DCPAnswer(const DCPFrame& request, const std::vector<uint8>& 
     if (vlan) {
         out.insert(out.end(), {0x81, 0x00, 0x00, 0x05});
     }
-    out.insert(out.end(), {0x88, 0x92, request.expectedFrameId[0], request.expectedFrameId[1],
-                           request.expectedServiceId, 0x01});
+    out.insert(out.end(),
+               {0x88, 0x92, request.expectedFrameId[0], request.expectedFrameId[1], request.expectedServiceId, 0x01});
     out.insert(out.end(), request.frame + 18, request.frame + 22);
     out.insert(out.end(), {0x00, 0x00, uint8(blocks.size() >> 8), uint8(blocks.size())});
     out.insert(out.end(), blocks.begin(), blocks.end());
@@ -245,9 +245,8 @@ TEST(DCPFrame, IdentifyRequestBytes)
     frame.BuildIdentify(kLocalMac, 0x11223344);
     EXPECT_EQ(frame.Length(), 60);
     EXPECT_EQ(frame.DataLength(), 4);
-    const uint8 head[] = {0x01, 0x0E, 0xCF, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x88, 0x92,
-                          0xFE, 0xFE, 0x05, 0x00, 0x44, 0x33, 0x22, 0x11, 0x00, 0x60, 0x00, 0x04, 0xFF, 0xFF,
-                          0x00, 0x00};
+    const uint8 head[] = {0x01, 0x0E, 0xCF, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x88, 0x92, 0xFE,
+                          0xFE, 0x05, 0x00, 0x44, 0x33, 0x22, 0x11, 0x00, 0x60, 0x00, 0x04, 0xFF, 0xFF, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(frame.frame, head, sizeof head), 0);
     for (int i = sizeof head; i < 60; ++i) {
         ASSERT_EQ(frame.frame[i], 0) << i;

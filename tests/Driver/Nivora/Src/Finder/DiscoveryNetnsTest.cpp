@@ -115,10 +115,10 @@ TEST(DiscoveryNetns, RequestsOnTheWire)
     const std::string file = "/tmp/nivora-finder-" + std::to_string(getpid()) + ".pcapng";
     std::remove(file.c_str());
     int status = 0;
-    const std::string pid = Shell("ip netns exec " + pair.HostNamespace() + " sh -c 'tshark -q -i " +
-                                      pair.HostInterface() + " -a duration:120 -w " + file +
-                                      " >/dev/null 2>&1 & echo $!'",
-                                  &status);
+    const std::string pid =
+        Shell("ip netns exec " + pair.HostNamespace() + " sh -c 'tshark -q -i " + pair.HostInterface() +
+                  " -a duration:120 -w " + file + " >/dev/null 2>&1 & echo $!'",
+              &status);
     ASSERT_EQ(status, 0);
     // dumpcap writes the file's header once it captures; tshark is slow to
     // start on a loaded machine.
@@ -181,11 +181,11 @@ TEST(DiscoveryNetns, RequestsOnTheWire)
 
 // --- inside the namespaces --------------------------------------------------
 
-#define SKIP_OUTSIDE_NAMESPACES()                                                              \
-    do {                                                                                       \
-        if (!ChildDeviceNamespace()) {                                                         \
-            GTEST_SKIP() << "started by the DiscoveryNetns tests inside their namespaces";     \
-        }                                                                                      \
+#define SKIP_OUTSIDE_NAMESPACES()                                                                                      \
+    do {                                                                                                               \
+        if (!ChildDeviceNamespace()) {                                                                                 \
+            GTEST_SKIP() << "started by the DiscoveryNetns tests inside their namespaces";                             \
+        }                                                                                                              \
     } while (0)
 
 // The host's adapter with that address as a scan thread describes it.
@@ -465,8 +465,7 @@ TEST(DiscoveryNetnsChild, IPConfigXPortUnreachableDHCPOnly)
     XJLogFileList logs;
     UDPSensorBrowser browser(logs);
     ParamExchange params = XPortChange(kAbsentAddress, true);
-    EXPECT_EQ(browser.SendXPortIPConfig({XJStringA(kHostAddress)}, {XJStringA("255.255.255.0")}, params),
-              ERR_WARNING);
+    EXPECT_EQ(browser.SendXPortIPConfig({XJStringA(kHostAddress)}, {XJStringA("255.255.255.0")}, params), ERR_WARNING);
     EXPECT_EQ(IntParam(params, "IA_Success"), 1);
     // The broadcast has no answer: the device may not have taken it yet.
     const auto broadcast = [&device] {
@@ -610,7 +609,8 @@ TEST(DiscoveryNetnsChild, ScanTwoPaths)
     XJStringA all;
     ssdp[0].FormatParametersForLog(all);
     EXPECT_EQ(IntParam(ssdp[0], "CP_FoundCount"), 2) << all.c_str();
-    EXPECT_EQ(TextParam(ssdp[0], "SA_LocalIPAddress").find("\r\n"), TextParam(ssdp[0], "SA_LocalIPAddress").rfind("\r\n"))
+    EXPECT_EQ(TextParam(ssdp[0], "SA_LocalIPAddress").find("\r\n"),
+              TextParam(ssdp[0], "SA_LocalIPAddress").rfind("\r\n"))
         << "two lines";
     EXPECT_NE(TextParam(ssdp[0], "SA_LocalIPAddress").find("10.213.10.1"), std::string::npos);
     EXPECT_NE(TextParam(ssdp[0], "SA_LocalIPAddress").find(kHostAddress), std::string::npos);

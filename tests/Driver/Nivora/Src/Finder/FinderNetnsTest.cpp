@@ -9,8 +9,8 @@
 #include "Support/LogCapture.h"
 
 #include "Base/XJNetAdapter.h"
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +68,11 @@ TEST(SUWNetns, IPConfigForceIPUnanswered)
 
 // --- inside the namespaces --------------------------------------------------
 
-#define SKIP_OUTSIDE_NAMESPACES()                                                         \
-    do {                                                                                  \
-        if (!ChildDeviceNamespace()) {                                                    \
-            GTEST_SKIP() << "started by the SUWNetns tests inside their namespaces";      \
-        }                                                                                 \
+#define SKIP_OUTSIDE_NAMESPACES()                                                                                      \
+    do {                                                                                                               \
+        if (!ChildDeviceNamespace()) {                                                                                 \
+            GTEST_SKIP() << "started by the SUWNetns tests inside their namespaces";                                   \
+        }                                                                                                              \
     } while (0)
 
 // The host's adapter as a scan thread describes it.
@@ -147,8 +147,7 @@ struct Browse {
     std::vector<ParamExchange> results;
 };
 
-Browse RunBrowse(ZKSensor& sensor, UDPSensorBrowser& browser, ParamExchange& adapter,
-                 const std::function<bool()>& done)
+Browse RunBrowse(ZKSensor& sensor, UDPSensorBrowser& browser, ParamExchange& adapter, const std::function<bool()>& done)
 {
     Browse run;
     browser.SetSensor(&sensor);
@@ -185,8 +184,8 @@ TEST(SUWNetnsChild, BrowseFindsTheScannerAndDropsAnotherDevice)
     SensorPtr sensor(ZKSensor::CreateSensor(31, &logs));
     UDPSensorBrowser browser(logs);
     ParamExchange adapter = FinderAdapterParams();
-    const Browse run = RunBrowse(*sensor, browser, adapter,
-                                 [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
+    const Browse run =
+        RunBrowse(*sensor, browser, adapter, [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
     EXPECT_EQ(run.steps, SensorSUW85xx::kBrowseSteps);
     EXPECT_EQ(run.result, 0);
     EXPECT_LT(run.stepsRun, run.steps) << "both devices should have answered";
@@ -230,8 +229,8 @@ TEST(SUWNetnsChild, BrowseForSimilarSensorsKeepsTheOtherDevice)
     UDPSensorBrowser browser(logs);
     ParamExchange adapter = FinderAdapterParams();
     adapter.SetParameter("IP_FindSimilarSensors", int32_t(1), true);
-    const Browse run = RunBrowse(*sensor, browser, adapter,
-                                 [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
+    const Browse run =
+        RunBrowse(*sensor, browser, adapter, [&] { return scanner.AnswerCount() > 0 && other.AnswerCount() > 0; });
     EXPECT_EQ(run.result, 0);
     ASSERT_EQ(run.results.size(), 2u);
     for (const ParamExchange& found : run.results) {

@@ -103,17 +103,20 @@ bool NetnsPair::Create(std::string& error, bool secondPair)
     std::vector<std::string> commands(std::begin(setup), std::end(setup));
     if (secondPair) {
         commands.insert(commands.end(), {
-            "ip link add name DEVA2 netns NSA type veth peer name DEVB2 netns NSB",
-            "ip -n NSA addr add 10.213.10.1/24 dev DEVA2",
-            "ip -n NSA link set DEVA2 up",
-            "ip -n NSB addr add 10.213.10.2/24 dev DEVB2",
-            "ip -n NSB link set DEVB2 up",
-        });
+                                            "ip link add name DEVA2 netns NSA type veth peer name DEVB2 netns NSB",
+                                            "ip -n NSA addr add 10.213.10.1/24 dev DEVA2",
+                                            "ip -n NSA link set DEVA2 up",
+                                            "ip -n NSB addr add 10.213.10.2/24 dev DEVB2",
+                                            "ip -n NSB link set DEVB2 up",
+                                        });
     }
     for (std::string command : commands) {
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"NSA", m_NsA}, {"NSB", m_NsB},
-                                       {"DEVA2", m_DevA2}, {"DEVB2", m_DevB2},
-                                       {"DEVA", m_DevA}, {"DEVB", m_DevB}}) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"NSA", m_NsA},
+                                       {"NSB", m_NsB},
+                                       {"DEVA2", m_DevA2},
+                                       {"DEVB2", m_DevB2},
+                                       {"DEVA", m_DevA},
+                                       {"DEVB", m_DevB}}) {
             for (size_t p; (p = command.find(from)) != std::string::npos;) {
                 command.replace(p, from.size(), to);
             }
@@ -141,8 +144,8 @@ bool NetnsPair::RunChild(const std::string& filter)
                                   &status);
     std::fprintf(stderr, "%s", out.c_str());
     // A child that ran nothing, or skipped, proves nothing.
-    const bool ranSome = out.find("[  PASSED  ] ") != std::string::npos &&
-                         out.find("[  PASSED  ] 0 tests") == std::string::npos;
+    const bool ranSome =
+        out.find("[  PASSED  ] ") != std::string::npos && out.find("[  PASSED  ] 0 tests") == std::string::npos;
     const bool skipped = out.find("[  SKIPPED ]") != std::string::npos;
     return status == 0 && ranSome && !skipped;
 }

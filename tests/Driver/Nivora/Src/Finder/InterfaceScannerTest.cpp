@@ -67,14 +67,8 @@ ParamExchange OnlyKind(const char* kind, int32 type, const char* typeName)
 // A sysfs and /dev tree of USB serial converters, by product name.
 class FakeTtyTree {
 public:
-    FakeTtyTree()
-    {
-        Platform::SetDeviceTreeRoots((m_Root + "/sys").c_str(), (m_Root + "/dev").c_str());
-    }
-    ~FakeTtyTree()
-    {
-        Platform::SetDeviceTreeRoots(nullptr, nullptr);
-    }
+    FakeTtyTree() { Platform::SetDeviceTreeRoots((m_Root + "/sys").c_str(), (m_Root + "/dev").c_str()); }
+    ~FakeTtyTree() { Platform::SetDeviceTreeRoots(nullptr, nullptr); }
     void Converter(const std::string& name, int n, const std::string& product)
     {
         const std::string device = m_Root + "/sys/devices/usb1/1-" + std::to_string(n);
@@ -125,9 +119,10 @@ TEST(InterfaceScanner, EnumeratedPortsSkipByDescription)
         EXPECT_EQ(scanner.ThreadCount(), c.threads);
         const std::string status = scanner.ScanStatus().c_str();
         EXPECT_NE(status.find("Found 3 serial ports:"), std::string::npos) << status;
-        const std::string removed = c.qj8662Removed ? "\r\n\tRemove invalid serial devices (" + tree.Dev("ttyUSB1") +
-                                                          ", " + tree.Dev("ttyUSB2") + ")"
-                                                    : "\r\n\tRemove invalid serial devices (" + tree.Dev("ttyUSB1") + ")";
+        const std::string removed =
+            c.qj8662Removed
+                ? "\r\n\tRemove invalid serial devices (" + tree.Dev("ttyUSB1") + ", " + tree.Dev("ttyUSB2") + ")"
+                : "\r\n\tRemove invalid serial devices (" + tree.Dev("ttyUSB1") + ")";
         EXPECT_NE(status.find(removed), std::string::npos) << status;
         ParamExchange out;
         EXPECT_GE(WaitDone(scanner, out, 10000), 100.0);

@@ -10,8 +10,8 @@
 
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformSocket.h"
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +185,8 @@ TEST(UDPSensorBrowser, AnswersIgnoredBeforeAnyRequest)
     EXPECT_EQ(browser.ProcessAnswer(results, 100.0), 0);
     EXPECT_EQ(results.size(), 1u);
     EXPECT_TRUE(capture.Contains("Ignore packet, data from remote port 3956 unexpected"));
-    EXPECT_TRUE(capture.Contains("Ignore packet, data from remote port " + std::to_string(other.Port()) +
-                                 " unexpected"));
+    EXPECT_TRUE(
+        capture.Contains("Ignore packet, data from remote port " + std::to_string(other.Port()) + " unexpected"));
 }
 
 TEST(UDPSensorBrowser, InitFailures)
@@ -268,8 +268,8 @@ TEST(UDPSensorBrowser, DiscoveryAcknowledgeParsedOrDropped)
         XJLogFileList logs;
         UDPSensorBrowser browser(logs);  // request counter 0
         ParamExchange result;
-        const bool accepted = browser.ProcessGVCPAnswer(result, reinterpret_cast<const uint8*>(c.packet.data()),
-                                                        int32(c.packet.size()));
+        const bool accepted =
+            browser.ProcessGVCPAnswer(result, reinterpret_cast<const uint8*>(c.packet.data()), int32(c.packet.size()));
         EXPECT_EQ(accepted, c.accepted) << c.name;
         if (!accepted) {
             EXPECT_EQ(result.GetParameterCount(), 0) << c.name;
@@ -309,10 +309,10 @@ TEST(UDPSensorBrowser, SensorAccessibleBySubnet)
     const Case cases[] = {
         {"same /24", 2, "10.213.9.2", "255.255.255.0", "10.213.9.1", "255.255.255.0", -1, 0, 1},
         {"other /24", 2, "10.213.8.2", "255.255.255.0", "10.213.9.1", "255.255.255.0", -1, 0, 0},
-        {"device's /16 holds us, our /24 not the device", 2, "10.213.8.2", "255.255.0.0", "10.213.9.1",
-         "255.255.255.0", -1, 0, 0},
-        {"our /16 holds the device, its /24 not us", 2, "10.213.8.2", "255.255.255.0", "10.213.9.1", "255.255.0.0",
+        {"device's /16 holds us, our /24 not the device", 2, "10.213.8.2", "255.255.0.0", "10.213.9.1", "255.255.255.0",
          -1, 0, 0},
+        {"our /16 holds the device, its /24 not us", 2, "10.213.8.2", "255.255.255.0", "10.213.9.1", "255.255.0.0", -1,
+         0, 0},
         {"both /16", 2, "10.213.8.2", "255.255.0.0", "10.213.9.1", "255.255.0.0", -1, 0, 1},
         {"empty local mask: the device's applies", 2, "10.213.9.2", "255.255.255.0", "10.213.9.1", "", -1, 0, 1},
         {"no local mask", 2, "10.213.9.2", "255.255.255.0", "10.213.9.1", nullptr, -1, ERR_NOT_FOUND, -12345},
@@ -320,8 +320,8 @@ TEST(UDPSensorBrowser, SensorAccessibleBySubnet)
         {"IPv6 other /64", 23, "fd00:213:8::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::1", nullptr, 64, 0, 0},
         {"IPv6 prefix longer than the device mask", 23, "fd00:213:9::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::1",
          nullptr, 127, 0, 0},
-        {"IPv6 prefix longer, both inside it", 23, "fd00:213:9::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::3",
-         nullptr, 127, 0, 1},
+        {"IPv6 prefix longer, both inside it", 23, "fd00:213:9::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::3", nullptr,
+         127, 0, 1},
         {"IPv6 prefix too long", 23, "fd00:213:9::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::1", nullptr, 129,
          ERR_WRONG_PARAMETER, -12345},
         {"IPv6 without prefix", 23, "fd00:213:9::2", "ffff:ffff:ffff:ffff::", "fd00:213:9::1", nullptr, -1,
@@ -425,9 +425,8 @@ TEST(UDPSensorBrowser, WritesThePersistentIPConfigurationInTenRegisterWrites)
     ASSERT_EQ(browser.WriteStaticIPConfig(address.c_str(), params, written), 0);
     EXPECT_TRUE(written);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {0x0A00, 3},          {0x0938, 3000},       {0xF0F00624, 0x10000000}, {0x064C, 0x0AD50903},
-        {0x065C, 0xFFFFFF00}, {0x066C, 0x0AD509FE}, {0x0014, 5},              {0xF0F00620, 0x10000000},
-        {0xF0F00618, 0x80000000}, {0x0A00, 0},
+        {0x0A00, 3},          {0x0938, 3000}, {0xF0F00624, 0x10000000}, {0x064C, 0x0AD50903},     {0x065C, 0xFFFFFF00},
+        {0x066C, 0x0AD509FE}, {0x0014, 5},    {0xF0F00620, 0x10000000}, {0xF0F00618, 0x80000000}, {0x0A00, 0},
     };
     const auto writes = device.RegisterWrites();
     ASSERT_EQ(writes.size(), expected.size());
@@ -454,7 +453,10 @@ TEST(UDPSensorBrowser, ControlIsGivenBackWhenAWriteAfterTakingItTimesOut)
     EXPECT_EQ(browser.WriteStaticIPConfig(address.c_str(), params, written), 0);
     EXPECT_FALSE(written);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {0x0A00, 3}, {0x0938, 3000}, {0xF0F00624, 0x10000000}, {0x0A00, 0},
+        {0x0A00, 3},
+        {0x0938, 3000},
+        {0xF0F00624, 0x10000000},
+        {0x0A00, 0},
     };
     const auto writes = device.RegisterWrites();
     ASSERT_EQ(writes.size(), expected.size());
@@ -504,11 +506,11 @@ TEST(UDPSensorBrowser, InvalidIPSettingsAreRefusedBeforeAnythingIsSent)
         {"new address 0.0.0.0", [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("0.0.0.0"), true); },
          ERR_WRONG_PARAMETER, "Parameter IP_NewIPAddress is not valid!"},
         {"loopback new address",
-         [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("127.0.0.5"), true); },
-         ERR_WRONG_PARAMETER, "Parameter IP_NewIPAddress is not valid!"},
+         [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("127.0.0.5"), true); }, ERR_WRONG_PARAMETER,
+         "Parameter IP_NewIPAddress is not valid!"},
         {"multicast new address",
-         [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("239.1.2.3"), true); },
-         ERR_WRONG_PARAMETER, "Parameter IP_NewIPAddress is not valid!"},
+         [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("239.1.2.3"), true); }, ERR_WRONG_PARAMETER,
+         "Parameter IP_NewIPAddress is not valid!"},
         {"no address at all", [](ParamExchange& p) { p.SetParameter("IP_NewIPAddress", XJStringA("scanner"), true); },
          ERR_WRONG_PARAMETER, "Parameter IP_NewIPAddress is not valid!"},
         {"holes in the mask", [](ParamExchange& p) { p.SetParameter("IP_SubnetMask", XJStringA("255.0.255.0"), true); },
@@ -524,8 +526,7 @@ TEST(UDPSensorBrowser, InvalidIPSettingsAreRefusedBeforeAnythingIsSent)
         {"MAC address with colons",
          [](ParamExchange& p) { p.SetParameter("IP_MACAddress", XJStringA("00:0c:12:34:56:78"), true); },
          ERR_WRONG_PARAMETER, "Parameter IP_MACAddress is not valid!"},
-        {"no static switch", [](ParamExchange& p) { p.RemoveParameter("IP_StaticIP"); }, ERR_NOT_FOUND,
-         "IP_StaticIP"},
+        {"no static switch", [](ParamExchange& p) { p.RemoveParameter("IP_StaticIP"); }, ERR_NOT_FOUND, "IP_StaticIP"},
         {"DHCP switch as text", [](ParamExchange& p) { p.SetParameter("IP_DHCPEnabled", XJStringA("1"), true); },
          ERR_WRONG_PARAMETER, "IP_DHCPEnabled"},
     };
@@ -579,7 +580,8 @@ TEST(UDPSensorBrowser, WriteAcknowledgesThatDoNotConfirmTimeOut)
         const char* logLine;
     };
     const Case cases[] = {
-        {"old acknowledge id", GVCPDeviceSim::Fault::WrongAckId, "GVCP sequence number (0) does not match expected value (1)"},
+        {"old acknowledge id", GVCPDeviceSim::Fault::WrongAckId,
+         "GVCP sequence number (0) does not match expected value (1)"},
         {"no register written", GVCPDeviceSim::Fault::WrongValue, "WriteRegisterAnswer.RegistersWritten (0) is not 1"},
         {"13 bytes", GVCPDeviceSim::Fault::WrongLength,
          "Write answer packet length (13) does not match expected length (12), discard packet"},

@@ -20,17 +20,16 @@ TEST_F(DeviceSteps, SerialNumberRangesAndLists)
         const char* device;
         bool accepted;
     } cases[] = {
-        {"100-200", "100", true}, {"100-200", "200", true}, {"100-200", "150", true}, {"100-200", "99", false},
-        {"100-200", "201", false}, {"100 200", "150", false}, {"100 200", "200", true}, {"0 100", "5", true},
-        {"00000000", "5", true},
+        {"100-200", "100", true}, {"100-200", "200", true},  {"100-200", "150", true},
+        {"100-200", "99", false}, {"100-200", "201", false}, {"100 200", "150", false},
+        {"100 200", "200", true}, {"0 100", "5", true},      {"00000000", "5", true},
     };
     for (const auto& c : cases) {
         UpdateTestSensor::Answer("Get_Info", Answers({{"SA_SerialNumber", c.device}}));
         const ERR_CODE r = u.CheckFirmwareMatching("", c.file, "");
         EXPECT_EQ(r, c.accepted ? 0 : -18) << c.file << " / " << c.device;
         if (!c.accepted)
-            EXPECT_NE(TakeError().find("Serial number of device does not match the firmware file."),
-                      std::string::npos);
+            EXPECT_NE(TakeError().find("Serial number of device does not match the firmware file."), std::string::npos);
         TakeError();
     }
     // A disabled check asks nothing.
@@ -43,8 +42,7 @@ TEST_F(DeviceSteps, ArticleSuffixIsIgnoredExceptOnTheControllerBoxes)
 {
     for (int32 type : {43, 40, 38, 48, 68}) {
         UpdateFirmware& u = Open(type);
-        UpdateTestSensor::Answer("Get_Info",
-                                 Answers({{"SA_ArticleNumber", "6093174.100"}, {"SA_Option", "000"}}));
+        UpdateTestSensor::Answer("Get_Info", Answers({{"SA_ArticleNumber", "6093174.100"}, {"SA_Option", "000"}}));
         const bool box = type == 38 || type == 48 || type == 68;
         EXPECT_EQ(u.CheckFirmwareMatching("6093174", "", ""), box ? -18 : 0) << type;
         if (box)

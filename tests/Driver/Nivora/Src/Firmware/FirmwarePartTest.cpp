@@ -32,10 +32,12 @@ std::string SRec(int kind, uint32 address, const std::string& bytes)
     return line + buf;
 }
 
-std::string FF(int bytes) { return std::string(2 * bytes, 'F'); }
+std::string FF(int bytes)
+{
+    return std::string(2 * bytes, 'F');
+}
 
-FirmwarePart MakePart(FirmwarePart::Type type, const std::string& data, int32 start, int32 end,
-                      int32 sensorType = 38)
+FirmwarePart MakePart(FirmwarePart::Type type, const std::string& data, int32 start, int32 end, int32 sensorType = 38)
 {
     ParamExchange p;
     p.SetParameter("FP_Data", XJStringA(data.data(), static_cast<int>(data.size())), true);
@@ -132,11 +134,10 @@ TEST(FirmwarePartSRecords, RefusedLines)
 TEST(FirmwarePartSRecords, ObjcopyImageAtUnalignedAddress)
 {
     // objcopy -I binary -O srec --srec-forceS3 --change-addresses 0x1005
-    const std::string text =
-        "S00B00006632302E7372656351\r\n"
-        "S315000010054142434445464748494A4B4C4D4E4F504D\r\n"
-        "S309000010155152535487\r\n"
-        "S70500001005E5\r\n";
+    const std::string text = "S00B00006632302E7372656351\r\n"
+                             "S315000010054142434445464748494A4B4C4D4E4F504D\r\n"
+                             "S309000010155152535487\r\n"
+                             "S70500001005E5\r\n";
     FirmwarePart part = MakePart(FirmwarePart::MOT_FW, text, 0x1000, 0x1FFF);
     XJStringA message;
     ASSERT_TRUE(part.PrepareBlocks(message)) << message.c_str();
@@ -155,9 +156,8 @@ TEST(FirmwarePartSRecords, ObjcopyImageAtUnalignedAddress)
 TEST(FirmwarePartSRecords, GapsBoundariesAndBlockChanges)
 {
     // Lower-case hex is kept as written; a line across 1100h is split.
-    const std::string text = "S11310F83031323334353637383961626364656682\n" +
-                             SRec(1, 0x1120, std::string(16, '\x11')) + "\n\n" +
-                             SRec(1, 0x1400, "\x22") + "\n" + SRec(3, 0x1500, "\x33");
+    const std::string text = "S11310F83031323334353637383961626364656682\n" + SRec(1, 0x1120, std::string(16, '\x11')) +
+                             "\n\n" + SRec(1, 0x1400, "\x22") + "\n" + SRec(3, 0x1500, "\x33");
     FirmwarePart part = MakePart(FirmwarePart::MOT_BL, text, 0x1000, 0x15FF);
     XJStringA message;
     ASSERT_TRUE(part.PrepareBlocks(message)) << message.c_str();

@@ -81,8 +81,9 @@ TEST_F(JsonFirmwareFile, RefusedFilesNameTheirFault)
          "Sensor serial number '150' not supported by this firmware file"},
         {"board article empty", JsonFile(Step(), "[{\"board_article_number\": [\".*\"]}]"),
          "Sensor does not support a board article number"},
-        {"code burn block", JsonFile("{\"type\": \"ZKBUS_CODE_BURN\", \"encoding\": \"ascii\", \"data\": \"abc\", "
-                                     "\"start_address\": \"0\", \"block_length\": 243}"),
+        {"code burn block",
+         JsonFile("{\"type\": \"ZKBUS_CODE_BURN\", \"encoding\": \"ascii\", \"data\": \"abc\", "
+                  "\"start_address\": \"0\", \"block_length\": 243}"),
          "Update failed (invalid block length at CodeBurn)"},
     };
     for (const auto& c : cases) {
@@ -119,9 +120,9 @@ TEST_F(JsonFirmwareFile, AcceptedFileGivesPartsAndSortedVersionTexts)
     ASSERT_EQ(Prepare(JsonFile(content, match)), 0) << Error();
     EXPECT_EQ(Int("CA_FileVersion"), 2);
     EXPECT_EQ(String("CA_FileName"), "f.json");
-    EXPECT_EQ(String("CA_VersionDescription"), "Firmware:" + std::string(17, ' ') + "\tV1\r\nBoot:" +
-                                                   std::string(21, ' ') + "\tB2\r\nWeb:" + std::string(22, ' ') +
-                                                   "\tW9");
+    EXPECT_EQ(String("CA_VersionDescription"), "Firmware:" + std::string(17, ' ') +
+                                                   "\tV1\r\nBoot:" + std::string(21, ' ') +
+                                                   "\tB2\r\nWeb:" + std::string(22, ' ') + "\tW9");
     EXPECT_EQ(String("CA_ShortVersion"), "V1.2 _B2_W9");
     // The device was only asked for its version.
     EXPECT_EQ(UpdateTestSensor::CommandNames(), std::vector<std::string>{"Get_FirmwareVersion"});
@@ -194,8 +195,7 @@ TEST_F(JsonFirmwareParts, SensorBusEntriesBecomeTheirParts)
     EXPECT_EQ(Read(u, "{\"type\": \"GUI_PROMPT\", \"encoding\": \"ascii\", \"data\": \"\", "
                       "\"sensor_state_after_action\": \"off\"}"),
               -18);
-    EXPECT_NE(TakeError().find("Invalid sensor_state_after_action at GUI_PROMPT in firmware file"),
-              std::string::npos);
+    EXPECT_NE(TakeError().find("Invalid sensor_state_after_action at GUI_PROMPT in firmware file"), std::string::npos);
     EXPECT_EQ(Read(u, "{\"type\": \"ZKBUS_WRITE_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"1\", "
                       "\"parameter_id\": 1, \"generate\": []}"),
               -18);
@@ -225,8 +225,9 @@ TEST_F(JsonFirmwareParts, CapacitiveAndMemoryImageEntries)
     m_Sensor = nullptr;
     m_Pty.Close();
     UpdateFirmware& box = Open(38);
-    const std::string image = "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"web\", \"erase_flash\": \"ff\", "
-                              "\"address\": {\"start\": \"0x00001000\", \"end\": \"1FFF\"}}";
+    const std::string image =
+        "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"web\", \"erase_flash\": \"ff\", "
+        "\"address\": {\"start\": \"0x00001000\", \"end\": \"1FFF\"}}";
     ASSERT_EQ(Read(box, image), 0) << TakeError();
     ASSERT_EQ(box.Parts().size(), 1u);
     EXPECT_EQ(box.Parts()[0].GetStartAddress(), 0x1000);
@@ -234,8 +235,9 @@ TEST_F(JsonFirmwareParts, CapacitiveAndMemoryImageEntries)
     EXPECT_EQ(TextOf(box.Parts()[0], "FP_EraseFlash"), "ff");
     EXPECT_EQ(Read(box, "{\"type\": \"FOO\", \"encoding\": \"ascii\", \"data\": \"\"}"), -18);
     EXPECT_NE(TakeError().find("Cannot interpret unknown firmware type 0"), std::string::npos);
-    EXPECT_EQ(Read(box, "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"\", \"address\": {\"start\": \"0\"}}"),
-              -18);
+    EXPECT_EQ(
+        Read(box, "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"\", \"address\": {\"start\": \"0\"}}"),
+        -18);
     EXPECT_NE(TakeError().find("Address of content is missing in firmware file"), std::string::npos);
 }
 

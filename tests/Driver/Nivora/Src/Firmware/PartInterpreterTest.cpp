@@ -69,8 +69,8 @@ protected:
     {
         m_Folder = std::make_unique<nivoratest::TempFolder>("nivora-interpreter");
         ASSERT_TRUE(m_Folder->Ok());
-        ASSERT_EQ(0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, (m_Folder->Path() + "/u.log").c_str(), 0, 1,
-                                   0));
+        ASSERT_EQ(0,
+                  EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, (m_Folder->Path() + "/u.log").c_str(), 0, 1, 0));
     }
 
     std::string LogText()
@@ -90,10 +90,7 @@ protected:
         // Per poll: the lines received so far and the progress.
         std::vector<std::pair<size_t, double>> polls;
         std::string last() const { return lines.empty() ? std::string() : lines.back(); }
-        bool Has(const std::string& line) const
-        {
-            return std::find(lines.begin(), lines.end(), line) != lines.end();
-        }
+        bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
     };
     Run Update(const std::string& content)
     {
@@ -156,8 +153,9 @@ TEST_F(PartInterpreter, AStartAddressFromAVariableOrATextPlacesEveryCodeBlock)
         const Run run = Update(
             Entry("ZKBUS_READ_CONFIG_PARAMETER", "${id}", ", \"parameter_name\": \"Start\"") + ", " +
             Entry("ZKBUS_DPV1_READ", "${short}", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 2") +
-            ", " + Entry("ZKBUS_CODE_BURN", "abcde", std::string(", \"start_address\": \"") + c.start +
-                                                           "\", \"block_length\": 2"));
+            ", " +
+            Entry("ZKBUS_CODE_BURN", "abcde",
+                  std::string(", \"start_address\": \"") + c.start + "\", \"block_length\": 2"));
         const std::vector<UpdateTestSensor::Command> burns = CommandsNamed("Code_Burn");
         if (c.failure) {
             EXPECT_EQ(c.failure, run.last());
@@ -220,10 +218,12 @@ TEST_F(PartInterpreter, AGeneratedValueIsTheReadValueOrTheOperand)
         Open(43);
         UpdateTestSensor::Answer("Get_ConfigParameter", Answers({{"SA_Value", "5"}}));
         UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
-        const Run run = Update(Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "",
-                                     std::string(", \"parameter_name\": \"Mode\", \"generate\": [{\"source\": \"config_parameter\", \"parameter\": "
-                                                 "\"Mode\", \"operation\": \"OR\", \"operand\": \"") +
-                                         operand + "\"}]"));
+        const Run run = Update(Entry(
+            "ZKBUS_WRITE_CONFIG_PARAMETER", "",
+            std::string(
+                ", \"parameter_name\": \"Mode\", \"generate\": [{\"source\": \"config_parameter\", \"parameter\": "
+                "\"Mode\", \"operation\": \"OR\", \"operand\": \"") +
+                operand + "\"}]"));
         EXPECT_EQ(0, run.result) << Error();
         const std::vector<std::string> names = UpdateTestSensor::CommandNames();
         EXPECT_EQ(std::vector<std::string>({"Get_FirmwareVersion", "Get_ConfigParameter", "Set_ConfigParameter"}),
@@ -247,17 +247,17 @@ TEST_F(PartInterpreter, TheTableIsWrittenBackLineByLineAndHiddenValuesNeverReach
     UpdateTestSensor::Answer("Get_ConfigDescription", Answers({{"SA_ConfigDescription", table.c_str()}}));
     UpdateTestSensor::Answer("Get_ConfigParameter", Answers({{"SA_Value", "secret-read-value"}}));
     UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
-    const Run run = Update(
-        Entry("ZKBUS_READ_CONFIG_PARAMETER", "${old}", ", \"parameter_name\": \"Password\"") + ", " +
-        Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
-        Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "secret-written-value",
-              ", \"parameter_name\": \"Password\", \"hide_at_logging\": true") +
-        ", " +
-        // A value generated from the read one: hidden as well.
-        Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "",
-              ", \"parameter_name\": \"Password\", \"generate\": [{\"source\": \"config_parameter\", "
-              "\"parameter\": \"Password\", \"operation\": \"OR\", \"operand\": \"0x10\"}]") +
-        ", " + Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 3, \"block_duration\": 5"));
+    const Run run =
+        Update(Entry("ZKBUS_READ_CONFIG_PARAMETER", "${old}", ", \"parameter_name\": \"Password\"") + ", " +
+               Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
+               Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "secret-written-value",
+                     ", \"parameter_name\": \"Password\", \"hide_at_logging\": true") +
+               ", " +
+               // A value generated from the read one: hidden as well.
+               Entry("ZKBUS_WRITE_CONFIG_PARAMETER", "",
+                     ", \"parameter_name\": \"Password\", \"generate\": [{\"source\": \"config_parameter\", "
+                     "\"parameter\": \"Password\", \"operation\": \"OR\", \"operand\": \"0x10\"}]") +
+               ", " + Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 3, \"block_duration\": 5"));
     EXPECT_EQ(0, run.result) << Error();
     EXPECT_EQ("Update successfully finished", run.last());
 
@@ -361,8 +361,7 @@ TEST_F(PartInterpreter, ARestartedWalkCorrectsTheExpectedDurationOnce)
     UpdateTestSensor::Fail("Code_Read", ERR_READING_SENSOR_DATA, "read failed");
     const Run run = Update(
         Entry("ZKBUS_READ_CONFIG_DESCRIPTION", "${cfg}") + ", " +
-        Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 100000, \"block_duration\": 10") +
-        ", " +
+        Entry("ZKBUS_WRITE_CONFIG_DESCRIPTION", "${cfg}", ", \"block_count\": 100000, \"block_duration\": 10") + ", " +
         Entry("ZKBUS_DPV1_READ", "${code}", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 6") +
         ", " +
         Entry("ZKBUS_CODE_BURN", "${code}",
@@ -388,9 +387,9 @@ TEST_F(PartInterpreter, AStepWithoutItsResultVariableFailsWithAnError)
 {
     Open(43);
     UpdateTestSensor::Answer("DPV1_Read", Answers({{"SA_BlockData", "ab"}}));
-    const Run run = Update(
-        Entry("ZKBUS_DPV1_READ", "plain", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 2") +
-        ", " + Entry("ZKBUS_FUNCTION", "ResetSensor"));
+    const Run run =
+        Update(Entry("ZKBUS_DPV1_READ", "plain", ", \"block_number\": \"5\", \"block_index\": 0, \"block_length\": 2") +
+               ", " + Entry("ZKBUS_FUNCTION", "ResetSensor"));
     EXPECT_EQ("Update failed (no result variable at ZKBUS_DPV1_READ specified)", run.last());
     EXPECT_NE(0, run.result);
     EXPECT_TRUE(CommandsNamed("DPV1_Read").empty());
@@ -434,8 +433,9 @@ TEST_F(PartInterpreter, ControllerCommandsEndTheUpdateOnAnErrorButARestartMayLos
         if (c.closeFails)
             UpdateTestSensor::Fail("Close", ERR_HW_COMMUNICATION, "port gone");
         const Run run = Update(
-            Entry("Capa_Eth_Command", c.data, ", \"start_address\": \"0\", \"block_length\": 16, \"large_address\": 0, "
-                                              "\"retry_count\": 1, \"sleep_time\": 10") +
+            Entry("Capa_Eth_Command", c.data,
+                  ", \"start_address\": \"0\", \"block_length\": 16, \"large_address\": 0, "
+                  "\"retry_count\": 1, \"sleep_time\": 10") +
             ", " + Entry("Capa_Eth_FW", "", ", \"start_address\": \"0\", \"block_length\": 16, \"large_address\": 0"));
         EXPECT_EQ(c.last, run.last());
         EXPECT_EQ(c.result, run.result) << Error();
@@ -468,8 +468,8 @@ TEST_F(BusSteps, TheTableWriteCorrectsTheExpectedDurationByItsLines)
     UpdateTestSensor::Answer("Set_ConfigParameter", ParamExchange());
     std::string table;
     for (int i = 1; i <= 10; ++i)
-        table += std::to_string(i) + "\tP" + std::to_string(i) + "\tuint8\t0\t1\t \t 160\t1\t" + std::to_string(i) +
-                 "\r\n";
+        table +=
+            std::to_string(i) + "\tP" + std::to_string(i) + "\tuint8\t0\t1\t \t 160\t1\t" + std::to_string(i) + "\r\n";
     ParamExchange p;
     p.SetParameter("FP_ConfigParameter", XJStringA(table.c_str()), true);
     p.SetParameter("FP_BlockDuration", 50.0, true);

@@ -13,11 +13,10 @@ using fwtest::Answers;
 
 // objcopy -I binary -O srec --srec-forceS3 --change-addresses 0xFFFC0000
 // of the 31 bytes "QYD5 firmware 1.2 image bytes!!".
-const char* const kFirmwareSRecord =
-    "S00A000066772E737265633D\r\n"
-    "S315FFFC000051594435206669726D7761726520312ED0\r\n"
-    "S314FFFC00103220696D616765206279746573212102\r\n"
-    "S705FFFC0000FF\r\n";
+const char* const kFirmwareSRecord = "S00A000066772E737265633D\r\n"
+                                     "S315FFFC000051594435206669726D7761726520312ED0\r\n"
+                                     "S314FFFC00103220696D616765206279746573212102\r\n"
+                                     "S705FFFC0000FF\r\n";
 
 // `tail -n +3 | md5sum` of a file's bytes.
 std::string TailMd5sum(const std::string& file)
@@ -136,11 +135,17 @@ TEST_F(TextFirmwareFile, PartsComeInTheirFixedOrderAndIniCountFollowsTheVersion)
 {
     Create(38, 0, false);
     std::vector<std::pair<std::string, std::string>> settings = {
-        {"CP_IniFileData1", "ini1"},     {"CP_XModemData", "xm"},       {"CP_SystemParameterData", "S001 5\r\n"},
-        {"CP_WebpageData", "web"},       {"CP_FirmwareData", kFirmwareSRecord},
-        {"CP_JTAGData", "vme"},          {"CP_BootloaderData", "S9030000FC\r\n"},
-        {"CP_Name", "QYD 5"},            {"CP_ArticleNumber", "6093174"},
-        {"CP_Option", "000"},            {"CP_FirmwareVersion", "41"},
+        {"CP_IniFileData1", "ini1"},
+        {"CP_XModemData", "xm"},
+        {"CP_SystemParameterData", "S001 5\r\n"},
+        {"CP_WebpageData", "web"},
+        {"CP_FirmwareData", kFirmwareSRecord},
+        {"CP_JTAGData", "vme"},
+        {"CP_BootloaderData", "S9030000FC\r\n"},
+        {"CP_Name", "QYD 5"},
+        {"CP_ArticleNumber", "6093174"},
+        {"CP_Option", "000"},
+        {"CP_FirmwareVersion", "41"},
     };
     for (int i = 2; i <= 12; ++i)
         settings.push_back({"CP_IniFileData" + std::to_string(i), "ini" + std::to_string(i)});
@@ -170,10 +175,10 @@ TEST_F(TextFirmwareFile, PartsComeInTheirFixedOrderAndIniCountFollowsTheVersion)
 TEST_F(TextFirmwareFile, ReadBackAsksOnlyGetInfoAndRefusesChangedOrCutFiles)
 {
     Create(38);
-    UpdateTestSensor::Answer("Get_Info", Answers({{"SA_Sensor", "RPAK"},
-                                                  {"SA_ArticleNumber", "6093174"},
-                                                  {"SA_SerialNumber", "12"},
-                                                  {"SA_Option", "000"}}));
+    UpdateTestSensor::Answer(
+        "Get_Info",
+        Answers(
+            {{"SA_Sensor", "RPAK"}, {"SA_ArticleNumber", "6093174"}, {"SA_SerialNumber", "12"}, {"SA_Option", "000"}}));
     const std::string file = Generate(Basic());
     ASSERT_FALSE(file.empty()) << Error();
     ASSERT_EQ(PrepareText(file), 0) << Error();

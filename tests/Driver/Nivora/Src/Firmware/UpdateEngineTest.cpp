@@ -61,9 +61,8 @@ protected:
     {
         Create(kSerialSensor);
         UpdateTestSensor::Answer("Get_Info", Answers({{"SA_Sensor", "PRK8836"}, {"SA_ArticleNumber", "6093174"}}));
-        const std::string file = Generate({{"CP_Name", "PRK"},
-                                           {"CP_ArticleNumber", "6093174"},
-                                           {"CP_XModemData", std::string(1500, 'x')}});
+        const std::string file =
+            Generate({{"CP_Name", "PRK"}, {"CP_ArticleNumber", "6093174"}, {"CP_XModemData", std::string(1500, 'x')}});
         ASSERT_FALSE(file.empty()) << Error();
         ASSERT_EQ(PrepareText(file), 0) << Error();
     }

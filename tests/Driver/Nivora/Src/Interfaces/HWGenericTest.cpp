@@ -280,7 +280,8 @@ TEST_F(HWGenericTest, TimerCallbackFailureBecomesAnAsynchronousError)
     EXPECT_TRUE(carrier.lastPollWasTimer.load());
     ErrorMsg out;
     EXPECT_EQ(hw.CheckHWErrorAsync(out), ERR_TIMEOUT_READING_FROM_SENSOR);
-    EXPECT_EQ(std::string(out.m_ErrorText.c_str()), "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): SensorRPak::Poll, no answer");
+    EXPECT_EQ(std::string(out.m_ErrorText.c_str()),
+              "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): SensorRPak::Poll, no answer");
     EXPECT_EQ(hw.VerifyNoHWError(), 0);  // the synchronous holder is untouched
 }
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,7 +146,7 @@ TEST_F(HWInterfaceTest, BaseAnswersOfTheOptionalOperations)
     double timeout = 10.0;
     EXPECT_EQ(hw.ReadAnswerFromSensor(answer, 4, &timeout), ERR_FUNCTION_NOT_SUPPORTED);
     EXPECT_EQ(HWTakeError(hw), "-1 (ERR_FUNCTION_NOT_SUPPORTED): HWInterface::ReadAnswerFromSensor, This function is "
-                             "not supported for HWInterface base class");
+                               "not supported for HWInterface base class");
     EXPECT_EQ(hw.GetBaudrate(), 0);
     EXPECT_EQ(hw.GetBitsPerCharacter(), 0);
     EXPECT_EQ(hw.GetSynchronizedDatarate(), -1.0);
@@ -327,9 +327,9 @@ TEST_F(HWInterfaceTest, WaitForDataCases)
         hw.Script(c.arriving);
         double timeout = c.timeout;
         int offset = c.start;
-        EXPECT_EQ(hw.WaitForData(HWBytes(c.find), &timeout, &offset, c.deleteBefore, c.returnAtAnyOtherData,
-                                 c.busyRead),
-                  c.expected);
+        EXPECT_EQ(
+            hw.WaitForData(HWBytes(c.find), &timeout, &offset, c.deleteBefore, c.returnAtAnyOtherData, c.busyRead),
+            c.expected);
         EXPECT_EQ(offset, c.expected == 0 ? c.offset : c.start);
         EXPECT_EQ(Unread(hw), c.unreadAfter);
         if (c.expected == ERR_TIMEOUT_READING_FROM_SENSOR) {
@@ -399,8 +399,7 @@ TEST_F(HWInterfaceTest, WaitForAnyOfTakesTheFirstListedText)
         double timeout = c.timeout;
         int offset = 0;
         int index = 99;
-        EXPECT_EQ(hw.WaitForAnyOf(c.texts.data(), int(c.texts.size()), &timeout, &offset, &index, true),
-                  c.expected);
+        EXPECT_EQ(hw.WaitForAnyOf(c.texts.data(), int(c.texts.size()), &timeout, &offset, &index, true), c.expected);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(hw.m_RingBuffer.BufferFilled(), int32(initial.size() + (c.arriving.empty() ? 0 : 7)));

@@ -22,8 +22,7 @@ std::string Str(const XJStringA& text)
 
 std::string Frame(uint8 opcode, const std::string& payload, bool fin = true)
 {
-    const XJBinaryBuffer frame =
-        WebSocketBuildFrame(opcode, fin, payload.data(), int32(payload.size()), nullptr);
+    const XJBinaryBuffer frame = WebSocketBuildFrame(opcode, fin, payload.data(), int32(payload.size()), nullptr);
     return std::string(frame.c_str(), size_t(frame.GetLength()));
 }
 
@@ -81,8 +80,7 @@ public:
             answer = m_Answer;
         }
         if (failSends) {
-            return m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, "ScriptedInterface::SendCmdToSensor",
-                                             "link down");
+            return m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, "ScriptedInterface::SendCmdToSensor", "link down");
         }
         if (answer && sent.rfind("GET ", 0) == 0) {
             Deliver(answer(FieldValue(sent, "Sec-WebSocket-Key")));
@@ -167,8 +165,7 @@ TEST_F(WebSocketClientTest, HandshakeRequestCarriesHostPathAndAFreshKey)
         const char* host;
     } cases[] = {
         {"sensor/ws", "GET /ws HTTP/1.1", "sensor"},
-        {"10.0.0.7/websocket/notifications/websocket", "GET /websocket/notifications/websocket HTTP/1.1",
-         "10.0.0.7"},
+        {"10.0.0.7/websocket/notifications/websocket", "GET /websocket/notifications/websocket HTTP/1.1", "10.0.0.7"},
         // Without a path the request still names the root.
         {"sensor", "GET / HTTP/1.1", "sensor"},
     };
@@ -247,8 +244,7 @@ TEST_F(WebSocketClientTest, RefusedHandshakesLeaveTheClientNotConnected)
          },
          "Sec-WebSocket-Accept does not match"},
         {[](const std::string& key) {
-             return "HTTP/1.1 200 OK\r\nSec-WebSocket-Accept: " + Str(WebSocketAcceptValue(key.c_str())) +
-                    "\r\n\r\n";
+             return "HTTP/1.1 200 OK\r\nSec-WebSocket-Accept: " + Str(WebSocketAcceptValue(key.c_str())) + "\r\n\r\n";
          },
          "HTTP/1.1 200 OK"},
     };
@@ -353,8 +349,8 @@ TEST_F(WebSocketClientTest, PingIsAnsweredWithAMaskedPongOfTheSamePayload)
 TEST_F(WebSocketClientTest, CloseFrameIsAnsweredAndEndsTheConnection)
 {
     OpenConnected();
-    const std::string block = Frame(WS_OPCODE_TEXT, "before") + Frame(WS_OPCODE_CLOSE, std::string("\x03\xe9", 2) +
-                                                                                         "going away") +
+    const std::string block = Frame(WS_OPCODE_TEXT, "before") +
+                              Frame(WS_OPCODE_CLOSE, std::string("\x03\xe9", 2) + "going away") +
                               Frame(WS_OPCODE_TEXT, "after");
     EXPECT_EQ(Str(client.Receive(block.data(), int32(block.size()))), "before");
     EXPECT_EQ(Str(client.NextMessage()), "");
@@ -389,8 +385,8 @@ TEST_F(WebSocketClientTest, ProtocolErrorsFailTheConnection)
         {"reserved bit", std::string("\xc1\x00", 2), WS_CLOSE_PROTOCOL_ERROR},
         {"unknown opcode", std::string("\x83\x00", 2), WS_CLOSE_PROTOCOL_ERROR},
         {"continuation without a message", Frame(WS_OPCODE_CONTINUATION, "c"), WS_CLOSE_PROTOCOL_ERROR},
-        {"new message inside a fragmented one",
-         Frame(WS_OPCODE_TEXT, "a", false) + Frame(WS_OPCODE_TEXT, "b"), WS_CLOSE_PROTOCOL_ERROR},
+        {"new message inside a fragmented one", Frame(WS_OPCODE_TEXT, "a", false) + Frame(WS_OPCODE_TEXT, "b"),
+         WS_CLOSE_PROTOCOL_ERROR},
         // A length no buffer should try to hold: refused before any payload arrives.
         {"too big", std::string("\x82\x7f\x00\x00\x00\x01\x00\x00\x00\x00", 10), WS_CLOSE_TOO_BIG},
     };

@@ -307,8 +307,7 @@ bool WsLoopbackServer::Start()
     address.sin_port = 0;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    if (bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_Listener, 8) != 0 ||
+    if (bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_Listener, 8) != 0 ||
         getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(m_Listener);
         m_Listener = -1;
@@ -362,8 +361,7 @@ void WsLoopbackServer::Serve(int fd)
     try {
         std::string key;
         const std::string path = conn.ReadRequest(key);
-        Report("request " + path + " key " + std::to_string(key.empty() ? 0 : wsLoopBase64Length(key)) + " " +
-               key);
+        Report("request " + path + " key " + std::to_string(key.empty() ? 0 : wsLoopBase64Length(key)) + " " + key);
         if (path == "/404") {
             conn.SendAll("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         } else if (path == "/badaccept") {

@@ -17,8 +17,7 @@ class WsTestSensor : public FakeSensor {
 public:
     void Attach(WebSocketClient* client) { m_Client = client; }
 
-    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
-                                     double receiveTime) override
+    bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override
     {
         if (!source) {
             return false;

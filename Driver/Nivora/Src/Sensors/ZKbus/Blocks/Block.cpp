@@ -29,8 +29,8 @@ struct BusDataType {
 };
 
 const BusDataType kBusDataTypes[] = {
-    {"uint8", 1}, {"int8", 1},  {"uint16", 2}, {"int16", 2}, {"uint32", 4}, {"int32", 4},
-    {"uint64", 8}, {"int64", 8}, {"float", 4},  {"double", 8}, {"char", 1},  {"bit", 1},
+    {"uint8", 1},  {"int8", 1},  {"uint16", 2}, {"int16", 2},  {"uint32", 4}, {"int32", 4},
+    {"uint64", 8}, {"int64", 8}, {"float", 4},  {"double", 8}, {"char", 1},   {"bit", 1},
 };
 constexpr uint8 kBusDataTypeCount = uint8(sizeof(kBusDataTypes) / sizeof(kBusDataTypes[0]));
 
@@ -39,11 +39,38 @@ constexpr uint8 kBusDataTypeCount = uint8(sizeof(kBusDataTypes) / sizeof(kBusDat
 #define NIVORA_BUS_MICRO "\xC2\xB5"
 #define NIVORA_BUS_DEGREE "\xC2\xB0"
 const char* const kBusUnits[] = {
-    "m",      "mm",     NIVORA_BUS_MICRO "m", "V",    "raw",  "mA",   NIVORA_BUS_DEGREE "C",
-    "%",      "Hz",     "m/s",    "m/s^2",    "g",    NIVORA_BUS_DEGREE, NIVORA_BUS_DEGREE "/s",
-    "Rad",    "Rad/s",  "",       NIVORA_BUS_DEGREE "F", "inch", "mil",  "s",
-    "ms",     NIVORA_BUS_MICRO "s", "ns", "minute", "hour", "W",    "mW",
-    "Ohm",    "S",      "K",      "mV",
+    "m",
+    "mm",
+    NIVORA_BUS_MICRO "m",
+    "V",
+    "raw",
+    "mA",
+    NIVORA_BUS_DEGREE "C",
+    "%",
+    "Hz",
+    "m/s",
+    "m/s^2",
+    "g",
+    NIVORA_BUS_DEGREE,
+    NIVORA_BUS_DEGREE "/s",
+    "Rad",
+    "Rad/s",
+    "",
+    NIVORA_BUS_DEGREE "F",
+    "inch",
+    "mil",
+    "s",
+    "ms",
+    NIVORA_BUS_MICRO "s",
+    "ns",
+    "minute",
+    "hour",
+    "W",
+    "mW",
+    "Ohm",
+    "S",
+    "K",
+    "mV",
 };
 #undef NIVORA_BUS_MICRO
 #undef NIVORA_BUS_DEGREE

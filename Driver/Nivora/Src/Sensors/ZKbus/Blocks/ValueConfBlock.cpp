@@ -184,13 +184,13 @@ void ValueConfBlock::Dump(XJLogFileList* logs) const
         if (BlockVersion() >= 3) {
             entries.FormatAppend("m_SensorBlockNumber= 0x%02x, m_DataFormat= %d, m_SensorPage= %d, "
                                  "m_FixedPointFactor= %d, m_MeasValueMin= %d, m_MeasValueMax= %d/",
-                                 SensorBlockNumber(i), DataFormat(i), EntryByte(i, 2), EntryByte(i, 3),
-                                 MeasValueMin(i), MeasValueMax(i));
+                                 SensorBlockNumber(i), DataFormat(i), EntryByte(i, 2), EntryByte(i, 3), MeasValueMin(i),
+                                 MeasValueMax(i));
         } else {
             entries.FormatAppend("m_SensorBlockNumber= 0x%02x, m_DataFormat= %d, m_Fill= 0x%02x/%02x, "
                                  "m_MeasValueMin= %d, m_MeasValueMax= %d/",
-                                 SensorBlockNumber(i), DataFormat(i), EntryByte(i, 2), EntryByte(i, 3),
-                                 MeasValueMin(i), MeasValueMax(i));
+                                 SensorBlockNumber(i), DataFormat(i), EntryByte(i, 2), EntryByte(i, 3), MeasValueMin(i),
+                                 MeasValueMax(i));
         }
     }
     entries.TrimRight('/');

@@ -201,8 +201,8 @@ inline Run Drain(const BoxStream& box)
             const uint8_t* h = buf.data() + at;
             const uint32_t frameLen = uint32_t(h[20]) | uint32_t(h[21]) << 8;
             const uint32_t frames = uint32_t(h[22]) | uint32_t(h[23]) << 8;
-            const uint32_t counter = uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 |
-                                     uint32_t(h[27]) << 24;
+            const uint32_t counter =
+                uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 | uint32_t(h[27]) << 24;
             const size_t size = 28 + size_t(frameLen) * frames;
             if (have - at < size) {
                 break;

@@ -195,8 +195,8 @@ Result DrainDriver(const Model& model, std::string& error)
     if (!model.paced) {
         // An unpaced simulator outruns any consumer for a while: the ring
         // holds the whole run, so the figure is the driver's own pace.
-        SetParameterInt(handle, "IP_RingBufferSize", int32_t(model.frames * uint64_t(model.valuesPerFrame) *
-                                                                uint64_t(model.bytesPerValue) * 2));
+        SetParameterInt(handle, "IP_RingBufferSize",
+                        int32_t(model.frames * uint64_t(model.valuesPerFrame) * uint64_t(model.bytesPerValue) * 2));
     }
     char text[2048] = {};
     if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
@@ -296,8 +296,7 @@ void BM_DollarStream(benchmark::State& state)
         if (!driver.ok) {
             // A benchmark that loses a frame fails.
             const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(model.frames) + " frames, " + std::to_string(driver.gaps) +
-                                    " gaps";
+                                    std::to_string(model.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
             state.SkipWithError(why.c_str());
             return;
         }

@@ -314,9 +314,8 @@ void BM_HMQ8662Packets(benchmark::State& state)
         }
         // 500 000 frames/s, or the pace of the plain drain when the simulator
         // cannot send that fast on this machine.
-        const double floor = plain.framesPerSecond > 0.0 && plain.framesPerSecond < 500000.0
-                                 ? 0.9 * plain.framesPerSecond
-                                 : 500000.0;
+        const double floor =
+            plain.framesPerSecond > 0.0 && plain.framesPerSecond < 500000.0 ? 0.9 * plain.framesPerSecond : 500000.0;
         if (driver.framesPerSecond < floor) {
             state.SkipWithError("below 500000 frames/s and below the plain drain");
             return;

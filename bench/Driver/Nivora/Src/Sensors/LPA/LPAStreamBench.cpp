@@ -107,7 +107,8 @@ struct OpenSensor {
             const std::string port = std::to_string(20000 + getpid() % 20000);
             sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"" + address + "\"}");
             sim.SetResource("GET", "/api/peripherals/binary-emitter",
-                            "{\"transport\":\"udp\",\"transport_details\":{\"port\":" + port + ",\"host\":\"" + address +
+                            "{\"transport\":\"udp\",\"transport_details\":{\"port\":" + port + ",\"host\":\"" +
+                                address +
                                 "\"},\"period\":0.01,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
                                 "\"on_trigger_edges_rising\":0,\"on_trigger_edges_falling\":0,"
                                 "\"wanted_edge_based_emission_count\":1}");
@@ -164,8 +165,8 @@ void BM_LPABinaryBlock(benchmark::State& state)
             break;
         }
     }
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(double(state.iterations()) * frames,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_LPABinaryBlock)->Arg(1)->Arg(16)->Arg(256)->Arg(kBacklogFrames)->Unit(benchmark::kMicrosecond);
@@ -188,8 +189,8 @@ void BM_Decode3ByteValue(benchmark::State& state)
             break;
         }
     }
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(double(state.iterations()) * frames,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Decode3ByteValue)->Arg(1)->Arg(16)->Arg(256)->Arg(kBacklogFrames)->Unit(benchmark::kMicrosecond);
 

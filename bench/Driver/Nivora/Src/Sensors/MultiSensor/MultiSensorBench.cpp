@@ -23,13 +23,13 @@ namespace {
 using BenchMeasure::FailOnLoss;
 
 constexpr int32 kMembers = 4;
-constexpr int32 kVals = 2;               // measured values per member frame
-constexpr double kRate = 80000.0;        // frames/s of each member
-constexpr int32 kFrames = 80000;         // one second of each member
-constexpr int32 kBlockFrames = 512;      // frames a reader hands over per block
+constexpr int32 kVals = 2;                  // measured values per member frame
+constexpr double kRate = 80000.0;           // frames/s of each member
+constexpr int32 kFrames = 80000;            // one second of each member
+constexpr int32 kBlockFrames = 512;         // frames a reader hands over per block
 constexpr int32 kTransferCapacity = 16384;  // values a caller takes per call
 constexpr int32 kRingSize = 1 << 20;
-constexpr int32 kConstantRate = 3;       // IP_ReferenceTimestamp: time stamps at the data rate
+constexpr int32 kConstantRate = 3;  // IP_ReferenceTimestamp: time stamps at the data rate
 
 class BenchInterface : public HWInterface {
 public:
@@ -189,7 +189,7 @@ void BM_MembersOwnTransfer(benchmark::State& state)
                 int32 read = 0;
                 if (got[size_t(i)] < kFrames &&
                     g.group.m_SensorInst[size_t(i)]->TransferData(raw.data(), scaled.data(), capacity, &read,
-                                                                   nullptr) == 0 &&
+                                                                  nullptr) == 0 &&
                     read > 0) {
                     if (raw[0] != ((first + got[size_t(i)]) & 0x3FFFF)) {
                         missing += 1.0;

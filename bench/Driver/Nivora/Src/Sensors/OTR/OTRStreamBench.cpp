@@ -19,11 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
@@ -393,8 +393,8 @@ void BM_OTRDataPackets6kHz(benchmark::State& state)
                      "driver: %llu frames in %.2f s, %.1f ms CPU (%.2f %% of a core per second of data); "
                      "plain recv: %llu frames in %.2f s, %.1f ms CPU (%.2f %%)\n",
                      static_cast<unsigned long long>(driver.frames), driver.wallSeconds, driver.cpuMs,
-                     driver.CpuPercent(), static_cast<unsigned long long>(plain.frames), plain.wallSeconds,
-                     plain.cpuMs, plain.CpuPercent());
+                     driver.CpuPercent(), static_cast<unsigned long long>(plain.frames), plain.wallSeconds, plain.cpuMs,
+                     plain.CpuPercent());
         if (BenchMeasure::FailOnLoss(state, driver.Lost(), "frames")) {
             return;
         }

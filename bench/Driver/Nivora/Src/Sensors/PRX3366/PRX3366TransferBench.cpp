@@ -125,8 +125,7 @@ void FeedAndDrain(int32 handle, HWInterface& hw, const std::string& block, int32
             while (ring.FreeBytes() < int32(block.size())) {
                 std::this_thread::yield();
             }
-            hw.GetOwner()->ProcessReadDataToRingBuffer(block.data(), int32(block.size()), &hw,
-                                                       GetSystemTimeMs(true));
+            hw.GetOwner()->ProcessReadDataToRingBuffer(block.data(), int32(block.size()), &hw, GetSystemTimeMs(true));
         }
     });
     const int64 wanted = blocks * kBlockFrames;
@@ -192,8 +191,9 @@ Side RunPRX3366()
         if (per != kValues) {
             side.error = "the frame holds " + std::to_string(per) + " values, not 12";
         } else {
-            FeedAndDrain(handle, *g_Interface.load(), PRX3366Block(), kCounterSlot,
-                         [](int64 f) { return int32_t(f % kBlockFrames); }, side);
+            FeedAndDrain(
+                handle, *g_Interface.load(), PRX3366Block(), kCounterSlot,
+                [](int64 f) { return int32_t(f % kBlockFrames); }, side);
         }
     }
     CloseSensor(handle);
@@ -217,11 +217,9 @@ Side RunGeneric()
     if (!opened) {
         side.error = "the generic sensor did not open";
     } else {
-        FeedAndDrain(handle, *g_Interface.load(), GenericBlock(), 0,
-                     [](int64 f) {
-                         return int32_t(NivoraSim::GenericSensorSim::ValueAt(uint64_t(f % kBlockFrames), 0));
-                     },
-                     side);
+        FeedAndDrain(
+            handle, *g_Interface.load(), GenericBlock(), 0,
+            [](int64 f) { return int32_t(NivoraSim::GenericSensorSim::ValueAt(uint64_t(f % kBlockFrames), 0)); }, side);
     }
     CloseSensor(handle);
     ReleaseSensorInstance(handle);

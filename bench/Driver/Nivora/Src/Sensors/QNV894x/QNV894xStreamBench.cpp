@@ -285,7 +285,6 @@ bool Q894SelectEverything(int32_t handle)
         }
         sensor->m_OutputChanged.store(true);
         sensor->CalcTransmittedData();
-
     }
     record->lock.Leave();
     return sensor != nullptr;

@@ -65,7 +65,8 @@ struct QnvEverything {
         for (const char* queue : {"CH01", "CH02", "SYS"}) {
             for (int id = 1; id <= 10; ++id) {
                 const std::string name = std::string(queue) + "_C" + std::to_string(id);
-                computations += "COMP " + std::string(queue) + " " + std::to_string(id) + " COPY 01DIST1 " + name + "\r\n";
+                computations +=
+                    "COMP " + std::string(queue) + " " + std::to_string(id) + " COPY 01DIST1 " + name + "\r\n";
                 selection += " " + name;
             }
         }
@@ -371,9 +372,8 @@ void BM_QNV8900AllOutputs(benchmark::State& state)
         }
         // 150 000 frames/s, or the pace of the plain drain when the simulator
         // cannot send that fast on this machine.
-        const double floor = plain.framesPerSecond > 0.0 && plain.framesPerSecond < kQnvFloor
-                                 ? 0.9 * plain.framesPerSecond
-                                 : kQnvFloor;
+        const double floor =
+            plain.framesPerSecond > 0.0 && plain.framesPerSecond < kQnvFloor ? 0.9 * plain.framesPerSecond : kQnvFloor;
         if (driver.framesPerSecond < floor) {
             state.SkipWithError("below 150000 frames/s and below the plain drain");
             return;

@@ -188,8 +188,8 @@ T86Run T86Drain()
             const uint8_t* h = buf.data() + at;
             const uint32_t frameLen = uint32_t(h[24]) | uint32_t(h[25]) << 8;
             const uint32_t frames = uint32_t(h[26]) | uint32_t(h[27]) << 8;
-            const uint32_t counter = uint32_t(h[28]) | uint32_t(h[29]) << 8 | uint32_t(h[30]) << 16 |
-                                     uint32_t(h[31]) << 24;
+            const uint32_t counter =
+                uint32_t(h[28]) | uint32_t(h[29]) << 8 | uint32_t(h[30]) << 16 | uint32_t(h[31]) << 24;
             const size_t size = 32 + size_t(frameLen) * frames;
             if (have - at < size) {
                 break;

@@ -233,8 +233,8 @@ void BM_VQEthernetKind2(benchmark::State& state)
         state.counters["lost_frames"] = lost;
         state.counters["drain_lost_frames"] = double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps);
         state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        std::fprintf(stderr, "driver %.1f MB/s (%llu frames), plain recv %.1f MB/s (%llu frames)\n",
-                     driver.mbPerSecond, static_cast<unsigned long long>(driver.frames), plain.mbPerSecond,
+        std::fprintf(stderr, "driver %.1f MB/s (%llu frames), plain recv %.1f MB/s (%llu frames)\n", driver.mbPerSecond,
+                     static_cast<unsigned long long>(driver.frames), plain.mbPerSecond,
                      static_cast<unsigned long long>(plain.frames));
         if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
             return;

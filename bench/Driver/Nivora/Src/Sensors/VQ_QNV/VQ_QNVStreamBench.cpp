@@ -58,7 +58,8 @@ struct QnvEverything {
     std::string additional = "SHUTTER ENC1 ENC2 ENC3 COUNTER TIMESTAMP INTENSITY STATE TRIGTIMEDIFF MEASRATE";
     QnvEverything()
     {
-        for (const char* t : {"12", "13", "14", "15", "16", "23", "24", "25", "26", "34", "35", "36", "45", "46", "56"}) {
+        for (const char* t :
+             {"12", "13", "14", "15", "16", "23", "24", "25", "26", "34", "35", "36", "45", "46", "56"}) {
             thicknesses += std::string(thicknesses.empty() ? "" : " ") + "THICK" + t;
         }
     }
@@ -368,9 +369,8 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
         }
         // 350 000 frames/s, or the pace of the plain drain when the simulator
         // cannot send that fast on this machine.
-        const double floor = plain.framesPerSecond > 0.0 && plain.framesPerSecond < kQnvFloor
-                                 ? 0.9 * plain.framesPerSecond
-                                 : kQnvFloor;
+        const double floor =
+            plain.framesPerSecond > 0.0 && plain.framesPerSecond < kQnvFloor ? 0.9 * plain.framesPerSecond : kQnvFloor;
         if (driver.framesPerSecond < floor) {
             state.SkipWithError("below 350000 frames/s and below the plain drain");
             return;

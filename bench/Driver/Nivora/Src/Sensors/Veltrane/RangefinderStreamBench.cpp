@@ -71,8 +71,7 @@ struct Result {
     bool ok = false;
 };
 
-void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start,
-            Clock::time_point last)
+void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
 {
     const double seconds = std::chrono::duration<double>(last - start).count();
     result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;

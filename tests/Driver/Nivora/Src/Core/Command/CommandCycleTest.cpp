@@ -270,8 +270,9 @@ TEST_F(CommandCycleTest, NestedErrorTextNamesEveryLevel)
     EXPECT_EQ(IntParam(outer, "SA_ErrorNumber"), 12);
     XJStringA text;
     ASSERT_EQ(S().GetError(text), ERR_SENSOR_ANSWER_ERROR);
-    EXPECT_NE(std::string(text.c_str()).find("Sensor answered with an error (at Test::Inner (Get_Unit), sensor returned: "
-                                             "12 bad value)"),
+    EXPECT_NE(std::string(text.c_str())
+                  .find("Sensor answered with an error (at Test::Inner (Get_Unit), sensor returned: "
+                        "12 bad value)"),
               std::string::npos)
         << text.c_str();
 }
@@ -371,7 +372,8 @@ TEST_F(CommandCycleTest, OnlyTheCallersUnreadParameterIsReportedByTheRegistry)
     S().m_BaseLevelTimeout = 7.0;
     FakeHWInterface::AddAnswer("UNIT\r\n", "UNIT 2\r\n");
     ErrorMsg e;
-    ASSERT_TRUE(record.parameters.SetParameters("S_Command=\"Get_Unit\" SP_Unit=4 CP_SensorAnswerTimeout=500.0", e, true));
+    ASSERT_TRUE(
+        record.parameters.SetParameters("S_Command=\"Get_Unit\" SP_Unit=4 CP_SensorAnswerTimeout=500.0", e, true));
     ASSERT_EQ(S().SensorCommand(record.parameters), 0);
     record.ClearSendParameters(true);
     EXPECT_EQ(f.Log().Count("Never used parameter SP_Unit deleted"), 1);

@@ -32,7 +32,7 @@ public:
         FormatApplyParams(classFuncParam, parameters, "ApplySensor");
         SHOW_SENSOR_ERROR_TEXT("FormatApplyParams");
         APPLY_DBL_PARAM(parameters, "SA_Speed", m_Speed, 0.0, 10.0, "m_Speed= %.1f (from ", ApplyParam::NoOutput)
-            ++m_SpeedChanges;
+        ++m_SpeedChanges;
         ENDIF
         APPLY_BOOL_PARAM(parameters, "SA_Laser", m_Laser, "m_Laser= %s (from ", ApplyParam::NoOutput)
         ENDIF
@@ -137,8 +137,8 @@ TEST_F(CommandTextTest, ParameterToString)
         int32 result;
         ERR_CODE error;
     };
-    const Case cases[] = {{0, "MODE OFF", 0, 0},  {1, "MODE", 1, 0}, {3, "MODE ON", 3, 0},
-                          {2, "MODE", -1, -18}, {4, "MODE", -1, -18}};
+    const Case cases[] = {
+        {0, "MODE OFF", 0, 0}, {1, "MODE", 1, 0}, {3, "MODE ON", 3, 0}, {2, "MODE", -1, -18}, {4, "MODE", -1, -18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         ParamExchange p;

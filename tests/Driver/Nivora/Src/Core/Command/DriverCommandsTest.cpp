@@ -1,6 +1,6 @@
 // Commands the base class answers itself.
-#include "Src/Firmware/UpdateFirmware.h"
 #include "ScriptSensor.h"
+#include "Src/Firmware/UpdateFirmware.h"
 
 #include <gtest/gtest.h>
 

@@ -232,7 +232,7 @@ ERR_CODE ScriptSensor::ApplySensorParams(ParamExchange& parameters)
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ScriptSensor\")");
     if (cmdIndex == ScriptCmd::GetUnit || cmdIndex == ScriptCmd::SetUnit) {
         APPLY_INT_PARAM(parameters, "SA_Unit", m_Averaging, 0, 9, "m_Averaging= %d (from ", ApplyParam::Output)
-            SetSensorDataChanged(parameters);
+        SetSensorDataChanged(parameters);
         ENDIF
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ScriptSensor::ApplySensorParams",
@@ -240,8 +240,8 @@ ERR_CODE ScriptSensor::ApplySensorParams(ParamExchange& parameters)
     return ZKSensor::ApplySensorParams(parameters);
 }
 
-ERR_CODE ScriptSensor::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
-                                              bool genericInit, double* completeTimeout)
+ERR_CODE ScriptSensor::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                              double* completeTimeout)
 {
     ++m_InitAfterCalls;
     m_LastGenericInit = genericInit;

@@ -80,9 +80,9 @@ TEST_F(SetupRecordTest, WrittenRecordReplaysEverySettingAsItsSetCommand)
     ParamExchange answer;
     ASSERT_EQ(f.Run("S_Command=\"Get_Setup\"", &answer), 0);
     const std::string record = StringParam(answer, "SA_SetupRecord");
-    EXPECT_TRUE(std::regex_search(
-        record, std::regex("^# Version=1 Sensor=\"SCRIPTSENSOR\" Date=\"\\d{4}-\\d{2}-\\d{2}\" "
-                           "Time=\"\\d{2}:\\d{2}:\\d{2}\\.\\d{3}\"\r\n")))
+    EXPECT_TRUE(
+        std::regex_search(record, std::regex("^# Version=1 Sensor=\"SCRIPTSENSOR\" Date=\"\\d{4}-\\d{2}-\\d{2}\" "
+                                             "Time=\"\\d{2}:\\d{2}:\\d{2}\\.\\d{3}\"\r\n")))
         << record;
     const std::string body = "\r\n# Current Setup (RAM)\r\n"
                              "S_Command=\"Set_Unit\" SP_Unit=2\r\n"
@@ -129,8 +129,8 @@ TEST_F(SetupRecordTest, HeaderIsChecked)
 TEST_F(SetupRecordTest, RefusedLinesAreLoggedAndReplayGoesOn)
 {
     FakeHWInterface::AddAnswer("UNIT 7\r\n", "ERR 5 out of range\r\n");
-    const std::string record = std::string(kHeader) + "S_Command=\"Set_Unit\" SP_Unit=7\r\n" +
-                               "S_Command=\"Set_Gain\" SP_Gain=1.5\r\n";
+    const std::string record =
+        std::string(kHeader) + "S_Command=\"Set_Unit\" SP_Unit=7\r\n" + "S_Command=\"Set_Gain\" SP_Gain=1.5\r\n";
     ASSERT_EQ(Replay(record), 0);
     EXPECT_EQ(f.Sent(), (std::vector<std::string>{"UNIT 7\r\n", "GAIN 1.5\r\n"}));
     EXPECT_TRUE(f.Log().Contains("Command failed (error ignored): S_Command=\"Set_Unit\" SP_Unit=7"));
@@ -138,7 +138,8 @@ TEST_F(SetupRecordTest, RefusedLinesAreLoggedAndReplayGoesOn)
 
 TEST_F(SetupRecordTest, OtherFailuresStopTheReplay)
 {
-    const std::string record = std::string(kHeader) + "S_Command=\"Set_Unit\" SP_Unit=3 CP_SensorAnswerTimeout=20.0\r\n" +
+    const std::string record = std::string(kHeader) +
+                               "S_Command=\"Set_Unit\" SP_Unit=3 CP_SensorAnswerTimeout=20.0\r\n" +
                                "S_Command=\"Set_Gain\" SP_Gain=1.5\r\n";
     std::string error;
     EXPECT_EQ(Replay(record, &error), ERR_TIMEOUT_READING_FROM_SENSOR);
@@ -151,14 +152,11 @@ TEST_F(SetupRecordTest, DriverCommandsInARecordAreRefused)
     const nivoratest::TempFolder dir("nivora_setup");
     ASSERT_TRUE(dir.Ok());
     const std::string logFile = dir.File("planted.txt");
-    const std::string record = std::string(kHeader) +
-                               "S_Command=\"Enable_Logging\" IP_EnableLogging=1 IP_LogFile=\"" + logFile + "\"\r\n" +
-                               "S_Command=\"Cmd_Generic\" SP_CmdStr=\"RESET\\r\\n\"\r\n" +
+    const std::string record = std::string(kHeader) + "S_Command=\"Enable_Logging\" IP_EnableLogging=1 IP_LogFile=\"" +
+                               logFile + "\"\r\n" + "S_Command=\"Cmd_Generic\" SP_CmdStr=\"RESET\\r\\n\"\r\n" +
                                "S_Command=\"Set_IPConfig\" IP_Address=\"10.0.0.9\"\r\n" +
-                               "S_Command=\"Prepare_UpdateFirmware\"\r\n" +
-                               "S_Command=\"Start_HTTP2SensorProxy\"\r\n" +
-                               "S_Command=\"Set_Setup\" SP_SetupRecord=\"\"\r\n" +
-                               "SP_Unit=1\r\n" +
+                               "S_Command=\"Prepare_UpdateFirmware\"\r\n" + "S_Command=\"Start_HTTP2SensorProxy\"\r\n" +
+                               "S_Command=\"Set_Setup\" SP_SetupRecord=\"\"\r\n" + "SP_Unit=1\r\n" +
                                "S_Command=\"Set_Unit\" SP_Unit=2\r\n";
     std::string error;
     EXPECT_EQ(Replay(record, &error), ERR_WRONG_PARAMETER);

@@ -165,8 +165,9 @@ TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
     int32 values = 0;
     EXPECT_EQ(ERR_WARNING, path.sensor->DataAvail(values));
     EXPECT_EQ(3, values);
-    EXPECT_NE(std::string::npos,
-              ErrorText(*path.sensor).find("Datarate has changed from 100.0 to 200.0. Clearing complete data ringbuffer"));
+    EXPECT_NE(
+        std::string::npos,
+        ErrorText(*path.sensor).find("Datarate has changed from 100.0 to 200.0. Clearing complete data ringbuffer"));
 
     // A command that changed the sensor's data takes that warning back.
     path.sensor->m_Samplerate.store(300.0);
@@ -306,8 +307,8 @@ TEST(AcquisitionTest, DataAvailWithoutInterfaceOrFrameLayout)
     path.Inject(Frames(2, 3), 1.0);
     EXPECT_EQ(ERR_NO_SENSORDATA_AVAILABLE, path.sensor->DataAvail(values));
     EXPECT_EQ(0, path.Filled());
-    EXPECT_NE(std::string::npos,
-              ErrorText(*path.sensor).find("Sensor data at ring buffer cannot be converted to values (discard 18 "
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor)
+                                     .find("Sensor data at ring buffer cannot be converted to values (discard 18 "
                                            "bytes). Propably Nivora needs some more information from sensor."));
 }
 

@@ -34,8 +34,7 @@ std::string Str(const ParamExchange& p, const std::string& name)
     return e ? e->m_StringValue.c_str() : "<none>";
 }
 
-ERR_CODE Select(ZKSensor& sensor, const std::vector<std::pair<int, int>>& indexes, bool every, bool keep,
-                int mode = 1)
+ERR_CODE Select(ZKSensor& sensor, const std::vector<std::pair<int, int>>& indexes, bool every, bool keep, int mode = 1)
 {
     sensor.ClearUnreadErrors("test", "", true);  // as every command begins
     ParamExchange params;
@@ -222,7 +221,8 @@ TEST(DataInfoTest, DescriptionIsLoggedOncePerOutputChange)
     ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 8, &read, nullptr));
     EXPECT_EQ(4, read);
     EXPECT_EQ(1, log.Count("IA_ValuesPerFrame= 2, IA_MaxValuesPerFrame= 2, IA_MaxOutputIndex= 1"));
-    EXPECT_TRUE(log.Contains(" 2 Raw: Value 2 (raw)[0.0..262143.0 digits], Scaled: Value 2 (scaled)[0.000..131071.500 mm]"));
+    EXPECT_TRUE(
+        log.Contains(" 2 Raw: Value 2 (raw)[0.0..262143.0 digits], Scaled: Value 2 (scaled)[0.000..131071.500 mm]"));
     path.Inject(Frames(1, 2), 2.0);
     ASSERT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 8, &read, nullptr));
     EXPECT_EQ(1, log.Count("IA_ValuesPerFrame= 2,"));

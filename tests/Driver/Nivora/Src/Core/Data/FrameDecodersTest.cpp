@@ -197,12 +197,10 @@ TEST(FrameDecodersTest, FourByteChannelSearch)
         int32 position;
     };
     const Case cases[] = {
-        {16, 2, true, 5},   // 0x90 at 1 is channel 1 for this code, and its group is broken
-        {15, 1, true, 9},
-        {17, 2, true, 9},   // 0x90 >> 3 & 15 = 2; the group at 1 is broken by 0x82
-        {27, 4, true, 5},   // 0xA0 >> 3 & 15 = 4
-        {18, 5, false, 10},
-        {3, 0, false, 0},   // other codes never match and do not move
+        {16, 2, true, 5},                      // 0x90 at 1 is channel 1 for this code, and its group is broken
+        {15, 1, true, 9},   {17, 2, true, 9},  // 0x90 >> 3 & 15 = 2; the group at 1 is broken by 0x82
+        {27, 4, true, 5},                      // 0xA0 >> 3 & 15 = 4
+        {18, 5, false, 10}, {3, 0, false, 0},  // other codes never match and do not move
     };
     for (const Case& c : cases) {
         int32 pos = 0;

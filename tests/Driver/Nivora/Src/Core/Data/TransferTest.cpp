@@ -178,7 +178,7 @@ TEST(TransferTest, ErrorValuesFollowTheScalingRule)
     const Case cases[] = {
         {ZKSensor::Fixed, 0.0, 0.0},
         {ZKSensor::Fixed, -7.5, -7.5},
-        {ZKSensor::LastValid, 0.0, 21.0},      // the value before it, 42 / 2
+        {ZKSensor::LastValid, 0.0, 21.0},        // the value before it, 42 / 2
         {ZKSensor::NegativeError, 0.0, -101.0},  // mode 1
     };
     for (const Case& c : cases) {

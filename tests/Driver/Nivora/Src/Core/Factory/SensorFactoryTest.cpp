@@ -75,8 +75,15 @@ TEST(SensorFactory, CreationByName)
         int32 code;
     };
     static const Case cases[] = {
-        {"KH0310", 54}, {"KH0366", 15}, {"QJ8662 Eth", 52}, {"QJ8662", 22}, {"", 0},
-        {"PRX4964", 1}, {"prx4964-controller", 14}, {"lumiTRAK 4886", 56}, {"no sensor at all", 0},
+        {"KH0310", 54},
+        {"KH0366", 15},
+        {"QJ8662 Eth", 52},
+        {"QJ8662", 22},
+        {"", 0},
+        {"PRX4964", 1},
+        {"prx4964-controller", 14},
+        {"lumiTRAK 4886", 56},
+        {"no sensor at all", 0},
     };
     for (const Case& c : cases) {
         int32 code = ZKSensor::SensorTypeFromName(c.name);
@@ -209,8 +216,9 @@ TEST(SensorPlaceholder, RefusesToOpenAndStaysClosed)
             EXPECT_EQ(sensor->Open(params), ERR_CANNOT_OPEN) << code;
             XJStringA text;
             EXPECT_EQ(sensor->GetError(text), ERR_CANNOT_OPEN) << code;
-            EXPECT_NE(std::string(text.c_str()).find(std::string("Sensor type '") + info->typeName +
-                                                     "' (" + std::to_string(code) + ") cannot be opened"),
+            EXPECT_NE(std::string(text.c_str())
+                          .find(std::string("Sensor type '") + info->typeName + "' (" + std::to_string(code) +
+                                ") cannot be opened"),
                       std::string::npos)
                 << text.c_str();
             EXPECT_NE(std::string(text.c_str()).find(info->className), std::string::npos) << text.c_str();

@@ -82,17 +82,15 @@ TEST(CheckSensorName, LineRules)
         bool accepted;
     };
     static const Case cases[] = {
-        {"", "anything", false},
-        {"ABC\r\nDEF", "xDEFx", true},
-        {"ABC\r\nDEF", "ABC", true},       // the CR of a line is not part of it
-        {"ABC\nDEF", "DEF", true},         // bare line feeds separate too
-        {"!ABC\r\nAB", "ABCD", false},     // exclusion first
-        {"AB\r\n!ABC", "ABCD", true},      // an earlier match decides
-        {"!ABC\r\nAB", "ABX", true},
-        {"!ABC", "XYZ", false},            // exclusions alone accept nothing
-        {"ABC\r\n", "XYZ", false},         // a trailing line end adds no empty text
-        {"ABC\r\n\r\nDEF", "XYZ", false},  // nor does an empty line
-        {"!\r\nABC", "ABC", true},         // a bare "!" excludes nothing
+        {"", "anything", false},          {"ABC\r\nDEF", "xDEFx", true},
+        {"ABC\r\nDEF", "ABC", true},                               // the CR of a line is not part of it
+        {"ABC\nDEF", "DEF", true},                                 // bare line feeds separate too
+        {"!ABC\r\nAB", "ABCD", false},                             // exclusion first
+        {"AB\r\n!ABC", "ABCD", true},                              // an earlier match decides
+        {"!ABC\r\nAB", "ABX", true},      {"!ABC", "XYZ", false},  // exclusions alone accept nothing
+        {"ABC\r\n", "XYZ", false},                                 // a trailing line end adds no empty text
+        {"ABC\r\n\r\nDEF", "XYZ", false},                          // nor does an empty line
+        {"!\r\nABC", "ABC", true},                                 // a bare "!" excludes nothing
     };
     XJLogFileList logs;
     for (const Case& c : cases) {
@@ -164,8 +162,8 @@ TEST(HandleDetectedDevice, Cases)
         ERR_CODE pending = sensor->GetError(text);
         EXPECT_EQ(pending, c.result) << c.deviceName;
         if (c.result == ERR_NOT_FOUND) {
-            EXPECT_NE(std::string(text.c_str()).find("Error detecting 'QNV8966': Wrong sensor answer '" +
-                                                     std::string(c.deviceName) + "'"),
+            EXPECT_NE(std::string(text.c_str())
+                          .find("Error detecting 'QNV8966': Wrong sensor answer '" + std::string(c.deviceName) + "'"),
                       std::string::npos)
                 << text.c_str();
         }

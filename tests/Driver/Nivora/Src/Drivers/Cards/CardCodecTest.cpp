@@ -50,12 +50,12 @@ TEST(QJ8669Codec, ConversionBitsBySensorType)
         bool c, r, a;
     };
     const Case cases[] = {
-        {4, true, true, false, false, false},   // type 4 wins over command mode
-        {5, true, true, false, true, false},    // command mode: R only
-        {2, false, true, false, false, true},   {23, false, true, false, false, true},
-        {24, false, true, false, false, true},  {3, false, true, true, false, false},
-        {5, false, true, true, true, false},    {61, false, true, true, true, false},
-        {71, false, true, true, true, false},   {0, false, false, false, false, false},
+        {4, true, true, false, false, false},  // type 4 wins over command mode
+        {5, true, true, false, true, false},   // command mode: R only
+        {2, false, true, false, false, true},    {23, false, true, false, false, true},
+        {24, false, true, false, false, true},   {3, false, true, true, false, false},
+        {5, false, true, true, true, false},     {61, false, true, true, true, false},
+        {71, false, true, true, true, false},    {0, false, false, false, false, false},
         {10, false, false, false, false, false}, {60, false, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -76,8 +76,8 @@ TEST(QJ8669Codec, BaudBitsAndRealRates)
         bool known;
         bool f, s;
     };
-    const BaudCase baud[] = {{625000, true, false, false},  {687500, true, true, false}, {691200, true, true, false},
-                             {115200, true, false, true},   {1250000, true, true, true}, {500000, false, false, false}};
+    const BaudCase baud[] = {{625000, true, false, false}, {687500, true, true, false}, {691200, true, true, false},
+                             {115200, true, false, true},  {1250000, true, true, true}, {500000, false, false, false}};
     for (const BaudCase& b : baud) {
         bool f = false;
         bool s = false;
@@ -95,9 +95,9 @@ TEST(QJ8669Codec, BaudBitsAndRealRates)
         int real;
     };
     const RealCase real[] = {
-        {2, 687500, 0, 115200},   {61, 1250000, 2, 115200}, {5, 1250000, 2, 1250000}, {5, 1250000, 1, 687500},
-        {5, 115200, 3, 687500},   {8, 115200, 1, 115200},   {8, 115200, 0, 687500},   {62, 115200, 1, 115200},
-        {8, 1250000, 3, 687500},  {0, 115200, 3, 687500},   {99, 625000, 3, 687500},
+        {2, 687500, 0, 115200},  {61, 1250000, 2, 115200}, {5, 1250000, 2, 1250000}, {5, 1250000, 1, 687500},
+        {5, 115200, 3, 687500},  {8, 115200, 1, 115200},   {8, 115200, 0, 687500},   {62, 115200, 1, 115200},
+        {8, 1250000, 3, 687500}, {0, 115200, 3, 687500},   {99, 625000, 3, 687500},
     };
     for (const RealCase& r : real) {
         EXPECT_EQ(QJ8669::RealBaudrate(r.type, r.desired, r.fpga), r.real) << r.type << " " << r.desired;
@@ -172,12 +172,12 @@ TEST(QJ8662Codec, ClocksAndBaudDivisors)
     };
     const Case cases[] = {
         {40e6, 40e6, 115200, -1, false, 346, 115273},
-        {40e6, 40e6, 9600, 1, false, 4166, 9599},           // no high factor without support
+        {40e6, 40e6, 9600, 1, false, 4166, 9599},  // no high factor without support
         {48e6, 120e6, 115200, -1, true, 0x8000 | 1041, 115163},
         {48e6, 120e6, 115200, 0, true, 416, 115107},
-        {48e6, 120e6, 2400, -1, true, 19999, 2400},         // low rate, both exact: normal factor
-        {48e6, 120e6, 1200, -1, true, 32767, 1464},         // both clamped, the normal factor deviates less
-        {40e6, 40e6, 80000000, -1, false, 0, 40000000},     // divisor clamped at 0
+        {48e6, 120e6, 2400, -1, true, 19999, 2400},      // low rate, both exact: normal factor
+        {48e6, 120e6, 1200, -1, true, 32767, 1464},      // both clamped, the normal factor deviates less
+        {40e6, 40e6, 80000000, -1, false, 0, 40000000},  // divisor clamped at 0
     };
     for (const Case& c : cases) {
         const QJ8662::BaudSetting s = QJ8662::CalcBaudSetting(c.q0, c.q1, c.baud, c.force, c.support);
@@ -221,11 +221,10 @@ TEST(QJ8662Codec, CommandPacingFollowsTheLineSpeed)
         int pause;
     };
     const Case cases[] = {
-        {9600, 10, 1, 2},       // 960 chars/s: one byte, 1.04 ms rounded up
-        {9600, 11, 1, 2},
-        {1200, 10, 1, 9},       // 8.33 ms rounded up
-        {115200, 10, 5, 1},     // 11520 chars/s
-        {19200, 10, 1, 1},      // 1920 chars/s: c / 1000 is 1
+        {9600, 10, 1, 2},                        // 960 chars/s: one byte, 1.04 ms rounded up
+        {9600, 11, 1, 2},     {1200, 10, 1, 9},  // 8.33 ms rounded up
+        {115200, 10, 5, 1},                      // 11520 chars/s
+        {19200, 10, 1, 1},                       // 1920 chars/s: c / 1000 is 1
         {1250000, 11, 56, 1},
     };
     for (const Case& c : cases) {

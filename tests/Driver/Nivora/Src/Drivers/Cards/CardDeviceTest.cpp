@@ -26,10 +26,7 @@ namespace {
 // A fake /dev for one test; the real roots come back afterwards.
 class FakeDevRoot {
 public:
-    FakeDevRoot()
-    {
-        Platform::SetDeviceTreeRoots(nullptr, m_Path.c_str());
-    }
+    FakeDevRoot() { Platform::SetDeviceTreeRoots(nullptr, m_Path.c_str()); }
     ~FakeDevRoot()
     {
         Platform::SetDeviceTreeRoots(nullptr, nullptr);
@@ -83,7 +80,8 @@ TEST(CardDevice, WithoutDevicesNothingIsFoundAndOpeningFails)
         params.SetParameter("IP_ChannelNumber", int32_t(0), true);
         params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
         EXPECT_EQ(sensor.OpenHWInterface(params, &hw), ERR_CANNOT_OPEN);
-        EXPECT_NE(DeviceText(sensor.SensorError()).find("QJ8669Drv::EnumDevices does not found device 0, just 0 devices found"),
+        EXPECT_NE(DeviceText(sensor.SensorError())
+                      .find("QJ8669Drv::EnumDevices does not found device 0, just 0 devices found"),
                   std::string::npos)
             << DeviceText(sensor.SensorError());
     }
@@ -94,8 +92,9 @@ TEST(CardDevice, WithoutDevicesNothingIsFoundAndOpeningFails)
         params.SetParameter("IP_ChannelNumber", int32_t(-1), true);
         params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
         EXPECT_EQ(sensor.OpenHWInterface(params, &hw), ERR_CANNOT_OPEN);
-        EXPECT_NE(DeviceText(sensor.SensorError()).find("QJ8662Drv::EnumDevices did not find device 0, just 0 devices found"),
-                  std::string::npos)
+        EXPECT_NE(
+            DeviceText(sensor.SensorError()).find("QJ8662Drv::EnumDevices did not find device 0, just 0 devices found"),
+            std::string::npos)
             << DeviceText(sensor.SensorError());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -134,8 +134,7 @@ TEST_F(HWQJ8662Test, MissingCard)
     params.SetParameter("IP_CardInstance", int32_t(1), true);
     params.SetParameter("IP_ChannelNumber", int32_t(0), true);
     EXPECT_EQ(s.Open(params), ERR_CANNOT_OPEN);
-    EXPECT_TRUE(EndsWith(s.Error(), "QJ8662Drv::EnumDevices did not find device 1, just 1 devices found"))
-        << s.Error();
+    EXPECT_TRUE(EndsWith(s.Error(), "QJ8662Drv::EnumDevices did not find device 1, just 1 devices found")) << s.Error();
 }
 
 TEST_F(HWQJ8662Test, SecondInterfaceOnAUsedChannelStaysClosed)
@@ -303,9 +302,8 @@ TEST_F(HWQJ8662Test, SensorCommandOnSynchronisedChannelWarns)
     EXPECT_EQ(done, ERR_WARNING);
     ErrorMsg out;
     EXPECT_EQ(slave.hw.CheckHWErrorAsync(out), ERR_WARNING);
-    EXPECT_TRUE(EndsWith(Text(out),
-                         "Driver synchronization was lost because of sensor command. Call Clear_Buffer "
-                         "(SP_AllDevices= 1) for new synchronization."))
+    EXPECT_TRUE(EndsWith(Text(out), "Driver synchronization was lost because of sensor command. Call Clear_Buffer "
+                                    "(SP_AllDevices= 1) for new synchronization."))
         << Text(out);
 
     QJ8662CardSensor free;
@@ -321,7 +319,8 @@ TEST_F(HWQJ8662Test, SynchronisationNeedsFpgaVersionFour)
     QJ8662CardSensor slave;
     ASSERT_EQ(master.OpenChannel(0), 0);
     EXPECT_EQ(slave.OpenChannel(1, 0, 0), ERR_WRONG_PARAMETER);
-    EXPECT_TRUE(EndsWith(slave.Error(), "Synchronization is only possible on QJ8662 card with FPGA version 4 or higher!"));
+    EXPECT_TRUE(
+        EndsWith(slave.Error(), "Synchronization is only possible on QJ8662 card with FPGA version 4 or higher!"));
 }
 
 TEST_F(HWQJ8662Test, OverflowAndParityErrorAreReportedTogether)
@@ -430,7 +429,8 @@ TEST_F(HWQJ8662Test, RegisterCommandRefusals)
     // Digital inputs as trigger source need FPGA version 8 even with digital IO.
     sim.card(0).SetHardware(7, 0, true, true, false);
     EXPECT_EQ(card.Register(RegCmd().Int(52).Int(4).Int(0).Int(0).Int(0).Int(0).Int(0)), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_TRUE(EndsWith(Text(card.hw.m_HWErrorMsgMain), "Using digital in as TRG source only available from FPGA version 8!"));
+    EXPECT_TRUE(
+        EndsWith(Text(card.hw.m_HWErrorMsgMain), "Using digital in as TRG source only available from FPGA version 8!"));
     EXPECT_EQ(sim.card(0).Register(50), 0);
     EXPECT_EQ(sim.card(0).Register(54), 0);
 }

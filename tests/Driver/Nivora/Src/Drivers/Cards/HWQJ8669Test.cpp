@@ -40,8 +40,7 @@ TEST_F(HWQJ8669Test, MissingCardIsReportedWithTheDeviceCount)
     params.SetParameter("IP_CardInstance", int32_t(2), true);
     params.SetParameter("IP_ChannelNumber", int32_t(0), true);
     EXPECT_EQ(s.Open(params), ERR_CANNOT_OPEN);
-    EXPECT_NE(s.Error().find("QJ8669Drv::EnumDevices does not found device 2, just 2 devices found"),
-              std::string::npos)
+    EXPECT_NE(s.Error().find("QJ8669Drv::EnumDevices does not found device 2, just 2 devices found"), std::string::npos)
         << s.Error();
     EXPECT_FALSE(s.hw.IsOpen());
 }
@@ -171,7 +170,8 @@ TEST_F(HWQJ8669Test, FailedCommandWriteLeavesCommandMode)
     cmd.Assign("x", 1);
     params.SetParameter("SP_CmdStr", cmd, true);
     EXPECT_EQ(s.hw.SendCmdToSensor(params), ERR_HW_COMMUNICATION);
-    EXPECT_TRUE(EndsWith(Text(s.hw.m_HWErrorMsgMain), "QJ8669.sys driver too old? Version 1.0.0.1 or higher required!"));
+    EXPECT_TRUE(
+        EndsWith(Text(s.hw.m_HWErrorMsgMain), "QJ8669.sys driver too old? Version 1.0.0.1 or higher required!"));
     EXPECT_FALSE(s.hw.GetDriver()->IsCommandMode(0));
 }
 
@@ -188,9 +188,8 @@ TEST_F(HWQJ8669Test, SensorCommandOnSynchronisedChannelWarns)
     EXPECT_EQ(done, ERR_WARNING);
     ErrorMsg out;
     EXPECT_EQ(slave.hw.CheckHWErrorAsync(out), ERR_WARNING);
-    EXPECT_TRUE(EndsWith(Text(out),
-                         "Driver synchronization was lost because of sensor command. Call Clear_Buffer "
-                         "(SP_AllDevices= 1) for new synchronization."))
+    EXPECT_TRUE(EndsWith(Text(out), "Driver synchronization was lost because of sensor command. Call Clear_Buffer "
+                                    "(SP_AllDevices= 1) for new synchronization."))
         << Text(out);
     // The master's own commands warn too: it has a slave.
     EXPECT_EQ(master.Command("?", &done), 0);

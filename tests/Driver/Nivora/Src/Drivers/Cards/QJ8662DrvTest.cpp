@@ -281,7 +281,7 @@ TEST_F(QJ8662DrvTest, SynchronisedChannelsDeliverFramesInStep)
 TEST_F(QJ8662DrvTest, SyncWiringRulesAndDeactivation)
 {
     ASSERT_TRUE(Open());
-    ASSERT_TRUE(drv.SetSyncMasterChannel(0, 6));  // a sensor may follow an encoder
+    ASSERT_TRUE(drv.SetSyncMasterChannel(0, 6));   // a sensor may follow an encoder
     EXPECT_FALSE(drv.SetSyncMasterChannel(1, 0));  // channel 0 already follows a master
     EXPECT_FALSE(drv.SetSyncMasterChannel(6, 1));  // only sensor channels follow
     EXPECT_FALSE(drv.SetSyncMasterChannel(1, 12));
@@ -344,9 +344,8 @@ TEST_F(QJ8662DrvTest, LatchSourceDatarates)
         double rate;
     };
     const Case cases[] = {
-        {6, 0, -1.0}, {6, 1, f},    {6, 6, 500.0}, {6, 12, 0.0},  {6, 19, -1.0},
-        {8, 0, -1.0}, {8, 1, f},    {8, 6, 500.0},
-        {10, 0, -1.0}, {11, 6, 500.0}, {11, 13, 0.0}, {10, 14, -1.0},
+        {6, 0, -1.0}, {6, 1, f},     {6, 6, 500.0}, {6, 12, 0.0},   {6, 19, -1.0}, {8, 0, -1.0},
+        {8, 1, f},    {8, 6, 500.0}, {10, 0, -1.0}, {11, 6, 500.0}, {11, 13, 0.0}, {10, 14, -1.0},
     };
     for (const Case& c : cases) {
         if (c.ch == 6) {

@@ -221,24 +221,24 @@ TEST_F(QJ8669DrvTest, CtrlDAQProgramsGateConversionBaudAndEnables)
 {
     ASSERT_TRUE(Open());
     sim.card(0).SetFpgaVersion(2);
-    drv.SetChannel(0, true, 4);    // C, R, A all 0
-    drv.SetChannel(1, true, 3);    // C only
-    drv.SetChannel(3, true, 24);   // A only
-    drv.SetBaudrate(0, 691200);    // F
-    drv.SetBaudrate(1, 1250000);   // F and S
-    drv.SetBaudrate(3, 500000);    // unknown: bits stay
+    drv.SetChannel(0, true, 4);   // C, R, A all 0
+    drv.SetChannel(1, true, 3);   // C only
+    drv.SetChannel(3, true, 24);  // A only
+    drv.SetBaudrate(0, 691200);   // F
+    drv.SetBaudrate(1, 1250000);  // F and S
+    drv.SetBaudrate(3, 500000);   // unknown: bits stay
     drv.SetUseGate12(1);
     drv.CtrlDAQ();
     const uint32 reg8 = sim.card(0).Register(8);
     const uint32 reg12 = sim.card(0).Register(12);
-    EXPECT_EQ(reg8 & 0xF, 0xBu);                       // channels 0, 1 and 3 enabled
-    EXPECT_EQ(reg8 >> 4 & 0xF, 0x3u | 0x4u);           // F: 0, 1 set; 2 keeps 687500 default
-    EXPECT_EQ(reg8 >> 8 & 0xF, 0x2u);                  // C of channel 1
-    EXPECT_EQ(reg8 & (1u << 12), 0u);                  // gate 1/2 used
-    EXPECT_NE(reg8 & (1u << 13), 0u);                  // gate 3/4 not used
-    EXPECT_EQ(reg12 >> 4 & 0xF, 0x0u);                 // R
-    EXPECT_EQ(reg12 >> 8 & 0xF, 0x8u);                 // A of channel 3
-    EXPECT_EQ(reg12 >> 12 & 0xF, 0x2u);                // S of channel 1
+    EXPECT_EQ(reg8 & 0xF, 0xBu);              // channels 0, 1 and 3 enabled
+    EXPECT_EQ(reg8 >> 4 & 0xF, 0x3u | 0x4u);  // F: 0, 1 set; 2 keeps 687500 default
+    EXPECT_EQ(reg8 >> 8 & 0xF, 0x2u);         // C of channel 1
+    EXPECT_EQ(reg8 & (1u << 12), 0u);         // gate 1/2 used
+    EXPECT_NE(reg8 & (1u << 13), 0u);         // gate 3/4 not used
+    EXPECT_EQ(reg12 >> 4 & 0xF, 0x0u);        // R
+    EXPECT_EQ(reg12 >> 8 & 0xF, 0x8u);        // A of channel 3
+    EXPECT_EQ(reg12 >> 12 & 0xF, 0x2u);       // S of channel 1
 
     // Type 4 in command mode keeps C, R and A at 0.
     drv.SetCommandMode(0, true);

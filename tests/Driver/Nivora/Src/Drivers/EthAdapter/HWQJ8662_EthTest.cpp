@@ -19,9 +19,15 @@ namespace {
 constexpr int32 kSensorType = 1;
 constexpr int32 kAdapterType = EthAdapterDevice::kSensorType;
 
-HWQJ8662_Eth::QJ8662_EthDrvManager& Manager() { return HWQJ8662_Eth::QJ8662_EthDrvManager::Instance(); }
+HWQJ8662_Eth::QJ8662_EthDrvManager& Manager()
+{
+    return HWQJ8662_Eth::QJ8662_EthDrvManager::Instance();
+}
 
-std::string Text(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string Text(const ErrorMsg& err)
+{
+    return err.m_ErrorText.c_str();
+}
 
 int32 IntParam(const ParamExchange& p, const char* name)
 {
@@ -96,8 +102,8 @@ struct EthSensor {
         if (result == 0 && !answer.empty()) {
             WaitUntil([&] {
                 const std::string stored = sensor.StoredBytes();
-                return stored.size() >= answer.size() && stored.compare(stored.size() - answer.size(), answer.size(),
-                                                                        answer) == 0;
+                return stored.size() >= answer.size() &&
+                       stored.compare(stored.size() - answer.size(), answer.size(), answer) == 0;
             });
         }
         if (result == 0) {
@@ -130,7 +136,10 @@ struct EthSensor {
 
 class EthInterfaceTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(WaitUntil([] { return Manager().DriverCount() == 0; })); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitUntil([] { return Manager().DriverCount() == 0; }));
+    }
 
     FakeEthAdapters::Scope fakes;
 };
@@ -164,8 +173,9 @@ TEST_F(EthInterfaceTest, KeptChannelModeThatDoesNotMatchRefusesTheOpenAndLeavesT
     FakeEthAdapters::Install([](FakeEthAdapter& a) { a.SetReportedMode(0, QJ8662_EthDrv::kModeEncoder); });
     {
         EthSensor s;
-        EXPECT_EQ(s.Open("10.0.0.8", 0, [](ParamExchange& p) { p.SetParameter("IP_KeepChannelMode", int32_t(1), true); }),
-                  ERR_WRONG_PARAMETER);
+        EXPECT_EQ(
+            s.Open("10.0.0.8", 0, [](ParamExchange& p) { p.SetParameter("IP_KeepChannelMode", int32_t(1), true); }),
+            ERR_WRONG_PARAMETER);
         EXPECT_EQ(s.Error(), "-18 (ERR_WRONG_PARAMETER): HWQJ8662_Eth::OpenInterface, IP_KeepChannelMode is set and "
                              "channel mode does not match");
         EXPECT_FALSE(s.iface.IsOpen());
@@ -224,10 +234,14 @@ TEST_F(EthInterfaceTest, ChannelNumbersBySensorAndAdapterObject)
         int32 mode;  // the driver's channel mode after the open
     };
     const Case cases[] = {
-        {kSensorType, 0, 0, QJ8662_EthDrv::kModeSensor},  {kSensorType, 7, 0, QJ8662_EthDrv::kModeSensor},
-        {kSensorType, 8, ERR_WRONG_PARAMETER, 0},        {kSensorType, -1, ERR_WRONG_PARAMETER, 0},
-        {kAdapterType, 5, 0, QJ8662_EthDrv::kModeEncoder}, {kAdapterType, 8, 0, QJ8662_EthDrv::kModeInput},
-        {kAdapterType, -1, 0, 0},                         {kAdapterType, 9, ERR_WRONG_PARAMETER, 0},
+        {kSensorType, 0, 0, QJ8662_EthDrv::kModeSensor},
+        {kSensorType, 7, 0, QJ8662_EthDrv::kModeSensor},
+        {kSensorType, 8, ERR_WRONG_PARAMETER, 0},
+        {kSensorType, -1, ERR_WRONG_PARAMETER, 0},
+        {kAdapterType, 5, 0, QJ8662_EthDrv::kModeEncoder},
+        {kAdapterType, 8, 0, QJ8662_EthDrv::kModeInput},
+        {kAdapterType, -1, 0, 0},
+        {kAdapterType, 9, ERR_WRONG_PARAMETER, 0},
     };
     // Keeps the driver and its adapter object through the cases.
     EthSensor keeper(kAdapterType);
@@ -297,8 +311,9 @@ TEST_F(EthInterfaceTest, SensorCommandOnASynchronisedChannelEndsWithTheSyncLostW
     EthSensor slave;
     EthSensor alone;
     ASSERT_EQ(master.Open("10.0.3.3", 0), 0) << master.Error();
-    ASSERT_EQ(slave.Open("10.0.3.3", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
-              0)
+    ASSERT_EQ(
+        slave.Open("10.0.3.3", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
+        0)
         << slave.Error();
     ASSERT_EQ(alone.Open("10.0.3.3", 2), 0) << alone.Error();
     FakeEthAdapter* adapter = FakeEthAdapters::Last();
@@ -331,8 +346,9 @@ TEST_F(EthInterfaceTest, AFailedTunnelledCommandIsReportedAndLeavesTheGroupIntac
     EthSensor master;
     EthSensor slave;
     ASSERT_EQ(master.Open("10.0.3.4", 0), 0);
-    ASSERT_EQ(slave.Open("10.0.3.4", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
-              0);
+    ASSERT_EQ(
+        slave.Open("10.0.3.4", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
+        0);
     FakeEthAdapter* adapter = FakeEthAdapters::Last();
     adapter->FailCommand("SensorCommand2", ERR_HW_COMMUNICATION, "channel 2 does not answer");
     EXPECT_EQ(slave.Command("DAT"), ERR_HW_COMMUNICATION);
@@ -351,8 +367,8 @@ TEST_F(EthInterfaceTest, AdapterObjectCommandsGoToTheAdapterObject)
     EthSensor sensor;
     EthSensor device(kAdapterType);
     ASSERT_EQ(sensor.Open("10.0.4.4", 0), 0);
-    ASSERT_EQ(device.Open("10.0.4.4", -1, [](ParamExchange& p) { p.SetParameter("CP_ShowTimeouts", int32_t(1), true); }),
-              0)
+    ASSERT_EQ(
+        device.Open("10.0.4.4", -1, [](ParamExchange& p) { p.SetParameter("CP_ShowTimeouts", int32_t(1), true); }), 0)
         << device.Error();
     FakeEthAdapter* adapter = FakeEthAdapters::Last();
     EXPECT_EQ(IntParam(adapter->LastCommand("Use_Defaults"), "CP_ShowTimeouts"), 1);
@@ -392,7 +408,8 @@ TEST_F(EthInterfaceTest, SetSyncMasterOfTheAdapterObject)
         const char* text;
     };
     const Case cases[] = {
-        {2, 2, ERR_WRONG_PARAMETER, "HWQJ8662_Eth::DriverSyncPossible, This channel cannot be synchronized with itself!"},
+        {2, 2, ERR_WRONG_PARAMETER,
+         "HWQJ8662_Eth::DriverSyncPossible, This channel cannot be synchronized with itself!"},
         {2, 0, 0, ""},
         {3, 8, 0, ""},
         {0, 4, ERR_WRONG_PARAMETER,
@@ -455,8 +472,7 @@ TEST_F(EthInterfaceTest, InterfacesOfOneAdapterShareOneDriverAndOneAdapterObject
 TEST_F(EthInterfaceTest, BaudRateOfASensorChannel)
 {
     EthSensor s;
-    ASSERT_EQ(s.Open("10.0.7.7", 5, [](ParamExchange& p) { p.SetParameter("IP_Baudrate", int32_t(921600), true); }),
-              0)
+    ASSERT_EQ(s.Open("10.0.7.7", 5, [](ParamExchange& p) { p.SetParameter("IP_Baudrate", int32_t(921600), true); }), 0)
         << s.Error();
     FakeEthAdapter* adapter = FakeEthAdapters::Last();
     EXPECT_EQ(adapter->Baudrate(5), 921600);
@@ -502,7 +518,8 @@ TEST_F(EthInterfaceTest, BaudRateOfASensorChannel)
 
 TEST_F(EthInterfaceTest, RefusedChannelModeFailsTheOpen)
 {
-    FakeEthAdapters::Install([](FakeEthAdapter& a) { a.FailCommand("Set_ChannelMode3", ERR_HW_COMMUNICATION, "busy"); });
+    FakeEthAdapters::Install(
+        [](FakeEthAdapter& a) { a.FailCommand("Set_ChannelMode3", ERR_HW_COMMUNICATION, "busy"); });
     EthSensor s;
     EXPECT_EQ(s.Open("10.0.8.8", 2), ERR_HW_COMMUNICATION);
     EXPECT_EQ(s.Error(), "-7 (ERR_HW_COMMUNICATION): EthAdapterQJ8662::SensorCommand, busy");
@@ -541,8 +558,9 @@ TEST_F(EthInterfaceTest, DataRatesOfSynchronisedAndLatchedChannels)
     EthSensor slave;
     EthSensor encoder(kAdapterType);
     ASSERT_EQ(master.Open("10.0.10.10", 0), 0);
-    ASSERT_EQ(slave.Open("10.0.10.10", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
-              0);
+    ASSERT_EQ(
+        slave.Open("10.0.10.10", 1, [](ParamExchange& p) { p.SetParameter("IP_SyncMasterChannel", int32_t(0), true); }),
+        0);
     ASSERT_EQ(encoder.Open("10.0.10.10", 7), 0);
     FakeEthAdapter* adapter = FakeEthAdapters::Last();
 

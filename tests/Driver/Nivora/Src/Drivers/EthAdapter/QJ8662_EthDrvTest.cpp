@@ -12,13 +12,15 @@
 
 namespace {
 
-std::string DrvText(const ErrorMsg& err) { return err.m_ErrorText.c_str(); }
+std::string DrvText(const ErrorMsg& err)
+{
+    return err.m_ErrorText.c_str();
+}
 
 std::string Bytes(const uint8* data, size_t len)
 {
     return data ? std::string(reinterpret_cast<const char*>(data), len) : std::string();
 }
-
 
 int32 DrvIntParam(const ParamExchange& p, const char* name)
 {
@@ -194,7 +196,8 @@ TEST(EthDrvOpen, ClosingClosesAndDeletesTheAdapterObjectEvenWhenItsCloseFails)
     ASSERT_EQ(FakeEthAdapters::LiveCount(), 1);
     driver.reset();
     EXPECT_EQ(FakeEthAdapters::LiveCount(), 0);
-    EXPECT_TRUE(capture.Contains("EthAdapterQJ8662::Close failed: -7 (ERR_HW_COMMUNICATION): ZKSensor::Close, link down"));
+    EXPECT_TRUE(
+        capture.Contains("EthAdapterQJ8662::Close failed: -7 (ERR_HW_COMMUNICATION): ZKSensor::Close, link down"));
 }
 
 // ---------------------------------------------------------------------------
@@ -220,11 +223,11 @@ TEST_F(EthDrvTest, WordsGoToTheChannelOfTheirTypeAndSubChannel)
         int channel;  // -1: dropped
     };
     const Case cases[] = {
-        {0x0000, 0}, {0x0141, 0}, {0x0842, 1}, {0x3800, 7},  // type 0
-        {0x4800, 1}, {0x7FFF, 7},                            // type 1
-        {0x8000, 8}, {0x80FF, 8},                            // type 2, sub-channel 0
-        {0x8800, -1}, {0xB800, -1},                          // type 2, other sub-channels
-        {0xC000, -1}, {0xFFFF, -1},                          // type 3
+        {0x0000, 0},  {0x0141, 0},  {0x0842, 1}, {0x3800, 7},  // type 0
+        {0x4800, 1},  {0x7FFF, 7},                             // type 1
+        {0x8000, 8},  {0x80FF, 8},                             // type 2, sub-channel 0
+        {0x8800, -1}, {0xB800, -1},                            // type 2, other sub-channels
+        {0xC000, -1}, {0xFFFF, -1},                            // type 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
@@ -351,8 +354,7 @@ TEST_F(EthDrvTest, ARefusedChannelModeLandsInTheDriverError)
     adapter->FailCommand("Set_ChannelMode1", ERR_SENSOR_ANSWER_ERROR, "mode busy");
     driver->SetupChannel(0, QJ8662_EthDrv::kModeSensor);
     driver->CtrlDAQ(0);
-    EXPECT_EQ(DrvText(driver->m_ErrorMsg),
-              "-16 (ERR_SENSOR_ANSWER_ERROR): EthAdapterQJ8662::SensorCommand, mode busy");
+    EXPECT_EQ(DrvText(driver->m_ErrorMsg), "-16 (ERR_SENSOR_ANSWER_ERROR): EthAdapterQJ8662::SensorCommand, mode busy");
     EXPECT_TRUE(capture->Contains("EthAdapterQJ8662::SensorCommand (Set_ChannelMode1) failed: -16"));
 }
 
@@ -465,8 +467,7 @@ TEST_F(EthDrvTest, LatchSourceRatesComeFromTheAdapterObject)
         int32 source;
         double rate;
     };
-    for (const Case& c : {Case{2, 500.0}, Case{3, 0.0}, Case{6, 1250.0}, Case{7, -1.0}, Case{0, -1.0},
-                          Case{9, -1.0}}) {
+    for (const Case& c : {Case{2, 500.0}, Case{3, 0.0}, Case{6, 1250.0}, Case{7, -1.0}, Case{0, -1.0}, Case{9, -1.0}}) {
         SCOPED_TRACE(c.source);
         adapter->SetLatchSource(1, c.source);
         EXPECT_DOUBLE_EQ(driver->GetDatarateOfLatchSrc(1), c.rate);

@@ -119,9 +119,15 @@ TEST_F(FTDIDrvTest, SerialNumbersCompareAsTextUnlessBothAreNumbers)
         bool same;
     };
     const Case cases[] = {
-        {"0123", "123", true},   {"123", "123", true},    {"00", "0", true},
-        {"A7", "A7", true},      {"A7", "a7", false},     {"7", "A7", false},
-        {"12A", "12", false},    {"", "0", false},        {"", "", true},
+        {"0123", "123", true},
+        {"123", "123", true},
+        {"00", "0", true},
+        {"A7", "A7", true},
+        {"A7", "a7", false},
+        {"7", "A7", false},
+        {"12A", "12", false},
+        {"", "0", false},
+        {"", "", true},
         {"123456789012345678901234567890", "0123456789012345678901234567890", true},
         {"123456789012345678901234567890", "123456789012345678901234567891", false},
     };

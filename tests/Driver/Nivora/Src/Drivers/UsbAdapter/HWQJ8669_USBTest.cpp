@@ -198,7 +198,8 @@ TEST_F(HWQJ8669_USBTest, DeviceSelection)
     {
         ParamExchange p = ChannelParams(0);
         p.SetParameter("IP_SerialNumber", XJStringA("9"), true);  // the converter, not an adapter
-        cases.push_back({"unknown serial", p, ERR_CANNOT_OPEN, 0, "Device with specified serial number was not found!"});
+        cases.push_back(
+            {"unknown serial", p, ERR_CANNOT_OPEN, 0, "Device with specified serial number was not found!"});
     }
     {
         ParamExchange p = ChannelParams(0);
@@ -208,8 +209,8 @@ TEST_F(HWQJ8669_USBTest, DeviceSelection)
     {
         ParamExchange p = ChannelParams(0);
         p.SetParameter("IP_DeviceInstance", int32_t(2), true);
-        cases.push_back({"instance too high", p, ERR_CANNOT_OPEN, 0,
-                         "Device with specified instance number was not found!"});
+        cases.push_back(
+            {"instance too high", p, ERR_CANNOT_OPEN, 0, "Device with specified instance number was not found!"});
     }
     {
         ParamExchange p = ChannelParams(0);

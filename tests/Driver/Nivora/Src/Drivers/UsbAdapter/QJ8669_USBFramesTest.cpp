@@ -46,10 +46,12 @@ TEST(QJ8669_USBFrames, MessagesToTheAdapter)
         {"divider of 691200 baud", write(0, 68), {0x40, 0x00, 0x41, 0x00, 0x42, 0x44, 0x43, 0x00}},
         {"high bytes", write(34, 0xA55A), {0x40, 0x22, 0x41, 0x00, 0x42, 0x5A, 0x43, 0xA5}},
         {"read request", read(28), {0x48, 0x1C, 0x49, 0x00}},
-        {"masked update", update(34, 0x0010, 0x0050),
+        {"masked update",
+         update(34, 0x0010, 0x0050),
          {0x50, 0x22, 0x51, 0x00, 0x52, 0x10, 0x53, 0x00, 0x54, 0x50, 0x55, 0x00}},
         {"sensor command on channel 1", command(1, "AB"), {0x08, 0x41, 0x09, 0x42}},
-        {"positions stop at 7", command(3, "012345678"),
+        {"positions stop at 7",
+         command(3, "012345678"),
          {0x18, '0', 0x19, '1', 0x1A, '2', 0x1B, '3', 0x1C, '4', 0x1D, '5', 0x1E, '6', 0x1F, '7', 0x1F, '8'}},
     };
     for (const Case& c : cases) {
@@ -64,11 +66,19 @@ TEST(QJ8669_USBFrames, WordsAreSortedByTag)
         int target;
     };
     const Case cases[] = {
-        {0x00, 0},  {0x08, 1},  {0x17, 2},  {0x18, 3},  {0x20, 4},  // data channels
-        {0x28, kUnassignable}, {0x38, kUnassignable},                // channels 5 and 7
-        {0x48, kRegisterChannel}, {0x5B, kRegisterChannel},          // read answer, status
-        {0x40, kUnassignable}, {0x50, kUnassignable},                // write and update never come back
-        {0x80, kUnassignable}, {0xC0, kUnassignable},                // kinds 2 and 3
+        {0x00, 0},
+        {0x08, 1},
+        {0x17, 2},
+        {0x18, 3},
+        {0x20, 4},  // data channels
+        {0x28, kUnassignable},
+        {0x38, kUnassignable},  // channels 5 and 7
+        {0x48, kRegisterChannel},
+        {0x5B, kRegisterChannel},  // read answer, status
+        {0x40, kUnassignable},
+        {0x50, kUnassignable},  // write and update never come back
+        {0x80, kUnassignable},
+        {0xC0, kUnassignable},  // kinds 2 and 3
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyWord(MakeWord(0x33, c.tag)), c.target) << "tag " << int(c.tag);
@@ -106,12 +116,8 @@ TEST(QJ8669_USBFrames, RegisterGroupsAreChecked)
     std::vector<uint16> dataWord = group(1, 26, 0);
     dataWord[1] = MakeWord(0, MakeTag(kKindData, 1, 1));
     const Bad bad[] = {
-        {"odd address", group(1, 27, 0)},
-        {"address 36", group(1, 36, 0)},
-        {"write type", group(0, 26, 0)},
-        {"update type", group(2, 26, 0)},
-        {"types mixed", mixedType},
-        {"index out of order", wrongIndex},
+        {"odd address", group(1, 27, 0)}, {"address 36", group(1, 36, 0)}, {"write type", group(0, 26, 0)},
+        {"update type", group(2, 26, 0)}, {"types mixed", mixedType},      {"index out of order", wrongIndex},
         {"a data word inside", dataWord},
     };
     for (const Bad& b : bad) {
@@ -203,11 +209,7 @@ TEST(QJ8669_USBFrames, BaudDividers)
         uint32 real;
     };
     const Case cases[] = {
-        {691200, 69, 695652},
-        {115200, 417, 115108},
-        {1200, 40000, 1200},
-        {80000000, 1, 48000000},
-        {9600, 5000, 9600},
+        {691200, 69, 695652}, {115200, 417, 115108}, {1200, 40000, 1200}, {80000000, 1, 48000000}, {9600, 5000, 9600},
     };
     for (const Case& c : cases) {
         uint32 d = 0, r = 0;

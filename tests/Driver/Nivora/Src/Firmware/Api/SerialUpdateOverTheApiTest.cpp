@@ -30,8 +30,8 @@ std::string Base64(const std::string& bytes)
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                           uint32_t(uint8_t(bytes[i + 2]));
+        const uint32_t v =
+            uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint32_t(uint8_t(bytes[i + 2]));
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -272,9 +272,9 @@ TEST_F(SerialUpdateOverTheApi, PRK8836TakesTheImageThroughItsBootLoaderIntoRx)
     EXPECT_TRUE(record.file == Padded(data)) << "rx's file differs from the padded image";
 
     const std::vector<std::string> lines = Lines(polls);
-    const std::vector<std::string> steps = {"Starting Update",    "Activating Bootloader", "Programming Firmware",
-                                            "Finish programming Firmware", "Restarting sensor",
-                                            "Update successfully finished"};
+    const std::vector<std::string> steps = {"Starting Update",      "Activating Bootloader",
+                                            "Programming Firmware", "Finish programming Firmware",
+                                            "Restarting sensor",    "Update successfully finished"};
     auto at = lines.begin();
     for (const std::string& step : steps) {
         at = std::find(at, lines.end(), step);
@@ -471,18 +471,46 @@ TEST_F(SerialUpdateOverTheApi, XmodemFaults)
     const char* const kWriteFailed = "Update failed (at writing firmware file)";
     const FaultCase cases[] = {
         {"one NAK", 60, "nak", "2", 0, "", "Update successfully finished", {1, 2, 2, 3, 0}},
-        {"three NAKs", 60, "naks", "2", -16, "No acknowledge after sending XMODEM block three times", kWriteFailed,
+        {"three NAKs",
+         60,
+         "naks",
+         "2",
+         -16,
+         "No acknowledge after sending XMODEM block three times",
+         kWriteFailed,
          {1, 2, 2, 2}},
-        {"cancel", 60, "cancel", "3", -16, "Sensor cancelled data transfer with error: flash error", kWriteFailed,
+        {"cancel",
+         60,
+         "cancel",
+         "3",
+         -16,
+         "Sensor cancelled data transfer with error: flash error",
+         kWriteFailed,
          {1, 2, 3}},
-        {"cancel at EOT", 60, "canceleot", "1", -16, "Sensor answered <EOT> with error: flash error", kWriteFailed,
+        {"cancel at EOT",
+         60,
+         "canceleot",
+         "1",
+         -16,
+         "Sensor answered <EOT> with error: flash error",
+         kWriteFailed,
          {1, 2, 3, 0}},
-        {"result not OK", 60, "resulttext", "Firmware transfer result: flash verify failed", -16,
+        {"result not OK",
+         60,
+         "resulttext",
+         "Firmware transfer result: flash verify failed",
+         -16,
          "Firmware transfer result: flash verify failed",
          "Update failed (at writing firmware file) with result: Firmware transfer result: flash verify failed",
          {1, 2, 3, 0}},
-        {"PRK1266 result not two ACKs", 72, "resulttext", "\x06\x15", -16, "Firmware transfer result: Not OK",
-         "Update failed (at writing firmware file) with result: Firmware transfer result: Not OK", {1, 2, 3, 0}},
+        {"PRK1266 result not two ACKs",
+         72,
+         "resulttext",
+         "\x06\x15",
+         -16,
+         "Firmware transfer result: Not OK",
+         "Update failed (at writing firmware file) with result: Firmware transfer result: Not OK",
+         {1, 2, 3, 0}},
     };
     for (const FaultCase& c : cases)
         RunFaultCase(c);
@@ -492,11 +520,22 @@ TEST_F(SerialUpdateOverTheApi, XmodemFaults)
 TEST_F(SerialUpdateOverTheApi, XmodemWaitsEnd)
 {
     const FaultCase cases[] = {
-        {"no 'C': the blocks go all the same", 60, "silentopen", "1", 0, "", "Update successfully finished",
+        {"no 'C': the blocks go all the same",
+         60,
+         "silentopen",
+         "1",
+         0,
+         "",
+         "Update successfully finished",
          {1, 2, 3, 0}},
-        {"EOT unanswered", 60, "endafter", "3", -8,
+        {"EOT unanswered",
+         60,
+         "endafter",
+         "3",
+         -8,
          "Waiting for <ACK> (0x06) or <NAK> (0x15) after sending <EOT> (0x04)",
-         "Update failed (at writing firmware file)", {1, 2, 3}},
+         "Update failed (at writing firmware file)",
+         {1, 2, 3}},
     };
     for (const FaultCase& c : cases)
         RunFaultCase(c);

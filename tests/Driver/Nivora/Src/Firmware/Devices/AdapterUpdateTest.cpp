@@ -16,12 +16,18 @@ TEST(AdapterUploadNames, FollowThePartTypeAndTheIniFilesAddress)
         int32 start;
         const char* name;
     } cases[] = {
-        {FirmwarePart::MOT_BL, 0, "BL"},           {FirmwarePart::MOT_FW, 0, "FW"},
-        {FirmwarePart::PAR_SYS, 0, "SP"},          {FirmwarePart::VME, 0, "FPGA"},
-        {FirmwarePart::BIN, 0, "WEB"},             {FirmwarePart::MOT_INI, 0, "INI"},
-        {FirmwarePart::PAR_INI, 0x101000, "INI1"}, {FirmwarePart::PAR_INI, 0x102000, "INI3"},
-        {FirmwarePart::PAR_INI, 0x106800, "INI12"}, {FirmwarePart::PAR_INI, 0x101400, ""},
-        {FirmwarePart::PAR_INI, 0x107000, ""},     {FirmwarePart::XMODEM, 1024, ""},
+        {FirmwarePart::MOT_BL, 0, "BL"},
+        {FirmwarePart::MOT_FW, 0, "FW"},
+        {FirmwarePart::PAR_SYS, 0, "SP"},
+        {FirmwarePart::VME, 0, "FPGA"},
+        {FirmwarePart::BIN, 0, "WEB"},
+        {FirmwarePart::MOT_INI, 0, "INI"},
+        {FirmwarePart::PAR_INI, 0x101000, "INI1"},
+        {FirmwarePart::PAR_INI, 0x102000, "INI3"},
+        {FirmwarePart::PAR_INI, 0x106800, "INI12"},
+        {FirmwarePart::PAR_INI, 0x101400, ""},
+        {FirmwarePart::PAR_INI, 0x107000, ""},
+        {FirmwarePart::XMODEM, 1024, ""},
     };
     for (const auto& c : cases) {
         ParamExchange p;

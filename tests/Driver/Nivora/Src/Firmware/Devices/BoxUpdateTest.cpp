@@ -73,8 +73,8 @@ TEST_F(BoxUpdate, FromTheBootLoaderTheFlashIsWrittenAndACrcFailureOfTheFpgaEndsT
     const std::string high = Pattern(40, 2);
     const std::string records = SRecords(0xFFFC0000u, low) + SRecords(0xFFFD0010u, high);
     const std::string fpga = Pattern(600, 3);
-    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("MOT_FW", records, 0xFFFC0000u, 0xFFFFFFFFu, "0f"),
-                                          Entry("VME", fpga, 0, 0)})),
+    ASSERT_EQ(Prepare(m_Handle,
+                      JsonFile({Entry("MOT_FW", records, 0xFFFC0000u, 0xFFFFFFFFu, "0f"), Entry("VME", fpga, 0, 0)})),
               0)
         << ErrorText(m_Handle);
     const UpdateRun run = StartAndPoll(m_Handle);
@@ -118,10 +118,9 @@ TEST_F(BoxUpdate, AWholeUpdateGoesThroughTheBootLoaderAndBackIntoTheFirmware)
 {
     ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
     const std::string parameters = "S000 0x1234 ; first\r\nS065 7\r\n";
-    ASSERT_EQ(Prepare(m_Handle,
-                      JsonFile({Entry("PAR_SYS", parameters, 0x8000, 0x81FF, "ab"),
-                                Entry("MOT_INI", SRecords(0x9000, Pattern(32, 4)), 0x9000, 0x90FF),
-                                Entry("VME", Pattern(300, 5), 0, 0)})),
+    ASSERT_EQ(Prepare(m_Handle, JsonFile({Entry("PAR_SYS", parameters, 0x8000, 0x81FF, "ab"),
+                                          Entry("MOT_INI", SRecords(0x9000, Pattern(32, 4)), 0x9000, 0x90FF),
+                                          Entry("VME", Pattern(300, 5), 0, 0)})),
               0)
         << ErrorText(m_Handle);
     SetWaits(300.0, 300.0);

@@ -66,8 +66,7 @@ TEST(HWTCPIPParameters, RefusedValuesReportAndChangeNothing)
         ParamExchange p = Rig::Params(0, "127.0.0.1", 0);
         p.SetParameter(c.name, c.value, true);
         EXPECT_EQ(rig.hw.OpenInterface(p), ERR_WRONG_PARAMETER) << c.name << "=" << c.value;
-        EXPECT_NE(Text(rig.hw.m_HWErrorMsgMain).find(c.textPart), std::string::npos)
-            << Text(rig.hw.m_HWErrorMsgMain);
+        EXPECT_NE(Text(rig.hw.m_HWErrorMsgMain).find(c.textPart), std::string::npos) << Text(rig.hw.m_HWErrorMsgMain);
         EXPECT_FALSE(rig.hw.IsOpen());
         EXPECT_EQ(rig.hw.GetRemotePort(), 50);
         EXPECT_EQ(rig.hw.GetAddressFamily(), 2);
@@ -334,8 +333,7 @@ TEST(HWTCPIPReadPath, ClearBuffersDropsWhatTheSocketHolds)
     EXPECT_GE(rig.sensor.ResetTimestampsCount(), 1);
     ASSERT_TRUE(sensor.Send("fresh"));
     EXPECT_EQ(rig.ReadRing(5), "fresh") << "error " << rig.hw.GetSocket().PeekError() << " state "
-                                        << rig.hw.GetSocket().GetState() << " avail "
-                                        << rig.hw.GetSocket().ReadAvail();
+                                        << rig.hw.GetSocket().GetState() << " avail " << rig.hw.GetSocket().ReadAvail();
     // The fake records a store just after it reached the ring buffer.
     EXPECT_TRUE(WaitUntil([&] { return rig.sensor.StoredBytes() == "fresh"; })) << rig.sensor.StoredBytes();
 }

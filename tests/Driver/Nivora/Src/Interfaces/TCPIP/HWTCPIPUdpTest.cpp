@@ -43,8 +43,7 @@ TEST_P(HWTCPIPUdp, SenderSendsToTheSensorAndTakesItsAnswers)
     PeerSocket sensor;
     ASSERT_TRUE(sensor.OpenUdp(Ip(), 0));
     Rig rig;
-    ASSERT_EQ(rig.Open(Rig::Params(HWTCPIP::UDP_RECEIVER, Ip(), sensor.LocalPort(), Family())), 0)
-        << rig.OpenError();
+    ASSERT_EQ(rig.Open(Rig::Params(HWTCPIP::UDP_RECEIVER, Ip(), sensor.LocalPort(), Family())), 0) << rig.OpenError();
     EXPECT_EQ(rig.hw.GetLocalProtocol(), HWTCPIP::kLocalUdpSender);
     ASSERT_EQ(rig.Send("Get_Info"), 0);
     std::string fromIp;

@@ -73,7 +73,8 @@ TEST_F(WinUsbTest, RefusedDataIsDiscardedAndReadingGoesOn)
     rig.sensor.SetRefuseData(true);
     device->SendIn(kIn, "refused");
     ASSERT_TRUE(WaitUntil([&] { return rig.sensor.RefusedCount() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return rig.log.Contains("ProcessReadDataToRingBuffer (len= 7) failed, discard data!"); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return rig.log.Contains("ProcessReadDataToRingBuffer (len= 7) failed, discard data!"); }));
 
     rig.sensor.SetRefuseData(false);
     device->SendIn(kIn, "taken");
@@ -194,7 +195,8 @@ TEST_F(WinUsbTest, PrepareSendingAbortsThePipesItIsAskedTo)
     EXPECT_EQ(device->AbortCount(kOut), 1);
     EXPECT_EQ(device->AbortCount(kIn), 1);
     // The aborted reads are only logged and armed again.
-    EXPECT_TRUE(WaitUntil([&] { return rig.log.Contains("WinUsb_GetOverlappedResult returned ERROR_OPERATION_ABORTED"); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return rig.log.Contains("WinUsb_GetOverlappedResult returned ERROR_OPERATION_ABORTED"); }));
     EXPECT_TRUE(ReadsArmed());
     ErrorMsg async;
     EXPECT_EQ(rig.hw.CheckHWErrorAsync(async), 0);

@@ -62,17 +62,16 @@ protected:
     std::unique_ptr<ControllerRPak> m_Box;
 };
 
-
 TEST_F(RPakModel, CommandTextsOfTheBox)
 {
     m_Box->m_RPakType.store(R::RPak_2A);
     auto outputUsb = [](int32 value, int32 timestamp) {
         return [=](ParamExchange& p) {
-            for (const char* n : {"SP_OutputSensor1Intensity_USB", "SP_OutputSensor1Shutter_USB",
-                                  "SP_OutputSensor1Reflectivity_USB", "SP_OutputSensor2Value_USB",
-                                  "SP_OutputSensor2Intensity_USB", "SP_OutputSensor2Shutter_USB",
-                                  "SP_OutputSensor2Reflectivity_USB", "SP_OutputR-PakValue_USB",
-                                  "SP_OutputR-PakCounter_USB", "SP_OutputR-PakDigital_USB"}) {
+            for (const char* n :
+                 {"SP_OutputSensor1Intensity_USB", "SP_OutputSensor1Shutter_USB", "SP_OutputSensor1Reflectivity_USB",
+                  "SP_OutputSensor2Value_USB", "SP_OutputSensor2Intensity_USB", "SP_OutputSensor2Shutter_USB",
+                  "SP_OutputSensor2Reflectivity_USB", "SP_OutputR-PakValue_USB", "SP_OutputR-PakCounter_USB",
+                  "SP_OutputR-PakDigital_USB"}) {
                 p.SetParameter(n, int32_t(0), true);
             }
             p.SetParameter("SP_OutputSensor1Value_USB", value, true);
@@ -107,8 +106,9 @@ TEST_F(RPakModel, CommandTextsOfTheBox)
               "MFIFUNC SENSOR12 HLL\r\n");
     EXPECT_EQ(Line("Set_Samplerate", [](ParamExchange& p) { p.SetParameter("SP_Measrate", 2.5, true); }),
               "MEASRATE 2.500\r\n");
-    EXPECT_EQ(Line("SensorCommand1", [](ParamExchange& p) { p.SetParameter("SP_Command1", XJStringA("GETINFO"), true); }),
-              "TUNNEL1 \"GETINFO\"\r\n");
+    EXPECT_EQ(
+        Line("SensorCommand1", [](ParamExchange& p) { p.SetParameter("SP_Command1", XJStringA("GETINFO"), true); }),
+        "TUNNEL1 \"GETINFO\"\r\n");
     EXPECT_EQ(Line("SensorCommand2",
                    [](ParamExchange& p) { p.SetParameter("SP_Command2", XJStringA(" \"MEASRATE\" "), true); }),
               "TUNNEL2 \"MEASRATE\"\r\n")
@@ -128,7 +128,6 @@ TEST_F(RPakModel, AllOutputsGiveTheFrameOrderOfTheBox)
     Select(0);
     EXPECT_TRUE(Frame().empty());
 }
-
 
 struct ValueCase {
     const char* name;
@@ -157,7 +156,6 @@ const ValueCase kValueCases[] = {
     {"main value without sensor on Ethernet", R::RPak_2A, 2, 0.0, 0.0, R::oSen1Value, 262080, -1e10 - 8},
     {"reflectivity without PRX8166", R::RPak_2A, 1, 0.0, 0.0, R::oSen1Reflectivity, 100, 100.0},
 };
-
 
 TEST_F(RPakModel, OwnValuesScaleByOutputAndVariant)
 {
@@ -199,8 +197,9 @@ TEST_F(RPakModel, SetOutputClearsWhatTheVariantLacks)
     m_Box->m_RPakType.store(R::RPak_Analog);
     m_Box->m_Output.store(R::oSen1Intensity);
     ParamExchange p;
-    for (const char* n : {"SP_OutputSensor1Value_ETH", "SP_OutputSensor1Additional_ETH", "SP_OutputSensor2Value_ETH",
-                          "SP_OutputSensor2Additional_ETH", "SP_OutputR-PakValue_ETH", "SP_OutputR-PakAdditional_ETH"}) {
+    for (const char* n :
+         {"SP_OutputSensor1Value_ETH", "SP_OutputSensor1Additional_ETH", "SP_OutputSensor2Value_ETH",
+          "SP_OutputSensor2Additional_ETH", "SP_OutputR-PakValue_ETH", "SP_OutputR-PakAdditional_ETH"}) {
         p.SetParameter(n, int32_t(0), true);
     }
     p.SetParameter("SP_OutputR-PakValue_ETH", int32_t(1), true);

@@ -30,8 +30,7 @@ protected:
     }
 
     // The wire line of a command, or the error code and text.
-    std::string Line(const char* command, const std::function<void(ParamExchange&)>& fill,
-                     ParamExchange* out = nullptr)
+    std::string Line(const char* command, const std::function<void(ParamExchange&)>& fill, ParamExchange* out = nullptr)
     {
         ParamExchange local;
         ParamExchange& p = out ? *out : local;
@@ -125,11 +124,11 @@ TEST_F(WYEModel, CommandTexts)
         {"Set_Sensor2Filter1", Ints({{"SP_Sensor2Filter1", 0}}), "SENSOR2FILTER1 NONE\r\n"},
         {"Reset_Boot", Ints({{"SP_AllDevices", 0}}), "RESET\r\n"},
         {"Reset_Boot", Ints({{"SP_AllDevices", 1}}), "RESET ALL\r\n"},
-        {"Set_Resampling", Ints({{"SP_Resampling", 10}, {"SP_ResampleAnalog", 0}, {"SP_ResampleUSB", 0},
-                                 {"SP_ResampleEthernet", 0}}),
+        {"Set_Resampling",
+         Ints({{"SP_Resampling", 10}, {"SP_ResampleAnalog", 0}, {"SP_ResampleUSB", 0}, {"SP_ResampleEthernet", 0}}),
          "OUTREDUCE 10 NONE\r\n"},
-        {"Set_Resampling", Ints({{"SP_Resampling", 10}, {"SP_ResampleAnalog", 0}, {"SP_ResampleUSB", 1},
-                                 {"SP_ResampleEthernet", 1}}),
+        {"Set_Resampling",
+         Ints({{"SP_Resampling", 10}, {"SP_ResampleAnalog", 0}, {"SP_ResampleUSB", 1}, {"SP_ResampleEthernet", 1}}),
          "OUTREDUCE 10 USB ETHERNET\r\n"},
         {"Set_IPDataTransferMode", Ints({{"SP_Protocol", 3}, {"SP_Port", 1024}}), "MEASTRANSFER NONE\r\n"},
         {"Set_IPDataTransferMode", Ints({{"SP_Protocol", 0}, {"SP_Port", 1024}}), "MEASTRANSFER SERVER/TCP 1024\r\n"},
@@ -442,8 +441,7 @@ struct ValueCase {
 
 TEST_F(WYEModel, ValuesOfTheChannelObjects)
 {
-    const uint32 value = 1u << 8, counter = 1u << 9, stamp = 1u << 10, ch1 = 1u << 0, ch1add = 1u << 1,
-                 peak = 1u << 20;
+    const uint32 value = 1u << 8, counter = 1u << 9, stamp = 1u << 10, ch1 = 1u << 0, ch1add = 1u << 1, peak = 1u << 20;
     const ValueCase cases[] = {
         {"USB value, half the span", 5, value, 0, 65536, 5.0},
         {"USB value above 17 bits", 5, value, 0, 131072, -1e10},

@@ -34,7 +34,6 @@ protected:
     std::unique_ptr<LayerProbe> m_Probe;
 };
 
-
 TEST_F(LayerProbeModel, OwnCommandForms)
 {
     EXPECT_EQ(Line("Set_MultiFunctionInputMode",
@@ -44,7 +43,9 @@ TEST_F(LayerProbeModel, OwnCommandForms)
                    }),
               "MFIFUNC MASTER HLL\r\n")
         << "the mode is not a parameter";
-    auto output = [](int32 value) { return [=](ParamExchange& p) { p.SetParameter("SP_DataOutInterface", value, true); }; };
+    auto output = [](int32 value) {
+        return [=](ParamExchange& p) { p.SetParameter("SP_DataOutInterface", value, true); };
+    };
     EXPECT_EQ(Line("Set_DataOutInterface", output(2)), "OUTPUT ETHERNET\r\n");
     EXPECT_EQ(Line("Set_DataOutInterface", output(1)), "-18") << "RS-422 is not offered";
     EXPECT_EQ(Line("Set_DataOutInterface", output(5)), "-18") << "nor USB";
@@ -64,9 +65,9 @@ TEST_F(LayerProbeModel, OwnCommandForms)
                    }),
               "OUTREDUCE 1 NONE\r\n");
     // The R-Pak-only commands are not in its table.
-    EXPECT_EQ(Line("Set_SyncMode", [](ParamExchange& p) { p.SetParameter("SP_SyncMode", int32_t(0), true); })
-                  .substr(0, 1),
-              "-");
+    EXPECT_EQ(
+        Line("Set_SyncMode", [](ParamExchange& p) { p.SetParameter("SP_SyncMode", int32_t(0), true); }).substr(0, 1),
+        "-");
 }
 
 TEST_F(LayerProbeModel, TheDataOutputAnswerKnowsNoRS422)

@@ -198,8 +198,7 @@ TEST_F(QJ8662CardObject, CardCommandsAndTheirAnswers)
     ASSERT_EQ(SetParameterDouble(card.handle, "SP_TimerFrequency", 1000.0), 0);
     ASSERT_EQ(SetParameterDouble(card.handle, "SP_TimerRatio", 0.5), 0);
     EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_TimerFrequency", "SP_TimerNumber", 4), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(card.handle).find("Parameter 'SP_TimerNumber' (4) is out of range (1 - 3)!"),
-              std::string::npos)
+    EXPECT_NE(ErrorText(card.handle).find("Parameter 'SP_TimerNumber' (4) is out of range (1 - 3)!"), std::string::npos)
         << ErrorText(card.handle);
     EXPECT_TRUE(sim.card(0).Writes().empty());
     ClearAllParameters(card.handle);
@@ -298,8 +297,8 @@ TEST_F(QJ8669CardObject, SensorChannelsAreRefusedAndNoChannelHasNoValues)
 {
     Instance card(10);
     EXPECT_EQ(OpenSensorQJ8669(card.handle, 0, 2), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(card.handle).find(
-                  "Only channel -1 (none) or channel 3 (encoder) is valid for device PCICard_QJ8669!"),
+    EXPECT_NE(ErrorText(card.handle)
+                  .find("Only channel -1 (none) or channel 3 (encoder) is valid for device PCICard_QJ8669!"),
               std::string::npos)
         << ErrorText(card.handle);
     ASSERT_EQ(OpenSensorQJ8669(card.handle, 0, -1), 0) << ErrorText(card.handle);

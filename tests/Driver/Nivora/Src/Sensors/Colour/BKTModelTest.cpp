@@ -193,8 +193,7 @@ TEST_F(BKTModel, ValuesErrorsAndTimestamps)
         double value;
     };
     for (const Code& c : {Code{262073, -1e10}, Code{262074, -1e10}, Code{262075, -1e10 - 3}, Code{262076, -1e10},
-                          Code{262077, -1e10 - 5}, Code{262079, -1e10 - 7}, Code{262080, -1e10},
-                          Code{262083, -1e10}}) {
+                          Code{262077, -1e10 - 5}, Code{262079, -1e10 - 7}, Code{262080, -1e10}, Code{262083, -1e10}}) {
         EXPECT_EQ(m_Sensor->ErrorValue(c.raw, 0, 1), c.value) << c.raw;
     }
     m_Sensor->m_DataOutInterface.store(0);
@@ -238,8 +237,12 @@ TEST_F(BKTModel, MarkedLinesLeaveTheRecordWithTheirLineEnds)
 {
     const std::string marker = SensorBKT::kRemoveMarker;
     XJStringA record(("# Setup\r\nS_Command=\"Set_Gain\" SP_Channel=1 SP_Gain=2\r\n"
-                      "S_Command=\"Set_DarkCorrOffset\" SP_Channel=1 SP_Temporary=\"" + marker + "\"\r\n"
-                      "S_Command=\"Set_WhiteCorrFactor\" SP_Temporary=\"" + marker + "\"\r\n"
+                      "S_Command=\"Set_DarkCorrOffset\" SP_Channel=1 SP_Temporary=\"" +
+                      marker +
+                      "\"\r\n"
+                      "S_Command=\"Set_WhiteCorrFactor\" SP_Temporary=\"" +
+                      marker +
+                      "\"\r\n"
                       "S_Command=\"Save_MeasureParameters\" \r\n")
                          .c_str());
     EXPECT_TRUE(m_Sensor->AddPostSensorSpecificStep(record, nullptr));

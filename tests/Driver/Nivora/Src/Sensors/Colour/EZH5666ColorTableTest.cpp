@@ -37,10 +37,10 @@ int32 Int(const ParamExchange& p, const char* name, int32 absent = -999)
 
 TEST(EZH5666ColorTable, EntriesOfAnLabTable)
 {
-    const std::string text = std::string(kHeaderLab) + kBorder +
-                             " |  1|Signal red   | 2 deg    | D50   |  45.120|  61.850|  38.400|available  |\r\n" +
-                             kBorder + " |  7|Sky blue     | 10 deg   | F11   | 62.000 |-10.500 | inf    |           |\r\n" +
-                             kBorder;
+    const std::string text =
+        std::string(kHeaderLab) + kBorder +
+        " |  1|Signal red   | 2 deg    | D50   |  45.120|  61.850|  38.400|available  |\r\n" + kBorder +
+        " |  7|Sky blue     | 10 deg   | F11   | 62.000 |-10.500 | inf    |           |\r\n" + kBorder;
     const Parsed p = ParseText(text);
     ASSERT_EQ(p.result, 0) << p.error;
     EXPECT_EQ(Int(p.params, "SA_ColorSpace"), 1);

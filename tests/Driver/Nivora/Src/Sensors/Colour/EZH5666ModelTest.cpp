@@ -40,10 +40,7 @@ protected:
         return m_Sensor->ApplySensorParams(p);
     }
     // A data packet header ("SAEM") with the two output words.
-    static std::string Header(uint32_t w0, uint32_t w1)
-    {
-        return NivoraSim::EthernetPacket(2, 1, {}, 1, {w0, w1});
-    }
+    static std::string Header(uint32_t w0, uint32_t w1) { return NivoraSim::EthernetPacket(2, 1, {}, 1, {w0, w1}); }
 
     XJLogFileList m_Logs;
     std::unique_ptr<SensorEZH5666> m_Sensor;

@@ -37,9 +37,8 @@ TEST(ControllerFrames, WholeFramesAreFoundOnlyWhenEveryGroupNamesItsChannel)
         {"second group of another channel", Bytes({0x88, 0x01, 0x02, 0x03, 0x98, 0x04, 0x05, 0x06}), false, 5},
         // A byte missing in the first group: its start is passed over, the
         // next frame is taken.
-        {"byte missing", Bytes({0x88, 0x01, 0x03, 0xA0, 0x04, 0x05, 0x06, 0x88, 0x11, 0x12, 0x13, 0xA0, 0x14, 0x15,
-                                0x16}),
-         true, 7},
+        {"byte missing",
+         Bytes({0x88, 0x01, 0x03, 0xA0, 0x04, 0x05, 0x06, 0x88, 0x11, 0x12, 0x13, 0xA0, 0x14, 0x15, 0x16}), true, 7},
         // The candidate may still come whole: the search stops at it.
         {"frame not complete yet", Bytes({0x00, 0x88, 0x01, 0x02, 0x03, 0xA0}), false, 1},
     };
@@ -67,10 +66,8 @@ TEST(ControllerFrames, GroupsDecodeAndEncodeByTypeCode)
         int32 value;
     };
     const Case cases[] = {
-        {18, 0, Bytes({0x8F, 0x7F, 0x7F, 0x7F}), -1},
-        {18, 3, Bytes({0xB8, 0x00, 0x00, 0x00}), -16777216},
-        {17, 0, Bytes({0x87, 0x7F, 0x7F, 0x7F}), 16777215},
-        {27, 15, Bytes({0xF8, 0x00, 0x01, 0x05}), 133},
+        {18, 0, Bytes({0x8F, 0x7F, 0x7F, 0x7F}), -1},       {18, 3, Bytes({0xB8, 0x00, 0x00, 0x00}), -16777216},
+        {17, 0, Bytes({0x87, 0x7F, 0x7F, 0x7F}), 16777215}, {27, 15, Bytes({0xF8, 0x00, 0x01, 0x05}), 133},
         {16, 0, Bytes({0x80, 0x40, 0x00, 0x00}), 1 << 20},
     };
     for (const Case& c : cases) {
@@ -93,7 +90,7 @@ TEST(ControllerFrames, NumbersOfTheAnswersAndCommands)
         size_t consumed;
     };
     const Hex hexes[] = {
-        {"-00000A,1", true, -10.0, 7}, {"+00000A", true, 10.0, 7}, {" -1A", true, -26.0, 4},
+        {"-00000A,1", true, -10.0, 7},       {"+00000A", true, 10.0, 7}, {" -1A", true, -26.0, 4},
         {"FFFFFFFF", true, 4294967295.0, 8}, {"xyz", false, 0.0, 0},
     };
     for (const Hex& h : hexes) {

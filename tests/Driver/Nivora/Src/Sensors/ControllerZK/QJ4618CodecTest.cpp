@@ -15,8 +15,7 @@ std::string BE32(uint32 v)
     return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
 }
 
-std::string PackageOf(const char* marker, uint32 address, uint16 maxBlock, const std::string& data,
-                      int crcDelta = 0)
+std::string PackageOf(const char* marker, uint32 address, uint16 maxBlock, const std::string& data, int crcDelta = 0)
 {
     std::string out(marker);
     out += BE32(uint32(data.size())) + "," + BE32(address) + ",";
@@ -36,8 +35,7 @@ std::string Header(const std::string& lines)
 bool Split(const std::string& file, QJ4618Codec::FirmwareFile& out, std::string& error)
 {
     XJStringA text;
-    const bool ok =
-        QJ4618Codec::SplitFirmwareFile(reinterpret_cast<const uint8*>(file.data()), file.size(), out, text);
+    const bool ok = QJ4618Codec::SplitFirmwareFile(reinterpret_cast<const uint8*>(file.data()), file.size(), out, text);
     error = text.c_str();
     return ok;
 }
@@ -54,7 +52,8 @@ std::string Data(size_t n)
 TEST(QJ4618FirmwareFile, PackagesAreCutIntoBlocksOfTheirMaximumLength)
 {
     const std::string file = Header("CONTENT: Firmware\r\nARTICLENUMBER_Firmware: 4711 4712\r\n") +
-                             PackageOf("START:", 0x10000, 256, Data(1000)) + PackageOf("ZKBUS:", 0x12345678, 300, Data(10));
+                             PackageOf("START:", 0x10000, 256, Data(1000)) +
+                             PackageOf("ZKBUS:", 0x12345678, 300, Data(10));
     QJ4618Codec::FirmwareFile f;
     std::string error;
     ASSERT_TRUE(Split(file, f, error)) << error;
@@ -98,15 +97,18 @@ TEST(QJ4618FirmwareFile, BrokenFilesAreRefusedWithTheirReason)
         {fw + " : x\n\x03\n" + good, "Cannot split header line at SP_FirmwareFile"},
         {Header("CONTENT: Firmware Webpages\nARTICLENUMBER_Firmware:\n") + good,
          "SP_FirmwareFile does not contain a valid 'ARTICLENUMBER_Firmware' entry"},
-        {Header(fw) + "BEGIN:" + good.substr(6), "Content of SP_FirmwareFile does not begin with 'START:' nor 'ZKBUS:'"},
+        {Header(fw) + "BEGIN:" + good.substr(6),
+         "Content of SP_FirmwareFile does not begin with 'START:' nor 'ZKBUS:'"},
         {Header(fw) + flipped, "Firmware checksum does not match at SP_FirmwareFile"},
-        {Header(fw) + PackageOf("START:", 0xFFFF00, 64, Data(256)), "Start address + data length > 0x00ffffff at SP_FirmwareFile"},
+        {Header(fw) + PackageOf("START:", 0xFFFF00, 64, Data(256)),
+         "Start address + data length > 0x00ffffff at SP_FirmwareFile"},
         {Header(fw) + PackageOf("ZKBUS:", 0xFFFFFF00u, 64, Data(512)),
          "Start address + data length > 0xffffffff at SP_FirmwareFile"},
         {Header(fw) + PackageOf("START:", 0x100, 0, Data(10)), "maxBlockLength 0 at SP_FirmwareFile"},
         {Header(fw) + good.substr(0, good.size() - 40), "Content of SP_FirmwareFile ends inside a package"},
         {Header(fw) + good.substr(0, 20), "Content of SP_FirmwareFile ends inside a package"},
-        {Header(fw) + good.substr(0, good.size() - 5) + "END\n\n", "Content of SP_FirmwareFile does not end with 'END<CR><LF>'"},
+        {Header(fw) + good.substr(0, good.size() - 5) + "END\n\n",
+         "Content of SP_FirmwareFile does not end with 'END<CR><LF>'"},
     };
     for (const Case& c : cases) {
         QJ4618Codec::FirmwareFile f;
@@ -131,8 +133,9 @@ TEST(QJ4618FirmwareFile, ArticleNumberMustBeOneOfTheListedEntries)
         const char* article;
         bool matches;
     } cases[] = {
-        {"4711 4712", "4712", true}, {"4711,4712;4713", "4713", true}, {"4711 4712", "471", false},
-        {"47123", "4712", false},    {"4711", "", false},               {"  4711  ", "4711", true},
+        {"4711 4712", "4712", true}, {"4711,4712;4713", "4713", true},
+        {"4711 4712", "471", false}, {"47123", "4712", false},
+        {"4711", "", false},         {"  4711  ", "4711", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.matches, QJ4618Codec::ArticleMatches(XJStringA(c.list), XJStringA(c.article)))

@@ -133,8 +133,10 @@ TEST(EthAdapterCommands, RefusedParametersSendNothing)
     const Case cases[] = {
         {"Set_EncoderInterpolation2", {{"SP_EncoderInterpolation2", 4}}, -18, "(0 - 3)"},
         {"Set_EncoderLatchSource5", {{"SP_EncoderLatchSource5", 18}}, -18, "(0 - 17)"},
-        {"Set_IPDataTransferMode", {{"SP_Protocol", 1}, {"SP_RemoteAddress", std::string("a")}, {"SP_Port", 1}},
-         -18, "Parameter 'SP_Protocol' (1) is invalid!"},
+        {"Set_IPDataTransferMode",
+         {{"SP_Protocol", 1}, {"SP_RemoteAddress", std::string("a")}, {"SP_Port", 1}},
+         -18,
+         "Parameter 'SP_Protocol' (1) is invalid!"},
         {"Set_IPDataTransferMode", {{"SP_Protocol", 0}}, -25, "SP_Port"},
         {"Set_IPDataTransferMode", {{"SP_Protocol", 2}, {"SP_Port", 1}}, -25, "SP_RemoteAddress"},
         {"Set_Default", {{"SP_JustActualSetup", 1}}, -25, "SP_KeepDevice"},
@@ -244,8 +246,9 @@ TEST(EthAdapterAnswers, FailuresNameTheParameter)
             EXPECT_EQ(r.answers.FindParameter(c.minusOne)->GetInt(), -1) << c.command;
         }
     }
-    EXPECT_NE(ReadGeneric("Get_TriggerEncoderStart5", "NONE more").error.find("EthAdapterQJ8662::InterpretGenericAnswer"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadGeneric("Get_TriggerEncoderStart5", "NONE more").error.find("EthAdapterQJ8662::InterpretGenericAnswer"),
+        std::string::npos);
 }
 
 TEST(EthAdapterAnswers, UploadStatusAndChecksum)
@@ -272,7 +275,8 @@ TEST(EthAdapterAnswers, UploadStatusAndChecksum)
         if (c.code != 0) {
             EXPECT_EQ(params.FindParameter("SA_ErrorNumber")->GetInt(), 17);
             EXPECT_EQ(params.FindParameter("SA_ErrorText")->m_StringValue, "17");
-            EXPECT_EQ(adapter.m_SensorErrorMsg.GetText().Find("Sensor command (Get_Info) failed at sensor!") >= 0, true);
+            EXPECT_EQ(adapter.m_SensorErrorMsg.GetText().Find("Sensor command (Get_Info) failed at sensor!") >= 0,
+                      true);
         }
     }
     XJLogFileList logs;
@@ -345,10 +349,10 @@ TEST(EthAdapterApply, AllParametersStopAtTheFirstBadValue)
     EXPECT_EQ(adapter.m_ChannelMode[0].load(), 0) << "channels missing from the answer stay";
     EXPECT_EQ(adapter.m_Timer[1].m_Frequency.load(), 50.0);
 
-    EXPECT_EQ(Apply(adapter, "Get_AllParameters",
-                    {{"SA_ChannelMode1", 2}, {"SA_SensorBaudrate1", 9600}, {"SA_ChannelMode2", -1},
-                     {"SA_ChannelMode3", 2}}),
-              -18);
+    EXPECT_EQ(
+        Apply(adapter, "Get_AllParameters",
+              {{"SA_ChannelMode1", 2}, {"SA_SensorBaudrate1", 9600}, {"SA_ChannelMode2", -1}, {"SA_ChannelMode3", 2}}),
+        -18);
     EXPECT_EQ(adapter.m_ChannelMode[0].load(), 2);
     EXPECT_EQ(adapter.m_SensorBaudrate[0].load(), 9600);
     EXPECT_EQ(adapter.m_ChannelMode[2].load(), 0) << "nothing after the failing step";
@@ -371,8 +375,11 @@ TEST(EthAdapterApply, DefaultsAndDriverSettings)
     EXPECT_GE(adapter.m_SensorErrorMsg.GetText().Find("is out of range"), 0);
     adapter.m_SensorErrorMsg.Clear();
     ASSERT_EQ(Apply(adapter, "Use_Defaults",
-                    {{"IP_EncoderCountFactor", -2.5}, {"CP_OpenSensorAsInterface", 1}, {"IP_ChannelMode6", 1},
-                     {"IP_EncoderLatchSource6", 2}, {"IP_DigitalInLatchSource", 3}}),
+                    {{"IP_EncoderCountFactor", -2.5},
+                     {"CP_OpenSensorAsInterface", 1},
+                     {"IP_ChannelMode6", 1},
+                     {"IP_EncoderLatchSource6", 2},
+                     {"IP_DigitalInLatchSource", 3}}),
               0);
     EXPECT_EQ(adapter.m_EncoderCountFactor.load(), -2.5);
     EXPECT_TRUE(adapter.IsLowlevelInterface());
@@ -435,8 +442,8 @@ TEST(EthAdapterData, EncoderFrameBehindAStrayWord)
     EthAdapterQJ8662 adapter(logs);
     adapter.m_ChannelNumber.store(3);
     adapter.m_EncoderCountFactor.store(0.5);
-    const std::vector<uint8> bytes = Words({EncoderWord(3, 2, 9), EncoderWord(3, 0, 1), EncoderWord(3, 1, 2),
-                                            EncoderWord(3, 2, 0), EncoderWord(3, 3, 0)});
+    const std::vector<uint8> bytes = Words(
+        {EncoderWord(3, 2, 9), EncoderWord(3, 0, 1), EncoderWord(3, 1, 2), EncoderWord(3, 2, 0), EncoderWord(3, 3, 0)});
     ASSERT_EQ(adapter.BytesPerFrameInRingBuffer(), 8);
     int32 position = 0;
     ASSERT_TRUE(adapter.CheckFrameStart(bytes.data(), int32(bytes.size()), position));

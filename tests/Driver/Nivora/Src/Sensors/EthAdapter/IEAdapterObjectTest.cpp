@@ -55,4 +55,4 @@ TEST(IEAdapterBrowse, NameCheckTakesBothModels)
     }
 }
 
-} // namespace
+}  // namespace

@@ -231,9 +231,9 @@ TEST_F(GenericOnPty, AnEndCharCommandReturnsAsSoonAsTheAnswerEnds)
             const size_t frames = framePart / frameBytes;
             const size_t first = framePart % frameBytes;
             for (size_t f = 0; f < frames; ++f) {
-                const unsigned char* v =
-                    reinterpret_cast<const unsigned char*>(answer.data() + first + f * frameBytes);
-                const uint32_t number = uint32_t(v[0] & 0x3F) | uint32_t(v[1] & 0x3F) << 6 | uint32_t(v[2] & 0x3F) << 12;
+                const unsigned char* v = reinterpret_cast<const unsigned char*>(answer.data() + first + f * frameBytes);
+                const uint32_t number =
+                    uint32_t(v[0] & 0x3F) | uint32_t(v[1] & 0x3F) << 6 | uint32_t(v[2] & 0x3F) << 12;
                 EXPECT_LT(number, m_Sim.FramesBeforeLastCommand() & GenericSensorSim::kValueMask)
                     << c.name << ": frame " << f << " of " << frames;
             }

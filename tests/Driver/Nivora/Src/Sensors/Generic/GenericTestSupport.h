@@ -2,8 +2,8 @@
 // makes it, commands, and readable answers.
 #pragma once
 
-#include "Src/Sensors/Generic/SensorGeneric.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/Generic/SensorGeneric.h"
 
 #include <gtest/gtest.h>
 

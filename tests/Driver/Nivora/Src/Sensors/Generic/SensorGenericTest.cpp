@@ -60,8 +60,8 @@ TEST(SensorGeneric, TheFactoryMakesTheClassWithItsStartValues)
 
     // One value each: 115200 baud, 8 data bits, no parity, one stop bit, address 0.
     const std::vector<std::pair<const int32* (ZKSensor::*)(int32&) const, int32>> lists = {
-        {&ZKSensor::GetSupportedBaudrates, 115200}, {&ZKSensor::GetSupportedByteSizes, 8},
-        {&ZKSensor::GetSupportedParities, 0},       {&ZKSensor::GetSupportedStopbits, 0},
+        {&ZKSensor::GetSupportedBaudrates, 115200},  {&ZKSensor::GetSupportedByteSizes, 8},
+        {&ZKSensor::GetSupportedParities, 0},        {&ZKSensor::GetSupportedStopbits, 0},
         {&ZKSensor::GetSupportedSensorAddresses, 0},
     };
     for (const auto& list : lists) {
@@ -195,8 +195,8 @@ TEST_F(GenericOnFake, UseDefaultsSetsTheValuesPerFrameOrRefusesAndKeepsThem)
         {"absent", [](ParamExchange&) {}, 0, 2, ""},
         {"40000", [](ParamExchange& p) { p.SetParameter("IP_ValuesPerFrame", int32_t(40000), true); },
          ERR_WRONG_PARAMETER, 2, "Parameter 'IP_ValuesPerFrame' (40000) is out of range (0 - 32767)!"},
-        {"-1", [](ParamExchange& p) { p.SetParameter("IP_ValuesPerFrame", int32_t(-1), true); }, ERR_WRONG_PARAMETER,
-         2, "Parameter 'IP_ValuesPerFrame' (-1) is out of range (0 - 32767)!"},
+        {"-1", [](ParamExchange& p) { p.SetParameter("IP_ValuesPerFrame", int32_t(-1), true); }, ERR_WRONG_PARAMETER, 2,
+         "Parameter 'IP_ValuesPerFrame' (-1) is out of range (0 - 32767)!"},
         {"text", [](ParamExchange& p) { SetText(p, "IP_ValuesPerFrame", "4"); }, ERR_WRONG_PARAMETER, 2,
          "Parameter 'IP_ValuesPerFrame' is not of type int32_t!"},
         // A refused command changes nothing, also where the refusal comes from the base class.
@@ -412,8 +412,7 @@ TEST_F(GenericOnFake, GenericCommandsReadTheirAnswerByEndCharOrTimeOut)
              SetText(p, "CP_SensorAnswerEndChar", "XYZ");
              p.SetParameter("CP_SensorAnswerTimeout", 30.0, true);
          },
-         ERR_TIMEOUT_READING_FROM_SENSOR, "", 13,
-         "ZKSensor::OnReadAnswerError, Waiting for end char 'Cmd_Generic'"},
+         ERR_TIMEOUT_READING_FROM_SENSOR, "", 13, "ZKSensor::OnReadAnswerError, Waiting for end char 'Cmd_Generic'"},
     };
     for (const Case& c : cases) {
         CountingInterface* hw = Interface();

@@ -1,7 +1,7 @@
 // The controller's packet header, the outputs a frame length stands for and
 // the frames as ring-buffer words.
-#include "AsciiDataFrames.h"
 #include "Src/Sensors/HMQ8662/HMQ8662Frames.h"
+#include "AsciiDataFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(HMQ8662Frames, FrameLengthGivesTheOutputs)
         {8, true, kTimestampBit},           // the stamp alone
         {56, true, 0x3Fu | kTimestampBit},  // everything
         {52, true, 0x3Fu},
-        {60, false, 0},                     // seven measurements
-        {4, false, 0},                      // no value at all
+        {60, false, 0},  // seven measurements
+        {4, false, 0},   // no value at all
         {0, false, 0},
-        {14, false, 0},                     // not 4 + 4 t + 8 m
+        {14, false, 0},  // not 4 + 4 t + 8 m
         {65535, false, 0},
     };
     for (const Case& c : cases) {

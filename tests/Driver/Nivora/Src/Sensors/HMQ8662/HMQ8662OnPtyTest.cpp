@@ -25,7 +25,8 @@ TEST_F(HMQ8662Sim, RS422OutputIsLearntFromTheFirstFrame)
     ERR_CODE r = WaitValues(3, values);
     // The description was read before the data: the output change is reported once.
     if (r == ERR_WARNING) {
-        EXPECT_NE(Error().find("DataOutInterface has changed, set m_OutputChanged to true"), std::string::npos) << Error();
+        EXPECT_NE(Error().find("DataOutInterface has changed, set m_OutputChanged to true"), std::string::npos)
+            << Error();
         r = WaitValues(3, values);
     }
     ASSERT_EQ(r, ERR_NOERROR) << Error();
@@ -125,9 +126,9 @@ TEST_F(HMQ8662Sim, StateTextsPropertiesAndDetection)
     ParamExchange states;
     ASSERT_EQ(c.GetSensorStateDescription(states), ERR_NOERROR);
     const std::string text = HmqText(states, "SA_SensorStateDescription");
-    EXPECT_EQ(text.rfind("0x00000001: Error in sensor:|active\r\n0x00000002: Calculation error at controller:|active\r\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("0x00000001: Error in sensor:|active\r\n0x00000002: Calculation error at controller:|active\r\n", 0),
+        0u);
     EXPECT_EQ(text.substr(text.size() - 22), "\r\n0x80000000: Reserved");
     size_t lines = 1;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
@@ -143,8 +144,9 @@ TEST_F(HMQ8662Sim, StateTextsPropertiesAndDetection)
 
     ParamExchange detect;
     EXPECT_EQ(c.DetectSensor(detect, false, nullptr), -25);
-    EXPECT_NE(std::string(c.m_SensorErrorMsg.GetText().c_str()).find("Error detecting 'HMQ8662': Wrong sensor answer ''"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(c.m_SensorErrorMsg.GetText().c_str()).find("Error detecting 'HMQ8662': Wrong sensor answer ''"),
+        std::string::npos);
     EXPECT_EQ(HmqInt(detect, "CA_AbortSerialSearch"), 1);
     c.m_SensorErrorMsg.Clear();
     ParamExchange similar;

@@ -61,10 +61,10 @@ TEST_F(HMQ8662OnTcp, FrameLengthSelectsTheValues)
     ASSERT_EQ(raw.size(), 10u);
     EXPECT_DOUBLE_EQ(scaled[0], 4294.967295);
     EXPECT_DOUBLE_EQ(scaled[3], -1.5);
-    EXPECT_DOUBLE_EQ(scaled[4], 0.0);   // state of measurement 2
-    EXPECT_DOUBLE_EQ(scaled[5], 1.0);   // its error word
+    EXPECT_DOUBLE_EQ(scaled[4], 0.0);  // state of measurement 2
+    EXPECT_DOUBLE_EQ(scaled[5], 1.0);  // its error word
     EXPECT_DOUBLE_EQ(scaled[6], 2.0);
-    EXPECT_DOUBLE_EQ(scaled[7], 2.0);   // state 2 of measurement 3 is valid
+    EXPECT_DOUBLE_EQ(scaled[7], 2.0);  // state 2 of measurement 3 is valid
 }
 
 TEST_F(HMQ8662OnTcp, LostBadAndWildPackets)

@@ -134,10 +134,10 @@ TEST(SensorLPAClass, JsonHelpers)
     const Case cases[] = {
         {"{\"v\":3.9}", 1, 3, true},
         {"{\"v\":-3.9}", 1, -3, true},
-        {"{\"v\":1e12}", 1, 2147483647, true},   // clamped, not wrapped
+        {"{\"v\":1e12}", 1, 2147483647, true},  // clamped, not wrapped
         {"{\"v\":-1e12}", 1, -2147483647 - 1, true},
-        {"{\"v\":\"text\"}", 1, 0, false},       // another type
-        {"{\"w\":1}", 1, 0, false},              // missing member
+        {"{\"v\":\"text\"}", 1, 0, false},  // another type
+        {"{\"w\":1}", 1, 0, false},         // missing member
     };
     for (const Case& c : cases) {
         const json::UnknownElement element = ParseJsonText(c.json, int(std::strlen(c.json)));

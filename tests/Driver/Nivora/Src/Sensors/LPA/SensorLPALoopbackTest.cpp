@@ -200,8 +200,8 @@ TEST_F(LPALoopback, RequestBytes)
     ASSERT_EQ(Command(keypad), 0) << lpatest::ErrorText(*m_Sensor);
     std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], "PUT /api/peripherals/keypad HTTP/1.1\r\nHost: " + m_Address +
-                           "\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(sent[0],
+              "PUT /api/peripherals/keypad HTTP/1.1\r\nHost: " + m_Address + "\r\nConnection: keep-alive\r\n\r\n");
     EXPECT_EQ(IntParam(keypad, "SA_KeypadLocked"), 0);
 
     struct Case {
@@ -211,18 +211,29 @@ TEST_F(LPALoopback, RequestBytes)
         const char* requestLine;
     };
     const Case cases[] = {
-        {"Get_SensorMatcher", {{"SP_MatcherUUID", ""}}, {{"SP_MatcherAlias", 3}}, "GET /api/sensor/matchers/3 HTTP/1.1"},
+        {"Get_SensorMatcher",
+         {{"SP_MatcherUUID", ""}},
+         {{"SP_MatcherAlias", 3}},
+         "GET /api/sensor/matchers/3 HTTP/1.1"},
         {"Get_SensorMatcher", {{"SP_MatcherUUID", "5f0c-11aa"}}, {}, "GET /api/sensor/matchers/5f0c-11aa HTTP/1.1"},
-        {"Get_SensorDetectableList", {{"SP_SensorDetectableMatcherUUID", "m1"}}, {},
+        {"Get_SensorDetectableList",
+         {{"SP_SensorDetectableMatcherUUID", "m1"}},
+         {},
          "GET /api/sensor/detectables?matcher_id=m1 HTTP/1.1"},
-        {"Get_SensorDetectableList", {{"SP_SensorDetectableMatcherUUID", "a b&c"}}, {},
+        {"Get_SensorDetectableList",
+         {{"SP_SensorDetectableMatcherUUID", "a b&c"}},
+         {},
          "GET /api/sensor/detectables?matcher_id=a%20b%26c HTTP/1.1"},
         {"Get_SensorDetectableList", {}, {}, "GET /api/sensor/detectables HTTP/1.1"},
         {"Get_User", {{"SP_UserName", "../admin?x"}}, {}, "GET /api/access/users/..%2Fadmin%3Fx HTTP/1.1"},
-        {"Exec_KeyPress", {{"SP_KeyName", "ok"}, {"SP_KeyAction", "press/long"}}, {},
+        {"Exec_KeyPress",
+         {{"SP_KeyName", "ok"}, {"SP_KeyAction", "press/long"}},
+         {},
          "POST /api/peripherals/keypad/inputs/ok/press%2Flong HTTP/1.1"},
         {"Get_SensorColorSpace", {}, {{"SP_ColorSpaceID", 5}}, "GET /api/sensor/colorspaces/LCh HTTP/1.1"},
-        {"Get_ActionTriggerList", {}, {{"SP_ActionTriggerSource", 2}, {"SP_ActionTriggerEvent", 3}},
+        {"Get_ActionTriggerList",
+         {},
+         {{"SP_ActionTriggerSource", 2}, {"SP_ActionTriggerEvent", 3}},
          "GET /api/sensor/action-triggers?event=trigger_2_edge_falling HTTP/1.1"},
     };
     for (const Case& c : cases) {
@@ -248,15 +259,27 @@ TEST_F(LPALoopback, RequestBytes)
         const char* text;
     };
     const Refused refused[] = {
-        {"Set_BinaryEmitter", {{"SP_TransportMedium", 2}, {"SP_Baudrate", 57600}}, {}, ERR_WRONG_PARAMETER,
+        {"Set_BinaryEmitter",
+         {{"SP_TransportMedium", 2}, {"SP_Baudrate", 57600}},
+         {},
+         ERR_WRONG_PARAMETER,
          "Parameter 'SP_Baudrate' (57600) is out of range (9600, 19200, 115200)!"},
         {"Get_SensorMatcher", {{"SP_MatcherAlias", 0}}, {}, ERR_NOT_FOUND, "SP_MatcherUUID"},
-        {"Exec_Action", {}, {{"SP_ActionName", "fly"}}, ERR_WRONG_PARAMETER,
+        {"Exec_Action",
+         {},
+         {{"SP_ActionName", "fly"}},
+         ERR_WRONG_PARAMETER,
          "Value=fly not supported for parameter 'SP_ActionName'!"},
-        {"Add_DetectionProfile", {{"SP_DetectionProfileNonMatchingOutputState", 5}}, {}, ERR_WRONG_PARAMETER,
+        {"Add_DetectionProfile",
+         {{"SP_DetectionProfileNonMatchingOutputState", 5}},
+         {},
+         ERR_WRONG_PARAMETER,
          "SP_DetectionProfileNonMatchingOutputState"},
         {"Start_SensorSampleStream", {}, {}, ERR_UNKNOWN_SENSOR_COMMAND, "Start_SensorSampleStream"},
-        {"Add_ActionTrigger", {{"SP_ActionTriggerSource", 1}, {"SP_ActionTriggerEvent", 7}}, {}, ERR_WRONG_PARAMETER,
+        {"Add_ActionTrigger",
+         {{"SP_ActionTriggerSource", 1}, {"SP_ActionTriggerEvent", 7}},
+         {},
+         ERR_WRONG_PARAMETER,
          "SP_ActionTriggerEvent"},
     };
     for (const Refused& r : refused) {
@@ -368,14 +391,13 @@ TEST_F(LPALoopback, AnswersAndTheirErrors)
          "Extracting 'Content-Length:'"},
         {"Get_System", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n{}", ERR_SENSOR_ANSWER_ERROR,
          "Extracting 'Content-Length:'"},
-        {"Get_System", Answer200("{\"data\":null,\"errors\":[{\"code\":\"x\"}]}"),
-         ERR_SENSOR_ANSWER_ERROR, "Sensor returned errors: [{\"code\":\"x\"}]"},
+        {"Get_System", Answer200("{\"data\":null,\"errors\":[{\"code\":\"x\"}]}"), ERR_SENSOR_ANSWER_ERROR,
+         "Sensor returned errors: [{\"code\":\"x\"}]"},
         {"Get_SensorColorSpace", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ERR_UNKNOWN_SENSOR_ANSWER,
          "Missing content at Get_SensorColorSpace"},
-        {"Get_SensorSample", Answer200("{\"data\":null,\"errors\":[]}"),
-         ERR_NO_ANSWER_RECEIVED, "Command Get_SensorSample returned no data"},
-        {"Get_System", Answer200(missingData),
-         ERR_SENSOR_ANSWER_ERROR, "Object member not found: data"},
+        {"Get_SensorSample", Answer200("{\"data\":null,\"errors\":[]}"), ERR_NO_ANSWER_RECEIVED,
+         "Command Get_SensorSample returned no data"},
+        {"Get_System", Answer200(missingData), ERR_SENSOR_ANSWER_ERROR, "Object member not found: data"},
         {"Get_System", Answer200("[]"), ERR_SENSOR_ANSWER_ERROR, "Object member not found: errors"},
         {"Get_System", Answer200("{\"data\":[],\"errors\":[]}"), ERR_SENSOR_ANSWER_ERROR, "Bad cast"},
         {"Get_System", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ERR_SENSOR_ANSWER_ERROR, "json::Exception"},
@@ -458,7 +480,8 @@ TEST_F(LPALoopback, BodiesOfSetCommands)
                                 "\"while_trigger_levels_low\":0,\"on_trigger_edges_rising\":0,"
                                 "\"on_trigger_edges_falling\":0,\"wanted_edge_based_emission_count\":1}";
     m_Sim.SetResource("PUT", "/api/peripherals/binary-emitter", emitter);
-    m_Sim.SetResource("PUT", "/api/defaults/d1", "{\"key\":\"k\",\"object_type\":\"t\",\"uuid\":\"d1\",\"value\":[1,2]}");
+    m_Sim.SetResource("PUT", "/api/defaults/d1",
+                      "{\"key\":\"k\",\"object_type\":\"t\",\"uuid\":\"d1\",\"value\":[1,2]}");
     struct Case {
         const char* command;
         std::vector<std::pair<const char*, const char*>> texts;
@@ -467,13 +490,16 @@ TEST_F(LPALoopback, BodiesOfSetCommands)
     };
     const Case cases[] = {
         {"Set_BinaryEmitter", {}, {{"SP_TransportMedium", 0}}, "{\"transport\":null}"},
-        {"Set_BinaryEmitter", {{"SP_UDPPeerAddress", "10.0.0.1"}}, {{"SP_TransportMedium", 1}, {"SP_UDPPort", 5000}},
+        {"Set_BinaryEmitter",
+         {{"SP_UDPPeerAddress", "10.0.0.1"}},
+         {{"SP_TransportMedium", 1}, {"SP_UDPPort", 5000}},
          "{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"10.0.0.1\"}}"},
-        {"Set_RS232Settings", {}, {{"SP_RS232Protocol", 2}, {"SP_RS232SlaveID", 0}, {"SP_RS232Baudrate", 19200}},
+        {"Set_RS232Settings",
+         {},
+         {{"SP_RS232Protocol", 2}, {"SP_RS232SlaveID", 0}, {"SP_RS232Baudrate", 19200}},
          "{\"protocol\":{\"type\":\"modbus\",\"slave_id\":null},\"baud_rate\":19200}"},
         {"Set_Defaults", {{"SP_DefaultUUID", "d1"}, {"SP_DefaultValue", "[1,2]"}}, {}, "{\"value\":[1,2]}"},
-        {"Set_Time", {{"SP_NTPServer1", "a.ntp"}, {"SP_NTPServer3", "c.ntp"}}, {{"SP_NTPServerEntries", 3}},
-         nullptr},
+        {"Set_Time", {{"SP_NTPServer1", "a.ntp"}, {"SP_NTPServer3", "c.ntp"}}, {{"SP_NTPServerEntries", 3}}, nullptr},
     };
     for (const Case& c : cases) {
         ParamExchange params{XJStringA(c.command)};

@@ -46,11 +46,11 @@ TEST(LPANetns, OpenOverIPv6)
     RunInNamespaces("LPANetnsChild.OpenOverIPv6");
 }
 
-#define SKIP_OUTSIDE_NAMESPACES()                                                     \
-    do {                                                                              \
-        if (!ChildDeviceNamespace()) {                                                \
-            GTEST_SKIP() << "started by the LPANetns tests inside their namespaces"; \
-        }                                                                             \
+#define SKIP_OUTSIDE_NAMESPACES()                                                                                      \
+    do {                                                                                                               \
+        if (!ChildDeviceNamespace()) {                                                                                 \
+            GTEST_SKIP() << "started by the LPANetns tests inside their namespaces";                                   \
+        }                                                                                                              \
     } while (0)
 
 TEST(LPANetnsChild, FinderFindsTheSensor)
@@ -97,8 +97,8 @@ TEST(LPANetnsChild, FinderFindsTheSensor)
     EXPECT_EQ(lpatest::IntParam(found[0], "IA_BinaryMode"), 0) << all.c_str();
     EXPECT_EQ(lpatest::TextParam(found[0], "SA_DeviceModelName"), "LPA866") << all.c_str();
     // The browse open's own parameters stay out of the entry (IP_AutomaticMode is the scanner's).
-    for (const char* name : {"IP_RemoteDataProtocol", "IP_DataPort", "IP_RemotePort", "CP_LogSensorInformation",
-                             "SA_CompleteAnswer"}) {
+    for (const char* name :
+         {"IP_RemoteDataProtocol", "IP_DataPort", "IP_RemotePort", "CP_LogSensorInformation", "SA_CompleteAnswer"}) {
         EXPECT_EQ(found[0].FindParameter(name), nullptr) << name << ": " << all.c_str();
     }
     const std::vector<std::string> lines = sim.RequestLines();

@@ -180,9 +180,10 @@ TEST_F(LPAResources, MatcherIDListFollowsTheMatcherLists)
     EXPECT_DOUBLE_EQ(values[10], 3.0);
 
     // An unknown shape ends the list with -15.
-    m_Sim.SetResource("GET", "/api/sensor/matchers",
-                      "{\"matchers\":[{\"uuid\":\"E\",\"name\":\"e\",\"hold_time\":0,\"reset_output_after_hold_time_"
-                      "expired\":true,\"output_pattern\":{\"states\":[]},\"tolerance\":{\"shape\":\"cube\",\"limits\":{}}}]}");
+    m_Sim.SetResource(
+        "GET", "/api/sensor/matchers",
+        "{\"matchers\":[{\"uuid\":\"E\",\"name\":\"e\",\"hold_time\":0,\"reset_output_after_hold_time_"
+        "expired\":true,\"output_pattern\":{\"states\":[]},\"tolerance\":{\"shape\":\"cube\",\"limits\":{}}}]}");
     ParamExchange cube{XJStringA("Get_SensorMatcherList")};
     EXPECT_EQ(Command(cube), ERR_UNKNOWN_SENSOR_ANSWER);
     EXPECT_EQ(IntParam(cube, "SA_Matcher1ToleranceShape"), -1);
@@ -208,11 +209,22 @@ TEST_F(LPAResources, MatcherBodiesAndOutputPatterns)
         const char* error;
     };
     const Case cases[] = {
-        {"pattern 5", {{"SP_MatcherOutputPattern", 5}}, 0, "{\"output_pattern\":{\"states\":[true,false,true,false]}}", ""},
-        {"pattern 20", {{"SP_MatcherOutputPattern", 20}}, ERR_WRONG_PARAMETER, "",
+        {"pattern 5",
+         {{"SP_MatcherOutputPattern", 5}},
+         0,
+         "{\"output_pattern\":{\"states\":[true,false,true,false]}}",
+         ""},
+        {"pattern 20",
+         {{"SP_MatcherOutputPattern", 20}},
+         ERR_WRONG_PARAMETER,
+         "",
          "Parameter 'SP_MatcherOutputPattern' (20) is out of range (0 - 15)!"},
         {"shape 5", {{"SP_MatcherToleranceShape", 5}}, ERR_WRONG_PARAMETER, "", "(0 - 4)"},
-        {"infinite", {{"SP_MatcherToleranceShape", 0}}, 0, "{\"tolerance\":{\"shape\":\"infinite\",\"limits\":{}}}", ""},
+        {"infinite",
+         {{"SP_MatcherToleranceShape", 0}},
+         0,
+         "{\"tolerance\":{\"shape\":\"infinite\",\"limits\":{}}}",
+         ""},
         {"segment",
          {{"SP_MatcherToleranceShape", 4},
           {"SP_MatcherToleranceShapeSegmentLimitHalfDistance", 1},
@@ -225,9 +237,14 @@ TEST_F(LPAResources, MatcherBodiesAndOutputPatterns)
          {{"SP_MatcherToleranceShape", 3},
           {"SP_MatcherToleranceShapeBoxLimitHalfEdge1", 1},
           {"SP_MatcherToleranceShapeBoxLimitHalfEdge3", 3}},
-         ERR_NOT_FOUND, "", "SP_MatcherToleranceShapeBoxLimitHalfEdge2"},
-        {"hold time and reset", {{"SP_MatcherHoldTime", 0.25}, {"SP_MatcherResetOutputAfterHoldTimeExpired", 1}}, 0,
-         "{\"hold_time\":0.25,\"reset_output_after_hold_time_expired\":true}", ""},
+         ERR_NOT_FOUND,
+         "",
+         "SP_MatcherToleranceShapeBoxLimitHalfEdge2"},
+        {"hold time and reset",
+         {{"SP_MatcherHoldTime", 0.25}, {"SP_MatcherResetOutputAfterHoldTimeExpired", 1}},
+         0,
+         "{\"hold_time\":0.25,\"reset_output_after_hold_time_expired\":true}",
+         ""},
     };
     for (const Case& c : cases) {
         ParamExchange set{XJStringA("Set_SensorMatcher")};
@@ -280,11 +297,17 @@ TEST_F(LPAResources, ActionTriggerBodiesAndAnswers)
         const char* actions;
     };
     const Case cases[] = {
-        {"keylock alone", {{"SP_ActionTriggerKeylock", 1}}, "",
+        {"keylock alone",
+         {{"SP_ActionTriggerKeylock", 1}},
+         "",
          "[{\"name\":\"keylock\",\"arguments\":{\"locked\":false}}]"},
-        {"teach_single without a matcher", {{"SP_ActionTriggerTeachSingle", 1}}, "SP_ActionTriggerMatcherID",
+        {"teach_single without a matcher",
+         {{"SP_ActionTriggerTeachSingle", 1}},
+         "SP_ActionTriggerMatcherID",
          "[{\"name\":\"teach_single\",\"arguments\":{\"matcher_id\":null}}]"},
-        {"flag order", {{"SP_ActionTriggerSelectDetectionProfile", 1}, {"SP_ActionTriggerEnableSwitchingOutput", 1}}, "",
+        {"flag order",
+         {{"SP_ActionTriggerSelectDetectionProfile", 1}, {"SP_ActionTriggerEnableSwitchingOutput", 1}},
+         "",
          "[{\"name\":\"enable_switching_output\",\"arguments\":{}},{\"name\":\"select_detection_profile\","
          "\"arguments\":{\"profile_id\":\"\"}}]"},
         {"none", {}, "", "[]"},
@@ -362,22 +385,33 @@ TEST_F(LPAResources, UserAndNetworkBodies)
         const char* error;
     };
     const Case cases[] = {
-        {"ipv4 auto", {{"SP_NetworkInterfaceIPv4ConfigEntries", 1}, {"SP_NetworkInterfaceIPv4Config1Method", 3}}, {},
-         ERR_WRONG_PARAMETER, "", "Parameter 'SP_NetworkInterfaceIPv4Config1Method' (3) is out of range (1 - 2)!"},
-        {"ipv6 auto, ipv4 none", {{"SP_NetworkInterfaceIPv6ConfigEntries", 1}, {"SP_NetworkInterfaceIPv6Config1Method", 3}},
-         {}, 0, "{\"ipv4\":{},\"ipv6\":{\"address_configurations\":[{\"method\":\"auto\"}]}}", ""},
+        {"ipv4 auto",
+         {{"SP_NetworkInterfaceIPv4ConfigEntries", 1}, {"SP_NetworkInterfaceIPv4Config1Method", 3}},
+         {},
+         ERR_WRONG_PARAMETER,
+         "",
+         "Parameter 'SP_NetworkInterfaceIPv4Config1Method' (3) is out of range (1 - 2)!"},
+        {"ipv6 auto, ipv4 none",
+         {{"SP_NetworkInterfaceIPv6ConfigEntries", 1}, {"SP_NetworkInterfaceIPv6Config1Method", 3}},
+         {},
+         0,
+         "{\"ipv4\":{},\"ipv6\":{\"address_configurations\":[{\"method\":\"auto\"}]}}",
+         ""},
         {"static without gateway, ipv6 emptied",
          {{"SP_NetworkInterfaceIPv4ConfigEntries", 1},
           {"SP_NetworkInterfaceIPv4Config1Method", 1},
           {"SP_NetworkInterfaceIPv6ConfigEntries", -1}},
-         {{"SP_NetworkInterfaceIPv4Config1Address", "10.0.0.5/24"}}, 0,
+         {{"SP_NetworkInterfaceIPv4Config1Address", "10.0.0.5/24"}},
+         0,
          "{\"ipv4\":{\"address_configurations\":[{\"method\":\"static\",\"address\":\"10.0.0.5/24\"}]},"
          "\"ipv6\":{\"address_configurations\":[]}}",
          ""},
         {"dhcp sends no address",
          {{"SP_NetworkInterfaceIPv4ConfigEntries", 1}, {"SP_NetworkInterfaceIPv4Config1Method", 2}},
-         {{"SP_NetworkInterfaceIPv4Config1Address", "10.0.0.5"}, {"SP_NetworkInterfaceIPv4Config1Gateway", "10.0.0.1"}}, 0,
-         "{\"ipv4\":{\"address_configurations\":[{\"method\":\"dhcp\"}]},\"ipv6\":{}}", ""},
+         {{"SP_NetworkInterfaceIPv4Config1Address", "10.0.0.5"}, {"SP_NetworkInterfaceIPv4Config1Gateway", "10.0.0.1"}},
+         0,
+         "{\"ipv4\":{\"address_configurations\":[{\"method\":\"dhcp\"}]},\"ipv6\":{}}",
+         ""},
         {"two entries", {{"SP_NetworkInterfaceIPv6ConfigEntries", 2}}, {}, ERR_WRONG_PARAMETER, "", "(-1 - 1)"},
     };
     for (const Case& c : cases) {

@@ -31,9 +31,10 @@ protected:
         FakeHWInterface::AddAnswer("\x03", "^C");
         FakeHWInterface::AddAnswer("GETINFO\n", std::string("\x81\x90junk", 6) +
                                                     "Name: LPA866\nSerial: 77\nVersion: 1.6.20\nProtocol: eliza\n"
-                                                    "Colorspace: Luv\n" + kEnd);
-        FakeHWInterface::AddAnswer("device show\n",
-                                   Envelope("device show", "{\"id\":\"77\",\"model_name\":\"LPA866\",\"model_key\":\"k\"}"));
+                                                    "Colorspace: Luv\n" +
+                                                    kEnd);
+        FakeHWInterface::AddAnswer(
+            "device show\n", Envelope("device show", "{\"id\":\"77\",\"model_name\":\"LPA866\",\"model_key\":\"k\"}"));
         FakeHWInterface::AddAnswer(
             "sensor colorspace show\n",
             Envelope("sensor colorspace show",

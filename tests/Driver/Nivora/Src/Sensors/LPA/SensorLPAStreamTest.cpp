@@ -46,7 +46,8 @@ protected:
                                                     protocol + "\nColorspace: Lab\n" + kStreamEnd);
         FakeHWInterface::AddAnswer("set output-format json\n", "set output-format json\n{\"data\":null}" + kStreamEnd);
         FakeHWInterface::AddAnswer("device show\n", "device show\n{\"data\":{\"id\":\"77\",\"model_name\":\"LPA866\","
-                                                    "\"model_key\":\"k\"},\"errors\":[]}" + kStreamEnd);
+                                                    "\"model_key\":\"k\"},\"errors\":[]}" +
+                                                        kStreamEnd);
         m_Capture.reset(new LogCapture(m_Logs));
         m_Sensor.reset(ZKSensor::CreateSensor(53, &m_Logs));
         ParamExchange params;
@@ -112,7 +113,8 @@ TEST_F(LPAStream, BinaryFrameBecomesElevenScaledValues)
     m_Hw->Inject(frame.substr(29));
     const std::vector<double> values = Take();
     // Lab with firmware 1.6.22: axis 1 (131238 - 131000) / 238.
-    const std::vector<double> expected = {1.0, 2.0, 0.0, (131000.0 - 20960.0) / 1310.0, 1.0, 0.0, 2.5, 2.0, 1.5, 5.0, 1.0};
+    const std::vector<double> expected = {1.0, 2.0, 0.0, (131000.0 - 20960.0) / 1310.0, 1.0, 0.0, 2.5, 2.0,
+                                          1.5, 5.0, 1.0};
     ASSERT_EQ(values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_DOUBLE_EQ(values[i], expected[i]) << "value " << i;

@@ -64,16 +64,13 @@ protected:
     }
     std::string Error() const { return m_Group->m_SensorErrorMsg.GetText().c_str(); }
 
-    QJ8662Drv& Driver()
-    {
-        return *dynamic_cast<HWQJ8662&>(*m_Group->m_SensorInst[0]->DataHWDev()).GetDriver();
-    }
+    QJ8662Drv& Driver() { return *dynamic_cast<HWQJ8662&>(*m_Group->m_SensorInst[0]->DataHWDev()).GetDriver(); }
     // Bits 8-12 of an encoder's configuration register: its latch source.
     uint16 EncoderLatch(int encoder)
     {
-        return uint16((m_Sim.card(0).Register(encoder == 1 ? QJ8662::kRegEncoder1Config : QJ8662::kRegEncoder2Config) >>
-                       8) &
-                      0x1F);
+        return uint16(
+            (m_Sim.card(0).Register(encoder == 1 ? QJ8662::kRegEncoder1Config : QJ8662::kRegEncoder2Config) >> 8) &
+            0x1F);
     }
 
     QJ8662Sim m_Sim{1};

@@ -116,8 +116,7 @@ TEST_F(OTRAnswersOnPty, WordListsAndUnknownWords)
         {"OUTPUT", "NONE", "Get_DataOutInterface", "SA_OutputRS422", 0, ERR_NOERROR},
         {"OUTPUT", "ETHERNET USB", "Get_DataOutInterface", "SA_OutputEthernet", 1, ERR_UNKNOWN_SENSOR_ANSWER},
         {"OUTREDUCEDEVICE", "ETHERNET", "Get_ResamplingDevice", "SA_ResampleEthernet", 1, ERR_NOERROR},
-        {"KEYMASTERSIGNALSELECT", "01PEAK02 THICK1", "Get_KeyMasterSignalSelect", "SA_MasterPeak2_Ch1", 1,
-         ERR_NOERROR},
+        {"KEYMASTERSIGNALSELECT", "01PEAK02 THICK1", "Get_KeyMasterSignalSelect", "SA_MasterPeak2_Ch1", 1, ERR_NOERROR},
     };
     for (const Word& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.body);
@@ -250,9 +249,9 @@ TEST_F(OTRAnswersOnPty, SensorTablesWithAndWithoutChannelColumn)
     EXPECT_EQ(OtrText(channels, "SA_SensorType1"), "Long");
 
     ParamExchange bad;
-    EXPECT_EQ(Ask("SENSORTABLE", "Pos, Name, Range\r\n1, A, 10.0, um, 1, T\r\n2, B, wide, um, 2, T", "Get_SensorTable",
-                  bad),
-              ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_EQ(
+        Ask("SENSORTABLE", "Pos, Name, Range\r\n1, A, 10.0, um, 1, T\r\n2, B, wide, um, 2, T", "Get_SensorTable", bad),
+        ERR_UNKNOWN_SENSOR_ANSWER);
     EXPECT_NE(Error().find("SA_Range2"), std::string::npos) << Error();
     EXPECT_EQ(bad.FindParameter("SA_SensorTableCount"), nullptr);
 }
@@ -328,11 +327,21 @@ TEST(OTRTableAnswers, CutAnswersEndInsideTheirBytes)
             const char* cursor = bytes.get();
             ERR_CODE r = ERR_NOERROR;
             switch (c.parser) {
-            case Materials: r = s.InterpretGetMaterialTable(bytes.get(), int32(n), p); break;
-            case MaterialInfo: r = s.InterpretGetMaterialInfo("", bytes.get(), int32(n), p); break;
-            case Sensors: r = s.InterpretGetSensorTable(bytes.get(), int32(n), p); break;
-            case Statistic: r = s.InterpretGetStatisticSignal(&cursor, int32(n), p); break;
-            case Computation: r = s.InterpretComputation(&cursor, int32(n), p, 7); break;
+            case Materials:
+                r = s.InterpretGetMaterialTable(bytes.get(), int32(n), p);
+                break;
+            case MaterialInfo:
+                r = s.InterpretGetMaterialInfo("", bytes.get(), int32(n), p);
+                break;
+            case Sensors:
+                r = s.InterpretGetSensorTable(bytes.get(), int32(n), p);
+                break;
+            case Statistic:
+                r = s.InterpretGetStatisticSignal(&cursor, int32(n), p);
+                break;
+            case Computation:
+                r = s.InterpretComputation(&cursor, int32(n), p, 7);
+                break;
             }
             EXPECT_TRUE(r == ERR_NOERROR || r == ERR_UNKNOWN_SENSOR_ANSWER) << r;
             EXPECT_LE(cursor, bytes.get() + n);

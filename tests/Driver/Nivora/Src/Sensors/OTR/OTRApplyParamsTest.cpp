@@ -7,7 +7,8 @@ TEST(OTRApplyParams, SyncModeIsLoggedOnceAndRangeErrorsStopTheCommand)
     SensorOTR3966 s(logs);
     LogCapture log(s.GetSensorLogs());
     ASSERT_EQ(s.m_SyncMode.load(), -1);
-    ASSERT_EQ(OtrApply(s, "S_Command=\"Set_SyncMode\" SP_SyncMode=2"), ERR_NOERROR) << s.m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(OtrApply(s, "S_Command=\"Set_SyncMode\" SP_SyncMode=2"), ERR_NOERROR)
+        << s.m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(s.m_SyncMode.load(), 2);
     EXPECT_TRUE(s.m_SettingsChanged.load());
     EXPECT_TRUE(log.Contains("SensorOTR::ApplySensorParams (Set_SyncMode (SYNC))"));

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const kOtrdInfoRS422 = "01PEAK01 01PEAK03 01PEAK01AMOUNT 01PEAK03AMOUNT 01SHUTTER TIMESTAMP THICK1 01PEAK01_MIN";
+const char* const kOtrdInfoRS422 =
+    "01PEAK01 01PEAK03 01PEAK01AMOUNT 01PEAK03AMOUNT 01SHUTTER TIMESTAMP THICK1 01PEAK01_MIN";
 const char* const kOtrdOutRS422 = "01PEAK01 01PEAK03 01AMOUNT 01SHUTTER TIMESTAMP THICK1 01PEAK01_MIN";
 
 std::vector<uint16_t> OtrdWords(const std::string& bytes)
@@ -174,7 +175,8 @@ TEST_F(OTRDataOnLinks, VideoBlocksBetweenRS422Frames)
     ParamExchange block;
     ASSERT_EQ(ReadVideo(block), ERR_NOERROR) << Error();
     EXPECT_EQ(OtrdWords(OtrText(block, "SA_VideoAbs_Ch1")), sent);
-    ASSERT_TRUE(WaitUntil([&] { return m_Sensor->TransferData(raw, scaled, 1, &read, &ts) == ERR_NOERROR && read == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_Sensor->TransferData(raw, scaled, 1, &read, &ts) == ERR_NOERROR && read == 1; }));
     EXPECT_DOUBLE_EQ(scaled[0], -2.5);
 }
 
@@ -280,8 +282,9 @@ TEST_F(OTRDataOnLinks, DataPacketsWithVideoOverTcp)
     double scaled[6] = {};
     int32 read = 0;
     double ts = 0.0;
-    ASSERT_TRUE(WaitUntil([&] { return m_Sensor->TransferData(raw, scaled, 6, &read, &ts) == ERR_NOERROR && read == 3; }))
-        << Error();
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_Sensor->TransferData(raw, scaled, 6, &read, &ts) == ERR_NOERROR && read == 3;
+    })) << Error();
     EXPECT_EQ(scaled[0], 77.0);
     EXPECT_DOUBLE_EQ(scaled[1], 0.123456789);
     EXPECT_DOUBLE_EQ(scaled[2], -0.123456789);
@@ -298,7 +301,8 @@ TEST_F(OTRDataOnLinks, FrameLengthThatDisagreesIsReportedAndDropped)
 
     // The video signal switched on at the sensor, unknown to the driver.
     m_Sim.SetEntry("answer", "GETOUTINFO_ETH", "01PEAK01 01PEAK02 COUNTER 01ABS");
-    ASSERT_TRUE(WaitUntil([&] { return m_Log->Contains("Sensor frame length (4108) does not match Nivora setup (12)"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_Log->Contains("Sensor frame length (4108) does not match Nivora setup (12)"); }));
     std::string reports;
     ASSERT_TRUE(WaitUntil([&] {
         int32 values = 0;

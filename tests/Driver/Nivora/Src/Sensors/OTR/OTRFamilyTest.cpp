@@ -78,8 +78,8 @@ TEST(OTRFamily, MaterialTableLines)
     EXPECT_EQ(lines[3].find("SP_PhaseIndex"), std::string::npos);
 
     // With phases the lines add them at the end.
-    s.m_Answers["Get_MaterialTable"] = std::string(kOtrMaterials) +
-                                       " SA_PhaseIndex1=1.52 SA_PhaseShift1=0.5 SA_PhaseIndex2=1.0 SA_PhaseShift2=0.0";
+    s.m_Answers["Get_MaterialTable"] =
+        std::string(kOtrMaterials) + " SA_PhaseIndex1=1.52 SA_PhaseShift1=0.5 SA_PhaseIndex2=1.0 SA_PhaseShift2=0.0";
     text.Empty();
     ASSERT_TRUE(s.AddSetupHeaderParameters(text, nullptr));
     lines = OtrLines(text);

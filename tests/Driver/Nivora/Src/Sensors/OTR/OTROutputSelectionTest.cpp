@@ -77,8 +77,8 @@ TEST(OTROutputSelection, NameListsAreSplitAtEveryBlank)
         XJLogFileList logs;
         SensorOTR3966 s(logs);
         OtrPrepareTables(s);
-        const std::string text = std::string("S_Command=\"Get_Output_RS422\" SA_OutputCalculation_RS422=\"") +
-                                 c.calc + "\" SA_OutputStatistic_RS422=\"" + c.stat + "\"";
+        const std::string text = std::string("S_Command=\"Get_Output_RS422\" SA_OutputCalculation_RS422=\"") + c.calc +
+                                 "\" SA_OutputStatistic_RS422=\"" + c.stat + "\"";
         ASSERT_EQ(OtrApply(s, text), ERR_NOERROR) << s.m_SensorErrorMsg.GetText().c_str();
         EXPECT_EQ(s.m_Output.oCalculation[0][0], c.dist1);
         EXPECT_EQ(s.m_Output.oCalculation[0][1], c.dist2);
@@ -115,8 +115,9 @@ TEST(OTROutputSelection, OnlyTheActiveInterfaceIsMirrored)
     EXPECT_FALSE(log.Contains("m_Output."));
     EXPECT_EQ(OtrInt(out, "CP_SensorDataChanged"), -12345);
 
-    ASSERT_EQ(OtrApply(s, "S_Command=\"Set_Output_RS422\" SP_OutputPeak3_Ch1_RS422=1 "
-                          "SP_OutputAdditionalAmount_Ch1_RS422=1 SP_OutputAdditionalShutterTime_Ch1_RS422=1",
+    ASSERT_EQ(OtrApply(s,
+                       "S_Command=\"Set_Output_RS422\" SP_OutputPeak3_Ch1_RS422=1 "
+                       "SP_OutputAdditionalAmount_Ch1_RS422=1 SP_OutputAdditionalShutterTime_Ch1_RS422=1",
                        &out),
               ERR_NOERROR)
         << s.m_SensorErrorMsg.GetText().c_str();
@@ -222,12 +223,14 @@ TEST(OTROutputSelection, ComputationAndStatisticTables)
     EXPECT_FALSE(s.m_CalculationSignal[0][2].m_Used);
 
     // Only queue 0 and IDs 1-10 exist; a query without the table changes nothing.
-    for (const char* bad : {"SA_ComputationQueue1=1 SA_ComputationID1=1", "SA_ComputationQueue1=0 SA_ComputationID1=11"}) {
+    for (const char* bad :
+         {"SA_ComputationQueue1=1 SA_ComputationID1=1", "SA_ComputationQueue1=0 SA_ComputationID1=11"}) {
         SCOPED_TRACE(bad);
         XJLogFileList l2;
         SensorOTR3966 t(l2);
         EXPECT_EQ(OtrApply(t, std::string("S_Command=\"Get_Computation\" SA_ComputationTable=\"x\" "
-                                          "SA_ComputationEntries=1 SA_ComputationOperation1=4 ") + bad),
+                                          "SA_ComputationEntries=1 SA_ComputationOperation1=4 ") +
+                                  bad),
                   -18);
     }
     ASSERT_EQ(OtrApply(s, "S_Command=\"Get_Computation\" SA_ComputationEntries=1 SA_ComputationQueue1=0 "

@@ -27,8 +27,7 @@ TEST_F(OTRTexts, VideoSignalOfTheActiveOutputByModelAndVersion)
         bool twoRegions;
         const char* regions;
     } cases[] = {
-        {"OTR3066", true, "SP_OutputVideoAbs_Ch1_ETH", "S_Command=Update_Output_ETH", 512, false,
-         "ROIStart ROIEnd"},
+        {"OTR3066", true, "SP_OutputVideoAbs_Ch1_ETH", "S_Command=Update_Output_ETH", 512, false, "ROIStart ROIEnd"},
         {"OTR3966", false, "SP_OutputVideoAbs_Ch1_RS422", "S_Command=Update_Output_RS422", 2048, true,
          "ROI1Start ROI1End ROI2Start ROI2End"},
     };

@@ -116,9 +116,8 @@ TEST(OTRValues, ValidityErrorsAndTheirReplacement)
         int32 number;
         double value;
     };
-    const Replacement replacements[] = {{0, -1e10},     {3, -1e10},      {4, -1e10 - 4}, {5, -1e10 - 5},
-                                        {8, -1e10 - 8}, {9, -1e10},      {10, -1e10},    {14, -1e10 - 14},
-                                        {15, -1e10},    {0xFF, -1e10}};
+    const Replacement replacements[] = {{0, -1e10}, {3, -1e10},  {4, -1e10 - 4},   {5, -1e10 - 5}, {8, -1e10 - 8},
+                                        {9, -1e10}, {10, -1e10}, {14, -1e10 - 14}, {15, -1e10},    {0xFF, -1e10}};
     for (const Replacement& r : replacements) {
         SCOPED_TRACE(r.number);
         EXPECT_EQ(s.ErrorValue(0x7FFFFF00 + r.number, 0, 1), r.value);
@@ -193,22 +192,22 @@ TEST(OTRValues, TransmittedDataInfoDescribesEveryKind)
          400000.0, 0.025, 10000.0, 0.0, 0},
         {2, 16, "Amount1_Ch1 (raw)", "Amount1_Ch1 (scaled)", "", "%", 0.0, 4294967295.0, 0.0, 51199.951171875, 100.0,
          0},
-        {3, 33, "Additional Encoder1_Ch1", "Additional Encoder1_Ch1", "", "", 0.0, 4294967295.0, 0.0, 4294967295.0,
-         0.0, 0},
+        {3, 33, "Additional Encoder1_Ch1", "Additional Encoder1_Ch1", "", "", 0.0, 4294967295.0, 0.0, 4294967295.0, 0.0,
+         0},
         {4, 36, "Additional Measrate (raw)", "Additional Measrate (scaled)", "", "kHz", 1666.0, 400000.0, 0.1,
          40000.0 / 1666.0, 0.0, 0},
-        {5, 37, "Additional Timestamp (raw)", "Additional Timestamp (scaled)", "\xC2\xB5s", "s", 0.0, 4294967295.0,
-         0.0, 4294.967295, 0.0, 0},
+        {5, 37, "Additional Timestamp (raw)", "Additional Timestamp (scaled)", "\xC2\xB5s", "s", 0.0, 4294967295.0, 0.0,
+         4294.967295, 0.0, 0},
         {6, 38, "Additional Counter", "Additional Counter", "", "", 0.0, 4294967295.0, 0.0, 4294967295.0, 0.0, 0},
         {7, 39, "Additional State", "Additional State", "", "", 0.0, 4294967295.0, 0.0, 4294967295.0, 0.0, 0},
         {8, 0, "Peak1_Ch1 (raw)", "Peak1_Ch1 (scaled)", "", "mm", -2147483648.0, 2147483391.0, -2.147483648,
          2.147483391, 3.0, 1},
         {9, 41, "Calc_Ch1_2 (THICK1) (raw)", "Calc_Ch1_2 (THICK1) (scaled)", "", "mm", -2147483648.0, 2147483391.0,
          -2.147483648, 2.147483391, 3.0, 1},
-        {10, 51, "Stat1 (01PEAK01_PEAK) (raw)", "Stat1 (01PEAK01_PEAK) (scaled)", "", "mm", -2147483648.0,
-         2147483391.0, -2.147483648, 2.147483391, 3.0, 0},
-        {11, 42, "Calc_Ch1_3 () (raw)", "Calc_Ch1_3 () (scaled)", "", "mm", -2147483648.0, 2147483391.0,
-         -2.147483648, 2.147483391, 3.0, 1},
+        {10, 51, "Stat1 (01PEAK01_PEAK) (raw)", "Stat1 (01PEAK01_PEAK) (scaled)", "", "mm", -2147483648.0, 2147483391.0,
+         -2.147483648, 2.147483391, 3.0, 0},
+        {11, 42, "Calc_Ch1_3 () (raw)", "Calc_Ch1_3 () (scaled)", "", "mm", -2147483648.0, 2147483391.0, -2.147483648,
+         2.147483391, 3.0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.n);

@@ -25,12 +25,11 @@ std::string ErrorText(int32_t handle)
     return text;
 }
 
-const char* const kListing =
-    "PRK4462 V2.3\r\npilot laser is off\r\nRS422 38 8 1 single\r\n"
-    "Q1: ON mode= 1 limit1= 1000 limit2= 2000 hysteresis= 10 norm= OFF\r\n"
-    "Q2: OFF mode= 2 limit1= 3000 limit2= 4000 hysteresis= 20 norm= ON\r\n"
-    "Qana value= 7 limit1= -100 limit2= 96000 norm= ON\r\noutput = 10 MIL\r\noffset = -25\r\n"
-    "password enabled\r\nError-Status = 00000101\r\n";
+const char* const kListing = "PRK4462 V2.3\r\npilot laser is off\r\nRS422 38 8 1 single\r\n"
+                             "Q1: ON mode= 1 limit1= 1000 limit2= 2000 hysteresis= 10 norm= OFF\r\n"
+                             "Q2: OFF mode= 2 limit1= 3000 limit2= 4000 hysteresis= 20 norm= ON\r\n"
+                             "Qana value= 7 limit1= -100 limit2= 96000 norm= ON\r\noutput = 10 MIL\r\noffset = -25\r\n"
+                             "password enabled\r\nError-Status = 00000101\r\n";
 
 class OptarinOverTheApi : public ::testing::Test {
 protected:
@@ -115,13 +114,17 @@ TEST_F(OptarinOverTheApi, CommandBytesAndAcknowledgements)
         {"Set_Offset", "SP_Offset", -25, "\x02IDO-25\x04"},
         {"Set_VisibleLaser", "SP_PilotLaser", 1, "\x02IVL1\x04"},
         {"Set_LimitQ2-2", "SP_LimitQ2-2", 4000, "\x02IL54000\x04"},
-        {"Exec_ContMeasure", nullptr, 0, "\x02" "ECM\x04"},
-        {"Save_Parameters", nullptr, 0, "\x02" "EPW\x04"},
+        {"Exec_ContMeasure", nullptr, 0,
+         "\x02"
+         "ECM\x04"},
+        {"Save_Parameters", nullptr, 0,
+         "\x02"
+         "EPW\x04"},
     };
     for (const Row& row : rows) {
         const size_t mark = m_Sim.Commands().size();
-        const int32_t r = row.param ? SetIntExecSCmd(m_Handle, row.command, row.param, row.value)
-                                    : ExecSCmd(m_Handle, row.command);
+        const int32_t r =
+            row.param ? SetIntExecSCmd(m_Handle, row.command, row.param, row.value) : ExecSCmd(m_Handle, row.command);
         EXPECT_EQ(r, 0) << row.command << ": " << ErrorText(m_Handle);
         EXPECT_EQ(SentSince(mark), std::vector<std::string>{row.wire}) << row.command;
     }
@@ -212,8 +215,7 @@ TEST_F(OptarinOverTheApi, ParameterListingAndUnits)
 
 TEST_F(OptarinOverTheApi, StreamedDistances)
 {
-    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "12345"); }), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "12345"); }), 0) << ErrorText(m_Handle);
     ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ErrorText(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);

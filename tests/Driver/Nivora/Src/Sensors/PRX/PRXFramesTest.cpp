@@ -56,12 +56,14 @@ TEST(PRXFrames, AnswerChecksInTheirOrder)
         {"valid long answer", ok, 0x049, false, 0, nullptr, -1, nullptr, 1},
         {"no data word", LongAnswer('1', 0x80, 0x76, ""), 0x076, false, 0, nullptr, -1, nullptr, 0},
         {"eleven bytes", ok.substr(0, 11), 0x049, false, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
-        {"shorter than its length", ok.substr(0, 15), 0x049, false, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
+        {"shorter than its length", ok.substr(0, 15), 0x049, false, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr,
+         0},
         {"wrong start", "PRY" + ok.substr(3), 0x049, false, ERR_UNKNOWN_SENSOR_ANSWER,
          "Answer does not start with 'PRX'", -1, nullptr, 1},
-        {"answer bit clear", noAnswerBit, 0x049, false, ERR_UNKNOWN_SENSOR_ANSWER, "Answer bit not set", -1, nullptr, 1},
-        {"wrong closing word", wrongEnd, 0x049, false, ERR_UNKNOWN_SENSOR_ANSWER,
-         "Answer does not end with 0x20200d0a", -1, nullptr, 1},
+        {"answer bit clear", noAnswerBit, 0x049, false, ERR_UNKNOWN_SENSOR_ANSWER, "Answer bit not set", -1, nullptr,
+         1},
+        {"wrong closing word", wrongEnd, 0x049, false, ERR_UNKNOWN_SENSOR_ANSWER, "Answer does not end with 0x20200d0a",
+         -1, nullptr, 1},
         {"long error 2", LongAnswer('1', 0xC0, 0x7F, Bytes({0, 0, 0, 2})), 0x07F, false, ERR_SENSOR_ANSWER_ERROR,
          nullptr, 2, "Incorrect parameter value", 1},
         {"long error 9 has no text", LongAnswer('1', 0xC0, 0x7F, Bytes({0, 0, 0, 9})), 0x07F, false,
@@ -71,14 +73,15 @@ TEST(PRXFrames, AnswerChecksInTheirOrder)
          nullptr, -1, nullptr, 0},
         {"another command", ok, 0x04A, false, ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, nullptr, -1, nullptr, 1},
         {"page 2 matches 0x149", LongAnswer('2', 0x80, 0x49, ""), 0x149, false, 0, nullptr, -1, nullptr, 0},
-        {"page 2 is not 0x049", LongAnswer('2', 0x80, 0x49, ""), 0x049, false,
-         ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, nullptr, -1, nullptr, 0},
+        {"page 2 is not 0x049", LongAnswer('2', 0x80, 0x49, ""), 0x049, false, ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
+         nullptr, -1, nullptr, 0},
         {"short valid", Bytes({'Q', 'X', 0x8C, 2, 7, 8}), 0x00C, true, 0, nullptr, -1, nullptr, 2},
         {"short code with bit 9", Bytes({'Q', 'X', 0x91, 0}), 0x211, true, 0, nullptr, -1, nullptr, 0},
         {"short error 5", Bytes({'Q', 'X', 0xD0, 1, 5}), 0x010, true, ERR_SENSOR_ANSWER_ERROR, nullptr, 5, nullptr, 1},
         {"short error 3", Bytes({'Q', 'X', 0xD0, 1, 3}), 0x010, true, ERR_SENSOR_ANSWER_ERROR, nullptr, 3,
          "Faulty number of parameters", 1},
-        {"short three bytes", Bytes({'Q', 'X', 0x90}), 0x010, true, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
+        {"short three bytes", Bytes({'Q', 'X', 0x90}), 0x010, true, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr,
+         0},
         {"short wrong start", Bytes({'Q', 'Y', 0x90, 0}), 0x010, true, ERR_UNKNOWN_SENSOR_ANSWER,
          "Answer does not start with 'QX'", -1, nullptr, 0},
         {"short other command", Bytes({'Q', 'X', 0x8F, 0}), 0x010, true, ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND,
@@ -131,8 +134,9 @@ TEST(PRXFrames, InformationAnswersOfLongAndShortFrameSensors)
     PRXFrames::ParseInfoAnswer(scan.data(), int32(scan.size()), rate24, 24);
     EXPECT_DOUBLE_EQ(PRXDouble(rate24, "SA_Samplerate"), 375.0);
 
-    const std::string tab = "Article\t2200045\r\nOption\t 051 \r\nMR\t10\r\nOut Channel\tdigital\r\nAnlog Error\terror value\r\n"
-                            "Filter\ton\r\nUnknown\tx\r\n";
+    const std::string tab =
+        "Article\t2200045\r\nOption\t 051 \r\nMR\t10\r\nOut Channel\tdigital\r\nAnlog Error\terror value\r\n"
+        "Filter\ton\r\nUnknown\tx\r\n";
     ParamExchange t;
     PRXFrames::ParseTabInfoAnswer(tab.data(), int32(tab.size()), t);
     EXPECT_EQ(PRXText(t, "SA_ArticleNumber"), "2200045");

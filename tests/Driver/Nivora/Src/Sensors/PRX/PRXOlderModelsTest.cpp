@@ -249,9 +249,10 @@ TEST(PRX8866OnCard, OnlyTransmitIntensityZeroWhileIntensityRunsAtTheHighRate)
     const size_t words = cards.card(0).CommandWords().size();
     ParamExchange off = PRXCommand("Laser_Off");
     EXPECT_EQ(sensor->SensorCommand(off), -14);
-    EXPECT_NE(PRXError(*sensor).find(
-                  "Laser_Off: Sensor is transmitting intensity over QJ8669, only command Transmit_Intensity (0) is allowed"),
-              std::string::npos)
+    EXPECT_NE(
+        PRXError(*sensor).find(
+            "Laser_Off: Sensor is transmitting intensity over QJ8669, only command Transmit_Intensity (0) is allowed"),
+        std::string::npos)
         << PRXError(*sensor);
     EXPECT_EQ(cards.card(0).CommandWords().size(), words);
     sensor->m_SensorErrorMsg.Clear();

@@ -59,14 +59,19 @@ Built Build(const char* command, const std::vector<P>& ps, ParamExchange* keep =
 // The thirteen RS-422 output flags, all 0 but the named ones.
 std::vector<P> Rs422Flags(std::initializer_list<const char*> on)
 {
-    static const char* const kNames[] = {
-        "SP_OutputVideoRaw_RS422",          "SP_OutputAdditionalShutterTime_RS422",
-        "SP_OutputAdditionalMeasrate_RS422", "SP_OutputAdditionalTimestampHi_RS422",
-        "SP_OutputAdditionalTimestampLo_RS422", "SP_OutputAdditionalCounter_RS422",
-        "SP_OutputAdditionalState_RS422",    "SP_OutputDistanceUnlinearized_RS422",
-        "SP_OutputAdditionalIntensity_RS422", "SP_OutputDistance1_RS422",
-        "SP_OutputTriggerEventCounter_RS422", "SP_OutputTriggerValueCounter_RS422",
-        "SP_OutputAdditionalTemperature_RS422"};
+    static const char* const kNames[] = {"SP_OutputVideoRaw_RS422",
+                                         "SP_OutputAdditionalShutterTime_RS422",
+                                         "SP_OutputAdditionalMeasrate_RS422",
+                                         "SP_OutputAdditionalTimestampHi_RS422",
+                                         "SP_OutputAdditionalTimestampLo_RS422",
+                                         "SP_OutputAdditionalCounter_RS422",
+                                         "SP_OutputAdditionalState_RS422",
+                                         "SP_OutputDistanceUnlinearized_RS422",
+                                         "SP_OutputAdditionalIntensity_RS422",
+                                         "SP_OutputDistance1_RS422",
+                                         "SP_OutputTriggerEventCounter_RS422",
+                                         "SP_OutputTriggerValueCounter_RS422",
+                                         "SP_OutputAdditionalTemperature_RS422"};
     std::vector<P> ps;
     for (const char* n : kNames) {
         int v = 0;
@@ -134,7 +139,9 @@ TEST(PRX3366Commands, LinesByteForByte)
         {"Set_TriggerCount", {{"SP_TriggerCount", 16382}}, "TRIGGERCOUNT 16382\r\n"},
         {"Set_SoftwareTrigger", {{"SP_SoftwareTriggerMode", 1}}, "TRIGGERSW SET\r\n"},
         {"Reset_Counter",
-         {{"SP_ResetTimestamp", 1}, {"SP_ResetMeasCounter", 0}, {"SP_ResetTriggerEventCounter", 0},
+         {{"SP_ResetTimestamp", 1},
+          {"SP_ResetMeasCounter", 0},
+          {"SP_ResetTriggerEventCounter", 0},
           {"SP_ResetTriggerValueCounter", 1}},
          "RESETCNT TIMESTAMP TRIGGERVALUE\r\n"},
         {"Set_Samplerate", {{"SP_Measrate", 2.5}}, "MEASRATE 2.5\r\n"},
@@ -142,10 +149,14 @@ TEST(PRX3366Commands, LinesByteForByte)
         {"Set_ShutterTime", {{"SP_ShutterTime", 12.34}}, "SHUTTER 12.3\r\n"},
         {"Set_MeasurePeak", {{"SP_MeasurePeak", 3}}, "MEASPEAK DISTW\r\n"},
         {"Set_LaserPower", {{"SP_LaserPower", 2}}, "LASERPOW REDUCED\r\n"},
-        {"Set_StatisticSignal", {{"SP_StatisticSignal", 0}, {"SP_StatisticDepth", 0}}, "STATISTICSIGNAL DIST1 NONE\r\n"},
-        {"Set_StatisticSignal", {{"SP_StatisticSignal", 0}, {"SP_StatisticDepth", 16385}},
+        {"Set_StatisticSignal",
+         {{"SP_StatisticSignal", 0}, {"SP_StatisticDepth", 0}},
+         "STATISTICSIGNAL DIST1 NONE\r\n"},
+        {"Set_StatisticSignal",
+         {{"SP_StatisticSignal", 0}, {"SP_StatisticDepth", 16385}},
          "STATISTICSIGNAL DIST1 INFINITE\r\n"},
-        {"Set_StatisticSignal", {{"SP_StatisticSignalName", "DIST1"}, {"SP_StatisticDepth", 512}},
+        {"Set_StatisticSignal",
+         {{"SP_StatisticSignalName", "DIST1"}, {"SP_StatisticDepth", 512}},
          "STATISTICSIGNAL \"DIST1\" 512\r\n"},
         {"Get_StatisticSignal", {}, "STATISTICSIGNAL\r\n"},
         {"Get_StatisticSignal", {{"SP_StatisticSignal", 0}}, "STATISTICSIGNAL DIST1\r\n"},
@@ -177,14 +188,20 @@ TEST(PRX3366Commands, LinesByteForByte)
         {"Set_Output_RS422", With(Rs422Flags({}), {{"SP_OutputStatistic_RS422", "DIST1_PEAK"}}),
          "OUT_RS422 DIST1_PEAK\r\n"},
         {"Set_Output_ETH",
-         {{"SP_OutputVideoRaw_ETH", 0}, {"SP_OutputAdditionalTimestamp_ETH", 1}, {"SP_OutputDistance1_ETH", 1},
+         {{"SP_OutputVideoRaw_ETH", 0},
+          {"SP_OutputAdditionalTimestamp_ETH", 1},
+          {"SP_OutputDistance1_ETH", 1},
           {"CP_MultiParamObligatory", 0}},
          "OUT_ETH TIMESTAMP DIST1\r\n"},
         {"Set_Computation",
-         {{"SP_ComputationQueue", 0}, {"SP_ComputationID", 3}, {"SP_ComputationOperation", 0}}, "COMP CH01 3 NONE\r\n"},
+         {{"SP_ComputationQueue", 0}, {"SP_ComputationID", 3}, {"SP_ComputationOperation", 0}},
+         "COMP CH01 3 NONE\r\n"},
         {"Set_Computation",
-         {{"SP_ComputationQueue", 0}, {"SP_ComputationID", 3}, {"SP_ComputationOperation", 1},
-          {"SP_ComputationSignalIndex", 0}, {"SP_ComputationMedianCount", 7}},
+         {{"SP_ComputationQueue", 0},
+          {"SP_ComputationID", 3},
+          {"SP_ComputationOperation", 1},
+          {"SP_ComputationSignalIndex", 0},
+          {"SP_ComputationMedianCount", 7}},
          "COMP CH01 3 MEDIAN DIST1 7\r\n"},
         {"Get_Computation", {}, "COMP\r\n"},
         {"Get_Computation", {{"SP_ComputationQueue", 0}, {"SP_ComputationID", 2}}, "COMP CH01 2\r\n"},
@@ -194,8 +211,7 @@ TEST(PRX3366Commands, LinesByteForByte)
         {"Set_ErrorHysteresis1", {{"SP_ErrorHysteresis1", 0.12345}}, "ERRORHYSTERESIS1 0.1235\r\n"},
         {"Set_MasterSignalSelect", {{"SP_MasterDistance1", 0}}, "MASTERSIGNALSELECT NONE\r\n"},
         {"Set_MasterSignalSelect", {{"SP_MasterDistance1", 1}}, "MASTERSIGNALSELECT DIST1\r\n"},
-        {"Set_DetectionRange", {{"SP_DetectionStart", 100}, {"SP_DetectionEnd", 4000}},
-         "DETECTION_RANGE 100 4000\r\n"},
+        {"Set_DetectionRange", {{"SP_DetectionStart", 100}, {"SP_DetectionEnd", 4000}}, "DETECTION_RANGE 100 4000\r\n"},
         {"Reset_Boot", {}, "RESET\r\n"},
         // A row the model leaves to the command set.
         {"Get_SyncMode", {}, "SYNC\r\n"},
@@ -217,11 +233,17 @@ TEST(PRX3366Commands, RefusalsSendNothing)
     };
     const std::vector<Case> cases = {
         {"Reset_Counter",
-         {{"SP_ResetTimestamp", 0}, {"SP_ResetMeasCounter", 0}, {"SP_ResetTriggerEventCounter", 0},
+         {{"SP_ResetTimestamp", 0},
+          {"SP_ResetMeasCounter", 0},
+          {"SP_ResetTriggerEventCounter", 0},
           {"SP_ResetTriggerValueCounter", 0}},
-         -18, "At least one parameter must be specified for command Reset_Counter"},
-        {"Set_Output_RS422", Rs422Flags({}), -18, "At least one parameter must be specified for command Set_Output_RS422"},
-        {"Set_Output_ETH", {{"CP_MultiParamObligatory", 0}}, -18,
+         -18,
+         "At least one parameter must be specified for command Reset_Counter"},
+        {"Set_Output_RS422", Rs422Flags({}), -18,
+         "At least one parameter must be specified for command Set_Output_RS422"},
+        {"Set_Output_ETH",
+         {{"CP_MultiParamObligatory", 0}},
+         -18,
          "At least one parameter must be specified for command Set_Output_ETH"},
         {"Set_Output_RS422", {{"SP_OutputDistance1_RS422", 1}}, -25, "Parameter 'SP_OutputVideoRaw_RS422' is missing!"},
         {"Set_Output_RS422", With(Rs422Flags({"SP_OutputDistance1_RS422"}), {{"SP_OutputStatistic_RS422", "A\tB"}}),
@@ -243,19 +265,20 @@ TEST(PRX3366Commands, RefusalsSendNothing)
     }
 
     // A missing flag counts as 0 when it is named optional.
-    const Built optional = Build("Set_Output_RS422", {{"SP_OutputDistance1_RS422", 1},
-                                                      {"CP_MultiParamOptional", "SP_OutputVideoRaw_RS422 "
-                                                                                "SP_OutputAdditionalShutterTime_RS422 "
-                                                                                "SP_OutputAdditionalMeasrate_RS422 "
-                                                                                "SP_OutputAdditionalTimestampHi_RS422 "
-                                                                                "SP_OutputAdditionalTimestampLo_RS422 "
-                                                                                "SP_OutputAdditionalCounter_RS422 "
-                                                                                "SP_OutputAdditionalState_RS422 "
-                                                                                "SP_OutputDistanceUnlinearized_RS422 "
-                                                                                "SP_OutputAdditionalIntensity_RS422 "
-                                                                                "SP_OutputTriggerEventCounter_RS422 "
-                                                                                "SP_OutputTriggerValueCounter_RS422 "
-                                                                                "SP_OutputAdditionalTemperature_RS422"}});
+    const Built optional =
+        Build("Set_Output_RS422", {{"SP_OutputDistance1_RS422", 1},
+                                   {"CP_MultiParamOptional", "SP_OutputVideoRaw_RS422 "
+                                                             "SP_OutputAdditionalShutterTime_RS422 "
+                                                             "SP_OutputAdditionalMeasrate_RS422 "
+                                                             "SP_OutputAdditionalTimestampHi_RS422 "
+                                                             "SP_OutputAdditionalTimestampLo_RS422 "
+                                                             "SP_OutputAdditionalCounter_RS422 "
+                                                             "SP_OutputAdditionalState_RS422 "
+                                                             "SP_OutputDistanceUnlinearized_RS422 "
+                                                             "SP_OutputAdditionalIntensity_RS422 "
+                                                             "SP_OutputTriggerEventCounter_RS422 "
+                                                             "SP_OutputTriggerValueCounter_RS422 "
+                                                             "SP_OutputAdditionalTemperature_RS422"}});
     EXPECT_EQ(optional.code, 0) << optional.error;
     EXPECT_EQ(optional.line, "OUT_RS422 DIST1\r\n");
 }
@@ -298,10 +321,14 @@ TEST(PRX3366Commands, AnswersTheModelReads)
         {"Get_ShutterTime", "", -15, {}},
         {"Get_DetectionRange", " 100 4000", 0, {{"SA_DetectionStart", "100"}, {"SA_DetectionEnd", "4000"}}},
         {"Get_DetectionRange", " 100", -15, {{"SA_DetectionStart", "100"}}},
-        {"Get_DataOutInterface", " RS422 ERROROUT", 0,
+        {"Get_DataOutInterface",
+         " RS422 ERROROUT",
+         0,
          {{"SA_OutputRS422", "1"}, {"SA_OutputAnalog", "0"}, {"SA_OutputEthernet", "0"}, {"SA_OutputErrorOut", "1"}}},
         {"Get_TriggerSource", " SYNCIO", 0, {{"SA_TriggerSource", "2"}}},
-        {"Get_Output_RS422", " SHUTTER DIST1 DIST1_MIN DIST1_PEAK", 0,
+        {"Get_Output_RS422",
+         " SHUTTER DIST1 DIST1_MIN DIST1_PEAK",
+         0,
          {{"SA_OutputAdditionalShutterTime_RS422", "1"},
           {"SA_OutputDistance1_RS422", "1"},
           {"SA_OutputVideoRaw_RS422", "0"},
@@ -311,7 +338,9 @@ TEST(PRX3366Commands, AnswersTheModelReads)
           {"SA_OutputStatistic_RS422", "DIST1_MIN DIST1_PEAK"},
           {"SA_OutputCalculation_RS422", ""},
           {"SA_OutputCalculationEntries_RS422", "0"}}},
-        {"Get_OutputInfo_ETH", " TIMESTAMP CALC1 DIST1_MAX", 0,
+        {"Get_OutputInfo_ETH",
+         " TIMESTAMP CALC1 DIST1_MAX",
+         0,
          {{"SA_OutputAdditionalTimestamp_ETH", "1"},
           {"SA_OutputStatistic_ETH", "DIST1_MAX"},
           {"SA_OutputCalculation1_ETH", "CALC1"},

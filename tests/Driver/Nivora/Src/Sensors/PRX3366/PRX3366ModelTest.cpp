@@ -2,8 +2,8 @@
 // answers, the computation and statistic tables, the frame list, scaling,
 // validity and error values, time stamps, sample rate and properties.
 #include "Src/Core/TimestampFrameClock.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
 #include "Src/Sensors/PRX3366/SensorPRX3366.h"
+#include "Src/Sensors/VQ/VQDataPackets.h"
 #include "Support/LogCapture.h"
 
 #include "Base/XJRingBuffer.h"
@@ -88,8 +88,8 @@ TEST_F(PRX3366Model, FrameListFollowsTheSelection)
         std::vector<int32> list;
     };
     const uint32 all = S::oDistance1 | S::oAddIntensity | S::oAddShutter | S::oAddCounter | S::oAddMeasrate |
-                       S::oAddTimestampLo | S::oAddTimestampHi | S::oAddState | S::oDistanceUnlin |
-                       S::oAddTemperature | S::oTrgEventCounter | S::oTrgValueCounter;
+                       S::oAddTimestampLo | S::oAddTimestampHi | S::oAddState | S::oDistanceUnlin | S::oAddTemperature |
+                       S::oTrgEventCounter | S::oTrgValueCounter;
     const Case kCases[] = {
         {S::oAddShutter | S::oDistance1, false, false, false, {18, 0}},
         {S::oAddShutter | S::oDistance1 | S::oDistanceUnlin | S::oAddIntensity, false, false, false, {18, 14, 4, 0}},
@@ -355,34 +355,20 @@ TEST_F(PRX3366Model, ValuesScaleAndErrorCodesPerInterface)
         double scaled;
     };
     const Case kCases[] = {
-        {1, 0, 98232, true, false, 0.0},
-        {1, 0, 262071, true, false, (262071 - 98232) / 65536.0 * 10.0},
-        {1, 0, 262072, false, false, 0.0},
-        {1, 0, 262073, false, true, 0.0},
-        {1, 0, 262143, false, true, 0.0},
-        {1, 38, 98232 + 65536, true, false, 10.0},
-        {2, 0, 1500000, true, false, 1.5},
-        {2, 0, 2147483392, true, false, 2147.483392},
-        {2, 0, 2147483393, false, true, 0.0},
-        {1, 4, 4095, true, false, 99.9755859375},
-        {1, 4, 4096, false, false, 0.0},
-        {1, 20, 250, true, false, 0.25},
-        {1, 20, 249, false, false, 0.0},
-        {1, 18, 0, false, false, 0.0},
-        {1, 18, 65536, true, false, 6553.6},
-        {1, 24, 0x8004, true, false, 32772.0},
-        {1, 24, 0x0001, false, false, 0.0},
-        {1, 24, 0x0080, false, false, 0.0},
-        {2, 19, -1, true, false, 4294967295.0},
-        {1, 19, 262144, false, false, 0.0},
-        {1, 25, -127750, true, false, -127.75},
-        {1, 25, 127751, false, false, 0.0},
-        {2, 21, -1, true, false, 429.4967295},
-        {1, 21, 5, false, false, 0.0},
-        {1, 22, 65535, true, false, 0.0065535},
-        {1, 23, 1, true, false, 0.0065536},
-        {2, 22, 5, false, false, 0.0},
-        {1, 14, 256, true, false, 1.0},
+        {1, 0, 98232, true, false, 0.0},        {1, 0, 262071, true, false, (262071 - 98232) / 65536.0 * 10.0},
+        {1, 0, 262072, false, false, 0.0},      {1, 0, 262073, false, true, 0.0},
+        {1, 0, 262143, false, true, 0.0},       {1, 38, 98232 + 65536, true, false, 10.0},
+        {2, 0, 1500000, true, false, 1.5},      {2, 0, 2147483392, true, false, 2147.483392},
+        {2, 0, 2147483393, false, true, 0.0},   {1, 4, 4095, true, false, 99.9755859375},
+        {1, 4, 4096, false, false, 0.0},        {1, 20, 250, true, false, 0.25},
+        {1, 20, 249, false, false, 0.0},        {1, 18, 0, false, false, 0.0},
+        {1, 18, 65536, true, false, 6553.6},    {1, 24, 0x8004, true, false, 32772.0},
+        {1, 24, 0x0001, false, false, 0.0},     {1, 24, 0x0080, false, false, 0.0},
+        {2, 19, -1, true, false, 4294967295.0}, {1, 19, 262144, false, false, 0.0},
+        {1, 25, -127750, true, false, -127.75}, {1, 25, 127751, false, false, 0.0},
+        {2, 21, -1, true, false, 429.4967295},  {1, 21, 5, false, false, 0.0},
+        {1, 22, 65535, true, false, 0.0065535}, {1, 23, 1, true, false, 0.0065536},
+        {2, 22, 5, false, false, 0.0},          {1, 14, 256, true, false, 1.0},
     };
     for (const Case& c : kCases) {
         m_Sensor->m_DataOutInterface.store(c.iface);
@@ -406,10 +392,9 @@ TEST_F(PRX3366Model, ValuesScaleAndErrorCodesPerInterface)
         double value;
     };
     const Err kErrors[] = {
-        {1, 262073, -1e10},          {1, 262079, -1e10},         {1, 262080, -1e10 - 8},
-        {1, 262082, -1e10 - 10},     {1, 262083, -1e10},         {2, 2147483400, -1e10 - 8},
-        {2, 2147483399, -1e10},      {2, 2147483393, -1e10},     {2, 2147483396, -1e10 - 4},
-        {0, 262080, -1e10},
+        {1, 262073, -1e10},         {1, 262079, -1e10},         {1, 262080, -1e10 - 8}, {1, 262082, -1e10 - 10},
+        {1, 262083, -1e10},         {2, 2147483400, -1e10 - 8}, {2, 2147483399, -1e10}, {2, 2147483393, -1e10},
+        {2, 2147483396, -1e10 - 4}, {0, 262080, -1e10},
     };
     for (const Err& e : kErrors) {
         m_Sensor->m_DataOutInterface.store(e.iface);
@@ -422,9 +407,10 @@ TEST_F(PRX3366Model, ValuesScaleAndErrorCodesPerInterface)
 // selection, the interface or the range changed under it.
 TEST_F(PRX3366Model, FrameConversionAgreesWithTheValueTables)
 {
-    const int32 raws[] = {INT32_MIN, -127751, -127750, -1, 0, 1, 249, 250, 4095, 4096, 0x8004, 0x0080, 65535,
-                          65536, 65537, 75100, 75101, 98232, 127750, 262071, 262072, 262073, 262080, 262143,
-                          262144, 2147483392, 2147483393, 2147483400, INT32_MAX};
+    const int32 raws[] = {INT32_MIN, -127751,    -127750,    -1,         0,        1,      249,    250,
+                          4095,      4096,       0x8004,     0x0080,     65535,    65536,  65537,  75100,
+                          75101,     98232,      127750,     262071,     262072,   262073, 262080, 262143,
+                          262144,    2147483392, 2147483393, 2147483400, INT32_MAX};
     for (double range : {10.0, 0.0}) {
         m_Sensor->m_Range.store(range);
         for (int32 iface : {1, 2, 0}) {
@@ -550,9 +536,10 @@ TEST_F(PRX3366Model, PropertiesTextsAndInterfaces)
     const std::string text = Text(state, "SA_SensorStateDescription").c_str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);
     EXPECT_EQ(text.find("0x00000001: Reserved\r\n0x00000002: Reserved\r\n0x00000004: No peak found:|active"), 0u);
-    EXPECT_NE(text.find("0x00008000: Measuring value is triggered:|active\r\n0x00030000: LED Status:off|green|red|yellow"
-                        "\r\n0x00040000: Reserved"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("0x00008000: Measuring value is triggered:|active\r\n0x00030000: LED Status:off|green|red|yellow"
+                  "\r\n0x00040000: Reserved"),
+        std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 20), "0x80000000: Reserved");
     EXPECT_EQ(Text(state, "SA_StateSignalName"), "Additional State");
 

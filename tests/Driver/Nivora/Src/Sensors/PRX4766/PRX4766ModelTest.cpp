@@ -174,9 +174,8 @@ TEST(PRX4766Twins, SampleRateFollowsSyncTriggerAndVideo)
         double rate;
     };
     const Case kCases[] = {
-        {0, 0, false, 2000.0}, {4, 0, false, 2000.0}, {5, 0, false, 1000.0}, {1, 0, false, 0.0},
-        {3, 0, false, 0.0},    {-1, 0, false, 0.0},   {0, 3, false, 0.0},    {0, -1, false, 0.0},
-        {0, 0, true, 0.0},
+        {0, 0, false, 2000.0}, {4, 0, false, 2000.0}, {5, 0, false, 1000.0}, {1, 0, false, 0.0}, {3, 0, false, 0.0},
+        {-1, 0, false, 0.0},   {0, 3, false, 0.0},    {0, -1, false, 0.0},   {0, 0, true, 0.0},
     };
     for (bool prx4766 : {true, false}) {
         std::unique_ptr<T> s = MakeTwin(logs, prx4766);

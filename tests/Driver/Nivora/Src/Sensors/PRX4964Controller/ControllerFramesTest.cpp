@@ -41,10 +41,10 @@ TEST(PRX4964Frames, AnswerChecks)
         int32 expected;
         V verdict;
     } cases[] = {
-        {&good, 10, 10, V::Valid},          {&error, 10, 10, V::ControllerError},
-        {&otherFirst, 10, 10, V::Valid},    {&foreign, 10, 10, V::EchoMismatch},
-        {&good, 9, 10, V::TooShort},        {&error, 2, 2, V::Valid},
-        {&good, 0, 0, V::Valid},            {&good, 1, 2, V::TooShort},
+        {&good, 10, 10, V::Valid},       {&error, 10, 10, V::ControllerError},
+        {&otherFirst, 10, 10, V::Valid}, {&foreign, 10, 10, V::EchoMismatch},
+        {&good, 9, 10, V::TooShort},     {&error, 2, 2, V::Valid},
+        {&good, 0, 0, V::Valid},         {&good, 1, 2, V::TooShort},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PRX4964Frames::CheckAnswer(c.answer->data(), c.length, c.expected, "GSVE"), c.verdict)

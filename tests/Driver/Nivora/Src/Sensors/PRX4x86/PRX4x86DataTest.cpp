@@ -81,7 +81,8 @@ TEST_F(PRX4x86OnPty, ValuesOfEachKind)
     ParamExchange info;
     ASSERT_EQ(Run("Get_TransmittedDataInfo", info), ERR_NOERROR) << Error();
     EXPECT_EQ(PrxText(info, "IA_Scaled_Unit1"), "\xC2\xB5s");
-    EXPECT_EQ(PrxText(info, "IA_Scaled_Unit5"), "\xC2\xB0" "C");
+    EXPECT_EQ(PrxText(info, "IA_Scaled_Unit5"), "\xC2\xB0"
+                                                "C");
     EXPECT_EQ(PrxText(info, "IA_Raw_Name8"), "Distance1 (raw)");
 
     // An analog output leaves no RS-422 values.

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "AsciiSensorSim.h"
-#include "Support/SimOpen.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Sensors/PRX4x86/SensorPRX4x86.h"
+#include "Support/SimOpen.h"
 
 #include <gtest/gtest.h>
 

@@ -49,12 +49,12 @@ TEST_F(PRX8166Model, OutputInformationSetsTheFrameAndTheMeasureModeRemovesWhatIt
     m_Sensor->m_MeasureMode.store(2);
     ParamExchange p;
     // A flag answer: every flag of the answer present, the named ones 1.
-    for (const char* name : {"SA_OutputAdditionalShutterTime_RS422", "SA_OutputAdditionalCounter_RS422",
-                             "SA_OutputAdditionalTimestamp_RS422", "SA_OutputAdditionalTemperature_RS422",
-                             "SA_OutputAdditionalIntensity1_RS422", "SA_OutputDistance1_RS422",
-                             "SA_OutputAdditionalState_RS422", "SA_OutputThickness12_RS422",
-                             "SA_OutputStatisticMin_RS422", "SA_OutputStatisticMax_RS422",
-                             "SA_OutputStatisticPeak2Peak_RS422"}) {
+    for (const char* name :
+         {"SA_OutputAdditionalShutterTime_RS422", "SA_OutputAdditionalCounter_RS422",
+          "SA_OutputAdditionalTimestamp_RS422", "SA_OutputAdditionalTemperature_RS422",
+          "SA_OutputAdditionalIntensity1_RS422", "SA_OutputDistance1_RS422", "SA_OutputAdditionalState_RS422",
+          "SA_OutputThickness12_RS422", "SA_OutputStatisticMin_RS422", "SA_OutputStatisticMax_RS422",
+          "SA_OutputStatisticPeak2Peak_RS422"}) {
         p.SetParameter(name, int32_t(0), true);
     }
     p.SetParameter("SA_OutputAdditionalIntensity2_RS422", int32_t(1), true);

@@ -194,7 +194,8 @@ TEST_F(QNVModels, QNV8916ExposureBaudrateAndItsDataRate)
         ERR_CODE code;
         double freeRate;
     };
-    for (const Exposure& e : {Exposure{400, 0, 2500.0}, Exposure{300, 0, 3333.0}, Exposure{20, ERR_WRONG_PARAMETER, 3333.0}}) {
+    for (const Exposure& e :
+         {Exposure{400, 0, 2500.0}, Exposure{300, 0, 3333.0}, Exposure{20, ERR_WRONG_PARAMETER, 3333.0}}) {
         EXPECT_EQ(Apply(s, "Set_Exposure", {{"SA_Exposure", e.us}}), e.code) << e.us;
         EXPECT_DOUBLE_EQ(s.m_FreeSR, e.freeRate) << e.us;
         s.m_SensorErrorMsg.Clear();

@@ -41,7 +41,7 @@ struct AnswerCase {
     const char* keyword;
     int32 index;
     ERR_CODE code;
-    const char* text;       // error text, or the refusal for -16
+    const char* text;  // error text, or the refusal for -16
     int32 dataStart;
 };
 
@@ -54,14 +54,14 @@ TEST(QNVFrames, AnswerChecks)
         {"query", "$SRA?5ready\r\n", "SRA?", 17, 0, "", 5},
         {"refused", "$SRA?invalid cde\r\n", "SRA?", 17, ERR_SENSOR_ANSWER_ERROR, "invalid cde", 5},
         {"error then ready", "$SRA error 5 ready\r\n", "SRA", 16, 0, "", 4},
-        {"no refusal word", "$SRAinvalid command\r\n", "SRA", 16, ERR_SENSOR_ANSWER_ERROR,
-         "$SRAinvalid command\r\n", 4},
+        {"no refusal word", "$SRAinvalid command\r\n", "SRA", 16, ERR_SENSOR_ANSWER_ERROR, "$SRAinvalid command\r\n",
+         4},
         {"empty keyword", "$ready\n", "", 98, 0, "", 1},
         {"memory", "$DEB9000,2,abcdready\r\n", "DEB", 178, 0, "", 4},
-        {"memory data spelling ready", "$DEB9000,4,ready\r\nxerror\r\n", "DEB", 178, ERR_SENSOR_ANSWER_ERROR,
-         "error", 4},
-        {"memory short", "$DEB9000,100," + std::string(199, 'x') + "ready\r\n", "DEB", 178,
-         ERR_SENSOR_ANSWER_TOO_SHORT, "Binary data is missing", 4},
+        {"memory data spelling ready", "$DEB9000,4,ready\r\nxerror\r\n", "DEB", 178, ERR_SENSOR_ANSWER_ERROR, "error",
+         4},
+        {"memory short", "$DEB9000,100," + std::string(199, 'x') + "ready\r\n", "DEB", 178, ERR_SENSOR_ANSWER_TOO_SHORT,
+         "Binary data is missing", 4},
         {"memory enough", "$DEB9000,100," + std::string(200, 'x') + "ready\r\n", "DEB", 178, 0, "", 4},
         {"memory huge count", "$DEB9000,99999999999,xxready\r\n", "DEB", 178, ERR_SENSOR_ANSWER_TOO_SHORT,
          "Binary data is missing", 4},
@@ -80,8 +80,7 @@ TEST(QNVFrames, AnswerChecks)
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const AnswerCheck check = CheckAnswer(c.answer.data(), int32(c.answer.size()), c.keyword, c.index, 1024,
-                                              4103);
+        const AnswerCheck check = CheckAnswer(c.answer.data(), int32(c.answer.size()), c.keyword, c.index, 1024, 4103);
         EXPECT_EQ(check.code, c.code);
         if (c.code == ERR_SENSOR_ANSWER_ERROR) {
             EXPECT_EQ(S(check.errorText), c.text);
@@ -170,9 +169,8 @@ TEST(QNVFrames, Scaling)
         double scaled;
     };
     const Case cases[] = {
-        {0, 0, 10.0, 32767, 10.0},  {0, 3, 10.0, 4095, 100.0},   {0, 6, 10.0, 4660, 4660.0},
-        {1, 0, 10.0, 32767, 15.0},  {1, 1, 10.0, 32767, 10.0},   {1, 5, 10.0, 4095, 100.0},
-        {0, 0, 0.0, 32767, 32767.0}, {2, 0, 10.0, 32767, 32767.0},
+        {0, 0, 10.0, 32767, 10.0}, {0, 3, 10.0, 4095, 100.0}, {0, 6, 10.0, 4660, 4660.0},  {1, 0, 10.0, 32767, 15.0},
+        {1, 1, 10.0, 32767, 10.0}, {1, 5, 10.0, 4095, 100.0}, {0, 0, 0.0, 32767, 32767.0}, {2, 0, 10.0, 32767, 32767.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(ScaleOutput(c.mode, c.output, c.range, 1.5, c.raw), c.scaled)

@@ -233,16 +233,15 @@ TEST_F(QNV894xAnswers, OutputSelectionsOfEachList)
 
 TEST_F(QNV894xAnswers, MaterialInformation)
 {
-    const char* kInfo =
-        "Name: BK7\r\n"
-        "Description: Borosilicate: crown glass\r\n"
-        "Refraction index nF at 486nm: 1.522380\r\n"
-        "Refraction index nd at 587nm: 1.516800\r\n"
-        "Refraction index nC at 656nm: inf\r\n"
-        "abbe value vd: 12\r\n"
-        "Abbe value vd: 64.17\r\n"
-        "Described by: nd and abbe value\r\n"
-        ": nothing\r\n";
+    const char* kInfo = "Name: BK7\r\n"
+                        "Description: Borosilicate: crown glass\r\n"
+                        "Refraction index nF at 486nm: 1.522380\r\n"
+                        "Refraction index nd at 587nm: 1.516800\r\n"
+                        "Refraction index nC at 656nm: inf\r\n"
+                        "abbe value vd: 12\r\n"
+                        "Abbe value vd: 64.17\r\n"
+                        "Described by: nd and abbe value\r\n"
+                        ": nothing\r\n";
     EXPECT_EQ(Read(147, kInfo), 0) << Error();
     EXPECT_EQ(V("SA_MaterialName"), "BK7");
     EXPECT_EQ(V("SA_Description"), "Borosilicate: crown glass");
@@ -271,10 +270,9 @@ TEST_F(QNV894xAnswers, MaterialInformation)
 TEST_F(QNV894xAnswers, MaterialTables)
 {
     const std::string kHead = "Pos, Name, nF, nd, nC, vd, Description\r\n---\r\n";
-    const std::string kRows =
-        "0, \"Vacuum\", 1.000000, 1.000000, 1.000000, inf, \"Vacuum\"\r\n"
-        "\r\n"
-        "7, \"BK7, Schott\", 1.522380, 1.516800, 1.514320, 64.17, \"Crown glass\"\r\n";
+    const std::string kRows = "0, \"Vacuum\", 1.000000, 1.000000, 1.000000, inf, \"Vacuum\"\r\n"
+                              "\r\n"
+                              "7, \"BK7, Schott\", 1.522380, 1.516800, 1.514320, 64.17, \"Crown glass\"\r\n";
     EXPECT_EQ(Read(144, (kHead + kRows + "->").c_str()), 0) << Error();
     EXPECT_EQ(V("SA_MaterialTable"), kRows + "->");
     EXPECT_EQ(V("SA_MaterialTableCount"), "2") << "the empty row does not count";
@@ -304,8 +302,7 @@ TEST_F(QNV894xAnswers, MaterialTables)
     // rows before it stay.
     const std::string shortRow = kHead + kRows + "9, \"Water\", 1.337\r\n";
     EXPECT_EQ(Read(144, shortRow.c_str()), ERR_UNKNOWN_SENSOR_ANSWER);
-    EXPECT_NE(Error().find("Missing parameter SA_RefractiveIndex_nd3 in sensor answer"), std::string::npos)
-        << Error();
+    EXPECT_NE(Error().find("Missing parameter SA_RefractiveIndex_nd3 in sensor answer"), std::string::npos) << Error();
     EXPECT_NE(Error().find("SensorQNV894x::InterpretGetMaterialTable"), std::string::npos) << Error();
     EXPECT_EQ(V("SA_MaterialName2"), "BK7, Schott");
     EXPECT_EQ(V("SA_MaterialTableCount"), "<missing>");

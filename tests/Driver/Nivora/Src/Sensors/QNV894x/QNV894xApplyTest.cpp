@@ -192,11 +192,11 @@ TEST_F(QNV894xApply, OutputSignalNamesSelectActiveSlotsOnly)
         int selected;  // number of selected slots afterwards
     };
     const Case cases[] = {
-        {"THICK", nullptr, 0, 2},            // a name in two queues selects both
-        {"", "01DIST2_MAX", 0, 1},           // empty calculation text: one word
-        {"THICK  SUM", "", 0, 3},            // two blanks: no inactive slot
-        {" ", "", 0, 0},                     // blanks alone select nothing
-        {nullptr, nullptr, 0, 0},            // both absent: everything deselected
+        {"THICK", nullptr, 0, 2},   // a name in two queues selects both
+        {"", "01DIST2_MAX", 0, 1},  // empty calculation text: one word
+        {"THICK  SUM", "", 0, 3},   // two blanks: no inactive slot
+        {" ", "", 0, 0},            // blanks alone select nothing
+        {nullptr, nullptr, 0, 0},   // both absent: everything deselected
         {"SUM", "01DIST2_MIN", ERR_APPLYING_PARAMS, 0},
     };
     for (const Case& c : cases) {

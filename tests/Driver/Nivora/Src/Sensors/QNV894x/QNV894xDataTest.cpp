@@ -268,12 +268,25 @@ TEST_F(QNV894xData, FramePathEqualsTheValueRules)
     for (int32 i = 0; i < Q::kMaxTransmittedValues; ++i) {
         m_Sensor->m_SelectedData[i] = i;
     }
-    const int32 raws[] = {0,          1,          9,          10,         511,        512,        719,
-                          720,        1024,       1025,       1440,       2047,       3072,       65535,
-                          65536,      100000,     100001,     131071,     131072,     180000,     262071,
-                          262072,     262080,     262081,     262082,     262143,     262144,     360000,
-                          400001,     0x00FF0200, 0x40000400, 2147483391, 2147483392, 2147483400, 2147483647,
-                          -1,         -2500000,   -2147483647 - 1};
+    const int32 raws[] = {0,          1,
+                          9,          10,
+                          511,        512,
+                          719,        720,
+                          1024,       1025,
+                          1440,       2047,
+                          3072,       65535,
+                          65536,      100000,
+                          100001,     131071,
+                          131072,     180000,
+                          262071,     262072,
+                          262080,     262081,
+                          262082,     262143,
+                          262144,     360000,
+                          400001,     0x00FF0200,
+                          0x40000400, 2147483391,
+                          2147483392, 2147483400,
+                          2147483647, -1,
+                          -2500000,   -2147483647 - 1};
     struct Step {
         int32 dataOut;
         double lower, upper;
@@ -311,19 +324,43 @@ TEST_F(QNV894xData, ValidityAndErrorCodesAtTheEdges)
         bool error;
     };
     const Case cases[] = {
-        {1, 0, 262071, true, false},      {1, 0, 262072, false, true},      {1, 0, 262143, false, true},
-        {1, 0, 262144, false, false},     {1, 0, -1, false, false},          {1, 100, 0, true, false},
-        {1, 12, 1024, true, false},       {1, 24, 262143, true, false},     {1, 36, 262144, false, false},
-        {1, 48, 9, false, false},         {1, 48, 100001, false, false},     {1, 56, 1000, true, false},
-        {1, 56, 719, false, false},       {1, 57, 100001, false, false},     {1, 59, 65536, false, false},
-        {1, 61, 262143, true, false},     {2, 0, 2147483391, true, false},   {2, 0, 2147483392, false, true},
-        {2, 0, 2147483647, false, true},  {2, 0, -2147483647, true, false},  {2, 12, 0x3FFF0400, true, false},
-        {2, 12, 0x0401, false, false},    {2, 12, int32(0x80000000u), false, false},
-        {2, 36, -1, true, false},         {2, 48, 9, false, false},          {2, 48, 100001, true, false},
-        {2, 48, 400001, false, false},    {2, 56, 1000, false, false},
-        {2, 56, 1439, false, false},      {2, 56, 1440, true, false},       {2, 56, 360000, true, false},
-        {2, 56, 360001, false, false},    {2, 56, 180001, true, false},       {2, 58, -1, true, false},
-        {2, 60, 65535, true, false},      {2, 101, 0, false, false},         {3, 0, 0, false, false},
+        {1, 0, 262071, true, false},
+        {1, 0, 262072, false, true},
+        {1, 0, 262143, false, true},
+        {1, 0, 262144, false, false},
+        {1, 0, -1, false, false},
+        {1, 100, 0, true, false},
+        {1, 12, 1024, true, false},
+        {1, 24, 262143, true, false},
+        {1, 36, 262144, false, false},
+        {1, 48, 9, false, false},
+        {1, 48, 100001, false, false},
+        {1, 56, 1000, true, false},
+        {1, 56, 719, false, false},
+        {1, 57, 100001, false, false},
+        {1, 59, 65536, false, false},
+        {1, 61, 262143, true, false},
+        {2, 0, 2147483391, true, false},
+        {2, 0, 2147483392, false, true},
+        {2, 0, 2147483647, false, true},
+        {2, 0, -2147483647, true, false},
+        {2, 12, 0x3FFF0400, true, false},
+        {2, 12, 0x0401, false, false},
+        {2, 12, int32(0x80000000u), false, false},
+        {2, 36, -1, true, false},
+        {2, 48, 9, false, false},
+        {2, 48, 100001, true, false},
+        {2, 48, 400001, false, false},
+        {2, 56, 1000, false, false},
+        {2, 56, 1439, false, false},
+        {2, 56, 1440, true, false},
+        {2, 56, 360000, true, false},
+        {2, 56, 360001, false, false},
+        {2, 56, 180001, true, false},
+        {2, 58, -1, true, false},
+        {2, 60, 65535, true, false},
+        {2, 101, 0, false, false},
+        {3, 0, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("interface " + std::to_string(c.dataOut) + " signal " + std::to_string(c.out) + " raw " +
@@ -415,12 +452,12 @@ TEST_F(QNV894xData, NamesChannelsAndErrorTexts)
         int32 out;
         const char* name;
     };
-    for (const Name& n : {Name{0, "Distance1_Ch1"}, Name{11, "Distance6_Ch2"}, Name{18, "Intensity1_Ch2"},
-                          Name{25, "Distance2_Ch1 (Unlinearized)"}, Name{47, "PeakSymmetry6_Ch2"},
-                          Name{50, "Additional Encoder2_Ch1"}, Name{51, "Additional Encoder3_Ch1"},
-                          Name{53, "Additional Encoder1_Ch2"}, Name{55, "Additional Encoder3_Ch2"}, Name{48, ""},
-                          Name{52, ""}, Name{56, ""}, Name{61, ""}, Name{101, ""}, Name{-1, ""},
-                          Name{62, "Calc_Ch1_1 ()"}, Name{91, "Calc_Sys_10 ()"}}) {
+    for (const Name& n :
+         {Name{0, "Distance1_Ch1"}, Name{11, "Distance6_Ch2"}, Name{18, "Intensity1_Ch2"},
+          Name{25, "Distance2_Ch1 (Unlinearized)"}, Name{47, "PeakSymmetry6_Ch2"}, Name{50, "Additional Encoder2_Ch1"},
+          Name{51, "Additional Encoder3_Ch1"}, Name{53, "Additional Encoder1_Ch2"}, Name{55, "Additional Encoder3_Ch2"},
+          Name{48, ""}, Name{52, ""}, Name{56, ""}, Name{61, ""}, Name{101, ""}, Name{-1, ""},
+          Name{62, "Calc_Ch1_1 ()"}, Name{91, "Calc_Sys_10 ()"}}) {
         EXPECT_STREQ(m_Sensor->GetValueName(n.out).c_str(), n.name) << n.out;
     }
     m_Sensor->m_Computation[Q::Ch1][0].m_Active = true;

@@ -26,8 +26,8 @@ TEST(QNV894xServices, InterfaceKindsAndProperties)
         std::unique_ptr<SensorQNV894x> s = MakeQ894Service(type, logs);
         ASSERT_NE(s, nullptr);
         for (int32 kind = 1; kind <= 12; ++kind) {
-            const bool supported = kind == 1 || kind == 2 || kind == 3 || kind == 6 || kind == 8 || kind == 10 ||
-                                   kind == 11 || kind == 12;
+            const bool supported =
+                kind == 1 || kind == 2 || kind == 3 || kind == 6 || kind == 8 || kind == 10 || kind == 11 || kind == 12;
             EXPECT_EQ(s->IsInterfaceSupported(kind), supported) << kind;
         }
         ParamExchange p;

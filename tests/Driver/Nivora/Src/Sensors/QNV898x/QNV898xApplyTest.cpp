@@ -117,8 +117,8 @@ TEST_F(QNV898xApply, OutputIndexesMapToListEntriesAndAdditionalValues)
         std::vector<int32> selected;
         int32 first;
     };
-    const Case cases[] = {{{}, -1},         {{0, 5, 13}, 2}, {{0, 48, 121}, 2}, {{47}, 0},
-                          {{48, 11}, -1}, {{121}, 0},     {{122, 107}, -1}};
+    const Case cases[] = {{{}, -1},       {{0, 5, 13}, 2}, {{0, 48, 121}, 2}, {{47}, 0},
+                          {{48, 11}, -1}, {{121}, 0},      {{122, 107}, -1}};
     for (const Case& c : cases) {
         for (size_t i = 0; i < c.selected.size(); ++i) {
             m_Sensor->m_SelectedData[i] = c.selected[i];
@@ -179,7 +179,8 @@ TEST_F(QNV898xApply, SensorInfoAndSystemRange)
     EXPECT_EQ(Apply(range), ERR_NOERROR);
     EXPECT_EQ(m_Sensor->m_SensorInfo[2].m_Range[0], -5.5);
     EXPECT_EQ(m_Sensor->m_SensorInfo[2].m_Range[1], -7.0);
-    EXPECT_TRUE(m_Capture.Contains("m_SensorInfo[Sys].m_Range[LOWER]= -5.500000 (from SP_SystemSignalRangeLowerLimit)"));
+    EXPECT_TRUE(
+        m_Capture.Contains("m_SensorInfo[Sys].m_Range[LOWER]= -5.500000 (from SP_SystemSignalRangeLowerLimit)"));
 }
 
 TEST_F(QNV898xApply, TriggerSourceSwitchesArrivingModeAndMarksDataChangedOnSetOnly)
@@ -364,7 +365,6 @@ TEST_F(QNV898xOutputSignal, UnknownNameLeavesSelectionAndChangeFlag)
               ERR_WRONG_PARAMETER);
 }
 
-
 // The output selection of the full answer, the output information and the
 // output commands.
 class QNV898xOutputs : public QNV898xApply {
@@ -385,7 +385,8 @@ TEST_F(QNV898xOutputs, FullAnswerOverEthernetFoldsNumberedOutputs)
     EXPECT_EQ(Apply(p), ERR_NOERROR) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 2);
     EXPECT_EQ(Flags(), uint32(SensorQNV898x::oAddIntensity_Ch1));
-    EXPECT_TRUE(m_Capture.Contains("iVal[3]= 1 (from SA_OutputAdditionalIntensity4_Ch1_ETH), set m_OutputChanged to true"));
+    EXPECT_TRUE(
+        m_Capture.Contains("iVal[3]= 1 (from SA_OutputAdditionalIntensity4_Ch1_ETH), set m_OutputChanged to true"));
     EXPECT_EQ(m_Sensor->m_LayoutRebuilds.load(), 1);
     EXPECT_EQ(m_Sensor->m_UpdateStatisticCalls.load(), 1);
 
@@ -475,8 +476,7 @@ TEST_F(QNV898xOutputs, OutputInfoOfTheOtherInterfaceIsNotRead)
     // All six at 0 clear it; the single flag of the signal is not read here.
     ParamExchange zero{XJStringA("Get_OutputInfo_RS422")};
     for (int n = 1; n <= 6; ++n) {
-        zero.SetParameter(XJStringA::FormatS("SA_OutputUnlinearizedDistance%d_Ch1_RS422", n).c_str(), int32_t(0),
-                          true);
+        zero.SetParameter(XJStringA::FormatS("SA_OutputUnlinearizedDistance%d_Ch1_RS422", n).c_str(), int32_t(0), true);
     }
     zero.SetParameter("SA_OutputUnlinearizedDistance_Ch1_RS422", int32_t(1), true);
     zero.SetParameter("SA_OutputDistance3_Ch2_RS422", int32_t(1), true);
@@ -545,9 +545,9 @@ TEST_F(QNV898xOutputs, RefusedListNameRebuildsTheLayoutOfChangedRows)
     EXPECT_EQ(Flags(), uint32(SensorQNV898x::oDistance1_Ch1 << 1));
     EXPECT_EQ(m_Sensor->m_LayoutRebuilds.load(), 1);
     EXPECT_FALSE(m_Sensor->m_OutputChanged.load());
-    EXPECT_TRUE(m_Capture.Contains(
-        "at 'ApplyOutputSignal (parameters, classFuncParam.c_str(), \"SP_OutputCalculation_RS422\", "
-        "\"SP_OutputStatistic_RS422\")'"));
+    EXPECT_TRUE(
+        m_Capture.Contains("at 'ApplyOutputSignal (parameters, classFuncParam.c_str(), \"SP_OutputCalculation_RS422\", "
+                           "\"SP_OutputStatistic_RS422\")'"));
     EXPECT_EQ(p.FindParameter("CP_SensorDataChanged"), nullptr);
 
     // Nothing changed before the refused name: no rebuild.

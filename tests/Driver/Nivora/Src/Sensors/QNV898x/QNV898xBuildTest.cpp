@@ -68,7 +68,8 @@ TEST_F(QNV898xBuild, FamilyParametersMakeTheLine)
         {62, "S_Command=Get_Master SP_MasterName=\"Step\"", "MASTER \"Step\""},
         {46, "S_Command=Reset_StatisticSignal SP_StatisticSignal=0", "STATISTIC 01DIST1 RESET"},
         {46, "S_Command=Reset_MasterSignal SP_MasterSignal=1", "MASTERSIGNAL 01DIST2 NONE"},
-        {46, "S_Command=Set_MasterSignal SP_MasterSignalName=\"Thick\" SP_MasterValue=1.5", "MASTERSIGNAL \"Thick\" 1.500"},
+        {46, "S_Command=Set_MasterSignal SP_MasterSignalName=\"Thick\" SP_MasterValue=1.5",
+         "MASTERSIGNAL \"Thick\" 1.500"},
         {47, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=4", "ERROROUT1 02ER2"},
         {46, "S_Command=Set_ErrorOutput1 SP_ErrorOutput1=7", "ERROROUT1 ERRORLIMIT"},
         {62, "S_Command=Set_ErrorOutput2 SP_ErrorOutput2=8", "ERROROUT2 01ER3"},
@@ -77,12 +78,14 @@ TEST_F(QNV898xBuild, FamilyParametersMakeTheLine)
         {63, "S_Command=Set_KeyFunction2 SP_KeyFunction2=8", "KEYFUNC2 LED_CH02"},
         {63, "S_Command=Set_WebActiveChannel SP_WebActiveChannel=1", "WEB_ACTIVE_CHANNEL CH02"},
         {62, "S_Command=Set_WebActiveChannel SP_WebActiveChannel=0", "WEB_ACTIVE_CHANNEL CH01"},
-        {46, "S_Command=Set_KeyMasterSignalSelect SP_MasterDistance1_Ch1=0 SP_MasterDistance2_Ch1=0 "
-             "SP_MasterDistance3_Ch1=0 SP_MasterDistance4_Ch1=0 SP_MasterDistance5_Ch1=0 SP_MasterDistance6_Ch1=0",
+        {46,
+         "S_Command=Set_KeyMasterSignalSelect SP_MasterDistance1_Ch1=0 SP_MasterDistance2_Ch1=0 "
+         "SP_MasterDistance3_Ch1=0 SP_MasterDistance4_Ch1=0 SP_MasterDistance5_Ch1=0 SP_MasterDistance6_Ch1=0",
          "KEYMASTERSIGNALSELECT NONE"},
-        {46, "S_Command=Set_KeyMasterSignalSelect SP_MasterDistance1_Ch1=0 SP_MasterDistance2_Ch1=1 "
-             "SP_MasterDistance3_Ch1=0 SP_MasterDistance4_Ch1=0 SP_MasterDistance5_Ch1=0 SP_MasterDistance6_Ch1=0 "
-             "SP_MasterSignalSelectNames=\"Thick Step\"",
+        {46,
+         "S_Command=Set_KeyMasterSignalSelect SP_MasterDistance1_Ch1=0 SP_MasterDistance2_Ch1=1 "
+         "SP_MasterDistance3_Ch1=0 SP_MasterDistance4_Ch1=0 SP_MasterDistance5_Ch1=0 SP_MasterDistance6_Ch1=0 "
+         "SP_MasterSignalSelectNames=\"Thick Step\"",
          "KEYMASTERSIGNALSELECT 01DIST2 Thick Step"},
         {46, "S_Command=Set_Default SP_DefaultType=1", "SETDEFAULT MEASSETTINGS"},
         {46, "S_Command=Set_ShutterMode SP_ShutterMode=3", "SHUTTERMODE 2TIMEALT"},
@@ -96,18 +99,22 @@ TEST_F(QNV898xBuild, FamilyParametersMakeTheLine)
         {46, "S_Command=Get_MaterialInfo SP_MaterialIndex=2.0", "MATERIALINFO"},
         {46, "S_Command=Get_MaterialInfo SP_MaterialIndex=3", "MATERIALINFO 3"},
         {63, "S_Command=Get_MaterialInfo_Ch2 SP_MaterialIndex_Ch2=3", "MATERIALINFO_CH02 3"},
-        {46, "S_Command=Set_SpikeCorrection SP_SpikeCorrection=1 SP_NbrEvaluatedValues=5 SP_ToleranceRange=0.25 "
-             "SP_NbrCorrectedValues=2",
+        {46,
+         "S_Command=Set_SpikeCorrection SP_SpikeCorrection=1 SP_NbrEvaluatedValues=5 SP_ToleranceRange=0.25 "
+         "SP_NbrCorrectedValues=2",
          "SPIKECORR ON 5 0.250000 2"},
         {46, "S_Command=Set_SpikeCorrection SP_SpikeCorrection=0", "SPIKECORR OFF"},
-        {47, "S_Command=Set_SpikeCorrection_Ch2 SP_SpikeCorrection_Ch2=1 SP_NbrEvaluatedValues_Ch2=3 "
-             "SP_ToleranceRange_Ch2=1.5 SP_NbrCorrectedValues_Ch2=1",
+        {47,
+         "S_Command=Set_SpikeCorrection_Ch2 SP_SpikeCorrection_Ch2=1 SP_NbrEvaluatedValues_Ch2=3 "
+         "SP_ToleranceRange_Ch2=1.5 SP_NbrCorrectedValues_Ch2=1",
          "SPIKECORR_CH02 ON 3 1.500000 1"},
-        {46, "S_Command=Set_DataOutInterface SP_OutputRS422=1 SP_OutputAnalog=0 SP_OutputEthernet=1 "
-             "SP_OutputErrorOut=0",
+        {46,
+         "S_Command=Set_DataOutInterface SP_OutputRS422=1 SP_OutputAnalog=0 SP_OutputEthernet=1 "
+         "SP_OutputErrorOut=0",
          "OUTPUT RS422 ETHERNET"},
-        {62, "S_Command=Set_DataOutInterface SP_OutputRS422=0 SP_OutputAnalog=0 SP_OutputEthernet=0 "
-             "SP_OutputErrorOut=0",
+        {62,
+         "S_Command=Set_DataOutInterface SP_OutputRS422=0 SP_OutputAnalog=0 SP_OutputEthernet=0 "
+         "SP_OutputErrorOut=0",
          "OUTPUT NONE"},
         {46, "S_Command=Set_ResamplingDevice SP_ResampleRS422=0 SP_ResampleAnalog=1 SP_ResampleEthernet=0",
          "OUTREDUCEDEVICE ANALOG"},
@@ -124,8 +131,9 @@ TEST_F(QNV898xBuild, FamilyParametersMakeTheLine)
         {47, "S_Command=Set_ROI_Ch1 SP_ROIStart_Ch1=100 SP_ROIEnd_Ch1=400", "ROI_CH01 100 400"},
         {47, "S_Command=Set_ActiveSensor_Ch2 SP_ActiveSensor_Ch2=2", "SENSORHEAD_CH02 2"},
         {47, "S_Command=Set_ActiveMaterial_Ch1 SP_ActiveMaterial_Ch1=\"BK7 glass\"", "MATERIAL_CH01 \"BK7 glass\""},
-        {63, "S_Command=Set_MaterialMultiPeak_Ch1 SP_MaterialMultiPeak12_Ch1=\"A\" SP_MaterialMultiPeak23_Ch1=\"B\" "
-             "SP_MaterialMultiPeak34_Ch1=\"C\" SP_MaterialMultiPeak45_Ch1=\"D\" SP_MaterialMultiPeak56_Ch1=\"E\"",
+        {63,
+         "S_Command=Set_MaterialMultiPeak_Ch1 SP_MaterialMultiPeak12_Ch1=\"A\" SP_MaterialMultiPeak23_Ch1=\"B\" "
+         "SP_MaterialMultiPeak34_Ch1=\"C\" SP_MaterialMultiPeak45_Ch1=\"D\" SP_MaterialMultiPeak56_Ch1=\"E\"",
          "MATERIALMP_CH01 \"A\" \"B\" \"C\" \"D\" \"E\""},
         {46, "S_Command=Set_MinimumThreshold SP_MinimumThreshold=2.5", "MIN_THRESHOLD 2.5"},
         {47, "S_Command=Set_PeakModulation_Ch1 SP_PeakModulation_Ch1=0.5", "PEAK_MODULATION_CH01 0.500"},
@@ -134,21 +142,26 @@ TEST_F(QNV898xBuild, FamilyParametersMakeTheLine)
         {47, "S_Command=Set_IntensitySetPoint_Ch1 SP_ControlValue_Ch1=50 SP_Hysteresis_Ch1=5",
          "INTENSITY_SETPOINT_CH01 50 5"},
         {47, "S_Command=Set_LEDControl_Ch2 SP_LEDControl_Ch2=1", "LED_CH02 ON"},
-        {46, "S_Command=Set_Computation SP_ComputationQueue=2 SP_ComputationID=3 SP_ComputationOperation=4 "
-             "SP_ComputationFactor1=1.0 SP_ComputationSignalName1=\"01DIST1\" SP_ComputationFactor2=-1.0 "
-             "SP_ComputationSignalIndex2=1 SP_ComputationOffset=0.5 SP_ComputationName=\"Step\"",
+        {46,
+         "S_Command=Set_Computation SP_ComputationQueue=2 SP_ComputationID=3 SP_ComputationOperation=4 "
+         "SP_ComputationFactor1=1.0 SP_ComputationSignalName1=\"01DIST1\" SP_ComputationFactor2=-1.0 "
+         "SP_ComputationSignalIndex2=1 SP_ComputationOffset=0.5 SP_ComputationName=\"Step\"",
          "COMP SYS 3 CALC 1.000 \"01DIST1\" -1.000 01DIST2 0.500 Step"},
-        {46, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=1 SP_ComputationOperation=1 "
-             "SP_ComputationSignalIndex=0 SP_ComputationMedianCount=5",
+        {46,
+         "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=1 SP_ComputationOperation=1 "
+         "SP_ComputationSignalIndex=0 SP_ComputationMedianCount=5",
          "COMP CH01 1 MEDIAN 01DIST1 5"},
-        {46, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=3 "
-             "SP_ComputationSignalName=\"Step\" SP_ComputationRecursiveCount=8",
+        {46,
+         "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=3 "
+         "SP_ComputationSignalName=\"Step\" SP_ComputationRecursiveCount=8",
          "COMP CH01 2 RECURSIVE \"Step\" 8"},
-        {46, "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=5 "
-             "SP_ComputationSignalIndex1=0 SP_ComputationSignalIndex2=1 SP_ComputationName=\"Thick\"",
+        {46,
+         "S_Command=Set_Computation SP_ComputationQueue=0 SP_ComputationID=2 SP_ComputationOperation=5 "
+         "SP_ComputationSignalIndex1=0 SP_ComputationSignalIndex2=1 SP_ComputationName=\"Thick\"",
          "COMP CH01 2 THICKNESS 01DIST1 01DIST2 Thick"},
-        {47, "S_Command=Set_Computation SP_ComputationQueue=1 SP_ComputationID=1 SP_ComputationOperation=6 "
-             "SP_ComputationSignalIndex=6 SP_ComputationName=\"Copy2\"",
+        {47,
+         "S_Command=Set_Computation SP_ComputationQueue=1 SP_ComputationID=1 SP_ComputationOperation=6 "
+         "SP_ComputationSignalIndex=6 SP_ComputationName=\"Copy2\"",
          "COMP CH02 1 COPY 02DIST1 Copy2"},
         {46, "S_Command=Set_Computation SP_ComputationQueue=2 SP_ComputationID=4 SP_ComputationOperation=0",
          "COMP SYS 4 NONE"},
@@ -209,7 +222,8 @@ TEST_F(QNV898xBuild, RefusedValuesBuildNothingToSend)
         // The first of several failures is the one held.
         {46, "S_Command=Set_Computation SP_ComputationOperation=1", ERR_NOT_FOUND,
          "Parameter 'SP_ComputationQueue' is missing!"},
-        {46, "S_Command=Get_SensorTable_Ch1", ERR_UNKNOWN_SENSOR_COMMAND, "SensorVQ::BuildCommand, Get_SensorTable_Ch1"},
+        {46, "S_Command=Get_SensorTable_Ch1", ERR_UNKNOWN_SENSOR_COMMAND,
+         "SensorVQ::BuildCommand, Get_SensorTable_Ch1"},
         {46, "S_Command=Set_WebActiveChannel SP_WebActiveChannel=0", ERR_UNKNOWN_SENSOR_COMMAND,
          "Set_WebActiveChannel"},
     };
@@ -248,12 +262,14 @@ TEST_F(QNV898xBuild, DefaultTypeDecidesWhetherInterfaceSettingsChange)
 TEST_F(QNV898xBuild, OutputSelectionReadsTheFlagsOfTheModelsList)
 {
     // The example line of a one-channel QNV898x.
-    QNV898xBuilt built = Build(46, OutputFlags(46, true, {"SP_OutputDistance1_Ch1_ETH", "SP_OutputAdditionalCounter_ETH"}));
+    QNV898xBuilt built =
+        Build(46, OutputFlags(46, true, {"SP_OutputDistance1_Ch1_ETH", "SP_OutputAdditionalCounter_ETH"}));
     EXPECT_EQ(built.code, ERR_NOERROR) << built.error;
     EXPECT_EQ(built.line, "OUT_ETH 01DIST1 COUNTER\r\n");
 
     // A one-channel QNV890x reads 22 flags: the channel-2 ones are not read.
-    ParamExchange p = OutputFlags(62, false, {"SP_OutputPeakSymmetry_Ch1_RS422", "SP_OutputAdditionalIntensity_Ch1_RS422"});
+    ParamExchange p =
+        OutputFlags(62, false, {"SP_OutputPeakSymmetry_Ch1_RS422", "SP_OutputAdditionalIntensity_Ch1_RS422"});
     p.SetParameter("SP_OutputDistance1_Ch2_RS422", int32_t(1), true);
     p.SetParameter("SP_OutputCalculation_RS422", XJStringA("Thick Step"), true);
     p.SetParameter("SP_OutputStatistic_RS422", XJStringA("01DIST1_MIN"), true);
@@ -281,10 +297,12 @@ TEST_F(QNV898xBuild, OutputSelectionReadsTheFlagsOfTheModelsList)
         const char* text;
     };
     const Empty empties[] = {
-        {46, false, "SensorQNV898x::BuildCommand, At least one parameter must be specified for command Set_Output_RS422"},
+        {46, false,
+         "SensorQNV898x::BuildCommand, At least one parameter must be specified for command Set_Output_RS422"},
         {47, true, "SensorQNV898x::BuildCommand, At least one parameter must be specified for command Set_Output_ETH"},
         {62, true, "SensorQNV890x::BuildCommand, At least one parameter must be specified for command Set_Output_ETH"},
-        {63, false, "SensorQNV890x::BuildCommand, At least one parameter must be specified for command Set_Output_RS422"},
+        {63, false,
+         "SensorQNV890x::BuildCommand, At least one parameter must be specified for command Set_Output_RS422"},
     };
     for (const Empty& e : empties) {
         built = Build(e.type, OutputFlags(e.type, e.ethernet, {}));

@@ -115,7 +115,8 @@ TEST_F(QNV898xOutput, LayoutFollowsTheSelectionInFrameOrder)
     }
     std::vector<int32> all = Layout(0xFFFFFFFFu, calc, stat);
     ASSERT_EQ(all.size(), 122u);
-    EXPECT_EQ((std::vector<int32>(all.begin(), all.begin() + 8)), (std::vector<int32>{36, 37, 38, 120, 24, 12, 0, 108}));
+    EXPECT_EQ((std::vector<int32>(all.begin(), all.begin() + 8)),
+              (std::vector<int32>{36, 37, 38, 120, 24, 12, 0, 108}));
     EXPECT_EQ((std::vector<int32>(all.end() - 4, all.end())), (std::vector<int32>{104, 105, 106, 107}));
     std::sort(all.begin(), all.end());
     for (int32 i = 0; i < 122; ++i) {
@@ -198,46 +199,24 @@ TEST_F(QNV898xOutput, RawChecksByOutputAndInterface)
         bool error;
     };
     const Case cases[] = {
-        {1, 0, 262072, true, false},
-        {1, 0, 262073, false, true},
-        {1, 90, 262143, false, true},
-        {1, 0, 262144, false, false},
-        {2, 0, 0x7FFFFEFFu, true, false},
-        {2, 55, 0x7FFFFF00u, false, true},
-        {2, 0, 0x80000000u, true, false},
-        {2, 12, 0x30400u, true, false},
-        {2, 12, 0x800u, false, false},
-        {2, 12, 0x40000400u, false, false},
-        {2, 23, 1025u, false, false},
-        {1, 12, 1024u, true, false},
-        {1, 12, 1025u, false, false},
-        {1, 24, 262143u, true, false},
-        {2, 24, 262144u, false, false},
-        {1, 36, 9u, false, false},
-        {2, 39, 9u, false, false},
-        {1, 36, 10u, true, false},
-        {2, 36, 100000u, true, false},
-        {2, 36, 100001u, false, false},
-        {1, 37, 262144u, false, false},
-        {2, 37, 0xFFFFFFFFu, true, false},
-        {2, 44, 0xFFFFFFFFu, true, false},
-        {2, 116, 0xFFFFFFFFu, true, false},
-        {1, 116, 262143u, true, false},
-        {1, 42, 999u, false, false},
-        {2, 42, 1000u, true, false},
-        {1, 43, 100001u, false, false},
-        {1, 45, 65536u, false, false},
-        {2, 46, 65535u, true, false},
-        {1, -1, 5u, false, false},
-        {1, 122, 5u, false, false},
-        {0, 0, 5u, false, false},
+        {1, 0, 262072, true, false},        {1, 0, 262073, false, true},       {1, 90, 262143, false, true},
+        {1, 0, 262144, false, false},       {2, 0, 0x7FFFFEFFu, true, false},  {2, 55, 0x7FFFFF00u, false, true},
+        {2, 0, 0x80000000u, true, false},   {2, 12, 0x30400u, true, false},    {2, 12, 0x800u, false, false},
+        {2, 12, 0x40000400u, false, false}, {2, 23, 1025u, false, false},      {1, 12, 1024u, true, false},
+        {1, 12, 1025u, false, false},       {1, 24, 262143u, true, false},     {2, 24, 262144u, false, false},
+        {1, 36, 9u, false, false},          {2, 39, 9u, false, false},         {1, 36, 10u, true, false},
+        {2, 36, 100000u, true, false},      {2, 36, 100001u, false, false},    {1, 37, 262144u, false, false},
+        {2, 37, 0xFFFFFFFFu, true, false},  {2, 44, 0xFFFFFFFFu, true, false}, {2, 116, 0xFFFFFFFFu, true, false},
+        {1, 116, 262143u, true, false},     {1, 42, 999u, false, false},       {2, 42, 1000u, true, false},
+        {1, 43, 100001u, false, false},     {1, 45, 65536u, false, false},     {2, 46, 65535u, true, false},
+        {1, -1, 5u, false, false},          {1, 122, 5u, false, false},        {0, 0, 5u, false, false},
     };
     for (const Case& c : cases) {
         Use(63, c.dataOut);
-        EXPECT_EQ(m_Sensor->IsValidRawOfOutput(c.raw, c.output), c.valid) << c.dataOut << " " << c.output << " "
-                                                                          << std::hex << c.raw;
-        EXPECT_EQ(m_Sensor->IsErrorRawOfOutput(c.raw, c.output), c.error) << c.dataOut << " " << c.output << " "
-                                                                          << std::hex << c.raw;
+        EXPECT_EQ(m_Sensor->IsValidRawOfOutput(c.raw, c.output), c.valid)
+            << c.dataOut << " " << c.output << " " << std::hex << c.raw;
+        EXPECT_EQ(m_Sensor->IsErrorRawOfOutput(c.raw, c.output), c.error)
+            << c.dataOut << " " << c.output << " " << std::hex << c.raw;
     }
 }
 
@@ -253,8 +232,8 @@ TEST_F(QNV898xOutput, FrameValuesGoThroughChecksScalingAndErrorValues)
         double value;
     };
     const Case cases[] = {
-        {1, 131000, 5.0},      {1, 262075, -1e10 - 3}, {1, 262081, -1e10},
-        {1, 262144, -1e10},    {0, 1024, 100.0},       {0, 1025, -1e10},
+        {1, 131000, 5.0},   {1, 262075, -1e10 - 3}, {1, 262081, -1e10},
+        {1, 262144, -1e10}, {0, 1024, 100.0},       {0, 1025, -1e10},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(m_Sensor->ScaleRawValue(c.raw, c.position, 0.0), c.value) << c.position << " " << c.raw;
@@ -268,9 +247,9 @@ TEST_F(QNV898xOutput, FrameValuesGoThroughChecksScalingAndErrorValues)
         double value;
     };
     const ErrorCase errors[] = {
-        {1, 262073, -1e10 - 1}, {1, 262079, -1e10 - 7}, {1, 262080, -1e10}, {1, 262082, -1e10},
-        {1, 262100, -1e10},     {2, 2147483396, -1e10 - 4}, {2, 2147483400, -1e10 - 8},
-        {2, 2147483401, -1e10}, {2, 2147483637, -1e10},     {0, 262075, -1e10},
+        {1, 262073, -1e10 - 1}, {1, 262079, -1e10 - 7},     {1, 262080, -1e10},         {1, 262082, -1e10},
+        {1, 262100, -1e10},     {2, 2147483396, -1e10 - 4}, {2, 2147483400, -1e10 - 8}, {2, 2147483401, -1e10},
+        {2, 2147483637, -1e10}, {0, 262075, -1e10},
     };
     for (const ErrorCase& e : errors) {
         m_Sensor->m_DataOutInterface.store(e.dataOut);
@@ -512,8 +491,13 @@ TEST_F(QNV898xOutput, SampleRateOnlyWhenFreeRunningWithoutVideo)
         uint32 video;
         double rate;
     };
-    const Case cases[] = {{0, 0, 0, 2500.0}, {0, 1, 0, 2500.0}, {0, 2, 0, 0.0}, {0, 3, 0, 0.0},
-                          {0, -1, 0, 0.0},   {2, 0, 0, 0.0},    {0, 0, Q::oVideoRaw_Ch1, 0.0}};
+    const Case cases[] = {{0, 0, 0, 2500.0},
+                          {0, 1, 0, 2500.0},
+                          {0, 2, 0, 0.0},
+                          {0, 3, 0, 0.0},
+                          {0, -1, 0, 0.0},
+                          {2, 0, 0, 0.0},
+                          {0, 0, Q::oVideoRaw_Ch1, 0.0}};
     for (const Case& c : cases) {
         Use(46);
         m_Sensor->m_MeasRate.store(2.5);
@@ -561,8 +545,8 @@ TEST_F(QNV898xOutput, ClassConstantsAndVideoSignals)
     EXPECT_EQ(m_Sensor->EthernetHeaderKind(), 0);
     EXPECT_EQ(m_Sensor->SensorUartClock(), 90000000.0);
     for (int32 ifc = 1; ifc <= 13; ++ifc) {
-        const bool supported = ifc == 1 || ifc == 2 || ifc == 3 || ifc == 6 || ifc == 8 || ifc == 10 || ifc == 11 ||
-                               ifc == 12;
+        const bool supported =
+            ifc == 1 || ifc == 2 || ifc == 3 || ifc == 6 || ifc == 8 || ifc == 10 || ifc == 11 || ifc == 12;
         EXPECT_EQ(m_Sensor->IsInterfaceSupported(ifc), supported) << ifc;
     }
     // 0 stands for the interface the sensor uses.
@@ -595,12 +579,18 @@ TEST_F(QNV898xOutput, ClassConstantsAndVideoSignals)
         const char* name;
         int32 channel;
     };
-    const Name names[] = {{0, "Distance1_Ch1", 0},          {11, "Distance6_Ch2", 1},
-                          {17, "Intensity6_Ch1", -1},       {29, "Distance6_Ch1 (Unlinearized)", -1},
-                          {36, "", -1},                     {41, "Additional Encoder2_Ch2", -1},
-                          {47, "", -1},                     {57, "Calc_Ch1_10 ()", 0},
-                          {58, "Calc_Ch2_1 ()", 1},         {77, "Calc_Sys_10 ()", 2},
-                          {114, "PeakSymmetry1_Ch2", -1},   {121, "Additional Encoder3_Ch2", -1},
+    const Name names[] = {{0, "Distance1_Ch1", 0},
+                          {11, "Distance6_Ch2", 1},
+                          {17, "Intensity6_Ch1", -1},
+                          {29, "Distance6_Ch1 (Unlinearized)", -1},
+                          {36, "", -1},
+                          {41, "Additional Encoder2_Ch2", -1},
+                          {47, "", -1},
+                          {57, "Calc_Ch1_10 ()", 0},
+                          {58, "Calc_Ch2_1 ()", 1},
+                          {77, "Calc_Sys_10 ()", 2},
+                          {114, "PeakSymmetry1_Ch2", -1},
+                          {121, "Additional Encoder3_Ch2", -1},
                           {122, "", -1}};
     for (const Name& n : names) {
         EXPECT_EQ(std::string(m_Sensor->GetOutputSignalName(n.index).c_str()), n.name) << n.index;

@@ -105,8 +105,8 @@ TEST_F(QNV898xSetupOnPty, StatisticSignalIsReadBackInAutomaticMode)
         m_Sensor->m_AutomaticMode = mode;
         ParamExchange p;
         ErrorMsg error;
-        ASSERT_TRUE(p.SetParameters("S_Command=Set_StatisticSignal SP_StatisticSignal=1 SP_StatisticDepth=100", error,
-                                    true));
+        ASSERT_TRUE(
+            p.SetParameters("S_Command=Set_StatisticSignal SP_StatisticSignal=1 SP_StatisticDepth=100", error, true));
         const size_t from = SentCount();
         ASSERT_EQ(m_Sensor->SensorCommand(p), ERR_NOERROR) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
         const std::vector<std::string> sent = SentSince(from);

@@ -122,8 +122,8 @@ TEST_F(QNV898xTables, MaterialInformationKeys)
         const char* value;
         int32 code;
     };
-    for (const Described& d : {Described{"nF, nd and nC", 0}, Described{"nd and abbe value", 1},
-                               Described{"something else", -12345}}) {
+    for (const Described& d :
+         {Described{"nF, nd and nC", 0}, Described{"nd and abbe value", 1}, Described{"something else", -12345}}) {
         ASSERT_EQ(Info(std::string("Described by: ") + d.value + "\r\nAbbe value vd: 30\r\n", ""), ERR_NOERROR);
         EXPECT_EQ(Int("SA_Described_by"), d.code) << d.value;
         EXPECT_EQ(Dbl("SA_AbbeNumber_vd"), 30.0);

@@ -114,14 +114,14 @@ TEST(QNV89x4Words, SpectrumFrameAndTheDollarItSwallowed)
 
     // Two spectrum starts in a row: two headers with their time stamps.
     const std::string two = Decode(Words({0x8000, 0x8000, 0x0001, 0xFEFE}));
-    EXPECT_EQ(Hex(two), Hex(std::string(kSpectHeader) + Stamp() + kSpectHeader + Stamp() +
-                            std::string("\x00\x01", 2) + kSpectFooter));
+    EXPECT_EQ(Hex(two), Hex(std::string(kSpectHeader) + Stamp() + kSpectHeader + Stamp() + std::string("\x00\x01", 2) +
+                            kSpectFooter));
 }
 
 TEST(QNV89x4Words, AStreamSplitAtEveryOffsetDecodesTheSame)
 {
-    std::string words = Words({0x0124, 0x0153, 0x0152, 0x0141, 0x010D, 0x010A, 0xFEFE, 0xFFFF, 0x0102, 0x7FFF,
-                               0xFEFE, 0x8000, 0x0A00, 0x0A01, 0x0A02, 0x0A03, 0x0A04});
+    std::string words = Words({0x0124, 0x0153, 0x0152, 0x0141, 0x010D, 0x010A, 0xFEFE, 0xFFFF, 0x0102, 0x7FFF, 0xFEFE,
+                               0x8000, 0x0A00, 0x0A01, 0x0A02, 0x0A03, 0x0A04});
     for (uint16 v = 0; v < 40; ++v) {
         words += Words({uint16(0x0300 + 17 * v)});
     }
@@ -159,8 +159,8 @@ TEST(QNV89x4Words, TheBoundCoversAReadOfSpectrumStarts)
         words += Words({0x8000});
     }
     std::vector<uint8> out(size_t(MaxDecodedBytes(int32(words.size()))) + 64, 0xEE);
-    const int32 n = DecodeUsbWords(state, reinterpret_cast<const uint8*>(words.data()), int32(words.size()),
-                                   out.data(), &FixedTime);
+    const int32 n = DecodeUsbWords(state, reinterpret_cast<const uint8*>(words.data()), int32(words.size()), out.data(),
+                                   &FixedTime);
     EXPECT_EQ(n, 65 * 16);
     EXPECT_LE(n, MaxDecodedBytes(int32(words.size())));
     EXPECT_EQ(out[size_t(MaxDecodedBytes(int32(words.size())))], 0xEE) << "nothing written past the bound";

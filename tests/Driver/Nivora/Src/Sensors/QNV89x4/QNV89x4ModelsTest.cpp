@@ -48,9 +48,12 @@ TEST_F(QNV89x4Models, QNV8964DoubleFrequencyFollowsItsValueAndKeepsItWithoutOne)
         bool mode;
     };
     const Step steps[] = {
-        {"Get_DoubleFreq", "SA_DoubleFrequency", 1, true},  {"Get_DoubleFreq", nullptr, 0, true},
-        {"Set_DoubleFreq", nullptr, 0, true},               {"Get_DoubleFreq", "SA_DoubleFrequency", 0, false},
-        {"Set_DoubleFreq", nullptr, 0, false},              {"Set_DoubleFreq", "SP_DoubleFrequency", 5, true},
+        {"Get_DoubleFreq", "SA_DoubleFrequency", 1, true},
+        {"Get_DoubleFreq", nullptr, 0, true},
+        {"Set_DoubleFreq", nullptr, 0, true},
+        {"Get_DoubleFreq", "SA_DoubleFrequency", 0, false},
+        {"Set_DoubleFreq", nullptr, 0, false},
+        {"Set_DoubleFreq", "SP_DoubleFrequency", 5, true},
         {"Get_DoubleFreq", "SA_DoubleFrequency", -1, true},
     };
     for (const Step& step : steps) {
@@ -64,8 +67,7 @@ TEST_F(QNV89x4Models, QNV8964DoubleFrequencyFollowsItsValueAndKeepsItWithoutOne)
 
     EXPECT_EQ(Apply(s, "Set_Frequencies", {{"SP_LowFrequency", 100}, {"SP_HighFrequency", 1850}}), 0) << Error(s);
     EXPECT_NEAR(s.CalcSamplerate(), 1.0 / (1.0 / 1850.0 + 1.0 / 100.0), 1e-9);
-    EXPECT_EQ(Apply(s, "Get_Frequencies", {{"SA_LowFrequency", 99}, {"SA_HighFrequency", 500}}),
-              ERR_WRONG_PARAMETER);
+    EXPECT_EQ(Apply(s, "Get_Frequencies", {{"SA_LowFrequency", 99}, {"SA_HighFrequency", 500}}), ERR_WRONG_PARAMETER);
     EXPECT_DOUBLE_EQ(s.m_DoubleFrequencies[0], 100.0);
     s.m_DoubleFrequencies[0] = 0.0;
     EXPECT_EQ(s.CalcSamplerate(), 0.0);
@@ -100,11 +102,11 @@ TEST_F(QNV89x4Models, QNV8914BinningFollowsEveryRateChangeAndHoldsOtherwise)
     };
     const Step steps[] = {
         {"Get_SRIndex", {{"SA_SRIndex", 6}}, 1, true},  // 15625 Hz itself: 1; unknown before
-        {"Set_SRIndex", {{"SP_SRIndex", 7}}, 2, true},   // 20000 Hz
+        {"Set_SRIndex", {{"SP_SRIndex", 7}}, 2, true},  // 20000 Hz
         {"Set_SRIndex", {{"SP_SRIndex", 5}}, 1, true},
-        {"Set_Binning", {{"SP_Binning", 2}}, 2, true},   // set at 10000 Hz
-        {"Get_Status", {{"SA_SRIndex", 2}}, 2, false},   // held by a query
-        {"Set_FreeSR", {{"SA_FreeSR", 20000}}, 2, true}, // free rate above the limit
+        {"Set_Binning", {{"SP_Binning", 2}}, 2, true},      // set at 10000 Hz
+        {"Get_Status", {{"SA_SRIndex", 2}}, 2, false},      // held by a query
+        {"Set_FreeSR", {{"SA_FreeSR", 20000}}, 2, true},    // free rate above the limit
         {"Set_Exposure", {{"SA_Exposure", 100}}, 1, true},  // 10000 Hz
     };
     for (const Step& step : steps) {
@@ -128,9 +130,9 @@ TEST_F(QNV89x4Models, StatusTextAndAnalogOutputs)
     const char* cursor = text;
     ParamExchange p{XJStringA("Get_Status")};
     ASSERT_EQ(s.InterpretGetStatus(cursor, int32(std::strlen(text)), p), 0) << Error(s);
-    for (const auto& expected : {std::make_pair("SA_SRIndex", 3), std::make_pair("SA_MeasureMode", 0),
-                                 std::make_pair("SA_Sensor", 1), std::make_pair("SA_Source", 0),
-                                 std::make_pair("SA_ASCII", 1), std::make_pair("SA_Averaging", 16)}) {
+    for (const auto& expected :
+         {std::make_pair("SA_SRIndex", 3), std::make_pair("SA_MeasureMode", 0), std::make_pair("SA_Sensor", 1),
+          std::make_pair("SA_Source", 0), std::make_pair("SA_ASCII", 1), std::make_pair("SA_Averaging", 16)}) {
         const ParamExchange::Entry* e = p.FindParameter(expected.first, ParamExchange::INT32);
         ASSERT_NE(e, nullptr) << expected.first;
         EXPECT_EQ(e->GetInt(), expected.second) << expected.first;

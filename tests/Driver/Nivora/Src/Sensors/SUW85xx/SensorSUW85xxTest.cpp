@@ -5,9 +5,9 @@
 
 #include "Support/LogCapture.h"
 
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST(SensorSUW85xx, SendsNoCommand)
         EXPECT_EQ(c.call(params), ERR_FUNCTION_NOT_SUPPORTED) << c.location;
         XJStringA text;
         EXPECT_EQ(sensor->GetError(text), ERR_FUNCTION_NOT_SUPPORTED);
-        EXPECT_NE(std::string(text.c_str()).find(std::string(c.location) +
-                                                  ", This function is not supported for this sensor"),
+        EXPECT_NE(std::string(text.c_str())
+                      .find(std::string(c.location) + ", This function is not supported for this sensor"),
                   std::string::npos)
             << text.c_str();
     }

@@ -21,8 +21,12 @@ TEST(SilvarnFrameLayout, OutputsDecideOrderLengthAndTimestampPeriod)
         int32 otherAt;
     };
     const Case cases[] = {
-        {S::oDistance1 | S::oAddTimestamp | S::oAddTemperature, {S::kTimestamp, S::kTemperature, S::kDistance}, 13,
-         134217728.0, 2, 0},
+        {S::oDistance1 | S::oAddTimestamp | S::oAddTemperature,
+         {S::kTimestamp, S::kTemperature, S::kDistance},
+         13,
+         134217728.0,
+         2,
+         0},
         {S::oDistance1, {S::kDistance, -1, -1}, 5, 0.0, 0, -1},
         {S::oDistance1 | S::oAddTimestamp, {S::kTimestamp, S::kDistance, -1}, 9, 134217728.0, 1, 0},
         {S::oDistance1 | S::oAddTemperature, {S::kTemperature, S::kDistance, -1}, 9, 0.0, 1, 0},

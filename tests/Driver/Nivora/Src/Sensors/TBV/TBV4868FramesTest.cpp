@@ -28,9 +28,9 @@ ParamExchange ParamSet2(double slope, double offset)
 {
     ParamExchange p;
     p.SetParameter("SP_Location", int32_t(0), true);
-    for (const char* n : {"SP_VideoThrFix", "SP_VideoThrAuto", "SP_RS232Mode", "SP_RS232Baudrate", "SP_SmoothVideo",
-                          "SP_AnalogZoom", "SP_InternalTriggerMode", "SP_DarkPixel", "SP_OutMode", "SP_Parameter10",
-                          "SP_Parameter11"}) {
+    for (const char* n :
+         {"SP_VideoThrFix", "SP_VideoThrAuto", "SP_RS232Mode", "SP_RS232Baudrate", "SP_SmoothVideo", "SP_AnalogZoom",
+          "SP_InternalTriggerMode", "SP_DarkPixel", "SP_OutMode", "SP_Parameter10", "SP_Parameter11"}) {
         p.SetParameter(n, int32_t(0), true);
     }
     p.SetParameter("SP_SlopeValue", slope, true);
@@ -48,8 +48,8 @@ TEST(TBV4868Frames, FramesCarrySyncWordAndBigEndianWords)
     ParamExchange block;
     for (int32 b = 0; b < 4; ++b) {
         block.SetParameter("SP_BlockIndex", b, true);
-        EXPECT_EQ(Build(kGetVideo, block).substr(6, 11), std::string("00 09 00 ") + "004080C0"[2 * b] +
-                                                             "004080C0"[2 * b + 1])
+        EXPECT_EQ(Build(kGetVideo, block).substr(6, 11),
+                  std::string("00 09 00 ") + "004080C0"[2 * b] + "004080C0"[2 * b + 1])
             << b;
     }
     ParamExchange set2 = ParamSet2(31.75, 0.0);
@@ -73,9 +73,8 @@ TEST(TBV4868Frames, FramesCarrySyncWordAndBigEndianWords)
     for (const Case& c : wrong) {
         ParamExchange p = ParamSet2(31.75, 0.0);
         for (const char* n : {"SP_Power", "SP_PowerMode", "SP_Polarity", "SP_EvalMode", "SP_EvalBegin", "SP_EvalEnd",
-                              "SP_TeachValue", "SP_ToleranceHigh", "SP_ToleranceLow", "SP_Averaging",
-                              "SP_TriggerMode", "SP_AnalogOutput", "SP_OperationMode", "SP_HWMode",
-                              "SP_VideoThrMode"}) {
+                              "SP_TeachValue", "SP_ToleranceHigh", "SP_ToleranceLow", "SP_Averaging", "SP_TriggerMode",
+                              "SP_AnalogOutput", "SP_OperationMode", "SP_HWMode", "SP_VideoThrMode"}) {
             p.SetParameter(n, int32_t(0), true);
         }
         if (std::string(c.param) == "SP_SlopeValue") {
@@ -138,8 +137,8 @@ TEST(TBV4868Frames, AnswerChecksAndPayloads)
         {"version has no sync word", std::string(72, 'x'), kGetVersion, 0, nullptr},
     };
     for (const Case& c : cases) {
-        const AnswerCheck r = CheckAnswer(reinterpret_cast<const uint8*>(c.answer.data()), int32(c.answer.size()),
-                                          c.command, s, 36);
+        const AnswerCheck r =
+            CheckAnswer(reinterpret_cast<const uint8*>(c.answer.data()), int32(c.answer.size()), c.command, s, 36);
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_STREQ(r.text, c.text) << c.name;
     }

@@ -112,8 +112,8 @@ TEST(TBV4868OnPty, VideoInFourBlocksAndTheRateChange)
     const std::vector<PRXSensorSim::Command> sent = rig.sim.Commands();
     ASSERT_GE(sent.size(), 4u);
     for (size_t b = 0; b < 4; ++b) {
-        EXPECT_EQ(Hex(sent[sent.size() - 4 + b].bytes.substr(4, 2)), std::string("00 ") + "004080C0"[2 * b] +
-                                                                          "004080C0"[2 * b + 1]);
+        EXPECT_EQ(Hex(sent[sent.size() - 4 + b].bytes.substr(4, 2)),
+                  std::string("00 ") + "004080C0"[2 * b] + "004080C0"[2 * b + 1]);
     }
 
     ParamExchange rate = PRXCommand("Change_Baudrate");

@@ -43,16 +43,15 @@ public:
 
 void FillProgram(ParamExchange& p)
 {
-    for (const char* name : {"SP_UserMeasProgNumber", "SP_Reserve_3", "SP_MeasMode", "SP_Median",
-                             "SP_Average_for_reading", "SP_Reserve_4", "SP_MeasObject", "SP_NumberOfSegments",
-                             "SP_FrontEdge_Seg1", "SP_FrontEdge_Seg2", "SP_FrontEdge_Seg3", "SP_FrontEdge_Seg4",
-                             "SP_Reserve_6", "SP_Reserve_7", "SP_RearEdge_Seg1", "SP_RearEdge_Seg2",
-                             "SP_RearEdge_Seg3", "SP_RearEdge_Seg4", "SP_Reserve_9", "SP_Reserve_10"}) {
+    for (const char* name : {"SP_UserMeasProgNumber",  "SP_Reserve_3",      "SP_MeasMode",       "SP_Median",
+                             "SP_Average_for_reading", "SP_Reserve_4",      "SP_MeasObject",     "SP_NumberOfSegments",
+                             "SP_FrontEdge_Seg1",      "SP_FrontEdge_Seg2", "SP_FrontEdge_Seg3", "SP_FrontEdge_Seg4",
+                             "SP_Reserve_6",           "SP_Reserve_7",      "SP_RearEdge_Seg1",  "SP_RearEdge_Seg2",
+                             "SP_RearEdge_Seg3",       "SP_RearEdge_Seg4",  "SP_Reserve_9",      "SP_Reserve_10"}) {
         p.SetParameter(name, int32_t(1), true);
     }
-    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain",
-                             "SP_UpperLimit", "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning",
-                             "SP_MasterValue"}) {
+    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain", "SP_UpperLimit",
+                             "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning", "SP_MasterValue"}) {
         p.SetParameter(name, 1.0, true);
     }
     PRXSetText(p, "SP_MeasProgName", "ab c");

@@ -164,9 +164,8 @@ TEST(TBV8366OnPty, CommandFramesAndTheirPayloads)
     EXPECT_EQ(PRXInt(flash, "SA_Contrast"), 50);
 
     ParamExchange program = PRXCommand("Write_MeasProgData");
-    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain",
-                             "SP_UpperLimit", "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning",
-                             "SP_MasterValue"}) {
+    for (const char* name : {"SP_AnalogOffset", "SP_AnalogGain", "SP_DisplayOffset", "SP_DisplayGain", "SP_UpperLimit",
+                             "SP_LowerLimit", "SP_UpperWarning", "SP_LowerWarning", "SP_MasterValue"}) {
         program.SetParameter(name, 0.0, true);
     }
     for (const char* name : {"SP_Target_Distance", "SP_Average_for_reading", "SP_Reserve_4", "SP_FrontEdge_Seg1",
@@ -197,10 +196,8 @@ TEST(TBV8366OnPty, CommandFramesAndTheirPayloads)
         bool asInt;
     };
     const Case wrong[] = {
-        {"u8 above 255", "SP_FrontEdge_Seg1", 256, true},
-        {"u16 below 0", "SP_MeasObject", -1, true},
-        {"u16 above 65535", "SP_Target_Distance", 65536, true},
-        {"f32 infinite", "SP_AnalogGain", 1e300 * 1e300, false},
+        {"u8 above 255", "SP_FrontEdge_Seg1", 256, true},       {"u16 below 0", "SP_MeasObject", -1, true},
+        {"u16 above 65535", "SP_Target_Distance", 65536, true}, {"f32 infinite", "SP_AnalogGain", 1e300 * 1e300, false},
         {"f32 NaN", "SP_MasterValue", std::nan(""), false},
     };
     for (const Case& c : wrong) {

@@ -59,10 +59,9 @@ TEST(TBV8366Setup, RecordListsStoredDataAndTheActiveProgramLast)
     ASSERT_EQ(rig.Run(get), 0) << PRXError(*rig.sensor);
     const std::string record = PRXText(get, "SA_SetupRecord");
     std::vector<size_t> at;
-    for (const char* heading :
-         {"\r\n# Stored OptionData\r\n", "\r\n# Stored UserMeasProgData #1\r\n", "\r\n# Stored UserMeasProgData #2\r\n",
-          "\r\n# Stored UserMeasProgData #4\r\n", "\r\n# Stored UserMeasProgData #3\r\n",
-          "\r\n# Current Setup (RAM)\r\n"}) {
+    for (const char* heading : {"\r\n# Stored OptionData\r\n", "\r\n# Stored UserMeasProgData #1\r\n",
+                                "\r\n# Stored UserMeasProgData #2\r\n", "\r\n# Stored UserMeasProgData #4\r\n",
+                                "\r\n# Stored UserMeasProgData #3\r\n", "\r\n# Current Setup (RAM)\r\n"}) {
         at.push_back(record.find(heading));
         ASSERT_NE(at.back(), std::string::npos) << heading << "\n" << record;
     }

@@ -33,8 +33,7 @@ TEST(TBVFrames, CommandFramesCarryTagCodeCountAndLittleEndianWords)
     EXPECT_EQ(Frame(0x11, 0, {}), "2B 2B 2B 0D 54 42 56 34 11 20 00 00");
     EXPECT_EQ(Frame(0x23, 0, {7}), "2B 2B 2B 0D 54 42 56 34 23 20 01 00 07 00 00 00");
     EXPECT_EQ(Frame(0x13, 0x31, {}), "2B 2B 2B 0D 48 65 45 4F 13 31 00 00");
-    EXPECT_EQ(Frame(0x27, 0, {-2, 0x01020304}),
-              "2B 2B 2B 0D 54 42 56 34 27 20 02 00 FE FF FF FF 04 03 02 01");
+    EXPECT_EQ(Frame(0x27, 0, {-2, 0x01020304}), "2B 2B 2B 0D 54 42 56 34 27 20 02 00 FE FF FF FF 04 03 02 01");
 
     // Without words the payload is the template's zeros.
     XJBinaryBuffer out;
@@ -61,8 +60,10 @@ TEST(TBVFrames, AnswerChecksInTheirOrder)
         {"two-byte code answered with HeEO", Answer("HeEO", 0x13, 0x80, "abcd"), 0x13, 0, nullptr, -1, nullptr, 1},
         {"shorter than its length", options.substr(0, 47), 0x25, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
         {"seven bytes", options.substr(0, 7), 0x25, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
-        {"length byte 0", Answer("TBV4", 0x22, 0x80, "", 0), 0x22, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
-        {"length byte 1", Answer("TBV4", 0x22, 0x80, "", 1), 0x22, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr, 0},
+        {"length byte 0", Answer("TBV4", 0x22, 0x80, "", 0), 0x22, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr,
+         0},
+        {"length byte 1", Answer("TBV4", 0x22, 0x80, "", 1), 0x22, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1, nullptr,
+         0},
         {"wrong tag", Answer("TBV5", 0x22, 0xC0, "abcd"), 0x22, ERR_UNKNOWN_SENSOR_ANSWER,
          "Answer does not start with 'TBV4' or similar", -1, nullptr, 1},
         {"answer bit clear", Answer("TBV4", 0x23, 0x00, ""), 0x23, ERR_UNKNOWN_SENSOR_ANSWER, "Answer bit not set", -1,
@@ -74,8 +75,8 @@ TEST(TBVFrames, AnswerChecksInTheirOrder)
         {"error 14 has no text", Answer("TBV4", 0x23, 0xC0, Bytes({14, 0, 0, 0})), 0x23, ERR_SENSOR_ANSWER_ERROR,
          nullptr, 14, nullptr, 1},
         // The error bit wins over the echo.
-        {"error answer of another code", Answer("TBV4", 0x11, 0xC0, Bytes({1, 0, 0, 0})), 0x23,
-         ERR_SENSOR_ANSWER_ERROR, nullptr, 1, "Error destination", 1},
+        {"error answer of another code", Answer("TBV4", 0x11, 0xC0, Bytes({1, 0, 0, 0})), 0x23, ERR_SENSOR_ANSWER_ERROR,
+         nullptr, 1, "Error destination", 1},
         // No byte 8: no error number to give.
         {"error bit without payload", Answer("TBV4", 0x23, 0xC0, ""), 0x23, ERR_SENSOR_ANSWER_TOO_SHORT, nullptr, -1,
          nullptr, 0},

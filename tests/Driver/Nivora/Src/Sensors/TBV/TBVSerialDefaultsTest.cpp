@@ -36,10 +36,7 @@ public:
         fs::create_symlink("/dev/null", PortPath());
         Platform::SetDeviceTreeRoots(Sys("").c_str(), (m_Root + "/dev/").c_str());
     }
-    ~FakeUsbTty()
-    {
-        Platform::SetDeviceTreeRoots(nullptr, nullptr);
-    }
+    ~FakeUsbTty() { Platform::SetDeviceTreeRoots(nullptr, nullptr); }
     std::string Sys(const std::string& rel) const { return m_Root + "/sys/" + rel; }
     std::string PortPath() const { return m_Root + "/dev/ttyUSB7"; }
 

@@ -126,28 +126,47 @@ TEST_F(TBV8386Model, CommandLinesItBuildsItself)
         {"Set_ErrorOutput2", {{"SP_ErrorOutput2", 6}}, "ERROROUT2\r\n", -18},
         {"Set_MasterSignal", {{"SP_MasterSignal", 41}}, "MASTERSIGNAL S8C\r\n", 0},
         {"Set_StatisticSignal", {{"SP_StatisticSignal", 10}}, "STATISTICSIGNAL S1A\r\n", 0},
-        {"Set_Resampling", {{"SP_Resampling", 4}, {"SP_ResampleRS422", 0}, {"SP_ResampleAnalog", 0},
-                            {"SP_ResampleEthernet", 0}}, "OUTREDUCE 4 NONE\r\n", 0},
-        {"Set_ErrorLimit", {{"SP_DataSource", 2}, {"SP_LowerLimit", 1.5}, {"SP_UpperLimit", 10}},
-         "ERRORLIMIT DA 1.500000 10.000000\r\n", 0},
-        {"Set_EdgeFilter1", {{"SP_EdgeFilter1", 1}, {"SP_LowerBound1", 0.25}, {"SP_UpperBound1", 12.5},
-                             {"SP_IgnoreValues1", 3}}, "EDGEFILTER1 ON 0.250 12.500 3\r\n", 0},
+        {"Set_Resampling",
+         {{"SP_Resampling", 4}, {"SP_ResampleRS422", 0}, {"SP_ResampleAnalog", 0}, {"SP_ResampleEthernet", 0}},
+         "OUTREDUCE 4 NONE\r\n",
+         0},
+        {"Set_ErrorLimit",
+         {{"SP_DataSource", 2}, {"SP_LowerLimit", 1.5}, {"SP_UpperLimit", 10}},
+         "ERRORLIMIT DA 1.500000 10.000000\r\n",
+         0},
+        {"Set_EdgeFilter1",
+         {{"SP_EdgeFilter1", 1}, {"SP_LowerBound1", 0.25}, {"SP_UpperBound1", 12.5}, {"SP_IgnoreValues1", 3}},
+         "EDGEFILTER1 ON 0.250 12.500 3\r\n",
+         0},
         {"Set_SyncMode", {{"SP_SyncMode", 2}, {"SP_SyncTermination", 1}}, "SYNC MASTER TERMON\r\n", 0},
         {"Set_TriggerMode", {{"SP_TriggerMode", 3}, {"SP_TriggerTermination", 0}}, "TRIGGER SOFTWARE TERMOFF\r\n", 0},
         {"Set_DataOutInterface", {{"SP_DataOutInterface", 2}}, "OUTPUT ETHERNET\r\n", 0},
         {"Set_AnalogRange", {{"SP_AnalogRange", 1}}, "ANALOGRANGE 0-10V\r\n", 0},
         {"Set_ActiveMeasDist", {{"SP_MeasDistIndex", 3}}, "MEASDIST 3\r\n", 0},
-        {"Set_OutputDiameter_ETH", {{"SP_OutputDiameterEdgeA_ETH", 1}, {"SP_OutputDiameterEdgeB_ETH", 0},
-                                    {"SP_OutputDiameterDifference_ETH", 0}, {"SP_OutputDiameterCenterAxis_ETH", 1}},
-         "OUTDIA_ETH DA DC\r\n", 0},
-        {"Set_OutputDiameter_ETH", {{"SP_OutputDiameterEdgeA_ETH", 0}, {"SP_OutputDiameterEdgeB_ETH", 0},
-                                    {"SP_OutputDiameterDifference_ETH", 0}, {"SP_OutputDiameterCenterAxis_ETH", 0}},
-         "OUTDIA_ETH NONE\r\n", 0},
+        {"Set_OutputDiameter_ETH",
+         {{"SP_OutputDiameterEdgeA_ETH", 1},
+          {"SP_OutputDiameterEdgeB_ETH", 0},
+          {"SP_OutputDiameterDifference_ETH", 0},
+          {"SP_OutputDiameterCenterAxis_ETH", 1}},
+         "OUTDIA_ETH DA DC\r\n",
+         0},
+        {"Set_OutputDiameter_ETH",
+         {{"SP_OutputDiameterEdgeA_ETH", 0},
+          {"SP_OutputDiameterEdgeB_ETH", 0},
+          {"SP_OutputDiameterDifference_ETH", 0},
+          {"SP_OutputDiameterCenterAxis_ETH", 0}},
+         "OUTDIA_ETH NONE\r\n",
+         0},
         {"Set_OutputEdgeLightDark_RS422", {{"SP_OutputEdgeLightDark_RS422", 1}}, "OUTEDGEHL_RS422 EHL\r\n", 0},
-        {"Set_OutputAdditional_RS422", {{"SP_OutputAdditionalNbrEdges_RS422", 1}, {"SP_OutputAdditionalNbrPins_RS422", 0},
-                                        {"SP_OutputAdditionalNbrGaps_RS422", 0}, {"SP_OutputAdditionalCounter_RS422", 1},
-                                        {"SP_OutputAdditionalTimestamp_RS422", 1}, {"SP_OutputAdditionalState_RS422", 0}},
-         "OUTADD_RS422 NBEDGES COUNTER TIMESTAMP\r\n", 0},
+        {"Set_OutputAdditional_RS422",
+         {{"SP_OutputAdditionalNbrEdges_RS422", 1},
+          {"SP_OutputAdditionalNbrPins_RS422", 0},
+          {"SP_OutputAdditionalNbrGaps_RS422", 0},
+          {"SP_OutputAdditionalCounter_RS422", 1},
+          {"SP_OutputAdditionalTimestamp_RS422", 1},
+          {"SP_OutputAdditionalState_RS422", 0}},
+         "OUTADD_RS422 NBEDGES COUNTER TIMESTAMP\r\n",
+         0},
         {"LightCorr", {}, "LIGHTCORR\r\n", 0},
         {"Get_OutputGap_ETH", {}, "OUTGAP_ETH\r\n", 0},
     };
@@ -262,7 +281,8 @@ TEST_F(TBV8386Model, OutputCommandsApplyOnlyForTheirInterfaceAndMode)
         EXPECT_EQ(Int(p, "CP_SensorDataChanged") == 1, c.applies && c.command[0] == 'S');
         // Only the names of the command's own interface are read.
         if (std::string(c.command).find("_ETH") != std::string::npos) {
-            EXPECT_FALSE(m_Sensor->HasFlag(S::SegmentFlag(1, 0)) && std::string(c.param).find("Segment") == std::string::npos);
+            EXPECT_FALSE(m_Sensor->HasFlag(S::SegmentFlag(1, 0)) &&
+                         std::string(c.param).find("Segment") == std::string::npos);
         }
     }
 }
@@ -294,8 +314,7 @@ TEST_F(TBV8386Model, AllParametersClearTheFieldsOfOtherFamilies)
     p.SetParameter("SA_OutputAdditionalCounter_RS422", int32_t(1), true);
     p.SetParameter("SA_OutputStatisticMin_ETH", int32_t(1), true);  // other interface: never read
     ASSERT_EQ(Apply(p, "Get_AllParameters"), 0);
-    EXPECT_EQ(m_Sensor->OutputFlags(),
-              S::Bit(S::SegmentFlag(2, 2)) | S::Bit(S::oAddCounter) | S::Bit(S::oVideoLight));
+    EXPECT_EQ(m_Sensor->OutputFlags(), S::Bit(S::SegmentFlag(2, 2)) | S::Bit(S::oAddCounter) | S::Bit(S::oVideoLight));
     EXPECT_EQ(Frame(), (std::vector<int32>{36, 10}));
     const std::string log = m_Log->Text();
     const size_t cleared = log.find("m_Output.oEdgeA= 0, set m_OutputChanged to true");
@@ -379,9 +398,12 @@ TEST_F(TBV8386Model, FrameOrderAndTheAdditionalValuePosition)
     m_Sensor->m_Output.store(all);
     m_Sensor->m_OutputChanged.store(true);
     m_Sensor->CalcTransmittedData();
-    for (int32 c = 36; c <= 41; ++c) every.push_back(c);
-    for (int32 c = 0; c <= 35; ++c) every.push_back(c);
-    for (int32 c = 42; c <= 47; ++c) every.push_back(c);
+    for (int32 c = 36; c <= 41; ++c)
+        every.push_back(c);
+    for (int32 c = 0; c <= 35; ++c)
+        every.push_back(c);
+    for (int32 c = 42; c <= 47; ++c)
+        every.push_back(c);
     EXPECT_EQ(Frame(), every);
     SetFlags({S::oEdgeA, S::oEdgeB, S::oDiff, S::oCenter});
     EXPECT_EQ(m_Sensor->FirstOutputNotOfKind0(), -1);
@@ -522,13 +544,12 @@ TEST_F(TBV8386Model, StateAndErrorValueTexts)
     ASSERT_EQ(m_Sensor->ErrorValueText(e), 0);
     const std::string errors = Text(e, "SA_SensorErrorValueText");
     // The base line first, then only the error values this sensor sends.
-    EXPECT_EQ(errors,
-              "0: Unknown sensor error value\r\n"
-              "-1: Scaling error RS422 interface underflow\r\n"
-              "-2: Scaling error RS422 interface overflow\r\n"
-              "-3: Too much data for selected baudrate\r\n"
-              "-4: No edge detected\r\n"
-              "-7: Measuring value cannot be calculated\r\n");
+    EXPECT_EQ(errors, "0: Unknown sensor error value\r\n"
+                      "-1: Scaling error RS422 interface underflow\r\n"
+                      "-2: Scaling error RS422 interface overflow\r\n"
+                      "-3: Too much data for selected baudrate\r\n"
+                      "-4: No edge detected\r\n"
+                      "-7: Measuring value cannot be calculated\r\n");
 }
 
 TEST_F(TBV8386Model, AnswersItReadsItself)

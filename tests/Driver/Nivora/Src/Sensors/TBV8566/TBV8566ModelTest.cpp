@@ -176,8 +176,8 @@ TEST_F(TBV8566Model, ClearingKeepsCounterAndState)
 {
     m_Sensor->m_DataOutInterface.store(1);
     ParamExchange p;
-    for (const char* stem : {"VideoRaw", "AdditionalCounter", "AdditionalState", "Segment2Difference",
-                             "ShapingOvality", "AngleEdgeB"}) {
+    for (const char* stem :
+         {"VideoRaw", "AdditionalCounter", "AdditionalState", "Segment2Difference", "ShapingOvality", "AngleEdgeB"}) {
         p.SetParameter((std::string("SA_Output") + stem + "_RS422").c_str(), int32_t(1), true);
     }
     ASSERT_EQ(Apply(p, "Get_Output_RS422"), 0);
@@ -193,8 +193,8 @@ TEST_F(TBV8566Model, StatisticTableHoldsTenSignals)
     p.SetParameter("SA_StatisticSignalTable", XJStringA("..."), true);
     p.SetParameter("SA_StatisticSignalEntries", int32_t(12), true);
     for (int i = 1; i <= 12; ++i) {
-        p.SetParameter(("SA_StatisticSignalName" + std::to_string(i)).c_str(), XJStringA(("S" + std::to_string(i)).c_str()),
-                       true);
+        p.SetParameter(("SA_StatisticSignalName" + std::to_string(i)).c_str(),
+                       XJStringA(("S" + std::to_string(i)).c_str()), true);
     }
     ASSERT_EQ(m_Sensor->ApplyStatisticSignalTable(p, 0), 0);
     EXPECT_STREQ(m_Sensor->m_StatisticList[9][1].name.c_str(), "S10_PEAK");

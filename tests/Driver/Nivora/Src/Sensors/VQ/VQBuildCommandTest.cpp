@@ -81,8 +81,11 @@ TEST(VQBuildCommand, LinesByteForByte)
     const std::vector<Case> cases = {
         {29, "Set_Echo", {{"SP_Echo", 1}}, "ECHO ON\r\n"},
         {29, "Get_Info", {}, "GETINFO\r\n"},
-        {29, "Set_IPConfiguration",
-         {{"SP_DHCPEnabled", 0}, {"SP_Address", "10.0.0.2"}, {"SP_SubnetMask", "255.255.255.0 "},
+        {29,
+         "Set_IPConfiguration",
+         {{"SP_DHCPEnabled", 0},
+          {"SP_Address", "10.0.0.2"},
+          {"SP_SubnetMask", "255.255.255.0 "},
           {"SP_Gateway", "10.0.0.1"}},
          "IPCONFIG STATIC 10.0.0.2 255.255.255.0 10.0.0.1\r\n"},
         {29, "Set_IPConfiguration", {{"SP_DHCPEnabled", 1}, {"SP_Address", "x\r\ny"}}, "IPCONFIG DHCP\r\n"},
@@ -104,25 +107,33 @@ TEST(VQBuildCommand, LinesByteForByte)
         {29, "Set_Averaging", {{"SP_AveragingType", 1}, {"SP_MovingCount", 16}}, "AVERAGE MOVING 16\r\n"},
         {29, "Set_MasterValue", {{"SP_Master", 1}, {"SP_MasterValue", 2.5}}, "MASTERMV MASTER 2.500000\r\n"},
         {29, "Set_MasterValue", {{"SP_Master", 0}}, "MASTERMV NONE\r\n"},
-        {29, "Set_SpikeCorrection",
-         {{"SP_SpikeCorrection", 1}, {"SP_NbrEvaluatedValues", 3}, {"SP_ToleranceRange", 0.25},
+        {29,
+         "Set_SpikeCorrection",
+         {{"SP_SpikeCorrection", 1},
+          {"SP_NbrEvaluatedValues", 3},
+          {"SP_ToleranceRange", 0.25},
           {"SP_NbrCorrectedValues", 1}},
          "SPIKECORR ON 3 0.250000 1\r\n"},
-        {29, "Edit_Material",
-         {}, "MATERIALEDIT\r\n"},
+        {29, "Edit_Material", {}, "MATERIALEDIT\r\n"},
         {26, "Load_Encoder2", {}, "ENCSET 2\r\n"},
         {26, "EnableRef_Encoder1", {}, "ENCRESET 1\r\n"},
         {68, "Load_Encoder2", {}, "ENCLOADPRESET2 2\r\n"},
         {56, "Set_InitialMeasureSetting", {{"SP_Automatic", 1}}, "MEASSETTINGS INITIAL AUTO\r\n"},
-        {56, "Set_InitialMeasureSetting", {{"SP_Automatic", 0}, {"SP_InitialName", "Fast"}},
+        {56,
+         "Set_InitialMeasureSetting",
+         {{"SP_Automatic", 0}, {"SP_InitialName", "Fast"}},
          "MEASSETTINGS INITIAL \"Fast\"\r\n"},
         {56, "Save_MeasureParameters", {}, "MEASSETTINGS STORE\r\n"},
         {56, "Save_MeasureParameters", {{"SP_SettingName", " A "}}, "MEASSETTINGS STORE \" A \"\r\n"},
-        {56, "Rename_MeasureParameters", {{"SP_OldName", "a"}, {"SP_NewName", "b"}, {"SP_Overwrite", 1}},
+        {56,
+         "Rename_MeasureParameters",
+         {{"SP_OldName", "a"}, {"SP_NewName", "b"}, {"SP_Overwrite", 1}},
          "MEASSETTINGS RENAME \"a\" \"b\" FORCE\r\n"},
         {56, "Export_Parameters", {{"SP_ExportType", 0}, {"SP_SettingName", "S1"}}, "EXPORT MEASSETTINGS \"S1\"\r\n"},
         {56, "Export_Parameters", {{"SP_ExportType", 3}}, "EXPORT ALL\r\n"},
-        {56, "Set_AnalogScale", {{"SP_AnalogScaleMode", 1}, {"SP_MinValue", 1.0}, {"SP_MaxValue", 2.0}},
+        {56,
+         "Set_AnalogScale",
+         {{"SP_AnalogScaleMode", 1}, {"SP_MinValue", 1.0}, {"SP_MaxValue", 2.0}},
          "ANALOGSCALE TWOPOINT 1.0000 2.0000\r\n"},
         {64, "Set_LEDControl", {{"SP_LEDControl", 1}}, "LED ON\r\n"},
         {58, "Set_TriggerMode", {{"SP_TriggerMode", 1}}, "TRIGGERMODE PULSE\r\n"},
@@ -144,33 +155,54 @@ TEST(VQBuildCommand, RefusedCommandsAndParameters)
         const char* error;  // a part of the error text
     };
     const std::vector<Case> cases = {
-        {29, "Reset_Counter", {{"SP_ResetTimestamp", 0}, {"SP_ResetMeasCounter", 0}}, ERR_WRONG_PARAMETER,
+        {29,
+         "Reset_Counter",
+         {{"SP_ResetTimestamp", 0}, {"SP_ResetMeasCounter", 0}},
+         ERR_WRONG_PARAMETER,
          "At least one parameter must be specified for command Reset_Counter"},
         {29, "Reset_Counter", {}, ERR_NOT_FOUND, "Parameter 'SP_ResetTimestamp' is missing!"},
-        {29, "Get_AllParameters", {{"SP_Additional", 2}}, ERR_WRONG_PARAMETER,
+        {29,
+         "Get_AllParameters",
+         {{"SP_Additional", 2}},
+         ERR_WRONG_PARAMETER,
          "Parameter 'SP_Additional' (2) is invalid!"},
         {29, "Set_Echo", {}, ERR_NOT_FOUND, "Parameter 'SP_Echo' is missing!"},
         {29, "Set_Echo", {{"SP_Echo", 2}}, ERR_WRONG_PARAMETER, "SP_Echo"},
         {29, "Set_LEDControl", {{"SP_LEDControl", 1}}, ERR_UNKNOWN_SENSOR_COMMAND, "Set_LEDControl"},
         {29, "No_Such_Command", {}, ERR_UNKNOWN_SENSOR_COMMAND, "No_Such_Command"},
         // Texts copied into the line may not break it.
-        {29, "Set_IPConfiguration",
-         {{"SP_DHCPEnabled", 0}, {"SP_Address", "10.0.0.2\r\nRESET"}, {"SP_SubnetMask", "255.0.0.0"},
+        {29,
+         "Set_IPConfiguration",
+         {{"SP_DHCPEnabled", 0},
+          {"SP_Address", "10.0.0.2\r\nRESET"},
+          {"SP_SubnetMask", "255.0.0.0"},
           {"SP_Gateway", "10.0.0.1"}},
-         ERR_WRONG_PARAMETER, "SP_Address"},
-        {29, "Set_IPDataTransferMode", {{"SP_Protocol", 1}, {"SP_RemoteAddress", "a\tb"}, {"SP_Port", 1}},
-         ERR_WRONG_PARAMETER, "SP_RemoteAddress"},
+         ERR_WRONG_PARAMETER,
+         "SP_Address"},
+        {29,
+         "Set_IPDataTransferMode",
+         {{"SP_Protocol", 1}, {"SP_RemoteAddress", "a\tb"}, {"SP_Port", 1}},
+         ERR_WRONG_PARAMETER,
+         "SP_RemoteAddress"},
         {29, "Get_Help", {{"SP_Command", "ECHO\nRESET"}}, ERR_WRONG_PARAMETER, "SP_Command"},
         {56, "Set_ApplLanguage", {{"SP_ApplicationLanguage", "EN\x1b"}}, ERR_WRONG_PARAMETER, "SP_ApplicationLanguage"},
-        {56, "Get_HTTP", {{"SP_HTTPPath", "/a\r\nGETINFO"}, {"SP_HTTPMaxLength", 10}, {"SP_HTTPeTag", "x"}},
-         ERR_WRONG_PARAMETER, "SP_HTTPPath"},
-        {56, "Get_HTTP", {{"SP_HTTPPath", "/a"}, {"SP_HTTPMaxLength", 10}, {"SP_HTTPeTag", "x"},
-                          {"CP_HTTPRetryCount", -1}},
-         ERR_WRONG_PARAMETER, "CP_HTTPRetryCount"},
+        {56,
+         "Get_HTTP",
+         {{"SP_HTTPPath", "/a\r\nGETINFO"}, {"SP_HTTPMaxLength", 10}, {"SP_HTTPeTag", "x"}},
+         ERR_WRONG_PARAMETER,
+         "SP_HTTPPath"},
+        {56,
+         "Get_HTTP",
+         {{"SP_HTTPPath", "/a"}, {"SP_HTTPMaxLength", 10}, {"SP_HTTPeTag", "x"}, {"CP_HTTPRetryCount", -1}},
+         ERR_WRONG_PARAMETER,
+         "CP_HTTPRetryCount"},
         // A quoted value holds no quote of its own.
         {29, "Login", {{"SP_Password", "a\" \"b"}}, ERR_WRONG_PARAMETER, "SP_Password"},
-        {56, "Rename_MeasureParameters", {{"SP_OldName", "a\"b"}, {"SP_NewName", "c"}, {"SP_Overwrite", 0}},
-         ERR_WRONG_PARAMETER, "SP_OldName"},
+        {56,
+         "Rename_MeasureParameters",
+         {{"SP_OldName", "a\"b"}, {"SP_NewName", "c"}, {"SP_Overwrite", 0}},
+         ERR_WRONG_PARAMETER,
+         "SP_OldName"},
     };
     for (const Case& c : cases) {
         const Built b = Build(c.type, c.command, c.params);
@@ -279,7 +311,8 @@ TEST(VQCommandText, AnswerStartsAndNames)
     EXPECT_STREQ(VQText::BuildAsciiCommand(line, "GETINFO", "").c_str(), "GETINFO\r\n");
     EXPECT_STREQ(VQText::BuildAsciiCommand(line, "ECHO", "ON").c_str(), "ECHO ON\r\n");
 
-    const char binary[] = "\x81\xFF\x00\x12" "E12 bad\r\n->";
+    const char binary[] = "\x81\xFF\x00\x12"
+                          "E12 bad\r\n->";
     const int32 n = int32(sizeof(binary) - 1);
     EXPECT_EQ(VQText::FindAnswerStart(binary, n, 0, "ECHO"), 4);
     const char echoed[] = "\xC3\xB5xECHO ON\r\n->";
@@ -293,8 +326,8 @@ TEST(VQCommandText, AnswerStartsAndNames)
         const char* text;
         bool error;
     };
-    const Case cases[] = {{"E1 x", true}, {"E123 bad", true}, {"E ", false}, {"E12", false},
-                          {"E1x ", false}, {"W1 x", false}, {"EA1 ", false}};
+    const Case cases[] = {{"E1 x", true},  {"E123 bad", true}, {"E ", false},  {"E12", false},
+                          {"E1x ", false}, {"W1 x", false},    {"EA1 ", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(VQText::IsErrorAnswerStart(c.text, int32(std::strlen(c.text)), 0), c.error) << c.text;
     }
@@ -338,7 +371,9 @@ TEST(VQCommandText, AnswerStartBehindMeasurementData)
         {"\xC1\xD2UNIT MM\r\n->", "UNIT", false, 2},
         // An 8-bit character in the body keeps the echo.
         {std::string("\x05", 1) + "UNIT \xB5m\r\n->", "UNIT", false, 1},
-        {"GETINFO Name: Gr\xC3\xBC\xC3\x9F" "e\r\n->", "GETINFO", false, 0},
+        {"GETINFO Name: Gr\xC3\xBC\xC3\x9F"
+         "e\r\n->",
+         "GETINFO", false, 0},
         // An error code is a start as well; a two-word keyword may echo its first word.
         {std::string("\x01", 1) + "E12 bad\r\n->", "ECHO", false, 1},
         {"\x88MEASSETTINGS \"A\"\r\n->", "MEASSETTINGS LIST", false, 1},

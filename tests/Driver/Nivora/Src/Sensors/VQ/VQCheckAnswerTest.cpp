@@ -115,8 +115,7 @@ TEST(VQInterpretAnswer, InfoLinesAndChoices)
 TEST(VQInterpretAnswer, AllParametersSetEverySetting)
 {
     ParamExchange all;
-    EXPECT_EQ(Interpret(58, "Get_AllParameters", "PRINT\r\nECHO ON\r\nTERMINATION OFF\r\n->", all).code,
-              ERR_NOERROR);
+    EXPECT_EQ(Interpret(58, "Get_AllParameters", "PRINT\r\nECHO ON\r\nTERMINATION OFF\r\n->", all).code, ERR_NOERROR);
     EXPECT_EQ(IntOf(all, "SA_Echo"), 1);
     EXPECT_EQ(IntOf(all, "SA_Termination"), 0);
 

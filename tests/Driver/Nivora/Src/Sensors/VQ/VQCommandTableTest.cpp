@@ -10,7 +10,10 @@
 
 namespace {
 
-const SensorCmdEntry* Rows() { return SensorVQ::kCommandTable; }
+const SensorCmdEntry* Rows()
+{
+    return SensorVQ::kCommandTable;
+}
 
 bool Lists(const SensorCmdEntry& row, int32 type)
 {
@@ -81,9 +84,8 @@ TEST(VQCommandTable, RowsIndicesAndPairs)
 
 TEST(VQCommandTable, RowsPerModelType)
 {
-    const std::map<int32, int> expected = {{56, 83}, {41, 97}, {42, 113}, {29, 104},
-                                           {71, 177}, {58, 172}, {51, 141}, {26, 181},
-                                           {30, 180}, {39, 174}, {44, 180}};
+    const std::map<int32, int> expected = {{56, 83},  {41, 97},  {42, 113}, {29, 104}, {71, 177}, {58, 172},
+                                           {51, 141}, {26, 181}, {30, 180}, {39, 174}, {44, 180}};
     for (const auto& e : expected) {
         int count = 0;
         for (int32 i = 0; i < SensorVQ::kCommandCount; ++i) {
@@ -158,14 +160,14 @@ TEST(VQCommandTable, TypeDecidesBetweenRowsOfOneName)
         const char* keyword;
     };
     const Case cases[] = {
-        {35, "Set_LEDControl", "LEDCTRL"},      {64, "Set_LEDControl", "LED"},
-        {35, "Get_LightSource", "LQSRC"},       {64, "Get_LightSource", "LIGHTSOURCE"},
-        {29, "Set_TriggerMode", "TRIGGER"},     {58, "Set_TriggerMode", "TRIGGERMODE"},
+        {35, "Set_LEDControl", "LEDCTRL"},         {64, "Set_LEDControl", "LED"},
+        {35, "Get_LightSource", "LQSRC"},          {64, "Get_LightSource", "LIGHTSOURCE"},
+        {29, "Set_TriggerMode", "TRIGGER"},        {58, "Set_TriggerMode", "TRIGGERMODE"},
         {37, "Set_OutputVideo_ETH", "OUTVID_ETH"}, {29, "Get_OutputVideo_ETH", "OUTVIDEO"},
-        {61, "Set_Samplerate", "DATARATE"},     {56, "Set_Samplerate", "MEASRATE"},
-        {32, "Save_Parameters", "STORESETUP"},  {29, "Save_Parameters", "STORE"},
-        {68, "Load_Encoder2", "ENCLOADPRESET2"}, {26, "Load_Encoder2", "ENCSET"},
-        {72, "Set_MasterSignal", "MASTERSIGNAL"}, {32, "Get_Info", "<none>"},
+        {61, "Set_Samplerate", "DATARATE"},        {56, "Set_Samplerate", "MEASRATE"},
+        {32, "Save_Parameters", "STORESETUP"},     {29, "Save_Parameters", "STORE"},
+        {68, "Load_Encoder2", "ENCLOADPRESET2"},   {26, "Load_Encoder2", "ENCSET"},
+        {72, "Set_MasterSignal", "MASTERSIGNAL"},  {32, "Get_Info", "<none>"},
         {29, "Set_LEDControl", "<none>"},
     };
     for (const Case& c : cases) {
@@ -201,10 +203,8 @@ TEST(VQCommandTable, KeywordLookupTakesTheGetRow)
         const char* rest;
     };
     const Case cases[] = {
-        {"SYNC NONE", getSync, "NONE"},
-        {"sync   NONE", getSync, "NONE"},
-        {"SYNCMODE x", 0, "SYNCMODE x"},
-        {"SYNC", 0, "SYNC"},
+        {"SYNC NONE", getSync, "NONE"},        {"sync   NONE", getSync, "NONE"},
+        {"SYNCMODE x", 0, "SYNCMODE x"},       {"SYNC", 0, "SYNC"},
         {"ECHO ON", SensorVQ::kGetEcho, "ON"},
     };
     for (const Case& c : cases) {

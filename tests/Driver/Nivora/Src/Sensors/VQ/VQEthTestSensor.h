@@ -50,8 +50,8 @@ public:
         if (m_HeaderKind.load() == 0) {
             return false;
         }
-        const uint32 word = uint32(header[12]) | uint32(header[13]) << 8 | uint32(header[14]) << 16 |
-                            uint32(header[15]) << 24;
+        const uint32 word =
+            uint32(header[12]) | uint32(header[13]) << 8 | uint32(header[14]) << 16 | uint32(header[15]) << 24;
         fifoOverflow = (word & 0x80000000u) != 0;
         const uint32 selection = word & 0x7FFFFFFFu;
         if (selection == m_OutputWord) {

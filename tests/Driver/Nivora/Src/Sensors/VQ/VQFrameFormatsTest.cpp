@@ -158,11 +158,11 @@ TEST(VQDataPackets, SerialVideoPacketSearch)
     const Case cases[] = {
         {frames, 3, 0},
         {frames + packet, 3, 4},
-        {frames + packet.substr(0, 10), 3, 0},                  // mark whole, length not yet
-        {frames + packet.substr(0, 5), 3, 0},                   // inside the mark
-        {std::string("\x01\x41\x81\x01\x41\xFF", 6), 6, 0},     // a lone FF after a byte with bit 7 clear
-        {std::string("\x01\x41\x81\xFF", 4), 3, 0},             // a lone FF after one with bit 7 set
-        {frames + overlong + std::string(20, '\0'), 35, 0},      // 65537 is no length
+        {frames + packet.substr(0, 10), 3, 0},               // mark whole, length not yet
+        {frames + packet.substr(0, 5), 3, 0},                // inside the mark
+        {std::string("\x01\x41\x81\x01\x41\xFF", 6), 6, 0},  // a lone FF after a byte with bit 7 clear
+        {std::string("\x01\x41\x81\xFF", 4), 3, 0},          // a lone FF after one with bit 7 set
+        {frames + overlong + std::string(20, '\0'), 35, 0},  // 65537 is no length
     };
     for (const Case& c : cases) {
         int32 o = -1, v = -1, t = -1;

@@ -79,8 +79,7 @@ TEST_F(VQHttpOnPty, PageComesInConfirmedPacketsWithHeaderAndBody)
     const size_t mark = m_Sim.Commands().size();
     ParamExchange p;
     ASSERT_EQ(GetHttp(p, "/big.txt"), ERR_NOERROR) << Error();
-    EXPECT_EQ(VqpText(p, "SA_HTTPHeader"),
-              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2500\r\n");
+    EXPECT_EQ(VqpText(p, "SA_HTTPHeader"), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2500\r\n");
     EXPECT_EQ(VqpText(p, "SA_HTTPBody"), page);
     // Header, 1152, 1152, 196 bytes: four packets, each confirmed once.
     EXPECT_EQ(ConfirmationsSince(mark), (std::vector<std::string>{"OK", "OK", "OK", "OK"}));

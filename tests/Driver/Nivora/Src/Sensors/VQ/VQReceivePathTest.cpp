@@ -188,9 +188,9 @@ TEST(VQReceivePath, RatesAndScaling)
         double value;
     };
     const Case cases[] = {
-        {1, 262073, -1e10 - 1},      {1, 262082, -1e10 - 10}, {1, 262083, -1e10},  {5, 262075, -1e10 - 3},
-        {2, 0x7FFFFFF5, -1e10 - 10}, {2, 0x7FFFFFFB, -1e10 - 4}, {2, 0x7FFFFFFC, -1e10}, {2, 262073, -1e10},
-        {6, 262073, -1e10},
+        {1, 262073, -1e10 - 1}, {1, 262082, -1e10 - 10},     {1, 262083, -1e10},
+        {5, 262075, -1e10 - 3}, {2, 0x7FFFFFF5, -1e10 - 10}, {2, 0x7FFFFFFB, -1e10 - 4},
+        {2, 0x7FFFFFFC, -1e10}, {2, 262073, -1e10},          {6, 262073, -1e10},
     };
     for (const Case& c : cases) {
         s.m_DataOutInterface.store(c.output);
@@ -207,8 +207,11 @@ TEST(VQReceivePath, FirmwareVersionAtLeast)
         double least;
         bool result;
     };
-    const Case cases[] = {{"1.062", 1.062, true}, {"1.061", 1.062, false}, {"2.0 build 7", 1.062, true},
-                          {"", 0.0, false},       {"v1.1", 1.0, false}};
+    const Case cases[] = {{"1.062", 1.062, true},
+                          {"1.061", 1.062, false},
+                          {"2.0 build 7", 1.062, true},
+                          {"", 0.0, false},
+                          {"v1.1", 1.0, false}};
     for (const Case& c : cases) {
         s.m_FirmwareVersion = c.version;
         EXPECT_EQ(s.FirmwareVersionAtLeast(c.least), c.result) << c.version;

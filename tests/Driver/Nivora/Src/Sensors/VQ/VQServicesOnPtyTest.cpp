@@ -68,8 +68,8 @@ TEST_F(VQOnPty, DataOutputQuery)
         bool after;
     };
     // Interface 5 is not one the answer tells about: the output stays.
-    for (const FlagCase& c : {FlagCase{1, true, false}, FlagCase{2, false, true}, FlagCase{5, true, true},
-                              FlagCase{5, false, false}}) {
+    for (const FlagCase& c :
+         {FlagCase{1, true, false}, FlagCase{2, false, true}, FlagCase{5, true, true}, FlagCase{5, false, false}}) {
         bool value = c.before;
         ParamExchange r;
         EXPECT_EQ(flags.CheckDataOutInterface(r, c.asked, &value, nullptr, nullptr), ERR_NOERROR);
@@ -125,7 +125,6 @@ TEST_F(VQOnPty, LatePromptOfTheEmptyLineIsNotTakenForTheNextAnswer)
     EXPECT_EQ(VqpText(q, "SA_SerialNumber"), "2301001");
     EXPECT_EQ(m_Sensor->CmdHWDev()->m_RingBuffer.BufferFilled(), 0);
 }
-
 
 TEST_F(VQOnPty, InterfaceLinesLaserPowerAndInformation)
 {

@@ -36,7 +36,8 @@ class VQSetupTablesOnPty : public VQOnPty {
 protected:
     VQTableTestSensor* OpenTables(int32 type)
     {
-        for (const char* key : {"COMP", "MASTERSIGNAL", "STATISTICSIGNAL", "MATERIALTABLE", "MATERIALDELETE", "IMPORT"}) {
+        for (const char* key :
+             {"COMP", "MASTERSIGNAL", "STATISTICSIGNAL", "MATERIALTABLE", "MATERIALDELETE", "IMPORT"}) {
             m_Sim.SetEntry("answer", key, "");
         }
         auto* sensor = new VQTableTestSensor(m_Logs, type);

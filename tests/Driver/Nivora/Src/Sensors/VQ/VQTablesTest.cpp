@@ -98,7 +98,9 @@ TEST(VQTables, EntriesOfEachTable)
         std::vector<std::pair<const char*, const char*>> expected;
     };
     const Case cases[] = {
-        {Table::Master, false, "MASTER NONE\r\nMASTER DIST9 ACTIVE\r\nMASTER ALL INACTIVE",
+        {Table::Master,
+         false,
+         "MASTER NONE\r\nMASTER DIST9 ACTIVE\r\nMASTER ALL INACTIVE",
          {{"SA_MasterEntries", "2"},
           {"SA_MasterEntry1", "MASTER DIST9 ACTIVE"},
           {"SA_MasterName1", "DIST9"},
@@ -107,17 +109,23 @@ TEST(VQTables, EntriesOfEachTable)
           {"SA_MasterIndex2", "3"},
           {"SA_MasterAction2", "0"},
           {"SA_MasterTable", "MASTER NONE\r\nMASTER DIST9 ACTIVE\r\nMASTER ALL INACTIVE\r\n"}}},
-        {Table::MasterSignal, false, "MASTERSIGNAL DIST2 1.25\r\nMASTERSIGNAL NONE",
+        {Table::MasterSignal,
+         false,
+         "MASTERSIGNAL DIST2 1.25\r\nMASTERSIGNAL NONE",
          {{"SA_MasterSignalTableEntries", "1"}, {"SA_MasterSignalIndex1", "1"}, {"SA_MasterValue1", "1.25"}}},
-        {Table::Statistic, false, "STATISTICSIGNAL DIST1 INFINITE\r\nSTATISTICSIGNAL DIST2 many\r\n"
-                                  "STATISTICSIGNAL THICK1 512",
+        {Table::Statistic,
+         false,
+         "STATISTICSIGNAL DIST1 INFINITE\r\nSTATISTICSIGNAL DIST2 many\r\n"
+         "STATISTICSIGNAL THICK1 512",
          {{"SA_StatisticSignalEntries", "3"},
           {"SA_StatisticDepth1", "16385"},
           {"SA_StatisticDepth2", "0"},
           {"SA_StatisticDepth3", "512"},
           {"SA_StatisticSignalIndex3", "2"}}},
-        {Table::Computation7, true, "COMP Q2 3:MEDIAN DIST1 5\r\nCOMP Q1 1:NONE\r\n"
-                                    "COMP Q1 2:CALC 0.5;DIST1 -1.5;DIST2 2.0;DIFF\r\nCOMP Q9 4:COPY DIST2 COPY2",
+        {Table::Computation7,
+         true,
+         "COMP Q2 3:MEDIAN DIST1 5\r\nCOMP Q1 1:NONE\r\n"
+         "COMP Q1 2:CALC 0.5;DIST1 -1.5;DIST2 2.0;DIFF\r\nCOMP Q9 4:COPY DIST2 COPY2",
          {{"SA_ComputationEntries", "3"},
           {"SA_ComputationQueue1", "1"},
           {"SA_ComputationID1", "3"},
@@ -133,10 +141,14 @@ TEST(VQTables, EntriesOfEachTable)
           {"SA_ComputationSignalIndex3", "1"},
           {"SA_ComputationName3", "COPY2"}}},
         // Without a queue table the ID follows the keyword.
-        {Table::Computation4, false, "COMP 1:MOVING DIST2 8",
+        {Table::Computation4,
+         false,
+         "COMP 1:MOVING DIST2 8",
          {{"SA_ComputationEntries", "1"}, {"SA_ComputationQueue1", "<missing>"}, {"SA_ComputationMovingCount1", "8"}}},
         // A header that is no channel column: every entry gets the command's channel.
-        {Table::SensorTable, false, "Pos, Name, Range, Serial\r\n1, \"IFS2405-3\", 3.0 mm, 4711\r\n->",
+        {Table::SensorTable,
+         false,
+         "Pos, Name, Range, Serial\r\n1, \"IFS2405-3\", 3.0 mm, 4711\r\n->",
          {{"SA_SensorTableCount", "1"},
           {"SA_Channel1", "1"},
           {"SA_Pos1", "1"},
@@ -145,8 +157,12 @@ TEST(VQTables, EntriesOfEachTable)
           {"SA_Unit1", "mm"},
           {"SA_Serial1", "4711"},
           {"SA_SensorTable", "1, \"IFS2405-3\", 3.0 mm, 4711\r\n->"}}},
-        {Table::SensorTable2, false, "Channel, Pos, Name, Range, Serial\r\n\r\n2, 4, Probe B, 10.0 mm, 9\r\n",
-         {{"SA_SensorTableCount_Ch2", "1"}, {"SA_Channel1_Ch2", "2"}, {"SA_Pos1_Ch2", "4"},
+        {Table::SensorTable2,
+         false,
+         "Channel, Pos, Name, Range, Serial\r\n\r\n2, 4, Probe B, 10.0 mm, 9\r\n",
+         {{"SA_SensorTableCount_Ch2", "1"},
+          {"SA_Channel1_Ch2", "2"},
+          {"SA_Pos1_Ch2", "4"},
           {"SA_Name1_Ch2", "Probe B"}}},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,8 @@ public:
         local.SetParameter("SP_DataOutInterface", int32_t(on ? outputInterface : 0), true);
         local.SetParameter("CP_InsideFirmwareUpdate", int32_t(1), true);
         XJStringA text;
-        const ERR_CODE r = CallSensorCmdToText("VQTestSensor::SetDataOutInterface", answers, local, text,
-                                               specialTimeout);
+        const ERR_CODE r =
+            CallSensorCmdToText("VQTestSensor::SetDataOutInterface", answers, local, text, specialTimeout);
         if (allAnswers) {
             *allAnswers += text;
         }
@@ -80,9 +80,8 @@ public:
     static constexpr SCmd_t kGetLaserPowerIndex = 745;
 
 private:
-    static constexpr const char* kOutputs[7] = {"NONE",           "RS422",         "ETHERNET_(INVALID)",
-                                                "HTTP_(INVALID)", "ETHERCAT_(INVALID)", "USB_(INVALID)",
-                                                "ANALOG"};
+    static constexpr const char* kOutputs[7] = {
+        "NONE", "RS422", "ETHERNET_(INVALID)", "HTTP_(INVALID)", "ETHERCAT_(INVALID)", "USB_(INVALID)", "ANALOG"};
     static int32 InterpretedOutput(int32 value) { return value >= 0 && value < 7 ? value : 0; }
 
     int32 m_Type;

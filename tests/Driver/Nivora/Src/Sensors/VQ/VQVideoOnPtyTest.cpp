@@ -65,7 +65,7 @@ protected:
     void Put(const std::string& bytes)
     {
         ASSERT_TRUE(m_Sensor->ZKSensor::ProcessReadDataToRingBuffer(bytes.data(), int32(bytes.size()),
-                                                                     m_Sensor->DataHWDev(), 1000.0));
+                                                                    m_Sensor->DataHWDev(), 1000.0));
     }
 
     static std::vector<uint16_t> Words(const std::string& bytes)

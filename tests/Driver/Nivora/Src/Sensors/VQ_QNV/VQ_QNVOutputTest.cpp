@@ -249,10 +249,11 @@ TEST_F(VQ_QNVOutput, AllParametersFollowTheDataOutput)
     EXPECT_EQ(m_Sensor->m_NumberOfPeaks.load(), 4);
 
     // A set command for the other interface changes nothing and marks nothing.
-    EXPECT_EQ(Apply(Params(
-                  "S_Command=Set_OutputDistance_ETH SP_OutputDistance1_ETH=1 SP_OutputDistance2_ETH=0 "
-                  "SP_OutputDistance3_ETH=0 SP_OutputDistance4_ETH=0 SP_OutputDistance5_ETH=0 SP_OutputDistance6_ETH=0")),
-              0);
+    EXPECT_EQ(
+        Apply(Params(
+            "S_Command=Set_OutputDistance_ETH SP_OutputDistance1_ETH=1 SP_OutputDistance2_ETH=0 "
+            "SP_OutputDistance3_ETH=0 SP_OutputDistance4_ETH=0 SP_OutputDistance5_ETH=0 SP_OutputDistance6_ETH=0")),
+        0);
     EXPECT_EQ(m_Sensor->m_Output.m_Word1.load(), kDist(2) | Q::oAddIntensity);
     EXPECT_EQ(m_Applied.FindParameter("CP_SensorDataChanged"), nullptr);
     // On its own interface it does, and marks the data changed.

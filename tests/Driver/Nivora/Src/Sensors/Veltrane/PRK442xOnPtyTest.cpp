@@ -29,12 +29,18 @@ TEST_F(PRK442xOnPty, CommandBytes)
     };
     const Row rows[] = {
         {"Set_OutputFormat", {{"SP_OutputFormat", 3}}, 0, {"SDs\r"}, ""},
-        {"Set_OutputFormat", {{"SP_OutputFormat", 2}}, ERR_WRONG_PARAMETER, {},
+        {"Set_OutputFormat",
+         {{"SP_OutputFormat", 2}},
+         ERR_WRONG_PARAMETER,
+         {},
          "Parameter 'SP_OutputFormat' (2) is not supported!"},
         {"Set_OutputFormat", {{"SP_OutputFormat", 4}}, ERR_WRONG_PARAMETER, {}, "SP_OutputFormat"},
         {"Set_TriggerDelay", {{"SP_TriggerDelay", 250}, {"SP_TriggerEdge", 1}}, 0, {"TD250 1\r"}, ""},
-        {"Set_RemovalMeasVal", {{"SP_PrecedingValues", 5}, {"SP_ValidRange", 0.5}, {"SP_InvalidValues", 2}}, 0,
-         {"RM5 0.5 2\r"}, ""},
+        {"Set_RemovalMeasVal",
+         {{"SP_PrecedingValues", 5}, {"SP_ValidRange", 0.5}, {"SP_InvalidValues", 2}},
+         0,
+         {"RM5 0.5 2\r"},
+         ""},
         {"Set_ScaleFactor", {{"SP_ScaleFactor", 1.5}}, 0, {"SF1.500000\r"}, ""},
         {"Set_Autostart", {{"SP_AutostartCommand", 1}}, 0, {"ASDS\r"}, ""},
         {"Get_MeasureTime", {}, 0, {"ST\r"}, ""},
@@ -92,7 +98,6 @@ TEST_F(PRK442xOnPty, TrackingModesSetTheRateAndTheNextCommandStopsFirst)
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "TP\r"}));
     EXPECT_EQ(m_Sensor->m_MeasureMode, 0);
     EXPECT_DOUBLE_EQ(m_Sensor->m_Samplerate.load(), 0.0);
-
 }
 
 TEST_F(PRK442xOnPty, MeasureTimeSetsTheRatesOfTheFirstTwoModes)

@@ -48,7 +48,10 @@ TEST_F(PRK4454OnPty, CommandBytes)
         {"Set_OutputFormat", {{"SP_OutputFormat", 0}, {"SP_OutputContent", 1}}, 0, {"SD0 1\r"}, ""},
         {"Set_Autostart", {{"SP_AutostartCommand", 2}}, 0, {"ASDT\r"}, ""},
         {"Set_Autostart", {{"SP_AutostartCommand", 27}}, 0, {"ASID?\r"}, ""},
-        {"Set_Autostart", {{"SP_AutostartCommand", 3}}, ERR_WRONG_PARAMETER, {},
+        {"Set_Autostart",
+         {{"SP_AutostartCommand", 3}},
+         ERR_WRONG_PARAMETER,
+         {},
          "Parameter 'SP_AutostartCommand' (3) is invalid!"},
         {"SpeedTracking", {}, ERR_UNKNOWN_SENSOR_COMMAND, {}, "SpeedTracking"},
         {"Get_OutputFormat", {}, 0, {"SD\r"}, ""},
@@ -166,7 +169,8 @@ TEST_F(PRK4454OnPty, FollowUpCommandRunsAfterOthersOnly)
     mark = m_Sim.Commands().size();
     EXPECT_EQ(Run("Get_Temperature"), 0) << Error();
     // The follow-up ran after the commands of the open: the module tracks.
-    EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "TP\r"})) << "Set_Gain without its parameter is not sent";
+    EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "TP\r"}))
+        << "Set_Gain without its parameter is not sent";
 }
 
 TEST_F(PRK4454OnPty, BaudrateChangeMovesThePort)
@@ -240,7 +244,8 @@ TEST_F(PRK4454OnPty, TransmittedValuesByContent)
     ASSERT_EQ(Run(info), 0) << Error();
     EXPECT_EQ(VInt(info, "IA_ValuesPerFrame"), 3);
     EXPECT_EQ(VInt(info, "IA_Index3"), 3);
-    EXPECT_EQ(VText(info, "IA_Scaled_Unit3"), "\xC2\xB0" "C");
+    EXPECT_EQ(VText(info, "IA_Scaled_Unit3"), "\xC2\xB0"
+                                              "C");
     EXPECT_DOUBLE_EQ(VDouble(info, "IA_Scaled_RangeMin1"), -8.192);
     EXPECT_DOUBLE_EQ(VDouble(info, "IA_Scaled_RangeMax3"), 167.0);
     EXPECT_EQ(m_Sensor->ValueOutputIndex(1), 2);

@@ -32,8 +32,8 @@ TEST(VeltraneAnswerCheck, Table)
     const int32 e255 = 255;
     const float d = 2.5f;
     const Row rows[] = {
-        {69, "Set_OutputFormat", "E15\r\n", ERR_SENSOR_ANSWER_ERROR, "Sensor command (Set_OutputFormat) failed at sensor!",
-         15, nullptr},
+        {69, "Set_OutputFormat", "E15\r\n", ERR_SENSOR_ANSWER_ERROR,
+         "Sensor command (Set_OutputFormat) failed at sensor!", 15, nullptr},
         {69, "Set_OutputFormat", "E1\r\n", ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, "answer= 'E1', command= 'SD'", -1,
          nullptr},
         {69, "Set_OutputFormat", "sd0 1\r\n", 0, "", -1, "0 1\r\n"},
@@ -46,8 +46,8 @@ TEST(VeltraneAnswerCheck, Table)
         {69, "Get_Temperature", "TP21.5\r\n", 0, "", -1, "21.5\r\n"},
         {20, "Get_Temperature", "21.5\r\n", 0, "", -1, "21.5\r\n"},
         {69, "Get_AllParameters", "x\r", ERR_SENSOR_ANSWER_TOO_SHORT, "Answer len < 3 byte", -1, nullptr},
-        {20, "CurrentDistAsOffset", Record(0xD4, &e255), ERR_SENSOR_ANSWER_ERROR, "Sensor command (SO) failed at sensor!",
-         -1, nullptr},
+        {20, "CurrentDistAsOffset", Record(0xD4, &e255), ERR_SENSOR_ANSWER_ERROR,
+         "Sensor command (SO) failed at sensor!", -1, nullptr},
         {20, "CurrentDistAsOffset", std::string("\xD1\x00", 2), ERR_SENSOR_ANSWER_TOO_SHORT, "Answer len < 6 byte", -1,
          nullptr},
     };
@@ -104,10 +104,14 @@ TEST(VeltraneCommandTable, EveryRecordAndItsTypes)
         SCmd_t index;
         const char* keyword;
     };
-    const Lookup lookups[] = {{69, "Set_MeasureTime", 66, "ST"},   {69, "Set_SelectedTarget", 94, "ST"},
-                              {20, "Set_SelectedTarget", 0, ""},   {20, "DistanceTracking50Hz", 4, "DX"},
-                              {69, "DistanceTracking50Hz", 0, ""}, {69, "StopTracking", 15, "\x1B"},
-                              {20, "Get_Help", 0, ""},             {69, "Get_Help", 100, "ID?"}};
+    const Lookup lookups[] = {{69, "Set_MeasureTime", 66, "ST"},
+                              {69, "Set_SelectedTarget", 94, "ST"},
+                              {20, "Set_SelectedTarget", 0, ""},
+                              {20, "DistanceTracking50Hz", 4, "DX"},
+                              {69, "DistanceTracking50Hz", 0, ""},
+                              {69, "StopTracking", 15, "\x1B"},
+                              {20, "Get_Help", 0, ""},
+                              {69, "Get_Help", 100, "ID?"}};
     for (const Lookup& l : lookups) {
         VeltraneSensorPtr holder(ZKSensor::CreateSensor(l.type));
         ParamExchange p{XJStringA(l.command)};

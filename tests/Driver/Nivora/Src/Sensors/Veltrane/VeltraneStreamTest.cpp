@@ -91,7 +91,10 @@ struct Case4454 {
 };
 
 // Test names carry the case's name, not the bytes of its fields.
-void PrintTo(const Case4454& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case4454& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Stream4454 : public ::testing::TestWithParam<Case4454> {};
 
@@ -126,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case4454{"TextBeforeFrameLosesSync", 2, 0, 0, std::string("abcde\x81\x00", 7), "D1 0.128 F0", "", 5},
         Case4454{"TextLineInBinary", 2, 0, 0, std::string("TP21.5\xB0\x43\r\n\x81\x00", 12),
                  "'TP21.5\xB0\x43\r\n' D1 0.128 F0", "", 0},
-        Case4454{"BadFrameIsDropped", 2, 1, 0, std::string("\x81\x80\x05\x81\x00\x05", 6), "D1 0.128 D2 5 F0", "",
-                 3},
+        Case4454{"BadFrameIsDropped", 2, 1, 0, std::string("\x81\x80\x05\x81\x00\x05", 6), "D1 0.128 D2 5 F0", "", 3},
         Case4454{"TextWaitsForItsEnd", 2, 0, 0, "OK", "", "OK", 0}),
     [](const ::testing::TestParamInfo<Case4454>& info) { return std::string(info.param.name); });
 
@@ -139,7 +141,10 @@ struct Case442x {
     const char* records;
 };
 
-void PrintTo(const Case442x& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case442x& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Stream442x : public ::testing::TestWithParam<Case442x> {};
 
@@ -157,22 +162,21 @@ TEST_P(Stream442x, SameRecordsAtEverySplit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Stream442x,
-    ::testing::Values(Case442x{"Decimal", 0, false, "12.345\r\n", "D1 12.345 F0"},
-                      Case442x{"WithSignal", 1, false, "12.345 1234\r\n", "D1 12.345 D2 1234 F0"},
-                      Case442x{"Hex", 0, false, " 0003039\r\n", "D1 12.345 F0"},
-                      Case442x{"HexNegative", 0, false, " FFFFFFF\r\n", "D1 -0.001 F0"},
-                      Case442x{"Error", 0, false, "E255\r\n", "D4 255 F0"},
-                      Case442x{"ErrorWithSignalAnnounced", 1, false, "E255\r\n", "D4 255 D2 0 F0"},
-                      Case442x{"MinusInfinity", 0, false, "-inf\r\n", "D1 -3.40282e+38 F0"},
-                      Case442x{"Infinity", 0, false, "00inf\r\n", "D1 3.40282e+38 F0"},
-                      Case442x{"NegativeDecimal", 0, false, "-1.5\r\n", "D1 -1.5 F0"},
-                      Case442x{"NotANumber", 0, false, "0.5abc\r\nOK\r\n", "'0.5abc\r\nOK\r\n'"},
-                      Case442x{"SignalMissing", 1, false, "12.345\r\n", "'12.345\r\n'"},
-                      Case442x{"DuringACommand", 0, true, "12.345\r\n", "'12.345\r\n'"},
-                      Case442x{"LoneCr", 0, false, "1.5\r2.5\r\n", "D1 1.5 F0 D1 2.5 F0"}),
-    [](const ::testing::TestParamInfo<Case442x>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Stream442x,
+                         ::testing::Values(Case442x{"Decimal", 0, false, "12.345\r\n", "D1 12.345 F0"},
+                                           Case442x{"WithSignal", 1, false, "12.345 1234\r\n", "D1 12.345 D2 1234 F0"},
+                                           Case442x{"Hex", 0, false, " 0003039\r\n", "D1 12.345 F0"},
+                                           Case442x{"HexNegative", 0, false, " FFFFFFF\r\n", "D1 -0.001 F0"},
+                                           Case442x{"Error", 0, false, "E255\r\n", "D4 255 F0"},
+                                           Case442x{"ErrorWithSignalAnnounced", 1, false, "E255\r\n", "D4 255 D2 0 F0"},
+                                           Case442x{"MinusInfinity", 0, false, "-inf\r\n", "D1 -3.40282e+38 F0"},
+                                           Case442x{"Infinity", 0, false, "00inf\r\n", "D1 3.40282e+38 F0"},
+                                           Case442x{"NegativeDecimal", 0, false, "-1.5\r\n", "D1 -1.5 F0"},
+                                           Case442x{"NotANumber", 0, false, "0.5abc\r\nOK\r\n", "'0.5abc\r\nOK\r\n'"},
+                                           Case442x{"SignalMissing", 1, false, "12.345\r\n", "'12.345\r\n'"},
+                                           Case442x{"DuringACommand", 0, true, "12.345\r\n", "'12.345\r\n'"},
+                                           Case442x{"LoneCr", 0, false, "1.5\r2.5\r\n", "D1 1.5 F0 D1 2.5 F0"}),
+                         [](const ::testing::TestParamInfo<Case442x>& info) { return std::string(info.param.name); });
 
 TEST(VeltraneLines, CrLfAndWaitEndLinesWhateverTheTerminator)
 {
@@ -284,7 +288,10 @@ struct Case4474 {
     int32 syncLost;
 };
 
-void PrintTo(const Case4474& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case4474& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Stream4474 : public ::testing::TestWithParam<Case4474> {};
 
@@ -310,8 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case4474{"BinaryDistance", 2, 0, false, std::string("\x80\x01\x02", 3), "D1 0.13 F0", "", 0},
         Case4474{"BinaryErrorBit", 2, 0, false, std::string("\xC0\x00\x02", 3), "D4 2 F0", "", 0},
         Case4474{"BinaryNegative", 2, 0, false, std::string("\xBF\x7F\x7F", 3), "D1 -0.001 F0", "", 0},
-        Case4474{"BinaryTemperature", 2, 2, false, std::string("\x80\x01\x02\x01\x7F", 5), "D1 0.13 D3 25.5 F0", "",
-                 0},
+        Case4474{"BinaryTemperature", 2, 2, false, std::string("\x80\x01\x02\x01\x7F", 5), "D1 0.13 D3 25.5 F0", "", 0},
         Case4474{"BinaryNegativeTemperature", 2, 2, false, std::string("\x80\x00\x01\x7F\x7B", 5),
                  "D1 0.001 D3 -0.5 F0", "", 0},
         Case4474{"BinarySpeedAllThree", 2, 3, true, std::string("\x80\x00\x05\x00\x00\x07\x10\x00\x64", 9),
@@ -321,8 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "'TP21.5\xB0\x43\r\n' D1 0.007 F0", "", 0},
         Case4474{"FrameLosingAByte", 2, 0, false, std::string("\x80\x00\x80\x00\x07", 5), "D1 0.007 F0", "", 2},
         Case4474{"TextWaitsForItsEnd", 2, 0, false, "OK", "", "OK", 0},
-        Case4474{"DecimalSpeedAndSignal", 0, 1, true, "D 1.234 12.345 250\r\n", "D0 1.234 D1 12.345 D2 250 F0", "",
-                 0},
+        Case4474{"DecimalSpeedAndSignal", 0, 1, true, "D 1.234 12.345 250\r\n", "D0 1.234 D1 12.345 D2 250 F0", "", 0},
         Case4474{"DecimalErrorWithoutSpeed", 0, 0, false, "DE02\r\n", "D4 2 F0", "", 0},
         Case4474{"DecimalErrorUnreadSignal", 0, 1, false, "DE02\r\n", "D4 2 D2 0 F0", "", 0},
         Case4474{"DecimalSpeedError", 0, 0, true, "DE02 E04\r\n", "D4 2 D4 4 F0", "", 0},
@@ -347,8 +352,8 @@ TEST(Frame4474, BytesValuesAndOutputIndexes)
         std::vector<int32> outputs;
     };
     const Row rows[] = {
-        {2, 3, true, 9, 4, {0, 1, 2, 3}}, {0, 0, false, 12, 1, {1}},       {0, 3, true, 34, 4, {0, 1, 2, 3}},
-        {1, 1, false, 14, 2, {1, 2}},     {2, 2, true, 8, 3, {0, 1, 3}},   {0, -1, true, 0, 0, {}},
+        {2, 3, true, 9, 4, {0, 1, 2, 3}}, {0, 0, false, 12, 1, {1}},     {0, 3, true, 34, 4, {0, 1, 2, 3}},
+        {1, 1, false, 14, 2, {1, 2}},     {2, 2, true, 8, 3, {0, 1, 3}}, {0, -1, true, 0, 0, {}},
         {-1, 0, false, 0, 1, {1}},
     };
     for (const Row& r : rows) {

@@ -105,8 +105,7 @@ protected:
         std::vector<int32> raw(256);
         std::vector<double> scaled(256);
         const auto start = std::chrono::steady_clock::now();
-        while (out.size() < count &&
-               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+        while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
             int32 read = 0;
             double stamp = 0.0;
             const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), 256, &read, &stamp);

@@ -276,7 +276,10 @@ TEST_F(DollarOnTcp, BlockReadTakesItsHexFieldsAndOnlyTheBytesReceived)
         std::string data;
     };
     const Case cases[] = {
-        {"whole block", "01,10,04,a$\x00" "b", 4, std::string("a$\0b", 4)},
+        {"whole block",
+         "01,10,04,a$\x00"
+         "b",
+         4, std::string("a$\0b", 4)},
         {"block shorter than its length", "01,10,08,ab", 8, "ab"},
     };
     for (const Case& c : cases) {
@@ -406,8 +409,9 @@ TEST(DollarBuild, BlockLengthMustMatchItsData)
     p.SetParameter("SP_BlockData", XJBinaryBuffer("12345", 5), true);
     XJBinaryBuffer line;
     EXPECT_EQ(sensor.BuildCommand(p, line), ERR_WRONG_PARAMETER);
-    EXPECT_NE(S(sensor.m_SensorErrorMsg.GetText()).find("Length of parameter SP_BlockData must be equal to SP_BlockLength!"),
-              std::string::npos);
+    EXPECT_NE(
+        S(sensor.m_SensorErrorMsg.GetText()).find("Length of parameter SP_BlockData must be equal to SP_BlockLength!"),
+        std::string::npos);
     EXPECT_EQ(std::string(line.c_str(), size_t(line.GetLength())), "$WBL01,00,0412345\r\n");
 }
 
@@ -433,15 +437,15 @@ TEST(DollarAnswers, StructureChecksInOrder)
     };
     for (const Case& c : cases) {
         const DollarFrames::AnswerCheck r = DollarFrames::CheckAnswer(c.answer.data(), int32(c.answer.size()), "SRA");
-        const ERR_CODE expected = std::string(c.name) == "warning reply" ? ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND : c.code;
+        const ERR_CODE expected =
+            std::string(c.name) == "warning reply" ? ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND : c.code;
         EXPECT_EQ(r.code, expected) << c.name;
         if (expected == c.code) {
             EXPECT_STREQ(r.text, c.text) << c.name;
             EXPECT_EQ(S(r.errorReply), c.reply) << c.name;
         }
     }
-    const DollarFrames::AnswerCheck warning =
-        DollarFrames::CheckAnswer("$STI$ERROR DATARATE TO HIGH\r\n", 29, "STI");
+    const DollarFrames::AnswerCheck warning = DollarFrames::CheckAnswer("$STI$ERROR DATARATE TO HIGH\r\n", 29, "STI");
     EXPECT_EQ(warning.code, ERR_SENSOR_ANSWER_WARNING);
 
     ParamExchange info;

@@ -115,7 +115,7 @@ TEST_F(BusMeasuring, MeasureBlocksBecomeFramesOnlyWhenTheirLengthIsExact)
         EXPECT_EQ(ERR_WARNING, m_Sensor->ProcessDataExchBlock(nullptr, r.block.data(), int32(r.block.size()), 0.0))
             << r.name;
         EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("ZKbus::ProcessDataExchBlock, Invalid measure block "
-                                                              "length"))
+                                                               "length"))
             << ErrorText(*m_Sensor);
         Transfer(raw, scaled);
         EXPECT_TRUE(raw.empty()) << r.name;
@@ -288,8 +288,7 @@ TEST_F(BusMeasuring, ContinuousSendingReachesTheTransferWithoutAGap)
         EXPECT_EQ(c.strayEvery > 0, warned) << c.name;
         if (c.acknowledge) {
             // Every telegram streamed, busy ones included, got its E5h.
-            EXPECT_TRUE(WaitUntil(
-                [&] { return m_Sim.AcknowledgementsReceived() + 1 >= m_Sim.TelegramsStreamed(); }))
+            EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() + 1 >= m_Sim.TelegramsStreamed(); }))
                 << m_Sim.AcknowledgementsReceived() << " of " << m_Sim.TelegramsStreamed();
         } else {
             EXPECT_EQ(0u, m_Sim.AcknowledgementsReceived());

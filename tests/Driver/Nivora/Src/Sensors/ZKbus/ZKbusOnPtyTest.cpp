@@ -36,9 +36,9 @@ std::vector<img::MapBlock> AllBlocksSensor(uint8 elecFixVersion = 3, uint8 endia
                      img::ConfEntry{"Mode", 3, 16, 0, 1, 0, 0, 3}};
     img::ConfParam param;
     param.data = {0x10, 0x00, 0x00, 0x00, 0x20, 0x01, 0xEE, 0xEE, 0x03};
-    return {{0x10, 1, img::ManageImage(manage)}, {0x20, 1, img::SensorImage(front)}, {0x20, 2, img::SensorImage(back)},
-            {0x50, 1, img::ElecFixImage(fix)},   {0xC0, 1, img::ConfDescrImage(descr)},
-            {0xC8, 1, img::ConfParamImage(param)}};
+    return {{0x10, 1, img::ManageImage(manage)},   {0x20, 1, img::SensorImage(front)},
+            {0x20, 2, img::SensorImage(back)},     {0x50, 1, img::ElecFixImage(fix)},
+            {0xC0, 1, img::ConfDescrImage(descr)}, {0xC8, 1, img::ConfParamImage(param)}};
 }
 
 class BusCommands : public BusOnPty {};
@@ -52,7 +52,7 @@ TEST_F(BusCommands, ReadAllBlocksReadsEachListedBlockOnceAndFillsTheParameters)
     ASSERT_EQ(0, Run(p)) << ErrorText(*m_Sensor);
 
     const std::vector<std::string> expected = {
-        "read 10:0+74", "read 10:74+7",  "read 20:0+104", "readpage 20:0+104 p2", "read 50:0+32",
+        "read 10:0+74", "read 10:74+7", "read 20:0+104", "readpage 20:0+104 p2", "read 50:0+32",
         "read c0:0+8",  "read c0:8+84", "read c8:0+4",   "read c8:4+9",
     };
     EXPECT_EQ(expected, Described(m_Sim.Requests()));
@@ -104,7 +104,7 @@ TEST_F(BusCommands, ABigEndianSensorIsRefusedAndLeavesNoManageBlock)
     Start(AllBlocksSensor(3, 1));
     EXPECT_EQ(ERR_CANNOT_OPEN, Open(false));
     EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("ZKbus::ReadManageBlock, Only sensors with little endian "
-                                                          "are currently supported"))
+                                                           "are currently supported"))
         << ErrorText(*m_Sensor);
     EXPECT_EQ(m_Sensor->FindBlock(0x10, 1, false), nullptr);
 }
@@ -143,8 +143,8 @@ TEST_F(BusCommands, AnswerFaultsBecomeTheErrorsOfTheirCheck)
          "Timeout while waiting for rest of answer", -1, -12345},
         {"FC_Ok without diagnostic bit", fault(Sim::FaultKind::FunctionCode, 0x00), -1, ERR_SENSOR_ANSWER_ERROR,
          "DPV1_Read (SD1): FC_Ok (0x00), No error code but error telegram received", -1, -12345},
-        {"no answer", fault(Sim::FaultKind::Silent), -1, ERR_TIMEOUT_READING_FROM_SENSOR, "Waiting for first byte",
-         -1, -12345},
+        {"no answer", fault(Sim::FaultKind::Silent), -1, ERR_TIMEOUT_READING_FROM_SENSOR, "Waiting for first byte", -1,
+         -12345},
     };
     for (const Case& c : cases) {
         m_Sim.ClearFaults();
@@ -265,7 +265,7 @@ TEST_F(BusCommands, ValuesBeyondOneTelegramAreNotAskedAndNothingIsCopiedPastTheD
     ParamExchange p = Command("Read_AllBlocks");
     EXPECT_EQ(ERR_WRONG_PARAMETER, Run(p));
     EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("ZKbus::FillConfigParameter, Config parameter Table0 (0) "
-                                                          "lies outside the 0 data bytes of block 0xc8, Page 1"))
+                                                           "lies outside the 0 data bytes of block 0xc8, Page 1"))
         << ErrorText(*m_Sensor);
     for (const Sim::Request& r : m_Sim.Requests()) {
         EXPECT_FALSE(r.block == 0xC8 && r.index > 0) << Describe(r);

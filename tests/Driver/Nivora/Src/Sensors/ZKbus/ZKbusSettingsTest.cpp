@@ -67,8 +67,8 @@ TEST_F(BusSettings, TheMeasuringRateIsWrittenUnderTheFlashLockAndReadBack)
     p.SetParameter("SP_Measrate", 3.0, true);
     ASSERT_EQ(0, Run(p)) << ErrorText(*m_Sensor);
     const std::vector<std::string> expected = {
-        "write b0:2+1 01", "write 60:16+6 15 16 05 00 55 55", "read 60:16+6", "write b0:2+1 00",
-        "write 60:16+6 15 16 05 00 55 55",
+        "write b0:2+1 01", "write 60:16+6 15 16 05 00 55 55", "read 60:16+6",
+        "write b0:2+1 00", "write 60:16+6 15 16 05 00 55 55",
     };
     EXPECT_EQ(expected, Exchanges(m_Sim));
     ASSERT_EQ(5u, m_Sim.Requests().size());
@@ -112,8 +112,8 @@ TEST_F(BusSettings, AveragingTypeMustBeOfferedAndARoundedNumberIsUndone)
     EXPECT_EQ(ERR_FUNCTION_NOT_SUPPORTED, Run(rounded));
     EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("Parameter SP_AveragingValue was rejected by sensor"));
     const std::vector<std::string> expected = {
-        "write 60:8+2 02 00",  "write b0:2+1 01", "write 60:12+4 07 00 00 00", "read 60:12+4",
-        "write b0:2+1 00",     "write 60:12+4 01 00 00 00",
+        "write 60:8+2 02 00", "write b0:2+1 01", "write 60:12+4 07 00 00 00",
+        "read 60:12+4",       "write b0:2+1 00", "write 60:12+4 01 00 00 00",
     };
     EXPECT_EQ(expected, Exchanges(m_Sim));
 }
@@ -172,8 +172,7 @@ TEST_F(BusSettings, WaitCodesOfTheAnswerAreWaitedForWithinTheTimeout)
     Clock::time_point start = Clock::now();
     EXPECT_EQ(ERR_TIMEOUT_READING_FROM_SENSOR, m_Sensor->ProcessFunctionCodes(answer, &timeout));
     EXPECT_GE(MsSince(start), 450.0);
-    EXPECT_NE(std::string::npos,
-              ErrorText(*m_Sensor).find("maxDownTime (2000.000 ms) exceeded timeout (500.000 ms)"))
+    EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("maxDownTime (2000.000 ms) exceeded timeout (500.000 ms)"))
         << ErrorText(*m_Sensor);
     EXPECT_EQ(0.0, timeout);
     EXPECT_EQ(nullptr, answer.FindParameter("SA_FunctionCode"));
@@ -335,7 +334,8 @@ TEST_F(BusSettings, ConfigurationParametersOfTheCallersDescription)
     ParamExchange wide = Command("Set_ConfigDescription");
     wide.SetParameter("IP_ConfigDescription", XJStringA("1\tA\tuint8\t0\t1\t\t160\t1\t0\t1\textra\n"), true);
     EXPECT_EQ(ERR_WRONG_PARAMETER, Run(wide));
-    EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("Parameter IP_ConfigDescription[0] must consist of 10 rows!"));
+    EXPECT_NE(std::string::npos,
+              ErrorText(*m_Sensor).find("Parameter IP_ConfigDescription[0] must consist of 10 rows!"));
     m_Sensor->m_SensorErrorMsg.Clear();
 
     ParamExchange description = Command("Set_ConfigDescription");
@@ -349,11 +349,13 @@ TEST_F(BusSettings, ConfigurationParametersOfTheCallersDescription)
 
     // A refused description changes nothing.
     ParamExchange refused = Command("Set_ConfigDescription");
-    refused.SetParameter("IP_ConfigDescription", XJStringA("9\tX\tuint8\t0\t1\t\t160\t1\t0\t1\n12a\tY\tuint8\t0\t1\t\t"
-                                                           "160\t1\t1\t1\n"),
+    refused.SetParameter("IP_ConfigDescription",
+                         XJStringA("9\tX\tuint8\t0\t1\t\t160\t1\t0\t1\n12a\tY\tuint8\t0\t1\t\t"
+                                   "160\t1\t1\t1\n"),
                          true);
     EXPECT_EQ(ERR_WRONG_PARAMETER, Run(refused));
-    EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("Parameter IP_ConfigDescription[1] has invalid ParameterID!"));
+    EXPECT_NE(std::string::npos,
+              ErrorText(*m_Sensor).find("Parameter IP_ConfigDescription[1] has invalid ParameterID!"));
     m_Sensor->m_SensorErrorMsg.Clear();
     EXPECT_EQ(3u, m_Sensor->m_ConfigParameters.size());
 
@@ -378,7 +380,7 @@ TEST_F(BusSettings, ConfigurationParametersOfTheCallersDescription)
         EXPECT_EQ(c.code, Run(set)) << c.name << " " << c.value << ": " << ErrorText(*m_Sensor);
         if (c.code != 0) {
             EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find(std::string("Parameter '") + c.value +
-                                                                  "' cannot be converted to destination type"));
+                                                                   "' cannot be converted to destination type"));
             m_Sensor->m_SensorErrorMsg.Clear();
             continue;
         }
@@ -430,7 +432,8 @@ TEST_F(BusSettings, DetectionTakesTheAddressTheStationNamesAndFindsABootloader)
 
     ParamExchange properties = Command("Get_SensorProperties");
     ASSERT_EQ(0, Run(properties)) << ErrorText(*m_Sensor);
-    EXPECT_EQ("115200\r\n921600\r\n460800\r\n256000\r\n230400\r\n9600", StringParam(properties, "CA_SupportedBaudrates"));
+    EXPECT_EQ("115200\r\n921600\r\n460800\r\n256000\r\n230400\r\n9600",
+              StringParam(properties, "CA_SupportedBaudrates"));
     EXPECT_EQ("RS485", StringParam(properties, "CA_SupportedInterfaces"));
 }
 

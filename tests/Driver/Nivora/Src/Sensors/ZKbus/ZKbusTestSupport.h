@@ -5,10 +5,10 @@
 
 #include "Src/Sensors/ZKbus/SensorOnZKbus.h"
 
-#include "ZKbusBlockImages.h"
-#include "ZKbusSensorSim.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
+#include "ZKbusBlockImages.h"
+#include "ZKbusSensorSim.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ inline std::string HexOf(const std::vector<uint8>& bytes)
 // A request as "<service> <block>:<index>+<length> p<page>" for comparing logs.
 inline std::string Describe(const Sim::Request& r)
 {
-    const char* names[] = {"status", "ident", "address", "chain", "read", "readpage", "write", "writepage", "exch",
-                           "ack"};
+    const char* names[] = {"status",   "ident", "address",   "chain", "read",
+                           "readpage", "write", "writepage", "exch",  "ack"};
     std::string text = names[int(r.service)];
     if (r.block >= 0) {
         char item[40];

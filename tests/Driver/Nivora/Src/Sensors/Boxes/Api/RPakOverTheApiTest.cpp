@@ -143,8 +143,7 @@ TEST_F(RPakOverTheApi, ABoxWithoutScanStatusOpensAfterSayingSo)
 
 TEST_F(RPakOverTheApi, TheFinderOpensWithoutWaitingForTheScan)
 {
-    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "CP_CallFromSensorFinder", 1); }), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "CP_CallFromSensorFinder", 1); }), 0) << ErrorText(m_Handle);
     EXPECT_EQ(CountSent("SCANSTATUS\r\n"), 0u);
 }
 
@@ -239,8 +238,6 @@ TEST_F(RPakOverTheApi, ABoxInItsBootLoaderAnswersCERR)
     EXPECT_NE(error.find("R-Pak in Bootloader mode returned CERR"), std::string::npos) << error;
     EXPECT_EQ(Text(m_Handle, "SA_ErrorText"), "CERR");
 }
-
-
 
 TEST_F(RPakOverTheApi, TheFirmwareVersionJoinsTheBoxsVersionsAndNamesTheBootLoader)
 {
@@ -431,7 +428,8 @@ TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
         return std::string(buffer);
     };
     EXPECT_EQ(text("IA_Raw_Name4"), "Sensor1 Temperature (raw)");
-    EXPECT_EQ(text("IA_Scaled_Unit4"), "\xC2\xB0" "C");
+    EXPECT_EQ(text("IA_Scaled_Unit4"), "\xC2\xB0"
+                                       "C");
     EXPECT_EQ(text("IA_Raw_Name5"), "Sensor2 (not connected) Value (raw)");
     EXPECT_EQ(text("IA_Raw_Name9"), "R-Pak Value (raw)");
     EXPECT_EQ(text("IA_Raw_Name12"), "R-Pak digital ports");

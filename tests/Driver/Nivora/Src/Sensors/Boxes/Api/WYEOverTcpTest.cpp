@@ -348,8 +348,7 @@ TEST_F(WYEOverTcp, ASensorWhoseOpenFailsGivesWayToTheEmptyChannel)
     EXPECT_NE(Error(m_Handle).find("100 Unknown command"), std::string::npos) << Error(m_Handle);
     EXPECT_EQ(ExecSCmd(first, "Get_Info"), -24);
     EXPECT_EQ(Child(1), 0);
-    EXPECT_NE(Error(m_Handle).find("Connection to sensor not established. Scan for sensor first!"),
-              std::string::npos)
+    EXPECT_NE(Error(m_Handle).find("Connection to sensor not established. Scan for sensor first!"), std::string::npos)
         << Error(m_Handle);
 
     m_Sim.Hosted(1)->SetEntry("error", "PRINT", "");
@@ -369,8 +368,8 @@ TEST_F(WYEOverTcp, TheDescriptionNamesChannelAndUnitValues)
     ASSERT_EQ(perFrame, 2);
     EXPECT_EQ(Text(m_Handle, "IA_Raw_Name1"), "Sensor1 (not connected) Value (raw)");
     EXPECT_EQ(Text(m_Handle, "IA_Scaled_Name1"), "Sensor1 (not connected) Value (scaled)");
-    for (const char* range : {"IA_Raw_RangeMin1", "IA_Raw_RangeMax1", "IA_Scaled_RangeMin1", "IA_Scaled_RangeMax1",
-                              "IA_ViewRange1"}) {
+    for (const char* range :
+         {"IA_Raw_RangeMin1", "IA_Raw_RangeMax1", "IA_Scaled_RangeMin1", "IA_Scaled_RangeMax1", "IA_ViewRange1"}) {
         EXPECT_EQ(Number(range), 0.0) << range;
     }
     EXPECT_EQ(Text(m_Handle, "IA_Raw_Name2"), "WYE Value (raw)");

@@ -57,8 +57,9 @@ std::string JsonFile(const std::string& firmware, bool large)
            "\"sensor_match\": [], \"content\": ["
            "{\"type\": \"Capa_Eth_EraseFlash\", \"encoding\": \"ascii\", \"data\": \"\"}, "
            "{\"type\": \"Capa_Eth_FW\", \"encoding\": \"base64\", \"data\": \"" +
-           Base64(firmware) + "\", \"start_address\": \"0x12345\", \"block_length\": 256, \"large_address\": " +
-           (large ? "1" : "0") + ", \"block_duration\": 1.0}]}";
+           Base64(firmware) +
+           "\", \"start_address\": \"0x12345\", \"block_length\": 256, \"large_address\": " + (large ? "1" : "0") +
+           ", \"block_duration\": 1.0}]}";
 }
 
 class CapaEthFlashUpdate : public ::testing::Test {
@@ -157,8 +158,8 @@ TEST_F(CapaEthFlashUpdate, TheFlashHoldsTheFirmwareAfterEraseAndBlocks)
         const std::vector<std::string> sent = FlashCommands();
         ASSERT_GE(sent.size(), 5u);
         const std::string& first = sent[sent.size() - 4];
-        const std::string head = large ? std::string("%WME\x01\x00\x00\x01\x23\x45", 10)
-                                       : std::string("%WFL\x01\x00\x01\x23\x45", 9);
+        const std::string head =
+            large ? std::string("%WME\x01\x00\x00\x01\x23\x45", 10) : std::string("%WFL\x01\x00\x01\x23\x45", 9);
         EXPECT_EQ(head, first.substr(0, head.size()));
         EXPECT_EQ(head.size() + 256, first.size());
     }
@@ -169,7 +170,8 @@ TEST_F(CapaEthFlashUpdate, AnEraseAnswerWithoutItsLineEndFailsBeforeAnyBlock)
     m_Sim.SetEntry("flash", "erase", "ERRAOK\n\r");
     std::vector<std::string> lines;
     EXPECT_EQ(-16, Update(JsonFile(Firmware(300), false), lines));
-    EXPECT_NE(std::string::npos, ErrorText(m_Handle).find("Waiting for 'ERRAOK<CRLF> after %EFL'")) << ErrorText(m_Handle);
+    EXPECT_NE(std::string::npos, ErrorText(m_Handle).find("Waiting for 'ERRAOK<CRLF> after %EFL'"))
+        << ErrorText(m_Handle);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("Update failed (sensor returned error)", lines.back());
     EXPECT_EQ(std::vector<std::string>{"%EFL"}, FlashCommands());
@@ -180,7 +182,8 @@ TEST_F(CapaEthFlashUpdate, ARefusedBlockNamesTheDevicesAnswer)
     m_Sim.SetEntry("error", "%WFL", "WRONG ADDRESS");
     std::vector<std::string> lines;
     EXPECT_EQ(-16, Update(JsonFile(Firmware(300), false), lines));
-    EXPECT_NE(std::string::npos, ErrorText(m_Handle).find("Sensor command %WFL or %WME failed at sensor: WRONG ADDRESS"))
+    EXPECT_NE(std::string::npos,
+              ErrorText(m_Handle).find("Sensor command %WFL or %WME failed at sensor: WRONG ADDRESS"))
         << ErrorText(m_Handle);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("Update failed (sensor returned error)", lines.back());

@@ -15,8 +15,8 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,8 +137,7 @@ protected:
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t capacity = int32_t(rawBuffer.size()) / frameValues * frameValues;
-            const int32_t r =
-                TransferDataTS(m_Handle, rawBuffer.data(), scaledBuffer.data(), capacity, &read, &stamp);
+            const int32_t r = TransferDataTS(m_Handle, rawBuffer.data(), scaledBuffer.data(), capacity, &read, &stamp);
             const bool afterCommand = first;
             first = false;
             if (r == -26 && warnings) {
@@ -283,10 +282,11 @@ TEST_F(DollarOverTheApi, RVM0126MathFunctionsInTheSetupRecordAndTheStatusAfterCl
 TEST_F(DollarOverTheApi, RVM0126SignedGroupsComeOutAsNegativeValues)
 {
     // Channel 1's group 8F 7F 7F 7F: sign and all value bits set.
-    ASSERT_EQ(0, Open("RVM0126", kRVM0126, true, [](AsciiSensorSim& sim) {
-                  sim.SetEntry("value", "0", "-1");
-                  sim.SetEntry("stream", "rate", "2000");
-              }))
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126, true,
+                      [](AsciiSensorSim& sim) {
+                          sim.SetEntry("value", "0", "-1");
+                          sim.SetEntry("stream", "rate", "2000");
+                      }))
         << ErrorText(m_Handle);
     std::vector<double> scaled;
     const std::vector<int32_t> raw = Collect(20, 2, &scaled);
@@ -301,11 +301,12 @@ TEST_F(DollarOverTheApi, RVM0126SignedGroupsComeOutAsNegativeValues)
 TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
 {
     NIVORA_SKIP_TIMING_UNDER_SANITIZER();
-    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748, true, [](AsciiSensorSim& sim) {
-                  sim.SetEntry("answer", "CHS", "1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0");
-                  sim.SetEntry("answer", "CHT?", "0,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
-                  sim.SetEntry("stream", "rate", "3000");
-              }))
+    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748, true,
+                      [](AsciiSensorSim& sim) {
+                          sim.SetEntry("answer", "CHS", "1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0");
+                          sim.SetEntry("answer", "CHT?", "0,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
+                          sim.SetEntry("stream", "rate", "3000");
+                      }))
         << ErrorText(m_Handle);
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
     ASSERT_EQ(2, Int(m_Handle, "IA_ValuesPerFrame"));
@@ -432,8 +433,7 @@ TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
     EXPECT_NE(record.find("\r\n# Linearisation Points\r\n"), std::string::npos) << record;
     EXPECT_EQ(176u, Count(record, "# !!ERROR!! Command \"Get_LinPoint\" returned: "));
     for (const std::string& line : Lines()) {
-        EXPECT_TRUE(line.rfind("$CHI", 0) != 0 && line.rfind("$LIN", 0) != 0 && line.rfind("$GLP", 0) != 0)
-            << line;
+        EXPECT_TRUE(line.rfind("$CHI", 0) != 0 && line.rfind("$LIN", 0) != 0 && line.rfind("$GLP", 0) != 0) << line;
     }
 }
 
@@ -446,8 +446,7 @@ TEST_F(DollarOverTheApi, ChannelListsAndStatusItemsThatCannotBeRead)
     }
     m_Sim.SetEntry("answer", "CHS", values);
     EXPECT_EQ(-16, ExecSCmd(m_Handle, "ChannelStatus"));
-    EXPECT_NE(ErrorText(m_Handle).find("Sensor answer contains more than maximum allowed channels"),
-              std::string::npos)
+    EXPECT_NE(ErrorText(m_Handle).find("Sensor answer contains more than maximum allowed channels"), std::string::npos)
         << ErrorText(m_Handle);
     EXPECT_EQ("", Text(m_Handle, "SA_ErrorText"));
 
@@ -575,10 +574,11 @@ TEST_F(DollarOverTheApi, KH1466RefusesBlocksOfTheWrongLengthAndControlBytesInIts
 
 TEST_F(DollarOverTheApi, KH0466StatusCoefficientsPointsAndValues)
 {
-    ASSERT_EQ(0, Open("KH0466", kKH0466, true, [](AsciiSensorSim& sim) {
-                  sim.SetEntry("value", "0", "-1");
-                  sim.SetEntry("stream", "rate", "2000");
-              }))
+    ASSERT_EQ(0, Open("KH0466", kKH0466, true,
+                      [](AsciiSensorSim& sim) {
+                          sim.SetEntry("value", "0", "-1");
+                          sim.SetEntry("stream", "rate", "2000");
+                      }))
         << ErrorText(m_Handle);
     m_Sim.SetEntry("answer", "STS", "SRA3;AVT1;AVN16;TRG0;LIN1");
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Status")) << ErrorText(m_Handle);

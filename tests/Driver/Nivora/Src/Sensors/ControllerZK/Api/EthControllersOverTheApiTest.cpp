@@ -254,8 +254,8 @@ TEST_F(EthPacketIntake, APacketSplitAtEveryByteGivesTheSameFrames)
     }
     std::vector<int32_t> raw;
     ASSERT_EQ(0, Collect(15, raw)) << EthErrorText(m_Handle);
-    const std::vector<int32_t> expected = {100, 1100, 0x11223344, 101, 1101, 0x11223344, 102, 1102, 0x11223344,
-                                           500, 1500, 0x11223344, 501, 1501, 0x11223344};
+    const std::vector<int32_t> expected = {100,        1100, 0x11223344, 101,        1101, 0x11223344, 102,       1102,
+                                           0x11223344, 500,  1500,       0x11223344, 501,  1501,       0x11223344};
     EXPECT_EQ(expected, raw);
 }
 
@@ -264,14 +264,16 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
     // 100 with 5 frames leaves 105 expected: 108 lost three frames of two values.
     ASSERT_TRUE(m_Sim.SendData(Packet(100, 5) + Packet(108, 1)));
     EXPECT_EQ(-26, NextDataAvailResult());
-    EXPECT_NE(EthErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"), std::string::npos)
+    EXPECT_NE(EthErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"),
+              std::string::npos)
         << EthErrorText(m_Handle);
 
     // 40 bytes without a magic behind a good packet.
     ASSERT_TRUE(m_Sim.SendData(Packet(109, 1) + std::string(40, '\x55')));
     EXPECT_EQ(-9, NextDataAvailResult());
-    EXPECT_NE(EthErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
-              std::string::npos)
+    EXPECT_NE(
+        EthErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
+        std::string::npos)
         << EthErrorText(m_Handle);
 
     // A header announcing 65535 x 65535 bytes, then a good packet.
@@ -395,8 +397,12 @@ TEST_F(EthOverTheApi, ModelCommandLines)
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"RVM09xx", kRVM09xx, "Set_ThicknessMeasure",
-         {{"SP_ThicknessMeasureEnable", 1}, {"SP_RelativePermittivity", 2.5}, {"SP_OffsetCorrection", 0},
+        {"RVM09xx",
+         kRVM09xx,
+         "Set_ThicknessMeasure",
+         {{"SP_ThicknessMeasureEnable", 1},
+          {"SP_RelativePermittivity", 2.5},
+          {"SP_OffsetCorrection", 0},
           {"SP_Range", 1000}},
          "$THM2.5,0,1000\r\n"},
         {"RVM09xx", kRVM09xx, "Set_ThicknessMeasure", {{"SP_ThicknessMeasureEnable", 0}}, "$THM0\r\n"},
@@ -408,8 +414,8 @@ TEST_F(EthOverTheApi, ModelCommandLines)
         ASSERT_EQ(0, Open(c.model, c.type)) << c.model << EthErrorText(m_Handle);
         for (const auto& p : c.params) {
             // The numbers of counts, flags and places are integers.
-            static const std::vector<std::string> kInts = {"SP_ThicknessMeasureEnable", "SP_LowPass", "SP_Block",
-                                                           "SP_Page", "SP_Offset", "SP_Chan"};
+            static const std::vector<std::string> kInts = {
+                "SP_ThicknessMeasureEnable", "SP_LowPass", "SP_Block", "SP_Page", "SP_Offset", "SP_Chan"};
             if (std::find(kInts.begin(), kInts.end(), p.first) != kInts.end()) {
                 SetParameterInt(m_Handle, p.first.c_str(), int32_t(p.second));
             } else {
@@ -469,7 +475,8 @@ TEST_F(EthOverTheApi, KH0866VersionsAndIPConfigurationProtocol)
     EXPECT_EQ("SW1.2.3", EthText(m_Handle, "CA_ShortVersion"));
     EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Sensor"));
     EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Name"));
-    EXPECT_NE(EthText(m_Handle, "CA_VersionDescription").find("Software version:        \tV1.2.3\r\n"), std::string::npos);
+    EXPECT_NE(EthText(m_Handle, "CA_VersionDescription").find("Software version:        \tV1.2.3\r\n"),
+              std::string::npos);
     ReleaseSensorInstance(m_Handle);
 
     m_Handle = CreateSensorInstance(kKH0866);
@@ -499,8 +506,9 @@ TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChanne
     SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
     ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
     EXPECT_EQ(-10, ExecSCmd(m_Handle, "Open_DataSocket"));
-    EXPECT_NE(EthErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
-              std::string::npos)
+    EXPECT_NE(
+        EthErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
+        std::string::npos)
         << EthErrorText(m_Handle);
 
     std::vector<int32_t> raw;
@@ -526,7 +534,7 @@ TEST(RVJ0916OverTheApi, OnlyTheFinderFunctionsAreThere)
     ASSERT_GT(handle, 0);
     EXPECT_EQ(-2, OpenSensorTCPIP(handle, "127.0.0.1"));
     EXPECT_NE(EthErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
-                                     "supported."),
+                                        "supported."),
               std::string::npos)
         << EthErrorText(handle);
     EXPECT_EQ(-18, ExecSCmd(handle, "Set_IPConfig"));

@@ -94,10 +94,9 @@ void RunRVJFinderChild(int hostAddresses)
     }
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kRVJFinderNsEnv) + "=" + dev + " " + kRVJFinderIfEnv + "=" + vd +
-                                         " " + kRVJFinderPathsEnv + "=" + std::to_string(hostAddresses) +
-                                         " ip netns exec " + host + " " + self +
-                                         " --gtest_filter='RVJ0916FinderNetnsChild.*'",
+    const std::string out = RunShell(std::string(kRVJFinderNsEnv) + "=" + dev + " " + kRVJFinderIfEnv + "=" + vd + " " +
+                                         kRVJFinderPathsEnv + "=" + std::to_string(hostAddresses) + " ip netns exec " +
+                                         host + " " + self + " --gtest_filter='RVJ0916FinderNetnsChild.*'",
                                      &status, true);
     std::fprintf(stderr, "%s", out.c_str());
     EXPECT_EQ(status, 0);

@@ -102,10 +102,10 @@ TEST(QJ861xFinderNetns, FoundByListIdentityOverTheApi)
     }
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kQJ861xNsEnv) + "=" + dev + " " + kQJ861xIfEnv + "=" + vd +
-                                         " ip netns exec " + host + " " + self +
-                                         " --gtest_filter='QJ861xFinderNetnsChild.*'",
-                                     &status, true);
+    const std::string out =
+        RunShell(std::string(kQJ861xNsEnv) + "=" + dev + " " + kQJ861xIfEnv + "=" + vd + " ip netns exec " + host +
+                     " " + self + " --gtest_filter='QJ861xFinderNetnsChild.*'",
+                 &status, true);
     std::fprintf(stderr, "%s", out.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";

@@ -263,8 +263,7 @@ TEST_F(SilvarnOverTheApi, AnswerValues)
     EXPECT_DOUBLE_EQ(Double("SA_ROIEnd"), 2500.5);
 
     double temperature = 0.0;
-    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 23.5);
     m_Sim.SetEntry("answer", "GETTEMP", "warm");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Temperature"), -15);
@@ -356,15 +355,13 @@ TEST_F(SilvarnOverTheApi, PRK1266Differences)
     }
 
     int32_t preset = -1;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_MeasurePresetMode", "SA_PresetMode", &preset), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_MeasurePresetMode", "SA_PresetMode", &preset), 0) << ErrorText(m_Handle);
     EXPECT_EQ(preset, 4);
 
     char version[256] = {};
     uint32_t length = sizeof version;
-    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_RecoveryFirmwareVersion", "CA_RecoveryFirmwareVersion", version,
-                                &length),
-              0)
+    ASSERT_EQ(
+        ExecSCmdGetString(m_Handle, "Get_RecoveryFirmwareVersion", "CA_RecoveryFirmwareVersion", version, &length), 0)
         << ErrorText(m_Handle);
     EXPECT_STREQ(version, "1.0.7");
 
@@ -378,14 +375,13 @@ TEST_F(SilvarnOverTheApi, FirmwareReportDefaultsAndErrorTexts)
     ASSERT_EQ(Open(60, {}, [](int32_t handle) { SetParameterInt(handle, "IP_Baudrate", 230400); }), 0)
         << ErrorText(m_Handle);
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
-    EXPECT_EQ(Text("CA_VersionDescription"),
-              "Sensor type:             \tPRK8836\r\n"
-              "Firmware version :       \tV1.4.2\r\n"
-              "Bootloader version:      \tV1.0.3\r\n"
-              "Hardware revision:       \tC\r\n"
-              "Article number:          \t4120836\r\n"
-              "Serial number:           \t88360017\r\n"
-              "Option:                  \t000");
+    EXPECT_EQ(Text("CA_VersionDescription"), "Sensor type:             \tPRK8836\r\n"
+                                             "Firmware version :       \tV1.4.2\r\n"
+                                             "Bootloader version:      \tV1.0.3\r\n"
+                                             "Hardware revision:       \tC\r\n"
+                                             "Article number:          \t4120836\r\n"
+                                             "Serial number:           \t88360017\r\n"
+                                             "Option:                  \t000");
     EXPECT_EQ(Text("CA_ShortVersion"), "FW1.4.2");
     EXPECT_EQ(Text("CA_FirmwareVersion"), "1.4.2");
 
@@ -426,7 +422,8 @@ TEST_F(SilvarnOverTheApi, ValuesOfAllThreeOutputs)
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 3);
     EXPECT_EQ(Text("IA_Raw_Name1"), "Additional Timestamp (raw)");
-    EXPECT_EQ(Text("IA_Scaled_Unit2"), "\xC2\xB0" "C");
+    EXPECT_EQ(Text("IA_Scaled_Unit2"), "\xC2\xB0"
+                                       "C");
     EXPECT_EQ(Text("IA_Scaled_Name3"), "Distance (scaled)");
 
     const double kError = -10000000000.0;
@@ -466,10 +463,11 @@ TEST_F(SilvarnOverTheApi, ValuesOfAllThreeOutputs)
 TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
 {
     // The distance alone: one value per frame.
-    ASSERT_EQ(Open(60, [](AsciiSensorSim& sim) {
-                  sim.SetEntry("answer", "OUTADD_RS422", "NONE");
-                  sim.SetEntry("answer", "GETOUTINFO_RS422", "DIST1");
-              }),
+    ASSERT_EQ(Open(60,
+                   [](AsciiSensorSim& sim) {
+                       sim.SetEntry("answer", "OUTADD_RS422", "NONE");
+                       sim.SetEntry("answer", "GETOUTINFO_RS422", "DIST1");
+                   }),
               0)
         << ErrorText(m_Handle);
     std::vector<double> scaled;

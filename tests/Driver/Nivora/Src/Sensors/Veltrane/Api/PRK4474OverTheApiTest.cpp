@@ -191,8 +191,7 @@ TEST_F(PRK4474OverTheApi, StopWaitsTwoFramePeriodsOfTheStream)
     EXPECT_DOUBLE_EQ(Dbl("IA_Datarate"), 200.0);
 
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(SetDoubleExecSCmd(m_Handle, "StopTracking", "CP_SensorAnswerTimeout", 1000.0), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(SetDoubleExecSCmd(m_Handle, "StopTracking", "CP_SensorAnswerTimeout", 1000.0), 0) << ErrorText(m_Handle);
     WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B"}));
     EXPECT_NE(LogText().find("Wait= 10.500 ms at StopTracking"), std::string::npos);
@@ -226,8 +225,7 @@ TEST_F(PRK4474OverTheApi, UnechoedBaudrateCountsOnlyWhenTheModuleAnswersThere)
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
     m_Sim.RemoveEntry("silent", "BR");
     double temperature = 0.0;
-    EXPECT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0)
-        << ErrorText(m_Handle);
+    EXPECT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 21.5);
 }
 
@@ -244,9 +242,17 @@ struct StreamCase {
 TEST_F(PRK4474OverTheApi, StreamValuesOfEveryForm)
 {
     const StreamCase cases[] = {
-        {"binary distance", "2 0", "DistanceTracking", std::string("\x80\x01\x02\xC0\x00\x02", 6), {0, 2},
+        {"binary distance",
+         "2 0",
+         "DistanceTracking",
+         std::string("\x80\x01\x02\xC0\x00\x02", 6),
+         {0, 2},
          {0.130, -10000000004.0}},
-        {"binary temperature", "2 2", "DistanceTracking", std::string("\x80\x01\x02\x01\x7F", 5), {0, 0},
+        {"binary temperature",
+         "2 2",
+         "DistanceTracking",
+         std::string("\x80\x01\x02\x01\x7F", 5),
+         {0, 0},
          {0.130, 25.5}},
         {"decimal error", "0 0", "DistanceTracking", "D    1.500\r\nDE04\r\n", {0, 4}, {1.5, -10000000032.0}},
         {"hexadecimal", "1 0", "DistanceTracking", "H003039\r\nHFFFFFF\r\n", {0, 0}, {12.345, -0.001}},
@@ -276,7 +282,11 @@ TEST_F(PRK4474OverTheApi, TextWithoutTerminatorBetweenFramesIsDroppedWithAWarnin
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) {
                   sim.SetEntry("answer", "SD", "2 0");
-                  sim.SetEntry("raw", "DT", std::string("\x80\x00\x05" "abcde" "\x80\x00\x07", 11));
+                  sim.SetEntry("raw", "DT",
+                               std::string("\x80\x00\x05"
+                                           "abcde"
+                                           "\x80\x00\x07",
+                                           11));
               }),
               0)
         << ErrorText(m_Handle);

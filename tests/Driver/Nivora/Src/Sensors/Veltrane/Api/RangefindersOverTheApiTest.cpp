@@ -113,8 +113,7 @@ TEST_F(RangefinderOverTheApi, PRK4454BinaryFramesAsDistances)
 
     mark = m_Sim.Commands().size();
     double temperature = 0.0;
-    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0)
-        << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 21.5);
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "TP\r"}));
 

@@ -5,9 +5,9 @@
 // prompt holds the update until the caller answers it.
 #include "Nivora.h"
 
+#include "Support/TempFolder.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
-#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,9 @@ std::string Md5Hex(const std::vector<uint8_t>& input)
         0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
         0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
         0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-    static const int r[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                              14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                              4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+    static const int r[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                              14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                              4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
     std::vector<uint8_t> m = input;
     const uint64_t bits = uint64_t(input.size()) * 8;
     m.push_back(0x80);
@@ -125,9 +125,8 @@ std::string JsonFile(const std::string& content)
 }
 
 // Reads the configuration parameter "Start" (4096) into ${id}.
-const char* const kReadId =
-    "{\"type\": \"ZKBUS_READ_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"${id}\", "
-    "\"parameter_name\": \"Start\"}";
+const char* const kReadId = "{\"type\": \"ZKBUS_READ_CONFIG_PARAMETER\", \"encoding\": \"ascii\", \"data\": \"${id}\", "
+                            "\"parameter_name\": \"Start\"}";
 
 std::string CodeBurn(const std::vector<uint8_t>& code)
 {
@@ -170,8 +169,8 @@ protected:
         ASSERT_TRUE(m_Sim.Start());
         m_Handle = CreateSensorInstance(kSensorOnZKbus);
         ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, (m_Folder->Path() + "/update.log").c_str(), 0,
-                                   1, 0));
+        ASSERT_EQ(
+            0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, (m_Folder->Path() + "/update.log").c_str(), 0, 1, 0));
         // A loaded machine may run the simulator late: every answer may take longer.
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         ASSERT_EQ(0, OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str())) << ErrorText(m_Handle);

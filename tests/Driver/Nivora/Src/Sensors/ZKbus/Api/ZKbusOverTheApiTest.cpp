@@ -3,9 +3,9 @@
 // the driver settings, the login. Only the public header is used.
 #include "Nivora.h"
 
+#include "Support/TempFolder.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
-#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

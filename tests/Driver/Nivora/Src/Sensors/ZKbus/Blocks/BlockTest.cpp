@@ -131,7 +131,9 @@ TEST(ZKbusBlocks, TablesOfTypesUnitsAndVersions)
 {
     EXPECT_EQ("1.3a", Str(Block::VersionText(0x1361)));
     EXPECT_EQ("\xC2\xB5m", std::string(Block::UnitText(2)));
-    EXPECT_EQ("\xC2\xB0" "C", std::string(Block::UnitText(6)));
+    EXPECT_EQ("\xC2\xB0"
+              "C",
+              std::string(Block::UnitText(6)));
     EXPECT_EQ("mV", std::string(Block::UnitText(31)));
     for (const uint8 none : {16, 32, 100, 255}) {
         EXPECT_EQ("", std::string(Block::UnitText(none))) << int(none);
@@ -182,11 +184,8 @@ TEST(ZKbusBlocks, FunctionBlockCommandsByVersion)
         const char* supported;  // of the codes 0 to 8
     };
     const Case cases[] = {
-        {1, 0x00, "111100000"},
-        {2, 0x0F, "111010001"},
-        {3, 0x0F, "111010001"},
-        {3, 0x05, "110010000"},
-        {2, 0x00, "100000000"},
+        {1, 0x00, "111100000"}, {2, 0x0F, "111010001"}, {3, 0x0F, "111010001"},
+        {3, 0x05, "110010000"}, {2, 0x00, "100000000"},
     };
     for (const Case& c : cases) {
         img::Function f;
