@@ -29,6 +29,9 @@ print_times() {
 }
 trap print_times EXIT
 
+# Unformatted sources fail the run before anything is built.
+./tools/format.sh --check
+
 t=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}
 T_CONFIGURE=$(($(date +%s) - t))
