@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -64,6 +66,45 @@ std::string AddrText(const sockaddr_storage& a, int* port)
     return buf;
 }
 
+// Whether a socket of the family is bound to port (no SO_REUSEADDR).
+bool PortTaken(bool ipv6, bool udp, int port)
+{
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    if (fd < 0) {
+        return true;
+    }
+    sockaddr_storage a;
+    socklen_t len;
+    MakeAddr(ipv6 ? "::1" : "127.0.0.1", port, a, len);
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0;
+    ::close(fd);
+    return taken;
+}
+
+// Whether /proc/net/tcp(6) lists a socket in LISTEN state on port: a
+// bound client socket of another test would only block a bind.
+bool Listening(bool ipv6, int port)
+{
+    FILE* f = std::fopen(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp", "r");
+    if (!f) {
+        return false;
+    }
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        char local[64];
+        char remote[64];
+        unsigned state = 0;
+        if (std::sscanf(line, " %*d: %63s %63s %x", local, remote, &state) != 3) {
+            continue;
+        }
+        const char* colon = std::strrchr(local, ':');
+        found = colon && state == 0x0A && int(std::strtoul(colon + 1, nullptr, 16)) == port;
+    }
+    std::fclose(f);
+    return found;
+}
+
 bool WaitReadable(int fd, int timeoutMs)
 {
     pollfd p{fd, POLLIN, 0};
@@ -79,6 +120,26 @@ const char* Loopback(bool ipv6)
 
 int FreePort(bool ipv6, bool udp)
 {
+    // Below the kernel's range for outgoing connections: a port from that
+    // range can be taken as the source port of another test's connect()
+    // before the peer under test gets to listen on it.
+    int low = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1) {
+            low = 0;
+        }
+        std::fclose(f);
+    }
+    if (low > 12000) {
+        std::mt19937 pick(std::random_device{}() ^ unsigned(::getpid()));
+        std::uniform_int_distribution<int> ports(low - 10000, low - 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int port = ports(pick);
+            if (!PortTaken(ipv6, udp, port)) {
+                return port;
+            }
+        }
+    }
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
     if (fd < 0) {
         return -1;
@@ -291,14 +352,7 @@ bool Socat::WaitListening(int port, bool ipv6, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        // A bind without SO_REUSEADDR fails once a listener holds the port.
-        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-        sockaddr_storage a;
-        socklen_t len;
-        MakeAddr(Loopback(ipv6), port, a, len);
-        const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 && errno == EADDRINUSE;
-        ::close(fd);
-        if (taken) {
+        if (Listening(ipv6, port)) {
             return true;
         }
         int status = 0;

@@ -7,7 +7,8 @@
 
 namespace TcpipTest {
 
-// A port of the family that was free a moment ago (bound to port 0 and closed).
+// A port of the family that was free a moment ago, below the range the
+// kernel gives outgoing connections (bound to port 0 where that fails).
 int FreePort(bool ipv6, bool udp);
 // "127.0.0.1" or "::1".
 const char* Loopback(bool ipv6);
