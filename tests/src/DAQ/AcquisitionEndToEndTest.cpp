@@ -72,7 +72,9 @@ TEST(AcquisitionEndToEnd, GenericSensorAt5kHzLosesNoFrame)
 
     ASSERT_FALSE(sink.frames.empty());
     EXPECT_GE(sink.frames.size(), sent);
-    EXPECT_LE(sink.frames.size(), device.FramesSent());
+    // The device counts a frame once its write returned, which can be after it was read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink.frames.size() <= device.FramesSent(); }, 20000))
+        << sink.frames.size() << " frames arrived, " << device.FramesSent() << " sent";
     EXPECT_EQ(0.0, sink.frames.front());
     std::size_t gaps = 0;
     for (std::size_t k = 1; k < sink.frames.size(); ++k) {

@@ -166,7 +166,10 @@ TEST_F(GenericOnPty, StreamedFramesArriveWholeWithRisingTimeStamps)
     ASSERT_NO_FATAL_FAILURE(Collect(t, 300, stride));
     // Nothing lost and nothing out of order, from the device's first frame on.
     ASSERT_NO_FATAL_FAILURE(ExpectFrames(t, stride, 0));
-    EXPECT_GE(m_Sim.FramesSent(), t.Frames(stride));
+    // The simulator counts a frame once its write returned: the driver may
+    // have read it before that.
+    EXPECT_TRUE(WaitUntil([&] { return m_Sim.FramesSent() >= t.Frames(stride); }))
+        << m_Sim.FramesSent() << " sent, " << t.Frames(stride) << " read";
 
     double previous = 0.0;
     for (size_t f = 0; f < t.Frames(stride); ++f) {
