@@ -35,6 +35,9 @@ public:
 
     BKTType bktType() const { return static_cast<BKTType>(m_channelCount); }
     QVector<QColor> channelColors() const { return m_channelColors; }
+    QVector<QColor> statusColors() const { return m_statusColors; }
+    double brightnessCorrection() const { return m_brightnessCorrection; }
+    double saturationCorrection() const { return m_saturationCorrection; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
