@@ -40,6 +40,21 @@ QString cutBeforeParenthesis(const QString& text)
     return at >= 0 ? text.left(at) : text;
 }
 
+// The selection is a row's name without its axis text. A name that goes on
+// right after it with more than a blank belongs to another row ("Color
+// L*a*b*99" to "Color L*a*b*99", not to "Color L*a*b*").
+bool namesChannelOf(const QString& channel, const QString& selection)
+{
+    int at = channel.indexOf(selection);
+    while (at >= 0) {
+        const int end = at + selection.size();
+        if (selection.endsWith(QLatin1Char(' ')) || end >= channel.size() || channel.at(end) == QLatin1Char(' '))
+            return true;
+        at = channel.indexOf(selection, at + 1);
+    }
+    return false;
+}
+
 const QString kOverdrivenStyle =
     QStringLiteral("QLabel { background-color: #d50000;  padding: 3px; border: 1px solid black; color: #ffffff}");
 const QString kNormalStyle =
@@ -155,7 +170,7 @@ XJQtColorWidgetBase::COLOR_SPACE DialogColorDisplayPlugin::colorSpaceOfCheckedRo
         int* const targets[] = {&first, &second, &third};
         int found = 0;
         for (int i = 0; i < m_channelInfos.channelCount() && found < 3; ++i) {
-            if (cutBeforeParenthesis(m_channelInfos.channelName(i)).contains(selection))
+            if (namesChannelOf(cutBeforeParenthesis(m_channelInfos.channelName(i)), selection))
                 *targets[found++] = i;
         }
     }

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QListView>
 #include <QSettings>
@@ -121,7 +122,8 @@ TEST(ColorDisplay, LpaRowsSelectionAndValuesReachingTheViews)
     EXPECT_DOUBLE_EQ(127.5, cie->getFirstColorValue());
     EXPECT_DOUBLE_EQ(63.75, cie->getSecondColorValue());
     EXPECT_DOUBLE_EQ(255.0, cie->getThirdColorValue());
-    const QImage shown = renderPage(f, "color-page-cie-lpa");
+    renderPage(f, "color-page-cie-lpa");
+    const QImage shown = cie->grab().toImage();
     sidebartest::expectTextsInside(f.box(2)->parentWidget());
     EXPECT_GE(f.table()->horizontalHeader()->sectionSize(0), f.box(2)->parentWidget()->sizeHint().width())
         << "the row names fit their column";
@@ -133,8 +135,16 @@ TEST(ColorDisplay, LpaRowsSelectionAndValuesReachingTheViews)
         << "back on row 2 after row 0 (XYZ)";
     f.box(2)->setChecked(false);
     EXPECT_EQ(-1, f.page->checkedRow());
-    const QImage hidden = renderPage(f, "color-page-cie-no-row");
+    renderPage(f, "color-page-cie-no-row");
+    const QImage hidden = cie->grab().toImage();
     EXPECT_NE(shown, hidden) << "the cursor goes with the last checked row";
+
+    // Any invalid value channel, here the signal level, hides the cursors and
+    // passes nothing, though the checked row is valid.
+    f.sample({10, 20, 30, 50, 5, -5, 0.1, 0.1, 0.1, -1e10});
+    EXPECT_DOUBLE_EQ(127.5, cie->getFirstColorValue());
+    renderPage(f, "color-page-cie-invalid");
+    EXPECT_EQ(hidden, cie->grab().toImage()) << "no cursor";
 
     // Suspended, a sample is kept but nothing changes.
     f.box(2)->setChecked(true);
@@ -187,6 +197,51 @@ TEST(ColorDisplay, EzhRowsSelectTheirColourSpaces)
         f.box(c.row)->setChecked(true);
         EXPECT_EQ(c.space, f.page->form()->xjqtColorWheel->getInputColorSpace()) << c.row;
     }
+}
+
+TEST(ColorDisplay, EzhRowsTakeTheirOwnChannelsAndTheThreePanelViewKeepsTheTableSpace)
+{
+    ColorPage f(35);
+    FakeNivora::onCommand("Get_ColorTable", [](FakeNivora::Instance& in) {
+        in.setInt("SA_ColorSpace", 1);
+        in.setInt("SA_ColorTableCount", 0);
+        return 0;
+    });
+    // The longer name comes first: its channels must not go to the shorter row.
+    f.describe({"Color L*a*b*99 (L*)", "Color L*a*b*99 (a*)", "Color L*a*b*99 (b*)", "Color L*a*b* (L*)",
+                "Color L*a*b* (a*)", "Color L*a*b* (b*)", "Color XYZ (X)", "Color XYZ (Y)", "Color XYZ (Z)"});
+    f.page->resume();
+    f.sample({99, 9, 9, 50, 5, 6, 20, 30, 40});
+    ASSERT_EQ(QStringList({"Color L*a*b*99", "Color L*a*b*", "Color XYZ"}), f.rowNames());
+    EXPECT_EQ(QList<int>{1}, f.checkedRows()) << "the table's space is L*a*b*";
+    XJQtColorWheel* wheel = f.page->form()->xjqtColorWheel;
+    EXPECT_EQ(XJQtColorWidgetBase::LAB, wheel->getInputColorSpace());
+    EXPECT_DOUBLE_EQ(50.0, wheel->getFirstColorValue());
+    EXPECT_DOUBLE_EQ(6.0, wheel->getThirdColorValue());
+
+    viewCombo(f)->setCurrentIndex(3);
+    EXPECT_FALSE(f.table()->isRowHidden(1));
+    EXPECT_TRUE(f.table()->isRowHidden(0)) << "L*a*b*99 is not the table's space";
+    EXPECT_TRUE(f.table()->isRowHidden(2));
+    EXPECT_EQ(QList<int>{1}, f.checkedRows());
+    viewCombo(f)->setCurrentIndex(1);
+    EXPECT_FALSE(f.table()->isRowHidden(0));
+    EXPECT_EQ(QList<int>{1}, f.checkedRows()) << "the remembered row";
+}
+
+TEST(ColorDisplay, ResizeStretchesTheColumnsOnlyWhileShownAndTheIconLoads)
+{
+    ColorPage f(35);
+    QHeaderView* header = f.table()->horizontalHeader();
+    f.page->onWindowSizeChanged();
+    EXPECT_EQ(QHeaderView::Interactive, header->sectionResizeMode(0)) << "hidden: nothing";
+    f.page->showPage();
+    f.page->onWindowSizeChanged();
+    EXPECT_EQ(QHeaderView::Stretch, header->sectionResizeMode(0));
+    for (const WaitDeadline end; !end.Passed() && header->sectionResizeMode(0) != QHeaderView::Interactive;)
+        QTest::qWait(10);
+    EXPECT_EQ(QHeaderView::Interactive, header->sectionResizeMode(4));
+    EXPECT_FALSE(QIcon(f.page->icon()).pixmap(32, 32).isNull()) << f.page->icon().toStdString();
 }
 
 TEST(ColorDisplay, SignalLevelMarksOverdriveAndHoverTextsTellIt)
@@ -339,8 +394,14 @@ TEST(ColorDisplay, ViewsOfferedStoredAndKeptPerSensor)
             in.setInt("IA_BinaryMode", binary);
             return 0;
         });
+        f.managed->sensorInstance()->storeSensorInformation({{"SA_ColorSpaceID", 3}}, 1);
         f.page->resume();
         EXPECT_EQ(binary ? 0 : 3, f.page->currentViewId()) << binary;
+        if (binary) {
+            EXPECT_EQ(XJQtColorWidgetBase::xyY, f.page->colorSpace()) << "from the stored information";
+            EXPECT_EQ(0, countOf("Get_SensorColorSpace"));
+            EXPECT_EQ(0, countOf("Get_SensorMatcherList"));
+        }
         auto* list = qobject_cast<QListView*>(viewCombo(f)->view());
         EXPECT_EQ(bool(binary), list->isRowHidden(3)) << binary;
     }
