@@ -461,8 +461,10 @@ TEST(ColorDisplay, SlowColourTableKeepsTheWindowRunning)
     });
     timer.start();
     f.describe({"Color L*a*b* (L*)", "Color L*a*b* (a*)", "Color L*a*b* (b*)"});
+    const int start = ticks.load();
     f.page->resume();
     const int before = ticks.load();
+    EXPECT_GE(before, start + 4) << "two table reads during resume, each waited for two ticks";
     // A sample that arrives while the answer is awaited asks nothing twice.
     QTimer::singleShot(0, f.page.get(), [&f]() { f.sample({1, 2, 3}); });
     f.sample({50, 1, 2});

@@ -139,6 +139,40 @@ TEST(ColorSettings, HueStaysInOtherSpacesAndAFailingListKeepsThePlot)
     EXPECT_EQ(0, countOf("Get_SensorMatcherList"));
 }
 
+TEST(ColorSettings, LpaOnASerialLineAsksThroughItsSpecialInstanceOnly)
+{
+    {
+        // A plain instance sends no colour-space query there.
+        FakeNivora::reset();
+        sidebartest::ScopedSettingsFolder settings;
+        SharedWidgetManager widgets;
+        sidebartest::TestManagedInstance managed(53);
+        DialogColorDisplayPlugin page(&managed, &widgets);
+        page.resume();
+        EXPECT_EQ(0, countOf("Get_SensorColorSpace"));
+        EXPECT_EQ(0, countOf("Get_BinaryEmitter"));
+        EXPECT_EQ(XJQtColorWidgetBase::XYZ, page.colorSpace());
+    }
+    ColorPage f(53);
+    answerLpaProfile(0);
+    FakeNivora::onCommand("Get_SensorColorSpace", [](FakeNivora::Instance& in) {
+        in.setInt("SA_ColorSpaceID", 1);
+        return 0;
+    });
+    f.page->resume();
+    EXPECT_EQ(XJQtColorWidgetBase::Luv, f.page->colorSpace());
+    EXPECT_EQ(0, countOf("Get_DetectionProfile"));
+    const auto commands = FakeNivora::commands();
+    const FakeNivora::Command* matchers = lastCommand(commands, "Get_SensorMatcherList");
+    ASSERT_NE(nullptr, matchers);
+    EXPECT_FALSE(matchers->has("SP_MatcherDetectionProfileUUID"));
+    const FakeNivora::Command* detectables = lastCommand(commands, "Get_SensorDetectableList");
+    ASSERT_NE(nullptr, detectables);
+    EXPECT_EQ("m-2", detectables->textOf("SP_SensorDetectableMatcherUUID"));
+    EXPECT_FALSE(detectables->has("SP_SensorDetectableProfileUUID"));
+    EXPECT_EQ(2, f.page->plotObjects().size());
+}
+
 TEST(ColorSettings, DegreesFromRadians)
 {
     EXPECT_NEAR(331.35, radiansToDegrees(-0.5, true), 0.005);
