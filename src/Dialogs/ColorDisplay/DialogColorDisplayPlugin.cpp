@@ -186,6 +186,8 @@ void DialogColorDisplayPlugin::retranslate()
     updateProjectionLabels();
     fillViewCombo();
     applyRemovedViews();
+    // The refilled rows would offer a three-panel view the sensor's mode rules out.
+    hideThreePanelViewIfNeeded();
     ui->xjqtGroupBoxCombo->comboBox()->setCurrentIndex(index);
 }
 

@@ -404,6 +404,10 @@ TEST(ColorDisplay, ViewsOfferedStoredAndKeptPerSensor)
         }
         auto* list = qobject_cast<QListView*>(viewCombo(f)->view());
         EXPECT_EQ(bool(binary), list->isRowHidden(3)) << binary;
+        f.page->retranslate();
+        EXPECT_EQ(bool(binary), qobject_cast<QListView*>(viewCombo(f)->view())->isRowHidden(3))
+            << "still after a language change " << binary;
+        EXPECT_EQ(binary ? 0 : 3, f.page->currentViewId()) << binary;
     }
 }
 
