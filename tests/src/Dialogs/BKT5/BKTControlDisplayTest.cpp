@@ -176,12 +176,23 @@ TEST(BKTControlDisplay, HoverLabelShowsTheValuesOfAnEnabledChannel)
     EXPECT_EQ(QString("Color Space: RGB\nR: error\nG: 1\nB: 2"), label->text());
     hover(&display, QPoint(18, 32));
     EXPECT_TRUE(label->isHidden()) << "the corner of the square is outside";
+}
 
-    // Near the right edge the label goes to the cursor's left.
-    display.setEnableToolTipForChannel(6, true);
-    hover(&display, QPoint(440, 49));
+TEST(BKTControlDisplay, HoverLabelFlipsLeftWhereItWouldLeaveTheWidget)
+{
+    BKTControlDisplay display;
+    display.resize(306, 180);
     display.setColorValues(1.0, 2.0, 3.0, 6);
-    hover(&display, display.tilePosition(6) + QPoint(17, 17));
+    display.setEnableToolTipForChannel(6, true);
+    render(display, "bkt-display-hover-right");
+    QLabel* label = display.toolTipLabel();
+    const QPoint cursor = display.tilePosition(6) + QPoint(display.tileSize() / 2, display.tileSize() / 2);
+    // The placement takes the label's size from before its text: the second
+    // hover knows the width of the text.
+    hover(&display, cursor);
+    hover(&display, cursor + QPoint(1, 0));
     ASSERT_FALSE(label->isHidden());
-    EXPECT_LE(label->pos().x() + label->width(), display.width());
+    ASSERT_GT(cursor.x() + 20 + label->width(), display.width()) << "the case needs a label that would not fit";
+    EXPECT_EQ(cursor.x() + 1 + 20 - label->width() - 40, label->pos().x());
+    EXPECT_LT(label->pos().x() + label->width(), cursor.x()) << "left of the cursor";
 }
