@@ -71,6 +71,11 @@ void SensorInstance::setOpenParameters(const QVariantMap& parameters)
     m_openParameters = parameters;
 }
 
+ErrorCode SensorInstance::setupAfterOpen(bool)
+{
+    return kNoError;
+}
+
 ErrorCode SensorInstance::prepareMeasurement(QString*)
 {
     return kNoError;

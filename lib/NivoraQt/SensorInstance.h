@@ -62,6 +62,8 @@ public:
 
     // Per-model preparation when a measurement starts; the base does nothing.
     virtual ErrorCode prepareMeasurement(QString* errorText = nullptr);
+    // Per-model set-up once a page has the open sensor; the base does nothing.
+    virtual ErrorCode setupAfterOpen(bool force);
 
     // Command interface (the special variants override these).
     virtual ErrorCode sendCommandWithParameters(const QString& command, const QVariantMap& parameters,

@@ -211,6 +211,11 @@ ErrorCode SpecialSensorInstanceLPA::prepareMeasurement(QString* errorText)
     return kNoError;
 }
 
+ErrorCode SpecialSensorInstanceLPA::setupAfterOpen(bool)
+{
+    return prepareMeasurement(nullptr);
+}
+
 // PRK447x, PRK4454 ----------------------------------------------------------
 
 SpecialSensorInstancePRK445x7x::SpecialSensorInstancePRK445x7x(int sensorType, int handle, QObject* parent)

@@ -95,6 +95,9 @@ public:
     SpecialSensorInstanceLPA(int sensorType, int handle, QObject* parent = nullptr);
 
     ErrorCode prepareMeasurement(QString* errorText = nullptr) override;
+    // Restarts the sample stream on a serial line in text mode, or once it
+    // was started before.
+    ErrorCode setupAfterOpen(bool force) override;
     ErrorCode startStreaming(const QString& command, QString* errorText) override;
     bool needsStop(const QString& command, int flags) override;
     bool needsRestart(const QString& command, int flags) override;

@@ -4,6 +4,7 @@
 #include "General/QtSorvex/PageRegistry.h"
 #include "General/QtSorvex/QtSorvex.h"
 
+#include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
@@ -89,6 +90,16 @@ SorvexPluginWidget* createParameterPage(QtSorvex& window)
     return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
 }
 
+// The colour page asks the widget manager for what it shows.
+SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
+{
+    auto* page = new DialogColorDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager());
+    page->setObjectName(QStringLiteral("DialogColorDisplayPlugin"));
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &DialogColorDisplayPlugin::onWindowSizeChanged);
+    QObject::connect(&window, &QtSorvex::enableExpertMode, page, &DialogColorDisplayPlugin::onExpertModeEnabled);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -135,6 +146,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogInfoZkBus"), &createBusTablePage);
     registerFactory(QStringLiteral("DebugView"), &createTerminalPage);
     registerFactory(QStringLiteral("SensorParamView"), &createParameterPage);
+    registerFactory(QStringLiteral("DialogColorDisplayPlugin"), &createColorDisplayPage);
     registerWebStarter(webStarterOps());
 }
 

@@ -101,6 +101,10 @@
         <translation>Color</translation>
     </message>
     <message>
+        <source>$ColorDisplay$</source>
+        <translation>Color Display</translation>
+    </message>
+    <message>
         <source>$comma$</source>
         <translation>Comma</translation>
     </message>
@@ -527,6 +531,10 @@
     <message>
         <source>$Precision$</source>
         <translation>Precision</translation>
+    </message>
+    <message>
+        <source>$Projektion %1 %2$</source>
+        <translation>Projection %1 %2</translation>
     </message>
     <message>
         <source>$ProtocolActive$</source>

@@ -9,6 +9,7 @@
 #include "General/QtSorvex/ProgramStart.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
@@ -21,6 +22,7 @@
 #include "Lumbrin/xjqttitlebar.h"
 
 #include <QHeaderView>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -141,6 +143,25 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
         EXPECT_EQ(window.pages().size(), 1) << row.name;
     }
+}
+
+TEST(MainWindowConnect, ColourSensorsGetTheColourPageWiredToTheWindow)
+{
+    WindowFixture f;
+    QSettings().setValue("lang", QStringLiteral("en"));
+    QtSorvex& window = f.open();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(61)));
+    DialogColorDisplayPlugin* colour = nullptr;
+    for (SorvexPluginWidget* page : window.pages())
+        colour = colour ? colour : qobject_cast<DialogColorDisplayPlugin*>(page);
+    ASSERT_NE(nullptr, colour) << pageClasses(window).join(", ").toStdString();
+    EXPECT_EQ(QStringLiteral("DialogColorDisplayPlugin"), colour->objectName());
+    EXPECT_TRUE(window.titlebar()->tabTitles().contains(QStringLiteral("Color Display")));
+    EXPECT_TRUE(colour->form()->colorCorrectionWidget->isHidden());
+    emit window.enableExpertMode(true);
+    EXPECT_FALSE(colour->form()->colorCorrectionWidget->isHidden());
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    EXPECT_EQ(window.pages().size(), 1);
 }
 
 TEST(MainWindowConnect, FailedOpenLeavesNothingConnected)
