@@ -114,3 +114,34 @@ if(NIVORA_BUILD_QT)
     install(TARGETS Sorvex RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime)
 endif()
 
+# Manual pages, the desktop entry, its icons and AppStream data, and the
+# copyright and changelog files Debian expects. Pages and changelog are
+# compressed as installed ones are (gzip -n: the same bytes every build).
+set(_pkg "${PROJECT_SOURCE_DIR}/packaging")
+set(_gz_dir "${PROJECT_BINARY_DIR}/packaging")
+set(_gz_files "")
+foreach(_src man/nivora.3 man/Sorvex.1 debian/changelog)
+    get_filename_component(_name "${_src}" NAME)
+    set(_out "${_gz_dir}/${_name}.gz")
+    add_custom_command(OUTPUT "${_out}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_gz_dir}"
+        COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" gzip "${_pkg}/${_src}" "${_out}"
+        DEPENDS "${_pkg}/${_src}" VERBATIM)
+    list(APPEND _gz_files "${_out}")
+endforeach()
+add_custom_target(NivoraPackagingFiles ALL DEPENDS ${_gz_files})
+install(FILES "${_gz_dir}/nivora.3.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3" COMPONENT Development)
+install(FILES "${_pkg}/debian/copyright" "${_gz_dir}/changelog.gz"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/nivora" COMPONENT Runtime)
+if(NIVORA_BUILD_QT)
+    install(FILES "${_gz_dir}/Sorvex.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
+    install(FILES "${_pkg}/Sorvex.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT Runtime)
+    install(FILES "${_pkg}/com.veltrana.Sorvex.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
+        COMPONENT Runtime)
+    set(_icons "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+    install(FILES "${_pkg}/icons/Sorvex.svg" DESTINATION "${_icons}/scalable/apps" COMPONENT Runtime)
+    foreach(_size 48 256)
+        install(FILES "${_pkg}/icons/Sorvex-${_size}.png" DESTINATION "${_icons}/${_size}x${_size}/apps"
+            RENAME Sorvex.png COMPONENT Runtime)
+    endforeach()
+endif()
