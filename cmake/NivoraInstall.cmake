@@ -145,3 +145,5 @@ if(NIVORA_BUILD_QT)
             RENAME Sorvex.png COMPONENT Runtime)
     endforeach()
 endif()
+
+include(NivoraPackage)
