@@ -65,8 +65,8 @@ is_elf() {
 stage() {
     need readelf
     rm -rf "$STAGE"
-    DESTDIR="$STAGE" cmake --install "$BUILD" --prefix "$PREFIX" >"$BUILD/check-install-stage.log" ||
-        { cat "$BUILD/check-install-stage.log"; fail "cmake --install failed"; }
+    DESTDIR="$STAGE" cmake --install "$BUILD" --prefix "$PREFIX" >"$STAGE.log" ||
+        { cat "$STAGE.log"; fail "cmake --install failed"; }
     [ -e "$ROOT/$LIBDIR/libNivora.so.1" ] || fail "no $LIBDIR/libNivora.so.1"
     [ -L "$ROOT/$LIBDIR/libNivora.so" ] || fail "no development link $LIBDIR/libNivora.so"
     [ -f "$ROOT/include/nivora/Nivora.h" ] || fail "no include/nivora/Nivora.h"
@@ -75,7 +75,7 @@ stage() {
     [ -f "$ROOT/$LIBDIR/cmake/Nivora/NivoraConfig.cmake" ] || fail "no CMake package"
     count=0
     bad=""
-    find "$ROOT" -type f >"$BUILD/check-install-files.txt"
+    find "$ROOT" -type f >"$STAGE.files"
     while IFS= read -r f; do
         is_elf "$f" || continue
         count=$((count + 1))
@@ -93,7 +93,7 @@ stage() {
             esac
         done
         IFS=$old_ifs
-    done <"$BUILD/check-install-files.txt"
+    done <"$STAGE.files"
     [ -z "$bad" ] || fail "RUNPATH entries outside the prefix:$bad"
     [ $count -gt 10 ] || fail "only $count ELF files installed"
     echo "check-install: installed into $ROOT; $count ELF files, RUNPATH \$ORIGIN-relative or in $PREFIX"
@@ -167,6 +167,12 @@ sorvex() {
     # paths can find the libraries and the data there.
     cp -a "$ROOT" "$work/moved"
     cp "$0" "$work/check-install.sh"
+    # Installed into a folder the linker searches, the programs carry no
+    # RUNPATH: the copy's libraries are then named as a user would.
+    if ! readelf -d "$ROOT/bin/Sorvex" | grep -q '(RUNPATH)'; then
+        echo "check-install: Sorvex has no RUNPATH ($PREFIX/$LIBDIR is searched anyway); the copy runs with LD_LIBRARY_PATH"
+        echo "$work/moved/$LIBDIR" >"$work/library-path"
+    fi
     if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 &&
         unshare -m sh -c "mount -t tmpfs -o size=1m nivora-hidden '$work'" 2>/dev/null; then
         echo "check-install: build tree $BUILD and sources $SOURCE hidden under empty folders"
@@ -183,6 +189,10 @@ sorvex_run() {
     work=$BUILD
     moved="$work/moved"
     unset LD_LIBRARY_PATH QT_PLUGIN_PATH
+    if [ -f "$work/library-path" ]; then
+        LD_LIBRARY_PATH=$(cat "$work/library-path")
+        export LD_LIBRARY_PATH
+    fi
     missing=$(LD_TRACE_LOADED_OBJECTS=1 "$moved/bin/Sorvex" | grep 'not found' || true)
     [ -z "$missing" ] || fail "the moved Sorvex misses libraries: $missing"
     # Every library of ours that it loads comes from the copy.
