@@ -208,9 +208,11 @@ sorvex_run() {
         { cat "$work/sim.err"; kill $sim 2>/dev/null; fail "the installed PRX4986 simulator did not start"; }
     pty=${line#PRX4986 on }
     mkdir -p "$work/config" "$work/data"
+    # The free display is searched from a number of its own: other tests
+    # start xvfb-run -a at the same time, and two searches from 99 can meet.
     set +e
     XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" SORVEX_SCREENSHOT="$work/shot.png" \
-        timeout 150 xvfb-run -a -s "-screen 0 1600x1000x24" "$moved/bin/Sorvex" "/SENSOR=PRX4986,RS232,$pty,115200" \
+        timeout 150 xvfb-run -a -n $(($$ % 400 + 100)) -s "-screen 0 1600x1000x24" "$moved/bin/Sorvex" "/SENSOR=PRX4986,RS232,$pty,115200" \
         >"$work/sorvex.log" 2>&1
     rc=$?
     set -e
