@@ -5,7 +5,8 @@
 #   check-package.sh manpages    the manual pages format without a warning
 #   check-package.sh deb BUILD OUT
 #       cpack -G DEB of the built tree into OUT (nothing is compiled), its
-#       files listed by dpkg-deb -c, then lintian: no error
+#       files listed by dpkg-deb -c, the installed AppStream data checked
+#       with its desktop entry and icon, then lintian: no error
 # Exit code 77: the tool is missing (CTest counts the check as skipped).
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,6 +81,13 @@ deb() {
     *) fail "no computed dependencies (Depends: $depends)" ;;
     esac
     echo "check-package: $(basename "$package"): $(wc -l <"$OUT/files.txt") entries; Depends: $depends"
+    # As installed: the metainfo file with the desktop entry and icon it names.
+    if command -v appstreamcli >/dev/null 2>&1; then
+        dpkg-deb -x "$package" "$OUT/root"
+        tree=$(appstreamcli validate-tree --no-net "$OUT/root" 2>&1) || { echo "$tree"; fail "appstreamcli validate-tree failed"; }
+        echo "$tree"
+        echo "$tree" | grep -q 'com.veltrana.Sorvex.metainfo.xml' || fail "validate-tree found no metainfo file"
+    fi
     set +e
     lintian --fail-on error --no-tag-display-limit "$package" >"$OUT/lintian.txt" 2>&1
     rc=$?
