@@ -67,7 +67,8 @@ deb() {
         /usr/bin/nivora-ascii-sim /usr/share/applications/Sorvex.desktop \
         /usr/share/metainfo/com.veltrana.Sorvex.metainfo.xml /usr/share/icons/hicolor/scalable/apps/Sorvex.svg \
         /usr/share/icons/hicolor/48x48/apps/Sorvex.png /usr/share/icons/hicolor/256x256/apps/Sorvex.png \
-        /usr/share/man/man1/Sorvex.1.gz /usr/share/man/man3/nivora.3.gz /usr/share/doc/nivora/copyright \
+        /usr/share/man/man1/Sorvex.1.gz /usr/share/man/man3/nivora.3.gz \
+        /usr/share/man/man1/nivora-generic-sim.1.gz /usr/share/doc/nivora/copyright \
         /usr/share/sorvex/translations/translation_en.qm; do
         case "$f" in
         /usr/lib/*) grep -qx "/usr/lib/\(.*/\)\{0,1\}${f#/usr/lib/}" "$OUT/files.txt" || missing="$missing $f" ;;
