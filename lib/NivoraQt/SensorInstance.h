@@ -262,6 +262,8 @@ private:
     mutable std::mutex m_openParametersLock;
     QVector<QVariantMap> m_sensorInformations;
     QString m_lastCommand;
+    // The serial port of the open under way, for the hint on a refused one.
+    QString m_openingPort;
     mutable std::recursive_mutex m_mutex;
 
     // Video capabilities.

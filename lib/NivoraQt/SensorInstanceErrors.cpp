@@ -7,9 +7,36 @@
 
 #include "Nivora.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace NivoraQt {
+
+namespace {
+
+// What a user who may not open a serial port can do about it: the port's
+// device, and the group that may open it (usually "dialout").
+QString serialPortAccessHint(const QString& port)
+{
+    if (port.isEmpty())
+        return QString();
+    // A bare name is looked up under /dev, as the driver does.
+    const QString path = port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
+    const QFileInfo device(path);
+    if (!device.exists())
+        return QString();
+    const QString group = device.group();
+    const QFileDevice::Permissions groupRW = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    if (!group.isEmpty() && group != QLatin1String("root") && (device.permissions() & groupRW) == groupRW) {
+        return QStringLiteral(" -> The serial port %1 may be opened by the members of the group \"%2\" only: "
+                              "add this user to it (sudo adduser $USER %2) and log in again.")
+            .arg(path, group);
+    }
+    return QStringLiteral(" -> This user may not open the serial port %1 (owner \"%2\", group \"%3\").")
+        .arg(path, device.owner(), group);
+}
+
+}  // namespace
 
 void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSignal)
 {
@@ -48,6 +75,9 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
         }
         if (driverCode == kWarning && part.contains(QLatin1String("Packet counter does not match")))
             part += QLatin1String(" -> Please check hardware setup.");
+        if (!m_openingPort.isEmpty() && part.contains(QLatin1String("ERROR_ACCESS_DENIED")) &&
+            part.contains(QLatin1String("RS232Drv::OpenDevice")))
+            part += serialPortAccessHint(m_openingPort);
         if (errorText)
             *errorText = part;
         if (emitSignal && !part.isEmpty())

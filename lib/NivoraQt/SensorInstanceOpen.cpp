@@ -52,8 +52,11 @@ ErrorCode SensorInstance::openSensorLocked(const QVariantMap& parameters, QStrin
     }
 
     m_sensorInformations.clear();
+    m_openingPort =
+        parameters.value(QStringLiteral("IP_Port"), openParameters().value(QStringLiteral("IP_Port"))).toString();
     result = OpenSensor(m_handle);
     recordResult(result, errorText);
+    m_openingPort.clear();
     const int sensorCount = openSensorCount(parameters);
     if (result != kNoError) {
         for (int k = 1; k <= sensorCount; ++k)

@@ -16,6 +16,10 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 
+#ifndef SORVEX_DATA_FROM_BINDIR
+#define SORVEX_DATA_FROM_BINDIR "../share/sorvex"
+#endif
+
 namespace {
 
 const char kLatinFonts[] = "QWidget{ font-family: Segoe UI, Arial, Helvetica;}";
@@ -148,7 +152,11 @@ void QtSorvex::languageChanged(QLocale language)
     bar->setLanguageIndex(index);
     setStyleSheet(QString::fromUtf8(styleSheet));
 
-    if (m_translator.load(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_") + code))
+    // Beside the program in the build tree; installed, in its data folder.
+    const QString file = QStringLiteral("translation_") + code;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (m_translator.load(file, programDir) ||
+        m_translator.load(file, programDir + QStringLiteral("/" SORVEX_DATA_FROM_BINDIR "/translations")))
         QCoreApplication::installTranslator(&m_translator);
 
     m_sharedWidgetManager.retranslate();

@@ -1,6 +1,13 @@
 // Driver errors turned into lines of text and errorMessage signals.
 #include "NivoraQtTestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <grp.h>
+#include <unistd.h>
+
 using NivoraQt::SensorInstance;
 
 namespace {
@@ -120,6 +127,68 @@ TEST_F(ErrorRecordingTest, AMissingSensorDetailLeavesNothingForTheNextError)
     ASSERT_EQ(2, errors.count());
     EXPECT_EQ(QStringLiteral("-16 (ERR_SENSOR_ANSWER_ERROR): S::C, refused"), errors.reports()[0].text);
     EXPECT_EQ(QStringLiteral("-8 (X): other"), errors.reports()[1].text);
+}
+
+TEST_F(ErrorRecordingTest, ARefusedSerialPortNamesThePortAndTheGroupThatMayOpenIt)
+{
+    // The driver's text for a port this user may not open, as it words it.
+    const std::string refused =
+        "-2 (ERR_CANNOT_OPEN): RS232Drv::OpenDevice, 5 (ERROR_ACCESS_DENIED): CreateFile failed (Permission denied)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString groupPort = dir.filePath(QStringLiteral("ttyUSB0"));
+    const QString ownerPort = dir.filePath(QStringLiteral("ttyACM0"));
+    for (const QString& path : {groupPort, ownerPort}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(groupPort, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup);
+    QFile::setPermissions(ownerPort, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Root can hand the file to the group serial ports have on Debian.
+    if (geteuid() == 0) {
+        if (const group* dialout = getgrnam("dialout"))
+            ASSERT_EQ(0, chown(groupPort.toLocal8Bit().constData(), uid_t(-1), dialout->gr_gid));
+    }
+    const QString group = QFileInfo(groupPort).group();
+    const QString driverText = QString::fromStdString(refused);
+
+    struct Row {
+        const char* name;
+        QString port;
+        std::string driverText;
+        QString expected;
+    } rows[] = {
+        {"group may open", groupPort, refused,
+         group == QLatin1String("root")
+             ? driverText + QStringLiteral(" -> This user may not open the serial port %1 (owner \"%2\", group "
+                                           "\"root\").")
+                                .arg(groupPort, QFileInfo(groupPort).owner())
+             : driverText + QStringLiteral(" -> The serial port %1 may be opened by the members of the group \"%2\" "
+                                           "only: add this user to it (sudo adduser $USER %2) and log in again.")
+                                .arg(groupPort, group)},
+        {"owner only", ownerPort, refused,
+         driverText + QStringLiteral(" -> This user may not open the serial port %1 (owner \"%2\", group \"%3\").")
+                          .arg(ownerPort, QFileInfo(ownerPort).owner(), QFileInfo(ownerPort).group())},
+        {"port gone", dir.filePath(QStringLiteral("ttyUSB9")), refused, driverText},
+        {"other failure", groupPort,
+         "-2 (ERR_CANNOT_OPEN): RS232Drv::OpenDevice, 2 (ERROR_FILE_NOT_FOUND): CreateFile failed (No such file or "
+         "directory)",
+         QStringLiteral("-2 (ERR_CANNOT_OPEN): RS232Drv::OpenDevice, 2 (ERROR_FILE_NOT_FOUND): CreateFile failed (No "
+                        "such file or directory)")},
+    };
+    for (const Row& row : rows) {
+        FakeNivora::reset();
+        const std::string text = row.driverText;
+        FakeNivora::onOpen([text](FakeNivora::Instance& in) { return in.fail(-2, text); });
+        SensorInstance instance(49, 0);
+        ErrorRecorder errors(instance);
+        QString reported;
+        EXPECT_EQ(-2, instance.openSensor({{"IP_Interface", "RS232"}, {"IP_Port", row.port}}, &reported)) << row.name;
+        EXPECT_EQ(row.expected, reported) << row.name;
+        ASSERT_EQ(1, errors.count()) << row.name;
+        EXPECT_EQ(row.expected, errors.reports()[0].text) << row.name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "AsciiPromptHttpVideo.h"
 
 #include "AsciiDataFrames.h"
+#include "SimDataFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ bool SimHttpReadPage(const AsciiScript& script, std::string path, std::string& c
         return false;
     }
     if (folder[0] != '/') {
-        folder = std::string(NIVORA_ASCII_SIM_MODELS) + "/" + folder;
+        folder = NivoraSim::SimDataFolder(NIVORA_ASCII_SIM_MODELS, "ascii/models") + "/" + folder;
     }
     const size_t query = path.find_first_of("?#");
     if (query != std::string::npos) {

@@ -1,6 +1,7 @@
 #include "AsciiSensorSim.h"
 
 #include "SerialDeviceSim.h"
+#include "SimDataFolder.h"
 
 #include <chrono>
 #include <cmath>
@@ -362,7 +363,7 @@ void AsciiSensorSim::SetEpoch(std::chrono::steady_clock::time_point start)
 
 std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)
 {
-    return std::string(NIVORA_ASCII_SIM_MODELS) + "/" + typeName + ".txt";
+    return NivoraSim::SimDataFolder(NIVORA_ASCII_SIM_MODELS, "ascii/models") + "/" + typeName + ".txt";
 }
 
 bool AsciiSensorSim::LoadScriptFile(const std::string& path, std::string* error)

@@ -1,5 +1,7 @@
 #include "EthAdapterSim.h"
 
+#include "SimDataFolder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -92,7 +94,7 @@ EthAdapterSim::~EthAdapterSim()
 
 std::string EthAdapterSim::ModelScriptPath(const std::string& name)
 {
-    return std::string(NIVORA_ETHADAPTER_SIM_MODELS) + "/" + name + ".txt";
+    return NivoraSim::SimDataFolder(NIVORA_ETHADAPTER_SIM_MODELS, "ethadapter/models") + "/" + name + ".txt";
 }
 
 bool EthAdapterSim::LoadScriptFile(const std::string& path, std::string* error)

@@ -1,5 +1,7 @@
 #include "NetDiscoverySim.h"
 
+#include "SimDataFolder.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
@@ -110,7 +112,7 @@ void AddDCPBlock(std::vector<uint8_t>& data, uint8_t option, uint8_t suboption, 
 
 std::string NetDiscoverySim::ModelScriptPath(const std::string& name)
 {
-    return std::string(NIVORA_NETDISC_SIM_MODELS) + "/" + name + ".txt";
+    return NivoraSim::SimDataFolder(NIVORA_NETDISC_SIM_MODELS, "netdisc/models") + "/" + name + ".txt";
 }
 
 bool NetDiscoverySim::LoadScriptFile(const std::string& path, std::string* error)

@@ -1,6 +1,7 @@
 #include "PRXSensorSim.h"
 
 #include "SerialDeviceSim.h"
+#include "SimDataFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,7 +88,7 @@ PRXSensorSim::~PRXSensorSim()
 
 std::string PRXSensorSim::ModelScriptPath(const std::string& typeName)
 {
-    return std::string(NIVORA_PRX_SIM_MODELS) + "/" + typeName + ".txt";
+    return NivoraSim::SimDataFolder(NIVORA_PRX_SIM_MODELS, "prx/models") + "/" + typeName + ".txt";
 }
 
 std::string PRXSensorSim::Encode2Byte(uint32_t raw)

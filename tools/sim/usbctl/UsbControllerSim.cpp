@@ -1,5 +1,7 @@
 #include "UsbControllerSim.h"
 
+#include "SimDataFolder.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,7 @@ UsbControllerSim::~UsbControllerSim()
 
 bool UsbControllerSim::LoadModel(const std::string& name)
 {
-    return LoadFile(std::string(NIVORA_USBCTL_SIM_MODELS) + "/" + name + ".txt");
+    return LoadFile(NivoraSim::SimDataFolder(NIVORA_USBCTL_SIM_MODELS, "usbctl/models") + "/" + name + ".txt");
 }
 
 bool UsbControllerSim::LoadFile(const std::string& path)
