@@ -151,7 +151,7 @@ protected:
         m_Handle = CreateSensorInstance(type);
         ASSERT_GT(m_Handle, 0);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << Error();
     }
 

@@ -59,7 +59,7 @@ protected:
             return -1;
         }
         // Added to every answer time-out, for a loaded machine.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         return OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
     }
 

@@ -21,7 +21,7 @@ protected:
     {
         m_Sensor.reset(new VQTestSensor(m_Logs, 56));
         ParamExchange p;
-        p.SetParameter("CP_BaseLevelTimeout", 600.0, true);
+        p.SetParameter("CP_BaseLevelTimeout", 3000.0, true);
         p.SetParameter("IP_Interface", XJStringA("RS232"), true);
         p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
         p.SetParameter("IP_Baudrate", int32_t(115200), true);

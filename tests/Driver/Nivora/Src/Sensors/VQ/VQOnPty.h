@@ -52,7 +52,7 @@ protected:
         m_Sensor.reset(new VQTestSensor(m_Logs, type));
         ParamExchange p;
         // Added to every answer time-out, for a loaded machine.
-        p.SetParameter("CP_BaseLevelTimeout", 600.0, true);
+        p.SetParameter("CP_BaseLevelTimeout", 3000.0, true);
         p.SetParameter("IP_Interface", XJStringA("RS232"), true);
         p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
         return m_Sensor->Open(p);

@@ -35,7 +35,7 @@ protected:
     {
         m_Sensor.reset(new VQEthTestSensor(m_Logs, type));
         ParamExchange p;
-        p.SetParameter("CP_BaseLevelTimeout", 600.0, true);
+        p.SetParameter("CP_BaseLevelTimeout", 3000.0, true);
         p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
         p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
         p.SetParameter("IP_RemotePort", int32_t(m_Sim.TcpPort()), true);

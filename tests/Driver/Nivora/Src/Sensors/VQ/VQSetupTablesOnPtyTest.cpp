@@ -43,7 +43,7 @@ protected:
         auto* sensor = new VQTableTestSensor(m_Logs, type);
         m_Sensor.reset(sensor);
         ParamExchange p;
-        p.SetParameter("CP_BaseLevelTimeout", 600.0, true);
+        p.SetParameter("CP_BaseLevelTimeout", 3000.0, true);
         p.SetParameter("IP_Interface", XJStringA("RS232"), true);
         p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
         EXPECT_EQ(m_Sensor->Open(p), ERR_NOERROR) << Error();

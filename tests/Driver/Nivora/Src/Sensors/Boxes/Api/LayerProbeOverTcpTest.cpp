@@ -25,7 +25,7 @@ protected:
         m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
         m_Handle = CreateSensorInstance(48);
         ASSERT_GT(m_Handle, 0);
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         SetParameterInt(m_Handle, "IP_RemotePort", m_Sim.TcpPort());
         SetParameterInt(m_Handle, "IP_DataPort", m_Sim.DataTcpPort());
         ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << Error();

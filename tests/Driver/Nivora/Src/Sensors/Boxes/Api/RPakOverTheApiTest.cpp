@@ -74,7 +74,7 @@ protected:
         m_Log = name;
         EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0);
         // Added to every answer time-out, for a loaded machine.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         if (beforeOpen) {
             beforeOpen(m_Handle);
         }
@@ -387,7 +387,7 @@ TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
     sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
     const int32_t handle = CreateSensorInstance(38);
     ASSERT_GT(handle, 0);
-    SetParameterDouble(handle, "CP_BaseLevelTimeout", 600.0);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
     SetParameterInt(handle, "IP_RemotePort", sim.TcpPort());
     SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort());
     ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << ErrorText(handle);

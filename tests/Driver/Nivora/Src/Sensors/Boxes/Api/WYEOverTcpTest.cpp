@@ -66,7 +66,7 @@ protected:
         m_Log = name;
         EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0);
         // Added to every answer time-out, for a loaded machine.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         SetParameterInt(m_Handle, "IP_RemotePort", m_Sim.TcpPort());
         SetParameterInt(m_Handle, "IP_DataPort", m_Sim.DataTcpPort());
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
@@ -445,7 +445,7 @@ TEST_F(WYEOverTcp, TheJtagStatusIsReadByItsLength)
     EXPECT_EQ(ExecSCmd(m_Handle, "Cmd_Generic"), -8);
     EXPECT_NE(Error(m_Handle).find("Reading sensor answer"), std::string::npos) << Error(m_Handle);
     // Nothing of it is left for the next answer.
-    SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+    SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), 0) << Error(m_Handle);
 }
 

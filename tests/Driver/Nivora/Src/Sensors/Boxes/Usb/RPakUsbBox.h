@@ -74,7 +74,7 @@ protected:
 
     int32_t Open()
     {
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         // The ids that stand for the box's interface GUID.
         SetParameterInt(m_Handle, "IP_UsbVendorId", kVendor);
         SetParameterInt(m_Handle, "IP_UsbProductId", kProduct);

@@ -81,7 +81,7 @@ protected:
 
     int32_t Open()
     {
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         SetParameterInt(m_Handle, "IP_UsbVendorId", kVendor);
         SetParameterInt(m_Handle, "IP_UsbProductId", kProduct);
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);

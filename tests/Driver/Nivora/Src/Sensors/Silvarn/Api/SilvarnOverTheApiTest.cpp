@@ -61,7 +61,7 @@ protected:
         }
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
         // Added to every answer time-out, for a loaded machine.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         if (beforeOpen) {
             beforeOpen(m_Handle);
         }

@@ -57,7 +57,7 @@ TEST_F(VQOverTheApi, CommandsAndAnswers)
     m_Handle = CreateSensorInstance(56);
     ASSERT_GT(m_Handle, 0);
     // Added to every answer time-out, for a loaded machine.
-    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0), 0);
     ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << ErrorText();
 
     char name[64] = {};

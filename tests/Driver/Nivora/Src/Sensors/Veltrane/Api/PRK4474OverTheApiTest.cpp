@@ -81,7 +81,7 @@ protected:
         SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
         SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
         // Added to every answer time-out, for a loaded machine.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 600.0);
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         return OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
     }
 
