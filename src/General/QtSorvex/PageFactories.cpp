@@ -8,6 +8,7 @@
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/Info/infodialog.h"
+#include "Dialogs/PRK442x/DialogPRK442x.h"
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/Terminal/DebugView.h"
@@ -20,6 +21,8 @@
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+
+#include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -84,6 +87,19 @@ SorvexPluginWidget* createTerminalPage(QtSorvex& window)
     return new DebugView(window.activeInstance(), &window.sharedWidgetManager());
 }
 
+// Rangefinder settings pages: only over the special instance of their family.
+SorvexPluginWidget* createPRK442xPage(QtSorvex& window)
+{
+    ManagedSensorInstance* managed = window.activeInstance();
+    auto* special =
+        managed ? dynamic_cast<NivoraQt::SpecialSensorInstancePRK442x*>(managed->sensorInstance()) : nullptr;
+    if (!special)
+        return nullptr;
+    auto* page = new DialogPRK442x(managed, special, &window.sharedWidgetManager(), nullptr);
+    QObject::connect(&window, &QtSorvex::checkScaleFactor, page, &DialogPRK442x::onCheckScaleFactor);
+    return page;
+}
+
 SorvexPluginWidget* createParameterPage(QtSorvex& window)
 {
     return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
@@ -135,6 +151,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogInfoZkBus"), &createBusTablePage);
     registerFactory(QStringLiteral("DebugView"), &createTerminalPage);
     registerFactory(QStringLiteral("SensorParamView"), &createParameterPage);
+    registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerWebStarter(webStarterOps());
 }
 
