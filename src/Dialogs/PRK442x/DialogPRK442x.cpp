@@ -20,6 +20,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+// Outside the file-local namespace: the resource initialiser has external linkage.
+static void initPRK442xResources()
+{
+    Q_INIT_RESOURCE(prk442x);
+}
+
 namespace {
 
 // The page's own commands leave the tracking alone.
@@ -52,6 +58,7 @@ DialogPRK442x::DialogPRK442x(ManagedSensorInstance* instance, NivoraQt::SpecialS
       m_special(special),
       m_helpDisplay(m_help)
 {
+    initPRK442xResources();
     m_ui->setupUi(this);
     m_helpDisplay.setHelpLabel(m_ui->helpText);
     m_stream = m_instance ? m_instance->getService<SignalOutputStream>() : nullptr;
