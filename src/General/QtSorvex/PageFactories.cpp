@@ -9,6 +9,7 @@
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/Info/infodialog.h"
 #include "Dialogs/PRK442x/DialogPRK442x.h"
+#include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/Terminal/DebugView.h"
@@ -100,6 +101,11 @@ SorvexPluginWidget* createPRK442xPage(QtSorvex& window)
     return page;
 }
 
+SorvexPluginWidget* createPRK8836PRK1266Page(QtSorvex& window)
+{
+    return new DialogPRK8836_PRK1266(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+}
+
 SorvexPluginWidget* createParameterPage(QtSorvex& window)
 {
     return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
@@ -152,6 +158,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DebugView"), &createTerminalPage);
     registerFactory(QStringLiteral("SensorParamView"), &createParameterPage);
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
+    registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
     registerWebStarter(webStarterOps());
 }
 

@@ -1271,4 +1271,15 @@
         <translation>The sensor's scale factor is %1, not 1. Set it back to 1?</translation>
     </message>
 </context>
+<context>
+    <name>DialogPRK8836_PRK1266</name>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+</context>
 </TS>
