@@ -1282,4 +1282,139 @@
         <translation>The sensor could not be reset.</translation>
     </message>
 </context>
+<context>
+    <name>DialogPRK445x7x</name>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>measurementModeCombo_HELP</source>
+        <translation>&lt;b&gt;Measurement mode&lt;/b&gt;&lt;br&gt;Distance or velocity tracking when the sensor measures continuously.</translation>
+    </message>
+    <message>
+        <source>measurementTargetSelectionCombo_HELP</source>
+        <translation>&lt;b&gt;Target selection&lt;/b&gt;&lt;br&gt;Which of several targets in the beam is measured.</translation>
+    </message>
+    <message>
+        <source>measurementRateBox_HELP</source>
+        <translation>&lt;b&gt;Measurement rate&lt;/b&gt;&lt;br&gt;Measurements per second.</translation>
+    </message>
+    <message>
+        <source>floatingAverageBox_HELP</source>
+        <translation>&lt;b&gt;Average over&lt;/b&gt;&lt;br&gt;Number of values in the floating average.</translation>
+    </message>
+    <message>
+        <source>measurementGainCombo_HELP</source>
+        <translation>&lt;b&gt;Gain&lt;/b&gt;&lt;br&gt;Receiver gain; automatic lets the sensor choose.</translation>
+    </message>
+    <message>
+        <source>measurementCalibrationSpinbox_HELP</source>
+        <translation>&lt;b&gt;Calibration interval&lt;/b&gt;&lt;br&gt;Seconds between two internal calibrations.</translation>
+    </message>
+    <message>
+        <source>windowRangeBeginBox_HELP</source>
+        <translation>&lt;b&gt;Window range begin&lt;/b&gt;&lt;br&gt;Nearest distance that is measured.</translation>
+    </message>
+    <message>
+        <source>windowRangeEndBox_HELP</source>
+        <translation>&lt;b&gt;Window range end&lt;/b&gt;&lt;br&gt;Farthest distance that is measured.</translation>
+    </message>
+    <message>
+        <source>outputOutsideMeasWindowCombo_HELP</source>
+        <translation>&lt;b&gt;Output outside window range&lt;/b&gt;&lt;br&gt;What the sensor puts out for a distance outside the window.</translation>
+    </message>
+    <message>
+        <source>triggerDelayBox_Help</source>
+        <translation>&lt;b&gt;Trigger delay&lt;/b&gt;&lt;br&gt;Delay between the trigger and the measurement, in ms.</translation>
+    </message>
+    <message>
+        <source>triggerEdgeCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger edge&lt;/b&gt;&lt;br&gt;The edge of the trigger input that starts a measurement.</translation>
+    </message>
+    <message>
+        <source>triggerModeCombo_Help</source>
+        <translation>&lt;b&gt;Trigger mode&lt;/b&gt;&lt;br&gt;A single measurement or measuring while triggered.</translation>
+    </message>
+    <message>
+        <source>triggerConfigCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger configured for&lt;/b&gt;&lt;br&gt;Whether the trigger pin is an input or an output.</translation>
+    </message>
+    <message>
+        <source>triggerInputTypeCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger input type&lt;/b&gt;&lt;br&gt;The edge or level of the trigger input that starts a measurement.</translation>
+    </message>
+    <message>
+        <source>scalingFactorBox_Help</source>
+        <translation>&lt;b&gt;Scaling factor&lt;/b&gt;&lt;br&gt;Every distance is multiplied by this factor.</translation>
+    </message>
+    <message>
+        <source>dataFormatCombo_Help</source>
+        <translation>&lt;b&gt;Data format&lt;/b&gt;&lt;br&gt;Format of the values on the serial interface.</translation>
+    </message>
+    <message>
+        <source>dataContentCombo_Help</source>
+        <translation>&lt;b&gt;Data content&lt;/b&gt;&lt;br&gt;What each output line holds besides the distance.</translation>
+    </message>
+    <message>
+        <source>seperatorCombo_Help</source>
+        <translation>&lt;b&gt;Separator&lt;/b&gt;&lt;br&gt;The character that ends each output line.</translation>
+    </message>
+    <message>
+        <source>formatSSICombo_Help</source>
+        <translation>&lt;b&gt;Format SSI&lt;/b&gt;&lt;br&gt;Coding of the SSI output.</translation>
+    </message>
+    <message>
+        <source>rangeStartBox_Help</source>
+        <translation>&lt;b&gt;Range start&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 4 mA.</translation>
+    </message>
+    <message>
+        <source>rangeEndBox_Help</source>
+        <translation>&lt;b&gt;Range end&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 20 mA.</translation>
+    </message>
+    <message>
+        <source>errorModeBox_Help</source>
+        <translation>&lt;b&gt;Error mode&lt;/b&gt;&lt;br&gt;What the analog output shows after an error.</translation>
+    </message>
+    <message>
+        <source>alarmLogic_Help</source>
+        <translation>&lt;b&gt;Alarm logic&lt;/b&gt;&lt;br&gt;Normal or inverted switching output.</translation>
+    </message>
+    <message>
+        <source>alarmStartBox_Help</source>
+        <translation>&lt;b&gt;Alarm start&lt;/b&gt;&lt;br&gt;Distance at which the switching output switches.</translation>
+    </message>
+    <message>
+        <source>alarmHysteresisBox_Help</source>
+        <translation>&lt;b&gt;Alarm hysteresis&lt;/b&gt;&lt;br&gt;Hysteresis of the switching output.</translation>
+    </message>
+    <message>
+        <source>alarmWidthBox_Help</source>
+        <translation>&lt;b&gt;Alarm width&lt;/b&gt;&lt;br&gt;Width of the switching range.</translation>
+    </message>
+    <message>
+        <source>offsetBox_Help</source>
+        <translation>&lt;b&gt;Offset&lt;/b&gt;&lt;br&gt;Added to every distance.</translation>
+    </message>
+    <message>
+        <source>temperatureRefreshButton_Help</source>
+        <translation>&lt;b&gt;Temperature&lt;/b&gt;&lt;br&gt;The sensor's inner temperature in °C; refresh reads it again.</translation>
+    </message>
+    <message>
+        <source>autostartCommandCombo_Help</source>
+        <translation>&lt;b&gt;Autostart command&lt;/b&gt;&lt;br&gt;The command the sensor runs when it is switched on.</translation>
+    </message>
+    <message>
+        <source>pilotLaserCombo_HELP</source>
+        <translation>&lt;b&gt;Pilot laser&lt;/b&gt;&lt;br&gt;The visible pilot laser: off, on or flashing.</translation>
+    </message>
+</context>
 </TS>

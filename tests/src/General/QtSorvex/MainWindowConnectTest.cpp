@@ -132,6 +132,8 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InfoDialog"}},
         {"webInterface", 41, {"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}},
         {"prk442x", 20, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK442x", "InfoDialog"}},
+        {"prk4474", 21, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
+        {"prk4454", 69, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
         {"prk8836", 60, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
         {"prk1266", 72, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
     };
