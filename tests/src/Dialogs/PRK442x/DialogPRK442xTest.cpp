@@ -18,10 +18,14 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace rangefindertest;
 
@@ -526,6 +530,34 @@ TEST(PRK442xPage, AResetWaitsForTheSensorThenReadsEverythingAgain)
     EXPECT_EQ(QString("$SuccessReset$"), StatusBar::instance()->statusText());
     EXPECT_EQ(6, f.ui()->precedingValuesBox->value());
     EXPECT_FALSE(f.page->parametersRead()) << "the gate is as before the reset";
+}
+
+// The sensor takes 2 s to answer the reset: a 50 ms timer of the window
+// keeps ticking meanwhile (a blocked GUI thread would let none through).
+TEST(PRK442xPage, AResetHeldTwoSecondsKeepsTheWindowTicking)
+{
+    PageFixture f;
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksDuringHold{-1};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks]() { ++ticks; });
+    FakeNivora::onCommand("Reset_Parameters", [&](FakeNivora::Instance&) {
+        const int before = ticks.load();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ticksDuringHold = ticks.load() - before;
+        return 0;
+    });
+    FakeNivora::onCommand("Get_Info", [](FakeNivora::Instance& in) {
+        in.setText("SA_Version", "PRK4426, 1, FW7.03");
+        return 0;
+    });
+    timer.start(50);
+    f.page->doReset();
+    timer.stop();
+    // About 40 ticks on an idle machine; five leave room for a loaded one.
+    EXPECT_GE(ticksDuringHold.load(), 5);
+    EXPECT_EQ(QString("$SuccessReset$"), StatusBar::instance()->statusText());
+    EXPECT_EQ((Strings{"Reset_Parameters", "Get_Info", "Get_AllParameters", "Get_Temperature"}), f.sent());
 }
 
 TEST(PRK442xPage, OffsetButtonsAndTemperatureRefresh)
