@@ -9,6 +9,9 @@
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/Info/infodialog.h"
+#include "Dialogs/PRK442x/DialogPRK442x.h"
+#include "Dialogs/PRK445x7x/DialogPRK445x7x.h"
+#include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/Terminal/DebugView.h"
@@ -21,6 +24,8 @@
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+
+#include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -85,6 +90,36 @@ SorvexPluginWidget* createTerminalPage(QtSorvex& window)
     return new DebugView(window.activeInstance(), &window.sharedWidgetManager());
 }
 
+// Rangefinder settings pages: only over the special instance of their family.
+SorvexPluginWidget* createPRK442xPage(QtSorvex& window)
+{
+    ManagedSensorInstance* managed = window.activeInstance();
+    auto* special =
+        managed ? dynamic_cast<NivoraQt::SpecialSensorInstancePRK442x*>(managed->sensorInstance()) : nullptr;
+    if (!special)
+        return nullptr;
+    auto* page = new DialogPRK442x(managed, special, &window.sharedWidgetManager(), nullptr);
+    QObject::connect(&window, &QtSorvex::checkScaleFactor, page, &DialogPRK442x::onCheckScaleFactor);
+    return page;
+}
+
+SorvexPluginWidget* createPRK445x7xPage(QtSorvex& window)
+{
+    ManagedSensorInstance* managed = window.activeInstance();
+    auto* special =
+        managed ? dynamic_cast<NivoraQt::SpecialSensorInstancePRK445x7x*>(managed->sensorInstance()) : nullptr;
+    if (!special)
+        return nullptr;
+    auto* page = new DialogPRK445x7x(managed, special, &window.sharedWidgetManager(), nullptr);
+    QObject::connect(&window, &QtSorvex::checkScaleFactor, page, &DialogPRK445x7x::onCheckScaleFactor);
+    return page;
+}
+
+SorvexPluginWidget* createPRK8836PRK1266Page(QtSorvex& window)
+{
+    return new DialogPRK8836_PRK1266(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+}
+
 SorvexPluginWidget* createParameterPage(QtSorvex& window)
 {
     return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
@@ -147,6 +182,9 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DebugView"), &createTerminalPage);
     registerFactory(QStringLiteral("SensorParamView"), &createParameterPage);
     registerFactory(QStringLiteral("DialogColorDisplayPlugin"), &createColorDisplayPage);
+    registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
+    registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
+    registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
     registerWebStarter(webStarterOps());
 }
 

@@ -937,4 +937,492 @@
         <translation>Yes</translation>
     </message>
 </context>
+<context>
+    <name>DialogPRK442x</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>$Measurement$</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>$MeasurementMode$</source>
+        <translation>Measurement mode</translation>
+    </message>
+    <message>
+        <source>$normalDistanceTracking$</source>
+        <translation>Distance tracking</translation>
+    </message>
+    <message>
+        <source>$shortDistanceTracking7m$</source>
+        <translation>Distance tracking 7 m</translation>
+    </message>
+    <message>
+        <source>$distanceTracking10Hz$</source>
+        <translation>Distance tracking 10 Hz</translation>
+    </message>
+    <message>
+        <source>$distanceTracking50Hz$</source>
+        <translation>Distance tracking 50 Hz</translation>
+    </message>
+    <message>
+        <source>$triggeredDistanceMeasurement$</source>
+        <translation>Triggered measurement</translation>
+    </message>
+    <message>
+        <source>$MeasureTime$</source>
+        <translation>Measure time</translation>
+    </message>
+    <message>
+        <source>$automatic$</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>$Average$</source>
+        <translation>Average</translation>
+    </message>
+    <message>
+        <source>$Values$</source>
+        <translation>values</translation>
+    </message>
+    <message>
+        <source>$triggerDelay$</source>
+        <translation>Trigger delay</translation>
+    </message>
+    <message>
+        <source>$triggerEdge$</source>
+        <translation>Trigger edge</translation>
+    </message>
+    <message>
+        <source>$fallingEdge$</source>
+        <translation>Falling edge</translation>
+    </message>
+    <message>
+        <source>$risingEdge$</source>
+        <translation>Rising edge</translation>
+    </message>
+    <message>
+        <source>$Scaling$</source>
+        <translation>Scaling</translation>
+    </message>
+    <message>
+        <source>$ScaleFactor$</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>$Signalfilter$</source>
+        <translation>Signal filter</translation>
+    </message>
+    <message>
+        <source>$PrecedingValues$</source>
+        <translation>Preceding values</translation>
+    </message>
+    <message>
+        <source>$ValidRange$</source>
+        <translation>Valid range</translation>
+    </message>
+    <message>
+        <source>$InvalidValues$</source>
+        <translation>Invalid values</translation>
+    </message>
+    <message>
+        <source>$DataTransmission$</source>
+        <translation>Data transmission</translation>
+    </message>
+    <message>
+        <source>$OutputFormat$</source>
+        <translation>Output format</translation>
+    </message>
+    <message>
+        <source>$decimalDistance$</source>
+        <translation>Decimal distance</translation>
+    </message>
+    <message>
+        <source>$hexadecimalDistance$</source>
+        <translation>Hexadecimal distance</translation>
+    </message>
+    <message>
+        <source>$decimal$</source>
+        <translation>Decimal</translation>
+    </message>
+    <message>
+        <source>$rangeSwitchingConfiguration$</source>
+        <translation>Analog and switching outputs</translation>
+    </message>
+    <message>
+        <source>$RangeBegin$</source>
+        <translation>Range begin (4 mA)</translation>
+    </message>
+    <message>
+        <source>$RangeEnd$</source>
+        <translation>Range end (20 mA)</translation>
+    </message>
+    <message>
+        <source>$ErrorMode$</source>
+        <translation>Error mode</translation>
+    </message>
+    <message>
+        <source>$on$</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>$off$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$onInverse$</source>
+        <translation>On, inverse</translation>
+    </message>
+    <message>
+        <source>$AlarmStart$</source>
+        <translation>Alarm start</translation>
+    </message>
+    <message>
+        <source>$AlarmHysteresis$</source>
+        <translation>Alarm hysteresis</translation>
+    </message>
+    <message>
+        <source>$AlarmWidth$</source>
+        <translation>Alarm width</translation>
+    </message>
+    <message>
+        <source>$Environment$</source>
+        <translation>Environment</translation>
+    </message>
+    <message>
+        <source>$offset$</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>$resetOffset$</source>
+        <translation>Reset offset</translation>
+    </message>
+    <message>
+        <source>$setOffset$</source>
+        <translation>Distance as offset</translation>
+    </message>
+    <message>
+        <source>$temperature$</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$refresh$</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>$Autostart$</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>$AutostartCommand$</source>
+        <translation>Autostart command</translation>
+    </message>
+    <message>
+        <source>$dt$</source>
+        <translation>DT tracking</translation>
+    </message>
+    <message>
+        <source>$ds$</source>
+        <translation>DS 7 m</translation>
+    </message>
+    <message>
+        <source>$dw$</source>
+        <translation>DW 10 Hz</translation>
+    </message>
+    <message>
+        <source>$dx$</source>
+        <translation>DX 50 Hz</translation>
+    </message>
+    <message>
+        <source>$df$</source>
+        <translation>DF triggered</translation>
+    </message>
+    <message>
+        <source>$dm$</source>
+        <translation>DM single</translation>
+    </message>
+    <message>
+        <source>$tp$</source>
+        <translation>TP temperature</translation>
+    </message>
+    <message>
+        <source>$id$</source>
+        <translation>ID information</translation>
+    </message>
+    <message>
+        <source>$AutostartTrigger$</source>
+        <translation>Autostart trigger</translation>
+    </message>
+    <message>
+        <source>$AutostartEdge$</source>
+        <translation>Autostart edge</translation>
+    </message>
+    <message>
+        <source>$FactoryDefault$</source>
+        <translation>Factory settings</translation>
+    </message>
+    <message>
+        <source>$ResetToFactoryDefault$</source>
+        <translation>Reset all settings</translation>
+    </message>
+    <message>
+        <source>$Reset$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The sensor refused the scale factor.</translation>
+    </message>
+    <message>
+        <source>measurementModeCombo_HELP</source>
+        <translation>&lt;b&gt;Measurement mode&lt;/b&gt;&lt;br&gt;The kind of tracking the sensor starts with.</translation>
+    </message>
+    <message>
+        <source>measurementTimeCombo_HELP</source>
+        <translation>&lt;b&gt;Measure time&lt;/b&gt;&lt;br&gt;Time for one measurement; automatic lets the sensor choose.</translation>
+    </message>
+    <message>
+        <source>floatingAverageBox_HELP</source>
+        <translation>&lt;b&gt;Average&lt;/b&gt;&lt;br&gt;Number of values in the floating average (1 to 20).</translation>
+    </message>
+    <message>
+        <source>triggerDelayBox_Help</source>
+        <translation>&lt;b&gt;Trigger delay&lt;/b&gt;&lt;br&gt;Delay between the trigger and the measurement, in ms.</translation>
+    </message>
+    <message>
+        <source>triggerEdgeCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger edge&lt;/b&gt;&lt;br&gt;The edge of the trigger input that starts a measurement.</translation>
+    </message>
+    <message>
+        <source>scalingFactorBox_Help</source>
+        <translation>&lt;b&gt;Scale factor&lt;/b&gt;&lt;br&gt;Every distance is multiplied by this factor; 1 for millimetres.</translation>
+    </message>
+    <message>
+        <source>precedingValuesBox_HELP</source>
+        <translation>&lt;b&gt;Preceding values&lt;/b&gt;&lt;br&gt;Number of earlier values a new value is compared with.</translation>
+    </message>
+    <message>
+        <source>validRangeBox_Help</source>
+        <translation>&lt;b&gt;Valid range&lt;/b&gt;&lt;br&gt;Largest difference to the preceding values that a value may show.</translation>
+    </message>
+    <message>
+        <source>invalidValuesBox_Help</source>
+        <translation>&lt;b&gt;Invalid values&lt;/b&gt;&lt;br&gt;Values outside the range that are removed before an error is output.</translation>
+    </message>
+    <message>
+        <source>dataFormatCombo_Help</source>
+        <translation>&lt;b&gt;Output format&lt;/b&gt;&lt;br&gt;Format of the values on the serial interface.</translation>
+    </message>
+    <message>
+        <source>rangeStartBox_Help</source>
+        <translation>&lt;b&gt;Range begin&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 4 mA.</translation>
+    </message>
+    <message>
+        <source>rangeEndBox_Help</source>
+        <translation>&lt;b&gt;Range end&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 20 mA.</translation>
+    </message>
+    <message>
+        <source>errorModeBox_Help</source>
+        <translation>&lt;b&gt;Error mode&lt;/b&gt;&lt;br&gt;How the switching output reports an error.</translation>
+    </message>
+    <message>
+        <source>alarmStartBox_Help</source>
+        <translation>&lt;b&gt;Alarm start&lt;/b&gt;&lt;br&gt;Distance at which the switching output switches.</translation>
+    </message>
+    <message>
+        <source>alarmHysteresisBox_Help</source>
+        <translation>&lt;b&gt;Alarm hysteresis&lt;/b&gt;&lt;br&gt;Hysteresis of the switching output.</translation>
+    </message>
+    <message>
+        <source>alarmWidthBox_Help</source>
+        <translation>&lt;b&gt;Alarm width&lt;/b&gt;&lt;br&gt;Width of the switching range.</translation>
+    </message>
+    <message>
+        <source>offsetBox_Help</source>
+        <translation>&lt;b&gt;Offset&lt;/b&gt;&lt;br&gt;Added to every distance.</translation>
+    </message>
+    <message>
+        <source>temperatureRefreshButton_Help</source>
+        <translation>&lt;b&gt;Temperature&lt;/b&gt;&lt;br&gt;The sensor's inner temperature in °C; refresh reads it again.</translation>
+    </message>
+    <message>
+        <source>autostartCommandCombo_Help</source>
+        <translation>&lt;b&gt;Autostart command&lt;/b&gt;&lt;br&gt;The command the sensor runs when it is switched on.</translation>
+    </message>
+    <message>
+        <source>autostartTriggerCombo_Help</source>
+        <translation>&lt;b&gt;Autostart trigger&lt;/b&gt;&lt;br&gt;Whether the autostart waits for the trigger input.</translation>
+    </message>
+    <message>
+        <source>autostartTriggerEdgeCombo_Help</source>
+        <translation>&lt;b&gt;Autostart edge&lt;/b&gt;&lt;br&gt;The edge of the trigger input the autostart waits for.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>$ScalingFactorPRK$</source>
+        <translation>The sensor's scale factor is %1, not 1. Set it back to 1?</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPRK8836_PRK1266</name>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPRK445x7x</name>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>measurementModeCombo_HELP</source>
+        <translation>&lt;b&gt;Measurement mode&lt;/b&gt;&lt;br&gt;Distance or velocity tracking when the sensor measures continuously.</translation>
+    </message>
+    <message>
+        <source>measurementTargetSelectionCombo_HELP</source>
+        <translation>&lt;b&gt;Target selection&lt;/b&gt;&lt;br&gt;Which of several targets in the beam is measured.</translation>
+    </message>
+    <message>
+        <source>measurementRateBox_HELP</source>
+        <translation>&lt;b&gt;Measurement rate&lt;/b&gt;&lt;br&gt;Measurements per second.</translation>
+    </message>
+    <message>
+        <source>floatingAverageBox_HELP</source>
+        <translation>&lt;b&gt;Average over&lt;/b&gt;&lt;br&gt;Number of values in the floating average.</translation>
+    </message>
+    <message>
+        <source>measurementGainCombo_HELP</source>
+        <translation>&lt;b&gt;Gain&lt;/b&gt;&lt;br&gt;Receiver gain; automatic lets the sensor choose.</translation>
+    </message>
+    <message>
+        <source>measurementCalibrationSpinbox_HELP</source>
+        <translation>&lt;b&gt;Calibration interval&lt;/b&gt;&lt;br&gt;Seconds between two internal calibrations.</translation>
+    </message>
+    <message>
+        <source>windowRangeBeginBox_HELP</source>
+        <translation>&lt;b&gt;Window range begin&lt;/b&gt;&lt;br&gt;Nearest distance that is measured.</translation>
+    </message>
+    <message>
+        <source>windowRangeEndBox_HELP</source>
+        <translation>&lt;b&gt;Window range end&lt;/b&gt;&lt;br&gt;Farthest distance that is measured.</translation>
+    </message>
+    <message>
+        <source>outputOutsideMeasWindowCombo_HELP</source>
+        <translation>&lt;b&gt;Output outside window range&lt;/b&gt;&lt;br&gt;What the sensor puts out for a distance outside the window.</translation>
+    </message>
+    <message>
+        <source>triggerDelayBox_Help</source>
+        <translation>&lt;b&gt;Trigger delay&lt;/b&gt;&lt;br&gt;Delay between the trigger and the measurement, in ms.</translation>
+    </message>
+    <message>
+        <source>triggerEdgeCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger edge&lt;/b&gt;&lt;br&gt;The edge of the trigger input that starts a measurement.</translation>
+    </message>
+    <message>
+        <source>triggerModeCombo_Help</source>
+        <translation>&lt;b&gt;Trigger mode&lt;/b&gt;&lt;br&gt;A single measurement or measuring while triggered.</translation>
+    </message>
+    <message>
+        <source>triggerConfigCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger configured for&lt;/b&gt;&lt;br&gt;Whether the trigger pin is an input or an output.</translation>
+    </message>
+    <message>
+        <source>triggerInputTypeCombo_HELP</source>
+        <translation>&lt;b&gt;Trigger input type&lt;/b&gt;&lt;br&gt;The edge or level of the trigger input that starts a measurement.</translation>
+    </message>
+    <message>
+        <source>scalingFactorBox_Help</source>
+        <translation>&lt;b&gt;Scaling factor&lt;/b&gt;&lt;br&gt;Every distance is multiplied by this factor.</translation>
+    </message>
+    <message>
+        <source>dataFormatCombo_Help</source>
+        <translation>&lt;b&gt;Data format&lt;/b&gt;&lt;br&gt;Format of the values on the serial interface.</translation>
+    </message>
+    <message>
+        <source>dataContentCombo_Help</source>
+        <translation>&lt;b&gt;Data content&lt;/b&gt;&lt;br&gt;What each output line holds besides the distance.</translation>
+    </message>
+    <message>
+        <source>seperatorCombo_Help</source>
+        <translation>&lt;b&gt;Separator&lt;/b&gt;&lt;br&gt;The character that ends each output line.</translation>
+    </message>
+    <message>
+        <source>formatSSICombo_Help</source>
+        <translation>&lt;b&gt;Format SSI&lt;/b&gt;&lt;br&gt;Coding of the SSI output.</translation>
+    </message>
+    <message>
+        <source>rangeStartBox_Help</source>
+        <translation>&lt;b&gt;Range start&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 4 mA.</translation>
+    </message>
+    <message>
+        <source>rangeEndBox_Help</source>
+        <translation>&lt;b&gt;Range end&lt;/b&gt;&lt;br&gt;Distance at which the analog output gives 20 mA.</translation>
+    </message>
+    <message>
+        <source>errorModeBox_Help</source>
+        <translation>&lt;b&gt;Error mode&lt;/b&gt;&lt;br&gt;What the analog output shows after an error.</translation>
+    </message>
+    <message>
+        <source>alarmLogic_Help</source>
+        <translation>&lt;b&gt;Alarm logic&lt;/b&gt;&lt;br&gt;Normal or inverted switching output.</translation>
+    </message>
+    <message>
+        <source>alarmStartBox_Help</source>
+        <translation>&lt;b&gt;Alarm start&lt;/b&gt;&lt;br&gt;Distance at which the switching output switches.</translation>
+    </message>
+    <message>
+        <source>alarmHysteresisBox_Help</source>
+        <translation>&lt;b&gt;Alarm hysteresis&lt;/b&gt;&lt;br&gt;Hysteresis of the switching output.</translation>
+    </message>
+    <message>
+        <source>alarmWidthBox_Help</source>
+        <translation>&lt;b&gt;Alarm width&lt;/b&gt;&lt;br&gt;Width of the switching range.</translation>
+    </message>
+    <message>
+        <source>offsetBox_Help</source>
+        <translation>&lt;b&gt;Offset&lt;/b&gt;&lt;br&gt;Added to every distance.</translation>
+    </message>
+    <message>
+        <source>temperatureRefreshButton_Help</source>
+        <translation>&lt;b&gt;Temperature&lt;/b&gt;&lt;br&gt;The sensor's inner temperature in °C; refresh reads it again.</translation>
+    </message>
+    <message>
+        <source>autostartCommandCombo_Help</source>
+        <translation>&lt;b&gt;Autostart command&lt;/b&gt;&lt;br&gt;The command the sensor runs when it is switched on.</translation>
+    </message>
+    <message>
+        <source>pilotLaserCombo_HELP</source>
+        <translation>&lt;b&gt;Pilot laser&lt;/b&gt;&lt;br&gt;The visible pilot laser: off, on or flashing.</translation>
+    </message>
+</context>
 </TS>

@@ -133,6 +133,11 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         {"spectrumBehindQJ4618", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT", "InfoDialog"}},
         {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InfoDialog"}},
         {"webInterface", 41, {"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}},
+        {"prk442x", 20, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK442x", "InfoDialog"}},
+        {"prk4474", 21, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
+        {"prk4454", 69, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
+        {"prk8836", 60, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
+        {"prk1266", 72, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
     };
     for (const auto& row : rows) {
         WindowFixture f;
@@ -140,6 +145,8 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         ASSERT_NE(nullptr, connectTo(window, serialSensor(row.type))) << row.name;
         EXPECT_EQ(pageClasses(window).mid(1), row.pages) << row.name;
         EXPECT_EQ(window.titlebar()->tabTitles().size(), row.pages.size() + 1) << row.name;
+        if (row.pages.at(2).startsWith("DialogPRK"))
+            EXPECT_EQ(window.firmwareResetPage(), window.pages().at(3)) << row.name << ": the settings page resets";
         emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
         EXPECT_EQ(window.pages().size(), 1) << row.name;
     }

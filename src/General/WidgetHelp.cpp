@@ -1,0 +1,100 @@
+#include "General/WidgetHelp.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcConfiguration, "Sorvex.Configuration")
+
+WidgetHelpList::~WidgetHelpList()
+{
+    clearWidgetHelpEntries(*this);
+}
+
+const WidgetHelpEntry* WidgetHelpList::entryOfWidget(const QWidget* widget, int32_t flags) const
+{
+    for (const WidgetHelpEntry& entry : m_entries) {
+        if (entry.widget == widget && entry.flags == flags)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const WidgetHelpEntry* WidgetHelpList::entryOfParameter(const QString& parameter, int32_t flags) const
+{
+    for (const WidgetHelpEntry& entry : m_entries) {
+        if (entry.parameter == parameter && entry.flags == flags)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void addWidgetHelpEntry(WidgetHelpList& list, QWidget* widget, const QString& command, const QString& parameter,
+                        const QString& text, int32_t flags)
+{
+    if (!widget)
+        return;
+    WidgetHelpEntry entry;
+    entry.widget = widget;
+    entry.command = command;
+    entry.parameter = parameter;
+    entry.text = text;
+    entry.flags = flags;
+    list.entries().append(entry);
+}
+
+void addWidgetHelp(WidgetHelpList& list, QWidget* widget, const QString& text, int32_t flags)
+{
+    addWidgetHelpEntry(list, widget, QString(), QString(), text, flags);
+}
+
+void clearWidgetHelpEntries(WidgetHelpList& list)
+{
+    for (WidgetHelpEntry& entry : list.entries()) {
+        delete entry.timer;
+        entry.timer = nullptr;
+    }
+    list.entries().clear();
+}
+
+void WidgetHelpDisplay::install(QObject* filterOwner) const
+{
+    for (const WidgetHelpEntry& entry : m_list.entries()) {
+        // Qt moves a filter installed twice to the front instead of adding
+        // it again, so a rebuilt list still sees each event once.
+        entry.widget->installEventFilter(filterOwner);
+        entry.widget->setAttribute(Qt::WA_Hover, true);
+    }
+}
+
+void WidgetHelpDisplay::showWidgetHelp(QWidget* widget, bool show) const
+{
+    if (!widget)
+        return;
+    QString text;
+    if (show) {
+        if (const WidgetHelpEntry* entry = m_list.entryOfWidget(widget))
+            text = entry->text;
+    }
+    if (m_label)
+        m_label->setText(text);
+    widget->setToolTip(text);
+}
+
+void WidgetHelpDisplay::filter(QObject* watched, QEvent* event) const
+{
+    QWidget* widget = watched && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::HoverEnter:
+        showWidgetHelp(widget, true);
+        break;
+    case QEvent::FocusOut:
+    case QEvent::HoverLeave:
+        showWidgetHelp(widget, false);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,91 @@
+// The help list of a settings page: one entry per widget the page explains,
+// which is at once the page's table of widget, sensor command and parameter.
+// WidgetHelpDisplay shows the help of the widget under the pointer or
+// holding the focus in the page's help label and as the widget's tool tip.
+//
+// GUI thread only.
+#pragma once
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class QElapsedTimer;
+class QEvent;
+class QObject;
+class QWidget;
+
+// Parameter and command logs of the settings pages, at info level.
+Q_DECLARE_LOGGING_CATEGORY(lcConfiguration)
+
+struct WidgetHelpEntry {
+    QWidget* widget = nullptr;
+    QString command;
+    QString parameter;
+    QString text;
+    // Owned: deleted by clearWidgetHelpEntries.
+    QElapsedTimer* timer = nullptr;
+    // Entries for the help display carry 3; pages keep other values for
+    // lookups of their own.
+    int32_t flags = 3;
+};
+
+// Owns its entries' timers, so it is not copied.
+class WidgetHelpList {
+public:
+    static constexpr int32_t kHelpFlags = 3;
+
+    WidgetHelpList() = default;
+    WidgetHelpList(const WidgetHelpList&) = delete;
+    WidgetHelpList& operator=(const WidgetHelpList&) = delete;
+    ~WidgetHelpList();
+
+    QVector<WidgetHelpEntry>& entries() { return m_entries; }
+    const QVector<WidgetHelpEntry>& entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    int size() const { return m_entries.size(); }
+
+    // The first entry of the widget, or of the parameter, with those flags;
+    // null when there is none.
+    const WidgetHelpEntry* entryOfWidget(const QWidget* widget, int32_t flags = kHelpFlags) const;
+    const WidgetHelpEntry* entryOfParameter(const QString& parameter, int32_t flags = kHelpFlags) const;
+
+private:
+    QVector<WidgetHelpEntry> m_entries;
+};
+
+// A null widget adds nothing.
+void addWidgetHelpEntry(WidgetHelpList& list, QWidget* widget, const QString& command, const QString& parameter,
+                        const QString& text, int32_t flags = WidgetHelpList::kHelpFlags);
+void addWidgetHelp(WidgetHelpList& list, QWidget* widget, const QString& text,
+                   int32_t flags = WidgetHelpList::kHelpFlags);
+// Deletes every entry's timer once, then empties the list.
+void clearWidgetHelpEntries(WidgetHelpList& list);
+
+// The help display of one page: the page's eventFilter hands every event to
+// filter() and then returns what its base filter returns.
+class WidgetHelpDisplay {
+public:
+    explicit WidgetHelpDisplay(const WidgetHelpList& list, QLabel* helpLabel = nullptr)
+        : m_list(list), m_label(helpLabel)
+    {
+    }
+    void setHelpLabel(QLabel* helpLabel) { m_label = helpLabel; }
+
+    // Installs filterOwner as event filter of every listed widget and turns
+    // their hover events on; again after each rebuild of the list.
+    void install(QObject* filterOwner) const;
+    // The first help-flagged text of the widget in the label and as its
+    // tool tip (empty without entry); hiding clears both.
+    void showWidgetHelp(QWidget* widget, bool show) const;
+    // Focus and hover changes show or clear the help; consumes nothing.
+    void filter(QObject* watched, QEvent* event) const;
+
+private:
+    const WidgetHelpList& m_list;
+    QPointer<QLabel> m_label;
+};
