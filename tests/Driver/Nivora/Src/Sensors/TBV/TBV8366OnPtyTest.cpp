@@ -92,7 +92,7 @@ std::vector<double> ValuesAfterChange(TBVRig& rig, ZKSensor& sensor, const std::
 }
 
 // A command sent while frames stream clears them from the buffer; the next
-// read reports them (-26, "Ringbuffer overflow") once.
+// read reports them (-26, "Unread data cleared before command") once.
 void TakeClearedFramesReport(ZKSensor& sensor)
 {
     std::vector<int32> raw(64);
@@ -102,7 +102,7 @@ void TakeClearedFramesReport(ZKSensor& sensor)
     const ERR_CODE r = sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp);
     if (r != 0) {
         EXPECT_EQ(r, ERR_WARNING);
-        EXPECT_NE(PRXError(sensor).find("Ringbuffer overflow"), std::string::npos) << PRXError(sensor);
+        EXPECT_NE(PRXError(sensor).find("Unread data cleared before command"), std::string::npos) << PRXError(sensor);
         sensor.m_SensorErrorMsg.Clear();
     }
 }
