@@ -157,8 +157,10 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * rate the sensor class reads from the device).
  *
  * After -26 (ERR_WARNING) the text tells what was lost (for example
- * "Ringbuffer overflow: 160 bytes, complete: 40 values."); the values that
- * came are still delivered. A device that went away (a closed connection,
+ * "Ringbuffer overflow: 160 bytes, complete: 40 values.", or "Unread data
+ * cleared before command 'Get_Info': 32 bytes, complete: 8 values." for
+ * frames a command dropped on a link that carries data and commands); the
+ * values that came are still delivered. A device that went away (a closed connection,
  * an unplugged adapter) gives -7 "Hardware interface was closed
  * unexpected! ..." on every data call and command until CloseSensor.
  *

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -22,6 +23,29 @@ uint32 CachedThreadId()
 {
     thread_local uint32 t_id = Platform::CurrentThreadId();
     return t_id;
+}
+
+// Formatting buffers each thread keeps for its lines. At exit the main
+// thread's are destroyed before the static objects, whose destructors may
+// still log (the instance registry closes what a program did not release);
+// from then on a line gets buffers of its own.
+thread_local bool t_LineBuffersGone = false;
+
+struct LineBuffers {
+    XJStringA format;
+    XJStringA text;
+    std::string escaped;
+    ~LineBuffers() { t_LineBuffersGone = true; }
+};
+
+LineBuffers* ThreadLineBuffers(std::unique_ptr<LineBuffers>& late)
+{
+    if (!t_LineBuffersGone) {
+        thread_local LineBuffers t_Buffers;
+        return &t_Buffers;
+    }
+    late.reset(new LineBuffers);
+    return late.get();
 }
 
 unsigned HighestBit(unsigned value)
@@ -324,19 +348,18 @@ bool XJLogFile::LogV(unsigned type, unsigned level, const char* location, const 
     if (!Accepts(type, level)) {
         return false;
     }
-    thread_local XJStringA t_Format;
-    thread_local XJStringA t_Text;
-    thread_local std::string t_Escaped;
+    std::unique_ptr<LineBuffers> late;
+    LineBuffers& b = *ThreadLineBuffers(late);
     const char* fmt = format ? format : "";
     if (std::strstr(fmt, "%lpPtr")) {
-        t_Format = fmt;
-        t_Format.Replace("%lpPtr", "0x%016I64x");
-        fmt = t_Format.c_str();
+        b.format = fmt;
+        b.format.Replace("%lpPtr", "0x%016I64x");
+        fmt = b.format.c_str();
     }
-    t_Text.FormatV(fmt, args);
-    t_Escaped.clear();
-    AppendEscaped(t_Escaped, t_Text.c_str(), size_t(t_Text.GetLength()));
-    return AppendAndWrite(type, level, location, t_Escaped.data(), t_Escaped.size());
+    b.text.FormatV(fmt, args);
+    b.escaped.clear();
+    AppendEscaped(b.escaped, b.text.c_str(), size_t(b.text.GetLength()));
+    return AppendAndWrite(type, level, location, b.escaped.data(), b.escaped.size());
 }
 
 bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const XJStringA& text)
@@ -344,12 +367,13 @@ bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const X
     if (!Accepts(type, level)) {
         return false;
     }
-    thread_local std::string t_Escaped;
+    std::unique_ptr<LineBuffers> late;
+    std::string& escaped = ThreadLineBuffers(late)->escaped;
     // As the format "%s" would print it: up to the first zero.
     const char* p = text.c_str();
-    t_Escaped.clear();
-    AppendEscaped(t_Escaped, p, std::strlen(p));
-    return AppendAndWrite(type, level, location, t_Escaped.data(), t_Escaped.size());
+    escaped.clear();
+    AppendEscaped(escaped, p, std::strlen(p));
+    return AppendAndWrite(type, level, location, escaped.data(), escaped.size());
 }
 
 bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length)

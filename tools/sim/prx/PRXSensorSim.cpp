@@ -611,8 +611,9 @@ std::string PRXSensorSim::MemoryAnswer(const Command& c, const std::string& data
         return std::string();
     case 0x28:
         if (payload.size() >= 60) {
+            // As long as the model's record: 60 bytes (TBV8366), 80 (TBV8066).
             const int n = uint8_t(payload[0]) | (uint8_t(payload[1]) << 8);
-            m_Programs[n] = payload.substr(0, 60);
+            m_Programs[n] = payload;
         }
         return std::string();
     default:

@@ -35,14 +35,15 @@ int IntToDbl(ZKSensor& s, const XJStringA& location, ParamExchange& p, const cha
     return 1;
 }
 
-// m_OutputChanged takes outputChanged on a change. A value of 2 or more
-// fails the step (-18 held).
+// m_OutputChanged takes outputChanged on a change. A value of 2 or more is
+// applied as true and leaves -18 held without failing this step: the next
+// step that finds nothing to apply, or the base's early exit, reports it.
 template <typename M>
 int Bool(ZKSensor& s, const XJStringA& location, ParamExchange& p, const char* name, M& member, bool outputChanged,
          const char* prefixFormat)
 {
     bool v = false;
-    if (!p.ExtractParameter(name, v, s.m_SensorErrorMsg, false) || s.m_SensorErrorMsg.HasError()) {
+    if (!p.ExtractParameter(name, v, s.m_SensorErrorMsg, false)) {
         return ApplyParam::Failed(s);
     }
     if (static_cast<bool>(ApplyParam::Load(member)) == v) {

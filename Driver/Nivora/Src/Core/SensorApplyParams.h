@@ -27,8 +27,10 @@ struct MultiParamKeyword {
 
 namespace ApplyParam {
 
-// Whether a step's parameter belongs to the data output.
-enum OutputKind : int { NoOutput = 0, Output = 1 };
+// Whether a step's parameter belongs to the data output. OutputUnsaid
+// raises m_OutputChanged too, but its change line ends with the name and
+// ")" only.
+enum OutputKind : int { NoOutput = 0, Output = 1, OutputUnsaid = 2 };
 
 // The data output changed: recount the transferred values, check the
 // description afresh.

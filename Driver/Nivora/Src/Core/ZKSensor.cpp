@@ -193,7 +193,7 @@ void ZKSensor::ResetDataState()
 {
     m_FirstData.store(-1);
     m_SyncLost = 0;
-    m_CommandClearedBytes.store(0);
+    ResetCommandClear();
     m_Range.store(0.0);
     m_Samplerate.store(0.0);
     m_TimestampHelper.Reset();
@@ -794,9 +794,45 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     if (streaming && cleared > 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread bytes cleared before the command",
                          int(cleared));
-        m_CommandClearedBytes.fetch_add(cleared);
+        XJStringA command;
+        if (!CommandNameFromIndex(cmdIdx, command)) {
+            ErrorMsgNoError ignored;
+            params.ExtractParameter("S_Command", command, ignored, false);
+        }
+        NoteCommandClear(cleared, command);
     }
     return VerifyNoSensorError();
+}
+
+void ZKSensor::NoteCommandClear(int32 bytes, const XJStringA& command)
+{
+    std::lock_guard<std::mutex> lock(m_CommandClear.lock);
+    m_CommandClear.bytes += bytes;
+    // Each command named once, and a long series not without end.
+    const XJStringA quoted = XJStringA::FormatS("'%s'", command.c_str());
+    if (m_CommandClear.commands.Find(quoted.c_str()) >= 0 || m_CommandClear.commands.GetLength() > 200) {
+        return;
+    }
+    if (!m_CommandClear.commands.IsEmpty()) {
+        m_CommandClear.commands += ", ";
+    }
+    m_CommandClear.commands += quoted;
+}
+
+int32 ZKSensor::TakeCommandClear(XJStringA& commands)
+{
+    std::lock_guard<std::mutex> lock(m_CommandClear.lock);
+    const int32 bytes = m_CommandClear.bytes;
+    commands = m_CommandClear.commands;
+    m_CommandClear.bytes = 0;
+    m_CommandClear.commands.Empty();
+    return bytes;
+}
+
+void ZKSensor::ResetCommandClear()
+{
+    XJStringA ignored;
+    TakeCommandClear(ignored);
 }
 
 ERR_CODE ZKSensor::SendDone(ParamExchange& params, int32 sendResult)

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <mutex>
 #include <vector>
 
 class HWInterface;
@@ -629,10 +630,18 @@ public:
     // The text of an unexpected close (a literal), set by InterfaceClosed on
     // a reader thread; null while the connection stands. Cleared by Close.
     std::atomic<const char*> m_LostConnectionText{nullptr};
-    // Unread data bytes the clear before a command dropped; the next data
-    // call reports them with the ring buffer's overflow (a command does not
-    // take them).
-    std::atomic<int32> m_CommandClearedBytes{0};
+    // Unread data bytes the clear before a command dropped, and the names of
+    // the commands; the next data call reports them beside the ring
+    // buffer's overflow (a command does not take them).
+    struct CommandClear {
+        std::mutex lock;
+        int32 bytes = 0;
+        XJStringA commands;
+    };
+    CommandClear m_CommandClear;
+    void NoteCommandClear(int32 bytes, const XJStringA& command);
+    int32 TakeCommandClear(XJStringA& commands);
+    void ResetCommandClear();
     std::atomic<bool> m_SensorOpen{false};
     bool m_ShowSensorAnswerTimeouts = false;
     std::atomic<bool> m_OutputChanged{false};

@@ -143,7 +143,7 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     // The caller discards every unread frame: those that a command's clear
     // dropped before are no loss to report any more, like the ring buffer's
     // own overflow count, which the clear resets.
-    m_CommandClearedBytes.store(0);
+    ResetCommandClear();
     HWInterface* data = DataHWDev();
     if (data && data->ClearBuffers(clearHWDevice, true) != 0) {
         return data->TakeHWError(m_SensorErrorMsg);

@@ -25,7 +25,7 @@ void ApplyParam::NoteChange(ZKSensor& sensor, const XJStringA& location, const X
     LogParamApplied(sensor.GetSensorLogs(), location, prefix, name,
                     output == Output ? "), set m_OutputChanged to true" : ")");
     sensor.m_SettingsChanged.store(true);
-    if (output == Output) {
+    if (output != NoOutput) {
         MarkOutputChanged(sensor);
     }
 }

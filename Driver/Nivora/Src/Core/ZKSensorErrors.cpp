@@ -99,15 +99,16 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         }
     }
 
-    int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
-    if (reportOverflow) {
-        overflow += m_CommandClearedBytes.exchange(0);
-    }
+    const int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    // Frames the clear before a command dropped are a loss of their own,
+    // not an overflow: they are reported with the commands' names.
+    XJStringA clearedBy;
+    const int32 cleared = reportOverflow ? TakeCommandClear(clearedBy) : 0;
     if (overflow != 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflow));
     }
     const int32 syncLost = m_SyncLost;
-    if (overflow == 0 && syncLost == 0) {
+    if (overflow == 0 && syncLost == 0 && cleared == 0) {
         return VerifyNoSensorError();
     }
 
@@ -118,7 +119,9 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         return int32(double(bytes) * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
     };
     XJStringA text;
-    if (bytesPerFrame == 0) {
+    if (overflow == 0 && syncLost == 0) {
+        // Only the commands' clear to report.
+    } else if (bytesPerFrame == 0) {
         if (syncLost == 0) {
             text.Format("Ringbuffer overflow: %d bytes.", int(overflow));
         } else if (overflow == 0) {
@@ -134,6 +137,17 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
     } else {
         text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes, complete: at least %d values.",
                     int(overflow), int(syncLost), int(lostValues(overflow + syncLost)));
+    }
+    if (cleared != 0) {
+        if (!text.IsEmpty()) {
+            text += " ";
+        }
+        if (bytesPerFrame == 0) {
+            text.FormatAppend("Unread data cleared before command %s: %d bytes.", clearedBy.c_str(), int(cleared));
+        } else {
+            text.FormatAppend("Unread data cleared before command %s: %d bytes, complete: %d values.",
+                              clearedBy.c_str(), int(cleared), int(lostValues(cleared)));
+        }
     }
     if (reportOverflow) {
         m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);

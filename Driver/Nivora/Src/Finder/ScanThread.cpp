@@ -537,10 +537,9 @@ void InterfaceScanner::Scanner::ScanEthernetThread(void* userData, volatile XJTh
         self->m_ActStep.store(0);
         if (steps <= 0) {
             self->m_MaxSteps.store(0);
-            {
-                XJAutoLock lock(*self->m_Lock);
-                self->m_Status += "Start browsing sensors failed";
-            }
+            // No lock: the scanner holds it while its Start waits for this
+            // first call, and nobody sees this thread before Start returns.
+            self->m_Status += "Start browsing sensors failed";
             self->Log(XJLOG_TRACE, kLocation, "UDPSensorBrowser::Init or ZKSensor::StartBrowseSensor failed: %s",
                       self->m_Browser->m_BrowserErrorMsg.GetText().c_str());
             self->SetDone(mode);

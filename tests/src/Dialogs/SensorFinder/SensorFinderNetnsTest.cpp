@@ -121,8 +121,10 @@ public:
             return false;
         int status = 0;
         const std::string out =
-            shell("SORVEX_FINDER_DEVICE_NS=" + m_device + " QT_QPA_PLATFORM=offscreen ip netns exec " + m_host + " " +
-                      self + " --gtest_filter='" + filter + "'",
+            // A child that hangs is ended, so the test fails instead.
+            shell("SORVEX_FINDER_DEVICE_NS=" + m_device +
+                      " QT_QPA_PLATFORM=offscreen timeout -s KILL 100 ip netns exec " + m_host + " " + self +
+                      " --gtest_filter='" + filter + "'",
                   &status);
         std::fprintf(stderr, "%s", out.c_str());
         const bool ran = out.find("[  PASSED  ] 1 test") != std::string::npos;
@@ -170,7 +172,8 @@ TEST(SensorFinderNetns, SearchAndChangeTheAddressOfAGvcpScanner)
     std::string error;
     if (!pair.create(error))
         GTEST_SKIP() << "network namespaces cannot be made here " << error;
-    EXPECT_TRUE(pair.runChild("SensorFinderNetnsChild.*")) << "child test failed or did not run, see above";
+    EXPECT_TRUE(pair.runChild("SensorFinderNetnsChild.SearchAndChangeTheAddressOfAGvcpScanner"))
+        << "child test failed or did not run, see above";
 }
 
 TEST(SensorFinderNetnsChild, SearchAndChangeTheAddressOfAGvcpScanner)
@@ -265,4 +268,45 @@ TEST(SensorFinderNetnsChild, SearchAndChangeTheAddressOfAGvcpScanner)
     }
     EXPECT_TRUE(readAll(logs.filePath(logFiles.first())).contains("Set_IPConfig"));
     device.Stop();
+}
+
+// A search of a type without a network browser of its own, closed while
+// it runs: the page goes at once, and so does the process.
+TEST(SensorFinderNetns, ClosingThePageDuringASearchEndsIt)
+{
+    if (childDeviceNamespace())
+        GTEST_SKIP() << "parent side only";
+    NamespacePair pair;
+    std::string error;
+    if (!pair.create(error))
+        GTEST_SKIP() << "network namespaces cannot be made here " << error;
+    EXPECT_TRUE(pair.runChild("SensorFinderNetnsChild.ClosingThePageDuringASearchEndsIt"))
+        << "child test failed or did not run, see above";
+}
+
+TEST(SensorFinderNetnsChild, ClosingThePageDuringASearchEndsIt)
+{
+    if (!childDeviceNamespace())
+        GTEST_SKIP() << "started by the parent test inside its namespaces";
+    sidebartest::ScopedSettingsFolder settings;
+    SensorInstanceManager manager;
+    SharedWidgetManager shared;
+    // PRX4986 and "Any Sensor".
+    for (const int type : {42, 0}) {
+        SCOPED_TRACE(type);
+        auto page = std::make_unique<SensorFinderPlugin>(&manager, &shared);
+        SensorFinderControl* sidebar = page->searchSidebar();
+        Ui_SensorFinderControl* ui = sidebar->form();
+        const int index = ui->comboSensors->findData(type);
+        ASSERT_GE(index, 0);
+        ui->comboSensors->setCurrentIndex(index);
+        sidebar->onRequestSearch();
+        ASSERT_TRUE(waitFor([&]() { return sidebar->searchState() != 0; }, 20000));
+        // Into the search's network and serial threads.
+        waitFor([]() { return false; }, 500);
+        QElapsedTimer closing;
+        closing.start();
+        page.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+    }
 }

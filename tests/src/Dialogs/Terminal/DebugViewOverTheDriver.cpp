@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -66,6 +68,21 @@ TEST(DebugViewOverTheDriver, TypedLinesReachTheDeviceWithAndWithoutAcquisition)
     auto* stream = managed.getService<SignalOutputStream>();
     ASSERT_NE(nullptr, stream);
 
+    // What the driver reports while the line goes out (the worker's thread).
+    QMutex reportsLock;
+    QStringList reports;
+    QObject::connect(
+        wrapper, &NivoraQt::SensorInstance::errorMessage, wrapper,
+        [&](const QString&, NivoraQt::ErrorCode, const QString& text) {
+            QMutexLocker lock(&reportsLock);
+            reports << text;
+        },
+        Qt::DirectConnection);
+    const auto reportsWith = [&](const char* part) {
+        QMutexLocker lock(&reportsLock);
+        return int(reports.filter(QLatin1String(part)).size());
+    };
+
     {
         DebugView page(&managed, nullptr);
         QPlainTextEdit* out = page.form()->sensorAnswerTextOut;
@@ -78,6 +95,17 @@ TEST(DebugViewOverTheDriver, TypedLinesReachTheDeviceWithAndWithoutAcquisition)
             << "the worker sends the queued line while streaming";
         EXPECT_TRUE(waitFor([&]() { return out->toPlainText().contains("SERIAL 4711"); }, 10000))
             << out->toPlainText().toStdString();
+        // The frames the line's clear dropped are reported once, as what
+        // they are and with the command's name; no ring-buffer overflow.
+        QTest::qWait(300);
+        {
+            QMutexLocker lock(&reportsLock);
+            EXPECT_LE(reports.filter(QLatin1String("Unread data cleared before command")).size(), 1)
+                << reports.join('\n').toStdString();
+            for (const QString& r : reports.filter(QLatin1String("Unread data cleared before command")))
+                EXPECT_TRUE(r.contains(QLatin1String("'Cmd_Generic'"))) << r.toStdString();
+        }
+        EXPECT_EQ(0, reportsWith("Ringbuffer overflow"));
 
         stream->stopDAQ();
         device.StopStreaming();

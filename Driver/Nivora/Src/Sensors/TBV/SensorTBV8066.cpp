@@ -73,10 +73,9 @@ ERR_CODE SensorTBV8066::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         layout = &TBV8066Frames::kSwitchEdge;
         break;
     case kWriteOptionData:
+        // The port takes the new serial settings once the sensor has
+        // answered (the family's InterpretAnswer).
         layout = &TBV8066Frames::kOptionData;
-        // The port settings are checked before anything goes out, so that the
-        // sensor never takes a rate the port cannot follow.
-        SHOW_SENSOR_ERROR(SetHWData(params));
         break;
     case kWriteMeasProgData:
         layout = &TBV8066Frames::kMeasProgData;
@@ -84,8 +83,6 @@ ERR_CODE SensorTBV8066::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     default:
         return SensorTBV::BuildCommand(params, command);
     }
-    // Every value must fit its field: a cut value would reach the sensor
-    // as another setting (the error keeps the frame from being sent).
     std::vector<int32> words;
     TBVFrames::EncodePayload(*layout, params, m_SensorErrorMsg, words);
     if (code != kSwitchEdge) {

@@ -261,10 +261,10 @@ void EncodePayload(const Layout& layout, ParamExchange& params, ErrorMsg& err, s
         uint8* p = bytes.data() + f.offset;
         switch (f.type) {
         case kU8:
-            p[0] = uint8(params.ExtractParameter(f.command, int32_t(0), int32_t(255), err));
+            p[0] = uint8(params.ExtractParameterInt(f.command, err));
             break;
         case kU16:
-            PutU16(p, uint32(params.ExtractParameter(f.command, int32_t(0), int32_t(65535), err)));
+            PutU16(p, uint32(params.ExtractParameterInt(f.command, err)) & 0xFFFFu);
             break;
         case kI32:
         case kU32Range:

@@ -85,9 +85,10 @@ extern const Layout kInfo;          // Get_Info answer
 extern const Layout kMinMax;        // Read_MinMax answers
 extern const Layout kSwitchEdge;    // Switch_Edge command
 
-// The payload of a command from its required parameters; each value must fit
-// its field (u8 0..255, u16 0..65535, f32 finite), else the extraction
-// error stays in err (-25 or -18) and the caller must not send.
+// The payload of a command from its required parameters: integers are cut
+// to the width of their field (u8 the low byte, u16 the low 16 bits), f32
+// must be finite. A missing or mistyped parameter, or a float that is not,
+// leaves its error in err (-25 or -18) and the caller must not send.
 void EncodePayload(const Layout& layout, ParamExchange& params, ErrorMsg& err, std::vector<int32>& words);
 // The answer parameters of a payload (replacing). False, nothing set, when
 // the payload is shorter than the layout.

@@ -626,12 +626,14 @@ ERR_CODE SensorVQ::ApplyDataOutInterface(ParamExchange& params, const char* loca
     const int32 onValue = remote == 1 ? 1 : 2;
     int32 value = 0;
     if (name) {
+        // The flag of the connected interface is required: an answer without
+        // it leaves the interface as it was and -25 pending.
         int32 flag = 0;
-        if (!params.ExtractParameter(name, flag, m_SensorErrorMsg, false) && m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__, "paramExchange.ExtractParameter (name, flag)");
-        }
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__, "paramExchange.ExtractParameter (name, flag)");
+        if (!params.ExtractParameter(name, flag, m_SensorErrorMsg, true) || m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(
+                __FILE__, __LINE__,
+                remote == 1 ? "output= nameRS422 ? parameters.ExtractParameterInt (nameRS422, m_SensorErrorMsg) : 0"
+                            : "output= nameEth ? parameters.ExtractParameterInt (nameEth, m_SensorErrorMsg) : 0");
         }
         value = flag != 0 ? onValue : 0;
     }

@@ -583,7 +583,8 @@ ERR_CODE SensorPRK442x::InterpretGetAllParameters(const char*& cursor, int32 len
 
 ERR_CODE SensorPRK442x::ApplyOutputFormat(ParamExchange& params, const XJStringA& classFuncParam)
 {
-    APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 3, "m_OutputFormat= %d (from ", ApplyParam::Output)
+    APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 3, "m_OutputFormat= %d (from ",
+                    ApplyParam::OutputUnsaid)
     ENDIF
     m_OutputContent.store(m_OutputFormat.load() == 3 ? 1 : 0);
     ApplyParam::MarkOutputChanged(*this);
@@ -619,31 +620,31 @@ ERR_CODE SensorPRK442x::ApplySensorParams(ParamExchange& params)
         break;
     case SetScaleFactor:
         APPLY_DBL_PARAM(params, "SP_ScaleFactor", m_ScalingFactor, -DBL_MAX, DBL_MAX, "m_ScalingFactor= %g (from ",
-                        ApplyParam::Output)
+                        ApplyParam::OutputUnsaid)
         ENDIF
         break;
     case GetScaleFactor:
         APPLY_DBL_PARAM(params, "SA_ScaleFactor", m_ScalingFactor, -DBL_MAX, DBL_MAX, "m_ScalingFactor= %g (from ",
-                        ApplyParam::Output)
+                        ApplyParam::OutputUnsaid)
         ENDIF
         break;
     case SetMeasureTime:
     case GetMeasureTime:
         SetSensorDataChanged(params);
         APPLY_INT_PARAM(params, "SA_MeasureTime", m_MeasureTime, 0, INT_MAX, "m_MeasureTime= %d (from ",
-                        ApplyParam::Output)
+                        ApplyParam::OutputUnsaid)
         ENDIF
         break;
     case GetAllParameters:
     case ResetParameters:
         APPLY_INT_PARAM(params, "SA_MeasureTime", m_MeasureTime, 0, INT_MAX, "m_MeasureTime= %d (from ",
-                        ApplyParam::Output)
+                        ApplyParam::OutputUnsaid)
         ENDIF
         if (ApplyOutputFormat(params, classFuncParam) != 0) {
             return m_SensorErrorMsg.GetErrorCode();
         }
         APPLY_DBL_PARAM(params, "SA_ScaleFactor", m_ScalingFactor, -DBL_MAX, DBL_MAX, "m_ScalingFactor= %g (from ",
-                        ApplyParam::Output)
+                        ApplyParam::OutputUnsaid)
         ENDIF
         break;
     default:

@@ -105,7 +105,8 @@ public:
             if (r != 0) {
                 // The first call after a command may report the frames its clear dropped.
                 const std::string text = ErrorText(m_Handle);
-                EXPECT_TRUE(first && r == -26 && text.find("Ringbuffer overflow") != std::string::npos) << text;
+                EXPECT_TRUE(first && r == -26 && text.find("Unread data cleared before command") != std::string::npos)
+                    << text;
             }
             first = false;
             out.insert(out.end(), scaled.begin(), scaled.begin() + read);

@@ -1,6 +1,7 @@
 // libNivora.so from outside, against the simulated TBV8066 on a pty:
-// opening, the scaled end of the range, a measuring program written and a
-// setting that does not fit its field refused before anything is sent.
+// opening, the scaled end of the range, a measuring program written, and
+// option data whose wide settings are cut to their fields and whose new
+// rate the port takes once the sensor has answered.
 #include "Nivora.h"
 
 #include "PRXSensorSim.h"
@@ -24,7 +25,7 @@ std::string T66Error(int32_t handle)
 
 }  // namespace
 
-TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndRefusesAWideSetting)
+TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndCutsWideSettings)
 {
     NivoraSim::PRXSensorSim sim;
     std::string error;
@@ -79,14 +80,41 @@ TEST(TBV8066OverTheApi, OpensMeasuresWritesAProgramAndRefusesAWideSetting)
                              "SP_RS422_Parity", "SP_RS422_StopBits", "SP_RS422_TimeoutSend", "SP_RS422_TimeoutRecv"}) {
         SetParameterInt(handle, name, 0);
     }
+    // The program written above stays the active one.
+    SetParameterInt(handle, "SP_MeasProgNumber", 1);
     SetParameterInt(handle, "SP_ActiveSerialIf", 1);
-    SetParameterInt(handle, "SP_RS232_Baudrate", 115200);
+    // The simulator runs at the active interface's rate once it has
+    // answered: a port that moved before the answer would not hear it.
+    SetParameterInt(handle, "SP_RS232_Baudrate", 57600);
     SetParameterInt(handle, "SP_RS232_StopBits", 2);
     SetParameterInt(handle, "SP_RS422_Baudrate", 691200);
     SetParameterInt(handle, "SP_LaserIntensity", 70000);
-    const size_t before = sim.Commands().size();
-    EXPECT_EQ(ExecSCmd(handle, "Write_OptionData"), -18);
-    EXPECT_EQ(sim.Commands().size(), before);
+    SetParameterInt(handle, "SP_Contrast", 300);
+    ASSERT_EQ(ExecSCmd(handle, "Write_OptionData"), 0) << T66Error(handle);
+    // The sensor set up again after it: the write is not the last command.
+    NivoraSim::PRXSensorSim::Command written;
+    for (const auto& c : sim.Commands()) {
+        if (c.code == 0x27) {
+            written = c;
+        }
+    }
+    ASSERT_EQ(written.code, 0x27);
+    ASSERT_GE(written.bytes.size(), 12u + 16u);
+    const auto byteAt = [&written](size_t offset) { return unsigned(uint8_t(written.bytes[12 + offset])); };
+    EXPECT_EQ(byteAt(12) | byteAt(13) << 8, 4464u);
+    EXPECT_EQ(byteAt(14), 44u);
+
+    // At the new rate the sensor answers again, with what was written.
+    ClearAllParameters(handle);
+    SetParameterString(handle, "S_Command", "Read_OptionData");
+    ASSERT_EQ(SensorCommand(handle), 0) << T66Error(handle);
+    int32_t value = 0;
+    EXPECT_EQ(GetParameterInt(handle, "SA_LaserIntensity", &value), 0);
+    EXPECT_EQ(value, 4464);
+    EXPECT_EQ(GetParameterInt(handle, "SA_Contrast", &value), 0);
+    EXPECT_EQ(value, 44);
+    EXPECT_EQ(GetParameterInt(handle, "SA_RS232_Baudrate", &value), 0);
+    EXPECT_EQ(value, 57600);
 
     CloseSensor(handle);
     ReleaseSensorInstance(handle);

@@ -60,6 +60,48 @@ TEST(AcquisitionTest, UninitialisedRingBufferRefusesBlocks)
     EXPECT_TRUE(log.Contains("RingBuffer is not initialized)"));
 }
 
+TEST(AcquisitionTest, FramesACommandClearedAreReportedApartFromAnOverflow)
+{
+    DataPath path(1, 600);  // 200 frames of 3 bytes fit
+    path.Continuous(100.0);
+    std::vector<int32> raw(400);
+    int32 read = 0;
+
+    // Dropped by the clears before two commands: their own text, once,
+    // each command named once.
+    path.sensor->NoteCommandClear(30, XJStringA("Get_Info"));
+    path.sensor->NoteCommandClear(6, XJStringA("Get_Info"));
+    path.sensor->NoteCommandClear(3, XJStringA("Set_Averaging"));
+    ASSERT_TRUE(path.Inject(Frames(10, 1, 0), 1000.0));
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    EXPECT_EQ(10, read);
+    std::string text = ErrorText(*path.sensor);
+    EXPECT_NE(std::string::npos,
+              text.find("Unread data cleared before command 'Get_Info', 'Set_Averaging': 39 bytes, complete: 13 "
+                        "values."))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("Ringbuffer overflow")) << text;
+    ASSERT_TRUE(path.Inject(Frames(10, 1, 10), 1010.0));
+    EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
+
+    // A real overflow keeps its text.
+    ASSERT_TRUE(path.Inject(Frames(250, 1, 20), 1020.0));
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    text = ErrorText(*path.sensor);
+    EXPECT_NE(std::string::npos, text.find("Ringbuffer overflow: 150 bytes, complete: 50 values.")) << text;
+    EXPECT_EQ(std::string::npos, text.find("cleared")) << text;
+
+    // Both at once: the overflow first, then the commands' clear.
+    path.sensor->NoteCommandClear(9, XJStringA("Get_Info"));
+    ASSERT_TRUE(path.Inject(Frames(250, 1, 300), 1030.0));
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    text = ErrorText(*path.sensor);
+    EXPECT_NE(std::string::npos,
+              text.find("Ringbuffer overflow: 150 bytes, complete: 50 values. Unread data cleared before command "
+                        "'Get_Info': 9 bytes, complete: 3 values."))
+        << text;
+}
+
 TEST(AcquisitionTest, OverwritingKeepsTheNewestBytesAndReportsTheLoss)
 {
     DataPath path(1, 600);  // 200 frames of 3 bytes fit

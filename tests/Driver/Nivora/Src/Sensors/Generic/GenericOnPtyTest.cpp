@@ -120,8 +120,12 @@ protected:
         }
         const std::string text = ErrorText(*m_Sensor);
         EXPECT_EQ(code, ERR_WARNING) << text;
-        const std::string lead = "-26 (ERR_WARNING): ZKSensor::CollectErrors, Ringbuffer overflow: ";
+        // Its own text, naming the command: no ring-buffer overflow.
+        const std::string lead =
+            "-26 (ERR_WARNING): ZKSensor::CollectErrors, Unread data cleared before command 'Cmd_Generic': ";
         EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+        EXPECT_EQ(text.find("Ringbuffer overflow"), std::string::npos) << text;
+        EXPECT_NE(text.find(" bytes, complete: "), std::string::npos) << text;
         return text.rfind(lead, 0) == 0 ? int32(std::atoi(text.c_str() + lead.size())) : 0;
     }
 

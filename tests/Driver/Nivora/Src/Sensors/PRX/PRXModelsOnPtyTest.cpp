@@ -74,7 +74,9 @@ std::vector<double> CollectScaled(ZKSensor& sensor, size_t count, int timeoutMs 
         if (r != 0) {
             // The first call after a command may report the frames its clear dropped.
             const std::string text = PRXError(sensor);
-            EXPECT_TRUE(first && r == ERR_WARNING && text.find("Ringbuffer overflow") != std::string::npos) << text;
+            EXPECT_TRUE(first && r == ERR_WARNING &&
+                        text.find("Unread data cleared before command") != std::string::npos)
+                << text;
         }
         first = false;
         out.insert(out.end(), scaled.begin(), scaled.begin() + read);

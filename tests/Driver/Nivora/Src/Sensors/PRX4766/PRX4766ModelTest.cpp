@@ -258,6 +258,16 @@ TEST(PRX4766Twins, AnswersChangeTheCachedSettings)
     trigger.SetParameter("SP_TriggerSource", int32_t(0), true);
     ASSERT_EQ(ApplyOn(*s, trigger, "Set_TriggerSource"), 0);
     EXPECT_EQ(s->m_TimestampHelper.GetDataArrivingMode(), int32(ZKSensor::TimestampHelper::Continuous));
+
+    // An answer without the RS-422 flag keeps the interface, -25 pending.
+    for (const char* command : {"Get_DataOutInterface", "Get_AllParameters"}) {
+        s->m_DataOutInterface.store(1);
+        ParamExchange lacking;
+        lacking.SetParameter("SA_SyncMode", int32_t(5), true);
+        EXPECT_EQ(ApplyOn(*s, lacking, command), -25) << command;
+        EXPECT_EQ(s->m_DataOutInterface.load(), 1) << command;
+        EXPECT_NE(s->m_SensorErrorMsg.GetText().Find("Parameter 'SA_OutputRS422' is missing!"), -1) << command;
+    }
 }
 
 TEST(PRX4766Twins, IdentityInterfacesAndBaudRate)

@@ -94,7 +94,7 @@ TEST_F(ConfocalApply, ANaNMemberDiffersFromEveryValue)
     EXPECT_EQ(m_Capture.Count("m_Double= 2.0 (from SP_Dbl)"), 2);
 }
 
-TEST_F(ConfocalApply, ABoolSetsTheGivenOutputMarkAndABoolOfTwoFailsItsOwnStep)
+TEST_F(ConfocalApply, ABoolSetsTheGivenOutputMarkAndABoolOfTwoIsTrueWithItsErrorHeld)
 {
     m_Probe->m_OutputChanged.store(false);
     ParamExchange p;
@@ -104,13 +104,29 @@ TEST_F(ConfocalApply, ABoolSetsTheGivenOutputMarkAndABoolOfTwoFailsItsOwnStep)
     EXPECT_FALSE(m_Probe->m_OutputChanged.load());
     EXPECT_TRUE(m_Capture.Contains("m_Flag= true (from SA_Flag), set m_OutputChanged to false"));
 
+    // 2 is applied as true; its -18 stays held while the next step has
+    // something to apply ...
     m_Probe->m_Flag = false;
     ParamExchange two;
     two.SetParameter("SA_Flag", int32_t(2), true);
     two.SetParameter("SA_Next", int32_t(3), true);
-    EXPECT_EQ(m_Probe->Bool(two, true), ERR_WRONG_PARAMETER);
-    EXPECT_EQ(m_Probe->m_Next, 0) << "the next step never ran";
-    EXPECT_EQ(m_Capture.Count("at 'APPLY_BOOL_PARAM macro'"), 1);
+    EXPECT_EQ(m_Probe->Bool(two, true), 1);
+    EXPECT_TRUE(m_Probe->m_Flag);
+    EXPECT_TRUE(m_Probe->m_OutputChanged.load());
+    EXPECT_EQ(m_Probe->m_Next, 3);
+    EXPECT_EQ(m_Probe->m_SensorErrorMsg.GetErrorCode(), ERR_WRONG_PARAMETER);
+    EXPECT_EQ(m_Capture.Count("SHOW_SENSOR_ERROR"), 0);
+
+    // ... and the next step that finds nothing to apply fails with it.
+    m_Probe->m_SensorErrorMsg.Clear();
+    m_Probe->m_Flag = false;
+    ParamExchange alone;
+    alone.SetParameter("SA_Flag", int32_t(7), true);
+    EXPECT_EQ(m_Probe->Bool(alone, false), ERR_WRONG_PARAMETER);
+    EXPECT_TRUE(m_Probe->m_Flag);
+    EXPECT_EQ(m_Capture.Count("at 'APPLY_BOOL_PARAM macro'"), 0);
+    EXPECT_EQ(m_Capture.Count("at 'APPLY_INT_PARAM macro'"), 1);
+    EXPECT_TRUE(m_Capture.Contains("Parameter 'SA_Flag' (7) is out of range (0 - 1)!"));
 }
 
 TEST_F(ConfocalApply, ABitChangesItselfAloneAndLogsItsNumber)

@@ -418,6 +418,16 @@ TEST_F(QNV898xOutputs, AnswerWithoutTheConnectedInterfaceFlagKeepsTheInterface)
     EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 1);
     EXPECT_TRUE(m_Capture.Contains("Parameter 'SA_OutputRS422' is missing!"));
 
+    // The same in the full answer: the interface stays and so does the
+    // selection it reads, the error comes out at the end.
+    m_Sensor->m_SensorErrorMsg.Clear();
+    ParamExchange all{XJStringA("Get_AllParameters")};
+    all.SetParameter("SA_OutputEthernet", int32_t(1), true);
+    all.SetParameter("SA_SyncMode", int32_t(1), true);
+    EXPECT_EQ(Apply(all), ERR_NOT_FOUND);
+    EXPECT_EQ(m_Sensor->m_DataOutInterface.load(), 1);
+    EXPECT_EQ(m_Sensor->m_SyncMode.load(), 1);
+
     ParamExchange off{XJStringA("Get_DataOutInterface")};
     off.SetParameter("SA_OutputRS422", int32_t(0), true);
     m_Sensor->m_SensorErrorMsg.Clear();

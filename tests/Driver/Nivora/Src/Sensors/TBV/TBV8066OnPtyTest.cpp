@@ -1,5 +1,5 @@
 // The TBV8066 against the simulator on a pty: detection by the 40 mm range,
-// record fields that must fit their width, answers too short for their
+// record fields cut to their width, answers too short for their
 // record, the measuring mode deciding the data rate, and the scale.
 #include "../PRX/PRXTestSupport.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ TEST(TBV8066OnPty, DetectsTheFortyMillimetreRangeOnly)
         << PRXError(*rig.sensor);
 }
 
-TEST(TBV8066OnPty, FieldsMustFitTheirWidthAndNothingIsSentOtherwise)
+TEST(TBV8066OnPty, IntegersAreCutToTheirFieldWidth)
 {
     TBV8066Rig rig;
     ASSERT_TRUE(rig.sim.Start());
@@ -94,28 +95,63 @@ TEST(TBV8066OnPty, FieldsMustFitTheirWidthAndNothingIsSentOtherwise)
     struct Case {
         const char* command;
         const char* name;
-        double value;
+        int32 value;
+        size_t offset;  // in the payload
+        const char* bytes;
     };
     const Case cases[] = {
-        {"Write_MeasProgData", "SP_FrontEdge_Seg3", 256},
-        {"Write_MeasProgData", "SP_MeasMode", 65536},
-        {"Write_MeasProgData", "SP_UserMeasProgNumber", -1},
-        {"Write_MeasProgData", "SP_MasterValue", 1e40},
-        {"Switch_Edge", "SP_RearEdge_Seg4", 300},
+        {"Write_MeasProgData", "SP_FrontEdge_Seg3", 256, 60, "00"},
+        {"Write_MeasProgData", "SP_Median", 65537, 48, "01 00"},
+        {"Write_MeasProgData", "SP_UserMeasProgNumber", -1, 0, "FF FF"},
+        {"Switch_Edge", "SP_RearEdge_Seg4", 300, 13, "2C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParamExchange p = PRXCommand(c.command);
         FillProgram(p);
-        if (std::string(c.name) == "SP_MasterValue") {
-            p.SetParameter(c.name, c.value, true);
-        } else {
-            p.SetParameter(c.name, int32_t(c.value), true);
-        }
+        p.SetParameter(c.name, c.value, true);
         const size_t before = rig.sim.Commands().size();
-        EXPECT_EQ(rig.sensor->SensorCommand(p), -18);
-        EXPECT_EQ(rig.sim.Commands().size(), before);
+        EXPECT_EQ(rig.sensor->SensorCommand(p), 0) << PRXError(*rig.sensor);
+        ASSERT_EQ(rig.sim.Commands().size(), before + 1);
+        const std::string frame = Hex(rig.sim.Commands().back().bytes);
+        const size_t at = 3 * (12 + c.offset);
+        EXPECT_EQ(frame.substr(at, std::strlen(c.bytes)), c.bytes) << frame;
     }
+
+    // A float beyond single precision has no value to cut to: refused, and
+    // nothing goes out.
+    ParamExchange wide = PRXCommand("Write_MeasProgData");
+    FillProgram(wide);
+    wide.SetParameter("SP_MasterValue", 1e40, true);
+    const size_t before = rig.sim.Commands().size();
+    EXPECT_EQ(rig.sensor->SensorCommand(wide), -18);
+    EXPECT_EQ(rig.sim.Commands().size(), before);
+}
+
+TEST(TBV8066OnPty, OptionDataGoesOutAndThePortFollowsOnlyAfterTheAnswer)
+{
+    TBV8066Rig rig;
+    ASSERT_TRUE(rig.sim.Start());
+    ASSERT_EQ(rig.Open(0), 0) << PRXError(*rig.sensor);
+    ParamExchange options = PRXCommand("Write_OptionData");
+    for (const char* name :
+         {"SP_MeasProgNumber", "SP_Language", "SP_DispMeasUnit", "SP_ErrorHandler", "SP_SerialOutFormat",
+          "SP_Ext_LaserSwitch", "SP_LaserIntensity", "SP_Contrast", "SP_EdgeDetectThreshold", "SP_Reserve_2",
+          "SP_RS232_Parity", "SP_RS232_TimeoutSend", "SP_RS232_TimeoutRecv", "SP_RS422_Baudrate", "SP_RS422_Parity",
+          "SP_RS422_StopBits", "SP_RS422_TimeoutSend", "SP_RS422_TimeoutRecv"}) {
+        options.SetParameter(name, int32_t(0), true);
+    }
+    options.SetParameter("SP_MeasProgNumber", int32_t(1), true);
+    options.SetParameter("SP_ActiveSerialIf", int32_t(1), true);
+    options.SetParameter("SP_RS232_StopBits", int32_t(2), true);
+    // A rate the port does not take: the sensor has it first, then the
+    // carry-over to the port fails.
+    options.SetParameter("SP_RS232_Baudrate", int32_t(230400), true);
+    const size_t before = rig.sim.Commands().size();
+    EXPECT_EQ(rig.sensor->SensorCommand(options), -18);
+    ASSERT_GT(rig.sim.Commands().size(), before);
+    EXPECT_EQ(rig.sim.Commands()[before].code, 0x27);
+    EXPECT_NE(PRXError(*rig.sensor).find("SP_RS232_Baudrate"), std::string::npos) << PRXError(*rig.sensor);
 }
 
 TEST(TBV8066OnPty, RecordsShorterThanTheirLayoutAreTooShort)

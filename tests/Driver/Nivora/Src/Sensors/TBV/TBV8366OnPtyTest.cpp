@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -91,7 +92,7 @@ std::vector<double> ValuesAfterChange(TBVRig& rig, ZKSensor& sensor, const std::
 }
 
 // A command sent while frames stream clears them from the buffer; the next
-// read reports them (-26, "Ringbuffer overflow") once.
+// read reports them (-26, "Unread data cleared before command") once.
 void TakeClearedFramesReport(ZKSensor& sensor)
 {
     std::vector<int32> raw(64);
@@ -101,7 +102,7 @@ void TakeClearedFramesReport(ZKSensor& sensor)
     const ERR_CODE r = sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp);
     if (r != 0) {
         EXPECT_EQ(r, ERR_WARNING);
-        EXPECT_NE(PRXError(sensor).find("Ringbuffer overflow"), std::string::npos) << PRXError(sensor);
+        EXPECT_NE(PRXError(sensor).find("Unread data cleared before command"), std::string::npos) << PRXError(sensor);
         sensor.m_SensorErrorMsg.Clear();
     }
 }
@@ -188,25 +189,37 @@ TEST(TBV8366OnPty, CommandFramesAndTheirPayloads)
     ASSERT_EQ(s.sensor->SensorCommand(longName), 0) << PRXError(*s.sensor);
     EXPECT_EQ(rig.LastSent().substr(14 * 3, 8 * 3 - 1), "41 42 43 44 45 46 47 5F");
 
-    // Fields that do not fit: -18 and nothing sent.
+    // Integers are cut to their field; a float that is not finite is
+    // refused and nothing is sent.
+    struct Cut {
+        const char* param;
+        int32 value;
+        size_t offset;  // in the payload
+        const char* bytes;
+    };
+    const Cut cut[] = {
+        {"SP_FrontEdge_Seg1", 256, 52, "00"},
+        {"SP_MeasObject", -1, 50, "FF FF"},
+        {"SP_Target_Distance", 65537, 44, "01 00"},
+    };
+    for (const Cut& c : cut) {
+        ParamExchange wide = longName;
+        wide.SetParameter(c.param, c.value, true);
+        ASSERT_EQ(s.sensor->SensorCommand(wide), 0) << c.param << ": " << PRXError(*s.sensor);
+        EXPECT_EQ(rig.LastSent().substr(3 * (12 + c.offset), std::strlen(c.bytes)), c.bytes) << c.param;
+    }
     struct Case {
         const char* name;
         const char* param;
         double value;
-        bool asInt;
     };
     const Case wrong[] = {
-        {"u8 above 255", "SP_FrontEdge_Seg1", 256, true},       {"u16 below 0", "SP_MeasObject", -1, true},
-        {"u16 above 65535", "SP_Target_Distance", 65536, true}, {"f32 infinite", "SP_AnalogGain", 1e300 * 1e300, false},
-        {"f32 NaN", "SP_MasterValue", std::nan(""), false},
+        {"f32 infinite", "SP_AnalogGain", 1e300 * 1e300},
+        {"f32 NaN", "SP_MasterValue", std::nan("")},
     };
     for (const Case& c : wrong) {
         ParamExchange bad = longName;
-        if (c.asInt) {
-            bad.SetParameter(c.param, int32_t(c.value), true);
-        } else {
-            bad.SetParameter(c.param, c.value, true);
-        }
+        bad.SetParameter(c.param, c.value, true);
         const size_t before = rig.Sent().size();
         EXPECT_EQ(s.sensor->SensorCommand(bad), ERR_WRONG_PARAMETER) << c.name;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

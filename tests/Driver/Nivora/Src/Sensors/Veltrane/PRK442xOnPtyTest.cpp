@@ -4,8 +4,11 @@
 #include "VeltraneTestSupport.h"
 
 #include "Src/Sensors/Veltrane/SensorPRK442x.h"
+#include "Support/LogCapture.h"
 #include "Support/SanitizerSkip.h"
 #include "Support/TestWait.h"
+
+#include <cstring>
 
 namespace {
 
@@ -76,6 +79,37 @@ TEST_F(PRK442xOnPty, CommandBytes)
     EXPECT_EQ(m_Sensor->m_OutputContent.load(), 1);
     EXPECT_DOUBLE_EQ(m_Sensor->m_ScalingFactor.load(), 1.5);
     EXPECT_EQ(m_Sensor->m_MeasureTime, 12);
+}
+
+TEST_F(PRK442xOnPty, ChangeLinesEndWithTheParameterName)
+{
+    XJLogFileList logs;
+    LogCapture capture(logs);
+    m_Holder.reset(ZKSensor::CreateSensor(20, &logs));
+    m_Sensor = dynamic_cast<SensorPRK442x*>(m_Holder.get());
+    ASSERT_NE(m_Sensor, nullptr);
+    ASSERT_EQ(Open(), 0) << Error();
+    ParamExchange format{XJStringA("Set_OutputFormat")};
+    format.SetParameter("SP_OutputFormat", int32_t(3), true);
+    ASSERT_EQ(Run(format), 0) << Error();
+    ParamExchange scale{XJStringA("Set_ScaleFactor")};
+    scale.SetParameter("SP_ScaleFactor", 1.5, true);
+    ASSERT_EQ(Run(scale), 0) << Error();
+    ParamExchange time{XJStringA("Set_MeasureTime")};
+    time.SetParameter("SP_MeasureTime", int32_t(12), true);
+    ASSERT_EQ(Run(time), 0) << Error();
+    m_Holder.reset();
+    m_Sensor = nullptr;
+
+    const std::string text = capture.Text();
+    for (const char* line : {"m_OutputFormat= 3 (from SA_OutputFormat)", "m_ScalingFactor= 1.5 (from SP_ScaleFactor)",
+                             "m_MeasureTime= 12 (from SA_MeasureTime)"}) {
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        const char next = text.c_str()[at + std::strlen(line)];
+        EXPECT_TRUE(next == '\r' || next == '\n') << text.substr(at, 120);
+    }
+    EXPECT_EQ(text.find("set m_OutputChanged"), std::string::npos);
 }
 
 TEST_F(PRK442xOnPty, TrackingModesSetTheRateAndTheNextCommandStopsFirst)

@@ -118,7 +118,7 @@ TEST_F(BusSettings, AveragingTypeMustBeOfferedAndARoundedNumberIsUndone)
     EXPECT_EQ(expected, Exchanges(m_Sim));
 }
 
-TEST_F(BusSettings, AnUnnegotiatedBaudRateIsConfirmedAtTheNewRate)
+TEST_F(BusSettings, AnUnnegotiatedBaudRateThatTimesOutIsTakenAsSwitched)
 {
     OpenMeasuring();
     // The answer at the old rate is lost: its wait ends by the time-out.
@@ -134,16 +134,17 @@ TEST_F(BusSettings, AnUnnegotiatedBaudRateIsConfirmedAtTheNewRate)
     status.SetParameter("SP_SensorAddress", int32_t(126), true);
     EXPECT_EQ(0, Run(status)) << ErrorText(*m_Sensor);
 
-    // A sensor that stays silent: the port goes back and the time-out stands.
+    // A sensor that stays silent too: still success, the port at the new
+    // rate, and nothing else sent to confirm it.
     m_Sim.AddFault(FaultOn(Sim::Service::Write, 0x60, Sim::FaultKind::Silent));
+    const size_t statuses = m_Sim.RequestsOf(Sim::Service::FdlStatus).size();
     ParamExchange silent = Command("Set_Baudrate");
     silent.SetParameter("SP_SensorBaudrate", int32_t(460800), true);
     silent.SetParameter("SP_Negotiate", int32_t(0), true);
-    EXPECT_EQ(ERR_TIMEOUT_READING_FROM_SENSOR, Run(silent));
-    EXPECT_EQ(921600, m_Sim.DriverLineRate());
-    const std::vector<Sim::Request> statuses = m_Sim.RequestsOf(Sim::Service::FdlStatus);
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_TRUE(statuses.back().wrongRate) << "the confirmation was tried at 460800";
+    EXPECT_EQ(0, Run(silent)) << ErrorText(*m_Sensor);
+    EXPECT_EQ(460800, IntParam(silent, "SA_SensorBaudrate"));
+    EXPECT_EQ(460800, m_Sim.DriverLineRate());
+    EXPECT_EQ(statuses, m_Sim.RequestsOf(Sim::Service::FdlStatus).size());
 }
 
 TEST_F(BusSettings, ANegotiatedBaudRateUsesTheRateTheSensorAccepted)

@@ -146,7 +146,7 @@ protected:
             } else if (r == -26 && afterCommand) {
                 // The first call after a command may report the frames its clear dropped.
                 const std::string text = ErrorText(m_Handle);
-                EXPECT_NE(text.find("Ringbuffer overflow"), std::string::npos) << text;
+                EXPECT_NE(text.find("Unread data cleared before command"), std::string::npos) << text;
             } else if (r != 0) {
                 ADD_FAILURE() << "TransferDataTS returned " << r << ": " << ErrorText(m_Handle);
                 break;
