@@ -13,6 +13,7 @@
 #include "Src/Sensors/VQ/VQDataPackets.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -485,7 +486,9 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
     const int32 output = m_DataOutInterface.load();
     if (VqdIsSerialOutput(output)) {
         if (m_VariableDecoder) {
-            return m_VariableDecoder->FindFrameStart(data, count, position);
+            const bool found = m_VariableDecoder->FindFrameStart(data, count, position);
+            m_VariableFrameEnd = found ? std::min(count, position + m_VariableDecoder->FrameLen()) : -1;
+            return found;
         }
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
     }
@@ -505,7 +508,12 @@ int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32, doubl
     const int32 output = m_DataOutInterface.load();
     if (VqdIsSerialOutput(output)) {
         if (m_VariableDecoder) {
-            return int32(DecodeVariableValue(data, position));
+            // Overlong runs must not carry the values past the frame (and
+            // the last frame past the buffer).
+            if (m_VariableFrameEnd >= 0 && position >= m_VariableFrameEnd) {
+                return 0;
+            }
+            return int32(DecodeVariableValue(data, position, m_VariableFrameEnd));
         }
         return FrameDecoders::Decode3ByteValue(data, position);
     }
