@@ -60,7 +60,7 @@ for n in $names; do
         -rss_limit_mb=2048 -print_final_stats=1 -print_coverage=1 -artifact_prefix="$artifacts" \
         "$corpus" "tests/fuzz/corpus/$n" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-        cov=$(grep -E '^#[0-9]+ ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+        cov=$(grep -E '^#[0-9]+[[:space:]]' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
         funcs=$(grep -c '^COVERED_FUNC' "$log" || true)
         echo "$n: $runs executions, cov $cov, $funcs functions reached"
     else
