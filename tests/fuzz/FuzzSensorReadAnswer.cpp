@@ -3,8 +3,8 @@
 // arrives on the interface. The sensor is opened once on a fake interface
 // (nothing to detect, no set-up, zero time-outs). With a command its
 // ReadAnswer takes the bytes and, when it finds an answer, InterpretAnswer
-// reads it; without one they are measurement data that TransferData
-// converts. The received bytes are then dropped.
+// reads it; without one they are measurement data (on the data interface
+// where the sensor has one) that TransferData converts. The received bytes are then dropped.
 #include "FuzzOpenedSensors.h"
 
 #include <cstdint>
@@ -38,13 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t nameLength = size_t(static_cast<const char*>(lf) - text);
     const std::string received(text + nameLength + 1, length - nameLength - 1);
     if (nameLength == 0) {
-        hw->Inject(received);
+        // Measurement data come on the data interface where there is one.
+        auto* dataInterface = dynamic_cast<FakeHWInterface*>(sensor.DataHWDev());
+        FakeHWInterface* stream = dataInterface ? dataInterface : hw;
+        stream->Inject(received);
         int32 raw[256];
         double scaled[256];
         int32 read = 0;
         double timestamp = 0.0;
         sensor.TransferData(raw, scaled, 256, &read, &timestamp);
         sensor.m_SensorErrorMsg.Clear();
+        stream->m_RingBuffer.Clear();
         hw->m_RingBuffer.Clear();
         return 0;
     }
