@@ -264,9 +264,6 @@ public:
 
     // The variable-format decoder of the models that send that format (owned; null: 3-byte format).
     VariableFormatDecoder* m_VariableDecoder = nullptr;
-    // End of the variable-format frame CheckFrameStart found last (conversion
-    // thread): its values are decoded no further, whatever their bytes say.
-    int32 m_VariableFrameEnd = -1;
     // Values per frame the sensor sends (written by the models' CalcTransmittedData).
     std::atomic<int32> m_ValsPerFrameFromSensor{0};
     // Where the unprocessed bytes of m_DataBuf begin (reader thread, data lock).

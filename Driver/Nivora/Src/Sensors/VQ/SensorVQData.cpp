@@ -13,7 +13,6 @@
 #include "Src/Sensors/VQ/VQDataPackets.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -486,9 +485,7 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
     const int32 output = m_DataOutInterface.load();
     if (VqdIsSerialOutput(output)) {
         if (m_VariableDecoder) {
-            const bool found = m_VariableDecoder->FindFrameStart(data, count, position);
-            m_VariableFrameEnd = found ? std::min(count, position + m_VariableDecoder->FrameLen()) : -1;
-            return found;
+            return m_VariableDecoder->FindFrameStart(data, count, position);
         }
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
     }
@@ -503,17 +500,23 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
     return false;
 }
 
-int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32, double&)
+int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double&)
 {
     const int32 output = m_DataOutInterface.load();
     if (VqdIsSerialOutput(output)) {
         if (m_VariableDecoder) {
-            // Overlong runs must not carry the values past the frame (and
-            // the last frame past the buffer).
-            if (m_VariableFrameEnd >= 0 && position >= m_VariableFrameEnd) {
+            // Conversions hand whole frames, value 0 at the frame start; the
+            // values end with the frame, so overlong runs of continuation
+            // bytes cannot carry them past it (or past the buffer). Kept per
+            // thread, so that conversions on different threads do not share it.
+            thread_local int32 frameEnd = 0;
+            if (valueIndex == 0) {
+                frameEnd = position + m_VariableDecoder->FrameLen();
+            }
+            if (position >= frameEnd) {
                 return 0;
             }
-            return int32(DecodeVariableValue(data, position, m_VariableFrameEnd));
+            return int32(DecodeVariableValue(data, position, frameEnd));
         }
         return FrameDecoders::Decode3ByteValue(data, position);
     }
