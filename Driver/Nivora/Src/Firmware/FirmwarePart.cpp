@@ -64,7 +64,7 @@ constexpr int32 kMaxCapaEthBlock = 512;
 constexpr uint32 kBlockBytes = 256;
 // Widest range a system-parameter or ini part may fill with FF blocks: the
 // boxes keep both in 101000h-107FFFh (twelve ini files and the parameters,
-// 800h each). Nothing wider is real, and 4 GiB of blocks would exhaust the host.
+// 800h each). A wider range only costs memory: 4 GiB of range are 8 GiB of text.
 constexpr uint64 kMaxFilledRange = 0x8000;
 
 int HexValue(char c)
