@@ -170,6 +170,12 @@ std::vector<std::string> FakeHWInterface::SentCommands() const
     return m_Sent;
 }
 
+void FakeHWInterface::ClearSentCommands()
+{
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    m_Sent.clear();
+}
+
 ParamExchange FakeHWInterface::OpenParams() const
 {
     std::lock_guard<std::mutex> lock(m_RecordLock);

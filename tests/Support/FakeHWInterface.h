@@ -57,6 +57,7 @@ public:
     void SetParametersChanged(bool changed) { m_ReportChanged.store(changed); }
 
     std::vector<std::string> SentCommands() const;
+    void ClearSentCommands();
     // Copies of the parameters the interface was opened with and last applied.
     ParamExchange OpenParams() const;
     ParamExchange AppliedParams() const;

@@ -166,7 +166,8 @@ std::vector<uint8> BuildListIdentityRequest()
 
 EncapsulationCheck CheckEncapsulationHeader(const uint8* packet, int32 length, uint16 command)
 {
-    if (length != int32(LE16(packet + 2)) + kEncapsulationHeaderSize) {
+    // Shorter than its header: no length field to read.
+    if (length < kEncapsulationHeaderSize || length != int32(LE16(packet + 2)) + kEncapsulationHeaderSize) {
         return EncapsulationCheck::LengthMismatch;
     }
     if (LE16(packet) != command) {

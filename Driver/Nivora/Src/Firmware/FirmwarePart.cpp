@@ -62,6 +62,10 @@ const int32 kLookupOrder[] = {1,  2,  3,  4,  29, 5,  6,  7,  8,  9,  10, 11, 12
 constexpr int32 kMaxCodeBurnBlock = 242;
 constexpr int32 kMaxCapaEthBlock = 512;
 constexpr uint32 kBlockBytes = 256;
+// Widest range a system-parameter or ini part may fill with FF blocks: the
+// boxes keep both in 101000h-107FFFh (twelve ini files and the parameters,
+// 800h each). A wider range only costs memory: 4 GiB of range are 8 GiB of text.
+constexpr uint64 kMaxFilledRange = 0x8000;
 
 int HexValue(char c)
 {
@@ -553,17 +557,20 @@ bool FirmwarePart::PrepareBlocks(XJStringA& message)
     const std::string data = DataBytes();
     const uint32 start = static_cast<uint32>(GetStartAddress());
     const uint32 end = static_cast<uint32>(GetEndAddress());
-    auto emptyBlocksFrom = [this, end](uint32 address) {
+    // 64-bit addresses: a block at FFFFFF00h must not wrap to 0.
+    auto emptyBlocksFrom = [this, end](uint64 address) {
         for (; address < end; address += kBlockBytes) {
             Block b;
-            b.address = address;
+            b.address = static_cast<uint32>(address);
             b.length = kBlockBytes;
             FillFF(b.data, kBlockBytes);
             m_Blocks.push_back(std::move(b));
-            if (address > UINT32_MAX - kBlockBytes)
-                break;
         }
     };
+    if ((m_Type == PAR_SYS || m_Type == PAR_INI) && (end < start || uint64(end) - start + 1 > kMaxFilledRange)) {
+        message = "Address of Firmware lines is not in valid range";
+        return false;
+    }
     switch (m_Type) {
     case MOT_BL:
     case MOT_FW:
@@ -579,8 +586,7 @@ bool FirmwarePart::PrepareBlocks(XJStringA& message)
     }
     case PAR_INI: {
         AppendHexPieces(data, start);
-        uint32 next = start + static_cast<uint32>(m_Blocks.size()) * kBlockBytes;
-        emptyBlocksFrom(next);
+        emptyBlocksFrom(uint64(start) + uint64(m_Blocks.size()) * kBlockBytes);
         m_Parameters.SetParameter("FP_Checksum", static_cast<int32_t>(GetRangeChecksum()), true);
         return true;
     }

@@ -553,6 +553,10 @@ ERR_CODE ControllerRVM09xx::InterpretAnswer(ParamExchange& params)
     params.SetParameter("SA_RelativePermittivity", v, true);
     params.SetParameter("SA_ThicknessMeasureEnable", int32_t(1), true);
     for (const char* name : {"SA_OffsetCorrection", "SA_Range"}) {
+        // A short answer ends here: stepping on would pass its end.
+        if (*p != ',') {
+            return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name);
+        }
         ++p;
         if (!ParseDouble(p, v)) {
             return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name);

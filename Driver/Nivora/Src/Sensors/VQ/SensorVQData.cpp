@@ -500,12 +500,23 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
     return false;
 }
 
-int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32, double&)
+int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double&)
 {
     const int32 output = m_DataOutInterface.load();
     if (VqdIsSerialOutput(output)) {
         if (m_VariableDecoder) {
-            return int32(DecodeVariableValue(data, position));
+            // Conversions hand whole frames, value 0 at the frame start; the
+            // values end with the frame, so overlong runs of continuation
+            // bytes cannot carry them past it (or past the buffer). Kept per
+            // thread, so that conversions on different threads do not share it.
+            thread_local int32 frameEnd = 0;
+            if (valueIndex == 0) {
+                frameEnd = position + m_VariableDecoder->FrameLen();
+            }
+            if (position >= frameEnd) {
+                return 0;
+            }
+            return int32(DecodeVariableValue(data, position, frameEnd));
         }
         return FrameDecoders::Decode3ByteValue(data, position);
     }

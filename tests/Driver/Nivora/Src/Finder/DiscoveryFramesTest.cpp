@@ -59,6 +59,9 @@ TEST(DiscoveryFrames, ListIdentityFirstItemAndMalformedAnswers)
     std::vector<uint8> answer(24, 0);
     answer[0] = 0x63;
     EXPECT_EQ(Discovery::CheckEncapsulationHeader(answer.data(), 24, 0x63), Discovery::EncapsulationCheck::Ok);
+    // Three bytes: nothing is read past them.
+    const std::vector<uint8> cut{0x00, 0x03, 0x2F};
+    EXPECT_EQ(Discovery::CheckEncapsulationHeader(cut.data(), 3, 0x63), Discovery::EncapsulationCheck::LengthMismatch);
     Discovery::ListIdentityItem item;
     EXPECT_FALSE(Discovery::ParseListIdentity(answer.data(), 24, item)) << "no item count";
 

@@ -229,6 +229,45 @@ TEST(FirmwarePartImages, IniFpgaAndWebPages)
     EXPECT_EQ("0202" + FF(256 - 184), bin.GetLineData(11).substr(2 * (3000 - 11 * 256 - 2)));
 }
 
+// Parts filled with FF blocks up to their end address: a range wider than
+// the boxes' parameter flash is refused before a block is made, and a range
+// at the top of the address space does not wrap to address 0.
+TEST(FirmwarePartImages, FilledRangesAreBoundedAndDoNotWrap)
+{
+    const struct {
+        const char* name;
+        FirmwarePart::Type type;
+        int32 start, end;
+    } refused[] = {
+        {"system parameters over 4 GiB", FirmwarePart::PAR_SYS, 0, int32(0xFFFFFFFF)},
+        {"ini file over 4 GiB", FirmwarePart::PAR_INI, 0, int32(0xFFFFFFFF)},
+        {"one block beyond the bound", FirmwarePart::PAR_INI, 0x101000, 0x109000},
+        {"end before start", FirmwarePart::PAR_SYS, 0x2000, 0x1FFF},
+    };
+    for (const auto& c : refused) {
+        FirmwarePart p = MakePart(c.type, "", c.start, c.end);
+        XJStringA m;
+        EXPECT_FALSE(p.PrepareBlocks(m)) << c.name;
+        EXPECT_STREQ("Address of Firmware lines is not in valid range", m) << c.name;
+        EXPECT_EQ(0, p.GetLineCount()) << c.name;
+    }
+
+    FirmwarePart top = MakePart(FirmwarePart::PAR_INI, "\x01", int32(0xFFFFFF00), int32(0xFFFFFFFF));
+    XJStringA message;
+    ASSERT_TRUE(top.PrepareBlocks(message)) << message;
+    ASSERT_EQ(1, top.GetLineCount());
+    EXPECT_EQ(0xFFFFFF00u, top.GetLineAddress(0));
+    EXPECT_EQ("01" + FF(255), top.GetLineData(0));
+    EXPECT_EQ(256 * 255 - 254, IntParam(top, "FP_Checksum"));
+
+    FirmwarePart sys = MakePart(FirmwarePart::PAR_SYS, "S000 7\n", int32(0xFFFFFE00), int32(0xFFFFFFFF));
+    ASSERT_TRUE(sys.PrepareBlocks(message)) << message;
+    EXPECT_EQ(2, sys.GetLineCount());
+    FirmwarePart whole = MakePart(FirmwarePart::PAR_INI, "", 0x101000, 0x108FFF);
+    ASSERT_TRUE(whole.PrepareBlocks(message)) << message;
+    EXPECT_EQ(128, whole.GetLineCount());
+}
+
 TEST(FirmwarePartXmodem, BlocksWithCrc)
 {
     std::string data;

@@ -239,6 +239,10 @@ TEST_F(JsonFirmwareParts, CapacitiveAndMemoryImageEntries)
         Read(box, "{\"type\": \"BIN\", \"encoding\": \"ascii\", \"data\": \"\", \"address\": {\"start\": \"0\"}}"),
         -18);
     EXPECT_NE(TakeError().find("Address of content is missing in firmware file"), std::string::npos);
+    EXPECT_EQ(Read(box, "{\"type\": \"PAR_SYS\", \"encoding\": \"ascii\", \"data\": \"\", \"erase_flash\": \"ff\", "
+                        "\"address\": {\"start\": \"0\", \"end\": \"ffffffff\"}}"),
+              -18);
+    EXPECT_NE(TakeError().find("Address of Firmware lines is not in valid range"), std::string::npos);
 }
 
 }  // namespace

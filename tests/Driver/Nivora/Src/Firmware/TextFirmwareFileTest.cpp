@@ -235,6 +235,8 @@ TEST_F(TextFirmwareFile, ReaderRefusesMalformedFiles)
         {"no end address", replace(good, "ffe00000 fff7ffff", "ffe00000"), "Cannot read end address at FirmwareFile"},
         {"short S-record count", header(6) + "MOT_FW\r\n10\r\nfc\r\n00000000 0000ffff\r\nS1010000FE\r\n",
          "Invalid length in Firmware line"},
+        {"system parameters over 4 GiB", header(6) + "PAR_SYS\r\n0\r\nff\r\n00000000 ffffffff\r\n\r\n",
+         "Address of Firmware lines is not in valid range"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PrepareText(c.file), -18) << c.name;

@@ -95,3 +95,27 @@ TEST(VQVariableOnPty, FramesArriveWholeAndInOrder)
     sensor.Close();
     sim.Stop();
 }
+
+// A frame of 60 three-byte values whose bytes all carry the continuation
+// bit: each value stops after its five groups, so 60 of them would read
+// 120 bytes past a frame that ends the buffer.
+TEST(VQVariableFrames, OverlongValuesStopAtTheFrameEnd)
+{
+    XJLogFileList logs;
+    VqvSensor sensor(logs);
+    sensor.m_DataOutInterface.store(1);
+    const int32 values = 60;
+    ASSERT_EQ(sensor.m_VariableDecoder->CalcFrameLen(values, nullptr), 3 * values + 1);
+    std::vector<uint8> frame(size_t(3 * values + 1), 0x80);
+    frame[frame.size() - 2] = 0x01;
+    frame.back() = 0x00;
+    const int32 count = int32(frame.size());
+    int32 position = 0;
+    ASSERT_TRUE(sensor.CheckFrameStart(frame.data(), count, position));
+    ASSERT_EQ(position, 0);
+    for (int32 j = 0; j < values; ++j) {
+        double companion = 0.0;
+        sensor.ExtractRawValue(frame.data(), position, j, companion);
+        ASSERT_LE(position, count) << "value " << j;
+    }
+}

@@ -442,6 +442,10 @@ TEST_F(EthOverTheApi, ModelAnswers)
     EXPECT_EQ(1, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
     EXPECT_DOUBLE_EQ(0.5, EthDouble(m_Handle, "SA_OffsetCorrection"));
     EXPECT_DOUBLE_EQ(1000.0, EthDouble(m_Handle, "SA_Range"));
+    // Two values of three: the answer error, no read past the answer's end.
+    m_Sim.SetEntry("answer", "THM?", "0,1");
+    EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_ThicknessMeasure"));
+    EXPECT_NE(EthErrorText(m_Handle).find("SA_Range"), std::string::npos) << EthErrorText(m_Handle);
     ReleaseSensorInstance(m_Handle);
     m_Handle = 0;
     m_Sim.Stop();

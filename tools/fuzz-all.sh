@@ -1,0 +1,75 @@
+#!/bin/sh
+# Runs every libFuzzer harness of tests/fuzz for SECONDS each, one after the
+# other on one core, with AddressSanitizer and UndefinedBehaviorSanitizer:
+#
+#   tools/fuzz-all.sh SECONDS [NAME ...]     NAME: harnesses to run (default all)
+#
+# The fuzzers are built in build-fuzz (configured on first use). New inputs
+# go to build-fuzz/fuzz-corpus/<Name>, the seeds of tests/fuzz/corpus/<Name>
+# stay as they are; a crash, leak, time-out over 1 s or allocation over
+# 512 MiB leaves its input in build-fuzz/fuzz-artifacts/<Name>/ and fails.
+# Each run's last lines (executions, coverage) go to build-fuzz/fuzz-logs/.
+#
+# Environment:
+#   CPU=8           core for taskset (default: none)
+#   JOBS=3          parallel jobs of the build
+#   BUILD=dir       fuzz build folder (default build-fuzz)
+set -eu
+cd "$(dirname "$0")/.."
+if [ $# -lt 1 ]; then
+    echo "usage: $0 SECONDS [NAME ...]" >&2
+    exit 2
+fi
+seconds=$1
+shift
+build=${BUILD:-build-fuzz}
+jobs=${JOBS:-3}
+names=$*
+if [ -z "$names" ]; then
+    for f in tests/fuzz/Fuzz*.cpp; do
+        n=$(basename "$f" .cpp)
+        n=${n#Fuzz}
+        [ "$n" = ReplayMain ] || names="$names $n"
+    done
+fi
+pin=
+if [ -n "${CPU:-}" ]; then
+    pin="taskset -c $CPU"
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DNIVORA_FUZZ=ON -DNIVORA_BUILD_QT=OFF
+fi
+targets=
+for n in $names; do
+    targets="$targets NivoraFuzz$n"
+done
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $targets
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitizers/lsan.supp}
+failed=
+for n in $names; do
+    corpus=$build/fuzz-corpus/$n
+    artifacts=$build/fuzz-artifacts/$n/
+    log=$build/fuzz-logs/$n.log
+    mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+    echo "== $n: $seconds s"
+    if $pin "$build/bin/NivoraFuzz$n" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=512 \
+        -rss_limit_mb=2048 -print_final_stats=1 -print_coverage=1 -artifact_prefix="$artifacts" \
+        "$corpus" "tests/fuzz/corpus/$n" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+        cov=$(grep -E '^#[0-9]+[[:space:]]' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+        funcs=$(grep -c '^COVERED_FUNC' "$log" || true)
+        echo "$n: $runs executions, cov $cov, $funcs functions reached"
+    else
+        echo "$n FAILED: see $log and $artifacts"
+        grep -E '^==[0-9]+==|^SUMMARY|^artifact_prefix|Test unit written' "$log" || true
+        failed="$failed $n"
+    fi
+done
+if [ -n "$failed" ]; then
+    echo "failed:$failed" >&2
+    exit 1
+fi
