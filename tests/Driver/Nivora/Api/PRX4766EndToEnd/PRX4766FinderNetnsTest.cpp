@@ -5,7 +5,7 @@
 // the first one with a filter on the child test.
 #include "Nivora.h"
 
-#include "../NetnsCapture.h"
+#include "Support/NetnsCapture.h"
 
 #include "NetDiscoverySim.h"
 #include "Support/TestShell.h"
@@ -119,7 +119,10 @@ TEST(PRX4766FinderNetns, SearchedWithListIdentityAndDcpOnly)
     // refused IP configuration sent no DCP Set. The file shows the
     // requests once the capture has written them.
     const std::vector<std::string> requests = {
-        "enip.command == 0x0063",
+        // By port and command, not by dissector: tshark names a datagram
+        // after the lower of its ports, and the ephemeral source port can
+        // belong to another protocol.
+        "udp.dstport == 44818 && udp.payload[0:2] == 63:00",
         "pn_dcp.service_id == 5 && pn_dcp.service_type == 0",
     };
     tshark.WaitForPackets(requests);

@@ -6,7 +6,7 @@
 // with a filter on the child test.
 #include "Nivora.h"
 
-#include "../NetnsCapture.h"
+#include "Support/NetnsCapture.h"
 
 #include "NetDiscoverySim.h"
 #include "Support/TestShell.h"
@@ -127,7 +127,10 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
     // the file shows them once the capture has written them.
     const std::vector<std::string> requests = {
         "ssdp && http.request.method == \"M-SEARCH\"",
-        "enip.command == 0x0063",
+        // By port and command, not by dissector: tshark names a datagram
+        // after the lower of its ports, and the ephemeral source port can
+        // belong to another protocol.
+        "udp.dstport == 44818 && udp.payload[0:2] == 63:00",
         "pn_dcp.service_id == 5 && pn_dcp.service_type == 0",
         "udp.dstport == 1900 && !(http.request.method == \"M-SEARCH\") && ip.src == " + std::string(kQ8940HostAddress),
     };

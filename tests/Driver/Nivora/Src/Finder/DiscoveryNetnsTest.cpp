@@ -13,7 +13,9 @@
 #include "Src/Finder/DiscoveryFrames.h"
 #include "Src/Finder/InterfaceScanner.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Support/NetnsCapture.h"
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -114,38 +116,26 @@ TEST(DiscoveryNetns, RequestsOnTheWire)
     }
     const std::string file = "/tmp/nivora-finder-" + std::to_string(getpid()) + ".pcapng";
     std::remove(file.c_str());
-    int status = 0;
-    const std::string pid =
-        Shell("ip netns exec " + pair.HostNamespace() + " sh -c 'tshark -q -i " + pair.HostInterface() +
-                  " -a duration:120 -w " + file + " >/dev/null 2>&1 & echo $!'",
-              &status);
-    ASSERT_EQ(status, 0);
-    // dumpcap writes the file's header once it captures; tshark is slow to
-    // start on a loaded machine.
-    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < started &&
-           RunShell("test -s " + file + " && echo ready").find("ready") == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    NetnsCapture tshark;
+    ASSERT_TRUE(tshark.Start(pair.HostNamespace(), pair.HostInterface(), file));
     EXPECT_TRUE(pair.RunChild("DiscoveryNetnsChild.SendEveryRequestOnce"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Shell("kill -INT " + pid);
-    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < ended &&
-           RunShell("kill -0 " + pid + " && echo alive").find("alive") != std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // By port, not by dissector: tshark names a datagram after the lower of
+    // its two ports, and the ephemeral source port can be one of another
+    // protocol's (41170 decodes as MANOLITO).
+    EXPECT_TRUE(tshark.WaitForPackets({"udp.dstport == 44818", "udp.dstport == 1900", "pn_dcp"})) << tshark.Listing();
+    EXPECT_TRUE(WaitUntil([&] { return tshark.Count("udp.dstport == 30718") >= 4; }, kWaitLimitMs, 100))
+        << tshark.Listing();
+    ASSERT_TRUE(tshark.Stop());
     const auto fields = [&](const std::string& filter, const std::string& names) {
         return Lines(RunShell("tshark -r " + file + " -Y '" + filter + "' -T fields -E separator=, " + names));
     };
 
-    const std::vector<std::string> enip = fields("enip.command == 0x0063", "-e ip.dst -e udp.dstport -e udp.payload");
+    const std::vector<std::string> enip = fields("udp.dstport == 44818", "-e ip.dst -e udp.dstport -e udp.payload");
     ASSERT_EQ(enip.size(), 1u) << RunShell("tshark -r " + file);
     EXPECT_EQ(enip[0], "255.255.255.255,44818," + Hex(Discovery::BuildListIdentityRequest()));
 
     const std::string search = Discovery::BuildSSDPSearch("239.255.255.250", 1900);
-    const std::vector<std::string> ssdp = fields("ssdp", "-e ip.dst -e udp.dstport -e udp.payload");
+    const std::vector<std::string> ssdp = fields("udp.dstport == 1900", "-e ip.dst -e udp.dstport -e udp.payload");
     ASSERT_EQ(ssdp.size(), 1u) << RunShell("tshark -r " + file);
     EXPECT_EQ(ssdp[0], "239.255.255.250,1900," + Hex(std::vector<uint8>(search.begin(), search.end())));
 
