@@ -3,6 +3,7 @@
 #include "ui_DialogPRK442x.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Dialogs/PRK442x/PrkParameterReset.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -30,8 +31,6 @@ namespace {
 
 // The page's own commands leave the tracking alone.
 constexpr int kNoPreparation = NivoraQt::SpecialSensorInstance::NoPreparation;
-constexpr int kMaxResetRetries = 5;
-constexpr int kResetPolls = 150;
 
 const QString kScaleFactorKey = QStringLiteral("DialogPRK4424");
 const QString kScaleFactorInfo = QStringLiteral("scaleFactorPRK");
@@ -465,34 +464,7 @@ void DialogPRK442x::doReset()
     m_parametersRead = false;
     StatusBar* status = StatusBar::instance();
     status->setStatusText(QStringLiteral("Resetting Firmware...."), LogInfo, false, 5000);
-    bool reset = false;
-    while (m_special) {
-        DriverCall::pause(100);
-        const int result = DriverCall::run(
-            [&]() { return m_special->sensorCommand(QStringLiteral("Reset_Parameters"), kNoPreparation); });
-        qCInfo(lcConfiguration).noquote() << QStringLiteral("sendCommand(Reset_Parameters)->%1").arg(result);
-        if (result == 0) {
-            reset = true;
-            break;
-        }
-        if (m_resetRetryCount >= kMaxResetRetries)
-            break;
-        qCInfo(lcConfiguration).noquote() << QStringLiteral("Retry Counter sending Command: %1").arg(m_resetRetryCount);
-        ++m_resetRetryCount;
-    }
-    bool answered = false;
-    if (reset) {
-        QString version = QStringLiteral("1");
-        for (int poll = 0; poll < kResetPolls && version == QLatin1String("1"); ++poll) {
-            DriverCall::pause(30);
-            DriverCall::run([&]() {
-                return m_special->sendCommandGetString(QStringLiteral("Get_Info"), QStringLiteral("SA_Version"),
-                                                       &version, kNoPreparation);
-            });
-            qCInfo(lcConfiguration).noquote() << QStringLiteral("Got param %1").arg(version);
-        }
-        answered = version != QLatin1String("1");
-    }
+    const bool answered = PrkParameterReset::Run(m_special, m_resetRetryCount, kNoPreparation);
     if (answered) {
         status->setStatusText(tr("$SuccessReset$"), LogInfo, true, 5000);
         readAllParameters();

@@ -4,6 +4,7 @@
 #include "ui_DialogPRK4474.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Dialogs/PRK442x/PrkParameterReset.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -40,8 +41,6 @@ constexpr int kStopTracking = NivoraQt::SpecialSensorInstance::StopOnly;
 constexpr int kStopAndRestart = NivoraQt::SpecialSensorInstance::StopAndRestart;
 constexpr int kPRK447x = 21;
 constexpr int kPRK4454 = 69;
-constexpr int kMaxResetRetries = 5;
-constexpr int kResetPolls = 150;
 constexpr int kCustomUnit = 4;
 constexpr int kSpaceSeparator = 6;
 constexpr int kAnswerOnSuccess = 1;
@@ -634,34 +633,7 @@ void DialogPRK445x7x::doReset()
     m_parametersRead = false;
     StatusBar* status = StatusBar::instance();
     status->setStatusText(QStringLiteral("Resetting Firmware...."), LogInfo, false, 5000);
-    bool reset = false;
-    while (m_special) {
-        DriverCall::pause(100);
-        const int result = DriverCall::run(
-            [&]() { return m_special->sensorCommand(QStringLiteral("Reset_Parameters"), kStopTracking); });
-        qCInfo(lcConfiguration).noquote() << QStringLiteral("sendCommand(Reset_Parameters)->%1").arg(result);
-        if (result == 0) {
-            reset = true;
-            break;
-        }
-        if (m_resetRetryCount >= kMaxResetRetries)
-            break;
-        qCInfo(lcConfiguration).noquote() << QStringLiteral("Retry Counter sending Command: %1").arg(m_resetRetryCount);
-        ++m_resetRetryCount;
-    }
-    bool answered = false;
-    if (reset) {
-        QString version = QStringLiteral("1");
-        for (int poll = 0; poll < kResetPolls && version == QLatin1String("1"); ++poll) {
-            DriverCall::pause(30);
-            DriverCall::run([&]() {
-                return m_special->sendCommandGetString(QStringLiteral("Get_Info"), QStringLiteral("SA_Version"),
-                                                       &version, kStopTracking);
-            });
-            qCInfo(lcConfiguration).noquote() << QStringLiteral("Got param %1").arg(version);
-        }
-        answered = version != QLatin1String("1");
-    }
+    const bool answered = PrkParameterReset::Run(m_special, m_resetRetryCount, kStopTracking);
     if (answered) {
         status->setStatusText(tr("$SuccessReset$"), LogInfo, true, 5000);
         readAllParameters();
