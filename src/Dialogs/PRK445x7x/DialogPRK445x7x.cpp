@@ -5,6 +5,7 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Dialogs/PRK442x/PrkParameterReset.h"
+#include "Dialogs/PRK442x/PrkWidgetValue.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -421,13 +422,7 @@ void DialogPRK445x7x::readBinaryUnitAgain()
 
 QVariant DialogPRK445x7x::widgetValue(QWidget* widget) const
 {
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
-        return box->value();
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->currentIndex();
-    if (auto* box = qobject_cast<QSpinBox*>(widget))
-        return box->value();
-    return 0;
+    return PrkWidgetValue::Of(widget);
 }
 
 void DialogPRK445x7x::setWidgetValue(const QString& parameter, const QVariant& value)

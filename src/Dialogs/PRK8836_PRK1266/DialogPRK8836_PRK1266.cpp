@@ -3,6 +3,7 @@
 #include "ui_DialogPRK8836_PRK1266.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Dialogs/PRK442x/PrkWidgetValue.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -361,13 +362,7 @@ void DialogPRK8836_PRK1266::sendWidgetValue(QWidget* widget)
 
 QVariant DialogPRK8836_PRK1266::widgetValue(QWidget* widget) const
 {
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
-        return box->value();
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->currentIndex();
-    if (auto* box = qobject_cast<QSpinBox*>(widget))
-        return box->value();
-    return 0;
+    return PrkWidgetValue::Of(widget);
 }
 
 void DialogPRK8836_PRK1266::setWidgetValue(const QString& parameter, const QVariant& value)
