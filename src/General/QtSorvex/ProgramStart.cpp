@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #ifndef SORVEX_ORGANIZATION_DOMAIN
@@ -119,12 +121,18 @@ bool optionInteger(QString argument, const QString& option, int* value)
     return ok;
 }
 
-void showHelp(const QStringList& arguments)
+bool helpWithInstallerLines(const QStringList& arguments)
 {
     static const QRegularExpression installer(QStringLiteral("/InstallerExePath=(.*)"));
-    bool withInstaller = false;
     for (int i = 1; i < arguments.size(); ++i)
-        withInstaller = withInstaller || installer.match(arguments.at(i)).hasMatch();
+        if (installer.match(arguments.at(i)).hasMatch())
+            return true;
+    return false;
+}
+
+void showHelp(const QStringList& arguments)
+{
+    const bool withInstaller = helpWithInstallerLines(arguments);
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("Command line help"));
     box.setStyleSheet(QStringLiteral("QLabel{min-width: 700px; }"));
@@ -219,6 +227,22 @@ QString commandLineHelp(bool withInstallerLines)
 
 int run(int argc, char* argv[])
 {
+    // The usual Unix spellings of a help request print the help and end the
+    // run before anything needs a display; every other dash option stays the
+    // parser's error.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--help") || arguments.at(i) == QLatin1String("-h")) {
+            QString text = commandLineHelp(helpWithInstallerLines(arguments));
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            std::fflush(stdout);
+            return 0;
+        }
+    }
+
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     // The web-interface page's embedded browser shares the GL contexts.

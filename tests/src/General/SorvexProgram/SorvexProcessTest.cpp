@@ -69,6 +69,22 @@ private:
     QProcess m_process;
 };
 
+TEST(SorvexProcess, DashHelpPrintsTheCommandLineAndEndsWithZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SorvexProcess sorvex;
+        ASSERT_TRUE(sorvex.start({QString::fromLatin1(option)}));
+        EXPECT_EQ(sorvex.finish(), 0) << option;
+        const QString text = sorvex.output();
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Options:\n  /SENSOR=<sensor>,<IP_Interface>,<interfaceSpecific>\n")))
+            << option << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("  /URL=<url to website>\n"))) << option;
+        EXPECT_FALSE(text.contains(QLatin1Char('\r'))) << option;
+        EXPECT_FALSE(text.contains(QStringLiteral("/D=<installation path>"))) << option;
+    }
+}
+
 TEST(SorvexProcess, UnknownDashOptionEndsWithOne)
 {
     for (const char* option : {"-x", "--x"}) {
