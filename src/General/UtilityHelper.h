@@ -54,8 +54,9 @@ public:
     // ("/SENSOR=", "/Nivora=", "/Control=" or a plain ".txt" name): fills the
     // interface parameters, replaces the after-open commands and returns the
     // sensor type code (0: no usable request; the map may be filled then).
+    // sensorName, when given, receives the name the request gave.
     static int parseConnectionArguments(const QStringList& arguments, QVariantMap& parameters,
-                                        QList<NivoraQt::commandSet>& commands);
+                                        QList<NivoraQt::commandSet>& commands, QString* sensorName = nullptr);
     // The comma fields of "/SENSOR=" (the option itself first); true when
     // the interface was recognised.
     static bool parseSensorArgument(const QStringList& fields, QVariantMap& parameters);

@@ -243,7 +243,7 @@ void UtilityHelper::parseCommandList(const QStringList& texts, QList<NivoraQt::c
 }
 
 int UtilityHelper::parseConnectionArguments(const QStringList& arguments, QVariantMap& parameters,
-                                            QList<NivoraQt::commandSet>& commands)
+                                            QList<NivoraQt::commandSet>& commands, QString* givenName)
 {
     if (arguments.size() < 2)
         return 0;
@@ -296,6 +296,8 @@ int UtilityHelper::parseConnectionArguments(const QStringList& arguments, QVaria
         return 0;
     }
 
+    if (givenName)
+        *givenName = sensorName;
     // A synchronised group under any of its spellings.
     sensorName.replace(QStringLiteral("multi_sensor"), QStringLiteral("MULTI_SENSOR"), Qt::CaseInsensitive);
     sensorName.replace(QStringLiteral("multisensor"), QStringLiteral("MULTI_SENSOR"), Qt::CaseInsensitive);

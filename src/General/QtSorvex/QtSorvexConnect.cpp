@@ -308,8 +308,9 @@ void QtSorvex::onSensorInstanceError(QString command, NivoraQt::ErrorCode errorC
 
 void QtSorvex::connectFromCommandLine(const QStringList& arguments)
 {
+    QString sensorName;
     const NivoraQt::SensorType type =
-        UtilityHelper::parseConnectionArguments(arguments, m_connectionParameters, m_afterOpenCommands);
+        UtilityHelper::parseConnectionArguments(arguments, m_connectionParameters, m_afterOpenCommands, &sensorName);
     if (type != 0) {
         emit promoteConnectionParams(m_connectionParameters);
         emit promoteAfterOpenCommands(m_afterOpenCommands);
@@ -321,8 +322,10 @@ void QtSorvex::connectFromCommandLine(const QStringList& arguments)
         return;
     m_connectionParameters.clear();
     m_afterOpenCommands.clear();
-    StatusBar::instance()->setStatusText(tr("CLI:: Invalid sensor type name given on command line!"), LogError, false,
-                                         5000);
+    // The name given, so that a typing error can be seen.
+    StatusBar::instance()->setStatusText(tr("CLI:: Invalid sensor type name given on command line!") +
+                                             QStringLiteral(" \"%1\"").arg(sensorName),
+                                         LogError, false, 5000);
     StatusBar::instance()->showLogMessageDisplay();
 }
 

@@ -23,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -120,6 +121,12 @@ bool hasFontsFor(const QString& code)
     return true;
 }
 
+bool catalogueBesideTheProgram(const QString& code)
+{
+    return QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_") + code +
+                             QStringLiteral(".qm"));
+}
+
 TEST(MainWindowLanguages, StoredLanguageAndFallbacks)
 {
     struct Row {
@@ -136,17 +143,19 @@ TEST(MainWindowLanguages, StoredLanguageAndFallbacks)
         QSettings().setValue("lang", QString::fromLatin1(row.stored));
         QtSorvex& window = f.open();
         const QString code = QString::fromLatin1(row.code);
-        const bool offered = hasFontsFor(code);
+        const bool shipped = code == QLatin1String("en") || catalogueBesideTheProgram(code);
+        const bool offered = hasFontsFor(code) && shipped;
         EXPECT_EQ(window.languageCode(), offered ? code : QStringLiteral("en")) << row.stored;
         EXPECT_EQ(window.titlebar()->languageIndex(), offered ? row.index : 1) << row.stored;
-        if (row.index >= 2) {
-            const QString english = QStringList{"Chinese", "Korean", "Japanese"}.at(row.index - 2);
+        if (row.index != 1) {
+            const QString english = QStringList{"German", "English", "Chinese", "Korean", "Japanese"}.at(row.index);
             EXPECT_EQ(window.disabledLanguages().value(english, false), !offered) << row.stored;
             EXPECT_EQ(window.titlebar()->languages().contains(english), !offered) << row.stored;
             if (!offered) {
                 EXPECT_EQ(window.titlebar()->languageTooltips().value(english),
-                          english + QStringLiteral(" fonts not found on system"));
-            } else {
+                          english + QString::fromLatin1(shipped ? " fonts not found on system"
+                                                                : " translation not installed"));
+            } else if (row.index >= 2) {
                 EXPECT_TRUE(window.styleSheet().contains(QStringLiteral("sans-serif"))) << row.stored;
             }
         }
@@ -166,7 +175,8 @@ TEST(MainWindowLanguages, SwitchKeepsTheShownTab)
     window.onCurrentTabChanged(2);
     QSignalSpy tabs(window.titlebar(), &XJQtTitlebar::currentTabChanged);
     emit window.titlebar()->currentLanguageChanged(QLocale(QStringLiteral("de_DE")));
-    EXPECT_EQ(window.languageCode(), QStringLiteral("de"));
+    // Without a German catalogue the switch ends in English.
+    EXPECT_EQ(window.languageCode(), catalogueBesideTheProgram("de") ? QStringLiteral("de") : QStringLiteral("en"));
     EXPECT_EQ(window.currentPageIndex(), 2);
     EXPECT_EQ(tabs.count(), 0);
     EXPECT_EQ(window.titlebar()->tabTitles().size(), 4);
@@ -181,7 +191,8 @@ TEST(MainWindowLanguages, EnglishTextsOfTheKeys)
         const char* measurement;
         const char* dataAcquisition;
     };
-    const Row rows[] = {{"en", "Measurement", "Data Acquisition"}, {"de", "$Measurement$", "$DataAcquisition$"}};
+    // A language without its catalogue is English, never the keys.
+    const Row rows[] = {{"en", "Measurement", "Data Acquisition"}, {"de", "Measurement", "Data Acquisition"}};
     for (const Row& row : rows) {
         WindowFixture f;
         QSettings().setValue("lang", QString::fromLatin1(row.lang));
@@ -390,7 +401,7 @@ TEST(MainWindowDrops, ControlFileConnectsOrComplains)
     writeFile(unknown, "NoSuchModel IP_Interface=RS232 IP_Port=/dev/ttyS3\n");
     drop(window, {unknown});
     EXPECT_EQ(StatusBar::instance()->statusText(),
-              QStringLiteral("CLI:: Invalid sensor type name given on command line!"));
+              QStringLiteral("CLI:: Invalid sensor type name given on command line! \"NoSuchModel\""));
     EXPECT_EQ(StatusBar::instance()->currentMessageType(), int(LogError));
     EXPECT_TRUE(StatusBar::instance()->logMessageDisplay()->isLogMessageDisplayVisible());
     EXPECT_TRUE(window.connectionParameters().isEmpty());
