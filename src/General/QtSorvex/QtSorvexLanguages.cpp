@@ -1,7 +1,8 @@
 // The five languages of the title bar's selector: the list (a language
-// whose script has no font here is offered but disabled), and the switch of
-// translator, default locale and font family with the retranslation of
-// every page, sidebar, overlay and the status bar.
+// whose script has no font here, or whose catalogue is not shipped, is
+// offered but disabled), and the switch of translator, default locale and
+// font family with the retranslation of every page, sidebar, overlay and
+// the status bar.
 #include "General/QtSorvex/QtSorvex.h"
 
 #include "General/QtSorvex/QtSorvexForm.h"
@@ -14,6 +15,7 @@
 #include "Lumbrin/xjqttitlebar.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #ifndef SORVEX_DATA_FROM_BINDIR
@@ -71,6 +73,38 @@ bool fontsExist(int languageIndex)
     }
 }
 
+// Beside the program in the build tree; installed, in its data folder.
+QStringList translationFolders()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir, programDir + QStringLiteral("/" SORVEX_DATA_FROM_BINDIR "/translations")};
+}
+
+// Without its catalogue a language would show every text as its key.
+bool catalogueShipped(int languageIndex)
+{
+    if (languageIndex == 1)
+        return true;
+    const QString file = QStringLiteral("/translation_%1.qm").arg(QLatin1String(kLanguages[languageIndex].code));
+    for (const QString& folder : translationFolders())
+        if (QFileInfo::exists(folder + file))
+            return true;
+    return false;
+}
+
+bool languageAvailable(int languageIndex)
+{
+    return catalogueShipped(languageIndex) && (languageIndex < kFirstAsianLanguage || fontsExist(languageIndex));
+}
+
+QString unavailableToolTip(int languageIndex)
+{
+    const Language& language = kLanguages[languageIndex];
+    if (!catalogueShipped(languageIndex))
+        return QString::fromUtf8(language.englishName) + QStringLiteral(" translation not installed");
+    return QString::fromUtf8(language.missingToolTip);
+}
+
 }  // namespace
 
 QString SorvexTranslator::translate(const char* context, const char* sourceText, const char* disambiguation,
@@ -88,10 +122,9 @@ QMap<QString, QString> QtSorvex::languageTooltips(bool fromDisabledMap)
     for (int i = 0; i < int(sizeof(kLanguages) / sizeof(kLanguages[0])); ++i) {
         const Language& language = kLanguages[i];
         const QString english = QString::fromUtf8(language.englishName);
-        const bool missing =
-            i >= kFirstAsianLanguage && (fromDisabledMap ? m_disabledLanguages.value(english, false) : !fontsExist(i));
+        const bool missing = fromDisabledMap ? m_disabledLanguages.value(english, false) : !languageAvailable(i);
         if (missing)
-            toolTips.insert(english, QString::fromUtf8(language.missingToolTip));
+            toolTips.insert(english, unavailableToolTip(i));
         else
             toolTips.insert(QString::fromUtf8(language.nativeName), tr(language.toolTipKey));
     }
@@ -104,7 +137,7 @@ void QtSorvex::buildLanguageList()
     m_disabledLanguages.clear();
     for (int i = 0; i < int(sizeof(kLanguages) / sizeof(kLanguages[0])); ++i) {
         const Language& language = kLanguages[i];
-        if (i < kFirstAsianLanguage || fontsExist(i)) {
+        if (languageAvailable(i)) {
             entries << QString::fromUtf8(language.nativeName);
         } else {
             const QString english = QString::fromUtf8(language.englishName);
@@ -139,25 +172,26 @@ void QtSorvex::languageChanged(QLocale language)
     for (int i = 0; i < int(sizeof(kLanguages) / sizeof(kLanguages[0])); ++i) {
         if (code != QLatin1String(kLanguages[i].code))
             continue;
-        if (i >= kFirstAsianLanguage && m_disabledLanguages.value(QString::fromUtf8(kLanguages[i].englishName)))
+        if (m_disabledLanguages.value(QString::fromUtf8(kLanguages[i].englishName)))
             break;
         index = i;
         styleSheet = kLanguages[i].styleSheet;
         offered = true;
     }
-    // A language that is not offered, or whose fonts are missing, is English.
+    // A language that is not offered, or whose fonts or catalogue are missing, is English.
     if (!offered)
         code = QStringLiteral("en");
     m_languageCode = code;
     bar->setLanguageIndex(index);
     setStyleSheet(QString::fromUtf8(styleSheet));
 
-    // Beside the program in the build tree; installed, in its data folder.
     const QString file = QStringLiteral("translation_") + code;
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (m_translator.load(file, programDir) ||
-        m_translator.load(file, programDir + QStringLiteral("/" SORVEX_DATA_FROM_BINDIR "/translations")))
-        QCoreApplication::installTranslator(&m_translator);
+    for (const QString& folder : translationFolders()) {
+        if (m_translator.load(file, folder)) {
+            QCoreApplication::installTranslator(&m_translator);
+            break;
+        }
+    }
 
     m_sharedWidgetManager.retranslate();
     m_ui->xjqtCollapsibleWidget->setToolTips(tr("$open$"), tr("$close$"));
