@@ -202,6 +202,9 @@ void DebugView::prepareSensorCommand()
     const int base = m_managed && m_managed->sensorInstance() ? m_managed->sensorInstance()->baseSensorType() : 0;
     const QString lineEnd = base == 20 || base == 21 ? QStringLiteral("\r") : QStringLiteral("\r\n");
     sendSensorCommand(text + lineEnd);
+    // The line stays for a repeat with Enter, selected, so that the next
+    // typed command replaces it instead of running on from its end.
+    m_ui->sensorCmdLineEdit->selectAll();
 }
 
 void DebugView::sendSensorCommand(const QString& cmd)

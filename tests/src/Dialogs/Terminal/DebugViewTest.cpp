@@ -108,6 +108,21 @@ TEST(DebugView, ATypedLineIsTrimmedEndedAndSentDirectlyWhileNothingRuns)
     }
 }
 
+TEST(DebugView, TheNextTypedLineReplacesTheSentOneAndEnterRepeatsIt)
+{
+    TerminalFixture f;
+    f.page->show();
+    f.line()->setFocus();
+    answerLines("OK");
+    QTest::keyClicks(f.line(), "GETINFO");
+    QTest::keyClick(f.line(), Qt::Key_Return);
+    EXPECT_EQ("GETINFO", f.line()->text());
+    QTest::keyClicks(f.line(), "MEASRATE");
+    QTest::keyClick(f.line(), Qt::Key_Return);
+    QTest::keyClick(f.line(), Qt::Key_Return);
+    EXPECT_EQ((std::vector<std::string>{"GETINFO\r\n", "MEASRATE\r\n", "MEASRATE\r\n"}), directLines());
+}
+
 TEST(DebugView, AnswersAreShownLineByLineAndNothingOfTheSensorIsMarkup)
 {
     TerminalFixture f;
