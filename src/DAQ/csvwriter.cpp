@@ -144,7 +144,18 @@ void CSVWriter::writeHeader()
     for (const QStringList& items : qAsConst(m_header)) {
         if (items.isEmpty())
             continue;
-        const QString text = QStringLiteral("# ") + items.join(m_separator) + QStringLiteral("\r\n");
+        QString text = QStringLiteral("# ");
+        for (int i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                text += m_separator;
+            // A line break inside a value (a sensor's answer text) would end
+            // the header line and turn the rest into a data line: escaped.
+            QString item = items.at(i);
+            item.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+            item.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            text += item;
+        }
+        text += QStringLiteral("\r\n");
         *m_stream << text;
         m_unflushed += text.size();
     }

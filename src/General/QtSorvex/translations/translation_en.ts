@@ -622,7 +622,7 @@
     </message>
     <message>
         <source>$SelectOfflineChannel$</source>
-        <translation>Select a channel</translation>
+        <translation>Select a recording to replay</translation>
     </message>
     <message>
         <source>$semicolon$</source>

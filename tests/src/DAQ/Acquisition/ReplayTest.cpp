@@ -40,14 +40,14 @@ protected:
     static double value(int line, int channel) { return line * 0.125 + channel * 1000.0 - 7.5; }
 
     // 1000 samples of three channels at 500 Hz, as the recorder writes them.
-    void record()
+    void record(const QStringList& sensorItems = {"SensorTypeName:Model 40", "SerialNumber:1234"})
     {
         QObject owner;
         auto* writer = new CSVWriter(m_dir.filePath("recording"), &owner);
         writer->setSeparator(1);
         writer->setPrecisions({6, 6, 6});
         writer->setHeader(
-            {{"SensorTypeName:Model 40", "SerialNumber:1234"},
+            {sensorItems,
              {"Separator:; ", "DecimalComma:0"},
              {"YYYY-MM-DD date", "DAQ-Time", "Epoch time (ms)", "Distance (mm)", "Intensity (%)", "Temperature (C)"}});
         writer->setChannelInfos(ChannelInfos(3, 500.0, "Model 40"));
@@ -112,6 +112,29 @@ TEST_F(ReplayTest, OwnRecordingReplaysAtItsRateWithEveryValue)
         for (int c = 0; c < 3; ++c)
             ASSERT_NEAR(value(i, c), s.values[c], 1e-6) << i << "/" << c;
     }
+}
+
+TEST_F(ReplayTest, HeaderValuesWithLineBreaksTabsAndSeparatorsReplay)
+{
+    // A network sensor's command answer ends in CR LF inside its value.
+    record({"SensorTypeName:QNW8940", "SA_CmdStr:OUTPUT RS422 ETHERNET\r\n", "SA_Text:a\tb; c\nd\re"});
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const QByteArray& line : text.split('\n'))
+        EXPECT_TRUE(line.isEmpty() || line.startsWith('#') || line.startsWith("2024-")) << line.toStdString();
+    EXPECT_TRUE(text.contains("SA_CmdStr:OUTPUT RS422 ETHERNET\\r\\n; SA_Text:a\tb; c\\nd\\re\r\n"));
+
+    SensorDAQHandler* handler = replayHandler();
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    ASSERT_TRUE(waitUntil([&] { return stopped.count() > 0; }, 20000));
+    const ChannelInfos infos = handler->channelInfos();
+    ASSERT_EQ(3, infos.valueChannelCount());
+    EXPECT_EQ(QStringLiteral("Distance"), infos.channelName(0));
+    EXPECT_EQ(QStringLiteral("Temperature"), infos.channelName(2));
+    ASSERT_EQ(1000u, m_sink.samples().size());
+    EXPECT_NEAR(value(999, 2), m_sink.samples().back().values[2], 1e-6);
 }
 
 TEST_F(ReplayTest, SpoiltLineIsReportedAndSkipped)
