@@ -322,6 +322,7 @@ void DAQView::onChannelInfosChanged(ChannelInfos channelInfos)
     buildHeaderTable();
     applyAxisMode();
     ui->plotAxisX->setLabelFormat(m_channelInfos.isLive() ? XJQtAxis::TimePlusMs : XJQtAxis::FloatingPoint);
+    m_replayLabelsPending = !m_channelInfos.isLive();
     installHoverCallback();
     updateUnits();
     startView();
@@ -379,8 +380,56 @@ void DAQView::refreshTick(qint64 now)
     if (!refresh)
         return;
     ++m_refreshCount;
+    chooseReplayTimeLabels();
     refreshMainPlot();
+    updateAxisTitles();
     updateValueDisplays();
+}
+
+void DAQView::chooseReplayTimeLabels()
+{
+    // A recording replays with the times it was recorded at (ms since the
+    // epoch); as plain numbers those are long labels nobody can read. Files
+    // without times replay with sample indices and keep numbers.
+    constexpr double kYear2000Ms = 946684800000.0;
+    if (!m_replayLabelsPending || m_buffer->sampleCount() == 0)
+        return;
+    m_replayLabelsPending = false;
+    if (m_buffer->firstTimestamp() >= kYear2000Ms)
+        ui->plotAxisX->setLabelFormat(XJQtAxis::TimePlusMs);
+}
+
+void DAQView::updateAxisTitles()
+{
+    // Each value axis names what it shows: one channel by name and unit,
+    // several of one unit by the unit, a mix by nothing.
+    auto title = [this](bool right) {
+        QString name;
+        QString unit;
+        int count = 0;
+        bool oneUnit = true;
+        for (const PlotChannelData& record : qAsConst(m_mainSet.records)) {
+            if (!record.visible || !record.channel || (record.channel->cosyY() != XJQtPlot::COSY_0) != right)
+                continue;
+            const QString recordUnit = record.unit == QLatin1String("#") ? QString() : record.unit;
+            if (count == 0) {
+                name = record.name;
+                unit = recordUnit;
+            } else if (recordUnit != unit) {
+                oneUnit = false;
+            }
+            ++count;
+        }
+        if (count == 1)
+            return unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit);
+        return count > 1 && oneUnit ? unit : QString();
+    };
+    const QString left = title(false);
+    if (ui->plotAxisY->axisLabel() != left)
+        ui->plotAxisY->setAxisLabel(left);
+    const QString right = title(true);
+    if (ui->plotAxisYRight->axisLabel() != right)
+        ui->plotAxisYRight->setAxisLabel(right);
 }
 
 void DAQView::applyAxisMode()
@@ -638,8 +687,14 @@ void DAQView::updateValueDisplays()
         const bool mainKnown = i < m_mainSet.records.size();
         const PlotChannelData& main = mainKnown ? m_mainSet.records.at(i) : m_overviewSet.records.at(i);
         const PlotChannelData& overview = m_overviewSet.records.at(i);
-        const double lo = main.visible ? main.minimum : overview.minimum;
-        const double hi = main.visible ? main.maximum : overview.maximum;
+        double lo = main.visible ? main.minimum : overview.minimum;
+        double hi = main.visible ? main.maximum : overview.maximum;
+        // The extremes come from the last reduction, the current value from
+        // the newest sample: the row never shows a current value outside them.
+        if (have && cur > kViewErrorLimit && lo > kViewErrorLimit && hi > kViewErrorLimit) {
+            lo = std::min(lo, cur);
+            hi = std::max(hi, cur);
+        }
         const int precision = main.precision;
         const int signalNumber = main.signalNumber;
         const int signalCode = main.signalCode;

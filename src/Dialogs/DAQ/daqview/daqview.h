@@ -89,6 +89,8 @@ public:
     void refreshMainPlot();
     void refreshOverview();
     void updateValueDisplays();
+    void chooseReplayTimeLabels();
+    void updateAxisTitles();
     void applyAxisMode();
     void applyAxisColors();
 
@@ -164,4 +166,6 @@ private:
     Quadrel* m_quadrel = nullptr;
     bool m_singleValueMode = false;
     int m_refreshCount = 0;
+    // A replay's axis labels wait for its first samples (times or indices).
+    bool m_replayLabelsPending = false;
 };

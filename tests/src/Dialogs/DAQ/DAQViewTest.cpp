@@ -261,6 +261,55 @@ TEST_F(DAQViewFixture, RefreshFollowsNewSamplesNearTheWindowAndOtherwiseOncePerS
     }
 }
 
+TEST_F(DAQViewFixture, AReplayShowsTimesOfDayWhenItsSamplesCarryRecordedTimes)
+{
+    const struct {
+        const char* name;
+        bool live;
+        double start;
+        XJQtAxis::LabelFormat format;
+    } cases[] = {
+        {"live", true, 1.7e12, XJQtAxis::TimePlusMs},
+        {"recording with times", false, 1797559510000.0, XJQtAxis::TimePlusMs},
+        {"recording of indices", false, 0.0, XJQtAxis::FloatingPoint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer.clear();
+        build(kThreeChannels, c.live);
+        EXPECT_EQ(c.live ? XJQtAxis::TimePlusMs : XJQtAxis::FloatingPoint, view->axisX()->labelFormat());
+        fillBuffer(buffer, c.start, 100, [](int, int i) { return double(i); });
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+        EXPECT_EQ(c.format, view->axisX()->labelFormat());
+        // A format the user chose afterwards stays.
+        view->setAxisLabelFormat(XJQtPlot::Axis_X, XJQtAxis::FloatingPoint);
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch() + 2000);
+        EXPECT_EQ(XJQtAxis::FloatingPoint, view->axisX()->labelFormat());
+    }
+}
+
+TEST_F(DAQViewFixture, TheValueAxisNamesItsChannelOrTheirUnit)
+{
+    const struct {
+        const char* name;
+        QVector<ChannelRow> rows;
+        const char* title;
+    } cases[] = {
+        {"one channel", {{"Distance1", "mm", true, 0}}, "Distance1 (mm)"},
+        {"one unit", {{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}}, "mm"},
+        {"no unit", {{"Counter", "", true, 0}}, "Counter"},
+        {"mixed units", kThreeChannels, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer.clear();
+        build(c.rows);
+        fillBuffer(buffer, 1.7e12, 100, [](int, int i) { return double(i); });
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+        EXPECT_EQ(QString::fromUtf8(c.title), view->axisY()->axisLabel());
+    }
+}
+
 TEST_F(DAQViewFixture, OverviewOfHiddenChannelsAndEqualDescriptions)
 {
     build(kThreeChannels);
@@ -343,6 +392,23 @@ TEST_F(DAQViewFixture, ErrorValuesShowErrorCollapseAndReachTheStatusBarOnce)
     EXPECT_GT(view->mainSet().records.at(0).boundingRect.height(), 0.0);
     EXPECT_EQ(QStringLiteral("No peak"), StatusBar::instance()->statusText())
         << "only values below -1e10 add their text";
+}
+
+TEST_F(DAQViewFixture, TheCurrentValueNeverLiesOutsideTheShownExtremes)
+{
+    build(kThreeChannels);
+    fillBuffer(buffer, 1.7e12, 2000, [](int, int i) { return double(i % 50); });
+    XJQtPlot* plot = view->mainSet().plot;
+    plot->setCanvas(QRectF(1.7e12, 0.0, 2000.0, 60.0), XJQtPlot::COSY_0);
+    view->refreshTick(qint64(1.7e12));
+    ASSERT_EQ(QStringLiteral("49.000"), labelText(view->tableLabel(0, DAQView::ColMax)));
+    // Newer samples than the last reduction: above its maximum, below its minimum.
+    for (double newest : {75.0, -5.0}) {
+        fillBuffer(buffer, buffer.lastTimestamp() + 1.0, 1, [newest](int, int) { return newest; });
+        view->updateValueDisplays();
+        const QString current = labelText(view->tableLabel(0, DAQView::ColCurrent));
+        EXPECT_EQ(current, labelText(view->tableLabel(0, newest > 0 ? DAQView::ColMax : DAQView::ColMin)));
+    }
 }
 
 TEST_F(DAQViewFixture, SingleValuePageHoldsUpToNineDisplays)
