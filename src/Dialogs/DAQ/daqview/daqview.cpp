@@ -72,6 +72,9 @@ DAQView::DAQView(XJDataBuffer* buffer, ManagedSensorInstance* sensor, QWidget* p
     ui->plotAxisX->setAllowIncreasedPrecision(false);
     ui->plotAxisY->setAllowIncreasedPrecision(false);
     ui->plotAxisYRight->setAllowIncreasedPrecision(false);
+    // The value axes' titles (channel and unit) run along them.
+    ui->plotAxisY->setVerticalYLabel(true);
+    ui->plotAxisYRight->setVerticalYLabel(true);
     connect(ui->plotDaq, &XJQtPlot::scalingModeChanged, this,
             [this](XJQtPlot::ScalingMode mode, XJQtPlot::PlotAxis axis, XJQtPlot::CoordinateSystem cosy) {
                 XJQtAxis* target = axis == XJQtPlot::Axis_X
