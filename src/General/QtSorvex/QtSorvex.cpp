@@ -46,6 +46,8 @@ static void initQtSorvexResources()
 namespace {
 
 const char kWindowTitle[] = "Sorvex ";
+constexpr int kMinimumWindowWidth = 900;
+constexpr int kMinimumWindowHeight = 650;
 // A close request that arrives during a driver call waits for it.
 const char kDeferredClose = 0;
 
@@ -70,6 +72,9 @@ QtSorvex::QtSorvex(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_QtSorvex)
     qRegisterMetaType<ChannelInfos>("ChannelInfos");
 
     m_ui->setupUi(this);
+    // Smaller, the sidebar column leaves the plot no room and the big value
+    // is cut.
+    setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
     setWindowIcon(QIcon(QStringLiteral(":/icons/Sorvex.ico")));
     AppLogger::install();
     m_ui->statusBarLayout->addWidget(StatusBar::instance());

@@ -70,6 +70,8 @@ TEST(MainWindowStart, FirstStartAndClose)
     QCoreApplication::processEvents();
     EXPECT_LE(units->fontMetrics().horizontalAdvance(QStringLiteral("auto")) + 20, units->width());
     // One size signal per resize.
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
     QSignalSpy sized(&window, &QtSorvex::changeWindowSizeSignal);
     window.resize(window.width() - 40, window.height() - 30);
     QCoreApplication::processEvents();
@@ -89,6 +91,21 @@ TEST(MainWindowStart, FirstStartAndClose)
     QtSorvex& again = f.open();
     EXPECT_EQ(again.unitSelector()->currentIndex(), 2);
     EXPECT_EQ(again.unitCode(), 1);
+}
+
+TEST(MainWindowStart, AWindowTooSmallForThePlotIsNotTaken)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    window.show();
+    window.resize(400, 300);
+    QCoreApplication::processEvents();
+    // The size a window manager is told not to go below.
+    EXPECT_GE(window.minimumWidth(), 900);
+    EXPECT_GE(window.minimumHeight(), 650);
+    EXPECT_GE(window.width(), 900);
+    EXPECT_GE(window.height(), 650);
 }
 
 TEST(MainWindowStart, AboutVersionText)
