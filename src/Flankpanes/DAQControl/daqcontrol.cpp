@@ -120,10 +120,17 @@ void DAQControl::onButtonClicked(QAbstractButton* button)
 void DAQControl::setButtonState(int state)
 {
     const bool running = state == SensorService::Running;
+    // A focused button that is disabled hands the focus down the chain (into
+    // the CSV folder field, text selected); the other button takes it.
+    QPushButton* enabled = running ? m_ui->btnDaqStop : m_ui->btnDaqStart;
+    QPushButton* disabled = running ? m_ui->btnDaqStart : m_ui->btnDaqStop;
+    const bool hadFocus = disabled->hasFocus();
     m_ui->btnDaqStart->setChecked(running);
-    m_ui->btnDaqStart->setEnabled(!running);
     m_ui->btnDaqStop->setChecked(!running);
-    m_ui->btnDaqStop->setEnabled(running);
+    enabled->setEnabled(true);
+    if (hadFocus)
+        enabled->setFocus(Qt::OtherFocusReason);
+    disabled->setEnabled(false);
 }
 
 bool DAQControl::isReplay() const

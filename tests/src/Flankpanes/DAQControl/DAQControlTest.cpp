@@ -9,6 +9,7 @@
 #include "General/SharedWidgetManager.h"
 #include "General/SorvexPluginWidget.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -176,6 +177,29 @@ TEST(DAQControl, CtrlSStartsOnlyWhileStopped)
     QTest::qWait(300);
     EXPECT_EQ(stream.startModes.size(), 1) << "the start button is disabled while running";
     EXPECT_EQ(stream.stopCalls, 0);
+}
+
+TEST(DAQControl, TheFocusStaysOnTheButtonsAcrossAStop)
+{
+    // A field after the sidebar, as the CSV output's folder is in the window.
+    QWidget window;
+    TestOutputStream stream;
+    auto* control = new DAQControl(&stream, nullptr, &window);
+    auto* folder = new QLineEdit(QStringLiteral("/home/user/Protocols"), &window);
+    folder->move(0, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    control->startOrStopDAQ(true);
+    control->stopButton()->setFocus();
+    ASSERT_TRUE(control->stopButton()->hasFocus());
+    control->stopButton()->click();
+    EXPECT_EQ(stream.stopCalls, 1);
+    EXPECT_TRUE(control->startButton()->hasFocus());
+    EXPECT_FALSE(folder->hasFocus());
+    // And back: the start hands it to the stop button.
+    control->startButton()->click();
+    EXPECT_TRUE(control->stopButton()->hasFocus());
 }
 
 TEST(DAQControl, SidebarsOutliveTheirConnectionSafely)
