@@ -123,6 +123,11 @@ DialogOAL3564::DialogOAL3564(ManagedSensorInstance* sensor, SharedWidgetManager*
     DriverCall::connectTimer(m_pollTimer, this, [this]() { poll(); });
 
     connectControls();
+    // The program's style sheet takes the frame and margins of every group
+    // box named "groupBox"; its row starts below its title all the same.
+    QMargins margins = ui->verticalLayout_6->contentsMargins();
+    margins.setTop(std::max(margins.top(), ui->groupBox->fontMetrics().height() + 4));
+    ui->verticalLayout_6->setContentsMargins(margins);
     scaleFixedGeometries(ui->groupMessbereich);
     scaleFixedGeometries(ui->groupWerkseinstellungen);
     ui->grundwinkelBox->setEnabled(false);
