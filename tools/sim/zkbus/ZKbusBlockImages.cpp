@@ -291,8 +291,13 @@ std::vector<MapBlock> InclinationBase(const std::string& controller, const Bytes
     angle.unit = kUnitDegree;
     angle.realRange = 360.0f;
     angle.realOffset = -180.0f;
+    // Frames as the standard sensor streams them: a state byte, a 16-bit
+    // counter, four frames a block, the angle in thousandths of a degree.
     ValueConf vc;
-    vc.entries = {ValueEntry{0x20, 5, 1, 0, 0, 0}};
+    vc.stateBytes = 1;
+    vc.counterType = 2;
+    vc.valuesPerArray = 4;
+    vc.entries = {ValueEntry{0x20, 5, 1, 3, 0, 0}};
     return {{0x10, 1, ManageImage(manage)},       {0x20, 1, SensorImage(angle)}, {0x50, 1, ElecFixImage(ElecFix())},
             {0x60, 1, ElecLiveImage(ElecLive())}, {0x70, 1, ValueConfImage(vc)}, {0xB0, 1, FunctionImage(Function())}};
 }
@@ -302,7 +307,7 @@ std::vector<MapBlock> InclinationBase(const std::string& controller, const Bytes
 std::vector<MapBlock> OAL3564Sensor()
 {
     std::vector<MapBlock> map =
-        InclinationBase("OAL3564D", {0x10, 0x20, 0x50, 0x60, 0x70, 0xB0, 0xC0, 0xC8, 0xC9, 0xCA, 0xD7});
+        InclinationBase("OAL3564D", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8, 0xC9, 0xCA, 0xD7});
     ConfDescr descr;
     descr.entries = {FloatEntry("FIR-Frequency", 50100, kUnitHz, 0.3f, 4.0f),
                      FloatEntry("Fusion-Weight", 50110, kUnitPercent, 0.0f, 100.0f),
@@ -341,7 +346,7 @@ std::vector<MapBlock> OAL3564Sensor()
 
 std::vector<MapBlock> OAL3368Sensor()
 {
-    std::vector<MapBlock> map = InclinationBase("OAL3368", {0x10, 0x20, 0x50, 0x60, 0x70, 0xB0, 0xC0, 0xC8});
+    std::vector<MapBlock> map = InclinationBase("OAL3368", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
     // Three description pages of one parameter page; the offsets follow
     // the entries' sizes and pad bytes.
     ConfDescr first;
