@@ -27,6 +27,10 @@
 
 #include "NivoraQt/SpecialSensorInstance.h"
 
+// Inclination-sensor settings pages.
+#include "Dialogs/OAL3368/DialogOAL3368.h"
+#include "Dialogs/OAL3564/DialogOAL3564.h"
+
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -135,6 +139,21 @@ SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
     return page;
 }
 
+// Inclination-sensor settings pages; the OAL3368 reads through the window's
+// QJ4618 reader when the sensor sits behind one.
+SorvexPluginWidget* createOAL3368Page(QtSorvex& window)
+{
+    auto* page =
+        new DialogOAL3368(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    page->setDemoMode(window.demoMode());
+    return page;
+}
+
+SorvexPluginWidget* createOAL3564Page(QtSorvex& window)
+{
+    return new DialogOAL3564(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -185,6 +204,8 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
+    registerFactory(QStringLiteral("DialogOAL3368"), &createOAL3368Page);
+    registerFactory(QStringLiteral("DialogOAL3564"), &createOAL3564Page);
     registerWebStarter(webStarterOps());
 }
 

@@ -256,3 +256,137 @@ std::vector<MapBlock> MeasuringSensor()
 
 }  // namespace ZKbusImages
 }  // namespace NivoraSim
+
+namespace NivoraSim {
+namespace ZKbusImages {
+
+namespace {
+
+// Bus data type and unit codes of the entries below.
+constexpr uint8_t kUint8 = 0;
+constexpr uint8_t kFloat = 8;
+constexpr uint8_t kUnitNone = 16;
+constexpr uint8_t kUnitPercent = 7;
+constexpr uint8_t kUnitHz = 8;
+constexpr uint8_t kUnitDegree = 12;
+
+ConfEntry IntegerEntry(const std::string& name, uint16_t id, uint8_t bytes, uint8_t pad, uint32_t min, uint32_t max)
+{
+    return ConfEntry{name, id, kUnitNone, kUint8, bytes, pad, min, max};
+}
+
+ConfEntry FloatEntry(const std::string& name, uint16_t id, uint8_t unit, float min, float max)
+{
+    return ConfEntry{name, id, unit, kFloat, 4, 0, Float32Bits(min), Float32Bits(max)};
+}
+
+// One channel on a value configuration, with the usual electronics blocks.
+std::vector<MapBlock> InclinationBase(const std::string& controller, const Bytes& blocks)
+{
+    Manage manage;
+    manage.name = controller;
+    manage.blocks = blocks;
+    Sensor angle;
+    angle.name = "Angle";
+    angle.unit = kUnitDegree;
+    angle.realRange = 360.0f;
+    angle.realOffset = -180.0f;
+    // Frames as the standard sensor streams them: a state byte, a 16-bit
+    // counter, four frames a block, the angle in thousandths of a degree.
+    ValueConf vc;
+    vc.stateBytes = 1;
+    vc.counterType = 2;
+    vc.valuesPerArray = 4;
+    vc.entries = {ValueEntry{0x20, 5, 1, 3, 0, 0}};
+    return {{0x10, 1, ManageImage(manage)},       {0x20, 1, SensorImage(angle)}, {0x50, 1, ElecFixImage(ElecFix())},
+            {0x60, 1, ElecLiveImage(ElecLive())}, {0x70, 1, ValueConfImage(vc)}, {0xB0, 1, FunctionImage(Function())}};
+}
+
+}  // namespace
+
+std::vector<MapBlock> OAL3564Sensor()
+{
+    std::vector<MapBlock> map =
+        InclinationBase("OAL3564D", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8, 0xC9, 0xCA, 0xD7});
+    ConfDescr descr;
+    descr.entries = {FloatEntry("FIR-Frequency", 50100, kUnitHz, 0.3f, 4.0f),
+                     FloatEntry("Fusion-Weight", 50110, kUnitPercent, 0.0f, 100.0f),
+                     IntegerEntry("FixedPoint", 50120, 1, 0, 0, 4)};
+    map.push_back({0xC0, 1, ConfDescrImage(descr)});
+    // Filter block: FIR frequency 2 Hz, fusion weight 50 %, fixed point 2.
+    ConfParam filter;
+    PutFloat(filter.data, 2.0f);
+    PutFloat(filter.data, 50.0f);
+    filter.data.insert(filter.data.end(), {2, 0, 0, 0});
+    map.push_back({0xC8, 1, ConfParamImage(filter)});
+    // Output block: current output, thresholds 10/-10 degrees, delays 10 and
+    // 5, range 90 from -45, teach-in angle 0, the low-pass signal.
+    ConfParam output;
+    output.data = {1, 0, 0, 0};
+    PutFloat(output.data, 10.0f);
+    PutFloat(output.data, -10.0f);
+    Put16(output.data, 10);
+    Put16(output.data, 5);
+    PutFloat(output.data, 90.0f);
+    PutFloat(output.data, -45.0f);
+    PutFloat(output.data, 0.0f);
+    Put16(output.data, 16);
+    Put16(output.data, 0);
+    map.push_back({0xC9, 1, ConfParamImage(output)});
+    // Reset block: factory default and diagnosis flags.
+    ConfParam reset;
+    reset.data = {0, 0, 0, 0};
+    map.push_back({0xCA, 1, ConfParamImage(reset)});
+    // The corrected inclination angle, 12.5 degrees.
+    Bytes live(48, 0);
+    PutFloat(live, 12.5f);
+    map.push_back({0xD7, 1, live});
+    return map;
+}
+
+std::vector<MapBlock> OAL3368Sensor()
+{
+    std::vector<MapBlock> map = InclinationBase("OAL3368", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
+    // Three description pages of one parameter page; the offsets follow
+    // the entries' sizes and pad bytes.
+    ConfDescr first;
+    first.pageMax = 3;
+    first.entries = {
+        IntegerEntry("FilterType", 50091, 1, 3, 0, 4),    FloatEntry("LowPassFrq", 50100, kUnitHz, 0.5f, 25.0f),
+        IntegerEntry("DirLongitud", 50539, 1, 0, 0, 1),   IntegerEntry("DirLateral", 50540, 1, 0, 0, 1),
+        IntegerEntry("RangeLongitud", 50541, 1, 0, 0, 1), IntegerEntry("RangeLateral", 50542, 1, 0, 0, 1),
+        IntegerEntry("DirTiltX", 50543, 1, 0, 0, 1),      IntegerEntry("DirTiltY", 50544, 1, 0, 0, 1)};
+    ConfDescr second;
+    second.page = 2;
+    second.pageMax = 3;
+    second.entries = {IntegerEntry("EulerAxis", 50548, 1, 0, 0, 2), IntegerEntry("TiltAxis", 50549, 1, 0, 0, 2),
+                      IntegerEntry("Signals", 50560, 12, 0, 0, 12), IntegerEntry("AnalogO1", 50590, 1, 0, 8, 11),
+                      IntegerEntry("AnalogO2", 50591, 1, 0, 8, 11), IntegerEntry("OutputMode", 50598, 1, 0, 0, 3),
+                      IntegerEntry("Teach", 50081, 1, 0, 0, 2),     IntegerEntry("FirmwareReset", 2001, 1, 0, 0, 1)};
+    ConfDescr third;
+    third.page = 3;
+    third.pageMax = 3;
+    third.entries = {FloatEntry("MinO1", 50604, kUnitDegree, -180.0f, 180.0f),
+                     FloatEntry("MaxO1", 50605, kUnitDegree, -180.0f, 180.0f),
+                     FloatEntry("MinO2", 50606, kUnitDegree, -180.0f, 180.0f),
+                     FloatEntry("MaxO2", 50607, kUnitDegree, -180.0f, 180.0f)};
+    map.push_back({0xC0, 1, ConfDescrImage(first)});
+    map.push_back({0xC0, 2, ConfDescrImage(second)});
+    map.push_back({0xC0, 3, ConfDescrImage(third)});
+    // IIR low-pass at 2.5 Hz, mounting z/z, signals 8 and 9, outputs on the
+    // Euler pair as current, limits -90/90 and -45/45 degrees.
+    ConfParam values;
+    values.data = {1, 0, 0, 0};
+    PutFloat(values.data, 2.5f);
+    values.data.insert(values.data.end(), {0, 0, 0, 0, 0, 0});
+    values.data.insert(values.data.end(), {2, 2});
+    values.data.insert(values.data.end(), {8, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    values.data.insert(values.data.end(), {8, 9, 1, 0, 0});
+    for (float limit : {-90.0f, 90.0f, -45.0f, 45.0f})
+        PutFloat(values.data, limit);
+    map.push_back({0xC8, 1, ConfParamImage(values)});
+    return map;
+}
+
+}  // namespace ZKbusImages
+}  // namespace NivoraSim

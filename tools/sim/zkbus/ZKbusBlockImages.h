@@ -178,3 +178,16 @@ std::vector<MapBlock> MeasuringSensor();
 
 }  // namespace ZKbusImages
 }  // namespace NivoraSim
+
+namespace NivoraSim {
+namespace ZKbusImages {
+
+// Inclination sensors: one channel, their configuration descriptions
+// (C0h) and parameter values (C8h-CAh), block maps of sensors/OAL3564.txt
+// and sensors/OAL3368.txt. The OAL3564 describes only its filter block; the
+// program installs the rest. Its angle lies in block D7h at offset 48.
+std::vector<MapBlock> OAL3564Sensor();
+std::vector<MapBlock> OAL3368Sensor();
+
+}  // namespace ZKbusImages
+}  // namespace NivoraSim

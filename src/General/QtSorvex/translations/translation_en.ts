@@ -1425,4 +1425,195 @@
         <translation>&lt;b&gt;Pilot laser&lt;/b&gt;&lt;br&gt;The visible pilot laser: off, on or flashing.</translation>
     </message>
 </context>
+<context>
+    <name>DialogOAL3564</name>
+    <message>
+        <source>$FilterConfiguration$</source>
+        <translation>Filter configuration</translation>
+    </message>
+    <message>
+        <source>$Signal1LPF$</source>
+        <translation>Low-pass signal</translation>
+    </message>
+    <message>
+        <source>$Signal2SF$</source>
+        <translation>Fused signal</translation>
+    </message>
+    <message>
+        <source>$LWP$</source>
+        <translation>Low-pass fc [Hz]</translation>
+    </message>
+    <message>
+        <source>$GyroInfluence$</source>
+        <translation>Gyro weight [%]</translation>
+    </message>
+    <message>
+        <source>$MeasurementRange$</source>
+        <translation>Measuring range</translation>
+    </message>
+    <message>
+        <source>$MeasurementWhole$</source>
+        <translation>End angle [°]</translation>
+    </message>
+    <message>
+        <source>$MeasurementStart$</source>
+        <translation>Start angle [°]</translation>
+    </message>
+    <message>
+        <source>$OffsetInc$</source>
+        <translation>Taught zero angle [°]</translation>
+    </message>
+    <message>
+        <source>$CurrentInc$</source>
+        <translation>Inclination [°]</translation>
+    </message>
+    <message>
+        <source>$Sensitivity$</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>$SetZero$</source>
+        <translation>Set zero</translation>
+    </message>
+    <message>
+        <source>$CurrentValue$</source>
+        <translation>Measured value</translation>
+    </message>
+    <message>
+        <source>$CurrentScaleAnalog$</source>
+        <translation>Scaling of the analog output:</translation>
+    </message>
+    <message>
+        <source>$OutputAnalog$</source>
+        <translation>Analog output</translation>
+    </message>
+    <message>
+        <source>$OutputType$</source>
+        <translation>Output type</translation>
+    </message>
+    <message>
+        <source>$Off$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$CurrentOut$</source>
+        <translation>Current 4-20 mA</translation>
+    </message>
+    <message>
+        <source>$VoltageOut$</source>
+        <translation>Voltage 0.5-4.5 V</translation>
+    </message>
+    <message>
+        <source>$Switch$</source>
+        <translation>Switching output</translation>
+    </message>
+    <message>
+        <source>$SignalOutput$</source>
+        <translation>Output signal</translation>
+    </message>
+    <message>
+        <source>$TriggerOn$</source>
+        <translation>Switch-on threshold [°]</translation>
+    </message>
+    <message>
+        <source>$DelayOn$</source>
+        <translation>Switch-on delay [ms]</translation>
+    </message>
+    <message>
+        <source>$TriggerOff$</source>
+        <translation>Switch-off threshold [°]</translation>
+    </message>
+    <message>
+        <source>$DelayOff$</source>
+        <translation>Switch-off delay [ms]</translation>
+    </message>
+    <message>
+        <source>$Reset$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$ToReset$</source>
+        <translation>Factory settings</translation>
+    </message>
+    <message>
+        <source>$ResetButton$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit: %1 mA/Grad</source>
+        <translation>Sensitivity: %1 mA/°</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit: %1 V/Grad</source>
+        <translation>Sensitivity: %1 V/°</translation>
+    </message>
+    <message>
+        <source>4mA = %1 Grad</source>
+        <translation>4 mA = %1°</translation>
+    </message>
+    <message>
+        <source>20mA = %1 Grad</source>
+        <translation>20 mA = %1°</translation>
+    </message>
+    <message>
+        <source>0.5V = %1 Grad</source>
+        <translation>0.5 V = %1°</translation>
+    </message>
+    <message>
+        <source>4.5V = %1 Grad</source>
+        <translation>4.5 V = %1°</translation>
+    </message>
+    <message>
+        <source>filterSpin_HELP</source>
+        <translation>&lt;b&gt;Low-pass filter&lt;/b&gt;&lt;br&gt;Cut-off frequency of the FIR low-pass filter of signal 1.</translation>
+    </message>
+    <message>
+        <source>gyroSpin_HELP</source>
+        <translation>&lt;b&gt;Gyroscope weight&lt;/b&gt;&lt;br&gt;How strongly the gyroscope enters signal 2, the fused signal.</translation>
+    </message>
+    <message>
+        <source>messbereichSpin_HELP</source>
+        <translation>&lt;b&gt;End angle&lt;/b&gt;&lt;br&gt;The angle at the upper end of the analog output (20 mA or 4.5 V).</translation>
+    </message>
+    <message>
+        <source>offsetSpin_HELP</source>
+        <translation>&lt;b&gt;Start angle&lt;/b&gt;&lt;br&gt;The angle at the lower end of the analog output (4 mA or 0.5 V).</translation>
+    </message>
+    <message>
+        <source>grundWinkelValue_HELP</source>
+        <translation>&lt;b&gt;Current inclination&lt;/b&gt;&lt;br&gt;The angle the sensor measures now, relative to the taught zero.</translation>
+    </message>
+    <message>
+        <source>takeAsGrundWinkel_HELP</source>
+        <translation>&lt;b&gt;Set zero&lt;/b&gt;&lt;br&gt;Makes the current inclination the zero angle.</translation>
+    </message>
+    <message>
+        <source>grundwinkelBox_HELP</source>
+        <translation>&lt;b&gt;Zero angle&lt;/b&gt;&lt;br&gt;The angle taught as zero.</translation>
+    </message>
+    <message>
+        <source>thresholdA_HELP</source>
+        <translation>&lt;b&gt;Switch-on threshold&lt;/b&gt;&lt;br&gt;The output switches on above this angle.</translation>
+    </message>
+    <message>
+        <source>thresholdB_HELP</source>
+        <translation>&lt;b&gt;Switch-off threshold&lt;/b&gt;&lt;br&gt;The output switches off below this angle.</translation>
+    </message>
+    <message>
+        <source>holdTime1_HELP</source>
+        <translation>&lt;b&gt;Switch-on delay&lt;/b&gt;&lt;br&gt;How long the angle must stay above the threshold before the output switches on.</translation>
+    </message>
+    <message>
+        <source>delayTime2_HELP</source>
+        <translation>&lt;b&gt;Switch-off delay&lt;/b&gt;&lt;br&gt;How long the angle must stay below the threshold before the output switches off.</translation>
+    </message>
+</context>
 </TS>
