@@ -4,6 +4,7 @@
 #include "General/QtSorvex/PageRegistry.h"
 #include "General/QtSorvex/QtSorvex.h"
 
+#include "Dialogs/BIJ/DialogBIJ.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -135,6 +136,19 @@ SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
     return page;
 }
 
+// The pyrometer page: its loop-maintenance group decides whether the
+// measurement page shows the loop-maintenance sidebar.
+SorvexPluginWidget* createBIJPage(QtSorvex& window)
+{
+    auto* page = new DialogBIJ(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), &window);
+    if (DaqPlugin* measurement = window.measurementPage()) {
+        measurement->onShowLoopMaintenanceFlankpane(page->isLoopMaintenanceGroupChecked());
+        QObject::connect(page, &DialogBIJ::loopMaintenanceExpertEnabled, measurement,
+                         &DaqPlugin::onShowLoopMaintenanceFlankpane);
+    }
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -185,6 +199,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
+    registerFactory(QStringLiteral("DialogBIJ"), &createBIJPage);
     registerWebStarter(webStarterOps());
 }
 
