@@ -8,11 +8,13 @@
 #include "Dialogs/BIJ/DialogBIJ.h"
 #include "ui_DialogBIJ.h"
 
+#include "General/SensorViaQJ4618.h"
 #include "General/SharedWidgetManager.h"
 #include "General/StatusBar.h"
 #include "Support/ConfigDescriptionModel.h"
 #include "Support/ProgramTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QHoverEvent>
 #include <QRegularExpression>
 #include <QSet>
@@ -91,12 +93,15 @@ struct PageFixture {
         page.reset();
         StatusBar::setClockForTesting(nullptr);
     }
-    void makePage()
+    void makePage(bool withReader = false)
     {
         page.reset();
+        reader.reset();
         managed = std::make_unique<PageManagedInstance>(new NivoraQt::SensorInstance(sensorType));
         managed->sensorInstance()->storeSensorInformation({{"SA_ControllerName", controllerName}}, 1);
-        page = std::make_unique<DialogBIJ>(managed.get(), &widgets, nullptr, nullptr);
+        if (withReader)
+            reader = std::make_unique<SensorViaQJ4618>(managed.get());
+        page = std::make_unique<DialogBIJ>(managed.get(), &widgets, reader.get(), nullptr);
         mark = FakeNivora::commands().size();
     }
     static void answerRate(double rate)
@@ -141,6 +146,7 @@ struct PageFixture {
     QString controllerName;
     int sensorType = kQZType;
     std::unique_ptr<PageManagedInstance> managed;
+    std::unique_ptr<SensorViaQJ4618> reader;
     std::unique_ptr<DialogBIJ> page;
     size_t mark = 0;
     size_t writesMark = 0;
@@ -159,6 +165,18 @@ void hover(QWidget* widget, QEvent::Type type)
 {
     QHoverEvent event(type, QPointF(1, 1), QPointF(-1, -1));
     QCoreApplication::sendEvent(widget, &event);
+}
+
+// Runs the event loop until done holds or the deadline passed.
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 const QRegularExpression
@@ -457,6 +475,15 @@ TEST(BIJPage, TheFirstLoadShowsValuesAndRangesBeforeAnythingIsWritten)
     EXPECT_FALSE(f.ui()->checkBoxAutomaticSwitchOff->isChecked());
     EXPECT_FALSE(f.ui()->spinBoxAutomaticSwitchOff->isEnabled());
     EXPECT_EQ(3330, f.ui()->spinBoxDataTimeIntervalBlock80->value()) << "10 values at 333 ms";
+
+    // A count the sensor changed meanwhile is shown unblocked and so sent
+    // back once; its read-back finds it unchanged.
+    f.managed->sensorInstance()->sendCommandSetParameters("Set_ConfigParameter",
+                                                          {{"SP_ParameterID", 50051}, {"SP_Value", "20"}});
+    f.from();
+    f.page->resume();
+    EXPECT_EQ((Writes{{50051, "20"}}), f.written());
+    EXPECT_EQ(20, f.ui()->spinBoxNumberValuesBlock80->value());
 }
 
 TEST(BIJPage, EncodedValuesAreWrittenAsTheSensorExpectsThem)
@@ -779,6 +806,38 @@ TEST(BIJPage, AnAutomaticSetupHeldTwoSecondsKeepsTheWindowTicking)
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ((Strings{"Get_Samplerate", "Automatic_Setup", "Get_ConfigDescription"}),
               Strings(sent.begin(), sent.begin() + 3));
+}
+
+TEST(BIJPage, WithAQJ4618ReaderTheLoadFollowsItsAnswerAfterAPendingWrite)
+{
+    PageFixture f("QZ-SF", kQZType, false);
+    f.makePage(true);
+    // The reader has no address here: it asks nothing and never answers.
+    f.page->resume();
+    EXPECT_EQ((Strings{"Get_Samplerate", "Automatic_Setup"}), f.sent());
+    EXPECT_FALSE(f.page->valuesLoaded());
+    emit f.reader->allUpdated();
+    EXPECT_TRUE(f.page->valuesLoaded());
+
+    // The reader's answer arrives while a write waits for the sensor: the
+    // load comes after the write and its read-backs.
+    FakeNivora::onCommand("Set_ConfigParameter", [](FakeNivora::Instance&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return 0;
+    });
+    f.from();
+    QTimer::singleShot(50, f.reader.get(), [&f]() { emit f.reader->allUpdated(); });
+    f.ui()->doubleSpinBoxEmissivity->setValue(0.5);
+    ASSERT_TRUE(waitFor([&f]() { return f.sent().size() >= 3; })) << f.sent().size();
+    EXPECT_EQ((Strings{"Set_ConfigParameter", "Get_ConfigParameter", "Get_ConfigDescription"}), f.sent());
+
+    f.from();
+    f.page->suspend();
+    EXPECT_EQ(Strings{"Refresh_Blocks"}, f.sent());
+    f.reader.reset();
+    f.from();
+    f.page->suspend();
+    EXPECT_EQ(Strings{}, f.sent()) << "a destroyed reader is let alone";
 }
 
 TEST(BIJPage, RendersTheFourPagesOfTwoModels)
