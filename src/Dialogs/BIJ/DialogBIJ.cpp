@@ -764,8 +764,8 @@ QString DialogBIJ::valueText(QWidget* widget, int id) const
         const int index = combo->currentIndex();
         return QString::number(id == 50008 ? holdModeMapped(index) : index);
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))) {
+    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+        const auto* button = static_cast<QAbstractButton*>(widget);
         switch (id) {
         case 50023:
         case 50031:

@@ -14,7 +14,6 @@
 #include "Support/ConfigDescriptionModel.h"
 #include "Support/ProgramTestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QHoverEvent>
 #include <QRegularExpression>
 #include <QSet>
@@ -165,18 +164,6 @@ void hover(QWidget* widget, QEvent::Type type)
 {
     QHoverEvent event(type, QPointF(1, 1), QPointF(-1, -1));
     QCoreApplication::sendEvent(widget, &event);
-}
-
-// Runs the event loop until done holds or the deadline passed.
-bool waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 const QRegularExpression
@@ -782,6 +769,19 @@ TEST(BIJPage, FirmwareResetAndTransferFilters)
         EXPECT_TRUE(f.page->importsParameter(id)) << id;
     EXPECT_TRUE(f.page->canReset());
     EXPECT_EQ(QString("Settings"), f.page->title());
+
+    // What the information page and the window find by name.
+    EXPECT_EQ(static_cast<InterfaceFirmwareReset*>(f.page.get()),
+              static_cast<InterfaceFirmwareReset*>(f.page->qt_metacast("InterfaceFirmwareReset")));
+    const QMetaObject* meta = f.page->metaObject();
+    QStringList own;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        own << QString::fromLatin1(meta->method(i).methodSignature());
+    EXPECT_EQ(
+        (QStringList{"loopMaintenanceExpertEnabled(bool)", "onInfoWarningAccepted(QString,QString)",
+                     "onShowSelectedTab(int)", "OnLeaveWidget()", "UpdateDialogValues()",
+                     "onLoopMaintenanceExpertGroupEnabled(bool)", "onCalculateEmissivityFromProcessTemperature()"}),
+        own);
 }
 
 TEST(BIJPage, AnAutomaticSetupHeldTwoSecondsKeepsTheWindowTicking)
@@ -828,7 +828,7 @@ TEST(BIJPage, WithAQJ4618ReaderTheLoadFollowsItsAnswerAfterAPendingWrite)
     f.from();
     QTimer::singleShot(50, f.reader.get(), [&f]() { emit f.reader->allUpdated(); });
     f.ui()->doubleSpinBoxEmissivity->setValue(0.5);
-    ASSERT_TRUE(waitFor([&f]() { return f.sent().size() >= 3; })) << f.sent().size();
+    ASSERT_TRUE(QTest::qWaitFor([&f]() { return f.sent().size() >= 3; }, 20000)) << f.sent().size();
     EXPECT_EQ((Strings{"Set_ConfigParameter", "Get_ConfigParameter", "Get_ConfigDescription"}), f.sent());
 
     f.from();
