@@ -195,10 +195,10 @@ DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     setAutoFillBackground(true);
     setPalette(background);
 
-    fitControlsToTheirTexts();
     determineControllerType();
     connectParameterControls();
     adaptToControllerType();
+    fitControlsToTheirTexts();
     connect(ui->groupBoxLoopMaintenance, &QGroupBox::clicked, this, &DialogBIJ::onLoopMaintenanceExpertGroupEnabled);
     if (m_qj4618)
         connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogBIJ::UpdateDialogValues);
@@ -331,9 +331,10 @@ void DialogBIJ::fitControlsToTheirTexts()
         combo->setMaximumWidth(qMax(combo->maximumWidth(), combo->sizeHint().width()));
     // Two alarms side by side within their width limit leave these long
     // captions less room than one line needs.
+    const bool twoAlarms = !ui->groupBoxAlarm2->isHidden();
     for (QLabel* label : ui->groupBoxAlarm->findChildren<QLabel*>()) {
         if (label->objectName().startsWith(QLatin1String("labelSwitchingTemperature")))
-            label->setWordWrap(true);
+            label->setWordWrap(twoAlarms);
     }
 }
 
