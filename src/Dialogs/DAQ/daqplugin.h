@@ -43,6 +43,8 @@ public:
     void resume() override;
     bool usesAcquisition() override { return true; }
     void retranslate() override;
+    // Whether the loop-maintenance sidebar is among the sidebars from the next resume.
+    bool showsLoopMaintenanceFlankpane() const { return m_showLoopMaintenance; }
 
     void clearBuffer();
 

@@ -4,6 +4,7 @@
 #include "General/QtSorvex/PageRegistry.h"
 #include "General/QtSorvex/QtSorvex.h"
 
+#include "Dialogs/BIJ/DialogBIJ.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -154,6 +155,19 @@ SorvexPluginWidget* createOAL3564Page(QtSorvex& window)
     return new DialogOAL3564(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
 }
 
+// The pyrometer page: its loop-maintenance group decides whether the
+// measurement page shows the loop-maintenance sidebar.
+SorvexPluginWidget* createBIJPage(QtSorvex& window)
+{
+    auto* page = new DialogBIJ(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), &window);
+    if (DaqPlugin* measurement = window.measurementPage()) {
+        measurement->onShowLoopMaintenanceFlankpane(page->isLoopMaintenanceGroupChecked());
+        QObject::connect(page, &DialogBIJ::loopMaintenanceExpertEnabled, measurement,
+                         &DaqPlugin::onShowLoopMaintenanceFlankpane);
+    }
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -206,6 +220,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
     registerFactory(QStringLiteral("DialogOAL3368"), &createOAL3368Page);
     registerFactory(QStringLiteral("DialogOAL3564"), &createOAL3564Page);
+    registerFactory(QStringLiteral("DialogBIJ"), &createBIJPage);
     registerWebStarter(webStarterOps());
 }
 

@@ -9,6 +9,7 @@
 #include "General/QtSorvex/ProgramStart.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Dialogs/BIJ/DialogBIJ.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -502,6 +503,31 @@ TEST(MainWindowQuestions, AcceptedAnswersSwitchTheModesOff)
     EXPECT_EQ(requests[0].priority, int(OverlayKombi::CriticalPriority));
     EXPECT_TRUE(requests[0].cancelText.isEmpty());
     EXPECT_TRUE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusTrigger));
+}
+
+TEST(MainWindowConnect, PyrometersGetTheSettingsPageWiredToTheMeasurementPage)
+{
+    for (const bool stored : {false, true}) {
+        WindowFixture f;
+        // The fake pyrometer has no controller name: the page takes the YV form.
+        QSettings().setValue("SensorType_2100043_2/groupBoxLoopMaintenance", stored);
+        QtSorvex& window = f.open();
+        ASSERT_NE(nullptr, connectTo(window, serialSensor(2100043)));
+        DialogBIJ* pyrometer = nullptr;
+        for (SorvexPluginWidget* page : window.pages())
+            pyrometer = pyrometer ? pyrometer : qobject_cast<DialogBIJ*>(page);
+        ASSERT_NE(nullptr, pyrometer) << pageClasses(window).join(", ").toStdString();
+        DaqPlugin* measurement = window.measurementPage();
+        ASSERT_NE(nullptr, measurement);
+        EXPECT_EQ(stored, pyrometer->isLoopMaintenanceGroupChecked());
+        EXPECT_EQ(stored, measurement->showsLoopMaintenanceFlankpane()) << "the restored group decides";
+        emit pyrometer->loopMaintenanceExpertEnabled(!stored);
+        EXPECT_EQ(!stored, measurement->showsLoopMaintenanceFlankpane());
+        EXPECT_EQ(window.firmwareResetPage(), pyrometer) << "the settings page resets";
+        EXPECT_TRUE(window.titlebar()->tabTitles().contains(QStringLiteral("Settings")));
+        emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+        EXPECT_EQ(window.pages().size(), 1);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The settings tab of the pyrometers: about seventy configuration parameters
+// on four stacked pages. Each control is bound to its parameter ID through
+// the help list; a change is written with "Set_ConfigParameter" and the
+// parameter and the ones the sensor changes with it are read back. Nothing
+// is written before the first complete load. The checked advanced groups
+// and the shown page are kept per sensor type and controller model.
+//
+// GUI thread only; every driver call goes through DriverCall.
+#pragma once
+
+#include "General/InterfaceFirmwareReset.h"
+#include "General/SorvexPluginWidget.h"
+#include "General/WidgetHelp.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class ManagedSensorInstance;
+class QCheckBox;
+class QGroupBox;
+class QRadioButton;
+class QSpinBox;
+class SensorViaQJ4618;
+class Ui_DialogBIJ;
+
+namespace NivoraQt {
+class SensorInstance;
+}
+
+class DialogBIJ : public SorvexPluginWidget, public InterfaceFirmwareReset {
+    Q_OBJECT
+    Q_INTERFACES(InterfaceFirmwareReset)
+
+public:
+    // The pages of the stacked widget, in the order of the menu sidebar.
+    enum Page { PageGeneral = 0, PageSignalProcessing = 1, PageOutput = 2, PageAlarmAndFailsafe = 3 };
+
+    DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager, SensorViaQJ4618* reader,
+              QWidget* parent = nullptr);
+    ~DialogBIJ() override;
+
+    QWidget* widget() override { return this; }
+    QString title() override;
+    QString icon() override { return QStringLiteral(":icons/Tabbar_adjustment.svg"); }
+    void suspend() override;
+    void resume() override;
+    bool clearBufferOnResume() override { return true; }
+    void retranslate() override;
+
+    bool canReset() override { return true; }
+    void doReset() override;
+    bool exportsParameter(const ConfigDescriptionEntry& entry) override;
+    bool importsParameter(const QString& parameterId) override;
+
+    bool isLoopMaintenanceGroupChecked() const;
+    // 0 "QZ", 1 "JW", 2 "YV".
+    int controllerType() const { return m_controllerType; }
+    double measuringRate() const { return m_measuringRate; }
+    bool valuesLoaded() const { return m_valuesLoaded; }
+    Ui_DialogBIJ* form() const { return ui; }
+    const WidgetHelpList& helpList() const { return m_helpEntries; }
+
+    void runAutomaticSetup();
+    void readConfigParameter(int id);
+    void readDependentParameters(int id);
+    void SetDialogParamValue(const QString& id, const QString& value, const QString& minimum, const QString& maximum);
+    void OnLeaveWidget(QWidget* widget);
+    void setDataTimeInterval(QSpinBox* countBox, int count);
+    void setNumberOfValues(QSpinBox* intervalBox, bool write);
+    void showWidgetHelp(QWidget* widget, bool entering);
+
+signals:
+    void loopMaintenanceExpertEnabled(bool enabled);
+
+public slots:
+    void onInfoWarningAccepted(QString key, QString additionalInfo) override;
+    void onShowSelectedTab(int menuItem);
+    void OnLeaveWidget();
+    void UpdateDialogValues();
+    void onLoopMaintenanceExpertGroupEnabled(bool enabled);
+    void onCalculateEmissivityFromProcessTemperature();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    NivoraQt::SensorInstance* sensorInstance() const;
+    void determineControllerType();
+    void connectParameterControls();
+    void adaptToControllerType();
+    void fitControlsToTheirTexts();
+    void setupWidgetHelp();
+    void createMenuSidebar();
+    void restoreViewState();
+    void saveViewState();
+    QString settingsGroup() const;
+    QWidget* firstSharedWidget(const char* className) const;
+    void enableDataTimeIntervals();
+
+    QString valueText(QWidget* widget, int id) const;
+    QString alarmSwitchingModeValue(int id) const;
+    QString automaticSwitchOffValue() const;
+    QString blockSelectionValue(QWidget* button) const;
+    QString failsafeSurveillanceValue() const;
+    void setAlarmSwitchingMode(int id, int value);
+    void setAutomaticSwitchOff(int value);
+    void setFailsafeSurveillance(int value);
+    void applyComboRule(int id, int value);
+
+    static QList<bool> blockWidgetSignals(const QList<QWidget*>& widgets);
+    static void restoreWidgetSignals(const QList<QWidget*>& widgets, const QList<bool>& blocked);
+
+    // Dependent-control rules, applied after a shown value or a group toggle.
+    void updateAmbientTemperatureEnabled(int mode);
+    void updateAveragingHysteresisEnabled(int value);
+    void updateHoldModeEnabled(int value);
+    void updateOutputModeControls(int mode);
+    void showAlarmSwitchingTemperature(int id, int source);
+    void updateAlarmSwitchingModeEnabled(QGroupBox* group, QCheckBox* active, QRadioButton* normalClosed,
+                                         QRadioButton* normalOpen);
+    void updateLoopMaintenanceEnabled(int status);
+    void setSignalSelectionLabels(int id, int type);
+    void setTemperatureUnitSuffix(int unit);
+    void updateFailsafeEnabled(int mode);
+    void updateLedAlignmentEnabled(int mode);
+    void showSelectedBlock(int block);
+    void highlightSelectedBlock(int block, const QList<QList<QWidget*>>& blocks);
+
+    Ui_DialogBIJ* ui = nullptr;
+    QList<QGroupBox*> m_expertWidgets;
+    ManagedSensorInstance* m_sensor = nullptr;
+    int m_controllerType = 2;
+    WidgetHelpList m_helpEntries;
+    QPointer<SensorViaQJ4618> m_qj4618;
+    bool m_valuesLoaded = false;
+    double m_measuringRate = 0.0;
+    QList<QSpinBox*> m_countBoxes;
+    QList<QSpinBox*> m_intervalBoxes;
+    // The count of each block as last shown from the sensor (-1: none).
+    QList<int> m_shownCounts{-1, -1, -1, -1, -1};
+};

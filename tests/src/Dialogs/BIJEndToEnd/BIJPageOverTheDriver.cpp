@@ -1,0 +1,79 @@
+// The pyrometer settings page over the real driver and the simulated bus
+// pyrometer: resuming shows the emissivity its configuration block holds,
+// and an edited emissivity lands in that block and is shown from it.
+#include "SidebarTestSupport.h"
+#include "ZKbusSensorSim.h"
+
+#include "Dialogs/BIJ/DialogBIJ.h"
+#include "ui_DialogBIJ.h"
+
+#include "General/ManagedSensorInstance.h"
+#include "General/SharedWidgetManager.h"
+#include "NivoraQt/SensorInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kQZPyrometer = 2100043;
+
+// The float at a byte offset of a block image (little endian).
+float floatAt(const std::vector<uint8_t>& block, size_t offset)
+{
+    float value = 0.0f;
+    if (block.size() >= offset + sizeof value)
+        std::memcpy(&value, block.data() + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
+{
+    sidebartest::ScopedSettingsFolder settings;
+    NivoraSim::ZKbusSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+
+    auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
+    // The answer time-outs grow by a margin for a loaded machine.
+    const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                 {"IP_Port", QString::fromStdString(sim.PortPath())},
+                                 {"IP_Baudrate", 115200},
+                                 {"CP_BaseLevelTimeout", 3000.0}};
+    QString text;
+    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    QString controller;
+    ASSERT_EQ(0, wrapper->sendCommandGetString("Get_ControllerInfo", "SA_ControllerName", &controller, &text))
+        << text.toStdString();
+    EXPECT_EQ(QString("QZ-SF"), controller);
+    wrapper->storeSensorInformation({{"SA_ControllerName", controller}}, 1);
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, kQZPyrometer), wrapper, 0);
+    {
+        SharedWidgetManager widgets;
+        DialogBIJ page(&managed, &widgets, nullptr);
+        EXPECT_EQ(0, page.controllerType());
+        page.resume();
+        Ui_DialogBIJ* ui = page.form();
+        ASSERT_TRUE(page.valuesLoaded());
+        EXPECT_DOUBLE_EQ(0.95, ui->doubleSpinBoxEmissivity->value());
+        EXPECT_DOUBLE_EQ(0.1, ui->doubleSpinBoxEmissivity->minimum());
+        EXPECT_DOUBLE_EQ(1.0, ui->doubleSpinBoxEmissivity->maximum());
+        EXPECT_EQ(1, ui->comboBoxOutputMode->currentIndex());
+
+        ui->doubleSpinBoxEmissivity->setValue(0.8);
+        // Fixed part of four bytes, then the emissivity.
+        EXPECT_FLOAT_EQ(0.8f, floatAt(sim.Block(0xC8, 1), 4));
+        EXPECT_DOUBLE_EQ(0.8, ui->doubleSpinBoxEmissivity->value()) << "shown as read back";
+        EXPECT_EQ(1, ui->comboBoxOutputMode->currentIndex()) << "the neighbouring value stays";
+        EXPECT_EQ(1, sim.Block(0xC8, 1).at(8));
+    }
+    managed.sensorInstance()->close();
+    sim.Kill();
+}
