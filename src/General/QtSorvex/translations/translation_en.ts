@@ -1280,6 +1280,189 @@
     </message>
 </context>
 <context>
+    <name>DialogEVT3561</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>$FilterConfiguration$</source>
+        <translation>Filter configuration</translation>
+    </message>
+    <message>
+        <source>$LPF$</source>
+        <translation>Low-pass filter (Hz)</translation>
+    </message>
+    <message>
+        <source>$DataRate$</source>
+        <translation>Data rate (Hz)</translation>
+    </message>
+    <message>
+        <source>$DataRateTooHigh$</source>
+        <translation>Data rate too high (Hz)</translation>
+    </message>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$HPF$</source>
+        <translation>High-pass filter (Hz)</translation>
+    </message>
+    <message>
+        <source>$Disabled$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$MeasurementRange$</source>
+        <translation>Measurement range</translation>
+    </message>
+    <message>
+        <source>$CurrentRange$</source>
+        <translation>Analog range (g)</translation>
+    </message>
+    <message>
+        <source>$CurrentScaleAnalog$</source>
+        <translation>Scaling of the analog outputs</translation>
+    </message>
+    <message>
+        <source>$Sensitivity$</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>$Output1$</source>
+        <translation>Output 1</translation>
+    </message>
+    <message>
+        <source>$Output2$</source>
+        <translation>Output 2</translation>
+    </message>
+    <message>
+        <source>$Output3$</source>
+        <translation>Output 3</translation>
+    </message>
+    <message>
+        <source>$ModeType$</source>
+        <translation>Output type</translation>
+    </message>
+    <message>
+        <source>$OutputOff$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$OutputCurrent$</source>
+        <translation>Current 4..20 mA</translation>
+    </message>
+    <message>
+        <source>$OutputVoltage$</source>
+        <translation>Voltage 0.5..4.5 V</translation>
+    </message>
+    <message>
+        <source>$OutputSwitch$</source>
+        <translation>Switching output</translation>
+    </message>
+    <message>
+        <source>$ActiveAxis$</source>
+        <translation>Active axis</translation>
+    </message>
+    <message>
+        <source>$VectorAddition$</source>
+        <translation>Sum of axes</translation>
+    </message>
+    <message>
+        <source>$thresholdA$</source>
+        <translation>Switch-on (g)</translation>
+    </message>
+    <message>
+        <source>$thresholdB$</source>
+        <translation>Switch-off (g)</translation>
+    </message>
+    <message>
+        <source>$Mode$</source>
+        <translation>Switching</translation>
+    </message>
+    <message>
+        <source>$Immediately$</source>
+        <translation>At once</translation>
+    </message>
+    <message>
+        <source>$AfterTime$</source>
+        <translation>Delayed</translation>
+    </message>
+    <message>
+        <source>$DelayTime$</source>
+        <translation>Delay (samples)</translation>
+    </message>
+    <message>
+        <source>$DelaySamples$</source>
+        <translation>Delay (ms)</translation>
+    </message>
+    <message>
+        <source>$FactoryDefault$</source>
+        <translation>Factory settings</translation>
+    </message>
+    <message>
+        <source>$ResetToFactoryDefault$</source>
+        <translation>Reset to factory settings</translation>
+    </message>
+    <message>
+        <source>$Reset$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit: %1mA/g 	 %2V/g</source>
+        <translation>Sensitivity: %1mA/g 	 %2V/g</translation>
+    </message>
+    <message>
+        <source>Digital Resolution: %1</source>
+        <translation>Digital resolution: %1</translation>
+    </message>
+    <message>
+        <source>tiefpassCombo_HELP</source>
+        <translation>&lt;b&gt;Low-pass filter&lt;/b&gt;&lt;br&gt;Cut-off frequency of the low-pass filter; the data rate is four times this frequency.</translation>
+    </message>
+    <message>
+        <source>hochpassCombo_HELP</source>
+        <translation>&lt;b&gt;High-pass filter&lt;/b&gt;&lt;br&gt;Cut-off frequency of the high-pass filter, offered for the current data rate.</translation>
+    </message>
+    <message>
+        <source>messbereichBox_HELP</source>
+        <translation>&lt;b&gt;Analog range&lt;/b&gt;&lt;br&gt;The acceleration that drives the current and voltage outputs to their ends.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerBox_HELP</source>
+        <translation>&lt;b&gt;Switching&lt;/b&gt;&lt;br&gt;Switch at once, or only after the level was exceeded for the delay.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerLevelOnBox_HELP</source>
+        <translation>&lt;b&gt;Switch-on level&lt;/b&gt;&lt;br&gt;The output switches on above this acceleration.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerLevelOffBox_HELP</source>
+        <translation>&lt;b&gt;Switch-off level&lt;/b&gt;&lt;br&gt;The output switches off below this acceleration; never above the switch-on level.</translation>
+    </message>
+    <message>
+        <source>triggerTimeValue_HELP</source>
+        <translation>&lt;b&gt;Delay&lt;/b&gt;&lt;br&gt;Samples the level must be exceeded before the output switches.</translation>
+    </message>
+    <message>
+        <source>triggerAfter_HELP</source>
+        <translation>&lt;b&gt;Delay in ms&lt;/b&gt;&lt;br&gt;The delay at the current data rate.</translation>
+    </message>
+    <message>
+        <source>axis_HELP</source>
+        <translation>&lt;b&gt;Axes&lt;/b&gt;&lt;br&gt;The axes whose vector sum the switching output watches.</translation>
+    </message>
+</context>
+<context>
     <name>DialogPRK8836_PRK1266</name>
     <message>
         <source>$SuccessReset$</source>
