@@ -38,6 +38,8 @@ void Ui_DialogKH1466MenuControl::setupUi(Flankpane* sidebar)
     sidebar->setMinimumSize(QSize(290, 0));
     sidebar->setMaximumSize(QSize(290, 16777215));
     sidebar->setWindowTitle(QStringLiteral("Form"));
+    // The entries keep their height when the sidebar column has more.
+    sidebar->setSizePolicy(sidebar->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     sidebarContainer = new QWidget(sidebar);
     sidebarContainer->setObjectName(QStringLiteral("sidebarContainer"));
     verticalLayout = new QVBoxLayout(sidebarContainer);
