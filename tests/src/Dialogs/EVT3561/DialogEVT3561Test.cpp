@@ -32,12 +32,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using Writes = std::vector<std::pair<int, std::string>>;
 
-qint64 spacedClock()
-{
-    static qint64 now = 0;
-    return now += 1000000000;
-}
-
 // The sensor's description: output 1 current on X, output 2 off, output 3
 // switching on Y; low-pass 250, high-pass off, range 2 g.
 std::vector<ConfigDescriptionModel::Parameter> evtParameters()
@@ -68,7 +62,7 @@ struct PageFixture {
     {
         FakeNivora::reset();
         model.install();
-        StatusBar::setClockForTesting(&spacedClock);
+        StatusBar::setClockForTesting(&spacedStatusClock);
         managed = std::make_unique<PageManagedInstance>(new NivoraQt::SensorInstance(43, 0));
         page = std::make_unique<DialogEVT3561>(managed.get(), &widgets);
         mark = FakeNivora::commands().size();

@@ -1,10 +1,8 @@
 // The KH1466 settings page over the real driver and the simulated
 // controller on loopback TCP: the number of values per trigger and the
 // first calibration step reach the controller as their dollar commands.
-#include "AsciiSensorSim.h"
+#include "../AsciiSimPageSupport.h"
 #include "SidebarTestSupport.h"
-
-#include "../../Support/TestWait.h"
 
 #include "Dialogs/KH1466/DialogKH1466.h"
 #include "Dialogs/KH1466/Ui_DialogKH1466.h"
@@ -25,34 +23,7 @@
 #include <algorithm>
 #include <string>
 
-namespace {
-
-bool sentSince(const NivoraSim::AsciiSensorSim& sim, size_t mark, const std::string& line)
-{
-    const auto lines = sim.Commands();
-    return std::find(lines.begin() + std::ptrdiff_t(std::min(mark, lines.size())), lines.end(), line) != lines.end();
-}
-
-std::string linesSince(const NivoraSim::AsciiSensorSim& sim, size_t mark)
-{
-    std::string out;
-    const auto lines = sim.Commands();
-    for (size_t i = mark; i < lines.size(); ++i)
-        out += lines[i] + " ";
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    for (const WaitDeadline end; !end.Passed();) {
-        if (done())
-            return true;
-        QTest::qWait(10);
-    }
-    return done();
-}
-
-}  // namespace
+using namespace asciisimpage;
 
 TEST(KH1466PageOverTheDriver, ValuesPerTriggerAndTheFirstStepReachTheController)
 {
@@ -80,13 +51,13 @@ TEST(KH1466PageOverTheDriver, ValuesPerTriggerAndTheFirstStepReachTheController)
         size_t mark = sim.Commands().size();
         ui->valueSpinBox->setValue(7);
         emit ui->valueSpinBox->editingFinished();
-        EXPECT_TRUE(waitFor([&]() { return sentSince(sim, mark, "$VTT0007\r"); })) << linesSince(sim, mark);
+        EXPECT_TRUE(waitFor([&]() { return sentSince(sim, mark, "$VTT0007\r"); }, 20000)) << linesSince(sim, mark);
 
         ui->radioButtonStandardCalibration->setChecked(true);
         ui->pushButtonNext->click();
         mark = sim.Commands().size();
         ui->pushButtonNext->click();
-        EXPECT_TRUE(waitFor([&]() { return sentSince(sim, mark, "$SMR\r"); })) << linesSince(sim, mark);
+        EXPECT_TRUE(waitFor([&]() { return sentSince(sim, mark, "$SMR\r"); }, 20000)) << linesSince(sim, mark);
         page.abortCalibration();
     }
     managed.close();

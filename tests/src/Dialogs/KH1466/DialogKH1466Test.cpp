@@ -44,12 +44,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-qint64 spacedClock()
-{
-    static qint64 now = 0;
-    return now += 1000000000;
-}
-
 // What the fake controller holds and answers.
 struct Controller {
     std::map<std::string, int> ints{{"SA_SRIndex", 1},           {"SA_MeasureCount", 12}, {"SA_AvrNbr", 2},
@@ -152,7 +146,7 @@ struct PageFixture {
         : controller(std::make_shared<Controller>())
     {
         FakeNivora::reset();
-        StatusBar::setClockForTesting(&spacedClock);
+        StatusBar::setClockForTesting(&spacedStatusClock);
         if (setUp)
             setUp(*controller);
         install(controller);
