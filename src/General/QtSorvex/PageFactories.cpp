@@ -8,8 +8,10 @@
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
+#include "Dialogs/EVT3561/DialogEVT3561.h"
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/Info/infodialog.h"
+#include "Dialogs/KH1466/DialogKH1466.h"
 #include "Dialogs/PRK442x/DialogPRK442x.h"
 #include "Dialogs/PRK445x7x/DialogPRK445x7x.h"
 #include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
@@ -125,6 +127,17 @@ SorvexPluginWidget* createPRK8836PRK1266Page(QtSorvex& window)
     return new DialogPRK8836_PRK1266(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
 }
 
+// Inertial and eddy-current settings pages.
+SorvexPluginWidget* createEVT3561Page(QtSorvex& window)
+{
+    return new DialogEVT3561(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+}
+
+SorvexPluginWidget* createKH1466Page(QtSorvex& window)
+{
+    return new DialogKH1466(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+}
+
 SorvexPluginWidget* createParameterPage(QtSorvex& window)
 {
     return new SensorParamView(window.activeInstance(), &window.sharedWidgetManager());
@@ -221,6 +234,8 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogOAL3368"), &createOAL3368Page);
     registerFactory(QStringLiteral("DialogOAL3564"), &createOAL3564Page);
     registerFactory(QStringLiteral("DialogBIJ"), &createBIJPage);
+    registerFactory(QStringLiteral("DialogEVT3561"), &createEVT3561Page);
+    registerFactory(QStringLiteral("DialogKH1466"), &createKH1466Page);
     registerWebStarter(webStarterOps());
 }
 

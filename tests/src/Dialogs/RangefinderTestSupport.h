@@ -101,4 +101,12 @@ inline QImage renderPage(QWidget* page, const QSize& size, const QString& name)
     return image;
 }
 
+// A status-bar clock on which 1 s passes between any two messages, so that
+// every message is shown (StatusBar::setClockForTesting).
+inline qint64 spacedStatusClock()
+{
+    static qint64 now = 0;
+    return now += 1000000000;
+}
+
 }  // namespace rangefindertest

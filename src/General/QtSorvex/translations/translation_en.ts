@@ -1280,6 +1280,571 @@
     </message>
 </context>
 <context>
+    <name>DialogEVT3561</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>$FilterConfiguration$</source>
+        <translation>Filter configuration</translation>
+    </message>
+    <message>
+        <source>$LPF$</source>
+        <translation>Low-pass filter (Hz)</translation>
+    </message>
+    <message>
+        <source>$DataRate$</source>
+        <translation>Data rate (Hz)</translation>
+    </message>
+    <message>
+        <source>$DataRateTooHigh$</source>
+        <translation>Data rate too high (Hz)</translation>
+    </message>
+    <message>
+        <source>$NoData$</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>$HPF$</source>
+        <translation>High-pass filter (Hz)</translation>
+    </message>
+    <message>
+        <source>$Disabled$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$MeasurementRange$</source>
+        <translation>Measurement range</translation>
+    </message>
+    <message>
+        <source>$CurrentRange$</source>
+        <translation>Analog range (g)</translation>
+    </message>
+    <message>
+        <source>$CurrentScaleAnalog$</source>
+        <translation>Scaling of the analog outputs</translation>
+    </message>
+    <message>
+        <source>$Sensitivity$</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>$Output1$</source>
+        <translation>Output 1</translation>
+    </message>
+    <message>
+        <source>$Output2$</source>
+        <translation>Output 2</translation>
+    </message>
+    <message>
+        <source>$Output3$</source>
+        <translation>Output 3</translation>
+    </message>
+    <message>
+        <source>$ModeType$</source>
+        <translation>Output type</translation>
+    </message>
+    <message>
+        <source>$OutputOff$</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>$OutputCurrent$</source>
+        <translation>Current 4..20 mA</translation>
+    </message>
+    <message>
+        <source>$OutputVoltage$</source>
+        <translation>Voltage 0.5..4.5 V</translation>
+    </message>
+    <message>
+        <source>$OutputSwitch$</source>
+        <translation>Switching output</translation>
+    </message>
+    <message>
+        <source>$ActiveAxis$</source>
+        <translation>Active axis</translation>
+    </message>
+    <message>
+        <source>$VectorAddition$</source>
+        <translation>Sum of axes</translation>
+    </message>
+    <message>
+        <source>$thresholdA$</source>
+        <translation>Switch-on (g)</translation>
+    </message>
+    <message>
+        <source>$thresholdB$</source>
+        <translation>Switch-off (g)</translation>
+    </message>
+    <message>
+        <source>$Mode$</source>
+        <translation>Switching</translation>
+    </message>
+    <message>
+        <source>$Immediately$</source>
+        <translation>At once</translation>
+    </message>
+    <message>
+        <source>$AfterTime$</source>
+        <translation>Delayed</translation>
+    </message>
+    <message>
+        <source>$DelayTime$</source>
+        <translation>Delay (samples)</translation>
+    </message>
+    <message>
+        <source>$DelaySamples$</source>
+        <translation>Delay (ms)</translation>
+    </message>
+    <message>
+        <source>$FactoryDefault$</source>
+        <translation>Factory settings</translation>
+    </message>
+    <message>
+        <source>$ResetToFactoryDefault$</source>
+        <translation>Reset to factory settings</translation>
+    </message>
+    <message>
+        <source>$Reset$</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The sensor was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The sensor could not be reset.</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit: %1mA/g 	 %2V/g</source>
+        <translation>Sensitivity: %1mA/g 	 %2V/g</translation>
+    </message>
+    <message>
+        <source>Digital Resolution: %1</source>
+        <translation>Digital resolution: %1</translation>
+    </message>
+    <message>
+        <source>tiefpassCombo_HELP</source>
+        <translation>&lt;b&gt;Low-pass filter&lt;/b&gt;&lt;br&gt;Cut-off frequency of the low-pass filter; the data rate is four times this frequency.</translation>
+    </message>
+    <message>
+        <source>hochpassCombo_HELP</source>
+        <translation>&lt;b&gt;High-pass filter&lt;/b&gt;&lt;br&gt;Cut-off frequency of the high-pass filter, offered for the current data rate.</translation>
+    </message>
+    <message>
+        <source>messbereichBox_HELP</source>
+        <translation>&lt;b&gt;Analog range&lt;/b&gt;&lt;br&gt;The acceleration that drives the current and voltage outputs to their ends.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerBox_HELP</source>
+        <translation>&lt;b&gt;Switching&lt;/b&gt;&lt;br&gt;Switch at once, or only after the level was exceeded for the delay.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerLevelOnBox_HELP</source>
+        <translation>&lt;b&gt;Switch-on level&lt;/b&gt;&lt;br&gt;The output switches on above this acceleration.</translation>
+    </message>
+    <message>
+        <source>ch1TriggerLevelOffBox_HELP</source>
+        <translation>&lt;b&gt;Switch-off level&lt;/b&gt;&lt;br&gt;The output switches off below this acceleration; never above the switch-on level.</translation>
+    </message>
+    <message>
+        <source>triggerTimeValue_HELP</source>
+        <translation>&lt;b&gt;Delay&lt;/b&gt;&lt;br&gt;Samples the level must be exceeded before the output switches.</translation>
+    </message>
+    <message>
+        <source>triggerAfter_HELP</source>
+        <translation>&lt;b&gt;Delay in ms&lt;/b&gt;&lt;br&gt;The delay at the current data rate.</translation>
+    </message>
+    <message>
+        <source>axis_HELP</source>
+        <translation>&lt;b&gt;Axes&lt;/b&gt;&lt;br&gt;The axes whose vector sum the switching output watches.</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKH1466</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>$Measurement$</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>$Measurement rate:$</source>
+        <translation>Measuring rate:</translation>
+    </message>
+    <message>
+        <source>$Averaging$</source>
+        <translation>Averaging</translation>
+    </message>
+    <message>
+        <source>$None$</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>$Moving over$</source>
+        <translation>Moving over</translation>
+    </message>
+    <message>
+        <source>$values$</source>
+        <translation>values</translation>
+    </message>
+    <message>
+        <source>$Recursive$</source>
+        <translation>Recursive over</translation>
+    </message>
+    <message>
+        <source>$Median of$</source>
+        <translation>Median of</translation>
+    </message>
+    <message>
+        <source>$Acquisition mode$</source>
+        <translation>Acquisition mode</translation>
+    </message>
+    <message>
+        <source>$Measuring off$</source>
+        <translation>Measuring off</translation>
+    </message>
+    <message>
+        <source>$Measuring on$</source>
+        <translation>Measuring on</translation>
+    </message>
+    <message>
+        <source>$Trigger: rising edge$</source>
+        <translation>Trigger: rising edge</translation>
+    </message>
+    <message>
+        <source>$Trigger: falling edge$</source>
+        <translation>Trigger: falling edge</translation>
+    </message>
+    <message>
+        <source>$Gate: high level$</source>
+        <translation>Gate: high level</translation>
+    </message>
+    <message>
+        <source>$Gate: low level$</source>
+        <translation>Gate: low level</translation>
+    </message>
+    <message>
+        <source>$Values$</source>
+        <translation>Values per trigger</translation>
+    </message>
+    <message>
+        <source>$SaveConfig$</source>
+        <translation>Save settings</translation>
+    </message>
+    <message>
+        <source>$TargetMaterial$</source>
+        <translation>Target material</translation>
+    </message>
+    <message>
+        <source>$FerromagneticTarget$</source>
+        <translation>Ferromagnetic target</translation>
+    </message>
+    <message>
+        <source>$NonFerromagneticTraget$</source>
+        <translation>Non-ferromagnetic target</translation>
+    </message>
+    <message>
+        <source>$SpecialTargetMaterial1$</source>
+        <translation>Special target material 1</translation>
+    </message>
+    <message>
+        <source>$SpecialTargetMaterial2$</source>
+        <translation>Special target material 2</translation>
+    </message>
+    <message>
+        <source>$CalibrationMode$</source>
+        <translation>Calibration mode</translation>
+    </message>
+    <message>
+        <source>$StandardCalibration$</source>
+        <translation>Standard calibration</translation>
+    </message>
+    <message>
+        <source>$ExtendedCalibration$</source>
+        <translation>Extended calibration</translation>
+    </message>
+    <message>
+        <source>$ExportCalibration$</source>
+        <translation>Export calibration</translation>
+    </message>
+    <message>
+        <source>$ImportCalibration$</source>
+        <translation>Import calibration</translation>
+    </message>
+    <message>
+        <source>$CalibrationVisualization$</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>$StatusText$</source>
+        <translation>Choose the target material and the mode, then start the calibration.</translation>
+    </message>
+    <message>
+        <source>$CalibrationState$</source>
+        <translation>Calibration state</translation>
+    </message>
+    <message>
+        <source>$EnterValue$</source>
+        <translation>Enter the measured distance:</translation>
+    </message>
+    <message>
+        <source>$RestoreFactoryCalibration$</source>
+        <translation>Restore factory calibration</translation>
+    </message>
+    <message>
+        <source>$StartCalibration$</source>
+        <translation>Start calibration</translation>
+    </message>
+    <message>
+        <source>$CalibrationProgress$</source>
+        <translation>Calibration progress</translation>
+    </message>
+    <message>
+        <source>$Calibrate Start Pos$</source>
+        <translation>Calibrate start position</translation>
+    </message>
+    <message>
+        <source>$Calibrate End Pos$</source>
+        <translation>Calibrate end position</translation>
+    </message>
+    <message>
+        <source>$Calibrate Mid Pos$</source>
+        <translation>Calibrate mid position</translation>
+    </message>
+    <message>
+        <source>$Calibration Start$</source>
+        <translation>Start calibration</translation>
+    </message>
+    <message>
+        <source>$Cancel Calibration$</source>
+        <translation>Cancel calibration</translation>
+    </message>
+    <message>
+        <source>$ResumeCalibration$</source>
+        <translation>Resume calibration</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 1/3: Acquisition of the measurement range beginning
+Move the measurement target to the start position and press the calibrate button.$</source>
+        <translation>Step 1/3: start of the measuring range
+Move the target to the start position and press the calibrate button.</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 2/3: Acquisition of the measurement range end
+Move the measurement target to the end position and press the calibrate button.$</source>
+        <translation>Step 2/3: end of the measuring range
+Move the target to the end position and press the calibrate button.</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 3/3: Acquisition of the measurement range center
+Move the measurement target to the mid position and press the calibrate button.$</source>
+        <translation>Step 3/3: middle of the measuring range
+Move the target to the mid position and press the calibrate button.</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 1/3: Acquisition of the measurement range beginning
+Extended mode: Insert start pos target and enter the distance.$</source>
+        <translation>Step 1/3: start of the measuring range
+Place the target at the start position and enter its measured distance.</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 2/3: Acquisition of the measurement range end
+Extended mode: Insert end pos target and enter the distance.$</source>
+        <translation>Step 2/3: end of the measuring range
+Place the target at the end position and enter its measured distance.</translation>
+    </message>
+    <message>
+        <source>$NQU0:	Step 3/3: Acquisition of the measurement range center
+Extended mode: Insert mid pos target and enter the distance.$</source>
+        <translation>Step 3/3: middle of the measuring range
+Place the target at the mid position and enter its measured distance.</translation>
+    </message>
+    <message>
+        <source>$AbortCalibration$</source>
+        <translation>The calibration was cancelled.</translation>
+    </message>
+    <message>
+        <source>$currentCalibState$</source>
+        <translation>Calibration state</translation>
+    </message>
+    <message>
+        <source>$noOperationSensorDisconnected$</source>
+        <translation>no sensor connected</translation>
+    </message>
+    <message>
+        <source>$noOperationSensorConnected$</source>
+        <translation>sensor connected, not ready</translation>
+    </message>
+    <message>
+        <source>$uncalibrated$</source>
+        <translation>not calibrated</translation>
+    </message>
+    <message>
+        <source>$startCalibrated$</source>
+        <translation>start calibrated</translation>
+    </message>
+    <message>
+        <source>$startAndEndCalibrated$</source>
+        <translation>start and end calibrated</translation>
+    </message>
+    <message>
+        <source>$allCalibrated$</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>$incompatible$</source>
+        <translation>sensor and controller do not match</translation>
+    </message>
+    <message>
+        <source>$CalibStateError$</source>
+        <translation>Unknown calibration state.</translation>
+    </message>
+    <message>
+        <source>$SensorHibernation$</source>
+        <translation>The sensor is not ready (hibernation).</translation>
+    </message>
+    <message>
+        <source>$CalibSensor$</source>
+        <translation>Calibration: </translation>
+    </message>
+    <message>
+        <source>$ErrorStart$</source>
+        <translation>the start position failed. </translation>
+    </message>
+    <message>
+        <source>$ErrorEnd$</source>
+        <translation>the end position failed. </translation>
+    </message>
+    <message>
+        <source>$ErrorMid$</source>
+        <translation>the mid position failed. </translation>
+    </message>
+    <message>
+        <source>$IncompatibleError$</source>
+        <translation>sensor and controller do not match. </translation>
+    </message>
+    <message>
+        <source>$ErrorCode$</source>
+        <translation>Error code: </translation>
+    </message>
+    <message>
+        <source>$Repeat$</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>$FactoryCalib$</source>
+        <translation>Restore the factory calibration of the sensor?</translation>
+    </message>
+    <message>
+        <source>$resetToDefault$</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>$Reset successful$</source>
+        <translation>The factory calibration was restored.</translation>
+    </message>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The sensor reported an error.</translation>
+    </message>
+    <message>
+        <source>$ExportCalib$</source>
+        <translation>Save the sensor's calibration to a file?</translation>
+    </message>
+    <message>
+        <source>$ImportCalib$</source>
+        <translation>Load a calibration file into the controller?</translation>
+    </message>
+    <message>
+        <source>$ExportSuccess$</source>
+        <translation>The calibration was saved.</translation>
+    </message>
+    <message>
+        <source>$ImportSuccess$</source>
+        <translation>The calibration was loaded.</translation>
+    </message>
+    <message>
+        <source>$ImportAbort$</source>
+        <translation>The calibration was not loaded.</translation>
+    </message>
+    <message>
+        <source>$ImportCalibrationIncompatible$</source>
+        <translation>The calibration file belongs to another sensor.</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Save calibration</translation>
+    </message>
+    <message>
+        <source>Load File</source>
+        <translation>Load calibration</translation>
+    </message>
+    <message>
+        <source>Calib-File (*.calib)</source>
+        <translation>Calibration files (*.calib)</translation>
+    </message>
+    <message>
+        <source>movingCombo_HELP</source>
+        <translation>&lt;b&gt;Moving average&lt;/b&gt;&lt;br&gt;Number of values averaged.</translation>
+    </message>
+    <message>
+        <source>recursiveCombo_HELP</source>
+        <translation>&lt;b&gt;Recursive average&lt;/b&gt;&lt;br&gt;Weight of the past values.</translation>
+    </message>
+    <message>
+        <source>medianCombo_HELP</source>
+        <translation>&lt;b&gt;Median&lt;/b&gt;&lt;br&gt;Number of values the median is taken of.</translation>
+    </message>
+    <message>
+        <source>radioButtonNone_HELP</source>
+        <translation>&lt;b&gt;No averaging&lt;/b&gt;&lt;br&gt;Every value as measured.</translation>
+    </message>
+    <message>
+        <source>radioButtonMoving_HELP</source>
+        <translation>&lt;b&gt;Moving average&lt;/b&gt;&lt;br&gt;The mean of the last values.</translation>
+    </message>
+    <message>
+        <source>radioButtonRecusive_HELP</source>
+        <translation>&lt;b&gt;Recursive average&lt;/b&gt;&lt;br&gt;Each value weighs in with the past ones.</translation>
+    </message>
+    <message>
+        <source>radioButtonMedian_HELP</source>
+        <translation>&lt;b&gt;Median&lt;/b&gt;&lt;br&gt;The middle value of the last values; removes spikes.</translation>
+    </message>
+    <message>
+        <source>radioButtonRisingEdge_Help</source>
+        <translation>&lt;b&gt;Trigger: rising edge&lt;/b&gt;&lt;br&gt;The given number of values after each rising edge of the trigger input.</translation>
+    </message>
+    <message>
+        <source>radioButtonFallingEdge_Help</source>
+        <translation>&lt;b&gt;Trigger: falling edge&lt;/b&gt;&lt;br&gt;The given number of values after each falling edge of the trigger input.</translation>
+    </message>
+    <message>
+        <source>averagingBox_Help</source>
+        <translation>&lt;b&gt;Averaging&lt;/b&gt;&lt;br&gt;How the controller averages its values; not with edge triggering.</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKH1466MenuControl</name>
+    <message>
+        <source>$Menu$</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>$General$</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>$Calibration$</source>
+        <translation>Calibration</translation>
+    </message>
+</context>
+<context>
     <name>DialogPRK8836_PRK1266</name>
     <message>
         <source>$SuccessReset$</source>

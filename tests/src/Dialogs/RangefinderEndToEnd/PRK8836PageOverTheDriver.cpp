@@ -2,7 +2,7 @@
 // an edited ROI start goes out as one ROI line with the end the sensor
 // holds, and the laser button switches the laser to measuring. The
 // page shows the ROI the sensor's listing holds.
-#include "AsciiSensorSim.h"
+#include "../AsciiSimPageSupport.h"
 #include "SidebarTestSupport.h"
 
 #include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
@@ -22,35 +22,7 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-bool sentSince(const NivoraSim::AsciiSensorSim& sim, size_t mark, const std::string& line)
-{
-    const auto lines = sim.Commands();
-    return std::find(lines.begin() + std::ptrdiff_t(std::min(mark, lines.size())), lines.end(), line) != lines.end();
-}
-
-std::string linesSince(const NivoraSim::AsciiSensorSim& sim, size_t mark)
-{
-    std::string out;
-    const auto lines = sim.Commands();
-    for (size_t i = mark; i < lines.size(); ++i)
-        out += lines[i];
-    return out;
-}
-
-}  // namespace
+using namespace asciisimpage;
 
 TEST(PRK8836PageOverTheDriver, RoiStartAndLaserReachTheSensor)
 {

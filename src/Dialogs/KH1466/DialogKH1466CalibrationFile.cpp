@@ -1,0 +1,216 @@
+// The calibration file of the KH1466 settings page: 15 lines "label: value"
+// (UTF-8, line feeds, none after the last) with the identities of sensor
+// and controller, the target and the three potentiometers.
+#include "Dialogs/KH1466/DialogKH1466.h"
+
+#include "Dialogs/KH1466/Ui_DialogKH1466.h"
+
+#include "General/DriverCall.h"
+#include "General/StatusBar.h"
+
+#include "NivoraQt/SensorInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+const char* const kLabels[15] = {"SN_Sensor",     "Type_Sensor",   "PC_Sensor",       "OP_Sensor",
+                                 "RI_Sensor",     "SN_Controller", "Name_Controller", "PC_Controller",
+                                 "OP_Controller", "RI_Controller", "SW_Controller",   "TAR",
+                                 "DA_Null",       "DA_Gain",       "DA_Lin"};
+
+void showStatus(const QString& text)
+{
+    StatusBar::instance()->setStatusText(text, LogInfo, false, 5000);
+}
+
+void progress(int value, bool textVisible = true)
+{
+    StatusBar::instance()->setProgressBarStatus(value, textVisible);
+}
+
+// Serial numbers of one sensor: the same text, or the same number when
+// both are digits only (leading zeros aside).
+bool sameSerial(const QString& a, const QString& b)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (digits.match(a).hasMatch() && digits.match(b).hasMatch()) {
+        QString x = a;
+        QString y = b;
+        while (x.size() > 1 && x.startsWith(QLatin1Char('0')))
+            x.remove(0, 1);
+        while (y.size() > 1 && y.startsWith(QLatin1Char('0')))
+            y.remove(0, 1);
+        return x == y;
+    }
+    return a == b;
+}
+
+}  // namespace
+
+void DialogKH1466::exportCalibration()
+{
+    NivoraQt::SensorInstance* target = sensor();
+    if (!target)
+        return;
+    int null = 0;
+    int gain = 0;
+    int lin = 0;
+    const int potis = DriverCall::run([&]() {
+        return int(target->sendCommandWithParameters(QStringLiteral("Get_Poti"), QVariantMap(),
+                                                     {{QStringLiteral("SA_NullPoti"), QVariant::fromValue(&null)},
+                                                      {QStringLiteral("SA_GainPoti"), QVariant::fromValue(&gain)},
+                                                      {QStringLiteral("SA_LinPoti"), QVariant::fromValue(&lin)}}));
+    });
+    bool complete = checkSensorError(potis);
+    const QString targetName = calibTargetName();
+
+    QString sensorSerial, sensorName, sensorCode, sensorRevision;
+    int sensorOption = 0;
+    const int sensorInfo = DriverCall::run([&]() {
+        return int(target->sendCommandWithParameters(
+            QStringLiteral("Get_SensorInfo"), QVariantMap(),
+            {{QStringLiteral("SA_SensorSerialNumber"), QVariant::fromValue(&sensorSerial)},
+             {QStringLiteral("SA_SensorName"), QVariant::fromValue(&sensorName)},
+             {QStringLiteral("SA_SensorProductCode"), QVariant::fromValue(&sensorCode)},
+             {QStringLiteral("SA_SensorRevisionIndex"), QVariant::fromValue(&sensorRevision)},
+             {QStringLiteral("SA_SensorOption"), QVariant::fromValue(&sensorOption)}}));
+    });
+    complete = checkSensorError(sensorInfo) && complete;
+    QString controllerSerial, controllerName, controllerCode, controllerRevision, controllerSoftware;
+    int controllerOption = 0;
+    const int controllerInfo = DriverCall::run([&]() {
+        return int(target->sendCommandWithParameters(
+            QStringLiteral("Get_ControllerInfo"), QVariantMap(),
+            {{QStringLiteral("SA_ControllerSerialNumber"), QVariant::fromValue(&controllerSerial)},
+             {QStringLiteral("SA_ControllerName"), QVariant::fromValue(&controllerName)},
+             {QStringLiteral("SA_ControllerProductCode"), QVariant::fromValue(&controllerCode)},
+             {QStringLiteral("SA_ControllerRevisionIndex"), QVariant::fromValue(&controllerRevision)},
+             {QStringLiteral("SA_ControllerSoftwareVersion"), QVariant::fromValue(&controllerSoftware)},
+             {QStringLiteral("SA_ControllerOption"), QVariant::fromValue(&controllerOption)}}));
+    });
+    complete = checkSensorError(controllerInfo) && complete;
+    // A file with preset values would pass for a calibration of this sensor.
+    if (!complete)
+        return;
+
+    const QStringList values{sensorSerial,
+                             QStringLiteral("NQ") + sensorName,
+                             sensorCode,
+                             QString::number(sensorOption),
+                             sensorRevision,
+                             controllerSerial,
+                             controllerName,
+                             controllerCode,
+                             QString::number(controllerOption),
+                             controllerRevision,
+                             controllerSoftware,
+                             targetName,
+                             QString::number(null),
+                             QString::number(gain),
+                             QString::number(lin)};
+    QStringList lines;
+    for (int i = 0; i < 15; ++i) {
+        lines << QLatin1String(kLabels[i]) + QStringLiteral(": ") + values.at(i);
+    }
+
+    const QString name = m_saveFileName
+                             ? m_saveFileName(this, tr("Save File"), QDir::currentPath(), tr("Calib-File (*.calib)"))
+                             : QString();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        progress(-1, false);
+        showStatus(tr("$SensorError$"));
+        return;
+    }
+    progress(80);
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << lines.join(QLatin1Char('\n'));
+    out.flush();
+    progress(90);
+    file.close();
+    progress(100);
+    DriverCall::pause(500);
+    progress(-1, false);
+    showStatus(tr("$ExportSuccess$"));
+}
+
+void DialogKH1466::importCalibration()
+{
+    const QString chosen = m_openFileName
+                               ? m_openFileName(this, tr("Load File"), QDir::currentPath(), tr("Calib-File (*.calib)"))
+                               : QString();
+    const QString name = QDir::toNativeSeparators(chosen);
+    // Each line by its label: a value that holds ": " itself stays whole.
+    QMap<QString, QString> fields;
+    if (!name.isEmpty()) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            QTextStream in(&file);
+            in.setCodec("UTF-8");
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                const int colon = line.indexOf(QStringLiteral(": "));
+                if (colon > 0 && !fields.contains(line.left(colon)))
+                    fields.insert(line.left(colon), line.mid(colon + 2));
+            }
+            progress(80);
+            file.close();
+            progress(90);
+        }
+    }
+    bool complete = true;
+    for (const char* label : kLabels)
+        complete = complete && fields.contains(QLatin1String(label));
+    bool nullOk = false, gainOk = false, linOk = false;
+    const int null = fields.value(QStringLiteral("DA_Null")).trimmed().toInt(&nullOk);
+    const int gain = fields.value(QStringLiteral("DA_Gain")).trimmed().toInt(&gainOk);
+    const int lin = fields.value(QStringLiteral("DA_Lin")).trimmed().toInt(&linOk);
+    // A cancelled dialog, an unreadable file and one that is no calibration file alike.
+    if (!complete || !nullOk || !gainOk || !linOk) {
+        progress(-1, false);
+        showStatus(tr("$SensorError$"));
+        return;
+    }
+    NivoraQt::SensorInstance* target = sensor();
+    if (!target)
+        return;
+    QString serial;
+    checkSensorError(DriverCall::run([&]() {
+        return int(target->sendCommandGetString(QStringLiteral("Get_SensorInfo"),
+                                                QStringLiteral("SA_SensorSerialNumber"), &serial));
+    }));
+    if (!sameSerial(fields.value(QStringLiteral("SN_Sensor")).trimmed(), serial.trimmed())) {
+        progress(-1, false);
+        emit showInfoWarningActionOverlay(
+            QStringLiteral("DialogKH1466"), nullptr, false, QStringLiteral("$ImportCalibrationIncompatible$"),
+            QStringLiteral("ImportIncompatible"), OverlayKombi::CriticalPriority, QString(), QStringLiteral("Ok"));
+        return;
+    }
+    const QVariantMap potis{{QStringLiteral("SP_NullPoti"), null},
+                            {QStringLiteral("SP_GainPoti"), gain},
+                            {QStringLiteral("SP_LinPoti"), lin}};
+    const bool set = checkSensorError(
+        DriverCall::run([&]() { return int(target->sendCommandSetParameters(QStringLiteral("Set_Poti"), potis)); }));
+    progress(100);
+    const bool saved = checkSensorError(command(QStringLiteral("Save_Poti"))) && set;
+    const QString targetName = fields.value(QStringLiteral("TAR")).trimmed();
+    const QStringList names{QStringLiteral("TARGET_FERRO"), QStringLiteral("TARGET_NONFERRO"),
+                            QStringLiteral("TARGET_CUSTOM1"), QStringLiteral("TARGET_CUSTOM2")};
+    if (saved && names.contains(targetName))
+        showTarget(1 << names.indexOf(targetName));
+    progress(-1, false);
+    // Success only once the controller took and stored the values.
+    if (saved)
+        showStatus(tr("$ImportSuccess$"));
+    updateCalibStatePicture();
+    updateCalibStateText();
+}
