@@ -14,6 +14,7 @@
 #include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
+#include "Dialogs/TBV8566/DialogTBV8566SetupDisplayPlugin.h"
 #include "Dialogs/Terminal/DebugView.h"
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
@@ -135,6 +136,14 @@ SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
     return page;
 }
 
+// The TBV8566 positioning page takes the shared tables that the measurement
+// page holds.
+SorvexPluginWidget* createTBV8566SetupPage(QtSorvex& window)
+{
+    return new DialogTBV8566SetupDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager(),
+                                               window.measurementPage());
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -185,6 +194,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
+    registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
     registerWebStarter(webStarterOps());
 }
 
