@@ -187,11 +187,14 @@ DialogTBV8566SetupDisplayPlugin::DialogTBV8566SetupDisplayPlugin(ManagedSensorIn
     m_setupModeControl = new DialogTBV8566SetupModeControl(m_sensor, this);
     connect(m_setupModeControl, &DialogTBV8566SetupModeControl::enableSetupMode, this,
             &DialogTBV8566SetupDisplayPlugin::onSetupModeRequested);
-    if (manager) {
+    if (manager)
         manager->adoptWidget(this, m_setupModeControl);
-        manager->findWidget<QTableWidget>(this, QStringLiteral("headerTable"), ui->headerTableLayout);
-        manager->findWidget<QTableWidget>(this, QStringLiteral("tableChannelInfo"), ui->tableChannelInfoLayout);
-    }
+    const auto shareTable = [this, manager, parent](const QString& name, QLayout* into) {
+        if (!manager || !manager->findWidget<QTableWidget>(this, name, into))
+            borrowTable(parent, name, into);
+    };
+    shareTable(QStringLiteral("headerTable"), ui->headerTableLayout);
+    shareTable(QStringLiteral("tableChannelInfo"), ui->tableChannelInfoLayout);
     ui->splitter->setSizes({300, 100});
 
     if (NivoraQt::SensorInstance* instance = sensorInstance()) {
@@ -212,6 +215,7 @@ DialogTBV8566SetupDisplayPlugin::DialogTBV8566SetupDisplayPlugin(ManagedSensorIn
 
 DialogTBV8566SetupDisplayPlugin::~DialogTBV8566SetupDisplayPlugin()
 {
+    returnBorrowedTables();
     saveSettings();
     ui->xjqtPlotChannel->clear();
     delete ui;
@@ -240,11 +244,13 @@ QString DialogTBV8566SetupDisplayPlugin::icon()
 void DialogTBV8566SetupDisplayPlugin::suspend()
 {
     m_shown = false;
+    returnBorrowedTables();
 }
 
 void DialogTBV8566SetupDisplayPlugin::resume()
 {
     m_shown = true;
+    showBorrowedTables();
     if (m_videoChannelIndex == -1) {
         showNoSetupModeOverlay();
         ui->xjqtPlotChannel->clear();
@@ -255,6 +261,80 @@ void DialogTBV8566SetupDisplayPlugin::resume()
 void DialogTBV8566SetupDisplayPlugin::retranslate()
 {
     ui->retranslateUi(this);
+}
+
+namespace {
+
+// The layout below root that holds widget, with its index there.
+QLayout* layoutHolding(QLayout* root, QWidget* widget, int* index)
+{
+    if (!root)
+        return nullptr;
+    const int at = root->indexOf(widget);
+    if (at >= 0) {
+        *index = at;
+        return root;
+    }
+    for (int i = 0; i < root->count(); ++i) {
+        if (QLayout* found = layoutHolding(root->itemAt(i)->layout(), widget, index))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The window's widget manager does not share the measurement page's tables;
+// the page that the window makes this one's parent holds them.
+void DialogTBV8566SetupDisplayPlugin::borrowTable(QWidget* owner, const QString& name, QLayout* into)
+{
+    auto* table = owner ? owner->findChild<QTableWidget*>(name) : nullptr;
+    // A page may show a widget of its own that is not its child.
+    auto* page = qobject_cast<SorvexPluginWidget*>(owner);
+    if (!table && page && page->widget())
+        table = page->widget()->findChild<QTableWidget*>(name);
+    if (table)
+        m_borrowedTables.append({table, nullptr, -1, 0, 0, 1, 1, into});
+}
+
+void DialogTBV8566SetupDisplayPlugin::showBorrowedTables()
+{
+    for (BorrowedTable& borrowed : m_borrowedTables) {
+        if (!borrowed.table || borrowed.home)
+            continue;
+        QWidget* holder = borrowed.table->parentWidget();
+        // Searched anew each time: the owner may have laid it out again.
+        int index = -1;
+        QLayout* home = nullptr;
+        for (QWidget* w = holder; w && !home; w = w->parentWidget())
+            home = layoutHolding(w->layout(), borrowed.table, &index);
+        if (!home)
+            continue;
+        borrowed.home = home;
+        borrowed.index = index;
+        if (auto* grid = qobject_cast<QGridLayout*>(home))
+            grid->getItemPosition(index, &borrowed.row, &borrowed.column, &borrowed.rowSpan, &borrowed.columnSpan);
+        home->removeWidget(borrowed.table);
+        borrowed.into->addWidget(borrowed.table);
+        borrowed.table->show();
+    }
+}
+
+void DialogTBV8566SetupDisplayPlugin::returnBorrowedTables()
+{
+    for (BorrowedTable& borrowed : m_borrowedTables) {
+        if (!borrowed.table || !borrowed.home)
+            continue;
+        if (ui)
+            borrowed.into->removeWidget(borrowed.table);
+        if (auto* box = qobject_cast<QBoxLayout*>(borrowed.home.data()))
+            box->insertWidget(borrowed.index, borrowed.table);
+        else if (auto* grid = qobject_cast<QGridLayout*>(borrowed.home.data()))
+            grid->addWidget(borrowed.table, borrowed.row, borrowed.column, borrowed.rowSpan, borrowed.columnSpan);
+        else
+            borrowed.home->addWidget(borrowed.table);
+        borrowed.home = nullptr;
+    }
 }
 
 double DialogTBV8566SetupDisplayPlugin::pixelSize() const
@@ -270,7 +350,6 @@ double DialogTBV8566SetupDisplayPlugin::pixelSize() const
             return 5.17;
     }
     qCWarning(lcTBV8566Setup).noquote()
-        << "DialogTBV8566SetupDisplayPlugin::pixelSize:"
         << "Could not determine measurement range of sensor. Using pixel count as x and y axis instead.";
     return 0.0;
 }
@@ -306,7 +385,6 @@ void DialogTBV8566SetupDisplayPlugin::writeSample(const SignalSample& sample)
             m_badVideoLogged = true;
             const int size = m_videoChannelIndex < count ? int(sample.arrays.at(m_videoChannelIndex).size()) : -1;
             qCWarning(lcTBV8566Setup).noquote()
-                << "DialogTBV8566SetupDisplayPlugin::writeSample:"
                 << QStringLiteral("Video image skipped: array channel %1 holds %2 bytes, %3 needed.")
                        .arg(m_videoChannelIndex)
                        .arg(size)

@@ -15,6 +15,8 @@
 
 #include <QLoggingCategory>
 #include <QPixmap>
+#include <QPointer>
+#include <QVector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTBV8566Setup)
 
@@ -25,7 +27,9 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QLayout;
 class QSplitter;
+class QTableWidget;
 class QVBoxLayout;
 class SignalOutputStream;
 class XJQtAxis;
@@ -84,6 +88,23 @@ private:
     void loadSettings();
     void saveSettings();
     NivoraQt::SensorInstance* sensorInstance() const;
+    void borrowTable(QWidget* owner, const QString& name, QLayout* into);
+    void showBorrowedTables();
+    void returnBorrowedTables();
+
+    // A table of the measurement page that the widget manager does not
+    // share: shown in this page's layout while the page is, then put back.
+    struct BorrowedTable {
+        QPointer<QTableWidget> table;
+        QPointer<QLayout> home;
+        int index = -1;
+        // The cell, when home is a grid.
+        int row = 0;
+        int column = 0;
+        int rowSpan = 1;
+        int columnSpan = 1;
+        QLayout* into = nullptr;
+    };
 
     Ui_DialogTBV8566SetupDisplayPlugin* ui = nullptr;
     DialogTBV8566SetupModeControl* m_setupModeControl = nullptr;
@@ -97,6 +118,7 @@ private:
     bool m_shown = false;
     // A short or missing video array is logged once per description.
     bool m_badVideoLogged = false;
+    QVector<BorrowedTable> m_borrowedTables;
 };
 
 class Ui_DialogTBV8566SetupDisplayPlugin {

@@ -27,6 +27,8 @@ void Ui_DialogTBV8566SetupModeControl::setupUi(Flankpane* sidebar)
     sidebar->resize(290, 117);
     sidebar->setMinimumSize(290, 0);
     sidebar->setMaximumSize(290, QWIDGETSIZE_MAX);
+    // Its one row stays under the title instead of filling the column.
+    sidebar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     sidebar->setWindowTitle(QStringLiteral("Form"));
     sidebar->setTouchClickEnabled(true);
 

@@ -21,7 +21,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +444,49 @@ TEST(TBV8566SetupPage, TheNextPageRestoresTheSplitter)
     f.page->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(sizes, f.page->form()->splitter->sizes());
+}
+
+// The window makes the measurement page this page's parent; its tables are
+// shown here while this page is, and go back to their places after.
+TEST(TBV8566SetupPage, TheMeasurementPagesTablesAreShownHere)
+{
+    PageFixture f;
+    QWidget measurement;
+    auto* outer = new QVBoxLayout(&measurement);
+    auto* header = new QTableWidget(&measurement);
+    header->setObjectName(QStringLiteral("headerTable"));
+    auto* plot = new QLabel(QStringLiteral("plot"), &measurement);
+    auto* lower = new QVBoxLayout();
+    auto* channels = new QTableWidget(&measurement);
+    channels->setObjectName(QStringLiteral("tableChannelInfo"));
+    auto* below = new QLabel(QStringLiteral("below"), &measurement);
+    outer->addWidget(header);
+    outer->addWidget(plot);
+    outer->addLayout(lower);
+    lower->addWidget(channels);
+    lower->addWidget(below);
+    measurement.show();
+
+    f.page = new DialogTBV8566SetupDisplayPlugin(f.instance.data(), &f.manager, &measurement);
+    EXPECT_EQ(&measurement, header->parentWidget()) << "nothing moves before the page is shown";
+    for (int round = 0; round < 2; ++round) {
+        f.page->resume();
+        EXPECT_EQ(0, f.page->form()->headerTableLayout->indexOf(header));
+        EXPECT_EQ(0, f.page->form()->tableChannelInfoLayout->indexOf(channels));
+        EXPECT_TRUE(f.page->isAncestorOf(channels));
+        f.page->suspend();
+        EXPECT_EQ(0, outer->indexOf(header));
+        EXPECT_EQ(0, lower->indexOf(channels));
+        EXPECT_EQ(1, lower->indexOf(below));
+        EXPECT_EQ(&measurement, channels->parentWidget());
+    }
+    // Destroyed while shown, the page gives them back as well.
+    f.page->resume();
+    delete f.page;
+    f.manager.releasePage(f.page);
+    f.page = nullptr;
+    EXPECT_EQ(0, outer->indexOf(header));
+    EXPECT_EQ(0, lower->indexOf(channels));
 }
 
 TEST(TBV8566SetupPage, ThePageAndItsSidebar)
