@@ -76,16 +76,25 @@ XJQtPlotChannel* makeStateChangeChannel(XJQtPlot* plot, const char* name)
     return channel;
 }
 
-// The chain's sections are 1050 pixels wide, wider only where the texts of
-// a font or language need it (a widget's own minimum width would replace
-// the room its content needs and cut the texts off): the width is the
-// container column's minimum.
-void setChainWidth(QWidget* widget, QGridLayout* containerGrid, int minimumHeight, int maximumHeight)
+// The one widget of a section of the monitoring chain, in the container's
+// grid without spacing or margins. The chain's sections are 1050 pixels
+// wide, wider only where the texts of a font or language need it (a
+// widget's own minimum width would replace the room its content needs and
+// cut the texts off): the width is the grid column's minimum.
+QWidget* makeChainWidget(QWidget* container, const char* gridName, const char* name, QGridLayout*& grid,
+                         int minimumHeight, int maximumHeight)
 {
+    grid = makeGrid(container, gridName);
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, 1050);
+    auto* widget = new QWidget(container);
+    widget->setObjectName(QString::fromLatin1(name));
     widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     widget->setMinimumHeight(minimumHeight);
     widget->setMaximumHeight(maximumHeight);
-    containerGrid->setColumnMinimumWidth(0, 1050);
+    grid->addWidget(widget, 0, 0, 1, 1);
+    return widget;
 }
 
 QFrame* makeLine(QWidget* parent, const char* name, bool vertical)
@@ -142,12 +151,8 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     // Detector.
     flankpaneDetectorSettings = makeSection(contents, "flankpaneDetectorSettings", "sidebarContainerDetectorSettings",
                                             sidebarContainerDetectorSettings);
-    gridLayout_15 = makeGrid(sidebarContainerDetectorSettings, "gridLayout_15");
-    gridLayout_15->setSpacing(0);
-    gridLayout_15->setContentsMargins(0, 0, 0, 0);
-    widgetDetectorSettings = new QWidget(sidebarContainerDetectorSettings);
-    widgetDetectorSettings->setObjectName(QStringLiteral("widgetDetectorSettings"));
-    setChainWidth(widgetDetectorSettings, gridLayout_15, 230, 230);
+    widgetDetectorSettings = makeChainWidget(sidebarContainerDetectorSettings, "gridLayout_15",
+                                             "widgetDetectorSettings", gridLayout_15, 230, 230);
     gridLayout_5 = makeGrid(widgetDetectorSettings, "gridLayout_5");
     labelDetectorInputSignal = makeLabel(widgetDetectorSettings, "labelDetectorInputSignal");
     setPointSize(labelDetectorInputSignal, labelDetectorInputSignal->font().pointSize(), false);
@@ -224,7 +229,6 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     xjqtBufferedChannelPeakToPeakMin = makeChannel<XJQtBufferedChannel>(
         xjqtPlotInputSignal, "xjqtBufferedChannelPeakToPeakMin", QColor(168, 168, 168), Qt::DashLine);
     gridLayout_5->addWidget(xjqtPlotInputSignal, 2, 1, 1, 7);
-    gridLayout_15->addWidget(widgetDetectorSettings, 0, 0, 1, 1);
     finishSection(flankpaneDetectorSettings, sidebarContainerDetectorSettings);
     gridLayout_3->addWidget(flankpaneDetectorSettings, 0, 0, 1, 1);
 
@@ -234,12 +238,8 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     // Limit type.
     flankpaneLimitTypeSettings = makeSection(contents, "flankpaneLimitTypeSettings",
                                              "sidebarContainerLimitTypeSettings", sidebarContainerLimitTypeSettings);
-    gridLayout_16 = makeGrid(sidebarContainerLimitTypeSettings, "gridLayout_16");
-    gridLayout_16->setSpacing(0);
-    gridLayout_16->setContentsMargins(0, 0, 0, 0);
-    widgetLimitTypeSettings = new QWidget(sidebarContainerLimitTypeSettings);
-    widgetLimitTypeSettings->setObjectName(QStringLiteral("widgetLimitTypeSettings"));
-    setChainWidth(widgetLimitTypeSettings, gridLayout_16, 270, 270);
+    widgetLimitTypeSettings = makeChainWidget(sidebarContainerLimitTypeSettings, "gridLayout_16",
+                                              "widgetLimitTypeSettings", gridLayout_16, 270, 270);
     gridLayout_6 = makeGrid(widgetLimitTypeSettings, "gridLayout_6");
     gridLayout_6->setColumnStretch(1, 1);
     widget_2 = new QWidget(widgetLimitTypeSettings);
@@ -324,7 +324,6 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     xjqtPlotChannelStateChangesPositions =
         makeStateChangeChannel(xjqtPlotLimitSettings, "xjqtPlotChannelStateChangesPositions");
     gridLayout_6->addWidget(xjqtPlotLimitSettings, 1, 1, 1, 1);
-    gridLayout_16->addWidget(widgetLimitTypeSettings, 0, 0, 1, 1);
     finishSection(flankpaneLimitTypeSettings, sidebarContainerLimitTypeSettings);
     flankpaneLimitTypeSettings->setCollapsed(true, false);
     gridLayout_3->addWidget(flankpaneLimitTypeSettings, 2, 0, 1, 1);
@@ -336,12 +335,8 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     flankpaneTimeConditionSettings =
         makeSection(contents, "flankpaneTimeConditionSettings", "sidebarContainerTimeConditionSettings",
                     sidebarContainerTimeConditionSettings);
-    gridLayout_17 = makeGrid(sidebarContainerTimeConditionSettings, "gridLayout_17");
-    gridLayout_17->setSpacing(0);
-    gridLayout_17->setContentsMargins(0, 0, 0, 0);
-    widgetTimeConditionSettings = new QWidget(sidebarContainerTimeConditionSettings);
-    widgetTimeConditionSettings->setObjectName(QStringLiteral("widgetTimeConditionSettings"));
-    setChainWidth(widgetTimeConditionSettings, gridLayout_17, 200, 370);
+    widgetTimeConditionSettings = makeChainWidget(sidebarContainerTimeConditionSettings, "gridLayout_17",
+                                                  "widgetTimeConditionSettings", gridLayout_17, 200, 370);
     widgetTimeConditionSettings->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     gridLayout_11 = makeGrid(widgetTimeConditionSettings, "gridLayout_11");
     gridLayout_11->setColumnStretch(1, 1);
@@ -397,7 +392,6 @@ void Ui_DialogKH168x::setupLimitMonitoringPage()
     xjqtPlotChannelStateChangesPositionsInTimeConditionSettings = makeStateChangeChannel(
         xjqtPlotTimeConditionSettings, "xjqtPlotChannelStateChangesPositionsInTimeConditionSettings");
     gridLayout_11->addWidget(xjqtPlotTimeConditionSettings, 1, 1, 1, 1);
-    gridLayout_17->addWidget(widgetTimeConditionSettings, 0, 0, 1, 1);
     finishSection(flankpaneTimeConditionSettings, sidebarContainerTimeConditionSettings);
     flankpaneTimeConditionSettings->setCollapsed(true, false);
     gridLayout_3->addWidget(flankpaneTimeConditionSettings, 4, 0, 1, 1, Qt::AlignTop);

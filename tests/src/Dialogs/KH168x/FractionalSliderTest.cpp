@@ -218,14 +218,29 @@ TEST(FractionalSlider, TicksCrowdAtTheLowEnd)
 }
 
 // One editingFinished per completed change.
+namespace {
+
+// A plain slider under a wrapper, with the wrapper's reports counted.
+struct WrappedSlider {
+    WrappedSlider()
+    {
+        slider.setRange(0, 100);
+        slider.resize(200, 30);
+        slider.show();
+    }
+    QSlider slider{Qt::Horizontal};
+    SliderWrapper wrapper{&slider};
+    QSignalSpy finished{&wrapper, &SliderWrapper::editingFinished};
+};
+
+}  // namespace
+
 TEST(SliderWrapper, AClickReportsOnceAtTheRelease)
 {
-    QSlider slider(Qt::Horizontal);
-    slider.setRange(0, 100);
-    slider.resize(200, 30);
-    slider.show();
-    SliderWrapper wrapper(&slider);
-    QSignalSpy finished(&wrapper, &SliderWrapper::editingFinished);
+    WrappedSlider w;
+    QSlider& slider = w.slider;
+    SliderWrapper& wrapper = w.wrapper;
+    QSignalSpy& finished = w.finished;
 
     QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(100, 15));
     EXPECT_EQ(0, finished.count()) << "no press before";
@@ -245,12 +260,10 @@ TEST(SliderWrapper, AClickReportsOnceAtTheRelease)
 
 TEST(SliderWrapper, WheelTurnsReportOnceAfterASecond)
 {
-    QSlider slider(Qt::Horizontal);
-    slider.setRange(0, 100);
-    slider.resize(200, 30);
-    slider.show();
-    SliderWrapper wrapper(&slider);
-    QSignalSpy finished(&wrapper, &SliderWrapper::editingFinished);
+    WrappedSlider w;
+    QSlider& slider = w.slider;
+    SliderWrapper& wrapper = w.wrapper;
+    QSignalSpy& finished = w.finished;
     QElapsedTimer sinceLast;
     for (int turn = 0; turn < 3; ++turn) {
         sendWheel(&slider, 120);
