@@ -251,7 +251,10 @@ TEST(KH168xForm, CombosSliderAndSpinBoxes)
         EXPECT_DOUBLE_EQ(0.0, s.spin->minimum());
         EXPECT_DOUBLE_EQ(99.99, s.spin->maximum());
     }
-    EXPECT_EQ(75, ui.doubleSpinBoxPeakToPeak->width() > 0 ? ui.doubleSpinBoxPeakToPeak->maximumWidth() : 0);
+    for (QDoubleSpinBox* fixed : {ui.doubleSpinBoxPeakToPeak, ui.doubleSpinBoxDynamic}) {
+        EXPECT_EQ(75, fixed->minimumWidth());
+        EXPECT_EQ(75, fixed->maximumWidth());
+    }
 }
 
 TEST(KH168xForm, SectionsAndButtonsStartAsTheFormSetsThem)
