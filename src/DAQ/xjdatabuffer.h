@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QMetaType>
 #include <QMutex>
+#include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QVarLengthArray>
@@ -399,6 +400,8 @@ public:
     virtual void setChannelInfos(const ChannelInfos& channelInfos) = 0;
     virtual void flush();
 };
+// Pages that are sinks too answer a cast by this name (Q_INTERFACES).
+Q_DECLARE_INTERFACE(SignalSampleSink, "SignalSampleSink")
 
 // Fills a data buffer (not owned) from the signal chain. Its mutex
 // serialises every change of the buffer through the sink; a reader in

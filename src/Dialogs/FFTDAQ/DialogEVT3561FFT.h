@@ -30,7 +30,6 @@ class FreqAnalysisControl;
 class ManagedSensorInstance;
 class SignalOutputStream;
 
-Q_DECLARE_INTERFACE(SignalSampleSink, "SignalSampleSink")
 Q_DECLARE_LOGGING_CATEGORY(lcFFTDialog)
 
 class DialogEVT3561FFT : public SorvexPluginWidget, public SignalSampleSink {

@@ -17,6 +17,7 @@
 #include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
+#include "Dialogs/TBV8566/DialogTBV8566SetupDisplayPlugin.h"
 #include "Dialogs/Terminal/DebugView.h"
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
@@ -181,6 +182,14 @@ SorvexPluginWidget* createBIJPage(QtSorvex& window)
     return page;
 }
 
+// The TBV8566 positioning page takes the shared tables that the measurement
+// page holds.
+SorvexPluginWidget* createTBV8566SetupPage(QtSorvex& window)
+{
+    return new DialogTBV8566SetupDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager(),
+                                               window.measurementPage());
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -236,6 +245,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogBIJ"), &createBIJPage);
     registerFactory(QStringLiteral("DialogEVT3561"), &createEVT3561Page);
     registerFactory(QStringLiteral("DialogKH1466"), &createKH1466Page);
+    registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
     registerWebStarter(webStarterOps());
 }
 
