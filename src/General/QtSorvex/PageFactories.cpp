@@ -4,6 +4,7 @@
 #include "General/QtSorvex/PageRegistry.h"
 #include "General/QtSorvex/QtSorvex.h"
 
+#include "Dialogs/BKT5/DialogBKT5.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -135,6 +136,16 @@ SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
     return page;
 }
 
+// The BKT controller page; a controller whose output channels were never
+// modulated names the first page after it.
+SorvexPluginWidget* createBKTPage(QtSorvex& window)
+{
+    auto* page = new DialogBKT5(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+    if (!page->areActiveChannelsCorrected())
+        window.setFirstPageTitle(page->title());
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -185,6 +196,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
+    registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
     registerWebStarter(webStarterOps());
 }
 

@@ -1425,4 +1425,19 @@
         <translation>&lt;b&gt;Pilot laser&lt;/b&gt;&lt;br&gt;The visible pilot laser: off, on or flashing.</translation>
     </message>
 </context>
+<context>
+    <name>DialogBKT5</name>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The controller reported an error.</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The controller was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The controller could not be reset.</translation>
+    </message>
+</context>
 </TS>
