@@ -243,6 +243,9 @@ void Ui_DialogBKT5::setupModulationTab()
     groupBox->setMaximumSize(600, 335);
     groupBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* steps = new QVBoxLayout(groupBox);
+    // Room for the title, which the program's style draws inside the frame.
+    steps->setContentsMargins(9, 18, 9, 2);
+    steps->setSpacing(4);
     frameLayout->addWidget(groupBox);
     helpText_3 = helpLabel("helpText_3", frame_2);
     helpText_3->setMinimumSize(300, 20);
