@@ -19,18 +19,12 @@ QString channelName(const char* pattern, int channel)
     return QString::fromLatin1(pattern).arg(channel, 2, 10, QLatin1Char('0'));
 }
 
-// The channels a reader for all channels answers: never more than the list holds.
-int channelsToRead(const BKTMeasureParameters& parameters)
-{
-    return std::min(parameters.channelCount, int(parameters.channels.size()));
-}
-
 // One answer per channel of the kind the field pointer picks out.
 template <typename T>
 void addChannelAnswers(QVariantMap& answers, BKTMeasureParameters& parameters, const char* pattern,
                        T BKTChannelSettings::*field)
 {
-    for (int i = 0; i < channelsToRead(parameters); ++i)
+    for (int i = 0; i < BKTHelper::channelsToRead(parameters); ++i)
         answers.insert(channelName(pattern, i + 1), QVariant::fromValue<T*>(&(parameters.channels[i].*field)));
 }
 
@@ -104,6 +98,11 @@ QString finishSummary(QString summary, bool plain)
 }
 
 }  // namespace
+
+int BKTHelper::channelsToRead(const BKTMeasureParameters& parameters)
+{
+    return std::max(0, std::min(parameters.channelCount, int(parameters.channels.size())));
+}
 
 int BKTHelper::getAveraging(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters)
 {
@@ -190,7 +189,7 @@ int BKTHelper::getOutput(NivoraQt::SensorInstance* sensor, BKTOutputSelection& o
     answers.insert(QStringLiteral("SA_OutputWavelength"), QVariant::fromValue<int*>(&output.outputWavelength));
     answers.insert(QStringLiteral("SA_OutputTimestamp"), QVariant::fromValue<int*>(&output.outputTimestamp));
     const int result = readAll(sensor, QStringLiteral("Get_Output"), {}, answers);
-    const int count = std::min(channelsToRead(parameters), int(output.outputChannels.size()));
+    const int count = std::min(BKTHelper::channelsToRead(parameters), int(output.outputChannels.size()));
     for (int i = 0; i < count; ++i)
         parameters.channels[i].outputEnabled = output.outputChannels.at(i) != 0;
     return result;
@@ -378,7 +377,7 @@ QString BKTHelper::channelParametersText(NivoraQt::SensorInstance* sensor, BKTMe
     const int width = plain ? 16 : 13;
     const int precision = plain ? 9 : 6;
     QString summary;
-    for (int n = 1; n <= channelsToRead(parameters); ++n) {
+    for (int n = 1; n <= BKTHelper::channelsToRead(parameters); ++n) {
         const BKTChannelSettings& c = parameters.channels.at(n - 1);
         QString line = QStringLiteral("%1: ").arg(n, 2, 10, QLatin1Char('0'));
         line += QStringLiteral("White_Corr: %1, %2, %3, ")
@@ -402,7 +401,7 @@ QString BKTHelper::measuredValuesText(NivoraQt::SensorInstance* sensor, BKTMeasu
 {
     parameters.channelCount = getChannelCount(sensor);
     parameters.colorSpaceName = colorSpaceName(getColorSpace(sensor));
-    const int count = channelsToRead(parameters);
+    const int count = BKTHelper::channelsToRead(parameters);
     for (int n = 1; n <= count; ++n)
         getChannelMeasure(sensor, n, parameters.channels[n - 1]);
     double newest = 0.0;

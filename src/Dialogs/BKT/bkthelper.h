@@ -65,6 +65,9 @@ public:
 
     // The most channels a controller has; callers size their lists so.
     static constexpr int kMaxChannels = 28;
+    // The channels of a record a reader for all channels answers: its
+    // count, never beyond its list, 0 when unknown.
+    static int channelsToRead(const BKTMeasureParameters& parameters);
 
     // Readers for all channels (answers for elements 0 to channelCount - 1).
     // These full readers return the command's own code when it failed (its

@@ -38,12 +38,6 @@
 
 namespace {
 
-// The channels of a record the page may touch: never beyond its list.
-int channelsIn(const BKTMeasureParameters& parameters)
-{
-    return std::max(0, std::min(parameters.channelCount, int(parameters.channels.size())));
-}
-
 BKTMeasureParameters freshParameters()
 {
     BKTMeasureParameters parameters;
@@ -192,6 +186,7 @@ void DialogBKT5::fillChannelComboBox(QComboBox* combo, const QStringList& leadin
 
 void DialogBKT5::resume()
 {
+    m_resumed = true;
     if (m_sensor) {
         int dataOut = 0;
         const int result = DriverCall::run([&]() {
@@ -268,6 +263,7 @@ void DialogBKT5::initFromController()
 
 void DialogBKT5::suspend()
 {
+    m_resumed = false;
     m_pollTimer->stop();
     m_ui->measurementSettings_GroupBox->setFocus();
     if (m_sensor && m_outputChanged) {
@@ -286,7 +282,7 @@ void DialogBKT5::suspend()
 
 bool DialogBKT5::areActiveChannelsCorrected() const
 {
-    for (int i = 0; i < channelsIn(m_current); ++i) {
+    for (int i = 0; i < BKTHelper::channelsToRead(m_current); ++i) {
         const BKTChannelSettings& c = m_current.channels.at(i);
         if (c.outputEnabled && c.whiteCorrFactor1 == 1.0 && c.whiteCorrFactor2 == 1.0 && c.whiteCorrFactor3 == 1.0 &&
             c.darkCorrOffset1 == 0.0 && c.darkCorrOffset2 == 0.0 && c.darkCorrOffset3 == 0.0)

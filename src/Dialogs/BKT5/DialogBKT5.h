@@ -175,6 +175,8 @@ private:
     int m_autogainChannel = 0;
     bool m_dataOutSwitched = false;
     bool m_busy = false;
+    // Between resume and suspend: a store finishing later polls only then.
+    bool m_resumed = false;
 };
 
 // The page's form, built in code.

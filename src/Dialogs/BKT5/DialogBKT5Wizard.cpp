@@ -31,11 +31,6 @@ const char kLedOff[] = ":/icons/BKT/LED_Off_button_1x1.svg";
 const char kLedOnChecked[] = ":/icons/BKT/LED ON checked.svg";
 const char kLedOffChecked[] = ":/icons/BKT/LED Off checked.svg";
 
-int channelsOf(const BKTMeasureParameters& parameters)
-{
-    return std::max(0, std::min(parameters.channelCount, int(parameters.channels.size())));
-}
-
 }  // namespace
 
 void DialogBKT5::setBusy(bool busy)
@@ -83,7 +78,7 @@ void DialogBKT5::startModulationStep1()
         m_autogainWaitTimer->start(500);
         return;
     }
-    const int count = channelsOf(m_current);
+    const int count = BKTHelper::channelsToRead(m_current);
     for (int n = 1; n <= count; ++n)
         if (m_current.channels.at(n - 1).outputEnabled)
             DriverCall::run([&]() { return BKTHelper::resetWhiteCorrFactor(m_sensor, n); });
@@ -99,7 +94,7 @@ void DialogBKT5::autogainSequencer()
 {
     const int t = m_autogainTicks;
     m_autogainTicks = t + 1;
-    const int count = channelsOf(m_current);
+    const int count = BKTHelper::channelsToRead(m_current);
     if (t <= kAutogainTickLimit && m_autogainChannel < count) {
         if (m_autogainChannel < 0 || !m_sensor)
             return;
@@ -147,7 +142,7 @@ void DialogBKT5::onAutogainWaitTimer()
         updateControlDisplay();
     int running = 0;
     if (m_modulationChannel == -1) {
-        for (int i = 0; i < channelsOf(m_current); ++i)
+        for (int i = 0; i < BKTHelper::channelsToRead(m_current); ++i)
             running += m_current.channels.at(i).outputEnabled && m_current.channels.at(i).status == 1 ? 1 : 0;
     } else {
         for (int i = 0; i < std::min(m_controllerChannels, int(m_current.channels.size())); ++i)
@@ -227,7 +222,7 @@ void DialogBKT5::calculateModulation()
         DriverCall::run([&]() { return BKTHelper::setWhiteCorrFactor(m_sensor, factor, factor, factor, channel); });
     };
     if (m_modulationChannel < 1) {
-        for (int n = 1; n <= channelsOf(m_current); ++n) {
+        for (int n = 1; n <= BKTHelper::channelsToRead(m_current); ++n) {
             DriverCall::pause(50);
             if (m_modulationChannel == 0 || m_current.channels.at(n - 1).outputEnabled)
                 writeFactors(n);
@@ -260,7 +255,7 @@ void DialogBKT5::restoreColorSpace()
 
 void DialogBKT5::restoreAveraging(const BKTMeasureParameters& snapshot)
 {
-    for (int n = 1; n <= channelsOf(snapshot); ++n) {
+    for (int n = 1; n <= BKTHelper::channelsToRead(snapshot); ++n) {
         const int value = snapshot.channels.at(n - 1).averaging;
         DriverCall::run([&]() { return BKTHelper::setAveraging(m_sensor, n, value); });
     }
@@ -324,7 +319,7 @@ void DialogBKT5::cancelModulation()
         return;
     restoreColorSpace();
     restoreAveraging(m_saved);
-    const int count = channelsOf(m_saved);
+    const int count = BKTHelper::channelsToRead(m_saved);
     for (int n = 1; n <= count; ++n) {
         const int gain = m_saved.channels.at(n - 1).gain;
         DriverCall::run([&]() { return BKTHelper::setGain(m_sensor, n, gain); });
@@ -423,7 +418,9 @@ void DialogBKT5::finishStoreToFlash()
                                           tr("Failed: Settings might be lost!"), QString(),
                                           OverlayKombi::CriticalPriority, QString(), tr("Ok"));
     emit hideOverlay(OverlayKombi::InfoWarningActionType, QStringLiteral("DialogBKT5"), QStringLiteral("saving"));
-    m_pollTimer->start();
+    // A page hidden meanwhile leaves the controller to the acquisition.
+    if (m_resumed)
+        m_pollTimer->start();
 }
 
 void DialogBKT5::doReset()

@@ -747,6 +747,12 @@ TEST(BKT5Storage, WhatIsSavedAndLoadedFollowsTheStorageType)
     EXPECT_TRUE(f.page->outputChanged());
     f.page->finishStoreToFlash();
     EXPECT_EQ(Strings({"Save_InterfaceParameters", "Get_Measure"}), f.sent());
+    EXPECT_TRUE(f.page->pollTimer()->isActive());
+    // Hidden before the second half: the page leaves the controller alone.
+    f.page->storeToFlash();
+    f.page->suspend();
+    f.page->finishStoreToFlash();
+    EXPECT_FALSE(f.page->pollTimer()->isActive());
 }
 
 TEST(BKT5Storage, FactoryResetReportsAndReloads)
