@@ -2,8 +2,6 @@
 // and resetting the controller's settings.
 #include "Dialogs/BKT5/DialogBKT5.h"
 
-#include "Dialogs/BKT5/BKTControlDisplay.h"
-
 #include "General/DriverCall.h"
 #include "General/StatusBar.h"
 
