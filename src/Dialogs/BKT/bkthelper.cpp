@@ -19,33 +19,60 @@ QString channelName(const char* pattern, int channel)
     return QString::fromLatin1(pattern).arg(channel, 2, 10, QLatin1Char('0'));
 }
 
-// The channels a reader for all channels answers: never more than the list holds.
-int channelsToRead(const BKTMeasureParameters& parameters)
-{
-    return std::min(parameters.channelCount, int(parameters.channels.size()));
-}
-
 // One answer per channel of the kind the field pointer picks out.
 template <typename T>
 void addChannelAnswers(QVariantMap& answers, BKTMeasureParameters& parameters, const char* pattern,
                        T BKTChannelSettings::*field)
 {
-    for (int i = 0; i < channelsToRead(parameters); ++i)
+    for (int i = 0; i < BKTHelper::channelsToRead(parameters); ++i)
         answers.insert(channelName(pattern, i + 1), QVariant::fromValue<T*>(&(parameters.channels[i].*field)));
 }
 
 // The full form of a reader: error text and complete answer preset to
 // "no answer", answers read whatever the command returned, result checked.
+// After a failed command the wrapper would report how reading its answers
+// went, which hides the failure; so the command's own code is the result
+// and its answers are read afterwards for what they tell.
 int readAll(NivoraQt::SensorInstance* sensor, const QString& command, const QVariantMap& parameters,
-            QVariantMap answers)
+            QVariantMap answers, QString* errorOut = nullptr)
 {
     QString errorText = kNoAnswer;
     QString completeAnswer = kNoAnswer;
     answers.insert(QStringLiteral("SA_CompleteAnswer"), QVariant::fromValue<QString*>(&completeAnswer));
     const int result =
-        sensor->sendCommandWithParameters(command, parameters, answers, &errorText, NivoraQt::AnswerAlways);
+        sensor->sendCommandWithParameters(command, parameters, answers, &errorText, NivoraQt::AnswerOnSuccess);
+    if (result != 0)
+        sensor->readAnswerParameters(answers, nullptr, true);
     BKTHelper::checkCommandResult(result, command, errorText);
+    if (errorOut)
+        *errorOut = errorText;
     return result;
+}
+
+// The quiet form: answers only after success, nothing checked.
+int readQuiet(NivoraQt::SensorInstance* sensor, const QString& command, int channel, const QVariantMap& answers)
+{
+    return sensor->sendCommandWithParameters(command, {{QStringLiteral("SP_Channel"), channel}}, answers, nullptr,
+                                             NivoraQt::AnswerOnSuccess);
+}
+
+// One channel's answer (index from 0), or none when the list lacks it.
+template <typename T>
+QVariantMap channelAnswer(BKTMeasureParameters& parameters, const char* pattern, int index,
+                          T BKTChannelSettings::*field)
+{
+    QVariantMap answers;
+    if (index >= 0 && index < parameters.channels.size())
+        answers.insert(channelName(pattern, index + 1), QVariant::fromValue<T*>(&(parameters.channels[index].*field)));
+    return answers;
+}
+
+int setChannelValues(NivoraQt::SensorInstance* sensor, const QString& command, int channel, const QVariantMap& values,
+                     QString* errorText = nullptr)
+{
+    QVariantMap parameters = values;
+    parameters.insert(QStringLiteral("SP_Channel"), channel);
+    return sensor->sendCommandSetParameters(command, parameters, errorText);
 }
 
 QVariantMap allChannels()
@@ -71,6 +98,11 @@ QString finishSummary(QString summary, bool plain)
 }
 
 }  // namespace
+
+int BKTHelper::channelsToRead(const BKTMeasureParameters& parameters)
+{
+    return std::max(0, std::min(parameters.channelCount, int(parameters.channels.size())));
+}
 
 int BKTHelper::getAveraging(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters)
 {
@@ -136,6 +168,164 @@ int BKTHelper::getChannelMeasure(NivoraQt::SensorInstance* sensor, int channel, 
     return readAll(sensor, QStringLiteral("Get_Measure"), {{QStringLiteral("SP_Channel"), channel}}, answers);
 }
 
+int BKTHelper::getMeasure(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters)
+{
+    QVariantMap answers;
+    addChannelAnswers(answers, parameters, "SA_Color1_%1", &BKTChannelSettings::color1);
+    addChannelAnswers(answers, parameters, "SA_Color2_%1", &BKTChannelSettings::color2);
+    addChannelAnswers(answers, parameters, "SA_Color3_%1", &BKTChannelSettings::color3);
+    addChannelAnswers(answers, parameters, "SA_Temperature%1", &BKTChannelSettings::temperature);
+    addChannelAnswers(answers, parameters, "SA_Wavelength%1", &BKTChannelSettings::wavelength);
+    addChannelAnswers(answers, parameters, "SA_Timestamp%1", &BKTChannelSettings::timestamp);
+    return readAll(sensor, QStringLiteral("Get_Measure"), allChannels(), answers);
+}
+
+int BKTHelper::getOutput(NivoraQt::SensorInstance* sensor, BKTOutputSelection& output, BKTMeasureParameters& parameters)
+{
+    QVariantMap answers;
+    for (int i = 0; i < output.outputChannels.size(); ++i)
+        answers.insert(channelName("SA_OutputCh%1", i + 1), QVariant::fromValue<int*>(&output.outputChannels[i]));
+    answers.insert(QStringLiteral("SA_OutputTemperature"), QVariant::fromValue<int*>(&output.outputTemperature));
+    answers.insert(QStringLiteral("SA_OutputWavelength"), QVariant::fromValue<int*>(&output.outputWavelength));
+    answers.insert(QStringLiteral("SA_OutputTimestamp"), QVariant::fromValue<int*>(&output.outputTimestamp));
+    const int result = readAll(sensor, QStringLiteral("Get_Output"), {}, answers);
+    const int count = std::min(BKTHelper::channelsToRead(parameters), int(output.outputChannels.size()));
+    for (int i = 0; i < count; ++i)
+        parameters.channels[i].outputEnabled = output.outputChannels.at(i) != 0;
+    return result;
+}
+
+int BKTHelper::getChannelAveraging(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters)
+{
+    return readQuiet(sensor, QStringLiteral("Get_Averaging"), index + 1,
+                     channelAnswer(parameters, "SA_Averaging%1", index, &BKTChannelSettings::averaging));
+}
+
+int BKTHelper::getChannelGain(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters)
+{
+    return readQuiet(sensor, QStringLiteral("Get_Gain"), index + 1,
+                     channelAnswer(parameters, "SA_Gain%1", index, &BKTChannelSettings::gain));
+}
+
+int BKTHelper::getChannelIntegrationTime(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters)
+{
+    return readQuiet(sensor, QStringLiteral("Get_IntegrationTime"), index + 1,
+                     channelAnswer(parameters, "SA_IntegrationTime%1", index, &BKTChannelSettings::integrationTime));
+}
+
+int BKTHelper::getChannelWhiteCorrFactor(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters,
+                                         int channel)
+{
+    QVariantMap answers;
+    if (channel == 0) {
+        addChannelAnswers(answers, parameters, "SA_WhiteCorrFactor1_%1", &BKTChannelSettings::whiteCorrFactor1);
+        addChannelAnswers(answers, parameters, "SA_WhiteCorrFactor2_%1", &BKTChannelSettings::whiteCorrFactor2);
+        addChannelAnswers(answers, parameters, "SA_WhiteCorrFactor3_%1", &BKTChannelSettings::whiteCorrFactor3);
+    } else {
+        const int index = channel - 1;
+        answers.insert(
+            channelAnswer(parameters, "SA_WhiteCorrFactor1_%1", index, &BKTChannelSettings::whiteCorrFactor1));
+        answers.insert(
+            channelAnswer(parameters, "SA_WhiteCorrFactor2_%1", index, &BKTChannelSettings::whiteCorrFactor2));
+        answers.insert(
+            channelAnswer(parameters, "SA_WhiteCorrFactor3_%1", index, &BKTChannelSettings::whiteCorrFactor3));
+    }
+    return readQuiet(sensor, QStringLiteral("Get_WhiteCorrFactor"), channel, answers);
+}
+
+double BKTHelper::getSamplerate(NivoraQt::SensorInstance* sensor)
+{
+    double rate = -1.0;
+    if (sensor->sendCommandGetDouble(QStringLiteral("Get_Samplerate"), QStringLiteral("SA_Measrate"), &rate) != 0)
+        return -1.0;
+    return rate;
+}
+
+int BKTHelper::setAveraging(NivoraQt::SensorInstance* sensor, int channel, int value, QString* errorText)
+{
+    return setChannelValues(sensor, QStringLiteral("Set_Averaging"), channel, {{QStringLiteral("SP_Averaging"), value}},
+                            errorText);
+}
+
+int BKTHelper::setGain(NivoraQt::SensorInstance* sensor, int channel, int value, QString* errorText)
+{
+    return setChannelValues(sensor, QStringLiteral("Set_Gain"), channel, {{QStringLiteral("SP_Gain"), value}},
+                            errorText);
+}
+
+int BKTHelper::setIntegrationTime(NivoraQt::SensorInstance* sensor, int channel, int value, QString* errorText)
+{
+    return setChannelValues(sensor, QStringLiteral("Set_IntegrationTime"), channel,
+                            {{QStringLiteral("SP_IntegrationTime"), value}}, errorText);
+}
+
+int BKTHelper::setDarkCorrOffset(NivoraQt::SensorInstance* sensor, double offset1, double offset2, double offset3,
+                                 int channel)
+{
+    return setChannelValues(sensor, QStringLiteral("Set_DarkCorrOffset"), channel,
+                            {{QStringLiteral("SP_DarkCorrOffset1"), offset1},
+                             {QStringLiteral("SP_DarkCorrOffset2"), offset2},
+                             {QStringLiteral("SP_DarkCorrOffset3"), offset3}});
+}
+
+int BKTHelper::setWhiteCorrFactor(NivoraQt::SensorInstance* sensor, double factor1, double factor2, double factor3,
+                                  int channel)
+{
+    return setChannelValues(sensor, QStringLiteral("Set_WhiteCorrFactor"), channel,
+                            {{QStringLiteral("SP_WhiteCorrFactor1"), factor1},
+                             {QStringLiteral("SP_WhiteCorrFactor2"), factor2},
+                             {QStringLiteral("SP_WhiteCorrFactor3"), factor3}});
+}
+
+int BKTHelper::resetWhiteCorrFactor(NivoraQt::SensorInstance* sensor, int channel)
+{
+    return setWhiteCorrFactor(sensor, 1.0, 1.0, 1.0, channel);
+}
+
+int BKTHelper::setColorSpace(NivoraQt::SensorInstance* sensor, int colorSpace, QString* errorText)
+{
+    return sensor->sendCommandInt(QStringLiteral("Set_ColorSpace"), QStringLiteral("SP_ColorSpace"), colorSpace,
+                                  errorText);
+}
+
+int BKTHelper::setSamplerate(NivoraQt::SensorInstance* sensor, double rate, QString* errorText)
+{
+    return sensor->sendCommandDouble(QStringLiteral("Set_Samplerate"), QStringLiteral("SP_Measrate"), rate, errorText);
+}
+
+int BKTHelper::darkCorrection(NivoraQt::SensorInstance* sensor, int channel)
+{
+    return sensor->sendCommandInt(QStringLiteral("DarkCorr"), QStringLiteral("SP_Channel"), channel);
+}
+
+int BKTHelper::whiteCorrection(NivoraQt::SensorInstance* sensor, int channel)
+{
+    return sensor->sendCommandInt(QStringLiteral("WhiteCorr"), QStringLiteral("SP_Channel"), channel);
+}
+
+int BKTHelper::autoGain(NivoraQt::SensorInstance* sensor, int channel)
+{
+    return sensor->sendCommandInt(QStringLiteral("AutoGain"), QStringLiteral("SP_Channel"), channel);
+}
+
+int BKTHelper::setOutput(NivoraQt::SensorInstance* sensor, BKTOutputSelection& output, QString* errorText)
+{
+    output.outputChannels.resize(kMaxChannels);
+    QVariantMap parameters;
+    for (int i = 0; i < kMaxChannels; ++i)
+        parameters.insert(channelName("SP_OutputCh%1", i + 1), output.outputChannels.at(i));
+    parameters.insert(QStringLiteral("SP_OutputTemperature"), output.outputTemperature);
+    parameters.insert(QStringLiteral("SP_OutputWavelength"), output.outputWavelength);
+    parameters.insert(QStringLiteral("SP_OutputTimestamp"), output.outputTimestamp);
+    return runCommand(sensor, QStringLiteral("Set_Output"), parameters, errorText);
+}
+
+int BKTHelper::runCommand(NivoraQt::SensorInstance* sensor, const QString& command, const QVariantMap& parameters,
+                          QString* errorText)
+{
+    return readAll(sensor, command, parameters, {}, errorText);
+}
+
 int BKTHelper::getChannelCount(NivoraQt::SensorInstance* sensor)
 {
     int count = -1;
@@ -187,7 +377,7 @@ QString BKTHelper::channelParametersText(NivoraQt::SensorInstance* sensor, BKTMe
     const int width = plain ? 16 : 13;
     const int precision = plain ? 9 : 6;
     QString summary;
-    for (int n = 1; n <= channelsToRead(parameters); ++n) {
+    for (int n = 1; n <= BKTHelper::channelsToRead(parameters); ++n) {
         const BKTChannelSettings& c = parameters.channels.at(n - 1);
         QString line = QStringLiteral("%1: ").arg(n, 2, 10, QLatin1Char('0'));
         line += QStringLiteral("White_Corr: %1, %2, %3, ")
@@ -211,7 +401,7 @@ QString BKTHelper::measuredValuesText(NivoraQt::SensorInstance* sensor, BKTMeasu
 {
     parameters.channelCount = getChannelCount(sensor);
     parameters.colorSpaceName = colorSpaceName(getColorSpace(sensor));
-    const int count = channelsToRead(parameters);
+    const int count = BKTHelper::channelsToRead(parameters);
     for (int n = 1; n <= count; ++n)
         getChannelMeasure(sensor, n, parameters.channels[n - 1]);
     double newest = 0.0;

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 
 namespace NivoraQt {
@@ -64,8 +65,13 @@ public:
 
     // The most channels a controller has; callers size their lists so.
     static constexpr int kMaxChannels = 28;
+    // The channels of a record a reader for all channels answers: its
+    // count, never beyond its list, 0 when unknown.
+    static int channelsToRead(const BKTMeasureParameters& parameters);
 
     // Readers for all channels (answers for elements 0 to channelCount - 1).
+    // These full readers return the command's own code when it failed (its
+    // answers are still read, for what they tell) and log the failure.
     static int getAveraging(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters);
     static int getGain(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters);
     static int getIntegrationTime(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters);
@@ -76,9 +82,48 @@ public:
     // The measured values of one channel (from 1) into the record.
     static int getChannelMeasure(NivoraQt::SensorInstance* sensor, int channel, BKTChannelSettings& settings);
 
-    // -1 when the command fails.
+    static int getMeasure(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters);
+    // One flag per element of outputChannels, the three switches; then the
+    // flags of the first channelCount channels go to their outputEnabled.
+    static int getOutput(NivoraQt::SensorInstance* sensor, BKTOutputSelection& output,
+                         BKTMeasureParameters& parameters);
+    // Quiet readers of one channel: answers only after success, no log.
+    // index counts from 0; channel (white factors) from 1, 0 for all.
+    static int getChannelAveraging(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters);
+    static int getChannelGain(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters);
+    static int getChannelIntegrationTime(NivoraQt::SensorInstance* sensor, int index, BKTMeasureParameters& parameters);
+    static int getChannelWhiteCorrFactor(NivoraQt::SensorInstance* sensor, BKTMeasureParameters& parameters,
+                                         int channel);
+
+    // -1 (-1.0) when the command fails.
     static int getChannelCount(NivoraQt::SensorInstance* sensor);
     static int getColorSpace(NivoraQt::SensorInstance* sensor);
+    static double getSamplerate(NivoraQt::SensorInstance* sensor);
+
+    // Writers: channel 0 means all channels; the result code is what they
+    // report (and the driver's text in errorText, where given).
+    static int setAveraging(NivoraQt::SensorInstance* sensor, int channel, int value, QString* errorText = nullptr);
+    static int setGain(NivoraQt::SensorInstance* sensor, int channel, int value, QString* errorText = nullptr);
+    static int setIntegrationTime(NivoraQt::SensorInstance* sensor, int channel, int value,
+                                  QString* errorText = nullptr);
+    static int setDarkCorrOffset(NivoraQt::SensorInstance* sensor, double offset1, double offset2, double offset3,
+                                 int channel);
+    static int setWhiteCorrFactor(NivoraQt::SensorInstance* sensor, double factor1, double factor2, double factor3,
+                                  int channel);
+    static int resetWhiteCorrFactor(NivoraQt::SensorInstance* sensor, int channel);
+    static int setColorSpace(NivoraQt::SensorInstance* sensor, int colorSpace, QString* errorText = nullptr);
+    static int setSamplerate(NivoraQt::SensorInstance* sensor, double rate, QString* errorText = nullptr);
+    static int darkCorrection(NivoraQt::SensorInstance* sensor, int channel);
+    static int whiteCorrection(NivoraQt::SensorInstance* sensor, int channel);
+    static int autoGain(NivoraQt::SensorInstance* sensor, int channel);
+    // Makes outputChannels exactly kMaxChannels long (missing ones 0) and
+    // writes it with the three switches; the command's own code.
+    static int setOutput(NivoraQt::SensorInstance* sensor, BKTOutputSelection& output, QString* errorText = nullptr);
+
+    // A command whose only answer is the controller's complete answer, read
+    // for the log; the command's own code, its driver text in errorText.
+    static int runCommand(NivoraQt::SensorInstance* sensor, const QString& command, const QVariantMap& parameters,
+                          QString* errorText = nullptr);
 
     // Forms "Command '%1' failed: %2" for a result other than 0 and logs it.
     static void checkCommandResult(int result, const QString& command, const QString& errorText);

@@ -5,6 +5,7 @@
 #include "General/QtSorvex/QtSorvex.h"
 
 #include "Dialogs/BIJ/DialogBIJ.h"
+#include "Dialogs/BKT5/DialogBKT5.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
@@ -190,6 +191,16 @@ SorvexPluginWidget* createTBV8566SetupPage(QtSorvex& window)
                                                window.measurementPage());
 }
 
+// The BKT controller page; a controller whose output channels were never
+// modulated names the first page after it.
+SorvexPluginWidget* createBKTPage(QtSorvex& window)
+{
+    auto* page = new DialogBKT5(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
+    if (!page->areActiveChannelsCorrected())
+        window.setFirstPageTitle(page->title());
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -246,6 +257,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogEVT3561"), &createEVT3561Page);
     registerFactory(QStringLiteral("DialogKH1466"), &createKH1466Page);
     registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
+    registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
     registerWebStarter(webStarterOps());
 }
 

@@ -2181,4 +2181,19 @@ Place the target at the mid position and enter its measured distance.</translati
         <translation>&lt;b&gt;Switch-off delay&lt;/b&gt;&lt;br&gt;How long the angle must stay below the threshold before the output switches off.</translation>
     </message>
 </context>
+<context>
+    <name>DialogBKT5</name>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The controller reported an error.</translation>
+    </message>
+    <message>
+        <source>$SuccessReset$</source>
+        <translation>The controller was reset to its factory settings.</translation>
+    </message>
+    <message>
+        <source>$FailedReset$</source>
+        <translation>The controller could not be reset.</translation>
+    </message>
+</context>
 </TS>

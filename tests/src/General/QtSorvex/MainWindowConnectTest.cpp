@@ -139,6 +139,7 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         {"prk4454", 69, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
         {"prk8836", 60, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
         {"prk1266", 72, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK8836_PRK1266", "InfoDialog"}},
+        {"bkt", 61, {"DaqPlugin", "DisplayPluginSingleValue", "DialogBKT5", "DialogColorDisplayPlugin", "InfoDialog"}},
     };
     for (const auto& row : rows) {
         WindowFixture f;
