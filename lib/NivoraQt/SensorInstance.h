@@ -262,8 +262,11 @@ private:
     mutable std::mutex m_openParametersLock;
     QVector<QVariantMap> m_sensorInformations;
     QString m_lastCommand;
-    // The serial port of the open under way, for the hint on a refused one.
+    // The serial port of the open under way, for the hint on a refused one,
+    // and what the open was aimed at (port and rate, or address), which a
+    // failure names beside the driver's text.
     QString m_openingPort;
+    QString m_openingTarget;
     mutable std::recursive_mutex m_mutex;
 
     // Video capabilities.

@@ -50,6 +50,9 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
     if (driverCode == kNoError)
         return;
 
+    // A failed open names what it was aimed at.
+    const QString target = m_openingTarget;
+
     // The driver starts each error with its negative code; the split at
     // "\r\n-" takes that sign, so it is put back.
     const QStringList parts = fromDriverText(buffer).split(QStringLiteral("\r\n-"), Qt::SkipEmptyParts);
@@ -75,9 +78,13 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
         }
         if (driverCode == kWarning && part.contains(QLatin1String("Packet counter does not match")))
             part += QLatin1String(" -> Please check hardware setup.");
-        if (!m_openingPort.isEmpty() && part.contains(QLatin1String("ERROR_ACCESS_DENIED")) &&
-            part.contains(QLatin1String("RS232Drv::OpenDevice")))
-            part += serialPortAccessHint(m_openingPort);
+        const QString hint = !m_openingPort.isEmpty() && part.contains(QLatin1String("ERROR_ACCESS_DENIED")) &&
+                                     part.contains(QLatin1String("RS232Drv::OpenDevice"))
+                                 ? serialPortAccessHint(m_openingPort)
+                                 : QString();
+        if (!target.isEmpty() && hint.isEmpty())
+            part += QStringLiteral(" (%1)").arg(target);
+        part += hint;
         if (errorText)
             *errorText = part;
         if (emitSignal && !part.isEmpty())

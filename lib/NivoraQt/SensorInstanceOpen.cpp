@@ -14,6 +14,11 @@ int openSensorCount(const QVariantMap& parameters)
     return parameters.value(QStringLiteral("IP_SensorCount"), 1).toInt();
 }
 
+QVariant openValue(const QVariantMap& parameters, const QVariantMap& kept, const QString& name)
+{
+    return parameters.value(name, kept.value(name));
+}
+
 }  // namespace
 
 ErrorCode SensorInstance::openSensor(QString* errorText)
@@ -52,11 +57,20 @@ ErrorCode SensorInstance::openSensorLocked(const QVariantMap& parameters, QStrin
     }
 
     m_sensorInformations.clear();
-    m_openingPort =
-        parameters.value(QStringLiteral("IP_Port"), openParameters().value(QStringLiteral("IP_Port"))).toString();
+    const QVariantMap kept = openParameters();
+    m_openingPort = openValue(parameters, kept, QStringLiteral("IP_Port")).toString();
+    const QVariant rate = openValue(parameters, kept, QStringLiteral("IP_Baudrate"));
+    const QString address = openValue(parameters, kept, QStringLiteral("IP_RemoteAddr")).toString();
+    if (!m_openingPort.isEmpty())
+        m_openingTarget = QStringLiteral("port %1").arg(m_openingPort) +
+                          (rate.isValid() ? QStringLiteral(" at %1 Bd").arg(rate.toInt())
+                                          : QStringLiteral(" at the sensor's default rate"));
+    else if (!address.isEmpty())
+        m_openingTarget = QStringLiteral("address %1").arg(address);
     result = OpenSensor(m_handle);
     recordResult(result, errorText);
     m_openingPort.clear();
+    m_openingTarget.clear();
     const int sensorCount = openSensorCount(parameters);
     if (result != kNoError) {
         for (int k = 1; k <= sensorCount; ++k)

@@ -170,12 +170,16 @@ TEST_F(ErrorRecordingTest, ARefusedSerialPortNamesThePortAndTheGroupThatMayOpenI
         {"owner only", ownerPort, refused,
          driverText + QStringLiteral(" -> This user may not open the serial port %1 (owner \"%2\", group \"%3\").")
                           .arg(ownerPort, QFileInfo(ownerPort).owner(), QFileInfo(ownerPort).group())},
-        {"port gone", dir.filePath(QStringLiteral("ttyUSB9")), refused, driverText},
+        // Without a hint the failure names the port it was aimed at.
+        {"port gone", dir.filePath(QStringLiteral("ttyUSB9")), refused,
+         driverText +
+             QStringLiteral(" (port %1 at the sensor's default rate)").arg(dir.filePath(QStringLiteral("ttyUSB9")))},
         {"other failure", groupPort,
          "-2 (ERR_CANNOT_OPEN): RS232Drv::OpenDevice, 2 (ERROR_FILE_NOT_FOUND): CreateFile failed (No such file or "
          "directory)",
          QStringLiteral("-2 (ERR_CANNOT_OPEN): RS232Drv::OpenDevice, 2 (ERROR_FILE_NOT_FOUND): CreateFile failed (No "
-                        "such file or directory)")},
+                        "such file or directory) (port %1 at the sensor's default rate)")
+             .arg(groupPort)},
     };
     for (const Row& row : rows) {
         FakeNivora::reset();
@@ -188,6 +192,40 @@ TEST_F(ErrorRecordingTest, ARefusedSerialPortNamesThePortAndTheGroupThatMayOpenI
         EXPECT_EQ(row.expected, reported) << row.name;
         ASSERT_EQ(1, errors.count()) << row.name;
         EXPECT_EQ(row.expected, errors.reports()[0].text) << row.name;
+    }
+}
+
+TEST_F(ErrorRecordingTest, AFailedOpenNamesItsPortAndRateOrItsAddress)
+{
+    const std::string badRate = "-4 (ERR_APPLYING_PARAMS): RS232Drv::SetRS232Params, 87 (ERROR_INVALID_PARAMETER): "
+                                "SetCommState failed (Invalid argument)";
+    const std::string unreachable = "-7 (ERR_HW_COMMUNICATION): HWTCPIP::Open, connect failed (No route to host)";
+    struct Row {
+        const char* name;
+        QVariantMap parameters;
+        std::string driverText;
+        const char* added;
+    } rows[] = {
+        {"given rate",
+         {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS0"}, {"IP_Baudrate", 115200}},
+         badRate,
+         " (port ttyS0 at 115200 Bd)"},
+        {"sensor's default rate",
+         {{"IP_Interface", "RS232"}, {"IP_Port", "ttyS0"}},
+         badRate,
+         " (port ttyS0 at the sensor's default rate)"},
+        {"network", {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "10.0.0.9"}}, unreachable, " (address 10.0.0.9)"},
+    };
+    for (const Row& row : rows) {
+        FakeNivora::reset();
+        const std::string text = row.driverText;
+        FakeNivora::onOpen([text](FakeNivora::Instance& in) { return in.fail(-2, text); });
+        SensorInstance instance(49, 0);
+        ErrorRecorder errors(instance);
+        QString reported;
+        EXPECT_EQ(-2, instance.openSensor(row.parameters, &reported)) << row.name;
+        EXPECT_EQ(QString::fromStdString(text) + QString::fromUtf8(row.added), reported) << row.name;
+        ASSERT_EQ(1, errors.count()) << row.name;
     }
 }
 
