@@ -43,7 +43,7 @@ struct PlotSet {
 template <class T>
 class BaseDAQView : public AbstractDAQView {
 public:
-    explicit BaseDAQView(QWidget* parent) : AbstractDAQView(parent, true)
+    explicit BaseDAQView(QWidget* parent, bool withHeaderTable = true) : AbstractDAQView(parent, withHeaderTable)
     {
         m_mainSet.plot = ui->plotDaq;
         m_overviewSet.plot = ui->plotSlider;

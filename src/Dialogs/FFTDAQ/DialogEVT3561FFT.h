@@ -12,6 +12,7 @@
 // in the same thread.
 #pragma once
 
+#include "DAQ/signalsamplesinkinterface.h"
 #include "DAQ/xjdatabuffer.h"
 #include "Dialogs/FFTDAQ/fftcalculator.h"
 #include "General/SorvexPluginWidget.h"
@@ -30,7 +31,6 @@ class FreqAnalysisControl;
 class ManagedSensorInstance;
 class SignalOutputStream;
 
-Q_DECLARE_INTERFACE(SignalSampleSink, "SignalSampleSink")
 Q_DECLARE_LOGGING_CATEGORY(lcFFTDialog)
 
 class DialogEVT3561FFT : public SorvexPluginWidget, public SignalSampleSink {

@@ -15,6 +15,7 @@
 #include "Dialogs/SensorParam/sensorparamview.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/Terminal/DebugView.h"
+#include "Dialogs/VideoDAQ/DialogVideoDisplayPlugin.h"
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
@@ -135,6 +136,21 @@ SorvexPluginWidget* createColorDisplayPage(QtSorvex& window)
     return page;
 }
 
+// The video page: the window's display settings relayed signal to signal.
+SorvexPluginWidget* createVideoDisplayPage(QtSorvex& window)
+{
+    auto* page = new DialogVideoDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager());
+    using Page = DialogVideoDisplayPlugin;
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &Page::updateWindowSize);
+    QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &Page::setHeadertableVisible);
+    QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &Page::setTooltipVisible);
+    QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &Page::setPointProjectionSize);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page, &Page::setTooltipShiftXDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page, &Page::setTooltipShiftYDirection);
+    QObject::connect(page, &Page::resumeDesiredTab, &window, &QtSorvex::onCurrentTabChanged);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -185,6 +201,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK442x"), &createPRK442xPage);
     registerFactory(QStringLiteral("DialogPRK445x7x"), &createPRK445x7xPage);
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
+    registerFactory(QStringLiteral("DialogVideoDisplayPlugin"), &createVideoDisplayPage);
     registerWebStarter(webStarterOps());
 }
 
