@@ -163,32 +163,38 @@ void VideoDAQView::setVideoLine(int record, const char* bytes, int byteCount, in
     overview.points = QVector<QPointF>();
     if (!main.points.isDetached())
         main.points.swap(main.spare);
+    // Both buffers are only ever filled here: one whose last x is in place
+    // holds all x positions of n pixels already.
+    const double xStep = n > 1 ? 100.0 / double(n - 1) : 0.0;
+    const bool sized = n > 1 && main.points.size() == n && main.points.at(n - 1).x() == double(n - 1) * xStep;
     main.points.resize(n);
     if (fullScale > 0 && n > 0) {
-        const double xStep = n > 1 ? 100.0 / double(n - 1) : 0.0;
         const double yScale = 100.0 / double(fullScale);
         const auto* p = reinterpret_cast<const uchar*>(bytes);
         QPointF* out = main.points.data();
-        double lowest = 0.0;
-        double highest = 0.0;
+        unsigned lowest = 0xFFFFu;
+        unsigned highest = 0;
         for (int i = 0; i < n; ++i, p += bytesPerValue) {
             // Pixels are unsigned 16-bit words; a one-byte pixel is its byte.
             const unsigned raw = bytesPerValue >= 2 ? qFromLittleEndian<quint16>(p) : unsigned(*p);
-            const double y = double(raw) * yScale;
-            out[i] = QPointF(double(i) * xStep, y);
-            if (i == 0 || y < lowest)
-                lowest = y;
-            if (i == 0 || y > highest)
-                highest = y;
+            lowest = std::min(lowest, raw);
+            highest = std::max(highest, raw);
+            out[i].ry() = double(raw) * yScale;
+        }
+        if (!sized) {
+            for (int i = 0; i < n; ++i)
+                out[i].rx() = double(i) * xStep;
         }
         QRectF& r = main.boundingRect;
-        if (highest > r.bottom()) {
-            r.setBottom(highest);
-            overview.boundingRect.setBottom(highest);
+        const double top = double(lowest) * yScale;
+        const double bottom = double(highest) * yScale;
+        if (bottom > r.bottom()) {
+            r.setBottom(bottom);
+            overview.boundingRect.setBottom(bottom);
         }
-        if (lowest < r.top()) {
-            r.setTop(lowest);
-            overview.boundingRect.setTop(lowest);
+        if (top < r.top()) {
+            r.setTop(top);
+            overview.boundingRect.setTop(top);
         }
         if (r.height() == 0.0) {
             r.setHeight(1e-10);
