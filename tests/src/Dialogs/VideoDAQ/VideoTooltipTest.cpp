@@ -8,7 +8,12 @@
 #include "Support/TestWait.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QScreen>
+#include <QTranslator>
+
 #include <QTest>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +66,52 @@ TEST(VideoTooltipTest, PlacedBesideTheCursorWhereThereIsRoom)
         QTest::qWait(60);
     }
     view->setParent(p.page.get());
+}
+
+TEST(VideoTooltipTest, TwoChannelsWithRangesThresholdAndTooltipOnScreen)
+{
+    // The program's English texts, as the window shows them.
+    QTranslator english;
+    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_en")));
+    QCoreApplication::installTranslator(&english);
+    {
+        VideoPage p(20, otrLikeCaps(2, "R1S R1E R2S R2E", 1000), videoChannels({"Abs_Ch1", "Abs_Ch2"}));
+        p.page->resume();
+        p.stream()->answer(QStringLiteral("Get_ROI_Ch1"),
+                           {{"SA_R1S_Ch1", 100}, {"SA_R1E_Ch1", 300}, {"SA_R2S_Ch1", 550}, {"SA_R2E_Ch1", 800}});
+        p.stream()->answer(QStringLiteral("Get_Threshold_Ch1"), {{"SA_Threshold_Ch1", 35.0}});
+        QVector<quint16> first(512);
+        QVector<quint16> second(512);
+        for (int i = 0; i < 512; ++i) {
+            first[i] = quint16(200 + 500 * std::exp(-std::pow((i - 180) / 30.0, 2)));
+            second[i] = quint16(100 + 300 * std::exp(-std::pow((i - 380) / 45.0, 2)));
+        }
+        p.page->writeSample(lineSample({first, second}));
+        VideoDAQView* view = p.view();
+        view->setParent(nullptr);
+        view->setGeometry(40, 40, 1000, 640);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        p.page->onChangeChannel(0);
+        view->refresh();
+        XJQtPlot* plot = view->form()->plotDaq;
+        const QPoint at(int(plot->width() * 0.35), plot->height() / 2);
+        QTest::mouseMove(plot, at);
+        QTest::qWait(300);
+        QTest::mouseMove(plot, at + QPoint(2, 0));
+        ASSERT_TRUE(WaitUntil(
+            [&]() {
+                QCoreApplication::processEvents();
+                return plot->isToolTipShown();
+            },
+            kWaitLimitMs, 5));
+        QTest::qWait(200);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+        screen.copy(QRect(view->geometry().topLeft(), view->size()))
+            .save(QStringLiteral(SORVEX_ARTIFACT_DIR "/VideoDAQView_twoChannelsTooltip.png"));
+        EXPECT_TRUE(view->hoverCallbackText(35.0, 50.0).contains(QLatin1String("Abs_Ch2")));
+        view->setParent(p.page.get());
+    }
+    QCoreApplication::removeTranslator(&english);
 }
