@@ -19,6 +19,16 @@
 
 using namespace videotest;
 
+namespace {
+
+// The view with its hover clock at hand: the plot builds texts of its own
+// as the pointer moves over it.
+struct HoverClock : VideoDAQView {
+    static void reset(VideoDAQView* view) { static_cast<HoverClock*>(view)->m_lastHoverTime = -1.0; }
+};
+
+}  // namespace
+
 TEST(VideoTooltipTest, PlacedBesideTheCursorWhereThereIsRoom)
 {
     VideoPage p(20, VideoCaps(), videoChannels({"Abs"}));
@@ -58,12 +68,10 @@ TEST(VideoTooltipTest, PlacedBesideTheCursorWhereThereIsRoom)
             << r.name;
         // The size of the tooltip as it stands when the text is built.
         const QSize tip = plot->getToolTipSize();
+        HoverClock::reset(view);
         view->hoverText(50.0, 30.0, QStringLiteral("Pos."), {QStringLiteral("Abs")});
         const QPoint expected((r.left ? -tip.width() : 0) + r.shiftX, r.below ? 15 - tip.height() : -10);
         EXPECT_EQ(expected, plot->cursorShift()) << r.name;
-        // The next build is due at once.
-        view->setTooltipVisible(true);
-        QTest::qWait(60);
     }
     view->setParent(p.page.get());
 }
