@@ -80,6 +80,20 @@ TEST(VideoDisplayPageTest, OneChannelRegionWriteReadAndAnswer)
     roiSpin(p.roi(), "Start", 0, 0)->setValue(20.0);
     EXPECT_EQ(QStringList({"Set_ROI", "Get_ROI"}), p.pipelineNames());
 
+    // A sensor that keeps what it is sent: the sidebar ends showing what it
+    // holds, in its units.
+    QVariantMap held{{"SA_ROIStart", 51}, {"SA_ROIEnd", 256}};
+    p.stream()->pipelineAnswers = [&held](const QString& command, const QVariantMap& sent) {
+        if (command == QLatin1String("Set_ROI"))
+            held = {{"SA_ROIStart", sent.value("SP_ROIStart")}, {"SA_ROIEnd", sent.value("SP_ROIEnd")}};
+        return command == QLatin1String("Get_ROI") ? held : QVariantMap();
+    };
+    roiSpin(p.roi(), "Stop", 0, 0)->setValue(60.0);
+    EXPECT_TRUE(waitFor([&]() { return p.page->storedRoiValues().at(0) == QVector<QPair<int, int>>{{102, 307}}; }));
+    EXPECT_DOUBLE_EQ(20.0, roiSpin(p.roi(), "Start", 0, 0)->value());
+    EXPECT_DOUBLE_EQ(60.1, roiSpin(p.roi(), "Stop", 0, 0)->value());
+    p.stream()->pipelineAnswers = nullptr;
+
     p.stream()->pipeline.clear();
     p.page->onChangeThreshold(12.5, 0);
     ASSERT_EQ(2, p.stream()->pipeline.size());
