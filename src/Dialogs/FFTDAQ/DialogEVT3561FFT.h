@@ -13,6 +13,7 @@
 #pragma once
 
 #include "DAQ/xjdatabuffer.h"
+#include "DAQ/xjdatabuffer.h"
 #include "Dialogs/FFTDAQ/fftcalculator.h"
 #include "General/SorvexPluginWidget.h"
 

@@ -20,6 +20,7 @@
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/TBV8566/DialogTBV8566SetupDisplayPlugin.h"
 #include "Dialogs/Terminal/DebugView.h"
+#include "Dialogs/VideoDAQ/DialogVideoDisplayPlugin.h"
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
@@ -201,6 +202,21 @@ SorvexPluginWidget* createBKTPage(QtSorvex& window)
     return page;
 }
 
+// The video page: the window's display settings relayed signal to signal.
+SorvexPluginWidget* createVideoDisplayPage(QtSorvex& window)
+{
+    auto* page = new DialogVideoDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager());
+    using Page = DialogVideoDisplayPlugin;
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &Page::updateWindowSize);
+    QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &Page::setHeadertableVisible);
+    QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &Page::setTooltipVisible);
+    QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &Page::setPointProjectionSize);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page, &Page::setTooltipShiftXDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page, &Page::setTooltipShiftYDirection);
+    QObject::connect(page, &Page::resumeDesiredTab, &window, &QtSorvex::onCurrentTabChanged);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -258,6 +274,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogKH1466"), &createKH1466Page);
     registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
     registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
+    registerFactory(QStringLiteral("DialogVideoDisplayPlugin"), &createVideoDisplayPage);
     registerWebStarter(webStarterOps());
 }
 

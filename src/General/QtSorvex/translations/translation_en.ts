@@ -2196,4 +2196,76 @@ Place the target at the mid position and enter its measured distance.</translati
         <translation>The controller could not be reset.</translation>
     </message>
 </context>
+<context>
+    <name>DialogVideoDisplayPlugin</name>
+    <message>
+        <source>VideoDisplay</source>
+        <translation>Video signal</translation>
+    </message>
+    <message>
+        <source>$NoVideoData$</source>
+        <translation>No video signal is sent. Choose one in the video control.</translation>
+    </message>
+    <message>
+        <source>$VideoDisabled$</source>
+        <translation>The sensor's video mode is off.</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>VideoDAQView</name>
+    <message>
+        <source>$VideoAxisRange$</source>
+        <translation>Pixel position (%)</translation>
+    </message>
+    <message>
+        <source>$VideoAxisIntensity$</source>
+        <translation>Intensity (%)</translation>
+    </message>
+    <message>
+        <source>$ResetVideoScale$</source>
+        <translation>Reset the scales to the whole line</translation>
+    </message>
+</context>
+<context>
+    <name>VideoRoiControl</name>
+    <message>
+        <source>$EvaluationArea$</source>
+        <translation>Evaluation area</translation>
+    </message>
+    <message>
+        <source>$EvaluationStart$</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>$EvaluationStop$</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>$Threshold$</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>VideoSelectControl</name>
+    <message>
+        <source>$VideoControl$</source>
+        <translation>Video signals</translation>
+    </message>
+    <message>
+        <source>$SignalSelection$</source>
+        <translation>Signals sent by the sensor:</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
 </TS>
