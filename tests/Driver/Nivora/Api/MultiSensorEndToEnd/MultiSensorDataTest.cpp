@@ -54,18 +54,28 @@ protected:
         for (auto& sim : m_Sims) {
             sim->SetStreaming(true);
         }
-        // The members learn their output from their first frames; the output
-        // change is reported once per member.
-        const WaitDeadline deadline;
-        int good = 0;
-        while (good < 5 && !deadline.Passed()) {
+        WaitUntilEveryMemberKnowsItsOutput(int32_t(rates.size()));
+    }
+
+    // The members learn their output from their first frames, each reporting
+    // the change once (-26): a group user sets the group up once the group's
+    // description counts every member's values, and every report has come.
+    void WaitUntilEveryMemberKnowsItsOutput(int32_t valuesPerFrame)
+    {
+        bool known = false;
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t avail = 0;
             const int32_t r = DataAvail(G(), &avail);
             ASSERT_TRUE(r == 0 || r == -26) << GroupError(G());
-            good = r == 0 ? good + 1 : 0;
+            if (r == 0 && known) {
+                return;
+            }
+            if (r == 0 && ExecSCmd(G(), "Get_TransmittedDataInfo") == 0) {
+                known = GroupInt(G(), "IA_ValuesPerFrame") == valuesPerFrame;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_EQ(good, 5);
+        FAIL() << "the members did not learn their output: " << GroupError(G());
     }
 
     // When a transfer began and when it had ended.
@@ -234,6 +244,70 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
     const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
     for (const std::vector<int32_t>& f : frames) {
         ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
+    }
+}
+
+TEST_F(GroupFrames, MemberThatLearnsItsOutputAfterTheSetUpJoinsTheFrames)
+{
+    // Member 1 sends its first frames only after the group was set up, so
+    // the set-up counted no values of it.
+    StartSims(2);
+    const Clock::time_point epoch = Clock::now();
+    for (auto& sim : m_Sims) {
+        sim->SetEntry("stream", "rate", "1000");
+        sim->SetEpoch(epoch);
+    }
+    ASSERT_EQ(OpenGroup(2), 0) << GroupError(G());
+    m_Sims[1]->SetStreaming(true);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilEveryMemberKnowsItsOutput(1));
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    // Member 2 buffers alone meanwhile.
+    ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
+    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", -1), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
+    m_Sims[0]->SetStreaming(true);
+
+    // Its output change is reported as its own; then frames of both members.
+    int32_t avail = 0;
+    for (const WaitDeadline deadline; avail < 200 && !deadline.Passed();) {
+        const int32_t r = DataAvail(G(), &avail);
+        if (r != 0) {
+            const std::string error = GroupError(G());
+            ASSERT_EQ(r, -26) << error;
+            EXPECT_NE(error.find("DataOutInterface has changed"), std::string::npos) << error;
+            EXPECT_NE(error.find("(for sensor HMQ8662 at index 1)"), std::string::npos) << error;
+            avail = 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(avail, 200);
+    ASSERT_EQ(avail % 2, 0);
+    // Exactly what was announced is written, in frames of both members.
+    constexpr int32_t kGuard = 0x5A5A5A5A;
+    std::vector<int32_t> raw(size_t(avail) * 2 + 16, kGuard);
+    std::vector<double> scaled(raw.size());
+    int32_t read = 0;
+    ASSERT_EQ(TransferData(G(), raw.data(), scaled.data(), avail, &read), 0) << GroupError(G());
+    ASSERT_EQ(read, avail);
+    EXPECT_EQ(std::count(raw.begin() + avail, raw.end(), kGuard), std::ptrdiff_t(raw.size()) - avail)
+        << "values written past the announced ones";
+    size_t gaps = 0;
+    for (int32_t f = 2; f + 2 <= read; f += 2) {
+        gaps += std::abs(WrapDiff(raw[size_t(f)], raw[size_t(f - 2)]) - 1000) > 2 ? 1 : 0;
+        gaps += std::abs(WrapDiff(raw[size_t(f + 1)], raw[size_t(f - 1)]) - 1000) > 2 ? 1 : 0;
+    }
+    EXPECT_EQ(gaps, 0u) << "a member's values out of their column";
+    ASSERT_EQ(ExecSCmd(G(), "Get_TransmittedDataInfo"), 0) << GroupError(G());
+    EXPECT_EQ(GroupInt(G(), "IA_ValuesPerFrame"), 2);
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
+
+    // Started again, the pairs are as close as for members that sent from the start.
+    ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
+    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::milliseconds(0), 300);
+    ASSERT_GE(frames.size(), 300u);
+    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
+    for (const std::vector<int32_t>& frame : frames) {
+        ASSERT_LE(std::abs(WrapDiff(frame[1], frame[0]) - offset), 500);
     }
 }
 
