@@ -45,10 +45,10 @@ protected:
     void StartStreaming(const std::vector<double>& rates)
     {
         StartSims(int(rates.size()));
-        const Clock::time_point epoch = Clock::now();
+        m_Epoch = Clock::now();
         for (size_t i = 0; i < rates.size(); ++i) {
             m_Sims[i]->SetEntry("stream", "rate", std::to_string(rates[i]));
-            m_Sims[i]->SetEpoch(epoch);
+            m_Sims[i]->SetEpoch(m_Epoch);
         }
         ASSERT_EQ(OpenGroup(int(rates.size())), 0) << GroupError(G());
         for (auto& sim : m_Sims) {
@@ -83,6 +83,17 @@ protected:
         Clock::time_point begun;
         Clock::time_point ended;
     };
+
+    // The emission time in µs of a value handed out by the transfer: the
+    // latest one with these 18 bits not after the transfer's end (right for
+    // values less than 262 ms old).
+    int64_t EmittedUs(int32_t value, const Transfer& transfer) const
+    {
+        const int64_t endUs = std::chrono::duration_cast<std::chrono::microseconds>(transfer.ended - m_Epoch).count();
+        return endUs - (((endUs - value) % kWrap) + kWrap) % kWrap;
+    }
+
+    Clock::time_point m_Epoch;
 
     // Group frames of perFrame values for the given time, and on until
     // there are atLeast of them (up to the wait limit more: a loaded machine
@@ -212,7 +223,10 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
     StartStreaming({1000.0, 1000.0});
     ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
     ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
-    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", 100), 0);
+    // The default limit: right after a start one member's reader may run a
+    // hundred frames behind the other's on a loaded machine.
+    constexpr int32_t kFrameLimit = 1000;
+    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", kFrameLimit), 0);
     ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
     ASSERT_FALSE(Read(2, std::chrono::milliseconds(0), 1).empty());
 
@@ -231,7 +245,7 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
                              "between sensor HMQ8662 at index 2 and sensor HMQ8662 at index 1 by ";
     const size_t at = error.find(head);
     ASSERT_NE(at, std::string::npos) << error;
-    EXPECT_GT(std::atoi(error.c_str() + at + head.size()), 100) << error;
+    EXPECT_GT(std::atoi(error.c_str() + at + head.size()), kFrameLimit) << error;
     EXPECT_NE(error.find(" frames", at + head.size()), std::string::npos) << error;
     // The check removes nothing: the difference stays and grows.
     int32_t avail = 0;
@@ -340,13 +354,13 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
         const int32_t behind = ((frames[k][0] - frames[k][1]) % kWrap + kWrap) % kWrap;
         stale += behind > 15000 && behind < 120000 ? 1 : 0;
         // And never an older one than the frame before. The values wrap
-        // after 262 ms, so a step forward of more than half of that (a
-        // group frame whose member-1 frame was read late, the next one on
-        // time, 160 ms on under load) must not count as a step back: steps
-        // back of one to six 10 ms periods are the ones told apart.
+        // after 262 ms, and a member-2 frame read late (200 ms under load)
+        // followed by one on time steps forward by most of that: the
+        // emission times are taken back from when each transfer ended.
         if (step == 1) {
-            const int32_t ahead = ((frames[k][1] - frames[k - 1][1]) % kWrap + kWrap) % kWrap;
-            EXPECT_FALSE(ahead > kWrap - 65000) << k << ": " << ahead - kWrap;
+            const int64_t earlier = EmittedUs(frames[k - 1][1], transfers[k - 1]);
+            const int64_t later = EmittedUs(frames[k][1], transfers[k]);
+            EXPECT_GE(later, earlier) << k << ": " << later - earlier;
         }
     }
     // Most steps are single and most member-2 frames fresh: a group frame
