@@ -40,6 +40,20 @@ int32_t PeriodsBetween(int32_t later, int32_t earlier, int32_t periodUs)
     return 0;
 }
 
+// How many whole periods of periodUs a frame lies after an earlier one
+// (0: the same frame), up to maxPeriods; -1 for any other difference, a
+// step back included. Unlike WrapDiff it reads past the 18 bits' half.
+int32_t WholePeriodsAfter(int32_t later, int32_t earlier, int32_t periodUs, int32_t maxPeriods)
+{
+    const int64_t d = ((later - earlier) % kWrap + kWrap) % kWrap;
+    for (int32_t n = 0; n <= maxPeriods; ++n) {
+        if (int64_t(n) * periodUs % kWrap == d) {
+            return n;
+        }
+    }
+    return -1;
+}
+
 class GroupFrames : public GroupOnPtys {
 protected:
     void StartStreaming(const std::vector<double>& rates)
@@ -137,6 +151,19 @@ protected:
         }
         return frames;
     }
+
+    // Sync_Start, then at least atLeast pairs of 1 kHz members, each as far
+    // apart as the first (no slip by a period).
+    void ExpectPairedAfterSyncStart(std::chrono::milliseconds duration, size_t atLeast)
+    {
+        ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
+        const std::vector<std::vector<int32_t>> frames = Read(2, duration, atLeast);
+        ASSERT_GE(frames.size(), atLeast);
+        const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
+        for (const std::vector<int32_t>& f : frames) {
+            ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
+        }
+    }
 };
 
 TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
@@ -193,18 +220,17 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_EQ(again, std::vector<int32_t>(raw.begin(), raw.begin() + 4));
     // All buffered group frames, in frame order: the member with fewer
     // frames ends with the frame Poll showed of it, the other one with one
-    // as old or older, a whole number of periods before.
+    // as old or older, a whole number of periods before (up to the group's
+    // frame limit; under load one member's reader may lag by 200 ms).
     std::vector<int32_t> all(static_cast<size_t>(avail));
     std::vector<double> allScaled(all.size());
     ASSERT_EQ(TransferData(G(), all.data(), allScaled.data(), avail, &read), 0) << GroupError(G());
     ASSERT_EQ(read, avail);
-    const int32_t ahead0 = WrapDiff(raw[2], all[size_t(avail - 2)]);
-    const int32_t ahead1 = WrapDiff(raw[3], all[size_t(avail - 1)]);
+    const int32_t ahead0 = WholePeriodsAfter(raw[2], all[size_t(avail - 2)], 1000, 1000);
+    const int32_t ahead1 = WholePeriodsAfter(raw[3], all[size_t(avail - 1)], 1000, 1000);
     EXPECT_TRUE(ahead0 == 0 || ahead1 == 0) << ahead0 << " " << ahead1;
-    EXPECT_GE(ahead0, 0);
-    EXPECT_GE(ahead1, 0);
-    EXPECT_EQ(ahead0 % 1000, 0);
-    EXPECT_EQ(ahead1 % 1000, 0);
+    EXPECT_GE(ahead0, 0) << WrapDiff(raw[2], all[size_t(avail - 2)]);
+    EXPECT_GE(ahead1, 0) << WrapDiff(raw[3], all[size_t(avail - 1)]);
     // A count that is no whole number of frames, with enough buffered.
     avail = 0;
     for (const WaitDeadline deadline; avail < 4 && !deadline.Passed();) {
@@ -252,13 +278,7 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
     EXPECT_EQ(DataAvail(G(), &avail), -23);
 
     m_Sims[1]->SetStreaming(true);
-    ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
-    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(1), 301);
-    ASSERT_GT(frames.size(), 300u);
-    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
-    for (const std::vector<int32_t>& f : frames) {
-        ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
-    }
+    ExpectPairedAfterSyncStart(std::chrono::seconds(1), 301);
 }
 
 TEST_F(GroupFrames, MemberThatLearnsItsOutputAfterTheSetUpJoinsTheFrames)
@@ -316,13 +336,7 @@ TEST_F(GroupFrames, MemberThatLearnsItsOutputAfterTheSetUpJoinsTheFrames)
     EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
 
     // Started again, the pairs are as close as for members that sent from the start.
-    ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
-    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::milliseconds(0), 300);
-    ASSERT_GE(frames.size(), 300u);
-    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
-    for (const std::vector<int32_t>& frame : frames) {
-        ASSERT_LE(std::abs(WrapDiff(frame[1], frame[0]) - offset), 500);
-    }
+    ExpectPairedAfterSyncStart(std::chrono::milliseconds(0), 300);
 }
 
 TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
