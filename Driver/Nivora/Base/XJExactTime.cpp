@@ -91,6 +91,16 @@ void SleepMs(double ms)
     }
 }
 
+bool SleepMsOrAbort(double ms, XJEvent* abort)
+{
+    if (!abort || !abort->IsCreated()) {
+        SleepMs(ms);
+        return true;
+    }
+    const int64 whole = XJExactTimeDetail::SleepMsToWhole(ms);
+    return abort->Wait(whole < 0 ? 0 : uint32(whole)) != Platform::kWaitObject0;
+}
+
 double BusyWaitMs(double ms)
 {
     const int64 start = ExactTimeCounter();
@@ -180,6 +190,29 @@ bool XJExactTimeDiff::WaitForEvent(XJEvent* event, int* waitResult)
     if (waitResult) {
         *waitResult = int(result);
     }
+    return result == Platform::kWaitObject0;
+}
+
+bool XJExactTimeDiff::WaitForEventOrAbort(XJEvent& event, XJEvent* abort, bool& aborted)
+{
+    aborted = false;
+    const double remaining = GetRemainingTime();
+    if (!(remaining > 0.0)) {
+        return false;
+    }
+    if (!abort || !abort->IsCreated()) {
+        return WaitForEvent(&event);
+    }
+    if (!event.IsCreated()) {
+        aborted = abort->Wait(WholeWaitMs(remaining)) == Platform::kWaitObject0;
+        return false;
+    }
+    const Platform::EventHandle handles[2] = {event.GetHandle(), abort->GetHandle()};
+    const uint32 result = Platform::WaitForMultipleObjects(2, handles, false, WholeWaitMs(remaining));
+    if (result == Platform::kWaitFailed) {
+        event.StoreLastError();
+    }
+    aborted = result == Platform::kWaitObject0 + 1;
     return result == Platform::kWaitObject0;
 }
 
