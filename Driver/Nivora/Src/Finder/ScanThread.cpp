@@ -543,6 +543,7 @@ void InterfaceScanner::Scanner::ScanEthernetThread(void* userData, volatile XJTh
         self->m_PendingResults.clear();
         self->m_Browser = new UDPSensorBrowser(*self->m_LogFiles);
         self->m_Browser->SetSensor(self->m_Sensor);
+        self->m_Browser->SetAbortEvent(&self->m_AbortEvent);
         ParamExchange params(self->m_Params);
         int32 steps = 0;
         if (self->m_Browser->Init(params) == ERR_NOERROR) {
