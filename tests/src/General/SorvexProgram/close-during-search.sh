@@ -124,17 +124,19 @@ display() {
         fi
     }
     trap stop_sorvex EXIT
-    unset SORVEX_SCREENSHOT
-    "$SORVEX" >"$WORK/sorvex.log" 2>&1 &
+    unset SORVEX_SCREENSHOT LC_ALL LC_MESSAGES
+    # English texts, so that the page's layout does not follow the locale.
+    LANG=C.UTF-8 "$SORVEX" >"$WORK/sorvex.log" 2>&1 &
     sorvex=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$sorvex" | head -n 1) ||
         fail "no Sorvex window within 60 s"
     # The finder page opens on "Any group", "Any Sensor" (fresh settings);
     # its search button is the magnifier below the scan options. The
-    # first probe on the port shows that the click started the search.
-    sleep 1
-    xdotool mousemove --window "$window" 213 388 click 1
-    for _ in $(seq 600); do
+    # first probe on the port shows that the click started the search. A
+    # click before the page takes input is repeated; during a search the
+    # button is disabled, so a repeat starts nothing more.
+    for tick in $(seq 600); do
+        [ $((tick % 100)) = 1 ] && xdotool mousemove --window "$window" 213 388 click 1
         [ -s "$WORK/probes" ] && break
         alive "$sorvex" || fail "Sorvex ended before it searched: $(tail -n 20 "$WORK/sorvex.log")"
         sleep 0.05
