@@ -207,12 +207,10 @@ bool XJExactTimeDiff::WaitForEventOrAbort(XJEvent& event, XJEvent* abort, bool& 
         aborted = abort->Wait(WholeWaitMs(remaining)) == Platform::kWaitObject0;
         return false;
     }
-    const Platform::EventHandle handles[2] = {event.GetHandle(), abort->GetHandle()};
-    const uint32 result = Platform::WaitForMultipleObjects(2, handles, false, WholeWaitMs(remaining));
+    const uint32 result = XJEvent::WaitUnlessAborted(event.GetHandle(), abort, WholeWaitMs(remaining), &aborted);
     if (result == Platform::kWaitFailed) {
         event.StoreLastError();
     }
-    aborted = result == Platform::kWaitObject0 + 1;
     return result == Platform::kWaitObject0;
 }
 

@@ -477,19 +477,10 @@ bool XJSocket::Connect(const char* remoteHost, uint32 remotePort)
         if (PeekError()) {
             return LeaveBool(location);
         }
-        const uint32 waitMs = uint32(std::max<int32>(m_ConnectTimeout, 0));
-        XJEvent* abort = m_ConnectAbort.load();
-        uint32 wait = Platform::kWaitTimeout;
-        if (abort && abort->IsCreated()) {
-            const Platform::EventHandle handles[2] = {m_ConnectedEvent.GetHandle(), abort->GetHandle()};
-            wait = Platform::WaitForMultipleObjects(2, handles, false, waitMs);
-            if (wait == Platform::kWaitObject0 + 1) {
-                wait = Platform::kWaitTimeout;
-            } else if (wait == Platform::kWaitFailed) {
-                m_ConnectedEvent.StoreLastError();
-            }
-        } else {
-            wait = m_ConnectedEvent.Wait(waitMs);
+        const uint32 wait = XJEvent::WaitUnlessAborted(m_ConnectedEvent.GetHandle(), m_ConnectAbort.load(),
+                                                       uint32(std::max<int32>(m_ConnectTimeout, 0)));
+        if (wait == Platform::kWaitFailed) {
+            m_ConnectedEvent.StoreLastError();
         }
         if (wait == Platform::kWaitTimeout) {
             SetError(location, "m_ConnectedEvent.WaitForSingleObject returned WAIT_TIMEOUT", kWaitTimeoutCode);

@@ -401,18 +401,8 @@ int HWWinUSB::ReadAnswerFromSensor(XJBinaryBuffer& answer, int answerLen, double
         m_HWErrorMsgMain.SetLastWinError(ERR_READING_SENSOR_DATA, kLocation, "WinUsb_ReadPipe failed");
         return VerifyNoHWError();
     }
-    uint32 wait = Platform::kWaitTimeout;
-    XJEvent* abort = GetAbortEvent();
-    if (abort && abort->IsCreated()) {
-        // A stopped search's read ends as a time-out.
-        const Platform::EventHandle handles[2] = {overlapped.GetEvent(), abort->GetHandle()};
-        wait = Platform::WaitForMultipleObjects(2, handles, false, WaitMs(timeoutMs));
-        if (wait == Platform::kWaitObject0 + 1) {
-            wait = Platform::kWaitTimeout;
-        }
-    } else {
-        wait = Platform::WaitForSingleObject(overlapped.GetEvent(), WaitMs(timeoutMs));
-    }
+    // A stopped search's read ends as a time-out.
+    const uint32 wait = XJEvent::WaitUnlessAborted(overlapped.GetEvent(), GetAbortEvent(), WaitMs(timeoutMs));
     if (timeout) {
         *timeout -= elapsed.GetTimeDiff();
     }
