@@ -1616,4 +1616,11 @@
         <translation>&lt;b&gt;Switch-off delay&lt;/b&gt;&lt;br&gt;How long the angle must stay below the threshold before the output switches off.</translation>
     </message>
 </context>
+<context>
+    <name>DialogBIJLoopMaintenanceControl</name>
+    <message>
+        <source>$SelectOfflineChannel$</source>
+        <translation>Select a recorded protocol</translation>
+    </message>
+</context>
 </TS>

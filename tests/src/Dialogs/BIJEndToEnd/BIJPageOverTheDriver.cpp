@@ -1,15 +1,21 @@
 // The pyrometer settings page over the real driver and the simulated bus
 // pyrometer: resuming shows the emissivity its configuration block holds,
-// and an edited emissivity lands in that block and is shown from it.
+// and an edited emissivity lands in that block and is shown from it; the
+// loop-maintenance sidebar's "Activate" lands there too.
 #include "SidebarTestSupport.h"
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/BIJ/DialogBIJ.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "ui_DialogBIJ.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+#include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
+
+#include <QGroupBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +80,42 @@ TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
         EXPECT_EQ(1, ui->comboBoxOutputMode->currentIndex()) << "the neighbouring value stays";
         EXPECT_EQ(1, sim.Block(0xC8, 1).at(8));
     }
+    managed.sensorInstance()->close();
+    sim.Kill();
+}
+
+TEST(BIJPageOverTheDriver, ActivateInTheSidebarLandsInTheBlockAndLightsTheStatusBar)
+{
+    sidebartest::ScopedSettingsFolder settings;
+    NivoraSim::ZKbusSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
+    const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                 {"IP_Port", QString::fromStdString(sim.PortPath())},
+                                 {"IP_Baudrate", 115200},
+                                 {"CP_BaseLevelTimeout", 3000.0}};
+    QString text;
+    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, kQZPyrometer), wrapper, 0);
+    StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
+    {
+        DialogBIJLoopMaintenanceControl sidebar(&managed, nullptr);
+        sidebar.updateValues();
+        QGroupBox* group = sidebar.form()->groupBoxLoopMaintenanceActivated;
+        ASSERT_FALSE(group->isChecked()) << "the block holds loop maintenance off";
+        sidebar.show();
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Space);
+        // Fixed part, emissivity, output mode, then loop maintenance.
+        EXPECT_EQ(1, sim.Block(0xC8, 1).at(9));
+        EXPECT_TRUE(group->isChecked());
+        EXPECT_TRUE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance))
+            << "set from the read-back";
+        EXPECT_EQ(1, sim.Block(0xC8, 1).at(8)) << "the output mode stays";
+    }
+    StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
     managed.sensorInstance()->close();
     sim.Kill();
 }
