@@ -267,7 +267,10 @@ void DAQWorkerBIJ::onStartLoopMaintenance(QString filePath, int temperatureIndex
     if (!m_loopMaintenanceActive) {
         if (!ready)
             qCWarning(lcDAQWorkerBIJ).noquote() << "No loop maintenance from protocol " + filePath;
-        endLoopMaintenance();
+        // The columns found stay readable; only the file goes.
+        m_stream.reset();
+        m_file.close();
+        emit loopMaintenanceStopped();
     }
 }
 
