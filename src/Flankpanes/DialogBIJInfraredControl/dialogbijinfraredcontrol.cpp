@@ -1,5 +1,6 @@
 #include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
 
+#include "Flankpanes/DialogBIJMenuControl/bijsidebarframe.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 
@@ -18,17 +19,7 @@ constexpr int kEmissivity = 50000;
 
 void Ui_DialogBIJInfraredControl::setupUi(DialogBIJInfraredControl* sidebar)
 {
-    if (sidebar->objectName().isEmpty())
-        sidebar->setObjectName(QStringLiteral("DialogBIJInfraredControl"));
-    sidebar->resize(290, 116);
-    sidebar->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-    sidebar->setMinimumSize(QSize(290, 0));
-    sidebar->setMaximumSize(QSize(290, 16777215));
-    sidebar->setWindowTitle(QStringLiteral("Form"));
-
-    sidebarContainer = new QWidget(sidebar);
-    sidebarContainer->setObjectName(QStringLiteral("sidebarContainer"));
-    sidebarContainer->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding));
+    sidebarContainer = setupBIJSidebarFrame(sidebar, "DialogBIJInfraredControl", QSize(290, 116));
     gridLayout = new QGridLayout(sidebarContainer);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setSizeConstraint(QLayout::SetMinimumSize);

@@ -1,6 +1,7 @@
 #include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Flankpanes/DialogBIJMenuControl/bijsidebarframe.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/StatusBar.h"
@@ -73,17 +74,7 @@ QPushButton* writeButton(QWidget* parent, const char* name)
 
 void Ui_DialogBIJLoopMaintenanceControl::setupUi(DialogBIJLoopMaintenanceControl* sidebar)
 {
-    if (sidebar->objectName().isEmpty())
-        sidebar->setObjectName(QStringLiteral("DialogBIJLoopMaintenanceControl"));
-    sidebar->resize(290, 284);
-    sidebar->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-    sidebar->setMinimumSize(QSize(290, 0));
-    sidebar->setMaximumSize(QSize(290, 16777215));
-    sidebar->setWindowTitle(QStringLiteral("Form"));
-
-    sidebarContainer = new QWidget(sidebar);
-    sidebarContainer->setObjectName(QStringLiteral("sidebarContainer"));
-    sidebarContainer->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding));
+    sidebarContainer = setupBIJSidebarFrame(sidebar, "DialogBIJLoopMaintenanceControl", QSize(290, 284));
     verticalLayout = new QVBoxLayout(sidebarContainer);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "Flankpanes/DialogBIJMenuControl/dialogbijmenucontrol.h"
 
+#include "Flankpanes/DialogBIJMenuControl/bijsidebarframe.h"
+
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QIcon>
@@ -30,19 +32,8 @@ QCommandLinkButton* menuButton(QWidget* parent, const char* name, const QIcon& i
 
 void Ui_DialogBIJMenuControl::setupUi(DialogBIJMenuControl* sidebar)
 {
-    if (sidebar->objectName().isEmpty())
-        sidebar->setObjectName(QStringLiteral("DialogBIJMenuControl"));
-    sidebar->resize(290, 411);
-    sidebar->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-    sidebar->setMinimumSize(QSize(290, 0));
-    sidebar->setMaximumSize(QSize(290, 16777215));
-    sidebar->setWindowTitle(QStringLiteral("Form"));
-
-    sidebarContainer = new QWidget(sidebar);
-    sidebarContainer->setObjectName(QStringLiteral("sidebarContainer"));
-    sidebarContainer->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding));
+    sidebarContainer = setupBIJSidebarFrame(sidebar, "DialogBIJMenuControl", QSize(290, 411));
     sidebarContainer->setMinimumSize(QSize(0, 350));
-    sidebarContainer->setMaximumSize(QSize(16777215, 16777215));
     verticalLayout = new QVBoxLayout(sidebarContainer);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(0);

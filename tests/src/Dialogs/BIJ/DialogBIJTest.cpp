@@ -46,15 +46,7 @@ constexpr int kQZType = 2100043;
 ConfigDescriptionModel::Parameter line(int id, const std::string& minimum, const std::string& maximum,
                                        const std::string& value)
 {
-    ConfigDescriptionModel::Parameter p;
-    p.id = id;
-    p.name = "P" + std::to_string(id);
-    p.type = "float";
-    p.minimum = minimum;
-    p.maximum = maximum;
-    p.length = "4";
-    p.value = value;
-    return p;
+    return ConfigDescriptionModel::numeric(id, minimum, maximum, value);
 }
 
 std::vector<ConfigDescriptionModel::Parameter> pyrometerDescription()

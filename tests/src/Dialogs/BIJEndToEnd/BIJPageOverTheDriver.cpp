@@ -37,24 +37,41 @@ float floatAt(const std::vector<uint8_t>& block, size_t offset)
     return value;
 }
 
-}  // namespace
-
-TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
-{
-    sidebartest::ScopedSettingsFolder settings;
-    NivoraSim::ZKbusSensorSim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
-
-    auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
-    // The answer time-outs grow by a margin for a loaded machine.
-    const QVariantMap parameters{{"IP_Interface", "RS232"},
+// The simulated bus pyrometer on a pseudo-terminal and the driver's
+// parameters for it.
+class BIJPageOverTheDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
+        ASSERT_TRUE(sim.Start());
+        // The answer time-outs grow by a margin for a loaded machine.
+        parameters = QVariantMap{{"IP_Interface", "RS232"},
                                  {"IP_Port", QString::fromStdString(sim.PortPath())},
                                  {"IP_Baudrate", 115200},
                                  {"CP_BaseLevelTimeout", 3000.0}};
+    }
+    void TearDown() override { sim.Kill(); }
+    NivoraQt::SensorInstance* openPyrometer()
+    {
+        auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
+        QString text;
+        EXPECT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+        return wrapper;
+    }
+
+    sidebartest::ScopedSettingsFolder settings;
+    NivoraSim::ZKbusSensorSim sim;
+    QVariantMap parameters;
+};
+
+}  // namespace
+
+TEST_F(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
+{
+    auto* wrapper = openPyrometer();
     QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
     QString controller;
     ASSERT_EQ(0, wrapper->sendCommandGetString("Get_ControllerInfo", "SA_ControllerName", &controller, &text))
         << text.toStdString();
@@ -81,23 +98,11 @@ TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
         EXPECT_EQ(1, sim.Block(0xC8, 1).at(8));
     }
     managed.sensorInstance()->close();
-    sim.Kill();
 }
 
-TEST(BIJPageOverTheDriver, ActivateInTheSidebarLandsInTheBlockAndLightsTheStatusBar)
+TEST_F(BIJPageOverTheDriver, ActivateInTheSidebarLandsInTheBlockAndLightsTheStatusBar)
 {
-    sidebartest::ScopedSettingsFolder settings;
-    NivoraSim::ZKbusSensorSim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
-    auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
-    const QVariantMap parameters{{"IP_Interface", "RS232"},
-                                 {"IP_Port", QString::fromStdString(sim.PortPath())},
-                                 {"IP_Baudrate", 115200},
-                                 {"CP_BaseLevelTimeout", 3000.0}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    auto* wrapper = openPyrometer();
     ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, kQZPyrometer), wrapper, 0);
     StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
     {
@@ -117,5 +122,4 @@ TEST(BIJPageOverTheDriver, ActivateInTheSidebarLandsInTheBlockAndLightsTheStatus
     }
     StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
     managed.sensorInstance()->close();
-    sim.Kill();
 }
