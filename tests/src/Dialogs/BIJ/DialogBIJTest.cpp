@@ -1029,6 +1029,11 @@ TEST(BIJRules, TheSelectedBlockIsCheckedAndBoldInBothGroups)
             << w->objectName().toStdString();
     }
 
+    ui->groupBoxSignalSelection->setChecked(true);
+    show(f, 50048, 4);
+    f.page->onShowSelectedTab(DialogBIJMenuControl::SIGNAL_PROCESSING);
+    renderPage(f.page.get(), QSize(1100, 904), "BIJRules_QZ_SelectedBlock");
+
     MessageCapture messages;
     show(f, 754, 120);
     EXPECT_TRUE(ui->radioButtonSelBlock83->isChecked()) << "no block 8: the selection stays";
@@ -1125,6 +1130,16 @@ TEST(BIJRules, LoopMaintenanceLightsTheStatusBarWithTheGroupUncheckedToo)
     EXPECT_FALSE(ui->doubleSpinBoxPercentageValueAnalog->isEnabled()) << "no output: no analog simulation";
     show(f, 50038, 0);
     EXPECT_FALSE(ui->labelTemperatureSelection->isEnabled());
+
+    // As a user sees it: JW with both scalings, the simulation enabled.
+    ui->groupBoxAnalogOutputExpert->setChecked(true);
+    show(f, 50013, 0);
+    show(f, 50038, 1);
+    show(f, 50056, 1);
+    f.page->onShowSelectedTab(DialogBIJMenuControl::OUTPUT);
+    renderPage(f.page.get(), QSize(1100, 904), "BIJRules_JW_Output");
+    sidebartest::expectTextsInside(ui->pageOutput);
+    show(f, 50038, 0);
 }
 
 TEST(BIJPage, YesToTheQuestionSwitchesLoopMaintenanceOffThroughTheSidebar)
