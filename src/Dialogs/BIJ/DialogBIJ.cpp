@@ -179,6 +179,7 @@ DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager
                      QWidget* parent)
     : SorvexPluginWidget(manager, parent), m_sensor(sensor), m_qj4618(reader)
 {
+    qRegisterMetaType<DialogBIJMenuControl::MENU_CLICKED>("DialogBIJMenuControl::MENU_CLICKED");
     ui = new Ui_DialogBIJ;
     ui->setupUi(this);
     m_expertWidgets = {ui->groupBoxDeviceSettingsExpert, ui->groupBoxInfraredExpert,    ui->groupBoxTargetValueSearch,
