@@ -2268,4 +2268,11 @@ Place the target at the mid position and enter its measured distance.</translati
         <translation>Channel</translation>
     </message>
 </context>
+<context>
+    <name>DialogBIJLoopMaintenanceControl</name>
+    <message>
+        <source>$SelectOfflineChannel$</source>
+        <translation>Select a recorded protocol</translation>
+    </message>
+</context>
 </TS>
