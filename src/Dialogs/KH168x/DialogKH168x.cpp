@@ -320,7 +320,7 @@ void DialogKH168x::onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuI
 {
     const int tab = int(menuItem);
     if (tab < 0 || tab >= m_ui->stackedWidget->count()) {
-        qCWarning(lcConfiguration) << "DialogKH168x::onShowSelectedTab: invalid tab index" << tab;
+        qCWarning(lcConfiguration) << "invalid tab index" << tab;
         return;
     }
     m_pendingTab = tab;
@@ -464,7 +464,11 @@ void DialogKH168x::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("SensorType_%1").arg(sensor() ? sensor()->sensorType() : 0));
-    settings.setValue(QStringLiteral("currentTab"), m_ui->stackedWidget->currentWidget()->objectName());
+    // The tab the page shows, or would show at its first resume: a page
+    // never opened keeps the stored choice.
+    QWidget* shown = m_ui->stackedWidget->widget(m_currentTab);
+    settings.setValue(QStringLiteral("currentTab"),
+                      (shown ? shown : m_ui->stackedWidget->currentWidget())->objectName());
     for (const auto& section : m_collapsibleSections)
         settings.setValue(section.first, section.second->collapsed());
     settings.setValue(QStringLiteral("peakToPeakTimeUnit"), m_ui->comboBoxPeakToPeakUnit->currentIndex());

@@ -389,8 +389,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         }
         return;
     }
-    qCWarning(lcConfiguration).noquote() << "DialogKH168x::SetDialogParamValue: Found no ui element for parameter " +
-                                                id;
+    qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
 }
 
 bool DialogKH168x::applyDetectorType(int type)
