@@ -92,25 +92,25 @@ std::vector<ConfigDescriptionModel::Parameter> khParameters()
     };
 }
 
-// Distance in mm and a frame counter: three values per frame; the bus
-// sensor's measure command answers its state block.
-void describeFrames()
+// The transmitted frame: by default state, distance in mm and a frame
+// counter; the bus sensor's measure command answers its state block.
+void describeFrames(const std::vector<std::pair<std::string, std::string>>& frameSignals = {
+                        {"State", ""}, {"Distance", "mm"}, {"Frame Counter", ""}})
 {
     FakeNivora::onCommand("Get_Measure", [](FakeNivora::Instance& in) {
         in.setBinary("SA_BinaryState", std::string(1, '\0'));
         return 0;
     });
-    FakeNivora::onCommand("Get_TransmittedDataInfo", [](FakeNivora::Instance& in) {
-        in.setInt("IA_ValuesPerFrame", 3);
-        in.setInt("IA_MaxValuesPerFrame", 3);
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [frameSignals](FakeNivora::Instance& in) {
+        const int32_t count = int32_t(frameSignals.size());
+        in.setInt("IA_ValuesPerFrame", count);
+        in.setInt("IA_MaxValuesPerFrame", count);
         in.setDouble("IA_Datarate", 1000.0);
-        const char* names[] = {"State", "Distance", "Frame Counter"};
-        const char* units[] = {"", "mm", ""};
-        for (int i = 1; i <= 3; ++i) {
+        for (int32_t i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
             in.setInt("IA_Index" + n, i);
-            in.setText("IA_Scaled_Name" + n, names[i - 1]);
-            in.setText("IA_Scaled_Unit" + n, units[i - 1]);
+            in.setText("IA_Scaled_Name" + n, frameSignals[size_t(i - 1)].first);
+            in.setText("IA_Scaled_Unit" + n, frameSignals[size_t(i - 1)].second);
             in.setDouble("IA_Scaled_Datarate" + n, 1000.0);
         }
         return 0;
@@ -766,16 +766,7 @@ TEST(KH168xPage, TheDiagnosisCountsFiveSecondsOfSamples)
     EXPECT_EQ(QString("3 Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
 
     // No counter channel: nothing happens.
-    FakeNivora::onCommand("Get_TransmittedDataInfo", [](FakeNivora::Instance& in) {
-        in.setInt("IA_ValuesPerFrame", 1);
-        in.setInt("IA_MaxValuesPerFrame", 1);
-        in.setDouble("IA_Datarate", 1000.0);
-        in.setInt("IA_Index1", 1);
-        in.setText("IA_Scaled_Name1", "Distance");
-        in.setText("IA_Scaled_Unit1", "mm");
-        in.setDouble("IA_Scaled_Datarate1", 1000.0);
-        return 0;
-    });
+    describeFrames({{"Distance", "mm"}});
     const size_t overlays = f.overlays.size();
     ui->pushButtonDiagnosis->click();
     EXPECT_EQ(overlays, f.overlays.size());
@@ -826,4 +817,39 @@ TEST(KH168xPage, TheTabsRenderTheirTextsInsideTheirWidgets)
         EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2)) << t.name;
     }
     f.page->stopDistancePolling();
+}
+
+TEST(KH168xPage, ASliderEditEndedDuringAPendingCallIsWrittenAfterIt)
+{
+    PageFixture f;
+    SliderWrapper* cutoff = nullptr;
+    for (SliderWrapper* wrapper : f.page->findChildren<SliderWrapper*>()) {
+        if (wrapper->slider() == f.ui()->sliderCutoffFrequency)
+            cutoff = wrapper;
+    }
+    ASSERT_NE(nullptr, cutoff);
+    // The first write is held until the slider's end of edit has arrived.
+    std::atomic<bool> ended{false};
+    QObject::connect(cutoff, &SliderWrapper::editingFinished, [&ended]() { ended = true; });
+    FakeNivora::onCommand("Set_ConfigParameter", [&](FakeNivora::Instance& in) {
+        if (in.value("SP_ParameterID").i == 50020 && !ended) {
+            QMetaObject::invokeMethod(
+                cutoff, [cutoff]() { emit cutoff->editingFinished(); }, Qt::QueuedConnection);
+            WaitUntil([&]() { return ended.load(); }, kWaitLimitMs, 5);
+        }
+        return 0;
+    });
+    f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.0);
+    ASSERT_TRUE(ended.load());
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            const Strings e = f.exchange();
+            return std::find(e.begin(), e.end(), "Set 50063=4") != e.end();
+        },
+        kWaitLimitMs, 5));
+    const Strings e = f.exchange();
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ((Strings{"Set 50020=-20", "Get 50020", "Set 50063=4"}), Strings(e.begin(), e.begin() + 3))
+        << "the slider's write waits for the spin box's read-back";
 }
