@@ -853,3 +853,28 @@ TEST(KH168xPage, ASliderEditEndedDuringAPendingCallIsWrittenAfterIt)
     EXPECT_EQ((Strings{"Set 50020=-20", "Get 50020", "Set 50063=4"}), Strings(e.begin(), e.begin() + 3))
         << "the slider's write waits for the spin box's read-back";
 }
+
+TEST(KH168xPage, TheDiagnosisStopsTheStreamAfterTheBlockThatEndedIt)
+{
+    PageFixture f;
+    sidebartest::TestOutputStream* stream = f.managed->stream;
+    f.ui()->pushButtonDiagnosis->click();
+    ASSERT_TRUE(f.page->isDiagnosisRunning());
+    f.hidden.clear();
+    const int stops = stream->stopCalls;
+    // Blocks as the stream forwards them, time-stamped; the second crosses
+    // 5000 ms, the third is never counted.
+    stream->queueBlock(samples({1000.0, 2000.0, 3000.0}));
+    stream->queueBlock(samples({4000.0, 6000.0, 6500.0}));
+    stream->queueBlock(samples({7000.0, 8000.0}));
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            return !f.page->isDiagnosisRunning();
+        },
+        kWaitLimitMs, 5));
+    EXPECT_EQ(stops + 1, stream->stopCalls);
+    EXPECT_EQ(QString("1 Hz / 1000 Hz"), f.ui()->labelDiagnosisDataRate->text()) << "5 samples in 5 s";
+    EXPECT_EQ(QStringList{"1 DialogKH168x Diagnosis"}, f.hidden);
+    EXPECT_EQ(1, stream->queuedBlockCount()) << "the stream stopped forwarding";
+}
