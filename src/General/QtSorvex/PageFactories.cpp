@@ -37,6 +37,9 @@
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
 
+// The KH168x page.
+#include "Dialogs/KH168x/DialogKH168x.h"
+
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -217,6 +220,31 @@ SorvexPluginWidget* createVideoDisplayPage(QtSorvex& window)
     return page;
 }
 
+// The KH168x page reads through the window's QJ4618 reader; the window asks
+// it about a started field linearization before it leaves it.
+SorvexPluginWidget* createKH168xPage(QtSorvex& window)
+{
+    auto* page =
+        new DialogKH168x(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    if (window.demoMode())
+        page->enableDemoMode();
+    return page;
+}
+
+FieldLinearizationOps fieldLinearizationOps()
+{
+    FieldLinearizationOps ops;
+    ops.isActive = [](SorvexPluginWidget* page) {
+        auto* kh168x = qobject_cast<DialogKH168x*>(page);
+        return kh168x && kh168x->isFieldLinearizationActive();
+    };
+    ops.abort = [](SorvexPluginWidget* page) {
+        if (auto* kh168x = qobject_cast<DialogKH168x*>(page))
+            kh168x->abortFieldLinearization();
+    };
+    return ops;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -276,6 +304,8 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
     registerFactory(QStringLiteral("DialogVideoDisplayPlugin"), &createVideoDisplayPage);
     registerWebStarter(webStarterOps());
+    registerFactory(QStringLiteral("DialogKH168x"), &createKH168xPage);
+    registerFieldLinearization(fieldLinearizationOps());
 }
 
 }  // namespace SorvexPages

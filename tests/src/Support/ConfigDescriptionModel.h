@@ -111,6 +111,15 @@ public:
         }
         return std::string();
     }
+    // Changes a line's value as the sensor itself would (no write logged).
+    void setValue(int id, const std::string& value)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        for (Parameter& parameter : m_state->parameters) {
+            if (parameter.id == id)
+                parameter.value = value;
+        }
+    }
     // The accepted "Set_ConfigParameter" writes: ID and value, in order.
     std::vector<std::pair<int, std::string>> writes() const
     {
