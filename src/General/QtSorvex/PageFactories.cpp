@@ -31,6 +31,9 @@
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
 
+// Inductive-controller setup page.
+#include "Dialogs/GJP5xxx/InduSetupDialog.h"
+
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -154,6 +157,16 @@ SorvexPluginWidget* createOAL3564Page(QtSorvex& window)
     return new DialogOAL3564(window.activeInstance(), &window.sharedWidgetManager(), nullptr);
 }
 
+// The inductive setup page reads through the window's QJ4618 reader when
+// the controller sits behind one.
+SorvexPluginWidget* createInduSetupPage(QtSorvex& window)
+{
+    auto* page =
+        new InduSetupDialog(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    QObject::connect(&window, &QtSorvex::enableDeveloperMode, page, &InduSetupDialog::onEnableDeveloperMode);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -206,6 +219,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogPRK8836_PRK1266"), &createPRK8836PRK1266Page);
     registerFactory(QStringLiteral("DialogOAL3368"), &createOAL3368Page);
     registerFactory(QStringLiteral("DialogOAL3564"), &createOAL3564Page);
+    registerFactory(QStringLiteral("InduSetupDialog"), &createInduSetupPage);
     registerWebStarter(webStarterOps());
 }
 
