@@ -106,6 +106,12 @@ InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetMana
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
+    // The program's style takes the frame and margins from every group box
+    // named "groupBox" (its own frame of the main window); this one keeps a
+    // frame, and its rows stay below its title.
+    m_ui->groupBox->setStyleSheet(
+        QStringLiteral("QGroupBox#groupBox { border: 1px solid rgb(220, 220, 220); margin-top: 1.3em; }"
+                       "QGroupBox#groupBox::title { subcontrol-origin: margin; left: 0px; padding: 0px; }"));
     connectForm();
     m_ui->checkBoxUseDistanceInMM_Zero->setChecked(m_adjustment.useDistanceInMM);
     m_ui->checkBoxUseDistanceInMM_Two->setChecked(m_adjustment.useDistanceInMM);
