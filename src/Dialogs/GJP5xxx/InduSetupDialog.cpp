@@ -94,7 +94,7 @@ InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetMana
     m_statusTimer.setParent(this);
 
     fillAnalogOutTypes();
-    m_currentAnalogOutType = m_analogOutTypes.value(0);
+    m_currentAnalogOutType = AnalogOutType();
     m_ui = new Ui_InduSetupDialog;
     m_ui->setupUi(this);
 

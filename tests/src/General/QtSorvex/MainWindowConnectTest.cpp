@@ -131,7 +131,7 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         QStringList pages;
     } rows[] = {
         {"spectrumBehindQJ4618", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT", "InfoDialog"}},
-        {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InfoDialog"}},
+        {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InduSetupDialog", "InfoDialog"}},
         {"webInterface", 41, {"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}},
         {"prk442x", 20, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK442x", "InfoDialog"}},
         {"prk4474", 21, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
