@@ -12,6 +12,7 @@
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
+#include "Dialogs/GJP5xxx/InduSetupDialog.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "General/CLogMessageDisplay.h"
 #include "General/OverlayKombi.h"
@@ -21,6 +22,7 @@
 
 #include "Lumbrin/xjqttitlebar.h"
 
+#include <QCommandLinkButton>
 #include <QHeaderView>
 #include <QSettings>
 #include <QSignalSpy>
@@ -505,3 +507,24 @@ TEST(MainWindowQuestions, AcceptedAnswersSwitchTheModesOff)
 }
 
 }  // namespace
+
+// The inductive controller on the bus gets its setup page, which resets the
+// sensor and follows the window's developer mode.
+TEST(MainWindowConnect, TheInductiveControllerGetsItsSetupPageWiredToTheWindow)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(20043)));
+    InduSetupDialog* page = nullptr;
+    for (SorvexPluginWidget* candidate : window.pages())
+        page = page ? page : qobject_cast<InduSetupDialog*>(candidate);
+    ASSERT_NE(nullptr, page) << pageClasses(window).join(' ').toStdString();
+    EXPECT_EQ(window.firmwareResetPage(), page);
+    ASSERT_NE(nullptr, page->menu());
+    EXPECT_FALSE(page->menu()->form()->btnAdjustTabMain->isEnabled());
+    emit window.enableDeveloperMode(true);
+    EXPECT_TRUE(page->menu()->form()->btnAdjustTabMain->isEnabled());
+    EXPECT_TRUE(page->menu()->form()->btnOutputTab->isEnabled());
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    EXPECT_EQ(window.pages().size(), 1);
+}
