@@ -167,8 +167,9 @@ void InduSetupDialog::SetAnalogOutType()
     if (m_currentAnalogOutType.unit == QLatin1String("mA"))
         code |= 0x8000;
     m_statusWord = int((uint32_t(m_statusWord) & ~0xFF00u) | code | 0x0002u);
-    WriteValueStringByParamID(32803, QString::number(m_statusWord));
-    m_statusTimer.start();
+    // A refused switch is reported, and the read-back shows what stays.
+    if (writeStatusRequest(m_statusWord))
+        m_statusTimer.start();
     refreshConfiguration();
 }
 
@@ -250,6 +251,9 @@ void InduSetupDialog::updateTwoPointDiagram()
 // A sensitivity of 0 (not read yet) leaves the displays as they are.
 void InduSetupDialog::updateZeroPointDiagram()
 {
+    const double scale = sensitivity() * 0.01;
+    if (scale == 0.0)
+        return;
     XJQtLinearizationPlot* plot = m_ui->induJustageZeroPoint;
     plot->setValidRangeColor(kTransparent);
     plot->setInvalidRangeColor(kTransparent);
@@ -257,9 +261,6 @@ void InduSetupDialog::updateZeroPointDiagram()
     plot->setX2RelativePosition(0.8);
     highlight(m_ui->dSpinAnalog_ZeroPointX0, false);
     highlight(m_ui->dSpinAnalog_ZeroPointX2, false);
-    const double scale = sensitivity() * 0.01;
-    if (scale == 0.0)
-        return;
     const AnalogOutType& type = m_currentAnalogOutType;
     const double margin = std::fabs(type.maximum - type.minimum) * 0.05;
     const Adjustment& a = m_adjustment;

@@ -487,17 +487,24 @@ TEST(InduSetupPage, ARefusedRequestSetsNoPendingBitAndReportsNoSuccess)
     script.words({"0"});
     FakeNivora::onCommand("Set_ConfigParameter",
                           [](FakeNivora::Instance& in) { return in.fail(-4, "Value out of range"); });
-    for (int request = 0; request < 2; ++request) {
+    for (int request = 0; request < 4; ++request) {
         clearStatus();
         if (request == 0)
             f.page->requestAnalogDetection();
-        else
+        else if (request == 1)
             f.page->RestoreFactoryDefaults();
+        else if (request == 2)
+            f.page->AutodetectSensorType();
+        else {
+            answerNextBox("$Yes$");
+            f.ui()->comboAnalogOutType->setCurrentIndex(5);
+        }
         EXPECT_EQ(0, f.page->pendingRequests()) << request;
         EXPECT_FALSE(f.page->statusTimer()->isActive()) << request;
         EXPECT_EQ(QString("$WriteStatusWordFailed$"), f.status()) << request;
         EXPECT_EQ(3, StatusBar::instance()->currentMessageType());
     }
+    EXPECT_EQ(4, f.ui()->comboAnalogOutType->currentIndex()) << "the read-back shows the type that stays";
 }
 
 TEST(InduSetupPage, TheGaugeScalesToTheOutputTypeAndFollowsTheLine)
