@@ -39,6 +39,8 @@
 
 // The KH168x page.
 #include "Dialogs/KH168x/DialogKH168x.h"
+// Inductive-controller setup page.
+#include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -245,6 +247,16 @@ FieldLinearizationOps fieldLinearizationOps()
     return ops;
 }
 
+// The inductive setup page reads through the window's QJ4618 reader when
+// the controller sits behind one.
+SorvexPluginWidget* createInduSetupPage(QtSorvex& window)
+{
+    auto* page =
+        new InduSetupDialog(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    QObject::connect(&window, &QtSorvex::enableDeveloperMode, page, &InduSetupDialog::onEnableDeveloperMode);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -303,6 +315,7 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
     registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
     registerFactory(QStringLiteral("DialogVideoDisplayPlugin"), &createVideoDisplayPage);
+    registerFactory(QStringLiteral("InduSetupDialog"), &createInduSetupPage);
     registerWebStarter(webStarterOps());
     registerFactory(QStringLiteral("DialogKH168x"), &createKH168xPage);
     registerFieldLinearization(fieldLinearizationOps());
