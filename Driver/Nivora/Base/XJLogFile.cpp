@@ -403,10 +403,11 @@ bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* locati
 }
 
 // Spins briefly before blocking, as a critical section with a spin count
-// does: the lock is held only while a line is put together and written.
+// does: the lock is held only while a line is written. The holder is in a
+// write call then, so a long spin only burns a core the others need.
 void XJLogFile::EnterLock()
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (m_Lock.TryEnter()) {
             return;
         }
