@@ -13,7 +13,6 @@
 #pragma once
 
 #include "DAQ/xjdatabuffer.h"
-#include "DAQ/xjdatabuffer.h"
 #include "Dialogs/FFTDAQ/fftcalculator.h"
 #include "General/SorvexPluginWidget.h"
 

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "DAQ/xjdatabuffer.h"
-#include "DAQ/xjdatabuffer.h"
 #include "General/SorvexPluginWidget.h"
 
 #include <QLoggingCategory>
