@@ -9,7 +9,7 @@
 
 namespace {
 
-QCommandLinkButton* makeMenuButton(QWidget* parent, const char* name, const char* icon)
+QCommandLinkButton* makeInduMenuButton(QWidget* parent, const char* name, const char* icon)
 {
     auto* button = new QCommandLinkButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -45,11 +45,11 @@ void Ui_InduSetupDialogMenuControl::setupUi(Flankpane* sidebar)
     verticalLayout->setSpacing(7);
     verticalLayout->setSizeConstraint(QLayout::SetMinimumSize);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
-    btnGeneralTab = makeMenuButton(sidebarContainer, "btnGeneralTab", ":/icons/Tabbar_home.svg");
+    btnGeneralTab = makeInduMenuButton(sidebarContainer, "btnGeneralTab", ":/icons/Tabbar_home.svg");
     verticalLayout->addWidget(btnGeneralTab);
-    btnOutputTab = makeMenuButton(sidebarContainer, "btnOutputTab", ":/icons/Tabbar_measurement.svg");
+    btnOutputTab = makeInduMenuButton(sidebarContainer, "btnOutputTab", ":/icons/Tabbar_measurement.svg");
     verticalLayout->addWidget(btnOutputTab);
-    btnAdjustTabMain = makeMenuButton(sidebarContainer, "btnAdjustTabMain", ":/icons/Tabbar_settings.svg");
+    btnAdjustTabMain = makeInduMenuButton(sidebarContainer, "btnAdjustTabMain", ":/icons/Tabbar_settings.svg");
     verticalLayout->addWidget(btnAdjustTabMain);
     verticalLayout_2 = new QVBoxLayout();
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
@@ -57,9 +57,9 @@ void Ui_InduSetupDialogMenuControl::setupUi(Flankpane* sidebar)
     int bottom = 0;
     verticalLayout_2->getContentsMargins(nullptr, &top, nullptr, &bottom);
     verticalLayout_2->setContentsMargins(20, top, 2, bottom);
-    btnAdjustmentTab_2pt = makeMenuButton(sidebarContainer, "btnAdjustmentTab_2pt", nullptr);
+    btnAdjustmentTab_2pt = makeInduMenuButton(sidebarContainer, "btnAdjustmentTab_2pt", nullptr);
     verticalLayout_2->addWidget(btnAdjustmentTab_2pt);
-    btnAdjustmentTab_ZeroPt = makeMenuButton(sidebarContainer, "btnAdjustmentTab_ZeroPt", nullptr);
+    btnAdjustmentTab_ZeroPt = makeInduMenuButton(sidebarContainer, "btnAdjustmentTab_ZeroPt", nullptr);
     verticalLayout_2->addWidget(btnAdjustmentTab_ZeroPt);
     verticalLayout->addLayout(verticalLayout_2);
     verticalSpacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Ignored);
