@@ -120,6 +120,8 @@ int SensorDAQHandler::baseType() const
 
 int SensorDAQHandler::startService()
 {
+    // A sensor opened anew has not lost anything yet.
+    m_connectionLost = false;
     if (baseType() == NivoraQt::kMultiSensor) {
         const int result = buildMultiSensorList();
         if (result != 0)
@@ -529,6 +531,24 @@ void SensorDAQHandler::createWorker(double interval)
     connect(this, &SensorService::addServiceNivoraCmdToPipeline, worker,
             &DAQWorkerSensor::addNivoraCommandToCmdPipeline);
     connect(worker, &DAQWorkerBase::sendWorkerErrorMessage, StatusBar::instance(), &StatusBar::setStatusText);
+    connect(worker, &DAQWorkerSensor::connectionLost, this, &SensorDAQHandler::onWorkerConnectionLost);
+}
+
+void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
+{
+    // The worker has ended its run; the stream stops as if asked to, and the
+    // status keeps the loss in view until values come again.
+    const bool first = !m_connectionLost;
+    m_connectionLost = true;
+    stopDAQ();
+    if (!first)
+        return;
+    StatusBar* status = StatusBar::instance();
+    status->setToolStatus(StatusBar::ToolStatusConnectionLost);
+    status->setStatusText(tr("Connection lost") + QStringLiteral(":: ") + errorText +
+                              tr(" -> Disconnect and connect the sensor again."),
+                          LogError, true, 0);
+    emit connectionLost(errorText);
 }
 
 void SensorDAQHandler::stopLoopMaintenanceOfWorker()
@@ -604,6 +624,10 @@ void SensorDAQHandler::takeAndForward()
         return;
     if (!m_worker->takeBufferInto(m_pollBuffer) || m_pollBuffer.sampleCount() == 0)
         return;
+    if (m_connectionLost) {
+        m_connectionLost = false;
+        StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
+    }
     m_forwarding = true;
     forwardBuffer(m_pollBuffer);
     m_forwarding = false;
@@ -668,11 +692,16 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.appendChannel(s.index);
         const int c = description.channelCount() - 1;
         description.setChannelName(c, s.scaledName);
-        description.setRangeMin(c, s.scaledRangeMin);
-        description.setRangeMax(c, s.scaledRangeMax);
+        // Without the set-up a "mm" channel carries the sensor's raw counts:
+        // they are shown as what they are.
+        const bool raw = m_setupMissing && ChannelInfos::unitFromString(s.scaledUnit) >= 0;
+        const bool rawRange = raw && s.rawRangeMax > s.rawRangeMin;
+        description.setRangeMin(c, rawRange ? s.rawRangeMin : s.scaledRangeMin);
+        description.setRangeMax(c, rawRange ? s.rawRangeMax : s.scaledRangeMax);
         description.setViewRange(c, s.viewRange);
-        description.setOriginalUnitText(c, s.scaledUnit);
-        description.setChannelUnitText(c, s.scaledUnit);
+        const QString unit = raw ? QString() : s.scaledUnit;
+        description.setOriginalUnitText(c, unit);
+        description.setChannelUnitText(c, unit);
         description.setMajorSignal(c, s.majorSignal != 0);
         description.setSignalCode(c, s.kind);
         description.setAdditionalInfo(c, s.additionalInfo);

@@ -54,6 +54,14 @@ public:
 
     int displayUnit() const { return m_displayUnit; }
     bool skipAutomaticSetupOnce() const { return m_skipAutomaticSetupOnce; }
+    // Acquisition ended because the sensor stopped answering; cleared when
+    // samples arrive again and when the sensor is opened anew.
+    bool isConnectionLost() const { return m_connectionLost; }
+    // The sensor was opened without its set-up (automatic mode 0 after the
+    // fallbacks): the driver does not know its range, so its values are not
+    // in a length unit and are described without one.
+    void setSetupMissing(bool missing) { m_setupMissing = missing; }
+    bool isSetupMissing() const { return m_setupMissing; }
     // The next start of a sensor or group runs without automatic setup.
     void setSkipAutomaticSetupOnce(bool skip) { m_skipAutomaticSetupOnce = skip; }
 
@@ -65,10 +73,14 @@ signals:
     void samplesAvailable();
     void daqStarted();
     void daqStopped();
+    // Reads kept failing: acquisition has stopped (daqStopped came first).
+    void connectionLost(QString errorText);
 
 protected:
     int m_displayUnit = -1;
     bool m_skipAutomaticSetupOnce = false;
+    bool m_connectionLost = false;
+    bool m_setupMissing = false;
 };
 
 // A member of a synchronised group, in the order of the group description.
@@ -126,6 +138,7 @@ signals:
 
 private slots:
     void pollWorkerBuffer();
+    void onWorkerConnectionLost(QString errorText);
     void onLoadingProtocolFinished();
     void stopLoopMaintenanceOfWorker();
 

@@ -6,11 +6,13 @@
 #include "DAQ/daqworkersensor.h"
 #include "DAQ/sensordaqhandler.h"
 #include "General/ManagedSensorInstance.h"
+#include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
 
 #include "Nivora.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -187,6 +189,46 @@ TEST_F(SensorDAQHandlerTest, StopFromASinkTakesEffectAfterTheBlock)
     EXPECT_EQ(3u, m_sink.samples().size());
     EXPECT_EQ(3u, second.samples().size()) << "the block reached every sink";
     handler->removeSink(&second);
+}
+
+// A link that goes away while acquisition runs: the stream stops by itself,
+// says so once, and the status shows the loss until values come again.
+TEST_F(SensorDAQHandlerTest, ALostLinkStopsTheStreamAndShowsInTheStatus)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    StatusBar* status = StatusBar::instance();
+    status->setToolStatus(StatusBar::ToolStatusReady, true);
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    QSignalSpy lost(handler, &SignalOutputStream::connectionLost);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    fake().pushValues({1, 10, 2, 20}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 2; }));
+
+    fake().failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, closed unexpected!");
+    ASSERT_TRUE(waitUntil([&] { return handler->state() == SensorService::Stopped; }));
+    ASSERT_EQ(1, lost.count());
+    EXPECT_EQ(1, stopped.count());
+    EXPECT_TRUE(handler->isConnectionLost());
+    EXPECT_FALSE(handler->isWorkerThreadRunning());
+    EXPECT_TRUE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_EQ(QStringLiteral("Connection lost:: -7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, closed "
+                             "unexpected! -> Disconnect and connect the sensor again."),
+              status->statusText());
+    EXPECT_EQ(LogError, status->currentMessageType());
+    // No read goes on behind the stop, so no error repeats.
+    QSignalSpy errors(m_managed->sensorInstance(), &NivoraQt::SensorInstance::errorMessage);
+    QTest::qWait(200);
+    EXPECT_EQ(0, errors.count());
+
+    // Back again: the next start plots and the status forgets the loss.
+    fake().failEveryDataAvail(0, "");
+    ASSERT_EQ(0, handler->startDAQ(0));
+    fake().pushValues({3, 30}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 3; }));
+    EXPECT_FALSE(handler->isConnectionLost());
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_EQ(1, lost.count());
+    handler->stopDAQ();
 }
 
 TEST_F(SensorDAQHandlerTest, StartsThatStopEarlyReportWhyAndStop)
