@@ -1,0 +1,201 @@
+// The main window on the real driver while its sensor goes away: the
+// simulated sensor, on a pseudo-terminal or over loopback TCP, stops while
+// the measurement page plots. The status shows the loss at once, one overlay
+// says so, the log stays short, a new start finds the loss again, and after
+// a disconnect the sensor connects and plots again.
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "AsciiSensorSim.h"
+
+#include "DAQ/sensordaqhandler.h"
+#include "Dialogs/DAQ/daqplugin.h"
+#include "General/ManagedSensorInstance.h"
+#include "General/OverlayWidget.h"
+#include "General/SignalManager.h"
+#include "General/StatusBar.h"
+#include "Support/ProgramTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// Named: the folder's tests are compiled as one unit.
+namespace LostConnectionWindowTest {
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void runFor(int ms)
+{
+    waitFor([]() { return false; }, ms);
+}
+
+// Serial: the PRX4986 on a pseudo-terminal. TCP: the TBV8566 micrometer with
+// its values on a data port of their own.
+std::unique_ptr<NivoraSim::AsciiSensorSim> startSensor(bool tcp)
+{
+    auto sim = std::make_unique<NivoraSim::AsciiSensorSim>();
+    std::string error;
+    EXPECT_TRUE(sim->LoadModel(tcp ? "TBV8566" : "PRX4986", &error)) << error;
+    if (!tcp) {
+        sim->SetEntry("value", "DIST1", "32760");
+        EXPECT_TRUE(sim->StartPty());
+        return sim;
+    }
+    EXPECT_TRUE(sim->StartTcp());
+    sim->SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim->SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim->DataTcpPort()));
+    sim->SetEntry("answer", "GETINFO",
+                  "Name:            TBV8566\r\nSerial:          2512034\r\nVersion:         1.110\r\n"
+                  "Measuring range: 40.000 mm");
+    return sim;
+}
+
+QStringList commandLine(const NivoraSim::AsciiSensorSim& sim, bool tcp)
+{
+    QStringList arguments{QStringLiteral("/opt/Sorvex/Sorvex")};
+    if (tcp) {
+        arguments << QStringLiteral("/Nivora=TBV8566") << QStringLiteral("IP_Interface=TCP/IP")
+                  << QStringLiteral("IP_RemoteAddr=127.0.0.1") << QStringLiteral("IP_RemotePort=%1").arg(sim.TcpPort())
+                  << QStringLiteral("IP_DataPort=%1").arg(sim.DataTcpPort());
+    } else {
+        arguments << QStringLiteral("/Nivora=PRX4986") << QStringLiteral("IP_Interface=RS232")
+                  << QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath())
+                  << QStringLiteral("IP_Baudrate=115200");
+    }
+    // Room for a simulator thread that waits for a CPU.
+    return arguments << QStringLiteral("CP_BaseLevelTimeout=3000.0");
+}
+
+bool plots(QtSorvex& window)
+{
+    DaqPlugin* page = window.measurementPage();
+    return page && page->dataBuffer()->sampleCount() > 0;
+}
+
+// The overlays on screen (of every kind), with their texts.
+QStringList shownOverlayTexts(QtSorvex& window)
+{
+    QStringList texts;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!dynamic_cast<OverlayWidget*>(widget) || !widget->isVisible())
+            continue;
+        const QLabel* label = widget->findChild<QLabel*>();
+        texts << (label ? label->text() : QString());
+    }
+    return texts;
+}
+
+int lineCount(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+class LostConnectionWindow : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
+        QSettings().clear();
+        qputenv("XDG_DATA_HOME", (m_folder.path() + QStringLiteral("/data")).toLocal8Bit());
+        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+        QSettings().setValue(QStringLiteral("UseSurfane"), false);
+    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+
+    QTemporaryDir m_folder;
+    const QLocale m_locale;
+};
+
+TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
+{
+    const bool tcp = GetParam();
+    std::unique_ptr<NivoraSim::AsciiSensorSim> sim = startSensor(tcp);
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(commandLine(*sim, tcp));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 40000));
+    SignalOutputStream* stream = window->activeInstance()->getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    StatusBar* status = StatusBar::instance();
+
+    std::string logged;
+    {
+        StderrCapture capture;
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        sim->Stop();
+        ASSERT_TRUE(
+            waitFor([&]() { return status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost); }, 20000));
+        EXPECT_LT(sinceLoss.elapsed(), 2000) << "the status shows the loss within 2 s";
+        EXPECT_EQ(SensorService::Stopped, stream->state());
+        ASSERT_TRUE(waitFor([&]() { return !shownOverlayTexts(*window).isEmpty(); }));
+        runFor(300);
+        QStringList overlays = shownOverlayTexts(*window);
+        ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
+        EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")))
+            << overlays.first().toStdString();
+        EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Connection lost:: -")))
+            << status->statusText().toStdString();
+        const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+        QDir().mkpath(artifacts);
+        window->grab().save(artifacts + (tcp ? QStringLiteral("/lost-connection-tcp.png")
+                                             : QStringLiteral("/lost-connection-serial.png")));
+
+        // Start and Stop again while it is gone: still the one overlay.
+        for (int i = 0; i < 2; ++i) {
+            stream->startDAQ(1);
+            runFor(200);
+            stream->stopDAQ();
+        }
+        runFor(300);
+        overlays = shownOverlayTexts(*window);
+        ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
+        EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")));
+
+        runFor(int(qMax<qint64>(0, 10000 - sinceLoss.elapsed())));
+        logged = capture.text();
+    }
+    EXPECT_LT(lineCount(logged), 10) << "lines in the 10 s after the loss:\n" << logged;
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_TRUE(shownOverlayTexts(*window).isEmpty());
+
+    // The sensor back (here: a new one where it was) plots again.
+    sim = startSensor(tcp);
+    window->connectFromCommandLine(commandLine(*sim, tcp));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 40000));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    window.reset();
+    sim->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LostConnectionWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Tcp" : "Serial");
+                         });
+
+}  // namespace LostConnectionWindowTest
