@@ -122,6 +122,7 @@ int SensorDAQHandler::startService()
 {
     // A sensor opened anew has not lost anything yet.
     m_connectionLost = false;
+    m_unscaledReported = false;
     if (baseType() == NivoraQt::kMultiSensor) {
         const int result = buildMultiSensorList();
         if (result != 0)
@@ -681,6 +682,7 @@ int SensorDAQHandler::refreshChannelInfos()
 
 ChannelInfos SensorDAQHandler::buildChannelInfos()
 {
+    QStringList unscaled;
     const QString name = NivoraQt::sensorTypeName(baseType(), false);
     ChannelInfos description(0, m_dataRate, name, 0);
     description.setSensorDataRate(m_dataInfo.dataRate);
@@ -692,12 +694,16 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.appendChannel(s.index);
         const int c = description.channelCount() - 1;
         description.setChannelName(c, s.scaledName);
-        // Without the set-up a "mm" channel carries the sensor's raw counts:
-        // they are shown as what they are.
-        const bool raw = m_setupMissing && ChannelInfos::unitFromString(s.scaledUnit) >= 0;
-        const bool rawRange = raw && s.rawRangeMax > s.rawRangeMin;
-        description.setRangeMin(c, rawRange ? s.rawRangeMin : s.scaledRangeMin);
-        description.setRangeMax(c, rawRange ? s.rawRangeMax : s.scaledRangeMax);
+        // A length channel whose scaled range is its raw range was not
+        // scaled: the driver lacks the measuring range (the sensor's set-up
+        // could not be read) and delivers raw counts. They are shown as such.
+        const bool raw = ChannelInfos::unitFromString(s.scaledUnit) >= 0 && s.rawUnit != s.scaledUnit &&
+                         s.rawRangeMax > s.rawRangeMin && s.scaledRangeMin == s.rawRangeMin &&
+                         s.scaledRangeMax == s.rawRangeMax;
+        if (raw)
+            unscaled.append(s.scaledName);
+        description.setRangeMin(c, s.scaledRangeMin);
+        description.setRangeMax(c, s.scaledRangeMax);
         description.setViewRange(c, s.viewRange);
         const QString unit = raw ? QString() : s.scaledUnit;
         description.setOriginalUnitText(c, unit);
@@ -716,7 +722,29 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.setVideoResolution(c, video.at(j).pixelValueMax);
         description.setHiddenChannel(c, video.at(j).is2D);
     }
+    reportUnscaledChannels(unscaled);
     return description;
+}
+
+void SensorDAQHandler::reportUnscaledChannels(const QStringList& names)
+{
+    const int before = m_unscaledChannels;
+    m_unscaledChannels = names.size();
+    StatusBar* status = StatusBar::instance();
+    if (names.isEmpty()) {
+        if (before > 0)
+            status->unsetToolStatus(StatusBar::ToolStatusSetupMissing);
+        return;
+    }
+    status->setToolStatus(StatusBar::ToolStatusSetupMissing);
+    // Once per connection: every start describes the stream anew.
+    if (m_unscaledReported)
+        return;
+    m_unscaledReported = true;
+    status->setStatusText(tr("Measuring range unknown") + QStringLiteral(":: ") +
+                              tr("The sensor's set-up could not be read: %1 shows raw counts, without a unit.")
+                                  .arg(names.join(QStringLiteral(", "))),
+                          LogError, true, 0);
 }
 
 void SensorDAQHandler::applyDisplayUnit(ChannelInfos& description) const

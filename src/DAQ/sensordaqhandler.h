@@ -57,11 +57,10 @@ public:
     // Acquisition ended because the sensor stopped answering; cleared when
     // samples arrive again and when the sensor is opened anew.
     bool isConnectionLost() const { return m_connectionLost; }
-    // The sensor was opened without its set-up (automatic mode 0 after the
-    // fallbacks): the driver does not know its range, so its values are not
-    // in a length unit and are described without one.
-    void setSetupMissing(bool missing) { m_setupMissing = missing; }
-    bool isSetupMissing() const { return m_setupMissing; }
+    // Value channels the driver names in a length unit but delivers
+    // unscaled (the sensor's set-up, its measuring range, could not be
+    // read): they are described without a unit.
+    int unscaledChannelCount() const { return m_unscaledChannels; }
     // The next start of a sensor or group runs without automatic setup.
     void setSkipAutomaticSetupOnce(bool skip) { m_skipAutomaticSetupOnce = skip; }
 
@@ -80,7 +79,7 @@ protected:
     int m_displayUnit = -1;
     bool m_skipAutomaticSetupOnce = false;
     bool m_connectionLost = false;
-    bool m_setupMissing = false;
+    int m_unscaledChannels = 0;
 };
 
 // A member of a synchronised group, in the order of the group description.
@@ -165,6 +164,7 @@ private:
 
     int refreshChannelInfos();
     ChannelInfos buildChannelInfos();
+    void reportUnscaledChannels(const QStringList& names);
     void applyDisplayUnit(ChannelInfos& description) const;
     void addIntermediateChannels(ChannelInfos& description) const;
 
@@ -200,6 +200,7 @@ private:
     bool m_forwarding = false;
     bool m_stopAfterForward = false;
     bool m_stopping = false;
+    bool m_unscaledReported = false;
     // A start sequence is waiting for a driver call: a start or stop that
     // arrives meanwhile (a timer, a queued signal) runs after it.
     bool m_startPending = false;

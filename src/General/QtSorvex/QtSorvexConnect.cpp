@@ -235,28 +235,11 @@ NivoraQt::ErrorCode QtSorvex::openSensorInstance()
         parameters.insert(QStringLiteral("CP_CheckMatchingSensor"), 0);
         result = open();
     }
-    SignalOutputStream* stream = m_activeInstance->getService<SignalOutputStream>();
-    if (stream)
-        stream->setSetupMissing(false);
     if (result != NivoraQt::kNoError) {
         parameters.insert(QStringLiteral("IP_AutomaticMode"), 0);
         parameters.insert(QStringLiteral("CP_CheckMatchingSensor"), 0);
         parameters.insert(QStringLiteral("CP_LogSensorInformation"), 0);
         result = open();
-        if (result == NivoraQt::kNoError) {
-            // Reachable, but without its set-up: the driver knows no range,
-            // so the values are the sensor's raw counts. The sensor stays
-            // connected (its pages and the terminal can mend the set-up);
-            // nothing shows them in a length unit.
-            if (stream)
-                stream->setSetupMissing(true);
-            StatusBar* status = StatusBar::instance();
-            status->setToolStatus(StatusBar::ToolStatusSetupMissing);
-            status->setStatusText(tr("Open_Sensor:: The sensor's set-up could not be read, it was opened without it: "
-                                     "its values are raw counts and are shown without a unit."),
-                                  LogError, true, 0);
-            status->showLogMessageDisplay();
-        }
     }
     if (result == NivoraQt::kNoError)
         emit SignalManager::instance()->notifySensorConnected();

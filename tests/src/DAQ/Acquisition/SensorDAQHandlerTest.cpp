@@ -231,6 +231,69 @@ TEST_F(SensorDAQHandlerTest, ALostLinkStopsTheStreamAndShowsInTheStatus)
     handler->stopDAQ();
 }
 
+// Without the sensor's measuring range the driver hands on raw counts under
+// its length unit, with the raw range as the scaled one: such a channel is
+// described without a unit, and the status says so once.
+TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
+{
+    const struct {
+        const char* name;
+        const char* rawUnit;
+        const char* scaledUnit;
+        double rawMin, rawMax, scaledMin, scaledMax;
+        const char* unit;
+    } cases[] = {
+        {"raw counts under mm", "", "mm", 0.0, 65520.0, 0.0, 65520.0, ""},
+        {"scaled", "", "mm", 0.0, 65520.0, -0.1, 10.1, "mm"},
+        {"delivered in mm", "mm", "mm", 0.0, 10.0, 0.0, 10.0, "mm"},
+        {"no ranges given", "", "mm", 0.0, 0.0, 0.0, 0.0, "mm"},
+        {"no length", "", "V", 0.0, 4095.0, 0.0, 4095.0, "V"},
+    };
+    StatusBar* status = StatusBar::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNivora::reset();
+        FakeNivora::onCommand("Get_TransmittedDataInfo", [&c](FakeNivora::Instance& in) {
+            in.setInt("IA_ValuesPerFrame", 1);
+            in.setInt("IA_MaxValuesPerFrame", 1);
+            in.setDouble("IA_Datarate", 1000.0);
+            in.setInt("IA_Index1", 1);
+            in.setText("IA_Scaled_Name1", "Distance1");
+            in.setText("IA_Raw_Unit1", c.rawUnit);
+            in.setText("IA_Scaled_Unit1", c.scaledUnit);
+            in.setDouble("IA_Raw_RangeMin1", c.rawMin);
+            in.setDouble("IA_Raw_RangeMax1", c.rawMax);
+            in.setDouble("IA_Scaled_RangeMin1", c.scaledMin);
+            in.setDouble("IA_Scaled_RangeMax1", c.scaledMax);
+            in.setDouble("IA_Scaled_Datarate1", 1000.0);
+            return 0;
+        });
+        status->setToolStatus(StatusBar::ToolStatusReady, true);
+        SensorDAQHandler* handler = connectSensor(49);
+        ASSERT_EQ(0, handler->startService());
+        ASSERT_EQ(0, handler->startDAQ(0));
+        handler->stopDAQ();
+        ASSERT_EQ(1, handler->channelInfos().valueChannelCount());
+        EXPECT_EQ(QString::fromLatin1(c.unit), handler->channelInfos().channelUnitText(0));
+        const bool raw = std::string(c.unit).empty();
+        EXPECT_EQ(raw ? 1 : 0, handler->unscaledChannelCount());
+        EXPECT_EQ(raw, status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+        if (raw) {
+            EXPECT_EQ(QStringLiteral("Measuring range unknown:: The sensor's set-up could not be read: Distance1 "
+                                     "shows raw counts, without a unit."),
+                      status->statusText());
+            // Said once per connection, not at every start.
+            status->setStatusText(QStringLiteral("other"), LogCritical, true);
+            ASSERT_EQ(0, handler->startDAQ(0));
+            handler->stopDAQ();
+            EXPECT_EQ(QStringLiteral("other"), status->statusText());
+        }
+        handler->removeSink(&m_sink);
+        m_managed.reset();
+    }
+    status->setToolStatus(StatusBar::ToolStatusReady, true);
+}
+
 TEST_F(SensorDAQHandlerTest, StartsThatStopEarlyReportWhyAndStop)
 {
     const struct {

@@ -13,6 +13,7 @@
 #include "General/OverlayWidget.h"
 #include "General/SignalManager.h"
 #include "General/StatusBar.h"
+#include "NivoraQt/SensorInstance.h"
 #include "Support/ProgramTestSupport.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -197,5 +199,71 @@ INSTANTIATE_TEST_SUITE_P(Links, LostConnectionWindow, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Tcp" : "Serial");
                          });
+
+}  // namespace LostConnectionWindowTest
+
+namespace LostConnectionWindowTest {
+
+// The PRX4986 whose answers to its information and rate commands are held
+// back beyond the driver's time-out: the open succeeds without the sensor's
+// measuring range, so the driver delivers raw counts under its "mm" label.
+// The window shows them as raw counts, without a unit, and says why.
+TEST(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    QSettings().clear();
+    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
+    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    QSettings().setValue(QStringLiteral("UseSurfane"), false);
+    const QLocale locale;
+
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
+    sim.SetEntry("hold", "MEASRATE", "6000");
+    sim.SetEntry("hold", "GETINFO", "6000");
+    ASSERT_TRUE(sim.StartPty());
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(commandLine(sim, false));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 60000));
+    runFor(500);
+
+    const ChannelInfos& infos = window->measurementPage()->dataBuffer()->channelInfos();
+    ASSERT_GE(infos.valueChannelCount(), 1);
+    EXPECT_EQ(QStringLiteral("Distance1"), infos.channelName(0));
+    EXPECT_EQ(QString(), infos.channelUnitText(0)) << "raw counts carry no length unit";
+    EXPECT_FALSE(infos.hasDistanceChannel());
+    StatusBar* status = StatusBar::instance();
+    EXPECT_TRUE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+    auto* handler = dynamic_cast<SensorDAQHandler*>(window->activeInstance()->getService<SignalOutputStream>());
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(1, handler->unscaledChannelCount());
+    // The status log says why (it takes the collected messages each second).
+    auto* table = status->findChild<QTableWidget*>(QStringLiteral("logMessageDisplayTable"));
+    ASSERT_NE(nullptr, table);
+    EXPECT_TRUE(waitFor([&]() {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 2)->text() == QStringLiteral("Measuring range unknown") &&
+                table->item(row, 3)->text().contains(QStringLiteral("Distance1 shows raw counts, without a unit")))
+                return true;
+        }
+        return false;
+    }));
+    const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+    QDir().mkpath(artifacts);
+    window->grab().save(artifacts + QStringLiteral("/held-open.png"));
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr; }));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+    window.reset();
+    sim.Stop();
+    QLocale::setDefault(locale);
+}
 
 }  // namespace LostConnectionWindowTest
