@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,12 @@ TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
         ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
         EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")))
             << overlays.first().toStdString();
+        // What reaches the screen (not a fresh rendering): a point of the
+        // plot under the veil.
+        auto veiledPlot = [&window]() {
+            return window->windowHandle()->screen()->grabWindow(window->winId()).toImage().pixelColor(800, 450);
+        };
+        const QColor veiled = veiledPlot();
         EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Connection lost:: -")))
             << status->statusText().toStdString();
         const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
@@ -168,10 +176,12 @@ TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
         // Start and Stop again while it is gone: still the one overlay.
         for (int i = 0; i < 2; ++i) {
             stream->startDAQ(1);
-            runFor(200);
+            runFor(1500);
             stream->stopDAQ();
         }
         runFor(300);
+        // The page restarted below the veil; the veil was not drawn over itself.
+        EXPECT_NEAR(veiled.lightness(), veiledPlot().lightness(), 4);
         overlays = shownOverlayTexts(*window);
         ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
         EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")));
