@@ -37,14 +37,7 @@ namespace LostConnectionWindowTest {
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitProcessingEvents(done, ms);
 }
 
 void runFor(int ms)
@@ -113,7 +106,8 @@ int lineCount(const std::string& text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
-class LostConnectionWindow : public ::testing::TestWithParam<bool> {
+// Settings and data folders of the test's own, English texts, no browser.
+class WindowOnTheDriver : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -130,6 +124,8 @@ protected:
     QTemporaryDir m_folder;
     const QLocale m_locale;
 };
+
+class LostConnectionWindow : public WindowOnTheDriver, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
 {
@@ -210,26 +206,14 @@ INSTANTIATE_TEST_SUITE_P(Links, LostConnectionWindow, ::testing::Values(false, t
                              return std::string(info.param ? "Tcp" : "Serial");
                          });
 
-}  // namespace LostConnectionWindowTest
-
-namespace LostConnectionWindowTest {
-
 // The PRX4986 whose answers to its information and rate commands are held
 // back beyond the driver's time-out: the open succeeds without the sensor's
 // measuring range, so the driver delivers raw counts under its "mm" label.
 // The window shows them as raw counts, without a unit, and says why.
-TEST(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-    QSettings().clear();
-    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
-    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-    QSettings().setValue(QStringLiteral("UseSurfane"), false);
-    const QLocale locale;
+using HeldOpenWindow = WindowOnTheDriver;
 
+TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
+{
     NivoraSim::AsciiSensorSim sim;
     std::string error;
     ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
@@ -273,7 +257,6 @@ TEST(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
     window.reset();
     sim.Stop();
-    QLocale::setDefault(locale);
 }
 
 }  // namespace LostConnectionWindowTest
