@@ -100,6 +100,8 @@ void DAQWorkerSensor::prepareWork()
     }
     m_anomalies = 0;
     m_duplicateTimestamps = 0;
+    m_failingSince = 0.0;
+    m_lossReported = false;
     m_lastReadTime = 0.0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
@@ -177,6 +179,9 @@ void DAQWorkerSensor::doWork()
     double timeStamp = 0.0;
     QString errorText;
     const int result = readSensorData(&timeStamp, &errorText);
+    // Warnings and overflows are answers: the link is there.
+    if (result == 0 || result == NivoraQt::kWarning || result == NivoraQt::kSensorAnswerWarning || result == -23)
+        m_failingSince = 0.0;
     if (result != 0) {
         const int base = m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
         if (result == NivoraQt::kWarning) {
@@ -203,11 +208,34 @@ void DAQWorkerSensor::doWork()
                 m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));
             }
             return;
+        } else if (result != NivoraQt::kSensorAnswerWarning) {
+            noteReadFailure(errorText);
+            return;
         } else {
             return;
         }
     }
     collectBatch(calcSampleCount());
+}
+
+void DAQWorkerSensor::noteReadFailure(const QString& errorText)
+{
+    // A single failed read is a disturbance; reads that fail for a second
+    // without one good read in between are a link that is gone. Reading on
+    // would only repeat the driver's error at every pass.
+    const double time = now();
+    if (m_failingSince == 0.0) {
+        m_failingSince = time;
+        return;
+    }
+    if (m_lossReported || time - m_failingSince < kConnectionLostAfterMs)
+        return;
+    m_lossReported = true;
+    m_running.store(false);
+    qCWarning(lcDAQWorkerSensor).noquote() << QStringLiteral("Reads failed for %1 ms, acquisition ends: %2")
+                                                  .arg(qRound(time - m_failingSince))
+                                                  .arg(errorText);
+    emit connectionLost(errorText);
 }
 
 void DAQWorkerSensor::collectBatch(int n)

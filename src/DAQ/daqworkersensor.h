@@ -123,6 +123,11 @@ public:
     quint64 duplicateTimestampCount() const { return m_duplicateTimestamps; }
     double lastTimestamp() const { return m_lastTimestamp; }
 
+    // Reads that failed without a break for this long mean the connection
+    // is gone (a pulled cable, a closed port, a sensor switched off).
+    static constexpr double kConnectionLostAfterMs = 1000.0;
+    bool connectionLostReported() const { return m_lossReported; }
+
     // The answer time-out of a generic command for this sensor, in ms.
     static double genericAnswerTimeout(NivoraQt::SensorInstance* sensorInstance);
     // The command text as logged: arguments of log-in and password
@@ -137,6 +142,9 @@ signals:
     void sendCommandGenericAnswer(QString command, QString szAnswer);
     void sendNivoraAnswer(QString command, QVariantMap answerParams);
     void sendDAQWorkerFrqLabel(QString szMessage);
+    // Emitted once when reads keep failing: the loop has ended; errorText
+    // is the driver's last error.
+    void connectionLost(QString errorText);
 
 protected:
     void prepareWork() override;
@@ -159,6 +167,9 @@ protected:
     int gapSize() const;
     // One pass with the values already read: stamps and collects them.
     void collectBatch(int n);
+    // A read result that is no success: ends the run once reads have kept
+    // failing for kConnectionLostAfterMs.
+    void noteReadFailure(const QString& errorText);
     // The local buffer to the shared one: try-lock during the run, waiting
     // for the lock at its end so that nothing stays behind.
     void moveLocalToShared();
@@ -194,6 +205,9 @@ protected:
     bool m_videoWarningShown = false;
     // Samples of this run whose stamp repeated the last stored one.
     quint64 m_duplicateTimestamps = 0;
+    // Clock time of the first failed read since the last good one; 0: none.
+    double m_failingSince = 0.0;
+    bool m_lossReported = false;
 };
 
 // A sensor with video signals: fetches them with the sensor's read command

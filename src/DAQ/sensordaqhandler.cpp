@@ -121,6 +121,9 @@ int SensorDAQHandler::baseType() const
 
 int SensorDAQHandler::startService()
 {
+    // A sensor opened anew has not lost anything yet.
+    m_connectionLost = false;
+    m_unscaledReported = false;
     if (baseType() == NivoraQt::kMultiSensor) {
         const int result = buildMultiSensorList();
         if (result != 0)
@@ -531,6 +534,24 @@ void SensorDAQHandler::createWorker(double interval)
     connect(this, &SensorService::addServiceNivoraCmdToPipeline, worker,
             &DAQWorkerSensor::addNivoraCommandToCmdPipeline);
     connect(worker, &DAQWorkerBase::sendWorkerErrorMessage, StatusBar::instance(), &StatusBar::setStatusText);
+    connect(worker, &DAQWorkerSensor::connectionLost, this, &SensorDAQHandler::onWorkerConnectionLost);
+}
+
+void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
+{
+    // The worker has ended its run; the stream stops as if asked to, and the
+    // status keeps the loss in view until values come again.
+    const bool first = !m_connectionLost;
+    m_connectionLost = true;
+    stopDAQ();
+    if (!first)
+        return;
+    StatusBar* status = StatusBar::instance();
+    status->setToolStatus(StatusBar::ToolStatusConnectionLost);
+    status->setStatusText(tr("Connection lost") + QStringLiteral(":: ") + errorText +
+                              tr(" -> Disconnect and connect the sensor again."),
+                          LogError, true, 0);
+    emit connectionLost(errorText);
 }
 
 void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)
@@ -630,6 +651,10 @@ void SensorDAQHandler::takeAndForward()
         return;
     if (!m_worker->takeBufferInto(m_pollBuffer) || m_pollBuffer.sampleCount() == 0)
         return;
+    if (m_connectionLost) {
+        m_connectionLost = false;
+        StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
+    }
     m_forwarding = true;
     forwardBuffer(m_pollBuffer);
     m_forwarding = false;
@@ -683,6 +708,7 @@ int SensorDAQHandler::refreshChannelInfos()
 
 ChannelInfos SensorDAQHandler::buildChannelInfos()
 {
+    QStringList unscaled;
     const QString name = NivoraQt::sensorTypeName(baseType(), false);
     ChannelInfos description(0, m_dataRate, name, 0);
     description.setSensorDataRate(m_dataInfo.dataRate);
@@ -694,11 +720,20 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.appendChannel(s.index);
         const int c = description.channelCount() - 1;
         description.setChannelName(c, s.scaledName);
+        // A length channel whose scaled range is its raw range was not
+        // scaled: the driver lacks the measuring range (the sensor's set-up
+        // could not be read) and delivers raw counts. They are shown as such.
+        const bool raw = ChannelInfos::unitFromString(s.scaledUnit) >= 0 && s.rawUnit != s.scaledUnit &&
+                         s.rawRangeMax > s.rawRangeMin && s.scaledRangeMin == s.rawRangeMin &&
+                         s.scaledRangeMax == s.rawRangeMax;
+        if (raw)
+            unscaled.append(s.scaledName);
         description.setRangeMin(c, s.scaledRangeMin);
         description.setRangeMax(c, s.scaledRangeMax);
         description.setViewRange(c, s.viewRange);
-        description.setOriginalUnitText(c, s.scaledUnit);
-        description.setChannelUnitText(c, s.scaledUnit);
+        const QString unit = raw ? QString() : s.scaledUnit;
+        description.setOriginalUnitText(c, unit);
+        description.setChannelUnitText(c, unit);
         description.setMajorSignal(c, s.majorSignal != 0);
         description.setSignalCode(c, s.kind);
         description.setAdditionalInfo(c, s.additionalInfo);
@@ -713,7 +748,29 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.setVideoResolution(c, video.at(j).pixelValueMax);
         description.setHiddenChannel(c, video.at(j).is2D);
     }
+    reportUnscaledChannels(unscaled);
     return description;
+}
+
+void SensorDAQHandler::reportUnscaledChannels(const QStringList& names)
+{
+    const int before = m_unscaledChannels;
+    m_unscaledChannels = names.size();
+    StatusBar* status = StatusBar::instance();
+    if (names.isEmpty()) {
+        if (before > 0)
+            status->unsetToolStatus(StatusBar::ToolStatusSetupMissing);
+        return;
+    }
+    status->setToolStatus(StatusBar::ToolStatusSetupMissing);
+    // Once per connection: every start describes the stream anew.
+    if (m_unscaledReported)
+        return;
+    m_unscaledReported = true;
+    status->setStatusText(tr("Measuring range unknown") + QStringLiteral(":: ") +
+                              tr("The sensor's set-up could not be read: %1 shows raw counts, without a unit.")
+                                  .arg(names.join(QStringLiteral(", "))),
+                          LogError, true, 0);
 }
 
 void SensorDAQHandler::applyDisplayUnit(ChannelInfos& description) const

@@ -54,6 +54,13 @@ public:
 
     int displayUnit() const { return m_displayUnit; }
     bool skipAutomaticSetupOnce() const { return m_skipAutomaticSetupOnce; }
+    // Acquisition ended because the sensor stopped answering; cleared when
+    // samples arrive again and when the sensor is opened anew.
+    bool isConnectionLost() const { return m_connectionLost; }
+    // Value channels the driver names in a length unit but delivers
+    // unscaled (the sensor's set-up, its measuring range, could not be
+    // read): they are described without a unit.
+    int unscaledChannelCount() const { return m_unscaledChannels; }
     // The next start of a sensor or group runs without automatic setup.
     void setSkipAutomaticSetupOnce(bool skip) { m_skipAutomaticSetupOnce = skip; }
 
@@ -65,10 +72,14 @@ signals:
     void samplesAvailable();
     void daqStarted();
     void daqStopped();
+    // Reads kept failing: acquisition has stopped (daqStopped came first).
+    void connectionLost(QString errorText);
 
 protected:
     int m_displayUnit = -1;
     bool m_skipAutomaticSetupOnce = false;
+    bool m_connectionLost = false;
+    int m_unscaledChannels = 0;
 };
 
 // A member of a synchronised group, in the order of the group description.
@@ -126,6 +137,7 @@ signals:
 
 private slots:
     void pollWorkerBuffer();
+    void onWorkerConnectionLost(QString errorText);
     void onLoadingProtocolFinished();
     void startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex);
     void stopLoopMaintenanceOfWorker();
@@ -153,6 +165,7 @@ private:
 
     int refreshChannelInfos();
     ChannelInfos buildChannelInfos();
+    void reportUnscaledChannels(const QStringList& names);
     void applyDisplayUnit(ChannelInfos& description) const;
     void addIntermediateChannels(ChannelInfos& description) const;
 
@@ -188,6 +201,7 @@ private:
     bool m_forwarding = false;
     bool m_stopAfterForward = false;
     bool m_stopping = false;
+    bool m_unscaledReported = false;
     // A start sequence is waiting for a driver call: a start or stop that
     // arrives meanwhile (a timer, a queued signal) runs after it.
     bool m_startPending = false;

@@ -86,6 +86,7 @@ AppLogger::~AppLogger()
     NivoraQt::registerProgramLogger(NivoraQt::ProgramLoggerHooks());
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
+        flushRepeats();
         AppLoggerDetail::g_loggerAlive = false;
         if (m_output.is_open())
             m_output.close();
@@ -159,60 +160,119 @@ void appendTimeText(std::string& out, qint64 msecsSinceEpoch)
 void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     // Formatting needs none of the shared state and runs in parallel; the
-    // lock covers the switch, the instance and the file.
+    // lock covers the switch, the instance, the file and the repetitions.
     const QByteArray function = functionName(context.function);
     const QByteArray text = message.toUtf8();
     const char* category = context.category ? context.category : "";
     const char* typeText = AppLoggerDetail::typeName(type);
 
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     std::string time;
     time.reserve(24);
-    AppLoggerDetail::appendTimeText(time, QDateTime::currentMSecsSinceEpoch());
+    AppLoggerDetail::appendTimeText(time, nowMs);
 
-    std::string line;
-    line.reserve(48 + std::strlen(category) + static_cast<std::size_t>(function.size() + text.size()));
-    line.append(time);
-    line.append(", ");
-    AppLoggerDetail::appendThreadId(line, ProgramPlatform::currentKernelThreadId());
-    line.append(", ");
-    AppLoggerDetail::appendPadded(line, typeText, 8);
-    line.append(", ");
-    line.append(category);
-    line.append(", ");
-    line.append(function.constData(), static_cast<std::size_t>(function.size()));
-    line.append(": ");
-    line.append(text.constData(), static_cast<std::size_t>(text.size()));
-    line.push_back('\n');
+    // The short line (driver log) is the line without the thread id.
+    std::string shortRest;
+    shortRest.reserve(24 + std::strlen(category) + static_cast<std::size_t>(function.size() + text.size()));
+    shortRest.append(", ");
+    AppLoggerDetail::appendPadded(shortRest, typeText, 8);
+    shortRest.append(", ");
+    shortRest.append(category);
+    shortRest.append(", ");
+    shortRest.append(function.constData(), static_cast<std::size_t>(function.size()));
+    shortRest.append(": ");
+    shortRest.append(text.constData(), static_cast<std::size_t>(text.size()));
 
+    std::string rest;
+    rest.reserve(shortRest.size() + 8);
+    rest.append(", ");
+    AppLoggerDetail::appendThreadId(rest, ProgramPlatform::currentKernelThreadId());
+    rest.append(shortRest);
+
+    std::string out;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (m_enabled && m_forwardingInstance) {
-            std::string shortLine;
-            shortLine.reserve(line.size());
-            shortLine.append(time);
-            shortLine.append(", ");
-            AppLoggerDetail::appendPadded(shortLine, typeText, 8);
-            shortLine.append(", ");
-            shortLine.append(category);
-            shortLine.append(", ");
-            shortLine.append(function.constData(), static_cast<std::size_t>(function.size()));
-            shortLine.append(": ");
-            shortLine.append(text.constData(), static_cast<std::size_t>(text.size()));
-            m_forwardingInstance->logToDriver(32, QStringLiteral("Sorvex"),
-                                              QString::fromUtf8(shortLine.data(), int(shortLine.size())));
+        const bool same = shortRest == m_lastKey;
+        if (same && nowMs - m_lastWrittenMs < m_repeatWindowMs) {
+            ++m_repeats;
+            return;
         }
-        // Not flushed per line: the stream's buffer goes out when it fills
-        // and when the file is closed.
-        if (m_output.is_open() && m_output.good())
-            m_output.write(line.data(), static_cast<std::streamsize>(line.size()));
+        std::string summaryShort;
+        if (same && m_repeats > 0) {
+            // The window is over: this one is counted with the others.
+            ++m_repeats;
+            out = takeRepeatSummaryLocked(time, &summaryShort);
+            writeLocked(out, summaryShort);
+            m_lastWrittenMs = nowMs;
+        } else {
+            out = takeRepeatSummaryLocked(time, &summaryShort);
+            writeLocked(out, summaryShort);
+            std::string line = time + rest;
+            line.push_back('\n');
+            writeLocked(line, time + shortRest);
+            out += line;
+            m_lastKey = shortRest;
+            m_lastRest = std::move(rest);
+            m_lastShortRest = std::move(shortRest);
+            m_lastWrittenMs = nowMs;
+        }
     }
 
-    // One write per line keeps lines of different threads whole.
-    ProgramPlatform::writeStandardError(line.data(), line.size());
+    // One write per message keeps lines of different threads whole.
+    if (!out.empty())
+        ProgramPlatform::writeStandardError(out.data(), out.size());
+}
+
+void AppLogger::writeLocked(const std::string& line, const std::string& shortLine)
+{
+    if (line.empty())
+        return;
+    if (m_enabled && m_forwardingInstance)
+        m_forwardingInstance->logToDriver(32, QStringLiteral("Sorvex"),
+                                          QString::fromUtf8(shortLine.data(), int(shortLine.size())));
+    // Not flushed per line: the stream's buffer goes out when it fills and
+    // when the file is closed.
+    if (m_output.is_open() && m_output.good())
+        m_output.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+std::string AppLogger::takeRepeatSummaryLocked(const std::string& time, std::string* shortLine)
+{
+    if (m_repeats == 0)
+        return std::string();
+    const std::string count = " (repeated " + std::to_string(m_repeats) + (m_repeats == 1 ? " time)" : " times)");
+    m_repeats = 0;
+    *shortLine = time + m_lastShortRest + count;
+    return time + m_lastRest + count + '\n';
+}
+
+void AppLogger::setRepeatWindow(qint64 ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_repeatWindowMs = ms;
+}
+
+void AppLogger::flushRepeats()
+{
+    std::string out;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        std::string time;
+        AppLoggerDetail::appendTimeText(time, QDateTime::currentMSecsSinceEpoch());
+        std::string shortLine;
+        out = takeRepeatSummaryLocked(time, &shortLine);
+        writeLocked(out, shortLine);
+        // The next equal message starts a line of its own again.
+        m_lastKey.clear();
+    }
+    if (!out.empty())
+        ProgramPlatform::writeStandardError(out.data(), out.size());
 }
 
 void AppLogger::reopen()
 {
+    // The count of repetitions belongs to the file they followed.
+    flushRepeats();
     if (m_output.is_open())
         m_output.close();
     if (!m_enabled)

@@ -10,6 +10,12 @@
 // message raised while one is being handled on the same thread does not
 // block) and every change of file, switch or instance. Standard error gets
 // each line in one write.
+//
+// A message equal to the one before it (type, category, function and text)
+// is counted instead of written; the count follows as one line "... (repeated
+// N times)" when another message comes, when the file changes, or at the
+// latest with the first repetition after the repeat window (10 s), so a
+// flood of one error costs a few lines.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +24,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <string>
 
 namespace NivoraQt {
 class SensorInstance;
@@ -53,6 +60,11 @@ public:
     // "(", from behind its last blank.
     static QByteArray functionName(const char* signature);
 
+    // How long repetitions of one message are only counted (ms; tests).
+    void setRepeatWindow(qint64 ms);
+    // Writes the count of the repetitions not yet written, if any.
+    void flushRepeats();
+
 private:
     AppLogger();
     ~AppLogger();
@@ -61,6 +73,11 @@ private:
 
     void reopen();
     void withdrawSensorInstance(NivoraQt::SensorInstance* instance);
+    // Under the lock: the line to the file and the driver log; the caller
+    // writes it to standard error.
+    void writeLocked(const std::string& line, const std::string& shortLine);
+    // Under the lock: the summary of the repetitions, or an empty text.
+    std::string takeRepeatSummaryLocked(const std::string& time, std::string* shortLine);
 
     QtMessageHandler m_previousHandler = nullptr;
     NivoraQt::SensorInstance* m_forwardingInstance = nullptr;
@@ -68,4 +85,13 @@ private:
     QString m_fileName;
     std::ofstream m_output;
     mutable std::recursive_mutex m_lock;
+
+    // The last message written: its key, its line and its short line from
+    // behind the time (without the line end), and the repetitions since.
+    std::string m_lastKey;
+    std::string m_lastRest;
+    std::string m_lastShortRest;
+    qint64 m_lastWrittenMs = 0;
+    qint64 m_repeatWindowMs = 10000;
+    int m_repeats = 0;
 };

@@ -99,6 +99,7 @@ QPropertyAnimation* OverlayWidget::makeFade(QGraphicsOpacityEffect** effect)
 {
     *effect = new QGraphicsOpacityEffect(this);
     (*effect)->setOpacity(1.0);
+    (*effect)->setEnabled(false);
     setGraphicsEffect(*effect);
     auto* fade = new QPropertyAnimation(*effect, "opacity", *effect);
     fade->setDuration(100);
@@ -112,6 +113,10 @@ void OverlayWidget::showOverlay(QPropertyAnimation* fade, QGraphicsOpacityEffect
     if (fade->state() == QAbstractAnimation::Running)
         fade->stop();
     effect->setOpacity(1.0);
+    // The effect works only while fading: enabled on a shown veil, a page
+    // that repaints below it (a live plot restarting) got the veil drawn
+    // over its earlier copy on screen, darker with every start.
+    effect->setEnabled(false);
     if (parentWidget())
         resize(parentWidget()->size());
     show();
@@ -165,10 +170,12 @@ void LoadingOverlay::setOverlayVisible(bool visible)
         return;
     }
     m_animationTimer->stop();
-    if (isVisible())
+    if (isVisible()) {
+        m_effect->setEnabled(true);
         m_fade->start();
-    else
+    } else {
         hide();
+    }
     setShown(false);
 }
 
@@ -232,6 +239,7 @@ void InfoWarningActionOverlay::setOverlayVisible(bool visible, bool withAnimatio
 void InfoWarningActionOverlay::fadeOut()
 {
     m_hiding = true;
+    m_effect->setEnabled(true);
     m_fade->start();
 }
 
@@ -316,6 +324,7 @@ void MultiSelectOverlay::setOverlayVisible(bool visible, bool withAnimation)
 void MultiSelectOverlay::fadeOut()
 {
     m_hiding = true;
+    m_effect->setEnabled(true);
     m_fade->start();
 }
 

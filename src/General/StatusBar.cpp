@@ -276,7 +276,14 @@ void StatusBar::refreshToolStatus()
 {
     QString text = tr("$Ready$");
     QColor color(6, 176, 37);
-    if (m_toolStatus.testFlag(ToolStatusLoopMaintenance)) {
+    if (m_toolStatus.testFlag(ToolStatusConnectionLost)) {
+        // No mode matters while no value arrives: the loss is what shows.
+        text = tr("Connection lost");
+        color = QColor(230, 30, 30);
+    } else if (m_toolStatus.testFlag(ToolStatusSetupMissing)) {
+        text = tr("Raw values, no set-up");
+        color = QColor(255, 120, 0);
+    } else if (m_toolStatus.testFlag(ToolStatusLoopMaintenance)) {
         text = tr("Loop Maintenance active");
         color = QColor(255, 170, 0);
     } else {

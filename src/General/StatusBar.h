@@ -45,6 +45,11 @@ public:
         ToolStatusVideoSignals = 0x20,
         ToolStatusScaleFactor = 0x40,
         ToolStatusLoopMaintenance = 0x80,
+        // The sensor stopped answering while acquisition ran; cleared by
+        // samples arriving again or by the reset at disconnecting.
+        ToolStatusConnectionLost = 0x100,
+        // The sensor was opened without its set-up: its values are raw.
+        ToolStatusSetupMissing = 0x200,
     };
     Q_DECLARE_FLAGS(ToolStatusTypes, ToolStatusType)
     Q_FLAG(ToolStatusTypes)

@@ -165,6 +165,8 @@ public slots:
     bool onTryQuitDaq(QString prefix);
     void onSensorInstanceError(QString command, NivoraQt::ErrorCode errorCode, QString errorMessage);
     void onChannelInfosChanged(ChannelInfos channelInfos);
+    // The acquisition stream lost the sensor: one overlay says so.
+    void onConnectionLost();
 
     void connectSensor(NivoraQt::SensorInfo sensorInfo, const QIcon* image = nullptr);
     void onCurrentTabChanged(int index);

@@ -127,6 +127,7 @@ void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* i
         stream->parameterMap() = m_connectionParameters;
         connect(stream, &SignalOutputStream::channelInfosChanged, this, &QtSorvex::onChannelInfosChanged,
                 Qt::UniqueConnection);
+        connect(stream, &SignalOutputStream::connectionLost, this, &QtSorvex::onConnectionLost, Qt::UniqueConnection);
         stream->startService();
     }
     if (SignalProcessingControl* processing = m_sharedWidgetManager.heldSignalProcessingControl())

@@ -133,10 +133,29 @@ void QtSorvex::checkSensorWarnings()
     }
 }
 
+void QtSorvex::onConnectionLost()
+{
+    if (!m_measurementPage)
+        return;
+    // Over every page: no page can reach the sensor now. Accepting
+    // disconnects (its identifier holds "quit").
+    m_overlays->showInfoWarningActionOverlay(
+        QLatin1String(kWindowKey), m_ui->widgetOverlay, false,
+        tr("The connection to the sensor is lost.<br>Disconnect and connect the sensor again."),
+        QStringLiteral("quitConnectionLost"), OverlayKombi::CriticalPriority, tr("Close"), tr("Disconnect"));
+}
+
 void QtSorvex::checkDataPort()
 {
     if (!m_measurementPage)
         return;
+    SignalOutputStream* stream = m_activeInstance ? m_activeInstance->getService<SignalOutputStream>() : nullptr;
+    if (m_channelInfos.channelCount() == 0 && stream && stream->isConnectionLost()) {
+        // A start after the loss finds nothing to describe: it is the
+        // loss again, not a sensor without output.
+        onConnectionLost();
+        return;
+    }
     if (m_channelInfos.channelCount() == 0) {
         m_overlays->showInfoWarningActionOverlay(QStringLiteral("DaqPlugin"), m_measurementPage->widget(), false,
                                                  tr("The sensor does not transmit any data via data port!"), QString(),

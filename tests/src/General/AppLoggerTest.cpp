@@ -254,4 +254,72 @@ TEST_F(AppLoggerTest, TheDriverLogOfTheInstanceInUseGetsTheShortLine)
     EXPECT_TRUE(lines[0].endsWith(": mirrored 50%s"));
 }
 
+// A lost sensor repeats one error at every read: the flood is one line and
+// its count, in the file and on standard error alike.
+TEST_F(AppLoggerTest, ARepeatedMessageIsWrittenOnceWithItsCount)
+{
+    const QString log = path("repeats.log");
+    AppLogger::instance().setFileName(log);
+    AppLogger::instance().setEnabled(true);
+    std::string errors;
+    {
+        StderrCapture capture;
+        for (int i = 0; i < 150; ++i)
+            StatusBar::instance()->setStatusText("Data_Avail:: -7 (ERR_HW_COMMUNICATION): closed", LogError);
+        // Equal text of another type or category is another message.
+        qCCritical(lcLoggerTest).noquote() << "\"Data_Avail:: -7 (ERR_HW_COMMUNICATION): closed\"";
+        qCInfo(lcLoggerTest) << "single";
+        qCInfo(lcLoggerTest) << "twice";
+        qCInfo(lcLoggerTest) << "twice";
+        // A new file: the count goes into the old one.
+        AppLogger::instance().setEnabled(false);
+        errors = capture.text();
+    }
+    StatusBar::destroyInstance();
+
+    const QStringList lines = fileLines(log);
+    ASSERT_EQ(6, lines.size()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(R"(StatusBar::setStatusText: "Data_Avail:: -7 (ERR_HW_COMMUNICATION): closed")"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + kTime +
+                                   R"(, \d+ *, critical, Sorvex\.StatusBar, StatusBar::setStatusText: )"
+                                   R"("Data_Avail:: -7 \(ERR_HW_COMMUNICATION\): closed" \(repeated 149 times\)$)")
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("Sorvex.LoggerTest")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(": single"));
+    EXPECT_TRUE(lines[4].endsWith(": twice"));
+    EXPECT_TRUE(lines[5].endsWith(": twice (repeated 1 time)")) << lines[5].toStdString();
+    const QStringList errorLines = QString::fromUtf8(errors.c_str()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(6, errorLines.size()) << errors;
+    EXPECT_EQ(lines[1], errorLines[1]);
+}
+
+// A flood that goes on is counted once per window, so the log still shows
+// it is going on; the count includes the repetition that closed the window.
+TEST_F(AppLoggerTest, ARepetitionAfterTheWindowWritesTheCount)
+{
+    const QString log = path("window.log");
+    AppLogger::instance().setFileName(log);
+    AppLogger::instance().setEnabled(true);
+    {
+        StderrCapture quiet;
+        qCWarning(lcLoggerTest) << "again";
+        qCWarning(lcLoggerTest) << "again";
+        qCWarning(lcLoggerTest) << "again";
+        // The window is over for the next one.
+        AppLogger::instance().setRepeatWindow(0);
+        qCWarning(lcLoggerTest) << "again";
+        qCWarning(lcLoggerTest) << "again";
+        AppLogger::instance().setRepeatWindow(10000);
+    }
+    AppLogger::instance().setEnabled(false);
+    const QStringList lines = fileLines(log);
+    ASSERT_EQ(3, lines.size()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(": again"));
+    EXPECT_TRUE(lines[1].endsWith(": again (repeated 3 times)")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(": again")) << lines[2].toStdString();
+}
+
 }  // namespace

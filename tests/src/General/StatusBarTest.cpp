@@ -200,6 +200,12 @@ TEST_F(StatusBarTest, ToolStatusLightsTheLed)
          QColor(255, 255, 70)},
         {"video", StatusBar::ToolStatusVideoSignals, StatusBar::ToolStatusScaleFactor, false, "Video signals active",
          QColor(255, 255, 70)},
+        {"a lost connection wins over every mode",
+         StatusBar::ToolStatusConnectionLost | StatusBar::ToolStatusLoopMaintenance,
+         {},
+         false,
+         "Connection lost",
+         QColor(230, 30, 30)},
         {"ready replaces all", StatusBar::ToolStatusReady, {}, true, "$Ready$", QColor(6, 176, 37)},
     };
     for (const auto& step : steps) {

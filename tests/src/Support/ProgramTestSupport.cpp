@@ -1,6 +1,9 @@
 #include "Support/ProgramTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,18 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+bool waitProcessingEvents(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 ScopedTimeZone::ScopedTimeZone(const char* tz)
 {

@@ -1,14 +1,19 @@
 // Helpers of the program's tests: a local time zone for one test, the
-// messages Qt reports while a test runs, and standard error captured in a
-// file.
+// messages Qt reports while a test runs, standard error captured in a file,
+// and waiting for a condition while the GUI thread's events go on.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <mutex>
 #include <string>
+
+// Processes events until done() holds or ms have passed; whether it held.
+// Each round leaves the CPU to other threads (driver, simulator) a moment.
+bool waitProcessingEvents(const std::function<bool()>& done, int ms = 20000);
 
 // Sets TZ for its lifetime (POSIX rules, so no zone files are needed).
 class ScopedTimeZone {

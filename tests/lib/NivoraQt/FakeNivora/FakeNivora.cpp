@@ -430,6 +430,14 @@ void Instance::failNextDataAvail(int32_t code, const std::string& text)
     m_dataAvailText = text;
 }
 
+void Instance::failEveryDataAvail(int32_t code, const std::string& text)
+{
+    Lock lock(state().lock);
+    m_dataAvailCode = code;
+    m_dataAvailText = text;
+    m_dataAvailFailsOn = code != 0;
+}
+
 bool Instance::loggingOn() const
 {
     Lock lock(state().lock);
@@ -804,7 +812,8 @@ int32_t DataAvail(int32_t instanceHandle, int32_t* avail)
     *avail = Exports::available(*in);
     if (in->m_dataAvailCode != 0) {
         const int32_t code = in->m_dataAvailCode;
-        in->m_dataAvailCode = 0;
+        if (!in->m_dataAvailFailsOn)
+            in->m_dataAvailCode = 0;
         return in->fail(code, in->m_dataAvailText);
     }
     return 0;

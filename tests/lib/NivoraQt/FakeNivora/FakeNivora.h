@@ -84,6 +84,9 @@ public:
     void setEndlessFrames(const std::vector<double>& frame, int32_t frames);
     // The next DataAvail returns this code with this text (0: none).
     void failNextDataAvail(int32_t code, const std::string& text);
+    // Every DataAvail from now on returns this code (0: they succeed again),
+    // as on a link that is gone.
+    void failEveryDataAvail(int32_t code, const std::string& text);
 
     bool loggingOn() const;
     std::vector<std::string> logLines() const;
@@ -105,6 +108,7 @@ public:
     int32_t m_endlessFrames = 0;
     int32_t m_dataAvailCode = 0;
     std::string m_dataAvailText;
+    bool m_dataAvailFailsOn = false;
     bool m_loggingOn = false;
     std::vector<std::string> m_logLines;
     // Names the running command's handler set: answers, even when sent names.

@@ -6,11 +6,13 @@
 #include "DAQ/daqworkersensor.h"
 #include "DAQ/sensordaqhandler.h"
 #include "General/ManagedSensorInstance.h"
+#include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
 
 #include "Nivora.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -187,6 +189,109 @@ TEST_F(SensorDAQHandlerTest, StopFromASinkTakesEffectAfterTheBlock)
     EXPECT_EQ(3u, m_sink.samples().size());
     EXPECT_EQ(3u, second.samples().size()) << "the block reached every sink";
     handler->removeSink(&second);
+}
+
+// A link that goes away while acquisition runs: the stream stops by itself,
+// says so once, and the status shows the loss until values come again.
+TEST_F(SensorDAQHandlerTest, ALostLinkStopsTheStreamAndShowsInTheStatus)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    StatusBar* status = StatusBar::instance();
+    status->setToolStatus(StatusBar::ToolStatusReady, true);
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    QSignalSpy lost(handler, &SignalOutputStream::connectionLost);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    fake().pushValues({1, 10, 2, 20}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 2; }));
+
+    fake().failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, closed unexpected!");
+    ASSERT_TRUE(waitUntil([&] { return handler->state() == SensorService::Stopped; }));
+    ASSERT_EQ(1, lost.count());
+    EXPECT_EQ(1, stopped.count());
+    EXPECT_TRUE(handler->isConnectionLost());
+    EXPECT_FALSE(handler->isWorkerThreadRunning());
+    EXPECT_TRUE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_EQ(QStringLiteral("Connection lost:: -7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, closed "
+                             "unexpected! -> Disconnect and connect the sensor again."),
+              status->statusText());
+    EXPECT_EQ(LogError, status->currentMessageType());
+    // No read goes on behind the stop, so no error repeats.
+    QSignalSpy errors(m_managed->sensorInstance(), &NivoraQt::SensorInstance::errorMessage);
+    QTest::qWait(200);
+    EXPECT_EQ(0, errors.count());
+
+    // Back again: the next start plots and the status forgets the loss.
+    fake().failEveryDataAvail(0, "");
+    ASSERT_EQ(0, handler->startDAQ(0));
+    fake().pushValues({3, 30}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 3; }));
+    EXPECT_FALSE(handler->isConnectionLost());
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_EQ(1, lost.count());
+    handler->stopDAQ();
+}
+
+// Without the sensor's measuring range the driver hands on raw counts under
+// its length unit, with the raw range as the scaled one: such a channel is
+// described without a unit, and the status says so once.
+TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
+{
+    const struct {
+        const char* name;
+        const char* rawUnit;
+        const char* scaledUnit;
+        double rawMin, rawMax, scaledMin, scaledMax;
+        const char* unit;
+    } cases[] = {
+        {"raw counts under mm", "", "mm", 0.0, 65520.0, 0.0, 65520.0, ""},
+        {"scaled", "", "mm", 0.0, 65520.0, -0.1, 10.1, "mm"},
+        {"delivered in mm", "mm", "mm", 0.0, 10.0, 0.0, 10.0, "mm"},
+        {"no ranges given", "", "mm", 0.0, 0.0, 0.0, 0.0, "mm"},
+        {"no length", "", "V", 0.0, 4095.0, 0.0, 4095.0, "V"},
+    };
+    StatusBar* status = StatusBar::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNivora::reset();
+        FakeNivora::onCommand("Get_TransmittedDataInfo", [&c](FakeNivora::Instance& in) {
+            in.setInt("IA_ValuesPerFrame", 1);
+            in.setInt("IA_MaxValuesPerFrame", 1);
+            in.setDouble("IA_Datarate", 1000.0);
+            in.setInt("IA_Index1", 1);
+            in.setText("IA_Scaled_Name1", "Distance1");
+            in.setText("IA_Raw_Unit1", c.rawUnit);
+            in.setText("IA_Scaled_Unit1", c.scaledUnit);
+            in.setDouble("IA_Raw_RangeMin1", c.rawMin);
+            in.setDouble("IA_Raw_RangeMax1", c.rawMax);
+            in.setDouble("IA_Scaled_RangeMin1", c.scaledMin);
+            in.setDouble("IA_Scaled_RangeMax1", c.scaledMax);
+            in.setDouble("IA_Scaled_Datarate1", 1000.0);
+            return 0;
+        });
+        status->setToolStatus(StatusBar::ToolStatusReady, true);
+        SensorDAQHandler* handler = connectSensor(49);
+        ASSERT_EQ(0, handler->startService());
+        ASSERT_EQ(0, handler->startDAQ(0));
+        handler->stopDAQ();
+        ASSERT_EQ(1, handler->channelInfos().valueChannelCount());
+        EXPECT_EQ(QString::fromLatin1(c.unit), handler->channelInfos().channelUnitText(0));
+        const bool raw = std::string(c.unit).empty();
+        EXPECT_EQ(raw ? 1 : 0, handler->unscaledChannelCount());
+        EXPECT_EQ(raw, status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+        if (raw) {
+            EXPECT_EQ(QStringLiteral("Measuring range unknown:: The sensor's set-up could not be read: Distance1 "
+                                     "shows raw counts, without a unit."),
+                      status->statusText());
+            // Said once per connection, not at every start.
+            status->setStatusText(QStringLiteral("other"), LogCritical, true);
+            ASSERT_EQ(0, handler->startDAQ(0));
+            handler->stopDAQ();
+            EXPECT_EQ(QStringLiteral("other"), status->statusText());
+        }
+        handler->removeSink(&m_sink);
+        m_managed.reset();
+    }
+    status->setToolStatus(StatusBar::ToolStatusReady, true);
 }
 
 TEST_F(SensorDAQHandlerTest, StartsThatStopEarlyReportWhyAndStop)

@@ -177,6 +177,71 @@ TEST_F(SensorWorkerTest, OutOfMemoryEndsTheLoopOnce)
     EXPECT_EQ(1, finished.count());
 }
 
+// A link that is gone makes every read fail; the worker ends its run after
+// a second of failures (not after one), once, and a good read in between
+// starts the count again. Warnings are no failures.
+TEST_F(SensorWorkerTest, ReadsFailingForASecondEndTheRunOnce)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    QSignalSpy lost(worker.get(), &DAQWorkerSensor::connectionLost);
+    FakeNivora::Instance& fake = *FakeNivora::instance(m_sensor->handle());
+    const std::string closed =
+        "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed unexpected!";
+    auto failFor = [&](double ms) {
+        const double end = m_now + ms;
+        while (m_now < end) {
+            worker->doWork();
+            m_now += 100.0;
+        }
+    };
+
+    fake.failEveryDataAvail(-7, closed);
+    failFor(900.0);
+    fake.failEveryDataAvail(-27, "-27 (ERR_SENSOR_ANSWER_WARNING): W05 limit");
+    failFor(1500.0);
+    fake.failEveryDataAvail(-7, closed);
+    failFor(900.0);
+    EXPECT_EQ(0, lost.count()) << "a warning is an answer: the link is there";
+    fake.failEveryDataAvail(0, "");
+    EXPECT_EQ(5u, readBatch(*worker, 5, 10.0).size());
+    fake.failEveryDataAvail(-7, closed);
+    failFor(900.0);
+    EXPECT_EQ(0, lost.count()) << "the good read started the count again";
+    EXPECT_FALSE(worker->connectionLostReported());
+
+    failFor(300.0);
+    ASSERT_EQ(1, lost.count());
+    EXPECT_TRUE(lost.at(0).at(0).toString().startsWith(QString::fromStdString(closed)))
+        << lost.at(0).at(0).toString().toStdString();
+    EXPECT_TRUE(worker->connectionLostReported());
+    failFor(3000.0);
+    EXPECT_EQ(1, lost.count()) << "reported once per run";
+
+    // The next run may lose it again.
+    worker->prepareWork();
+    EXPECT_FALSE(worker->connectionLostReported());
+}
+
+// Run in its loop, the worker stops reading by itself.
+TEST_F(SensorWorkerTest, ALostLinkEndsTheLoop)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->setClock([this] { return m_now += 10.0; });
+    QSignalSpy finished(worker.get(), &DAQWorkerBase::finished);
+    QSignalSpy lost(worker.get(), &DAQWorkerSensor::connectionLost);
+    FakeNivora::instance(m_sensor->handle())->failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): gone");
+    bool guardFired = false;
+    QTimer::singleShot(30000, worker.get(), [&guardFired, &worker]() {
+        guardFired = true;
+        worker->stop();
+    });
+    worker->start();
+    EXPECT_FALSE(guardFired) << "the loop went on reading a lost link";
+    EXPECT_EQ(1, finished.count());
+    EXPECT_EQ(1, lost.count());
+}
+
 struct OverflowCase {
     const char* name;
     const char* text;

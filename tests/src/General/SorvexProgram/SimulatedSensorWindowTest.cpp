@@ -10,6 +10,7 @@
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "General/SignalManager.h"
+#include "Support/ProgramTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -93,15 +94,7 @@ private:
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Leaves the CPU to the simulator and the driver threads.
-        QThread::msleep(1);
-    }
-    return true;
+    return waitProcessingEvents(done, ms);
 }
 
 int distanceChannel(const ChannelInfos& infos)

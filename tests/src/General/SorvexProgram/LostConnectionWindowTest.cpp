@@ -1,0 +1,269 @@
+// The main window on the real driver while its sensor goes away: the
+// simulated sensor, on a pseudo-terminal or over loopback TCP, stops while
+// the measurement page plots. The status shows the loss at once, one overlay
+// says so, the log stays short, a new start finds the loss again, and after
+// a disconnect the sensor connects and plots again.
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "AsciiSensorSim.h"
+
+#include "DAQ/sensordaqhandler.h"
+#include "Dialogs/DAQ/daqplugin.h"
+#include "General/ManagedSensorInstance.h"
+#include "General/OverlayWidget.h"
+#include "General/SignalManager.h"
+#include "General/StatusBar.h"
+#include "NivoraQt/SensorInstance.h"
+#include "Support/ProgramTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// Named: the folder's tests are compiled as one unit.
+namespace LostConnectionWindowTest {
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    return waitProcessingEvents(done, ms);
+}
+
+void runFor(int ms)
+{
+    waitFor([]() { return false; }, ms);
+}
+
+// Serial: the PRX4986 on a pseudo-terminal. TCP: the TBV8566 micrometer with
+// its values on a data port of their own.
+std::unique_ptr<NivoraSim::AsciiSensorSim> startSensor(bool tcp)
+{
+    auto sim = std::make_unique<NivoraSim::AsciiSensorSim>();
+    std::string error;
+    EXPECT_TRUE(sim->LoadModel(tcp ? "TBV8566" : "PRX4986", &error)) << error;
+    if (!tcp) {
+        sim->SetEntry("value", "DIST1", "32760");
+        EXPECT_TRUE(sim->StartPty());
+        return sim;
+    }
+    EXPECT_TRUE(sim->StartTcp());
+    sim->SetEntry("answer", "OUTPUT", "ETHERNET");
+    sim->SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim->DataTcpPort()));
+    sim->SetEntry("answer", "GETINFO",
+                  "Name:            TBV8566\r\nSerial:          2512034\r\nVersion:         1.110\r\n"
+                  "Measuring range: 40.000 mm");
+    return sim;
+}
+
+QStringList commandLine(const NivoraSim::AsciiSensorSim& sim, bool tcp)
+{
+    QStringList arguments{QStringLiteral("/opt/Sorvex/Sorvex")};
+    if (tcp) {
+        arguments << QStringLiteral("/Nivora=TBV8566") << QStringLiteral("IP_Interface=TCP/IP")
+                  << QStringLiteral("IP_RemoteAddr=127.0.0.1") << QStringLiteral("IP_RemotePort=%1").arg(sim.TcpPort())
+                  << QStringLiteral("IP_DataPort=%1").arg(sim.DataTcpPort());
+    } else {
+        arguments << QStringLiteral("/Nivora=PRX4986") << QStringLiteral("IP_Interface=RS232")
+                  << QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath())
+                  << QStringLiteral("IP_Baudrate=115200");
+    }
+    // Room for a simulator thread that waits for a CPU.
+    return arguments << QStringLiteral("CP_BaseLevelTimeout=3000.0");
+}
+
+bool plots(QtSorvex& window)
+{
+    DaqPlugin* page = window.measurementPage();
+    return page && page->dataBuffer()->sampleCount() > 0;
+}
+
+// The overlays on screen (of every kind), with their texts.
+QStringList shownOverlayTexts(QtSorvex& window)
+{
+    QStringList texts;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!dynamic_cast<OverlayWidget*>(widget) || !widget->isVisible())
+            continue;
+        const QLabel* label = widget->findChild<QLabel*>();
+        texts << (label ? label->text() : QString());
+    }
+    return texts;
+}
+
+// The program's lines; the offscreen platform's notes on what it cannot do
+// (window size hints) are not the program's and appear on no display.
+int programLineCount(const std::string& text)
+{
+    int lines = 0;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines += line.contains(QLatin1String(", default, : This plugin does not support ")) ? 0 : 1;
+    return lines;
+}
+
+// Settings and data folders of the test's own, English texts, no browser.
+class WindowOnTheDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
+        QSettings().clear();
+        qputenv("XDG_DATA_HOME", (m_folder.path() + QStringLiteral("/data")).toLocal8Bit());
+        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+        QSettings().setValue(QStringLiteral("UseSurfane"), false);
+    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+
+    QTemporaryDir m_folder;
+    const QLocale m_locale;
+};
+
+class LostConnectionWindow : public WindowOnTheDriver, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
+{
+    const bool tcp = GetParam();
+    std::unique_ptr<NivoraSim::AsciiSensorSim> sim = startSensor(tcp);
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(commandLine(*sim, tcp));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 40000));
+    SignalOutputStream* stream = window->activeInstance()->getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    StatusBar* status = StatusBar::instance();
+
+    std::string logged;
+    QStringList overlays;
+    // What reaches the screen (not a fresh rendering): a point of the plot
+    // under the veil.
+    auto veiledPlot = [&window]() {
+        return window->windowHandle()->screen()->grabWindow(window->winId()).toImage().pixelColor(800, 450);
+    };
+    QColor veiled;
+    {
+        StderrCapture capture;
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        sim->Stop();
+        ASSERT_TRUE(
+            waitFor([&]() { return status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost); }, 20000));
+        EXPECT_LT(sinceLoss.elapsed(), 2000) << "the status shows the loss within 2 s";
+        EXPECT_EQ(SensorService::Stopped, stream->state());
+        ASSERT_TRUE(waitFor([&]() { return !shownOverlayTexts(*window).isEmpty(); }));
+        runFor(300);
+        overlays = shownOverlayTexts(*window);
+        ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
+        EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")))
+            << overlays.first().toStdString();
+        veiled = veiledPlot();
+        EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Connection lost:: -")))
+            << status->statusText().toStdString();
+        const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+        QDir().mkpath(artifacts);
+        window->grab().save(artifacts + (tcp ? QStringLiteral("/lost-connection-tcp.png")
+                                             : QStringLiteral("/lost-connection-serial.png")));
+
+        runFor(int(qMax<qint64>(0, 10000 - sinceLoss.elapsed())));
+        logged = capture.text();
+    }
+    EXPECT_LT(programLineCount(logged), 10) << "lines in the 10 s after the loss:\n" << logged;
+
+    // Start and Stop again while it is gone: still the one overlay.
+    for (int i = 0; i < 2; ++i) {
+        stream->startDAQ(1);
+        runFor(1500);
+        stream->stopDAQ();
+    }
+    runFor(300);
+    // The page restarted below the veil; the veil was not drawn over itself.
+    EXPECT_NEAR(veiled.lightness(), veiledPlot().lightness(), 4);
+    overlays = shownOverlayTexts(*window);
+    ASSERT_EQ(1, overlays.size()) << overlays.join('|').toStdString();
+    EXPECT_TRUE(overlays.first().startsWith(QStringLiteral("The connection to the sensor is lost.")));
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_TRUE(shownOverlayTexts(*window).isEmpty());
+
+    // The sensor back (here: a new one where it was) plots again.
+    sim = startSensor(tcp);
+    window->connectFromCommandLine(commandLine(*sim, tcp));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 40000));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    window.reset();
+    sim->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LostConnectionWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Tcp" : "Serial");
+                         });
+
+// The PRX4986 whose answers to its information and rate commands are held
+// back beyond the driver's time-out: the open succeeds without the sensor's
+// measuring range, so the driver delivers raw counts under its "mm" label.
+// The window shows them as raw counts, without a unit, and says why.
+using HeldOpenWindow = WindowOnTheDriver;
+
+TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
+    sim.SetEntry("hold", "MEASRATE", "6000");
+    sim.SetEntry("hold", "GETINFO", "6000");
+    ASSERT_TRUE(sim.StartPty());
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(commandLine(sim, false));
+    ASSERT_TRUE(waitFor([&]() { return plots(*window); }, 60000));
+    runFor(500);
+
+    const ChannelInfos& infos = window->measurementPage()->dataBuffer()->channelInfos();
+    ASSERT_GE(infos.valueChannelCount(), 1);
+    EXPECT_EQ(QStringLiteral("Distance1"), infos.channelName(0));
+    EXPECT_EQ(QString(), infos.channelUnitText(0)) << "raw counts carry no length unit";
+    EXPECT_FALSE(infos.hasDistanceChannel());
+    StatusBar* status = StatusBar::instance();
+    EXPECT_TRUE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+    auto* handler = dynamic_cast<SensorDAQHandler*>(window->activeInstance()->getService<SignalOutputStream>());
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(1, handler->unscaledChannelCount());
+    // The status log says why (it takes the collected messages each second).
+    auto* table = status->findChild<QTableWidget*>(QStringLiteral("logMessageDisplayTable"));
+    ASSERT_NE(nullptr, table);
+    EXPECT_TRUE(waitFor([&]() {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 2)->text() == QStringLiteral("Measuring range unknown") &&
+                table->item(row, 3)->text().contains(QStringLiteral("Distance1 shows raw counts, without a unit")))
+                return true;
+        }
+        return false;
+    }));
+    const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+    QDir().mkpath(artifacts);
+    window->grab().save(artifacts + QStringLiteral("/held-open.png"));
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr; }));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+    window.reset();
+    sim.Stop();
+}
+
+}  // namespace LostConnectionWindowTest
