@@ -302,6 +302,8 @@ public:
 
     std::string Received() const { return m_Device.Received(); }
     std::vector<std::string> Commands() const { return m_Device.Commands(); }
+    // Every command the device answered has its answer written to the link.
+    bool AnswersOut() const { return m_Device.AnswersWritten() >= m_Device.AnsweredTotal(); }
     int ConnectionCount() const { return m_Device.ConnectionCount(); }
     // The rate the driver set on the pty, and the rate the device is at.
     int PortBaudrate() const { return m_Device.PortBaudrate(); }

@@ -160,6 +160,16 @@ int SensorDeviceSim::AnsweredCount(const std::string& command) const
     return it == m_Answered.end() ? 0 : it->second;
 }
 
+int SensorDeviceSim::AnsweredTotal() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    int total = 0;
+    for (const auto& entry : m_Answered) {
+        total += entry.second;
+    }
+    return total;
+}
+
 std::vector<std::string> SensorDeviceSim::Take(const char* data, size_t count)
 {
     std::vector<std::string> answers;
@@ -227,6 +237,7 @@ void SensorDeviceSim::RunPty()
         for (const std::string& answer : Take(buf, size_t(n))) {
             std::lock_guard<std::mutex> lock(m_WriteLock);
             m_Pty.WriteAll(answer);
+            m_AnswersWritten.fetch_add(1);
         }
     }
 }
@@ -275,6 +286,7 @@ void SensorDeviceSim::RunTcp()
             } else {
                 for (const std::string& answer : Take(buf, size_t(n))) {
                     WriteTcp(answer);
+                    m_AnswersWritten.fetch_add(1);
                 }
             }
         }

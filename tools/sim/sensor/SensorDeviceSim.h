@@ -70,6 +70,11 @@ public:
     std::string Received() const;
     std::vector<std::string> Commands() const;
     int AnsweredCount(const std::string& command) const;
+    // Answers the device has written to the link (counted once the write
+    // returned): with the answered commands it tells that no answer is
+    // still on its way.
+    int AnswersWritten() const { return m_AnswersWritten.load(); }
+    int AnsweredTotal() const;
     // Connections accepted since the last start.
     int ConnectionCount() const { return m_Connections.load(); }
 
@@ -88,6 +93,7 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_HasPeer{false};
     std::atomic<int> m_Connections{0};
+    std::atomic<int> m_AnswersWritten{0};
     bool m_IsTcp = false;
     // Guards m_Client for writers outside the device thread.
     std::mutex m_WriteLock;

@@ -213,18 +213,23 @@ int32 ZKSensor::CalcFrames(bool overread, int32* startOffset)
     if (startOffset) {
         *startOffset = 0;
     }
-    const int32 bpf = BytesPerFrameInRingBuffer();
     HWInterface* dev = DataHWDev();
-    if (bpf <= 0 || !dev) {
+    if (!dev) {
         return 0;
     }
     XJRingBuffer& ring = dev->m_RingBuffer;
+    // The frame length under the lock a reader changes the layout under.
+    ring.Lock(XJRingBuffer::kLockRead);
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    if (bpf <= 0) {
+        ring.Unlock(XJRingBuffer::kLockRead);
+        return 0;
+    }
     // Called for every block and every transfer: the work buffer stays.
     thread_local std::vector<uint8> work;
     if (work.size() < size_t(bpf) * 2) {
         work.resize(size_t(bpf) * 2);
     }
-    ring.Lock(XJRingBuffer::kLockRead);
     const int32 firstData = m_FirstData.load();
     // Before the first synchronisation a lost sync is no news.
     const bool tellSyncLoss = firstData == 0;
@@ -316,9 +321,6 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     }
     SHOW_SENSOR_ERROR(CheckDataConvPossible());
 
-    const int32 vpf = ValsPerFrameForTransferData();
-    const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
-    const int32 bpf = BytesPerFrameInRingBuffer();
     dev->ReadFromHW(false);
 
     XJRingBuffer& ring = dev->m_RingBuffer;
@@ -327,6 +329,11 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     int32 bytes = 0;
     uint32 resets = 0;
     ring.Lock(XJRingBuffer::kLockRead);
+    // The frame layout is read under the lock a reader changes it under,
+    // so that the frames are counted and read with one length.
+    const int32 vpf = ValsPerFrameForTransferData();
+    const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
+    const int32 bpf = BytesPerFrameInRingBuffer();
     int32 startOffset = 0;
     int32 frames = CalcFrames(true, &startOffset);
     if (startOffset > 0) {

@@ -96,11 +96,21 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         }
     }
 
+    // The output and the frame length that goes with it change together
+    // under the ring's read lock: a transfer that sized its frames with the
+    // length of no output would take the first frames for lost bytes.
+    XJRingBuffer* layoutRing = dataIf ? &dataIf->m_RingBuffer : nullptr;
+    if (layoutRing) {
+        layoutRing->Lock(XJRingBuffer::kLockRead);
+    }
     bool interfaceChanged = CheckOutputChanged(RemoteInterfaceType());
     if (interfaceChanged && m_VariableDecoder) {
         // The values per frame count only on the matching interface: the
         // frame length follows the correction.
         SensorVQ::CalcTransmittedData();
+    }
+    if (layoutRing) {
+        layoutRing->Unlock(XJRingBuffer::kLockRead);
     }
 
     // Consumed bytes are dropped once per block, not once per pass.

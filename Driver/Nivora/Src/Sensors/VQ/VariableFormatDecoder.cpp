@@ -89,12 +89,13 @@ int32 DecodeVariableVideoBlock(XJBinaryBuffer& out, const uint8* data, int32 len
 
 int32 VariableFormatDecoder::CalcFrameLen(int32 valueCount, const std::function<int32(int32)>& bytesOfValue)
 {
+    // Stored once: a conversion on another thread must never see the
+    // length of a part of the frame.
     int32 length = 1;
-    m_FrameLen.store(length);
     for (int32 i = 0; i < valueCount; ++i) {
         length += bytesOfValue ? bytesOfValue(i) : 3;
-        m_FrameLen.store(length);
     }
+    m_FrameLen.store(length);
     return FrameLen();
 }
 

@@ -1,6 +1,7 @@
 // A model that sends the variable data format, on the simulated sensor's
 // pty: the frames are split out of the shared link and converted in order.
 #include "AsciiSensorSim.h"
+#include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/VQ/SensorVQ.h"
 #include "Src/Sensors/VQ/VariableFormatDecoder.h"
 #include "Support/TestWait.h"
@@ -28,6 +29,8 @@ public:
         CalcTransmittedData();
         return SensorVQ::InitAtOpen(params, specialTimeout);
     }
+    // The opening's empty line got no prompt in time: it is still to come.
+    bool PromptOutstanding() const { return m_LatePromptPossible.load(); }
 };
 
 const char* VqvScript()
@@ -60,8 +63,14 @@ TEST(VQVariableOnPty, FramesArriveWholeAndInOrder)
     p.SetParameter("IP_AutomaticMode", int32_t(0), true);
     ASSERT_EQ(sensor.Open(p), ERR_NOERROR) << sensor.m_SensorErrorMsg.GetText().c_str();
     // A prompt of the opening's resynchronisation that came late (a loaded
-    // machine) is no frame data.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // machine) is no frame data: the device has written every answer, and
+    // an outstanding prompt is in the driver's buffer, before the clear.
+    // One that came just after the wait gave up went with the opening's
+    // own clear and never shows: then the wait runs out, and that is fine.
+    ASSERT_TRUE(WaitUntil([&] { return sim.AnswersOut(); }));
+    if (sensor.PromptOutstanding()) {
+        WaitUntil([&] { return sensor.DataHWDev()->m_RingBuffer.BufferFilled() >= 4; });
+    }
     sensor.ClearUnreadErrors("VQVariableOnPty", "", true);
     ASSERT_EQ(sensor.ClearData(false), ERR_NOERROR);
     sim.SetStreamLimit(400);
