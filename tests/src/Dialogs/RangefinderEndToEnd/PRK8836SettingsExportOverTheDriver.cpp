@@ -1,4 +1,4 @@
-// The information page's settings export and import of a PRK8836 over the
+// The information page's settings export and import of a PRK8836 and a PRK1266 over the
 // real driver and the simulated sensor: the file holds the driver's setup
 // record behind a header that names the sensor's version, and importing it
 // into the same sensor asks nothing and replays the record's commands.
@@ -37,23 +37,22 @@ protected:
     QString askOpenFileName(const QString&, const QString&, const QString&) override { return fileName; }
 };
 
-}  // namespace
-
-TEST(PRK8836SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameSensor)
+// Exports the settings of the model, changes the sensor and imports the file back.
+void roundTrip(int type, const char* modelName)
 {
     sidebartest::ScopedSettingsFolder settings;
     NivoraSim::AsciiSensorSim sim;
     std::string error;
-    ASSERT_TRUE(sim.LoadModel("PRK8836", &error)) << error;
+    ASSERT_TRUE(sim.LoadModel(modelName, &error)) << error;
     sim.SetEntry("answer", "ROI", "100.0 2500.5");
     ASSERT_TRUE(sim.StartPty());
 
-    auto* wrapper = NivoraQt::createSensorInstanceForType(60, 0);
+    auto* wrapper = NivoraQt::createSensorInstanceForType(type, 0);
     const QVariantMap parameters{
         {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(sim.PortPath())}, {"CP_BaseLevelTimeout", 600.0}};
     QString text;
     ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 60), wrapper, 0);
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, type), wrapper, 0);
     QTemporaryDir folder;
     {
         SharedWidgetManager widgets;
@@ -61,7 +60,7 @@ TEST(PRK8836SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameSensor
         FileNamedInfoDialog page(&managed, &widgets, &settingsPage, nullptr);
         QSignalSpy overlays(&page, &SorvexPluginWidget::showInfoWarningActionOverlay);
         page.resume();
-        page.fileName = QDir(folder.path()).filePath("prk8836.csv");
+        page.fileName = QDir(folder.path()).filePath(QStringLiteral("%1.csv").arg(QLatin1String(modelName)));
         page.exportSettings();
         ASSERT_EQ(0, overlays.size()) << overlays.value(0).value(3).toString().toStdString();
 
@@ -72,7 +71,8 @@ TEST(PRK8836SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameSensor
         const QStringList lines = written.split(QStringLiteral("\r\n"));
         ASSERT_GE(lines.size(), 5) << written.toStdString();
         EXPECT_EQ("### Sorvex V2.2.0.3918", lines.at(0).toStdString());
-        EXPECT_EQ("### SensorTypeName:" + NivoraQt::sensorTypeName(60, false).toStdString(), lines.at(1).toStdString());
+        EXPECT_EQ("### SensorTypeName:" + NivoraQt::sensorTypeName(type, false).toStdString(),
+                  lines.at(1).toStdString());
         EXPECT_TRUE(written.contains("### SoftwareVersion:1.4.2\r\n")) << written.toStdString();
         // The record: the driver's commands with the sensor's values.
         EXPECT_TRUE(written.contains("Set_ROI")) << written.toStdString();
@@ -94,4 +94,18 @@ TEST(PRK8836SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameSensor
     }
     managed.close();
     sim.Stop();
+}
+
+}  // namespace
+
+TEST(RangefinderSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameSensor)
+{
+    struct Model {
+        int type;
+        const char* name;
+    };
+    for (const Model& model : {Model{60, "PRK8836"}, Model{72, "PRK1266"}}) {
+        SCOPED_TRACE(model.name);
+        roundTrip(model.type, model.name);
+    }
 }
