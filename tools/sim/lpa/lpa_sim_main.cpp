@@ -1,8 +1,9 @@
 // nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] [-r rate] state-file
 // Serves the state file's resources until stdin closes; with -l every
 // request line is printed as it comes. The file's samples go to every open
-// WebSocket, over and over, rate times a second (default 100; 0: never), so
-// that a driver connected by hand receives values.
+// WebSocket, over and over, rate times a second (default 10; 0: never), each
+// round with time stamps that follow the last, so that a driver connected by
+// hand receives and plots values.
 #include "LPASensorSim.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
     std::string netns;
     int port = 80;
     bool logLines = false;
-    int rate = 100;
+    int rate = 10;
     int opt = 0;
     while ((opt = getopt(argc, argv, "a:p:n:lr:")) != -1) {
         switch (opt) {
@@ -69,9 +70,12 @@ int main(int argc, char** argv)
     rate = std::max(0, std::min(rate, 1000));
     const auto period = std::chrono::microseconds(rate > 0 ? 1000000 / rate : 100000);
     auto nextLog = std::chrono::steady_clock::now();
+    const long long stampStep = sim.SamplePeriod();
+    long long shift = 0;
     while (true) {
         if (rate > 0) {
-            sim.PushSamples();
+            sim.PushSamples(shift);
+            shift += stampStep;
         }
         std::this_thread::sleep_for(period);
         if (std::chrono::steady_clock::now() < nextLog) {
