@@ -12,7 +12,7 @@ qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5serialport5-dev
 qttools5-dev qttools5-dev-tools libqt5designer5
 qtwebengine5-dev
 libqwt-qt5-dev libqcustomplot-dev
-xvfb xauth
+xvfb xauth xdotool
 socat tftpd-hpa tftp-hpa curl python3 procps iproute2
 lrzsz stress-ng
 tshark aravis-tools

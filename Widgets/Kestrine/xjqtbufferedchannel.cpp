@@ -335,18 +335,30 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
         const __m128d minusInf = _mm_set1_pd(-HUGE_VAL);
         for (int b = 0; b < blockCount; ++b) {
             const double* q = raw + 2 * b * kBlockSize;
+            static_assert(kBlockSize % 2 == 0, "blocks are read two points at a time");
+            // Two pairs of extremes, even and odd points, so that each min and
+            // max waits on the one two points back; a NaN is skipped by both.
             __m128d blockLo = plusInf;
             __m128d blockHi = minusInf;
-            for (int j = 0; j < kBlockSize; ++j) {
+            __m128d oddLo = plusInf;
+            __m128d oddHi = minusInf;
+            for (int j = 0; j < kBlockSize; j += 2) {
                 const __m128d v = _mm_loadu_pd(q + 2 * j);
+                const __m128d w = _mm_loadu_pd(q + 2 * j + 2);
                 // NaN fails every comparison and so ends the ascending order.
-                rising = _mm_and_pd(rising, _mm_cmpge_pd(v, previous));
-                previous = v;
-                ordered = _mm_and_pd(ordered, _mm_cmpord_pd(v, v));
-                beyond = _mm_or_pd(beyond, _mm_cmpgt_pd(_mm_and_pd(v, magnitude), limit));
+                rising = _mm_and_pd(rising, _mm_and_pd(_mm_cmpge_pd(v, previous), _mm_cmpge_pd(w, v)));
+                previous = w;
+                ordered = _mm_and_pd(ordered, _mm_and_pd(_mm_cmpord_pd(v, v), _mm_cmpord_pd(w, w)));
+                beyond = _mm_or_pd(beyond,
+                                   _mm_or_pd(_mm_cmpgt_pd(_mm_and_pd(v, magnitude), limit),
+                                             _mm_cmpgt_pd(_mm_and_pd(w, magnitude), limit)));
                 blockLo = _mm_min_pd(v, blockLo);
                 blockHi = _mm_max_pd(v, blockHi);
+                oddLo = _mm_min_pd(w, oddLo);
+                oddHi = _mm_max_pd(w, oddHi);
             }
+            blockLo = _mm_min_pd(oddLo, blockLo);
+            blockHi = _mm_max_pd(oddHi, blockHi);
             lo = _mm_min_pd(blockLo, lo);
             hi = _mm_max_pd(blockHi, hi);
             blocks[b] = Block{q[0],

@@ -264,9 +264,11 @@ signals:
 
 protected:
     void doWork() override;
+    void finishWork() override;
 
 private:
     void setConfigParameter(int id, const QString& value);
+    void closeProtocol();
     void endLoopMaintenance();
 
     bool m_loopMaintenanceActive = false;

@@ -258,23 +258,41 @@ void DAQWorkerBIJ::setConfigParameter(int id, const QString& value)
 void DAQWorkerBIJ::onStartLoopMaintenance(QString filePath, int temperatureIndex)
 {
     m_temperatureIndex = temperatureIndex;
-    if (filePath.isEmpty()) {
-        m_loopMaintenanceActive = false;
-        return;
+    const bool ready = !filePath.isEmpty() && parseCSVHeader(filePath);
+    if (ready)
+        setConfigParameter(50039, QString::number(temperatureIndex));
+    m_loopMaintenanceActive = ready && columnIndex(temperatureIndex) >= 0;
+    // A feed that cannot start is reported as stopped: the sidebar waits
+    // for that and would otherwise stay locked.
+    if (!m_loopMaintenanceActive) {
+        if (!ready)
+            qCWarning(lcDAQWorkerBIJ).noquote() << "No loop maintenance from protocol " + filePath;
+        // The columns found stay readable; only the file goes.
+        m_stream.reset();
+        m_file.close();
+        emit loopMaintenanceStopped();
     }
-    if (!parseCSVHeader(filePath))
-        return;
-    setConfigParameter(50039, QString::number(temperatureIndex));
-    m_loopMaintenanceActive = columnIndex(temperatureIndex) >= 0;
 }
 
-void DAQWorkerBIJ::endLoopMaintenance()
+void DAQWorkerBIJ::closeProtocol()
 {
     m_stream.reset();
     m_file.close();
     m_columns[0] = m_columns[1] = m_columns[2] = -1;
     m_loopMaintenanceActive = false;
+}
+
+void DAQWorkerBIJ::endLoopMaintenance()
+{
+    closeProtocol();
     emit loopMaintenanceStopped();
+}
+
+void DAQWorkerBIJ::finishWork()
+{
+    DAQWorkerSensor::finishWork();
+    // A stopped acquisition ends the feed; the next run starts without it.
+    closeProtocol();
 }
 
 void DAQWorkerBIJ::onStopLoopMaintenance()

@@ -19,6 +19,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcSensorDAQHandler, "Sorvex.SensorDAQHandler")
@@ -502,7 +503,8 @@ void SensorDAQHandler::createWorker(double interval)
     DAQWorkerSensor* worker = nullptr;
     if (sdhIsPyrometer(fullType)) {
         auto* bij = new DAQWorkerBIJ(m_sensorInstance, m_buffer, m_channelInfos, interval, m_referenceTimestampIndex);
-        connect(this, &SensorDAQHandler::startLoopMaintenanceFromProtocol, bij, &DAQWorkerBIJ::onStartLoopMaintenance);
+        connect(this, &SensorDAQHandler::startLoopMaintenanceFromProtocol, this,
+                &SensorDAQHandler::startLoopMaintenanceOfWorker);
         connect(this, &SensorDAQHandler::stopLoopMaintenanceFromProtocol, this,
                 &SensorDAQHandler::stopLoopMaintenanceOfWorker);
         connect(bij, &DAQWorkerBIJ::loopMaintenanceStopped, this, &SensorDAQHandler::loopMaintenanceStopped);
@@ -531,6 +533,22 @@ void SensorDAQHandler::createWorker(double interval)
     connect(worker, &DAQWorkerBase::sendWorkerErrorMessage, StatusBar::instance(), &StatusBar::setStatusText);
 }
 
+void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)
+{
+    auto* bij = qobject_cast<DAQWorkerBIJ*>(m_worker.get());
+    if (!bij)
+        return;
+    // Without a running worker nothing would feed the protocol, nor ever
+    // confirm its end.
+    if (!m_workerThread.isRunning() || m_state != Running) {
+        emit loopMaintenanceStopped();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        bij, [bij, filePath, temperatureIndex] { bij->onStartLoopMaintenance(filePath, temperatureIndex); },
+        Qt::QueuedConnection);
+}
+
 void SensorDAQHandler::stopLoopMaintenanceOfWorker()
 {
     auto* bij = qobject_cast<DAQWorkerBIJ*>(m_worker.get());
@@ -540,20 +558,28 @@ void SensorDAQHandler::stopLoopMaintenanceOfWorker()
         bij->onStopLoopMaintenance();
         return;
     }
-    // Handled between two passes of the running worker; the emitter waits
-    // for it, but not for a thread that ends meanwhile.
+    // Handled between two passes of the running worker, so the wait lasts at
+    // most one cycle; it waits in the driver-call loop, the window goes on.
+    // A request the ending thread never took is served here instead.
+    auto handled = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<QSemaphore>(0);
     QMetaObject::invokeMethod(
         bij,
-        [bij, done] {
-            bij->onStopLoopMaintenance();
+        [bij, handled, done] {
+            if (!handled->exchange(true))
+                bij->onStopLoopMaintenance();
             done->release();
         },
         Qt::QueuedConnection);
-    while (!done->tryAcquire(1, 50)) {
-        if (!m_workerThread.isRunning())
-            break;
-    }
+    QThread* thread = &m_workerThread;
+    DriverCall::run([thread, done]() {
+        while (!done->tryAcquire(1, 20)) {
+            if (!thread->isRunning())
+                break;
+        }
+    });
+    if (!handled->exchange(true))
+        bij->onStopLoopMaintenance();
 }
 
 void SensorDAQHandler::stopDAQ()

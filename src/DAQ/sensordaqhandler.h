@@ -127,6 +127,7 @@ signals:
 private slots:
     void pollWorkerBuffer();
     void onLoadingProtocolFinished();
+    void startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex);
     void stopLoopMaintenanceOfWorker();
 
 private:

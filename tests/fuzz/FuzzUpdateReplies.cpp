@@ -4,7 +4,7 @@
 // transfer result (up to the prompt, or the PRK1266's two ACKs). The first
 // byte picks the step (and for the result the sensor); the rest is the boot
 // loader's answer on the fake interface, followed by what the step waits for
-// last, so that no read waits out its time.
+// last; the steps' answer times are zero, so that no read waits out its time.
 #include "Firmware/UpdateFirmware.h"
 #include "FuzzOpenedSensors.h"
 
@@ -24,6 +24,9 @@ UpdateFirmware* UpdaterOf(int index)
     if (!updaters[index]) {
         if (ZKSensor* sensor = fuzzsupport::OpenedSensor(kTypes[index])) {
             updaters[index] = new UpdateFirmware(*sensor, sensor->GetSensorLogs());
+            // The answers are there before a step reads: an answer it does
+            // not take (garbage before the EOT's ACKs) costs no wait.
+            updaters[index]->m_XModemWaits = {0.0, 0.0, 0.0, 0.0, 0.0};
         }
     }
     return updaters[index];
@@ -86,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     updater->m_UpdateFirmwareErrorMsg.Clear();
     sensor->m_SensorErrorMsg.Clear();
+    // Bytes the sensor's data path holds back (a frame begun) would change
+    // how the next input's answer is read.
+    sensor->ProcessReadDataToRingBuffer(nullptr, 0, hw, 0.0);
     hw->m_RingBuffer.Clear();
     hw->ClearSentCommands();
     return 0;

@@ -82,6 +82,25 @@ uint32 XJEvent::Wait(uint32 timeoutMs)
     return result;
 }
 
+uint32 XJEvent::WaitUnlessAborted(Platform::EventHandle handle, XJEvent* abort, uint32 timeoutMs, bool* aborted)
+{
+    if (aborted) {
+        *aborted = false;
+    }
+    if (!abort || !abort->IsCreated()) {
+        return Platform::WaitForSingleObject(handle, timeoutMs);
+    }
+    const Platform::EventHandle handles[2] = {handle, abort->GetHandle()};
+    const uint32 result = Platform::WaitForMultipleObjects(2, handles, false, timeoutMs);
+    if (result == Platform::kWaitObject0 + 1) {
+        if (aborted) {
+            *aborted = true;
+        }
+        return Platform::kWaitTimeout;
+    }
+    return result;
+}
+
 bool XJEvent::IsSignalled() const
 {
     return Platform::IsEventSet(m_Handle);

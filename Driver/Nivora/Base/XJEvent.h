@@ -39,6 +39,12 @@ public:
     // Copies the calling thread's last system error.
     void StoreLastError();
 
+    // Waits on handle as Wait does, unless abort (may be null) is set
+    // first: an abort ends the wait as kWaitTimeout, with aborted (may be
+    // null) set. A failed wait leaves the thread's last error to the caller.
+    static uint32 WaitUnlessAborted(Platform::EventHandle handle, XJEvent* abort, uint32 timeoutMs,
+                                    bool* aborted = nullptr);
+
 private:
     int32 m_LastError = 0;
     Platform::EventHandle m_Handle = nullptr;

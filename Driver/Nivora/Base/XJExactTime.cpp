@@ -91,6 +91,16 @@ void SleepMs(double ms)
     }
 }
 
+bool SleepMsOrAbort(double ms, XJEvent* abort)
+{
+    if (!abort || !abort->IsCreated()) {
+        SleepMs(ms);
+        return true;
+    }
+    const int64 whole = XJExactTimeDetail::SleepMsToWhole(ms);
+    return abort->Wait(whole < 0 ? 0 : uint32(whole)) != Platform::kWaitObject0;
+}
+
 double BusyWaitMs(double ms)
 {
     const int64 start = ExactTimeCounter();
@@ -179,6 +189,27 @@ bool XJExactTimeDiff::WaitForEvent(XJEvent* event, int* waitResult)
     const uint32 result = target->Wait(WholeWaitMs(remaining));  // stores a failure's error
     if (waitResult) {
         *waitResult = int(result);
+    }
+    return result == Platform::kWaitObject0;
+}
+
+bool XJExactTimeDiff::WaitForEventOrAbort(XJEvent& event, XJEvent* abort, bool& aborted)
+{
+    aborted = false;
+    const double remaining = GetRemainingTime();
+    if (!(remaining > 0.0)) {
+        return false;
+    }
+    if (!abort || !abort->IsCreated()) {
+        return WaitForEvent(&event);
+    }
+    if (!event.IsCreated()) {
+        aborted = abort->Wait(WholeWaitMs(remaining)) == Platform::kWaitObject0;
+        return false;
+    }
+    const uint32 result = XJEvent::WaitUnlessAborted(event.GetHandle(), abort, WholeWaitMs(remaining), &aborted);
+    if (result == Platform::kWaitFailed) {
+        event.StoreLastError();
     }
     return result == Platform::kWaitObject0;
 }

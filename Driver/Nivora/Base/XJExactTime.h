@@ -23,6 +23,9 @@ void SleepMs(int ms);
 // Negative or NaN does nothing; 0 yields the processor; below 1 sleeps 1 ms;
 // otherwise the value rounded to whole ms.
 void SleepMs(double ms);
+// SleepMs (double) that abort (may be null) ends early; false when abort is
+// set, at once or during the sleep.
+bool SleepMsOrAbort(double ms, XJEvent* abort);
 // Spins without sleeping until at least ms have passed; returns the ms passed.
 double BusyWaitMs(double ms);
 
@@ -59,6 +62,10 @@ public:
     // False at once when no time is left or there is no event; true only
     // when the event was signalled. waitResult gets the raw wait result.
     bool WaitForEvent(XJEvent* event = nullptr, int* waitResult = nullptr);
+    // The same on event, ended early also by abort (may be null); aborted
+    // tells whether abort ended it. False at once when no time is left;
+    // without a created event only abort is waited for.
+    bool WaitForEventOrAbort(XJEvent& event, XJEvent* abort, bool& aborted);
 
 protected:
     int64 m_StartCount = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <typeinfo>
 
 namespace json {
 
@@ -90,6 +91,28 @@ struct Escape {
 };
 
 }  // namespace
+
+namespace {
+
+// A std::stringbuf itself (not a class of its own over one) does nothing when
+// flushed.
+bool IsPlainStringBuffer(std::streambuf* buffer)
+{
+    return buffer && typeid(*buffer) == typeid(std::stringbuf);
+}
+
+}  // namespace
+
+constexpr std::ios_base::fmtflags kNumberFlags =
+    std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
+
+Writer::Writer(std::ostream& ostr, bool bIndent)
+    : m_ostr(ostr),
+      m_bIndent(bIndent),
+      m_bFlushLines(bIndent && !IsPlainStringBuffer(ostr.rdbuf())),
+      m_bPlainNumbers((ostr.flags() & kNumberFlags) == 0)
+{
+}
 
 void Writer::Write(const UnknownElement& element, std::ostream& ostr, bool bIndent)
 {
@@ -233,9 +256,7 @@ void Writer::WriteNumber(double value)
         Put("null", 4);
         return;
     }
-    constexpr std::ios_base::fmtflags kNumberFlags =
-        std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
-    if ((m_ostr.flags() & kNumberFlags) == 0) {
+    if (m_bPlainNumbers) {
         char digits[64];
         // Whole numbers of up to 18 digits print exactly as %.20g does.
         if (value == std::trunc(value) && std::fabs(value) < 1e18) {
@@ -334,8 +355,10 @@ void Writer::NewLine()
 {
     if (m_bIndent) {
         Put('\n');
-        Emit();
-        m_ostr.flush();
+        if (m_bFlushLines) {
+            Emit();
+            m_ostr.flush();
+        }
     }
 }
 

@@ -20,7 +20,7 @@ public:
     static void Write(const Array& array, std::ostream& ostr, bool bIndent = true);
 
 private:
-    Writer(std::ostream& ostr, bool bIndent) : m_ostr(ostr), m_bIndent(bIndent) {}
+    Writer(std::ostream& ostr, bool bIndent);
 
     void Visit(const Null& null) override;
     void Visit(const Boolean& boolean) override;
@@ -53,6 +53,10 @@ private:
 
     std::ostream& m_ostr;
     bool m_bIndent;
+    // Flushing a string's buffer changes nothing: lines then go out in chunks.
+    bool m_bFlushLines;
+    // No number flags on the stream: the plain notation applies.
+    bool m_bPlainNumbers;
     int m_nDepth = 0;
     size_t m_nUsed = 0;
     char m_Chunk[kChunkSize];

@@ -35,6 +35,10 @@ struct LineBuffers {
     XJStringA format;
     XJStringA text;
     std::string escaped;
+    // A line's columns before and after the type name, put together outside
+    // the file's lock.
+    std::string head;
+    std::string tail;
     ~LineBuffers() { t_LineBuffersGone = true; }
 };
 
@@ -181,11 +185,8 @@ XJLogFile::XJLogFile()
       m_BytesWritten(0),
       m_NameCounter(0),
       m_RefCnt(0),
-      m_SameNameCount(0),
-      m_StampSecond(-1),
-      m_StampPrefixLength(0)
+      m_SameNameCount(0)
 {
-    m_StampPrefix[0] = '\0';
 }
 
 XJLogFile::~XJLogFile()
@@ -376,25 +377,37 @@ bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const X
     return AppendAndWrite(type, level, location, escaped.data(), escaped.size());
 }
 
+// The line is put together outside the lock; under it only the type name
+// (which SetLogTypeName may change) joins it before the one write.
 bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length)
 {
+    std::unique_ptr<LineBuffers> late;
+    LineBuffers* b = ThreadLineBuffers(late);
+    b->head.clear();
+    AppendLineHead(b->head);
+    b->tail.clear();
+    AppendLineTail(b->tail, level, location, text, length, false);
     EnterLock();
     if (!Accepts(type, level)) {
         m_Lock.Leave();
         return false;
     }
+    const XJStringA& name = type == 0 ? m_TypeName0 : m_TypeNames[HighestBit(type)];
     m_Line.clear();
-    AppendLine(m_Line, type, level, location, text, length, false);
+    m_Line += b->head;
+    m_Line += name.c_str();
+    m_Line += b->tail;
     const bool ok = WriteLineLocked();
     m_Lock.Leave();
     return ok;
 }
 
 // Spins briefly before blocking, as a critical section with a spin count
-// does: the lock is held only while a line is put together and written.
+// does: the lock is held only while a line is written. The holder is in a
+// write call then, so a long spin only burns a core the others need.
 void XJLogFile::EnterLock()
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (m_Lock.TryEnter()) {
             return;
         }
@@ -588,23 +601,28 @@ void XJLogFile::AppendTimestamp(std::string& out)
         micro = 0;
     }
     const int64 second = int64(whole);
-    if (second != m_StampSecond) {
+    // Date and time up to the seconds, kept by each thread while the second
+    // is the same, so that lines are stamped without the file's lock.
+    thread_local int64 t_StampSecond = -1;
+    thread_local char t_StampPrefix[32] = "";
+    thread_local int t_StampPrefixLength = 0;
+    if (second != t_StampSecond) {
         const time_t t = time_t(second);
         struct tm parts;
         if (localtime_r(&t, &parts)) {
-            m_StampPrefixLength = std::snprintf(m_StampPrefix, sizeof(m_StampPrefix), "%04d-%02d-%02d %02d:%02d:%02d.",
+            t_StampPrefixLength = std::snprintf(t_StampPrefix, sizeof(t_StampPrefix), "%04d-%02d-%02d %02d:%02d:%02d.",
                                                 parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                                                 parts.tm_min, parts.tm_sec);
-            if (m_StampPrefixLength < 0 || m_StampPrefixLength >= int(sizeof(m_StampPrefix))) {
-                m_StampPrefixLength = int(std::strlen(m_StampPrefix));
+            if (t_StampPrefixLength < 0 || t_StampPrefixLength >= int(sizeof(t_StampPrefix))) {
+                t_StampPrefixLength = int(std::strlen(t_StampPrefix));
             }
-            m_StampSecond = second;
+            t_StampSecond = second;
         } else {
-            m_StampPrefixLength = std::snprintf(m_StampPrefix, sizeof(m_StampPrefix), "0000-00-00 00:00:00.");
-            m_StampSecond = -1;
+            t_StampPrefixLength = std::snprintf(t_StampPrefix, sizeof(t_StampPrefix), "0000-00-00 00:00:00.");
+            t_StampSecond = -1;
         }
     }
-    out.append(m_StampPrefix, size_t(m_StampPrefixLength));
+    out.append(t_StampPrefix, size_t(t_StampPrefixLength));
     AppendPaddedDecimal(out, uint32(micro), 6, '0');
 }
 
@@ -617,9 +635,8 @@ XJStringA& XJLogFile::GetTimestamp()
     return m_Timestamp;
 }
 
-// "%s, %5d, %s, %s, %s, %s\r\n", the last field dropped for an empty text.
-void XJLogFile::AppendLine(std::string& out, unsigned type, unsigned level, const char* location, const char* text,
-                           size_t length, bool escape)
+// "%s, %5d, " of the line: time stamp and thread.
+void XJLogFile::AppendLineHead(std::string& out)
 {
     AppendTimestamp(out);
     out.append(", ", 2);
@@ -632,7 +649,12 @@ void XJLogFile::AppendLine(std::string& out, unsigned type, unsigned level, cons
         out.append(buf, size_t(n));
     }
     out.append(", ", 2);
-    out += GetLogTypeName(type);
+}
+
+// ", %s, %s, %s\r\n" after the type name: level, location and text.
+void XJLogFile::AppendLineTail(std::string& out, unsigned level, const char* location, const char* text, size_t length,
+                               bool escape)
+{
     out.append(", ", 2);
     out += GetLevelName(level);
     out.append(", ", 2);
@@ -646,6 +668,15 @@ void XJLogFile::AppendLine(std::string& out, unsigned type, unsigned level, cons
         }
     }
     out.append("\r\n", 2);
+}
+
+// "%s, %5d, %s, %s, %s, %s\r\n", the last field dropped for an empty text.
+void XJLogFile::AppendLine(std::string& out, unsigned type, unsigned level, const char* location, const char* text,
+                           size_t length, bool escape)
+{
+    AppendLineHead(out);
+    out += GetLogTypeName(type);
+    AppendLineTail(out, level, location, text, length, escape);
 }
 
 void XJLogFile::FormatLine(XJStringA& out, unsigned type, unsigned level, const char* location, const char* text)

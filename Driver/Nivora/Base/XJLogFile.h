@@ -80,7 +80,10 @@ public:
 
 private:
     bool Accepts(unsigned type, unsigned level) const;
-    void AppendTimestamp(std::string& out);
+    static void AppendTimestamp(std::string& out);
+    static void AppendLineHead(std::string& out);
+    static void AppendLineTail(std::string& out, unsigned level, const char* location, const char* text, size_t length,
+                               bool escape);
     void AppendLine(std::string& out, unsigned type, unsigned level, const char* location, const char* text,
                     size_t length, bool escape);
     bool AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length);
@@ -90,8 +93,8 @@ private:
     bool CloseHandleLocked();
     bool LogInternal(unsigned type, unsigned level, const char* location, const char* format, ...);
 
-    // Guards everything below; a line is put together and written under it,
-    // so lines of several threads never interleave.
+    // Guards everything below; a line is written with one write under it, so
+    // lines of several threads never interleave.
     mutable XJCriticalSection m_Lock;
 
     int m_hFile;
@@ -120,11 +123,6 @@ private:
 
     // The line being written, reused for every line.
     std::string m_Line;
-
-    // Date and time up to the seconds, reused while the second is the same.
-    int64 m_StampSecond;
-    char m_StampPrefix[32];
-    int m_StampPrefixLength;
 };
 
 class XJLogFileList {

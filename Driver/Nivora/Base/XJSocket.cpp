@@ -477,7 +477,11 @@ bool XJSocket::Connect(const char* remoteHost, uint32 remotePort)
         if (PeekError()) {
             return LeaveBool(location);
         }
-        const uint32 wait = m_ConnectedEvent.Wait(uint32(std::max<int32>(m_ConnectTimeout, 0)));
+        const uint32 wait = XJEvent::WaitUnlessAborted(m_ConnectedEvent.GetHandle(), m_ConnectAbort.load(),
+                                                       uint32(std::max<int32>(m_ConnectTimeout, 0)));
+        if (wait == Platform::kWaitFailed) {
+            m_ConnectedEvent.StoreLastError();
+        }
         if (wait == Platform::kWaitTimeout) {
             SetError(location, "m_ConnectedEvent.WaitForSingleObject returned WAIT_TIMEOUT", kWaitTimeoutCode);
         } else if (wait != Platform::kWaitObject0) {

@@ -195,6 +195,8 @@ public:
 
     // Owners set these before the operations that use them.
     int32 m_ConnectTimeout;
+    // Ends a connect's wait early as a time-out when set (null: none).
+    std::atomic<XJEvent*> m_ConnectAbort{nullptr};
     int32 m_CloseTimeout;
     int32 m_SendTimeout;
     std::atomic<bool> m_ReplyToSender;

@@ -203,6 +203,11 @@ public:
           m_shifted(m.data == Replaced ? containerOf(shiftedPoints()) : m_data)
     {
         m_plot.resize(kWidth, kHeight);
+        // The widget is never shown: its viewport is set as a resize event would.
+        m_plot.setViewport(QRect(0, 0, kWidth, kHeight));
+        // Its documented fast path: whole polylines for solid pens (adaptive sampling
+        // below is on by default too).
+        m_plot.setPlottingHint(QCP::phFastPolylines, true);
         m_graph = m_plot.addGraph();
         // Shared containers: a new data set is handed over without copying, as Kestrine's is.
         m_graph->setData(m_data);
@@ -227,9 +232,10 @@ public:
             m_graph->setData(f % 2 ? m_shifted : m_data);
         const QRectF range = frameRange(m_mode, f);
         m_plot.xAxis->setRange(range.left(), range.right());
-        image.fill(Qt::white);
-        QCPPainter painter(&image);
-        m_plot.toPainter(&painter, kWidth, kHeight);
+        // As on screen: replot into the paint buffers, then paint the widget, which
+        // fills its background and draws the buffers.
+        m_plot.replot(QCustomPlot::rpRefreshHint);
+        m_plot.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     }
 
 private:

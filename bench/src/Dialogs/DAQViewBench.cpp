@@ -1,10 +1,13 @@
 // The time-series view against direct painting: a buffer of 10^6 samples of
 // 4 channels grows by one 30 ms block (30 samples) per frame; the view runs
-// its refresh tick and is painted into a 1920 x 1080 image; the peer gets
-// the same points in four XJQtBufferedChannels on a plot of the same size
-// and is painted into the same image. Frames per second and CPU ms per frame
-// (and per refresh without painting) are reported; a frame whose newest
-// sample is missing from the curves fails the run. A full reduction after a
+// its refresh tick in a shown 1920 x 1080 window; the peer gets
+// the same points in four XJQtBufferedChannels on a plot of the same size.
+// Each poll is timed with the repaint it triggers: the event loop runs until
+// the posted updates are painted into the shown window, as on screen (paint
+// events per poll are counted). Frames per second, CPU ms per frame and the
+// median, p99 and worst wall ms per poll (and per refresh without painting)
+// are reported; a frame whose newest sample is missing from the curves, or a
+// poll that paints nothing, fails the run. A full reduction after a
 // reset (300 s window) and a first reduction of the whole buffer are timed on
 // their own.
 #include "Dialogs/DAQ/bufferedreducer.h"
@@ -23,18 +26,21 @@
 #include "NivoraQt/SensorInstance.h"
 
 #include <QApplication>
-#include <QImage>
+#include <QEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +84,41 @@ double cpuMs()
     return 1000.0 * double(std::clock()) / double(CLOCKS_PER_SEC);
 }
 
+// Paint events delivered anywhere in the application.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    qint64 count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Runs the event loop until the updates posted so far are painted.
+void paintPending()
+{
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+// Median, p99 and worst of the wall times per poll.
+void reportPolls(benchmark::State& state, std::vector<double> ms, const char* prefix)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    const std::string p = prefix;
+    state.counters[p + "_p50_ms"] = at(0.5);
+    state.counters[p + "_p99_ms"] = at(0.99);
+    state.counters[p + "_max_ms"] = ms.back();
+}
+
 std::unique_ptr<ManagedSensorInstance> benchSensor()
 {
     FakeNivora::reset();
@@ -99,28 +140,39 @@ void BM_DAQViewRefreshAndPaint(benchmark::State& state)
     view.resize(1920, 1080);
     view.show();
     QApplication::processEvents();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     qint64 now = qint64(kStart) + kSamples;
     // Settle: the first refreshes do the full reductions.
     for (int i = 0; i < 5; ++i) {
         data.append(kBlock);
         now += 40;
         view.refreshTick(now);
-        view.render(&image);
+        paintPending();
     }
     double refreshCpu = 0.0;
     double frameCpu = 0.0;
+    std::vector<double> pollMs, refreshMs;
+    PaintCounter paints;
     const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         data.append(kBlock);
         now += 40;
+        const qint64 paintsBefore = paints.count;
         const double c0 = cpuMs();
+        const auto w0 = std::chrono::steady_clock::now();
         view.refreshTick(now);
         const double c1 = cpuMs();
-        view.render(&image);
+        const auto w1 = std::chrono::steady_clock::now();
+        paintPending();
         const double c2 = cpuMs();
+        const auto w2 = std::chrono::steady_clock::now();
         refreshCpu += c1 - c0;
         frameCpu += c2 - c0;
+        refreshMs.push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
+        pollMs.push_back(std::chrono::duration<double, std::milli>(w2 - w0).count());
+        if (paints.count == paintsBefore) {
+            state.SkipWithError("a poll with new data painted nothing");
+            break;
+        }
         // The bucket of the newest sample must be on the curve.
         const QVector<QPointF>& points = view.mainSet().records.at(kChannels - 1).points;
         const double step = view.mainSet().reducer->step();
@@ -134,6 +186,9 @@ void BM_DAQViewRefreshAndPaint(benchmark::State& state)
     state.counters["frames_per_s"] = frames / wall;
     state.counters["cpu_ms_per_frame"] = frameCpu / frames;
     state.counters["cpu_ms_per_refresh"] = refreshCpu / frames;
+    state.counters["paints_per_poll"] = double(paints.count) / frames;
+    reportPolls(state, pollMs, "poll");
+    reportPolls(state, refreshMs, "refresh");
     state.counters["points_drawn"] = double(view.mainSet().records.at(0).points.size());
 }
 
@@ -154,20 +209,24 @@ void BM_DirectChannelsPaint(benchmark::State& state)
     plot.setScalingY(XJQtPlot::AutoFit, XJQtPlot::COSY_0, true);
     plot.show();
     QApplication::processEvents();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    paintPending();
     double frameCpu = 0.0;
+    std::vector<double> pollMs;
+    PaintCounter paints;
     const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const quint64 first = data.buffer.sampleCount();
         data.append(kBlock);
         const double c0 = cpuMs();
+        const auto w0 = std::chrono::steady_clock::now();
         for (int c = 0; c < kChannels; ++c) {
             for (quint64 i = first; i < data.buffer.sampleCount(); ++i)
                 points[c].append(QPointF(data.buffer.timestampAt(i), data.buffer.valueAt(i, c)));
             curves[c]->setData(points[c]);
         }
-        plot.render(&image);
+        paintPending();
         frameCpu += cpuMs() - c0;
+        pollMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
         if (curves.last()->data().size() != int(data.buffer.sampleCount())) {
             state.SkipWithError("a point is missing from the curve");
             break;
@@ -177,6 +236,8 @@ void BM_DirectChannelsPaint(benchmark::State& state)
     const double frames = double(state.iterations());
     state.counters["frames_per_s"] = frames / wall;
     state.counters["cpu_ms_per_frame"] = frameCpu / frames;
+    state.counters["paints_per_poll"] = double(paints.count) / frames;
+    reportPolls(state, pollMs, "poll");
 }
 
 void BM_FullReductionAfterReset(benchmark::State& state)

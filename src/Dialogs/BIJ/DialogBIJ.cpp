@@ -3,6 +3,7 @@
 #include "ui_DialogBIJ.h"
 
 #include "DAQ/sensordaqhandler.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -178,6 +179,7 @@ DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager
                      QWidget* parent)
     : SorvexPluginWidget(manager, parent), m_sensor(sensor), m_qj4618(reader)
 {
+    qRegisterMetaType<DialogBIJMenuControl::MENU_CLICKED>("DialogBIJMenuControl::MENU_CLICKED");
     ui = new Ui_DialogBIJ;
     ui->setupUi(this);
     m_expertWidgets = {ui->groupBoxDeviceSettingsExpert, ui->groupBoxInfraredExpert,    ui->groupBoxTargetValueSearch,
@@ -340,8 +342,13 @@ void DialogBIJ::fitControlsToTheirTexts()
 
 void DialogBIJ::createMenuSidebar()
 {
-    // The menu sidebar joins here: created without a parent, its
-    // menuItemClicked connected to onShowSelectedTab, handed to the manager.
+    SharedWidgetManager* manager = sharedWidgetManager();
+    if (!manager)
+        return;
+    // The manager owns it from here and shows it beside the page.
+    auto* menu = new DialogBIJMenuControl(nullptr);
+    connect(menu, &DialogBIJMenuControl::menuItemClicked, this, &DialogBIJ::onShowSelectedTab);
+    manager->adoptWidget(this, menu);
 }
 
 void DialogBIJ::setupWidgetHelp()
@@ -971,6 +978,19 @@ QWidget* DialogBIJ::firstSharedWidget(const char* className) const
     return nullptr;
 }
 
+DialogBIJMenuControl* DialogBIJ::menuSidebar() const
+{
+    // The page's own menu first: with two pyrometers open the first shared
+    // one belongs to the other page.
+    if (SharedWidgetManager* manager = sharedWidgetManager()) {
+        for (const WidgetUse& use : manager->pageWidgetUses(const_cast<DialogBIJ*>(this))) {
+            if (auto* menu = qobject_cast<DialogBIJMenuControl*>(use.widget.data()))
+                return menu;
+        }
+    }
+    return qobject_cast<DialogBIJMenuControl*>(firstSharedWidget("DialogBIJMenuControl"));
+}
+
 void DialogBIJ::restoreViewState()
 {
     QSettings settings;
@@ -983,8 +1003,8 @@ void DialogBIJ::restoreViewState()
         if (ui->stackedWidget->widget(i)->objectName() != current)
             continue;
         // The menu sidebar checks its button and reports the page back.
-        if (QWidget* menu = firstSharedWidget("DialogBIJMenuControl"))
-            QMetaObject::invokeMethod(menu, "selectMenuElement", Q_ARG(int, i));
+        if (DialogBIJMenuControl* menu = menuSidebar())
+            menu->selectMenuElement(i);
         break;
     }
 }
@@ -999,7 +1019,7 @@ void DialogBIJ::saveViewState()
     settings.endGroup();
 }
 
-void DialogBIJ::onShowSelectedTab(int menuItem)
+void DialogBIJ::onShowSelectedTab(DialogBIJMenuControl::MENU_CLICKED menuItem)
 {
     ui->stackedWidget->setCurrentIndex(menuItem);
 }
@@ -1049,8 +1069,9 @@ void DialogBIJ::onInfoWarningAccepted(QString key, QString additionalInfo)
         ui->comboBoxLoopMaintenanceStatus->setCurrentIndex(0);
     }
     // The sidebar writes 50038 = 0 and clears the status bar's bit.
-    if (QWidget* sidebar = firstSharedWidget("DialogBIJLoopMaintenanceControl"))
-        QMetaObject::invokeMethod(sidebar, "onApplyLoopMaintenanceStatus", Q_ARG(bool, false));
+    if (auto* sidebar =
+            qobject_cast<DialogBIJLoopMaintenanceControl*>(firstSharedWidget("DialogBIJLoopMaintenanceControl")))
+        sidebar->onApplyLoopMaintenanceStatus(false);
 }
 
 void DialogBIJ::onCalculateEmissivityFromProcessTemperature()
@@ -1075,23 +1096,248 @@ void DialogBIJ::restoreWidgetSignals(const QList<QWidget*>& widgets, const QList
 }
 
 // --- Dependent-control rules ---
-// The enabling and labelling rules of the groups are empty so far; the
-// selected block is marked already, the read path depends on it.
+// A rule only enables, shows, names or marks controls; it never writes and
+// never changes a value.
 
-void DialogBIJ::updateAmbientTemperatureEnabled(int) {}
-void DialogBIJ::updateAveragingHysteresisEnabled(int) {}
-void DialogBIJ::updateHoldModeEnabled(int) {}
-void DialogBIJ::updateOutputModeControls(int) {}
-void DialogBIJ::showAlarmSwitchingTemperature(int, int) {}
-void DialogBIJ::updateAlarmSwitchingModeEnabled(QGroupBox*, QCheckBox*, QRadioButton*, QRadioButton*) {}
-void DialogBIJ::updateLoopMaintenanceEnabled(int) {}
-void DialogBIJ::setSignalSelectionLabels(int, int) {}
-void DialogBIJ::setTemperatureUnitSuffix(int) {}
-void DialogBIJ::updateFailsafeEnabled(int) {}
-void DialogBIJ::updateLedAlignmentEnabled(int) {}
+namespace {
+
+void setEnabledAll(std::initializer_list<QWidget*> widgets, bool enabled)
+{
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+}
+
+void setVisibleAll(std::initializer_list<QWidget*> widgets, bool visible)
+{
+    for (QWidget* widget : widgets)
+        widget->setVisible(visible);
+}
+
+const char* const kTemperatureTypes[] = {"TProc", "TAvg", "TAct", "TBox", "THead"};
+
+}  // namespace
+
+void DialogBIJ::updateAmbientTemperatureEnabled(int mode)
+{
+    if (!ui->groupBoxInfraredExpert->isChecked())
+        return;
+    setEnabledAll({ui->labelAmbientTemperature, ui->doubleSpinBoxAmbientTemperature}, mode == 0);
+}
+
+void DialogBIJ::updateAveragingHysteresisEnabled(int value)
+{
+    setEnabledAll({ui->labelSmartAveragingHysteresis, ui->doubleSpinBoxSmartAveragingHysteresis}, value == 1);
+}
+
+void DialogBIJ::updateHoldModeEnabled(int value)
+{
+    const QList<QWidget*> minimum{ui->labelMinTime, ui->doubleSpinBoxMinTime};
+    const QList<QWidget*> maximum{ui->labelMaxTime, ui->doubleSpinBoxMaxTime};
+    const QList<QWidget*> threshold{ui->labelHoldThreshold, ui->doubleSpinBoxHoldThreshold};
+    const QList<QWidget*> hysteresis{ui->labelHoldHysteresis, ui->doubleSpinBoxHoldHysteresis};
+    QList<QWidget*> enable;
+    QList<QWidget*> disable;
+    switch (value) {
+    case 0:
+        disable = minimum + maximum + threshold + hysteresis;
+        break;
+    case 1:
+        enable = maximum;
+        disable = minimum + threshold + hysteresis;
+        break;
+    case 2:
+        enable = minimum;
+        disable = maximum + threshold + hysteresis;
+        break;
+    case 3:
+        enable = threshold + hysteresis + maximum;
+        disable = minimum;
+        break;
+    case 4:
+        enable = threshold + hysteresis + minimum;
+        disable = maximum;
+        break;
+    default:
+        return;
+    }
+    for (QWidget* widget : qAsConst(enable))
+        widget->setEnabled(true);
+    for (QWidget* widget : qAsConst(disable))
+        widget->setEnabled(false);
+}
+
+void DialogBIJ::updateOutputModeControls(int mode)
+{
+    const bool active = mode != 0;
+    ui->groupBoxAnalogOutputExpert->setEnabled(active);
+    const auto voltageScaling = {static_cast<QWidget*>(ui->labelOutputMinimumValueVoltage),
+                                 static_cast<QWidget*>(ui->doubleSpinBoxOutputMinValueVoltage),
+                                 static_cast<QWidget*>(ui->labelOutputMaximumValueVoltage),
+                                 static_cast<QWidget*>(ui->doubleSpinBoxOutputMaxValueVoltage)};
+    const auto currentScaling = {static_cast<QWidget*>(ui->labelOutputMinimumValueCurrent),
+                                 static_cast<QWidget*>(ui->doubleSpinBoxOutputMinValueCurrent),
+                                 static_cast<QWidget*>(ui->labelOutputMaximumValueCurrent),
+                                 static_cast<QWidget*>(ui->doubleSpinBoxOutputMaxValueCurrent)};
+    const bool voltage = mode == 0 || mode == 1;
+    setVisibleAll(voltageScaling, voltage);
+    setVisibleAll({ui->labelVoltageValueAnalog, ui->doubleSpinBoxVoltageValueAnalog}, voltage);
+    const bool current = mode == 2 || (mode == 0 && m_controllerType != 0);
+    setVisibleAll(currentScaling, current);
+    setVisibleAll({ui->labelCurrentValueAnalog, ui->doubleSpinBoxCurrentValueAnalog}, current);
+    if (ui->groupBoxAnalogOutputExpert->isChecked()) {
+        setEnabledAll({ui->labelTempForMinOutput, ui->doubleSpinBoxTempForMinOutput, ui->labelTempForMaxOutput,
+                       ui->doubleSpinBoxTempForMaxOutput},
+                      active);
+        setEnabledAll(currentScaling, active);
+        setEnabledAll(voltageScaling, active);
+    }
+    if (ui->groupBoxLoopMaintenance->isChecked()) {
+        setEnabledAll({ui->labelPercentageValueAnalog, ui->doubleSpinBoxPercentageValueAnalog,
+                       ui->labelTemperatureValueAnalog, ui->doubleSpinBoxTemperatureValueAnalog,
+                       ui->labelVoltageValueAnalog, ui->doubleSpinBoxVoltageValueAnalog, ui->labelCurrentValueAnalog,
+                       ui->doubleSpinBoxCurrentValueAnalog},
+                      active && ui->comboBoxLoopMaintenanceStatus->currentIndex() == 1);
+    }
+}
+
+void DialogBIJ::showAlarmSwitchingTemperature(int id, int source)
+{
+    const bool first = id == 50022;
+    const QList<std::pair<QWidget*, QWidget*>> rows =
+        first ? QList<std::pair<QWidget*, QWidget*>>{{ui->labelSwitchingTemperatureTProc1,
+                                                      ui->doubleSpinBoxSwitchingTemperatureTProc1},
+                                                     {ui->labelSwitchingTemperatureTAvg1,
+                                                      ui->doubleSpinBoxSwitchingTemperatureTAvg1},
+                                                     {ui->labelSwitchingTemperatureTAct1,
+                                                      ui->doubleSpinBoxSwitchingTemperatureTAct1},
+                                                     {ui->labelSwitchingTemperatureTBox1,
+                                                      ui->doubleSpinBoxSwitchingTemperatureTBox1},
+                                                     {ui->labelSwitchingTemperatureTHead1,
+                                                      ui->doubleSpinBoxSwitchingTemperatureTHead1}}
+              : QList<std::pair<QWidget*, QWidget*>>{
+                    {ui->labelSwitchingTemperatureTProc2, ui->doubleSpinBoxSwitchingTemperatureTProc2},
+                    {ui->labelSwitchingTemperatureTAvg2, ui->doubleSpinBoxSwitchingTemperatureTAvg2},
+                    {ui->labelSwitchingTemperatureTAct2, ui->doubleSpinBoxSwitchingTemperatureTAct2},
+                    {ui->labelSwitchingTemperatureTBox2, ui->doubleSpinBoxSwitchingTemperatureTBox2},
+                    {ui->labelSwitchingTemperatureTHead2, ui->doubleSpinBoxSwitchingTemperatureTHead2}};
+    for (int i = 0; i < rows.size(); ++i) {
+        rows.at(i).first->setVisible(i == source);
+        rows.at(i).second->setVisible(i == source);
+    }
+}
+
+void DialogBIJ::updateAlarmSwitchingModeEnabled(QGroupBox* group, QCheckBox* active, QRadioButton* normalClosed,
+                                                QRadioButton* normalOpen)
+{
+    if (!group->isChecked())
+        return;
+    setEnabledAll({normalClosed, normalOpen}, active->isChecked());
+}
+
+void DialogBIJ::updateLoopMaintenanceEnabled(int status)
+{
+    const bool enabled = status == 1;
+    if (ui->groupBoxLoopMaintenance->isChecked()) {
+        setEnabledAll({ui->labelTemperatureSelection, ui->comboBoxTemperatureSelection,
+                       ui->labelTemperatureValueDigital, ui->doubleSpinBoxTemperatureValueDigital},
+                      enabled);
+        setEnabledAll({ui->labelTemperatureValueAnalog, ui->doubleSpinBoxTemperatureValueAnalog,
+                       ui->labelVoltageValueAnalog, ui->doubleSpinBoxVoltageValueAnalog, ui->labelCurrentValueAnalog,
+                       ui->doubleSpinBoxCurrentValueAnalog, ui->labelPercentageValueAnalog,
+                       ui->doubleSpinBoxPercentageValueAnalog},
+                      enabled && ui->comboBoxOutputMode->currentIndex() != 0);
+    }
+    if (enabled)
+        StatusBar::instance()->setToolStatus(StatusBar::ToolStatusLoopMaintenance, false);
+    else
+        StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
+}
+
+void DialogBIJ::setSignalSelectionLabels(int id, int type)
+{
+    if (type < 0 || type > 4) {
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Parameter %1: no temperature type %2, labels kept").arg(id).arg(type);
+        return;
+    }
+    const int position = id - 50045;
+    for (int block = position - 1; block <= 4; ++block) {
+        if (block < 0)
+            continue;
+        const QString name = QStringLiteral("labelIndex%1Block8%2").arg(position).arg(block);
+        if (auto* label = ui->groupBoxSignalSelection->findChild<QLabel*>(name))
+            label->setText(QLatin1String(kTemperatureTypes[type]));
+    }
+}
+
+void DialogBIJ::setTemperatureUnitSuffix(int unit)
+{
+    const QString suffix = unit != 0 ? QStringLiteral("°F") : QStringLiteral("°C");
+    for (QDoubleSpinBox* box : temperatureSpinBoxes())
+        box->setSuffix(suffix);
+}
+
+QList<QDoubleSpinBox*> DialogBIJ::temperatureSpinBoxes() const
+{
+    return {ui->doubleSpinBoxAmbientTemperature,
+            ui->doubleSpinBoxTrueTemperature,
+            ui->doubleSpinBoxHoldThreshold,
+            ui->doubleSpinBoxHoldHysteresis,
+            ui->doubleSpinBoxSmartAveragingHysteresis,
+            ui->doubleSpinBoxSearchHysteresis,
+            ui->doubleSpinBoxTemperatureValueDigital,
+            ui->doubleSpinBoxTemperatureValueAnalog,
+            ui->doubleSpinBoxTempForMinOutput,
+            ui->doubleSpinBoxTempForMaxOutput,
+            ui->doubleSpinBoxTweakOffset,
+            ui->doubleSpinBoxSwitchingTemperatureTProc1,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg1,
+            ui->doubleSpinBoxSwitchingTemperatureTAct1,
+            ui->doubleSpinBoxSwitchingTemperatureTBox1,
+            ui->doubleSpinBoxSwitchingTemperatureTHead1,
+            ui->doubleSpinBoxAlarmHysteresis1,
+            ui->doubleSpinBoxSwitchingTemperatureTProc2,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg2,
+            ui->doubleSpinBoxSwitchingTemperatureTAct2,
+            ui->doubleSpinBoxSwitchingTemperatureTBox2,
+            ui->doubleSpinBoxSwitchingTemperatureTHead2,
+            ui->doubleSpinBoxAlarmHysteresis2,
+            ui->doubleSpinBoxMinTProc,
+            ui->doubleSpinBoxMaxTProc,
+            ui->doubleSpinBoxMinTAct,
+            ui->doubleSpinBoxMaxTAct,
+            ui->doubleSpinBoxMinTHead,
+            ui->doubleSpinBoxMaxTHead,
+            ui->doubleSpinBoxMinTBox,
+            ui->doubleSpinBoxMaxTBox};
+}
+
+void DialogBIJ::updateFailsafeEnabled(int mode)
+{
+    if (!ui->groupBoxFailsafe->isChecked())
+        return;
+    ui->groupBoxAnalogThresholds->setEnabled(mode == 1);
+    setEnabledAll({ui->labelSurveillance, ui->checkBoxTProc, ui->checkBoxTAct, ui->checkBoxTHead, ui->checkBoxTBox,
+                   ui->groupBoxTemperatureThresholds},
+                  mode != 0);
+}
+
+void DialogBIJ::updateLedAlignmentEnabled(int mode)
+{
+    if (!ui->groupBoxTargetValueSearch->isChecked())
+        return;
+    setEnabledAll(
+        {ui->labelHysteresis, ui->doubleSpinBoxSearchHysteresis, ui->labelResetTime, ui->doubleSpinBoxResetTime},
+        mode > 0);
+}
 
 void DialogBIJ::showSelectedBlock(int block)
 {
+    if (block < 0 || block > 4) {
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Parameter 754: no block for %1, selection kept").arg(block + kBlockValueOffset);
+        return;
+    }
     const QList<QList<QWidget*>> selection{
         {ui->radioButtonSelBlock80, ui->labelIndex1Block80},
         {ui->radioButtonSelBlock81, ui->labelIndex1Block81, ui->labelIndex2Block81},

@@ -8,6 +8,7 @@
 // GUI thread only; every driver call goes through DriverCall.
 #pragma once
 
+#include "Flankpanes/DialogBIJMenuControl/dialogbijmenucontrol.h"
 #include "General/InterfaceFirmwareReset.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
@@ -18,6 +19,7 @@
 
 class ManagedSensorInstance;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QRadioButton;
 class QSpinBox;
@@ -75,7 +77,7 @@ signals:
 
 public slots:
     void onInfoWarningAccepted(QString key, QString additionalInfo) override;
-    void onShowSelectedTab(int menuItem);
+    void onShowSelectedTab(DialogBIJMenuControl::MENU_CLICKED menuItem);
     void OnLeaveWidget();
     void UpdateDialogValues();
     void onLoopMaintenanceExpertGroupEnabled(bool enabled);
@@ -96,6 +98,7 @@ private:
     void saveViewState();
     QString settingsGroup() const;
     QWidget* firstSharedWidget(const char* className) const;
+    DialogBIJMenuControl* menuSidebar() const;
     void enableDataTimeIntervals();
 
     QString valueText(QWidget* widget, int id) const;
@@ -122,6 +125,8 @@ private:
     void updateLoopMaintenanceEnabled(int status);
     void setSignalSelectionLabels(int id, int type);
     void setTemperatureUnitSuffix(int unit);
+    // The 31 boxes that show a temperature or a temperature difference.
+    QList<QDoubleSpinBox*> temperatureSpinBoxes() const;
     void updateFailsafeEnabled(int mode);
     void updateLedAlignmentEnabled(int mode);
     void showSelectedBlock(int block);

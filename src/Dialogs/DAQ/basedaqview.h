@@ -43,7 +43,7 @@ struct PlotSet {
 template <class T>
 class BaseDAQView : public AbstractDAQView {
 public:
-    explicit BaseDAQView(QWidget* parent) : AbstractDAQView(parent, true)
+    explicit BaseDAQView(QWidget* parent, bool withHeaderTable = true) : AbstractDAQView(parent, withHeaderTable)
     {
         m_mainSet.plot = ui->plotDaq;
         m_overviewSet.plot = ui->plotSlider;
@@ -307,8 +307,9 @@ void BaseDAQView<T>::placeTooltip(double x)
     QPoint shift(0, -10);
     const QSize size = ui->plotDaq->getToolTipSize();
     const QPoint cursor = QCursor::pos();
-    const int axisTop = ui->plotAxisX->mapToGlobal(QPoint(0, 0)).y();
-    if (cursor.y() < axisTop + ui->plotAxisY->height() / 10)
+    // Near the top of the plot there is no room above the cursor.
+    const int plotTop = ui->plotDaq->mapToGlobal(QPoint(0, 0)).y();
+    if (cursor.y() < plotTop + ui->plotAxisY->height() / 10)
         shift = QPoint(0, 15 - size.height());
     const QPoint plotRight = mapToGlobal(ui->plotDaq->geometry().bottomRight());
     if (cursor.x() + size.width() > plotRight.x())

@@ -7,6 +7,8 @@
 #include "DAQ/signalscaler.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
+#include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "Flankpanes/PlotControl/plotcontrol.h"
 #include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/ConnectedSensorInfo.h"
@@ -29,6 +31,11 @@ const char kDaqPluginKey[] = "DaqPlugin";
 const char kDaqNoChannelsInfo[] = "NoChannelsSelectedForDisplay";
 constexpr int kDaqReplayType = 99999;
 constexpr int kDaqDefaultBufferSecs = 300;
+
+bool isPyrometerType(int type)
+{
+    return type == 100043 || type == 1100043 || type == 2100043 || type == 3100043;
+}
 
 }  // namespace
 
@@ -112,7 +119,13 @@ DaqPlugin::DaqPlugin(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     if (m_stream)
         connect(m_stream, &SignalOutputStream::samplesAvailable, view, &DAQView::onSamplesAvailable);
 
-    // The pyrometer sidebars are added here once they exist.
+    if (m_sharedWidgetManager && m_sensor && m_sensor->sensorInstance() &&
+        isPyrometerType(m_sensor->sensorInstance()->sensorType())) {
+        m_infraredControl = new DialogBIJInfraredControl(m_sensor, nullptr);
+        m_sharedWidgetManager->adoptWidget(this, m_infraredControl);
+        m_loopMaintenanceControl = new DialogBIJLoopMaintenanceControl(m_sensor, nullptr);
+        m_sharedWidgetManager->adoptWidget(this, m_loopMaintenanceControl);
+    }
 
     if (!isReplay() && m_sharedWidgetManager && m_sensor) {
         CSVControl* csv =
@@ -239,6 +252,15 @@ void DaqPlugin::resume()
     if (!m_expertMode && m_plotControl)
         hiddenSidebars.append(m_plotControl);
     const bool wasStopped = !m_stream || m_stream->state() == SensorService::Stopped;
+    // The sensor is read only while no acquisition competes for it.
+    if (m_loopMaintenanceControl) {
+        if (!m_showLoopMaintenance)
+            hiddenSidebars.append(m_loopMaintenanceControl);
+        else if (wasStopped)
+            m_loopMaintenanceControl->updateValues();
+    }
+    if (m_infraredControl && wasStopped)
+        m_infraredControl->updateValues();
     SorvexPluginWidget::resume();
     if (!m_view)
         return;

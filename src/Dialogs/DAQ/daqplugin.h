@@ -23,6 +23,8 @@
 #include <memory>
 
 class DAQView;
+class DialogBIJInfraredControl;
+class DialogBIJLoopMaintenanceControl;
 class ManagedSensorInstance;
 class PlotControl;
 class SignalOutputStream;
@@ -108,4 +110,7 @@ private:
     SignalOutputStream* m_stream = nullptr;
     bool m_expertMode = false;
     bool m_showLoopMaintenance = false;
+    // The pyrometer sidebars (pyrometers only), owned by the manager.
+    QPointer<DialogBIJInfraredControl> m_infraredControl;
+    QPointer<DialogBIJLoopMaintenanceControl> m_loopMaintenanceControl;
 };

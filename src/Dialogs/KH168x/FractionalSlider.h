@@ -80,6 +80,7 @@ public:
     SliderWrapper(QAbstractSlider* slider, QObject* parent = nullptr);
 
     bool isChangePending() const { return m_changed; }
+    QAbstractSlider* slider() const { return m_slider; }
 
 signals:
     void editingFinished();

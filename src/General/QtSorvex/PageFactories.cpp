@@ -20,6 +20,7 @@
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "Dialogs/TBV8566/DialogTBV8566SetupDisplayPlugin.h"
 #include "Dialogs/Terminal/DebugView.h"
+#include "Dialogs/VideoDAQ/DialogVideoDisplayPlugin.h"
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
@@ -35,6 +36,11 @@
 // Inclination-sensor settings pages.
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
+
+// The KH168x page.
+#include "Dialogs/KH168x/DialogKH168x.h"
+// Inductive-controller setup page.
+#include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -201,6 +207,56 @@ SorvexPluginWidget* createBKTPage(QtSorvex& window)
     return page;
 }
 
+// The video page: the window's display settings relayed signal to signal.
+SorvexPluginWidget* createVideoDisplayPage(QtSorvex& window)
+{
+    auto* page = new DialogVideoDisplayPlugin(window.activeInstance(), &window.sharedWidgetManager());
+    using Page = DialogVideoDisplayPlugin;
+    QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &Page::updateWindowSize);
+    QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &Page::setHeadertableVisible);
+    QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &Page::setTooltipVisible);
+    QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &Page::setPointProjectionSize);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page, &Page::setTooltipShiftXDirection);
+    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page, &Page::setTooltipShiftYDirection);
+    QObject::connect(page, &Page::resumeDesiredTab, &window, &QtSorvex::onCurrentTabChanged);
+    return page;
+}
+
+// The KH168x page reads through the window's QJ4618 reader; the window asks
+// it about a started field linearization before it leaves it.
+SorvexPluginWidget* createKH168xPage(QtSorvex& window)
+{
+    auto* page =
+        new DialogKH168x(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    if (window.demoMode())
+        page->enableDemoMode();
+    return page;
+}
+
+FieldLinearizationOps fieldLinearizationOps()
+{
+    FieldLinearizationOps ops;
+    ops.isActive = [](SorvexPluginWidget* page) {
+        auto* kh168x = qobject_cast<DialogKH168x*>(page);
+        return kh168x && kh168x->isFieldLinearizationActive();
+    };
+    ops.abort = [](SorvexPluginWidget* page) {
+        if (auto* kh168x = qobject_cast<DialogKH168x*>(page))
+            kh168x->abortFieldLinearization();
+    };
+    return ops;
+}
+
+// The inductive setup page reads through the window's QJ4618 reader when
+// the controller sits behind one.
+SorvexPluginWidget* createInduSetupPage(QtSorvex& window)
+{
+    auto* page =
+        new InduSetupDialog(window.activeInstance(), &window.sharedWidgetManager(), window.qj4618Reader(), nullptr);
+    QObject::connect(&window, &QtSorvex::enableDeveloperMode, page, &InduSetupDialog::onEnableDeveloperMode);
+    return page;
+}
+
 DisplayPluginWebInterfaceStarter* asStarter(SorvexPluginWidget* page)
 {
     return qobject_cast<DisplayPluginWebInterfaceStarter*>(page);
@@ -258,7 +314,11 @@ void registerBuiltInPages()
     registerFactory(QStringLiteral("DialogKH1466"), &createKH1466Page);
     registerFactory(QStringLiteral("DialogTBV8566SetupDisplayPlugin"), &createTBV8566SetupPage);
     registerFactory(QStringLiteral("DialogBKT5"), &createBKTPage);
+    registerFactory(QStringLiteral("DialogVideoDisplayPlugin"), &createVideoDisplayPage);
+    registerFactory(QStringLiteral("InduSetupDialog"), &createInduSetupPage);
     registerWebStarter(webStarterOps());
+    registerFactory(QStringLiteral("DialogKH168x"), &createKH168xPage);
+    registerFieldLinearization(fieldLinearizationOps());
 }
 
 }  // namespace SorvexPages

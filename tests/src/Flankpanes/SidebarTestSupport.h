@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace sidebartest {
 
@@ -36,6 +37,9 @@ public:
     {
         m_timer.setInterval(30);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this]() { forwardNext(); });
+        QObject::connect(
+            this, &SensorService::addServiceNivoraCmdToPipeline, this,
+            [this](QVariantMap parameters, QString command) { queuePipelineCommand(command, parameters); });
     }
 
     int startDAQ(int automaticMode) override
@@ -88,6 +92,24 @@ public:
     }
     bool hasQueuedBlocks() const { return !m_blocks.empty(); }
     int queuedBlockCount() const { return int(m_blocks.size()); }
+
+    // Pipeline commands as the worker takes them; with pipelineAnswers set
+    // each is answered on the next turn of the event loop, as the worker would.
+    void queuePipelineCommand(const QString& command, const QVariantMap& parameters)
+    {
+        pipeline.append(qMakePair(command, parameters));
+        if (!pipelineAnswers)
+            return;
+        const QVariantMap answer = pipelineAnswers(command, parameters);
+        QTimer::singleShot(0, this, [this, command, answer]() { emit forwardServiceNivoraCmdAnswer(command, answer); });
+    }
+    QList<QPair<QString, QVariantMap>> pipeline;
+    // An answer of the worker, as it forwards one.
+    void answer(const QString& command, const QVariantMap& parameters)
+    {
+        emit forwardServiceNivoraCmdAnswer(command, parameters);
+    }
+    std::function<QVariantMap(const QString& command, const QVariantMap& parameters)> pipelineAnswers;
 
     QList<int> startModes;
     int stopCalls = 0;

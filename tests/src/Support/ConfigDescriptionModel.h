@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,19 @@ public:
         std::string length;
         std::string value;
     };
+    // A "float" line with its limits and value, named "P<id>".
+    static Parameter numeric(int id, const std::string& minimum, const std::string& maximum, const std::string& value)
+    {
+        Parameter p;
+        p.id = id;
+        p.name = "P" + std::to_string(id);
+        p.type = "float";
+        p.minimum = minimum;
+        p.maximum = maximum;
+        p.length = "4";
+        p.value = value;
+        return p;
+    }
     // A refused parameter command's code (the driver's wrong-parameter code).
     static constexpr int32_t refusedCode = -4;
 
@@ -57,6 +71,10 @@ public:
             return 0;
         });
         FakeNivora::onCommand("Set_ConfigParameter", [state](FakeNivora::Instance& instance) {
+            if (state->beforeWrite) {
+                const FakeNivora::Value key = instance.value("SP_ParameterID");
+                state->beforeWrite(key.kind == FakeNivora::Value::Int ? key.i : std::atoi(key.text().c_str()));
+            }
             std::lock_guard<std::mutex> lock(state->mutex);
             Parameter* parameter = state->find(instance);
             if (!parameter)
@@ -93,6 +111,15 @@ public:
         }
         return std::string();
     }
+    // Changes a line's value as the sensor itself would (no write logged).
+    void setValue(int id, const std::string& value)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        for (Parameter& parameter : m_state->parameters) {
+            if (parameter.id == id)
+                parameter.value = value;
+        }
+    }
     // The accepted "Set_ConfigParameter" writes: ID and value, in order.
     std::vector<std::pair<int, std::string>> writes() const
     {
@@ -109,6 +136,9 @@ public:
         std::lock_guard<std::mutex> lock(m_state->mutex);
         return m_state->descriptionReads;
     }
+    // Runs before each "Set_ConfigParameter" by ID is applied, outside the
+    // model's lock (a slow answer); set it before the writes start.
+    void setBeforeWrite(std::function<void(int id)> hook) { m_state->beforeWrite = std::move(hook); }
     void refuseDescriptionWrites(bool refuse)
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -124,6 +154,7 @@ private:
         std::vector<std::string> writtenDescriptions;
         int descriptionReads = 0;
         bool refuseDescription = false;
+        std::function<void(int)> beforeWrite;
 
         std::string text() const
         {

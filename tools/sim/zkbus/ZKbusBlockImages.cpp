@@ -390,3 +390,69 @@ std::vector<MapBlock> OAL3368Sensor()
 
 }  // namespace ZKbusImages
 }  // namespace NivoraSim
+
+namespace NivoraSim {
+namespace ZKbusImages {
+
+std::vector<MapBlock> GJP5xxxSensor()
+{
+    // Bus type codes of the controller's entries.
+    constexpr uint8_t kU8 = 0;
+    constexpr uint8_t kU16 = 2;
+    constexpr uint8_t kU32 = 4;
+    constexpr uint8_t kI32 = 5;
+    constexpr uint8_t kF32 = 8;
+    constexpr uint8_t kNone = 16;
+    const auto entry = [](const char* name, uint16_t id, uint8_t type, uint8_t bytes, uint8_t pad, uint32_t min,
+                          uint32_t max) { return ConfEntry{name, id, kNone, type, bytes, pad, min, max}; };
+    const auto real = [&](const char* name, uint16_t id, float min, float max) {
+        return entry(name, id, kF32, 4, 0, Float32Bits(min), Float32Bits(max));
+    };
+    const auto counts = [&](const char* name, uint16_t id) {
+        return entry(name, id, kI32, 4, 0, uint32_t(-10000000), 10000000u);
+    };
+    std::vector<MapBlock> map = InclinationBase("GJP5xxx", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
+    ConfDescr first;
+    first.pageMax = 2;
+    first.entries = {entry("GroupNumber", 32775, kU8, 1, 1, 0, 255),
+                     entry("Bandwidth", 32776, kU16, 2, 0, 1, 100),
+                     entry("Frequency", 32777, kU32, 4, 0, 1000, 25000),
+                     real("Range", 32778, 0.0f, 1000.0f),
+                     real("Sensitivity", 32779, -2.0e6f, 2.0e6f),
+                     real("Amplitude", 32780, 0.0f, 1.0f),
+                     real("Slope", 32781, -1.0f, 1.0f),
+                     real("SensorValue", 32782, -1.0e6f, 1.0e6f)};
+    ConfDescr second;
+    second.page = 2;
+    second.pageMax = 2;
+    second.entries = {counts("RawX1", 32783),
+                      counts("RawX2", 32784),
+                      real("AnalogX1", 32785, -100.0f, 100.0f),
+                      real("AnalogX2", 32786, -100.0f, 100.0f),
+                      real("PositionX1", 32787, -1000.0f, 1000.0f),
+                      real("PositionX2", 32788, -1000.0f, 1000.0f),
+                      entry("StatusWord", 32803, kU16, 2, 2, 0, 65535),
+                      counts("RawValue", 32804)};
+    map.push_back({0xC0, 1, ConfDescrImage(first)});
+    map.push_back({0xC0, 2, ConfDescrImage(second)});
+    // GUW-4D at 5 kHz, 0.55 V, 300 Hz; points at raw 0 / 20000 with
+    // 0.5 / 4.5 V over 0 / 2 mm; output 0.5 V .. 4.5 V; raw value 10000.
+    ConfParam values;
+    values.data = {1, 0};
+    Put16(values.data, 30);
+    Put32(values.data, 5000);
+    for (float v : {2.0f, -305000.0f, 0.55f, -0.0000262295f, 0.0f})
+        PutFloat(values.data, v);
+    Put32(values.data, 0);
+    Put32(values.data, 20000);
+    for (float v : {0.5f, 4.5f, 0.0f, 2.0f})
+        PutFloat(values.data, v);
+    Put16(values.data, 0x0400);
+    values.data.insert(values.data.end(), {0, 0});
+    Put32(values.data, 10000);
+    map.push_back({0xC8, 1, ConfParamImage(values)});
+    return map;
+}
+
+}  // namespace ZKbusImages
+}  // namespace NivoraSim

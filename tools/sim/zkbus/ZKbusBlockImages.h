@@ -191,3 +191,15 @@ std::vector<MapBlock> OAL3368Sensor();
 
 }  // namespace ZKbusImages
 }  // namespace NivoraSim
+
+namespace NivoraSim {
+namespace ZKbusImages {
+
+// Inductive controller GJP5xxx with a GUW-4D sensor: the sensor settings
+// (32775-32782), the two adjustment points (32783-32788), the status and
+// control word (32803) and the raw value (32804) described in two pages of
+// block C0h, their values in block C8h page 1; map of sensors/GJP5xxx.txt.
+std::vector<MapBlock> GJP5xxxSensor();
+
+}  // namespace ZKbusImages
+}  // namespace NivoraSim

@@ -382,6 +382,14 @@ public:
     HWInterface* AllocHWInterface(int32 interfaceType, ErrorMsg* err = nullptr, const char* errText = nullptr);
     int32 LocalInterfaceType();
     HWInterface* CmdHWDev() const { return m_hwIf[0].load(); }
+    // The abort of the search that owns this object (null: none; it
+    // outlives the object). Every interface made from here on waits on it,
+    // the interfaces already made too; once it is set no command is sent
+    // and the command path's pauses end at once.
+    void SetAbortEvent(XJEvent* event);
+    bool AbortRequested() const;
+    // SleepMs that the abort ends early; false once aborted.
+    bool PauseMs(double ms);
     // Bytes per second of the data link; 0.0 without bits per character.
     double DataLinkByteRate(double* baudrate = nullptr, int32* bitsPerCharacter = nullptr);
     // The supported serial settings; first value = default.
@@ -596,6 +604,7 @@ public:
     // Entry 0 the command interface, entry 1 the second interface; owned.
     // Read by the reader threads, written by Open and Close.
     std::atomic<HWInterface*> m_hwIf[2];
+    std::atomic<XJEvent*> m_AbortEvent{nullptr};
     ErrorMsg m_SensorErrorMsg;
     ErrorMsg m_SensorErrorMsgAsync;
     ParamExchange m_IfParams;

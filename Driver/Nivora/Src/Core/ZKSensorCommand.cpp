@@ -80,6 +80,14 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, command);
         return ERR_NOT_OPEN;
     }
+    // A stopped search's probe sends nothing more: its answer would not be waited for.
+    if (AbortRequested()) {
+        LogCommandParameters(m_SensorLogs, params);
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, the search was aborted, %s not sent",
+                         command.c_str());
+        return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation,
+                                         XJStringA::FormatS("%s not sent: the search was aborted", command.c_str()));
+    }
 
     r = CheckInternalCommand(params, command, specialTimeout);
     if (r != ERR_SEND_CMD_TO_SENSOR) {
@@ -191,7 +199,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     if (pause >= 0.0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
                          "Sleep %.3f ms because of CP_SleepBeforeSensorAnswer", pause);
-        SleepMs(pause);
+        PauseMs(pause);
     }
 
     for (int foreign = 0;; ++foreign) {

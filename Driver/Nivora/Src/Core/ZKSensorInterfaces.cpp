@@ -2,6 +2,8 @@
 // creates, the link categories and the default interface parameters.
 #include "Src/Core/ZKSensor.h"
 
+#include "Base/XJExactTime.h"
+
 #include "Src/Interfaces/HWGeneric.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Interfaces/HWRS232.h"
@@ -196,7 +198,31 @@ HWInterface* ZKSensor::AllocHWInterface(int32 interfaceType, ErrorMsg* err, cons
     if (!hw && err && !err->HasError()) {
         err->SetError(ERR_CANNOT_CREATE_INTERFACE, kLocation, text);
     }
+    if (hw) {
+        hw->SetAbortEvent(m_AbortEvent.load());
+    }
     return hw;
+}
+
+void ZKSensor::SetAbortEvent(XJEvent* event)
+{
+    m_AbortEvent.store(event);
+    for (std::atomic<HWInterface*>& slot : m_hwIf) {
+        if (HWInterface* hw = slot.load()) {
+            hw->SetAbortEvent(event);
+        }
+    }
+}
+
+bool ZKSensor::AbortRequested() const
+{
+    XJEvent* abort = m_AbortEvent.load();
+    return abort && abort->IsSignalled();
+}
+
+bool ZKSensor::PauseMs(double ms)
+{
+    return SleepMsOrAbort(ms, m_AbortEvent.load());
 }
 
 int32 ZKSensor::LocalInterfaceType()

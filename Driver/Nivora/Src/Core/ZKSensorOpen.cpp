@@ -292,7 +292,7 @@ ERR_CODE ZKSensor::OpenHWInterface(ParamExchange& params, HWInterface* hwInterfa
         m_SensorErrorMsg.Clear();
     }
 
-    SleepMs(5);
+    PauseMs(5);
     if (DataHWDev()) {
         const ERR_CODE cleared = ClearData(false);
         if (cleared != 0) {
@@ -479,7 +479,7 @@ ERR_CODE ZKSensor::CheckHWParameter(ParamExchange& params, bool clearBuffers)
     if (clearBuffers) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
                          "Sleep 50 ms (after this line) before clearing buffers");
-        SleepMs(50);
+        PauseMs(50);
         const ERR_CODE cleared = ClearData(false);
         if (cleared != 0) {
             return cleared;

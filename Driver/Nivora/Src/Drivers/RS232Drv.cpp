@@ -90,13 +90,16 @@ bool RS232Drv::OpenDevice(ParamExchange& params)
     }
     DrvLog(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, port= %s", static_cast<void*>(this), port.c_str());
     m_PortName = port;
+    ptr_t abort = 0;
+    ErrorMsg ignored;
+    params.ExtractParameter("CP_AbortEvent", abort, ignored, false);
     if (!OpenPort(port.c_str())) {
         XJStringA text;
         FormatLastWinError(text, "%s", "CreateFile");
         DrvLog(XJLOG_ERROR, kLocation, "Error '%s', wait %d ms", text.c_str(), kOpenRetryDelayMs);
-        Platform::SleepMs(kOpenRetryDelayMs);
+        const bool waited = SleepMsOrAbort(double(kOpenRetryDelayMs), reinterpret_cast<XJEvent*>(abort));
         DrvLog(XJLOG_TRACE, kLocation, "Try again to open %s", port.c_str());
-        if (!OpenPort(port.c_str())) {
+        if (!waited || !OpenPort(port.c_str())) {
             m_ErrorMsg.SetLastWinError(ERR_CANNOT_OPEN, kLocation, "CreateFile failed");
             DrvLogText(XJLOG_CRITICAL, kLocation, m_ErrorMsg.GetText().c_str());
             return false;

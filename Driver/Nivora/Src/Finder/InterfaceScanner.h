@@ -12,6 +12,7 @@
 
 #include "Base/ErrorMsg.h"
 #include "Base/ParamExchange.h"
+#include "Base/XJEvent.h"
 #include "Base/XJLogFile.h"
 #include "Base/XJString.h"
 #include "Base/XJThread.h"
@@ -166,6 +167,11 @@ public:
     std::vector<ParamExchange> m_PendingResults;
     std::vector<ParamExchange> m_FinishedResults;
     XJStringA m_Status;
+    // Set by Abort, never reset: the sensor object's waits for its device
+    // (open, answers, pauses) end on it, so a stop is not held up by a
+    // silent connection's time-outs. Declared before the thread, which
+    // waits on it while it runs.
+    XJEvent m_AbortEvent;
     XJThread m_Thread;
     ZKSensor* m_Sensor;
     std::unique_ptr<XJLogFileList> m_LogFiles;

@@ -39,11 +39,14 @@ InterfaceScanner::Scanner::Scanner(ZKSensor* sensor, XJCriticalSection* lock, XJ
                                    const ParamExchange& params)
     : m_Sensor(sensor), m_LogFiles(new XJLogFileList(scannerLogs)), m_Lock(lock), m_Params(params)
 {
+    // Without the event the probes only stop after their time-outs.
+    m_AbortEvent.Create(true, false);
     m_Alive = true;
 }
 
 InterfaceScanner::Scanner::~Scanner()
 {
+    m_AbortEvent.Set();
     m_Thread.Stop(kStopWaitMs);
     m_LogFiles->RemoveAll();
     m_LogFiles.reset();
@@ -103,7 +106,17 @@ bool InterfaceScanner::Scanner::ScanMultipleSensorAddresses()
 
 bool InterfaceScanner::Scanner::Start(ThreadBody body, const char* name)
 {
-    if (!m_Alive || !m_Thread.Start(body, this, XJThread::kPriorityNormal)) {
+    if (!m_Alive) {
+        return false;
+    }
+    if (m_Sensor) {
+        m_Sensor->SetAbortEvent(&m_AbortEvent);
+    }
+    if (!m_Thread.Start(body, this, XJThread::kPriorityNormal)) {
+        // The sensor goes back to the caller, who may outlive this object.
+        if (m_Sensor) {
+            m_Sensor->SetAbortEvent(nullptr);
+        }
         return false;
     }
     m_Thread.SetName(name);
@@ -115,6 +128,7 @@ bool InterfaceScanner::Scanner::Abort(int waitMs)
     if (!m_Alive) {
         return false;
     }
+    m_AbortEvent.Set();
     if (waitMs <= 0) {
         return m_Thread.Stop(0);
     }
@@ -351,7 +365,7 @@ bool InterfaceScanner::Scanner::SetSerialHWParam(ParamExchange& params)
         Log(XJLOG_TRACE, kLocation, "Leave, ApplyHWParams failed, returned false");
         return false;
     }
-    SleepMs(5);
+    SleepMsOrAbort(5, &m_AbortEvent);
     hw->ClearBuffers(true, true);
     hw->ClearHWError();
     Log(XJLOG_TRACE, kLocation, "Leave, returned true");
@@ -529,6 +543,7 @@ void InterfaceScanner::Scanner::ScanEthernetThread(void* userData, volatile XJTh
         self->m_PendingResults.clear();
         self->m_Browser = new UDPSensorBrowser(*self->m_LogFiles);
         self->m_Browser->SetSensor(self->m_Sensor);
+        self->m_Browser->SetAbortEvent(&self->m_AbortEvent);
         ParamExchange params(self->m_Params);
         int32 steps = 0;
         if (self->m_Browser->Init(params) == ERR_NOERROR) {

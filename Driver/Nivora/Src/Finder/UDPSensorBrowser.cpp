@@ -6,6 +6,7 @@
 #include "Base/XJNetAdapterAddress.h"
 #include "Platform/PlatformSocket.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace {
@@ -222,7 +223,11 @@ ERR_CODE UDPSensorBrowser::ProcessAnswer(std::vector<ParamExchange>& results, do
     XJStringA from;
     int32 port = 0;
     bool failed = false;
-    while (!failed && timer.Sleep(kAnswerPollMs)) {
+    auto pause = [&]() {
+        const double remaining = timer.GetRemainingTime();
+        return remaining > 0.0 && SleepMsOrAbort(std::min(double(kAnswerPollMs), remaining), m_AbortEvent);
+    };
+    while (!failed && pause()) {
         // Every answer waiting now, not one per round: on a busy network
         // the queue would otherwise outgrow the browse steps and answers
         // would be lost when the browser goes.

@@ -62,6 +62,9 @@ public:
     void AddBrowserLogFile(XJLogFileList& logList);
     void RemoveBrowserLogFile(XJLogFileList& logList);
     void SetSensor(SensorBrowserClient* sensor);
+    // The search's abort (null: none; it outlives the browser): it ends
+    // the wait for answers at once.
+    void SetAbortEvent(XJEvent* event) { m_AbortEvent = event; }
 
     // IP_FindSimilarSensors, the local adapter's IP_ parameters and the
     // discovery socket bound to IP_LocalIPAddress.
@@ -219,6 +222,7 @@ private:
     ERR_CODE ShowBrowserError(const char* file, int line, const char* statement);
 
     SensorBrowserClient* m_Sensor = nullptr;
+    XJEvent* m_AbortEvent = nullptr;
     // SA_ copies of the local adapter's IP_ parameters, copied into every result.
     ParamExchange m_LocalAdapterParams;
     std::unique_ptr<XJLogFileList> m_LogFiles;

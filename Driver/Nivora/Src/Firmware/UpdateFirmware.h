@@ -175,6 +175,15 @@ public:
     double m_JTAGStateTimeout = 60000.0;
     // Serial boot loaders: the "UPDATE" command and the XMODEM-1K transfer
     // on the command interface (UpdateXmodem.cpp).
+    // How long each step waits for the boot loader's answer (ms).
+    struct XModemWaits {
+        double start = 3100.0;       // its "C"
+        double blockReply = 2000.0;  // ACK, NAK or CAN after a block
+        double eotReply = 3000.0;    // the same after the EOT
+        double cancelText = 3000.0;  // a cancel's reason, up to the prompt
+        double result = 100.0;       // the transfer result
+    };
+    XModemWaits m_XModemWaits;
     ERR_CODE StartUpdate();
     ERR_CODE UpdateXMODEM(const FirmwarePart& firmware);
     ERR_CODE StartXMODEM();

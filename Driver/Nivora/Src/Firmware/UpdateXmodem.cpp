@@ -19,11 +19,6 @@ constexpr uint8 kXmEot = 0x04;
 constexpr uint8 kXmAck = 0x06;
 constexpr uint8 kXmCan = 0x18;
 
-constexpr double kXmCWaitMs = 3100.0;
-constexpr double kXmBlockAckMs = 2000.0;
-constexpr double kXmEotAckMs = 3000.0;
-constexpr double kXmCancelTextMs = 3000.0;
-constexpr double kXmResultMs = 100.0;
 constexpr int kXmMaxSends = 3;
 // The waits wake on the ring buffer's data event.
 constexpr bool kXmBusyRead = false;
@@ -171,7 +166,7 @@ ERR_CODE UpdateFirmware::StartXMODEM()
         }
     }
     // The receiver asks for CRC mode; without it the first block is sent anyway.
-    double timeout = kXmCWaitMs;
+    double timeout = m_XModemWaits.start;
     int offset = 0;
     const char c = char(kXmC);
     if (commandInterface->WaitForData(XJBinaryBuffer(&c, 1), &timeout, &offset, true, false, kXmBusyRead) != 0) {
@@ -226,7 +221,7 @@ ERR_CODE UpdateFirmware::SendXMODEMPacket(ParamExchange& params, XJStringA& erro
         }
         if (reply == kXmCan) {
             // The sensor's reason follows, up to its prompt.
-            double wait = kXmCancelTextMs;
+            double wait = m_XModemWaits.cancelText;
             int promptAt = 0;
             const XJBinaryBuffer prompt = xmBytes(kXmPrompt);
             int length = 0;
@@ -277,7 +272,7 @@ ERR_CODE UpdateFirmware::XMODEMBlock(uint8 header, uint8 blockNumber, const uint
     packet.SetLength(int(length) + 3);
     ParamExchange params;
     params.SetParameter("SP_CmdStr", packet, true);
-    params.SetParameter("CP_InternalSensorAnswerTimeout", kXmBlockAckMs, true);
+    params.SetParameter("CP_InternalSensorAnswerTimeout", m_XModemWaits.blockReply, true);
     XJStringA sensorText;
     const ERR_CODE r = SendXMODEMPacket(params, sensorText);
     if (r == ERR_TIMEOUT_READING_FROM_SENSOR) {
@@ -305,7 +300,7 @@ ERR_CODE UpdateFirmware::FinishXMODEM()
     const char eot = char(kXmEot);
     ParamExchange params;
     params.SetParameter("SP_CmdStr", XJBinaryBuffer(&eot, 1), true);
-    params.SetParameter("CP_InternalSensorAnswerTimeout", kXmEotAckMs, true);
+    params.SetParameter("CP_InternalSensorAnswerTimeout", m_XModemWaits.eotReply, true);
     XJStringA sensorText;
     const ERR_CODE r = SendXMODEMPacket(params, sensorText);
     if (r == ERR_TIMEOUT_READING_FROM_SENSOR) {
@@ -381,7 +376,7 @@ ERR_CODE UpdateFirmware::FinishWriteFlash(XJStringA& result)
         return ShowUpdateError(__FILE__, __LINE__, "m_Sensor.CmdHWDev()");
     }
     XJAutoLock turn(m_Sensor.m_UpdateCommandLock);
-    double timeout = kXmResultMs;
+    double timeout = m_XModemWaits.result;
     if (m_Sensor.SensorType() == 72) {
         // Two ACKs mean the image was taken.
         uint8 reply[2] = {0, 0};

@@ -314,6 +314,12 @@ int HWInterface::ReadAnswerFromSensor(XJBinaryBuffer&, int, double*)
 
 void HWInterface::AnswerReceived() {}
 
+bool HWInterface::AbortRequested() const
+{
+    XJEvent* abort = m_AbortEvent.load();
+    return abort && abort->IsSignalled();
+}
+
 int HWInterface::ReadAnswerDone()
 {
     return VerifyNoHWError();
@@ -505,12 +511,27 @@ HWInterface::WaitStep HWInterface::WaitStepOnce(XJExactTimeDiff& timer, bool bus
     if (!HasTimeLeft(timer)) {
         return WaitStep::TimedOut;
     }
+    // An abort ends the wait as if its time had run out, so that callers
+    // that go on while time is left end too.
+    XJEvent* abort = m_AbortEvent.load();
+    if (abort && abort->IsSignalled()) {
+        timer.Restart(0.0);
+        return WaitStep::TimedOut;
+    }
     if (busyRead) {
         timer.Sleep(1);
         ReadFromHW(false);
         return WaitStep::Continue;
     }
-    if (!timer.WaitForEvent(&m_RingBuffer.GetDataEvent()) && HasTimeLeft(timer)) {
+    bool aborted = false;
+    if (!timer.WaitForEventOrAbort(m_RingBuffer.GetDataEvent(), abort, aborted)) {
+        if (aborted) {
+            timer.Restart(0.0);
+            return WaitStep::TimedOut;
+        }
+        if (!HasTimeLeft(timer)) {
+            return WaitStep::Continue;
+        }
         // No event to wait on (no storage yet) or a failed wait: pace the
         // looks instead of spinning.
         timer.Sleep(1);

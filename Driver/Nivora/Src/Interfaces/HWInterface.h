@@ -13,6 +13,7 @@
 
 #include "Base/ErrorMsg.h"
 #include "Base/ParamExchange.h"
+#include "Base/XJEvent.h"
 #include "Base/XJExactTime.h"
 #include "Base/XJLogFile.h"
 #include "Base/XJRingBuffer.h"
@@ -150,6 +151,14 @@ public:
     // Called by a subclass when the other side closed its connection.
     void InterfaceClosed();
 
+    // The abort of the search that probes through this interface (null:
+    // none). While it is set every wait for the device ends at once as a
+    // time-out: a stopped search must not sit out a silent port's answer
+    // time. The event outlives the interface.
+    void SetAbortEvent(XJEvent* event) { m_AbortEvent.store(event); }
+    XJEvent* GetAbortEvent() const { return m_AbortEvent.load(); }
+    bool AbortRequested() const;
+
     // Callback of the read thread (user data: the interface).
     static void StaticReadThread(void* hwInterface, volatile XJThreadState* state);
     // Callback of the periodic timer (user data: the interface).
@@ -180,6 +189,7 @@ protected:
     std::atomic<bool> m_TimerActive{false};
     std::atomic<bool> m_ThreadActive{false};
     std::atomic<bool> m_ReportLineErrors{true};
+    std::atomic<XJEvent*> m_AbortEvent{nullptr};
     XJThread m_ReadThread;
     XJLogFileList* m_HWLogs;
     HWSensorHooks* m_Owner;

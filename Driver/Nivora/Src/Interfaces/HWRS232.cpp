@@ -95,6 +95,8 @@ int HWRS232::OpenInterface(ParamExchange& paramIn)
     driverParams.SetParameter("CP_DeviceName", deviceName, true);
     driverParams.SetParameter("CP_Port", port, true);
     driverParams.SetParameter("CP_ChannelNumber", int32_t(address), true);
+    // A search's abort ends the pause before a second open attempt.
+    driverParams.SetParameter("CP_AbortEvent", ptr_t(GetAbortEvent()), true);
 
     RS232DrvManager& manager = RS232DrvManager::Instance();
     {

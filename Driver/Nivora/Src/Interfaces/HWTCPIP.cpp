@@ -293,6 +293,7 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
             return FailOpen(kLocation);
         }
         m_Socket.m_ConnectTimeout = m_ConnectTimeout >= 0.0 ? RoundToMs(m_ConnectTimeout) : m_SocketConnectTimeout;
+        m_Socket.m_ConnectAbort.store(GetAbortEvent());
         if (!m_Socket.Connect(m_RemoteAddr.c_str(), uint32(m_RemotePort))) {
             return FailOpen(kLocation);
         }

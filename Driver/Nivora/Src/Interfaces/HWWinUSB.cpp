@@ -401,7 +401,8 @@ int HWWinUSB::ReadAnswerFromSensor(XJBinaryBuffer& answer, int answerLen, double
         m_HWErrorMsgMain.SetLastWinError(ERR_READING_SENSOR_DATA, kLocation, "WinUsb_ReadPipe failed");
         return VerifyNoHWError();
     }
-    const uint32 wait = Platform::WaitForSingleObject(overlapped.GetEvent(), WaitMs(timeoutMs));
+    // A stopped search's read ends as a time-out.
+    const uint32 wait = XJEvent::WaitUnlessAborted(overlapped.GetEvent(), GetAbortEvent(), WaitMs(timeoutMs));
     if (timeout) {
         *timeout -= elapsed.GetTimeDiff();
     }

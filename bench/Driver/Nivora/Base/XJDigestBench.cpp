@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -16,9 +17,26 @@ std::vector<uint8> Input(size_t n)
     return data;
 }
 
+// OpenSSL's digest of the same bytes, which ours must equal.
+bool SameAsOpenSSL(const std::vector<uint8>& data)
+{
+    MD5Context ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, data.data(), uint32(data.size()));
+    MD5Final(&ctx);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
+    return len == 16 && std::memcmp(digest, ctx.digest, 16) == 0;
+}
+
 void BM_MD5_Nivora(benchmark::State& state)
 {
     const auto data = Input(size_t(state.range(0)));
+    if (!SameAsOpenSSL(data)) {
+        state.SkipWithError("digest differs from OpenSSL's");
+        return;
+    }
     for (auto _ : state) {
         MD5Context ctx;
         MD5Init(&ctx);

@@ -1,8 +1,10 @@
 // Forward complex transforms: FFTCalculator (512 ... 4096 nodes, count
 // min(N, 2499)) and its butterfly core with bit reversal on caller storage
 // (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE, plan made
-// outside the timed loop). Every size first checks that both sides agree
-// within 1e-9 relative on the same input; a disagreement fails the run.
+// outside the timed loop), and beside FFTW's real-input plan
+// (fftw_plan_dft_r2c_1d) on the real halves, as a spectrum of real samples is
+// best made with it. Every size first checks that both sides agree within
+// 1e-9 relative on the same input; a disagreement fails the run.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
 // BM_FFTCoreRadix2 keeps the earlier radix-2 core (one twiddle recurrence
 // per stage) for the before/after comparison in the same run.
@@ -218,10 +220,48 @@ void BM_FFTW(benchmark::State& state)
     fftw_free(dst);
 }
 
+// The real-input plan: n real samples give bins 0 ... n/2, which must match the
+// complex plan's on the same samples with a zero imaginary half.
+void BM_FFTWReal(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const FftBenchInput in = fftBenchInput(uint32_t(n));
+    double* src = fftw_alloc_real(n);
+    fftw_complex* dst = fftw_alloc_complex(n / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, src, dst, FFTW_ESTIMATE);
+    std::copy(in.re.begin(), in.re.end(), src);
+    fftw_execute(plan);
+    FftBenchInput realOnly{in.re, std::vector<double>(size_t(n), 0.0)};
+    const std::vector<fftw_complex> full = fftwReference(realOnly);
+    std::vector<double> re(size_t(n / 2 + 1)), im(size_t(n / 2 + 1));
+    for (int k = 0; k <= n / 2; ++k) {
+        re[size_t(k)] = dst[k][0];
+        im[size_t(k)] = dst[k][1];
+    }
+    std::vector<fftw_complex> half(size_t(n / 2 + 1));
+    std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
+    if (!fftBenchAgrees(re, im, half)) {
+        state.SkipWithError("real-input plan differs from the complex plan");
+    } else {
+        for (auto _ : state) {
+            // Same work as the other side: load the input, transform.
+            std::copy(in.re.begin(), in.re.end(), src);
+            fftw_execute(plan);
+            benchmark::DoNotOptimize(dst);
+            benchmark::ClobberMemory();
+        }
+        state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(src);
+    fftw_free(dst);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
 BENCHMARK(BM_FFTCore)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTCoreRadix2)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTWReal)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK_MAIN();

@@ -2196,4 +2196,397 @@ Place the target at the mid position and enter its measured distance.</translati
         <translation>The controller could not be reset.</translation>
     </message>
 </context>
+<context>
+    <name>DialogVideoDisplayPlugin</name>
+    <message>
+        <source>VideoDisplay</source>
+        <translation>Video signal</translation>
+    </message>
+    <message>
+        <source>$NoVideoData$</source>
+        <translation>No video signal is sent. Choose one in the video control.</translation>
+    </message>
+    <message>
+        <source>$VideoDisabled$</source>
+        <translation>The sensor's video mode is off.</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>VideoDAQView</name>
+    <message>
+        <source>$VideoAxisRange$</source>
+        <translation>Pixel position (%)</translation>
+    </message>
+    <message>
+        <source>$VideoAxisIntensity$</source>
+        <translation>Intensity (%)</translation>
+    </message>
+    <message>
+        <source>$ResetVideoScale$</source>
+        <translation>Reset the scales to the whole line</translation>
+    </message>
+</context>
+<context>
+    <name>VideoRoiControl</name>
+    <message>
+        <source>$EvaluationArea$</source>
+        <translation>Evaluation area</translation>
+    </message>
+    <message>
+        <source>$EvaluationStart$</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>$EvaluationStop$</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>$Threshold$</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>VideoSelectControl</name>
+    <message>
+        <source>$VideoControl$</source>
+        <translation>Video signals</translation>
+    </message>
+    <message>
+        <source>$SignalSelection$</source>
+        <translation>Signals sent by the sensor:</translation>
+    </message>
+    <message>
+        <source>$Channel$</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogBIJLoopMaintenanceControl</name>
+    <message>
+        <source>$SelectOfflineChannel$</source>
+        <translation>Select a recorded protocol</translation>
+    </message>
+</context>
+<context>
+    <name>InduSetupDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>$SensorSetup$</source>
+        <translation>Sensor setup</translation>
+    </message>
+    <message>
+        <source>$SensorModel$</source>
+        <translation>Sensor model</translation>
+    </message>
+    <message>
+        <source>$SensorModelTooltip$</source>
+        <translation>Choose the connected sensor; the controller applies the model's data</translation>
+    </message>
+    <message>
+        <source>$Amplitude$</source>
+        <translation>Amplitude [mV]</translation>
+    </message>
+    <message>
+        <source>$Frequency$</source>
+        <translation>Frequency [Hz]</translation>
+    </message>
+    <message>
+        <source>$AutoModelTooltip$</source>
+        <translation>Let the controller detect the connected sensor</translation>
+    </message>
+    <message>
+        <source>$AutoDetect$</source>
+        <translation>Detect</translation>
+    </message>
+    <message>
+        <source>$SensorSetupHelp$</source>
+        <translation>&lt;b&gt;Sensor setup&lt;/b&gt;&lt;br&gt;Choose the connected sensor model, or let the controller detect it.&lt;br&gt;Frequency and amplitude apply to user-defined sensors only.</translation>
+    </message>
+    <message>
+        <source>$AnalogOutput$</source>
+        <translation>Analog output</translation>
+    </message>
+    <message>
+        <source>$Bandwidth$</source>
+        <translation>Bandwidth</translation>
+    </message>
+    <message>
+        <source>$OutputRange$</source>
+        <translation>Output range</translation>
+    </message>
+    <message>
+        <source>$Automatic$</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>$NoData$</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>$AutoOutput$</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>$OutputHelp$</source>
+        <translation>&lt;b&gt;Analog output&lt;/b&gt;&lt;br&gt;Choose the range of the analog output, or the automatic mode&lt;br&gt;in which the controller detects the connected input.&lt;br&gt;The gauge shows the present output value.</translation>
+    </message>
+    <message>
+        <source>$TwoPointAdjustment$</source>
+        <translation>Two-point adjustment</translation>
+    </message>
+    <message>
+        <source>$Start$</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>$StartAdjustTooltip$</source>
+        <translation>Start or abort the adjustment</translation>
+    </message>
+    <message>
+        <source>$MoveTargetX1$</source>
+        <translation>Move the target to point X1</translation>
+    </message>
+    <message>
+        <source>$AnalogOutX1$</source>
+        <translation>Output at X1</translation>
+    </message>
+    <message>
+        <source>$DesiredX1$</source>
+        <translation>The desired output value at X1</translation>
+    </message>
+    <message>
+        <source>$mmScalingCheckboxTooltip$</source>
+        <translation>Give the positions of the points in mm</translation>
+    </message>
+    <message>
+        <source>$mmScaling$</source>
+        <translation>Position [mm]</translation>
+    </message>
+    <message>
+        <source>$mmScalingTooltip$</source>
+        <translation>The position of X1 in mm</translation>
+    </message>
+    <message>
+        <source>$EstimatedDisplacement$</source>
+        <translation>Estimated displacement in percent of the measuring range</translation>
+    </message>
+    <message>
+        <source>$SensorPositionPerc$</source>
+        <translation>Position [%]</translation>
+    </message>
+    <message>
+        <source>$MovePositionX1$</source>
+        <translation>Take the present position as X1</translation>
+    </message>
+    <message>
+        <source>$AcceptX1$</source>
+        <translation>Accept X1</translation>
+    </message>
+    <message>
+        <source>$MoveTargetX2$</source>
+        <translation>Move the target to point X2</translation>
+    </message>
+    <message>
+        <source>$AnalogOutX2$</source>
+        <translation>Output at X2</translation>
+    </message>
+    <message>
+        <source>$DesiredX2$</source>
+        <translation>The desired output value at X2</translation>
+    </message>
+    <message>
+        <source>$Absolute2P$</source>
+        <translation>Absolute position [mm]</translation>
+    </message>
+    <message>
+        <source>$Displacement2P$</source>
+        <translation>Distance from X1 [mm]</translation>
+    </message>
+    <message>
+        <source>$mmScalingCheckboxTooltipX2$</source>
+        <translation>The position of X2 in mm</translation>
+    </message>
+    <message>
+        <source>$MovePositionX2$</source>
+        <translation>Take the present position as X2</translation>
+    </message>
+    <message>
+        <source>$AcceptX2$</source>
+        <translation>Accept X2</translation>
+    </message>
+    <message>
+        <source>$Send$</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>$TwoPointDiagram$</source>
+        <translation>Characteristic line</translation>
+    </message>
+    <message>
+        <source>$HelpTwoPoint$</source>
+        <translation>&lt;b&gt;Two-point adjustment&lt;/b&gt;&lt;br&gt;1. Click Start.&lt;br&gt;2. Move the target to X1, enter the desired output (and its position) and accept X1.&lt;br&gt;3. Move the target to X2, at least 20 % of the range away, enter its output and accept X2.</translation>
+    </message>
+    <message>
+        <source>$ZeroPointScan$</source>
+        <translation>Zero-point scan</translation>
+    </message>
+    <message>
+        <source>$FindZero$</source>
+        <translation>Find the zero point X0</translation>
+    </message>
+    <message>
+        <source>$AnalogOutX0$</source>
+        <translation>Output at X0</translation>
+    </message>
+    <message>
+        <source>$DesiredX0$</source>
+        <translation>The desired output value at X0</translation>
+    </message>
+    <message>
+        <source>$mmScalingX0$</source>
+        <translation>Position [mm]</translation>
+    </message>
+    <message>
+        <source>$mmScalingZero$</source>
+        <translation>The position of X0 in mm</translation>
+    </message>
+    <message>
+        <source>$MoveX0$</source>
+        <translation>Take the present position as X0 (within 10 % of the electrical zero)</translation>
+    </message>
+    <message>
+        <source>$AcceptX0$</source>
+        <translation>Accept X0</translation>
+    </message>
+    <message>
+        <source>$MoveToX2$</source>
+        <translation>Move the target to point X2</translation>
+    </message>
+    <message>
+        <source>$DesiredX2_Zero$</source>
+        <translation>The desired output value at X2</translation>
+    </message>
+    <message>
+        <source>$AbsolutZero$</source>
+        <translation>Absolute position [mm]</translation>
+    </message>
+    <message>
+        <source>$DisplacementZero$</source>
+        <translation>Distance from X0 [mm]</translation>
+    </message>
+    <message>
+        <source>$mmScalingZeroX2$</source>
+        <translation>The position of X2 in mm</translation>
+    </message>
+    <message>
+        <source>$ZeroPointDiagram$</source>
+        <translation>Characteristic line</translation>
+    </message>
+    <message>
+        <source>$ZeroPointHelp$</source>
+        <translation>&lt;b&gt;Zero-point scan&lt;/b&gt;&lt;br&gt;1. Click Start.&lt;br&gt;2. Move the target towards the electrical zero until X0 can be accepted, then accept X0.&lt;br&gt;3. Move the target to X2, at least 10 % away, enter its output and accept X2.</translation>
+    </message>
+    <message>
+        <source>$ReadingParamsFailed$</source>
+        <translation>Reading the sensor parameters failed.</translation>
+    </message>
+    <message>
+        <source>$ReadSensorParamWait$</source>
+        <translation>Reading the sensor parameters, please wait...</translation>
+    </message>
+    <message>
+        <source>$SensortypeDetection$</source>
+        <translation>Detecting the sensor type...</translation>
+    </message>
+    <message>
+        <source>$AutodetectionOk$</source>
+        <translation>The sensor type was detected.</translation>
+    </message>
+    <message>
+        <source>$AutodetectionFailed$</source>
+        <translation>No known sensor was detected.</translation>
+    </message>
+    <message>
+        <source>$RestoreFactory$</source>
+        <translation>Restoring the factory settings...</translation>
+    </message>
+    <message>
+        <source>$RestoredFactory$</source>
+        <translation>The factory settings were restored.</translation>
+    </message>
+    <message>
+        <source>$AnalogDetection$</source>
+        <translation>Detecting the analog output...</translation>
+    </message>
+    <message>
+        <source>$AnalogDetectionOk$</source>
+        <translation>The analog output was detected.</translation>
+    </message>
+    <message>
+        <source>$WriteStatusWordFailed$</source>
+        <translation>The controller did not take the request.</translation>
+    </message>
+    <message>
+        <source>$ChangeAnalogType$</source>
+        <translation>Change the analog output type?</translation>
+    </message>
+    <message>
+        <source>$ReallyChange$</source>
+        <translation>The controller switches its output at once.</translation>
+    </message>
+    <message>
+        <source>$Yes$</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>$No$</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>$OutOfRange$</source>
+        <translation>The calibration points lie outside the diagram.</translation>
+    </message>
+</context>
+<context>
+    <name>InduSetupDialogMenuControl</name>
+    <message>
+        <source>$Menu$</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>$General$</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>$Output$</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>$Adjustment$</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>$TwoPoint$</source>
+        <translation>Two-point</translation>
+    </message>
+    <message>
+        <source>$ZeroPoint$</source>
+        <translation>Zero-point</translation>
+    </message>
+</context>
 </TS>

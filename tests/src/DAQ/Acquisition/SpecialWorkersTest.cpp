@@ -128,12 +128,28 @@ TEST_F(LoopMaintenanceTest, MissingColumnSelectsButStaysInactive)
     open(49);
     const QString path = writeFile("# Sorvex\n# Time; TAct; THead\n1; 800,0; 30,0\n");
     Stepped<DAQWorkerBIJ> worker(m_sensor.get(), XJDataBuffer(1, 0), ChannelInfos(1, 10.0, "P"), 100.0, -1);
+    QSignalSpy stopped(&worker, &DAQWorkerBIJ::loopMaintenanceStopped);
     worker.onStartLoopMaintenance(path, 1);
     EXPECT_FALSE(worker.loopMaintenanceActive());
+    EXPECT_EQ(1, stopped.count()) << "a feed that cannot start is reported as stopped";
     EXPECT_EQ(1, worker.columnIndex(0));
     EXPECT_EQ(-1, worker.columnIndex(1));
     EXPECT_EQ(2, worker.columnIndex(2));
     EXPECT_EQ((std::vector<std::pair<int, std::string>>{{50039, "1"}}), configParameters());
+}
+
+TEST_F(LoopMaintenanceTest, AStartWithoutProtocolIsReportedAsStopped)
+{
+    open(49);
+    Stepped<DAQWorkerBIJ> worker(m_sensor.get(), XJDataBuffer(1, 0), ChannelInfos(1, 10.0, "P"), 100.0, -1);
+    QSignalSpy stopped(&worker, &DAQWorkerBIJ::loopMaintenanceStopped);
+    const QString noHeader = writeFile("1; 800\n");
+    for (const QString& path : {QString(), m_dir.filePath("missing.csv"), noHeader}) {
+        worker.onStartLoopMaintenance(path, 0);
+        EXPECT_FALSE(worker.loopMaintenanceActive()) << path.toStdString();
+    }
+    EXPECT_EQ(3, stopped.count());
+    EXPECT_TRUE(configParameters().empty()) << "no type is selected without a header";
 }
 
 TEST_F(LoopMaintenanceTest, FeedsOneTemperaturePerPassWithValuesUntilTheEnd)

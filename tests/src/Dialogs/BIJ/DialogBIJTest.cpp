@@ -6,6 +6,7 @@
 #include "RangefinderTestSupport.h"
 
 #include "Dialogs/BIJ/DialogBIJ.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "ui_DialogBIJ.h"
 
 #include "General/SensorViaQJ4618.h"
@@ -14,6 +15,9 @@
 #include "Support/ConfigDescriptionModel.h"
 #include "Support/ProgramTestSupport.h"
 
+#include "Lumbrin/xjqtstatusled.h"
+
+#include <QCommandLinkButton>
 #include <QHoverEvent>
 #include <QRegularExpression>
 #include <QSet>
@@ -42,15 +46,7 @@ constexpr int kQZType = 2100043;
 ConfigDescriptionModel::Parameter line(int id, const std::string& minimum, const std::string& maximum,
                                        const std::string& value)
 {
-    ConfigDescriptionModel::Parameter p;
-    p.id = id;
-    p.name = "P" + std::to_string(id);
-    p.type = "float";
-    p.minimum = minimum;
-    p.maximum = maximum;
-    p.length = "4";
-    p.value = value;
-    return p;
+    return ConfigDescriptionModel::numeric(id, minimum, maximum, value);
 }
 
 std::vector<ConfigDescriptionModel::Parameter> pyrometerDescription()
@@ -657,7 +653,7 @@ TEST(BIJPage, TheViewStateIsKeptPerSensorTypeAndModel)
     EXPECT_EQ(f.ui()->pageGeneral, f.ui()->stackedWidget->currentWidget());
 
     f.ui()->groupBoxFailsafe->setChecked(true);
-    f.page->onShowSelectedTab(DialogBIJ::PageOutput);
+    f.page->onShowSelectedTab(DialogBIJMenuControl::OUTPUT);
     f.page.reset();
     QSettings settings;
     EXPECT_EQ(QString("pageOutput"), settings.value("SensorType_2100043_2/currentTab").toString());
@@ -668,8 +664,19 @@ TEST(BIJPage, TheViewStateIsKeptPerSensorTypeAndModel)
     EXPECT_TRUE(f.ui()->groupBoxFailsafe->isChecked());
     EXPECT_FALSE(f.ui()->groupBoxCalibration->isChecked());
     EXPECT_FALSE(f.page->isLoopMaintenanceGroupChecked());
-    // Without the menu sidebar the page stays where the form starts.
-    EXPECT_EQ(f.ui()->pageGeneral, f.ui()->stackedWidget->currentWidget());
+    // The page's own menu sidebar shows the page again, its entry checked
+    // (the closed page's menu is still among the shared widgets).
+    EXPECT_EQ(f.ui()->pageOutput, f.ui()->stackedWidget->currentWidget());
+    DialogBIJMenuControl* menu = nullptr;
+    for (const WidgetUse& use : f.widgets.pageWidgetUses(f.page.get())) {
+        if (auto* found = qobject_cast<DialogBIJMenuControl*>(use.widget.data()))
+            menu = found;
+    }
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->form()->btnOutputTab->isChecked());
+    EXPECT_FALSE(menu->form()->btnGeneralTab->isChecked());
+    EXPECT_EQ(290, menu->minimumWidth());
+    EXPECT_EQ(290, menu->maximumWidth());
 
     f.controllerName = "JW-SF";
     f.makePage();
@@ -779,7 +786,7 @@ TEST(BIJPage, FirmwareResetAndTransferFilters)
         own << QString::fromLatin1(meta->method(i).methodSignature());
     EXPECT_EQ(
         (QStringList{"loopMaintenanceExpertEnabled(bool)", "onInfoWarningAccepted(QString,QString)",
-                     "onShowSelectedTab(int)", "OnLeaveWidget()", "UpdateDialogValues()",
+                     "onShowSelectedTab(DialogBIJMenuControl::MENU_CLICKED)", "OnLeaveWidget()", "UpdateDialogValues()",
                      "onLoopMaintenanceExpertGroupEnabled(bool)", "onCalculateEmissivityFromProcessTemperature()"}),
         own);
 }
@@ -848,11 +855,312 @@ TEST(BIJPage, RendersTheFourPagesOfTwoModels)
         const QString model = QString(controller).left(2);
         const char* pages[] = {"General", "SignalProcessing", "Output", "AlarmAndFailsafe"};
         for (int i = 0; i < 4; ++i) {
-            f.page->onShowSelectedTab(i);
+            f.page->onShowSelectedTab(DialogBIJMenuControl::MENU_CLICKED(i));
             const QImage image = renderPage(f.page.get(), QSize(1100, 904), QString("BIJ_%1_%2").arg(model, pages[i]));
             EXPECT_FALSE(image.isNull());
             sidebartest::expectTextsInside(f.ui()->stackedWidget->currentWidget());
         }
         f.page->hide();
     }
+}
+
+// --- Dependent-control rules ---
+
+namespace {
+
+// Shows a value as the sensor reported it.
+void show(PageFixture& f, int id, int value)
+{
+    f.page->SetDialogParamValue(QString::number(id), QString::number(value), QString(), QString());
+}
+
+std::vector<bool> enabledStates(std::initializer_list<QWidget*> widgets)
+{
+    std::vector<bool> states;
+    for (QWidget* w : widgets)
+        states.push_back(w->isEnabled());
+    return states;
+}
+
+std::vector<bool> shownStates(std::initializer_list<QWidget*> widgets)
+{
+    std::vector<bool> states;
+    for (QWidget* w : widgets)
+        states.push_back(!w->isHidden());
+    return states;
+}
+
+}  // namespace
+
+TEST(BIJRules, HoldModeEnablesThePairsItsModeUses)
+{
+    PageFixture f;
+    Ui_DialogBIJ* ui = f.ui();
+    const auto pairs = [ui]() {
+        // Minimum, maximum, threshold, hysteresis; label and box agree.
+        EXPECT_EQ(ui->labelMinTime->isEnabled(), ui->doubleSpinBoxMinTime->isEnabled());
+        EXPECT_EQ(ui->labelHoldHysteresis->isEnabled(), ui->doubleSpinBoxHoldHysteresis->isEnabled());
+        return enabledStates({ui->doubleSpinBoxMinTime, ui->doubleSpinBoxMaxTime, ui->doubleSpinBoxHoldThreshold,
+                              ui->doubleSpinBoxHoldHysteresis});
+    };
+    struct Case {
+        int value;
+        std::vector<bool> enabled;
+    };
+    const Case cases[] = {
+        {0, {false, false, false, false}}, {1, {false, true, false, false}}, {2, {true, false, false, false}},
+        {3, {false, true, true, true}},    {4, {true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        show(f, 50008, c.value);
+        EXPECT_EQ(c.enabled, pairs()) << "hold mode " << c.value;
+    }
+    // The sensor's 3 is the combo's "Extended Maximum Search".
+    show(f, 50008, 3);
+    EXPECT_EQ(4, ui->comboBoxHoldMode->currentIndex());
+    show(f, 50008, 9);
+    EXPECT_EQ((std::vector<bool>{false, true, true, true}), pairs()) << "an unknown mode changes nothing";
+}
+
+TEST(BIJRules, AnalogOutputModeShowsTheScalingOfItsControllerModel)
+{
+    struct Case {
+        const char* controller;
+        int mode;
+        bool voltage;
+        bool current;
+    };
+    const Case cases[] = {
+        {"QZ-SF", 0, true, false}, {"QZ-SF", 1, true, false}, {"JW-SF", 0, true, true},
+        {"YV-SF", 0, true, true},  {"JW-SF", 2, false, true}, {"YV-SF", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        PageFixture f(c.controller);
+        Ui_DialogBIJ* ui = f.ui();
+        ui->groupBoxAnalogOutputExpert->setChecked(true);
+        show(f, 50013, c.mode);
+        const std::string name = std::string(c.controller) + " mode " + std::to_string(c.mode);
+        const auto voltage = {static_cast<QWidget*>(ui->labelOutputMinimumValueVoltage),
+                              static_cast<QWidget*>(ui->doubleSpinBoxOutputMinValueVoltage),
+                              static_cast<QWidget*>(ui->doubleSpinBoxOutputMaxValueVoltage),
+                              static_cast<QWidget*>(ui->doubleSpinBoxVoltageValueAnalog)};
+        const auto current = {static_cast<QWidget*>(ui->labelOutputMinimumValueCurrent),
+                              static_cast<QWidget*>(ui->doubleSpinBoxOutputMinValueCurrent),
+                              static_cast<QWidget*>(ui->doubleSpinBoxOutputMaxValueCurrent),
+                              static_cast<QWidget*>(ui->doubleSpinBoxCurrentValueAnalog)};
+        EXPECT_EQ(std::vector<bool>(4, c.voltage), shownStates(voltage)) << name;
+        EXPECT_EQ(std::vector<bool>(4, c.current), shownStates(current)) << name;
+        const bool active = c.mode != 0;
+        EXPECT_EQ(active, ui->groupBoxAnalogOutputExpert->isEnabled()) << name;
+        EXPECT_EQ(std::vector<bool>(4, active),
+                  enabledStates({ui->doubleSpinBoxOutputMinValueVoltage, ui->doubleSpinBoxOutputMaxValueCurrent,
+                                 ui->labelTempForMinOutput, ui->doubleSpinBoxTempForMaxOutput}))
+            << name;
+    }
+}
+
+TEST(BIJRules, AlarmSourceShowsOnlyItsSwitchingTemperature)
+{
+    PageFixture f("YV-SF");
+    Ui_DialogBIJ* ui = f.ui();
+    const auto alarm1 = [ui]() {
+        return shownStates({ui->doubleSpinBoxSwitchingTemperatureTProc1, ui->doubleSpinBoxSwitchingTemperatureTAvg1,
+                            ui->doubleSpinBoxSwitchingTemperatureTAct1, ui->doubleSpinBoxSwitchingTemperatureTBox1,
+                            ui->doubleSpinBoxSwitchingTemperatureTHead1});
+    };
+    show(f, 50022, 2);
+    EXPECT_EQ((std::vector<bool>{false, false, true, false, false}), alarm1());
+    EXPECT_FALSE(ui->labelSwitchingTemperatureTAct1->isHidden());
+    EXPECT_TRUE(ui->labelSwitchingTemperatureTProc1->isHidden());
+    show(f, 50022, 5);
+    EXPECT_EQ(std::vector<bool>(5, false), alarm1()) << "the differential hides all five";
+    EXPECT_TRUE(ui->labelSwitchingTemperatureTAct1->isHidden());
+    show(f, 50030, 4);
+    EXPECT_FALSE(ui->doubleSpinBoxSwitchingTemperatureTHead2->isHidden());
+    EXPECT_TRUE(ui->doubleSpinBoxSwitchingTemperatureTProc2->isHidden());
+    EXPECT_EQ(std::vector<bool>(5, false), alarm1()) << "alarm 2 leaves alarm 1 alone";
+}
+
+TEST(BIJRules, SignalSelectionLabelsNameTheirPositionInEveryLargerBlock)
+{
+    PageFixture f;
+    QGroupBox* group = f.ui()->groupBoxSignalSelection;
+    QMap<QString, QString> before;
+    for (QLabel* label : group->findChildren<QLabel*>())
+        before.insert(label->objectName(), label->text());
+    show(f, 50048, 4);
+    QStringList changed;
+    for (QLabel* label : group->findChildren<QLabel*>()) {
+        if (label->text() != before.value(label->objectName()))
+            changed << label->objectName();
+    }
+    changed.sort();
+    EXPECT_EQ((QStringList{"labelIndex3Block82", "labelIndex3Block83", "labelIndex3Block84"}), changed);
+    EXPECT_EQ(QString("THead"), f.ui()->labelIndex3Block83->text());
+    show(f, 50050, 0);
+    EXPECT_EQ(QString("TProc"), f.ui()->labelIndex5Block84->text());
+
+    // A type outside the five changes nothing and says so.
+    MessageCapture messages;
+    show(f, 50048, 7);
+    EXPECT_EQ(QString("THead"), f.ui()->labelIndex3Block82->text());
+    EXPECT_TRUE(messages.contains("Parameter 50048: no temperature type 7"));
+}
+
+TEST(BIJRules, TheSelectedBlockIsCheckedAndBoldInBothGroups)
+{
+    PageFixture f;
+    Ui_DialogBIJ* ui = f.ui();
+    show(f, 754, 112);
+    show(f, 754, 115);
+    EXPECT_TRUE(ui->radioButtonSelBlock83->isChecked());
+    EXPECT_TRUE(ui->radioButtonContSendBlock83->isChecked());
+    EXPECT_FALSE(ui->radioButtonSelBlock80->isChecked());
+    const QSet<QWidget*> bold{ui->radioButtonSelBlock83,      ui->labelIndex1Block83,
+                              ui->labelIndex2Block83,         ui->labelIndex3Block83,
+                              ui->labelIndex4Block83,         ui->radioButtonContSendBlock83,
+                              ui->spinBoxNumberValuesBlock83, ui->spinBoxDataTimeIntervalBlock83};
+    const QRegularExpression blockWidget(QStringLiteral("Block8[0-4]$"));
+    for (QWidget* w : ui->groupBoxSignalSelection->findChildren<QWidget*>() +
+                          ui->groupBoxContinuousSending->findChildren<QWidget*>()) {
+        if (!blockWidget.match(w->objectName()).hasMatch())
+            continue;
+        EXPECT_EQ(bold.contains(w) ? QString("font-weight: bold;") : QString(), w->styleSheet())
+            << w->objectName().toStdString();
+    }
+
+    ui->groupBoxSignalSelection->setChecked(true);
+    show(f, 50048, 4);
+    f.page->onShowSelectedTab(DialogBIJMenuControl::SIGNAL_PROCESSING);
+    renderPage(f.page.get(), QSize(1100, 904), "BIJRules_QZ_SelectedBlock");
+
+    MessageCapture messages;
+    show(f, 754, 120);
+    EXPECT_TRUE(ui->radioButtonSelBlock83->isChecked()) << "no block 8: the selection stays";
+    EXPECT_EQ(QString("font-weight: bold;"), ui->labelIndex1Block83->styleSheet());
+    EXPECT_TRUE(messages.contains("Parameter 754: no block for 120"));
+}
+
+TEST(BIJRules, FahrenheitOnEveryTemperatureBox)
+{
+    PageFixture f("YV-SF");
+    show(f, 50056, 1);
+    int boxes = 0;
+    for (QDoubleSpinBox* box : f.ui()->stackedWidget->findChildren<QDoubleSpinBox*>()) {
+        if (box->suffix().startsWith(QStringLiteral("°"))) {
+            ++boxes;
+            EXPECT_EQ(QString("°F"), box->suffix()) << box->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(31, boxes) << "the form's temperature boxes";
+    EXPECT_EQ(QString("°F"), f.ui()->doubleSpinBoxAlarmHysteresis2->suffix());
+    show(f, 50056, 0);
+    EXPECT_EQ(QString("°C"), f.ui()->doubleSpinBoxMaxTBox->suffix());
+}
+
+TEST(BIJRules, GroupRulesActOnlyWhileTheirGroupIsChecked)
+{
+    PageFixture f("YV-SF");
+    Ui_DialogBIJ* ui = f.ui();
+    const auto failsafe = [ui]() {
+        return enabledStates({ui->groupBoxAnalogThresholds, ui->labelSurveillance, ui->checkBoxTProc,
+                              ui->groupBoxTemperatureThresholds});
+    };
+    const std::vector<bool> initial = failsafe();
+    show(f, 50064, 0);
+    EXPECT_EQ(initial, failsafe()) << "unchecked: nothing changes";
+    ui->groupBoxFailsafe->setChecked(true);
+    EXPECT_EQ((std::vector<bool>{false, false, false, false}), failsafe()) << "the shown item 0 applies";
+    show(f, 50064, 1);
+    EXPECT_EQ((std::vector<bool>{true, true, true, true}), failsafe());
+    show(f, 50064, 2);
+    EXPECT_EQ((std::vector<bool>{false, true, true, true}), failsafe());
+
+    // Ambient temperature, LED alignment and averaging.
+    ui->groupBoxInfraredExpert->setChecked(true);
+    show(f, 50002, 1);
+    EXPECT_FALSE(ui->doubleSpinBoxAmbientTemperature->isEnabled());
+    show(f, 50002, 0);
+    EXPECT_TRUE(ui->labelAmbientTemperature->isEnabled());
+    ui->groupBoxTargetValueSearch->setChecked(true);
+    show(f, 50081, 0);
+    EXPECT_FALSE(ui->doubleSpinBoxResetTime->isEnabled());
+    show(f, 50081, 2);
+    EXPECT_TRUE(ui->labelHysteresis->isEnabled());
+    show(f, 50005, 0);
+    EXPECT_FALSE(ui->doubleSpinBoxSmartAveragingHysteresis->isEnabled());
+    show(f, 50005, 1);
+    EXPECT_TRUE(ui->doubleSpinBoxSmartAveragingHysteresis->isEnabled());
+
+    // The alarm's radio buttons follow "Activate Alarm".
+    ui->groupBoxAlarm1Expert->setChecked(true);
+    show(f, 50023, 2);
+    EXPECT_FALSE(ui->radioButtonNormalOpen1->isEnabled());
+    show(f, 50023, 1);
+    EXPECT_TRUE(ui->radioButtonNormalClosed1->isEnabled());
+}
+
+TEST(BIJRules, LoopMaintenanceLightsTheStatusBarWithTheGroupUncheckedToo)
+{
+    PageFixture f("JW-SF");
+    Ui_DialogBIJ* ui = f.ui();
+    StatusBar* bar = StatusBar::instance();
+    auto* led = bar->findChild<XJQtStatusLed*>("xjqtStatusLed");
+    auto* text = bar->findChild<QLabel*>("labelStatus");
+    ASSERT_TRUE(led && text);
+    ASSERT_FALSE(ui->groupBoxLoopMaintenance->isChecked());
+    show(f, 50038, 1);
+    EXPECT_TRUE(bar->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance));
+    EXPECT_EQ(QString("Loop Maintenance active"), text->text());
+    EXPECT_EQ(QColor(255, 170, 0), led->color());
+    show(f, 50038, 0);
+    EXPECT_FALSE(bar->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance));
+    EXPECT_EQ(QString("$Ready$"), text->text());
+    EXPECT_EQ(QColor(6, 176, 37), led->color());
+
+    // Checked, the simulation controls follow the status and the output mode.
+    ui->groupBoxLoopMaintenance->setChecked(true);
+    show(f, 50013, 1);
+    show(f, 50038, 1);
+    EXPECT_TRUE(ui->comboBoxTemperatureSelection->isEnabled());
+    EXPECT_TRUE(ui->doubleSpinBoxVoltageValueAnalog->isEnabled());
+    show(f, 50013, 0);
+    show(f, 50038, 1);
+    EXPECT_TRUE(ui->doubleSpinBoxTemperatureValueDigital->isEnabled());
+    EXPECT_FALSE(ui->doubleSpinBoxPercentageValueAnalog->isEnabled()) << "no output: no analog simulation";
+    show(f, 50038, 0);
+    EXPECT_FALSE(ui->labelTemperatureSelection->isEnabled());
+
+    // As a user sees it: JW with both scalings, the simulation enabled.
+    ui->groupBoxAnalogOutputExpert->setChecked(true);
+    show(f, 50013, 0);
+    show(f, 50038, 1);
+    show(f, 50056, 1);
+    f.page->onShowSelectedTab(DialogBIJMenuControl::OUTPUT);
+    renderPage(f.page.get(), QSize(1100, 904), "BIJRules_JW_Output");
+    sidebartest::expectTextsInside(ui->pageOutput);
+    show(f, 50038, 0);
+}
+
+TEST(BIJPage, YesToTheQuestionSwitchesLoopMaintenanceOffThroughTheSidebar)
+{
+    PageFixture f;
+    f.managed->sensorInstance()->sendCommandSetParameters("Set_ConfigParameter",
+                                                          {{"SP_ParameterID", 50038}, {"SP_Value", "1"}});
+    QObject measurementPage;
+    auto* sidebar = new DialogBIJLoopMaintenanceControl(f.managed.get(), nullptr);
+    f.widgets.adoptWidget(&measurementPage, sidebar);
+    sidebar->updateValues();
+    f.resume();
+    ASSERT_EQ(1, f.ui()->comboBoxLoopMaintenanceStatus->currentIndex());
+    ASSERT_TRUE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance));
+    ASSERT_TRUE(sidebar->form()->groupBoxLoopMaintenanceActivated->isChecked());
+
+    f.page->onInfoWarningAccepted("LoopMaintenance", QString());
+    EXPECT_EQ(0, f.ui()->comboBoxLoopMaintenanceStatus->currentIndex());
+    EXPECT_EQ((Writes{{50038, "0"}}), f.written()) << "the sidebar's write, none of the page's";
+    EXPECT_EQ((std::vector<int>{50038}), f.reads()) << "read back";
+    EXPECT_FALSE(sidebar->form()->groupBoxLoopMaintenanceActivated->isChecked());
+    EXPECT_FALSE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance));
+    f.widgets.releasePage(&measurementPage);
 }

@@ -1,15 +1,21 @@
 // The pyrometer settings page over the real driver and the simulated bus
 // pyrometer: resuming shows the emissivity its configuration block holds,
-// and an edited emissivity lands in that block and is shown from it.
+// and an edited emissivity lands in that block and is shown from it; the
+// loop-maintenance sidebar's "Activate" lands there too.
 #include "SidebarTestSupport.h"
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/BIJ/DialogBIJ.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "ui_DialogBIJ.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+#include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
+
+#include <QGroupBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,24 +37,41 @@ float floatAt(const std::vector<uint8_t>& block, size_t offset)
     return value;
 }
 
-}  // namespace
-
-TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
-{
-    sidebartest::ScopedSettingsFolder settings;
-    NivoraSim::ZKbusSensorSim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
-
-    auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
-    // The answer time-outs grow by a margin for a loaded machine.
-    const QVariantMap parameters{{"IP_Interface", "RS232"},
+// The simulated bus pyrometer on a pseudo-terminal and the driver's
+// parameters for it.
+class BIJPageOverTheDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/BIJ.txt", &error)) << error;
+        ASSERT_TRUE(sim.Start());
+        // The answer time-outs grow by a margin for a loaded machine.
+        parameters = QVariantMap{{"IP_Interface", "RS232"},
                                  {"IP_Port", QString::fromStdString(sim.PortPath())},
                                  {"IP_Baudrate", 115200},
                                  {"CP_BaseLevelTimeout", 3000.0}};
+    }
+    void TearDown() override { sim.Kill(); }
+    NivoraQt::SensorInstance* openPyrometer()
+    {
+        auto* wrapper = new NivoraQt::SensorInstance(kQZPyrometer);
+        QString text;
+        EXPECT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+        return wrapper;
+    }
+
+    sidebartest::ScopedSettingsFolder settings;
+    NivoraSim::ZKbusSensorSim sim;
+    QVariantMap parameters;
+};
+
+}  // namespace
+
+TEST_F(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
+{
+    auto* wrapper = openPyrometer();
     QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
     QString controller;
     ASSERT_EQ(0, wrapper->sendCommandGetString("Get_ControllerInfo", "SA_ControllerName", &controller, &text))
         << text.toStdString();
@@ -75,5 +98,28 @@ TEST(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
         EXPECT_EQ(1, sim.Block(0xC8, 1).at(8));
     }
     managed.sensorInstance()->close();
-    sim.Kill();
+}
+
+TEST_F(BIJPageOverTheDriver, ActivateInTheSidebarLandsInTheBlockAndLightsTheStatusBar)
+{
+    auto* wrapper = openPyrometer();
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, kQZPyrometer), wrapper, 0);
+    StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
+    {
+        DialogBIJLoopMaintenanceControl sidebar(&managed, nullptr);
+        sidebar.updateValues();
+        QGroupBox* group = sidebar.form()->groupBoxLoopMaintenanceActivated;
+        ASSERT_FALSE(group->isChecked()) << "the block holds loop maintenance off";
+        sidebar.show();
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Space);
+        // Fixed part, emissivity, output mode, then loop maintenance.
+        EXPECT_EQ(1, sim.Block(0xC8, 1).at(9));
+        EXPECT_TRUE(group->isChecked());
+        EXPECT_TRUE(StatusBar::instance()->toolStatus().testFlag(StatusBar::ToolStatusLoopMaintenance))
+            << "set from the read-back";
+        EXPECT_EQ(1, sim.Block(0xC8, 1).at(8)) << "the output mode stays";
+    }
+    StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusLoopMaintenance);
+    managed.sensorInstance()->close();
 }

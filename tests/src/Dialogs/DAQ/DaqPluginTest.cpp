@@ -11,14 +11,19 @@
 #include "Dialogs/DAQ/ui_daqview.h"
 
 #include "DAQ/signalscaler.h"
+#include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
+#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/SharedWidgetManager.h"
+#include "Support/ConfigDescriptionModel.h"
 
 #include "FakeNivora.h"
 
 #include "Lumbrin/xjqtnumberlabel.h"
 
 #include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -380,4 +385,68 @@ TEST(DaqPluginTest, RendersTheMeasurementPageWithThreeChannelsAndItsSidebars)
     }
     f.page->suspend();
     f.page->hidePage();
+}
+
+TEST(DaqPluginTest, APyrometerPageHoldsBothPyrometerSidebars)
+{
+    FakeNivora::reset();
+    fixtures::ConfigDescriptionModel model({fixtures::ConfigDescriptionModel::numeric(50000, "0.1", "1.1", "0.95"),
+                                            fixtures::ConfigDescriptionModel::numeric(50038, "0", "1", "1"),
+                                            fixtures::ConfigDescriptionModel::numeric(50040, "-40", "2000", "850")});
+    model.install();
+    ScopedSettingsFolder folder;
+    SharedWidgetManager manager;
+    TestManagedInstance instance(2100043);
+    instance.sensorInstance()->openSensor(QVariantMap{{"IP_Interface", "RS232"}});
+    QObject shell;
+    manager.connectedSensorInfo(&shell, TestManagedInstance::info(2100043, {}), {});
+    auto page = std::make_unique<DaqPlugin>(&instance, &manager, ChannelInfos::Unit(-1));
+    instance.stream->describe(daqPluginInfos(1, 10.0, "K"));
+    EXPECT_EQ(sidebarClasses(page.get()),
+              (QStringList{"ConnectedSensorInfo", "DAQControl", "SignalProcessingControl", "DialogBIJInfraredControl",
+                           "DialogBIJLoopMaintenanceControl", "CSVControl", "PlotControl"}));
+
+    // Resumed while stopped, the shown sidebars read the sensor.
+    page->onShowLoopMaintenanceFlankpane(true);
+    const int reads = model.descriptionReads();
+    page->resume();
+    EXPECT_EQ(reads + 2, model.descriptionReads());
+    auto* infrared = manager.findWidget<DialogBIJInfraredControl>(&shell, QString(), nullptr);
+    auto* loop = manager.findWidget<DialogBIJLoopMaintenanceControl>(&shell, QString(), nullptr);
+    ASSERT_TRUE(infrared && loop);
+    EXPECT_DOUBLE_EQ(0.95, infrared->form()->doubleSpinBoxEmissivity->value());
+    EXPECT_TRUE(loop->form()->groupBoxLoopMaintenanceActivated->isChecked());
+    EXPECT_TRUE(page->sidebars().contains(loop));
+
+    // Left out after the settings page's group was unchecked, and nothing
+    // is read for it; while acquisition runs nothing is read at all.
+    if (instance.stream->state() == SensorService::Running)
+        instance.stream->stopDAQ();
+    page->onShowLoopMaintenanceFlankpane(false);
+    const int hiddenReads = model.descriptionReads();
+    page->resume();
+    EXPECT_TRUE(page->hiddenSidebars.contains(loop));
+    EXPECT_FALSE(page->hiddenSidebars.contains(infrared));
+    EXPECT_EQ(hiddenReads + 1, model.descriptionReads()) << "the infrared sidebar only";
+    page->onShowLoopMaintenanceFlankpane(true);
+    if (instance.stream->state() != SensorService::Running)
+        instance.stream->startDAQ(1);
+    const int runningReads = model.descriptionReads();
+    page->resume();
+    EXPECT_EQ(runningReads, model.descriptionReads()) << "acquisition runs: nothing is read";
+    EXPECT_FALSE(page->hiddenSidebars.contains(loop));
+
+    // As the window shows them (the window takes the sidebars along).
+    {
+        PageWindow window(page.get());
+        QCoreApplication::processEvents();
+        const QImage image = window.window.grab().toImage();
+        QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+        image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/DaqPluginPyrometerSidebars.png"));
+        expectTextsInside(infrared);
+        expectTextsInside(loop);
+        page->widget()->setParent(nullptr);
+    }
+    page.reset();
+    manager.releasePage(&shell);
 }

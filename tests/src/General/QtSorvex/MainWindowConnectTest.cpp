@@ -13,6 +13,7 @@
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
+#include "Dialogs/GJP5xxx/InduSetupDialog.h"
 #include "Dialogs/SingleValue/displaypluginsinglevalue.h"
 #include "General/CLogMessageDisplay.h"
 #include "General/OverlayKombi.h"
@@ -22,6 +23,7 @@
 
 #include "Lumbrin/xjqttitlebar.h"
 
+#include <QCommandLinkButton>
 #include <QHeaderView>
 #include <QSettings>
 #include <QSignalSpy>
@@ -132,7 +134,7 @@ TEST(MainWindowConnect, PagesTheProgramBuilds)
         QStringList pages;
     } rows[] = {
         {"spectrumBehindQJ4618", 20034, {"DaqPlugin", "DisplayPluginSingleValue", "DialogEVT3561FFT", "InfoDialog"}},
-        {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InfoDialog"}},
+        {"inductiveBehindQJ4618", 10034, {"DaqPlugin", "DisplayPluginSingleValue", "InduSetupDialog", "InfoDialog"}},
         {"webInterface", 41, {"DaqPlugin", "DisplayPluginSingleValue", "DisplayPluginWebInterfaceStarter"}},
         {"prk442x", 20, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK442x", "InfoDialog"}},
         {"prk4474", 21, {"DaqPlugin", "DisplayPluginSingleValue", "DialogPRK445x7x", "InfoDialog"}},
@@ -532,3 +534,24 @@ TEST(MainWindowConnect, PyrometersGetTheSettingsPageWiredToTheMeasurementPage)
 }
 
 }  // namespace
+
+// The inductive controller on the bus gets its setup page, which resets the
+// sensor and follows the window's developer mode.
+TEST(MainWindowConnect, TheInductiveControllerGetsItsSetupPageWiredToTheWindow)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(20043)));
+    InduSetupDialog* page = nullptr;
+    for (SorvexPluginWidget* candidate : window.pages())
+        page = page ? page : qobject_cast<InduSetupDialog*>(candidate);
+    ASSERT_NE(nullptr, page) << pageClasses(window).join(' ').toStdString();
+    EXPECT_EQ(window.firmwareResetPage(), page);
+    ASSERT_NE(nullptr, page->menu());
+    EXPECT_FALSE(page->menu()->form()->btnAdjustTabMain->isEnabled());
+    emit window.enableDeveloperMode(true);
+    EXPECT_TRUE(page->menu()->form()->btnAdjustTabMain->isEnabled());
+    EXPECT_TRUE(page->menu()->form()->btnOutputTab->isEnabled());
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    EXPECT_EQ(window.pages().size(), 1);
+}

@@ -173,7 +173,7 @@ ERR_CODE SensorGeneric::ReadAnswer(ParamExchange& params)
         }
         answerLength = offset + endChars.GetLength();
     } else {
-        SleepMs(completeTimeout);
+        PauseMs(completeTimeout);
         rest = completeTimeout - clock.GetTimeDiff();
         answerLength = cmd->m_RingBuffer.BufferFilled();
     }

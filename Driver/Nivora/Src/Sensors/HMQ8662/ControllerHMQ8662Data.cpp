@@ -3,6 +3,7 @@
 // the description of the transmitted values.
 #include "Src/Sensors/HMQ8662/ControllerHMQ8662.h"
 
+#include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/HMQ8662/HMQ8662Frames.h"
 
@@ -29,6 +30,9 @@ int32 ControllerHMQ8662::KindOf(int32 valueIndex) const
 bool ControllerHMQ8662::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
                                                     double receiveTime)
 {
+    // Under the data lock, as the rest of the data path: whoever reads the
+    // transmitted values sees the new output together with its report.
+    XJAutoLock lock(source ? &source->m_BufferWriteLock : nullptr);
     if (m_SensorCommandDepth.load() <= 0 && RemoteInterfaceType() == 1 && m_DataOutInterface.load() != 1) {
         m_DataOutInterface.store(1);
         m_OutputChanged.store(true);

@@ -26,6 +26,11 @@ struct MemberBuffer {
     // removed once they outnumber the rest, so handing out frames in small
     // pieces does not move the whole buffer each time.
     int32 head = 0;
+    // Values per frame of the member when its buffered values were taken,
+    // -1 until Sync_Start counts them: the group frames are laid out by
+    // these, not by what the member says now (its reader may change its
+    // output at any time).
+    int32 vals = -1;
 
     int32 Values() const { return int32(raw.size() < scaled.size() ? raw.size() : scaled.size()) - head; }
     // Whole frames of v values; 0 for an empty buffer or v < 1.
@@ -157,8 +162,11 @@ public:
     int32 m_LatestSyncMaster = -1;
 
 private:
-    // Values per frame of member index, 0 without a member.
-    int32 MemberVals(int32 index);
+    // Values per frame of member index as buffered, 0 without a member.
+    int32 MemberVals(int32 index) const;
+    // A member whose values per frame are not those of its buffer: the
+    // buffer is emptied and takes the new count, the group frame follows.
+    void FollowMemberLayout(size_t index);
     // A command for the group's first card object; its error attributed.
     ERR_CODE SendCardCommand(const char* location, ParamExchange& command);
     bool IsCardSensorChannel(int32 channel, int32 syncMaster);

@@ -15,29 +15,57 @@ double MultiSensor::NowMs()
     return double(Platform::MonotonicNs()) / 1e6;
 }
 
-int32 MultiSensor::MemberVals(int32 index)
-{
-    ZKSensor* member = Member(index);
-    return member ? member->ValsPerFrameForTransferData() : 0;
-}
-
-int32 MultiSensor::MemberValsPerGroupFrame(int32 index)
+int32 MultiSensor::MemberVals(int32 index) const
 {
     ZKSensor* member = Member(index);
     if (!member) {
         return 0;
     }
+    const int32 counted = index < int32(m_SensorData.size()) ? m_SensorData[size_t(index)].vals : -1;
+    return counted >= 0 ? counted : member->ValsPerFrameForTransferData();
+}
+
+void MultiSensor::FollowMemberLayout(size_t index)
+{
+    ZKSensor* member = index < m_SensorInst.size() ? m_SensorInst[index] : nullptr;
+    if (!member || index >= m_SensorData.size() || m_SensorData[index].vals < 0) {
+        return;
+    }
+    MemberBuffer& buffer = m_SensorData[index];
     const int32 v = member->ValsPerFrameForTransferData();
+    if (v == buffer.vals) {
+        return;
+    }
+    // Its buffered values are in the old layout (the member has emptied its
+    // ring buffer and reported the change itself).
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_WARNING, "MultiSensor::GetDataFromSlaves",
+                     "Values per frame of instance %d changed from %d to %d, %d buffered values dropped", int(index),
+                     int(buffer.vals), int(v), int(buffer.Values()));
+    buffer.Clear();
+    buffer.vals = v;
+    m_TotalValsPerFrame = 0;
+    for (size_t i = 0; i < m_SensorInst.size(); ++i) {
+        m_TotalValsPerFrame += MemberVals(int32(i));
+    }
+    m_ValsPerFrameForTransfer.store(-1);
+    m_DescriptionLogPending.store(true);
+}
+
+int32 MultiSensor::MemberValsPerGroupFrame(int32 index)
+{
+    if (!Member(index)) {
+        return 0;
+    }
+    const int32 v = MemberVals(index);
     return m_GroupSyncMode == SyncRefTime && !IsRefTimeMaster(index) ? v - 1 : v;
 }
 
 int32 MultiSensor::MemberColumns(int32 index)
 {
-    ZKSensor* member = Member(index);
-    if (!member) {
+    if (!Member(index)) {
         return 0;
     }
-    const int32 v = member->ValsPerFrameForTransferData();
+    const int32 v = MemberVals(index);
     return m_GroupSyncMode == SyncRefTime ? v - 1 : v;
 }
 
@@ -71,6 +99,7 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
             GetSensorChError(int32(i));
             return ShowSensorError(__FILE__, __LINE__, "GetSensorChError (index)");
         }
+        FollowMemberLayout(i);
         if (avail <= 0) {
             continue;
         }
@@ -78,7 +107,7 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
         buffer.Compact();
         // At most a ring buffer's worth is held here; the rest waits in the
         // member's ring buffer, whose overflow report names any loss.
-        const int32 v = member->ValsPerFrameForTransferData();
+        const int32 v = MemberVals(int32(i));
         int32 capacity = std::numeric_limits<int32>::max();
         HWInterface* dataIf = member->DataHWDev();
         const int32 bytesPerFrame = member->BytesPerFrameInRingBuffer();
@@ -106,6 +135,11 @@ ERR_CODE MultiSensor::GetDataFromSlaves()
             GetSensorChError(int32(i));
             return ShowSensorError(__FILE__, __LINE__, "GetSensorChError (index)");
         }
+        // The output changed while the values were read: their layout is unknown.
+        FollowMemberLayout(i);
+        if (buffer.vals != v) {
+            continue;
+        }
         if (buffer.firstTimestamp == 0.0) {
             buffer.firstTimestamp = ts;
         }
@@ -132,7 +166,7 @@ ERR_CODE MultiSensor::CheckSynchronizedData()
         if (!member) {
             continue;
         }
-        const int32 frames = m_SensorData[i].Frames(member->ValsPerFrameForTransferData());
+        const int32 frames = m_SensorData[i].Frames(MemberVals(int32(i)));
         const double rate = member->m_TimestampHelper.ExpectedDatarate();
         const bool continuous =
             member->m_TimestampHelper.GetDataArrivingMode() == TimestampHelper::Continuous && rate != 0.0;

@@ -69,14 +69,19 @@ ERR_CODE MultiSensor::SyncStartMembers(const std::vector<std::pair<QJ8662_EthDrv
         buffer.Clear();
     }
     m_TotalValsPerFrame = 0;
-    for (ZKSensor* member : m_SensorInst) {
+    for (size_t i = 0; i < m_SensorInst.size(); ++i) {
+        ZKSensor* member = m_SensorInst[i];
         if (!member) {
             continue;
         }
         if (HWInterface* dataIf = member->DataHWDev()) {
             dataIf->ClearBuffers(false, true);
         }
-        m_TotalValsPerFrame += member->ValsPerFrameForTransferData();
+        const int32 v = member->ValsPerFrameForTransferData();
+        if (i < m_SensorData.size()) {
+            m_SensorData[i].vals = v;
+        }
+        m_TotalValsPerFrame += v;
     }
     // The members were emptied one after another while the adapter went on
     // handing frames to all its channels together: its channels of the

@@ -447,7 +447,7 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
     int length = 0;
     if (idx == 0) {
         if (CommandNameOf(params) == "Cmd_Generic") {
-            SleepMs(timeout > 0.0 ? timeout : 0.0);
+            PauseMs(timeout > 0.0 ? timeout : 0.0);
             timeout = 0.0;
             length = cmd->m_RingBuffer.BufferFilled();
         }

@@ -607,7 +607,7 @@ ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
 
     if (idx == 0) {
         if (CommandName(params) == "Cmd_Generic") {
-            SleepMs(wait.timeout > 0.0 ? wait.timeout : 0.0);
+            PauseMs(wait.timeout > 0.0 ? wait.timeout : 0.0);
             wait.timeout = 0.0;
             return FinishAnswer(params, wait, cmd->m_RingBuffer.BufferFilled(), kLocation);
         }

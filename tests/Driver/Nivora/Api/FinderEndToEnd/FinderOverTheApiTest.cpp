@@ -4,6 +4,7 @@
 
 #include "PRXSensorSim.h"
 #include "PtyPair.h"
+#include "Support/SanitizerSkip.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr int32_t kSensorPRX4168 = 24;
+// Waits 2 s for each answer: longer than an abort may take.
+constexpr int32_t kSensorBKT = 61;
+constexpr int32_t kSensorPRX4566 = 2;
 constexpr int32_t kWrongParameter = -18;
 constexpr int32_t kNotSupported = -1;
 
@@ -233,6 +237,39 @@ TEST(FinderOverTheApi, AbortStopsSilentPortsAtOnceAndKeepsTheResults)
     SerialOnly(finder.Handle(), "");
     EXPECT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
     EXPECT_GE(WaitDone(finder.Handle(), kWaitLimitMs).percent, 100.0);
+}
+
+TEST(FinderOverTheApi, AbortWakesAProbeWaitingForItsAnswer)
+{
+    // The abort comes just after a probe reached the silent port, when its
+    // answer wait has (nearly) all of its 2 s still to go.
+    for (const int32_t type : {kSensorBKT, kSensorPRX4566}) {
+        SCOPED_TRACE("sensor type " + std::to_string(type));
+        NivoraSim::PtyPair silent;
+        ASSERT_TRUE(silent.Open());
+        Instance finder(type);
+        SerialOnly(finder.Handle(), silent.SlavePath());
+        ASSERT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
+        ASSERT_FALSE(silent.ReadSome(kWaitLimitMs).empty()) << "no probe reached the port";
+
+        const auto before = std::chrono::steady_clock::now();
+        ClearAllParameters(finder.Handle());
+        SetParameterString(finder.Handle(), "S_Command", "Abort_FindSensor");
+        EXPECT_EQ(SensorCommand(finder.Handle()), 0) << ErrorText(finder.Handle());
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+#ifndef NIVORA_UNDER_SANITIZER
+        EXPECT_LT(tookMs, 1000) << "ms for the abort";
+#else
+        static_cast<void>(tookMs);
+#endif
+        const Progress aborted = GetProgress(finder.Handle());
+        EXPECT_GE(aborted.percent, 100.0);
+        EXPECT_NE(aborted.status.find("Search was aborted by user"), std::string::npos) << aborted.status;
+        // Nothing more is sent once the abort returned.
+        silent.ReadSome(0);
+        EXPECT_EQ(silent.ReadSome(300), "");
+    }
 }
 
 TEST(FinderOverTheApi, NothingToSearchEndsAtOnce)

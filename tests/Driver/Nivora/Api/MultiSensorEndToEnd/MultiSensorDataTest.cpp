@@ -40,32 +40,56 @@ int32_t PeriodsBetween(int32_t later, int32_t earlier, int32_t periodUs)
     return 0;
 }
 
+// How many whole periods of periodUs a frame lies after an earlier one
+// (0: the same frame), up to maxPeriods; -1 for any other difference, a
+// step back included. Unlike WrapDiff it reads past the 18 bits' half.
+int32_t WholePeriodsAfter(int32_t later, int32_t earlier, int32_t periodUs, int32_t maxPeriods)
+{
+    const int64_t d = ((later - earlier) % kWrap + kWrap) % kWrap;
+    for (int32_t n = 0; n <= maxPeriods; ++n) {
+        if (int64_t(n) * periodUs % kWrap == d) {
+            return n;
+        }
+    }
+    return -1;
+}
+
 class GroupFrames : public GroupOnPtys {
 protected:
     void StartStreaming(const std::vector<double>& rates)
     {
         StartSims(int(rates.size()));
-        const Clock::time_point epoch = Clock::now();
+        m_Epoch = Clock::now();
         for (size_t i = 0; i < rates.size(); ++i) {
             m_Sims[i]->SetEntry("stream", "rate", std::to_string(rates[i]));
-            m_Sims[i]->SetEpoch(epoch);
+            m_Sims[i]->SetEpoch(m_Epoch);
         }
         ASSERT_EQ(OpenGroup(int(rates.size())), 0) << GroupError(G());
         for (auto& sim : m_Sims) {
             sim->SetStreaming(true);
         }
-        // The members learn their output from their first frames; the output
-        // change is reported once per member.
-        const WaitDeadline deadline;
-        int good = 0;
-        while (good < 5 && !deadline.Passed()) {
+        WaitUntilEveryMemberKnowsItsOutput(int32_t(rates.size()));
+    }
+
+    // The members learn their output from their first frames, each reporting
+    // the change once (-26): a group user sets the group up once the group's
+    // description counts every member's values, and every report has come.
+    void WaitUntilEveryMemberKnowsItsOutput(int32_t valuesPerFrame)
+    {
+        bool known = false;
+        for (const WaitDeadline deadline; !deadline.Passed();) {
             int32_t avail = 0;
             const int32_t r = DataAvail(G(), &avail);
             ASSERT_TRUE(r == 0 || r == -26) << GroupError(G());
-            good = r == 0 ? good + 1 : 0;
+            if (r == 0 && known) {
+                return;
+            }
+            if (r == 0 && ExecSCmd(G(), "Get_TransmittedDataInfo") == 0) {
+                known = GroupInt(G(), "IA_ValuesPerFrame") == valuesPerFrame;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_EQ(good, 5);
+        FAIL() << "the members did not learn their output: " << GroupError(G());
     }
 
     // When a transfer began and when it had ended.
@@ -73,6 +97,17 @@ protected:
         Clock::time_point begun;
         Clock::time_point ended;
     };
+
+    // The emission time in µs of a value handed out by the transfer: the
+    // latest one with these 18 bits not after the transfer's end (right for
+    // values less than 262 ms old).
+    int64_t EmittedUs(int32_t value, const Transfer& transfer) const
+    {
+        const int64_t endUs = std::chrono::duration_cast<std::chrono::microseconds>(transfer.ended - m_Epoch).count();
+        return endUs - (((endUs - value) % kWrap) + kWrap) % kWrap;
+    }
+
+    Clock::time_point m_Epoch;
 
     // Group frames of perFrame values for the given time, and on until
     // there are atLeast of them (up to the wait limit more: a loaded machine
@@ -115,6 +150,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return frames;
+    }
+
+    // Sync_Start, then at least atLeast pairs of 1 kHz members, each as far
+    // apart as the first (no slip by a period).
+    void ExpectPairedAfterSyncStart(std::chrono::milliseconds duration, size_t atLeast)
+    {
+        ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
+        const std::vector<std::vector<int32_t>> frames = Read(2, duration, atLeast);
+        ASSERT_GE(frames.size(), atLeast);
+        const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
+        for (const std::vector<int32_t>& f : frames) {
+            ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
+        }
     }
 };
 
@@ -172,18 +220,17 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_EQ(again, std::vector<int32_t>(raw.begin(), raw.begin() + 4));
     // All buffered group frames, in frame order: the member with fewer
     // frames ends with the frame Poll showed of it, the other one with one
-    // as old or older, a whole number of periods before.
+    // as old or older, a whole number of periods before (up to the group's
+    // frame limit; under load one member's reader may lag by 200 ms).
     std::vector<int32_t> all(static_cast<size_t>(avail));
     std::vector<double> allScaled(all.size());
     ASSERT_EQ(TransferData(G(), all.data(), allScaled.data(), avail, &read), 0) << GroupError(G());
     ASSERT_EQ(read, avail);
-    const int32_t ahead0 = WrapDiff(raw[2], all[size_t(avail - 2)]);
-    const int32_t ahead1 = WrapDiff(raw[3], all[size_t(avail - 1)]);
+    const int32_t ahead0 = WholePeriodsAfter(raw[2], all[size_t(avail - 2)], 1000, 1000);
+    const int32_t ahead1 = WholePeriodsAfter(raw[3], all[size_t(avail - 1)], 1000, 1000);
     EXPECT_TRUE(ahead0 == 0 || ahead1 == 0) << ahead0 << " " << ahead1;
-    EXPECT_GE(ahead0, 0);
-    EXPECT_GE(ahead1, 0);
-    EXPECT_EQ(ahead0 % 1000, 0);
-    EXPECT_EQ(ahead1 % 1000, 0);
+    EXPECT_GE(ahead0, 0) << WrapDiff(raw[2], all[size_t(avail - 2)]);
+    EXPECT_GE(ahead1, 0) << WrapDiff(raw[3], all[size_t(avail - 1)]);
     // A count that is no whole number of frames, with enough buffered.
     avail = 0;
     for (const WaitDeadline deadline; avail < 4 && !deadline.Passed();) {
@@ -202,7 +249,10 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
     StartStreaming({1000.0, 1000.0});
     ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
     ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
-    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", 100), 0);
+    // The default limit: right after a start one member's reader may run a
+    // hundred frames behind the other's on a loaded machine.
+    constexpr int32_t kFrameLimit = 1000;
+    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", kFrameLimit), 0);
     ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
     ASSERT_FALSE(Read(2, std::chrono::milliseconds(0), 1).empty());
 
@@ -221,20 +271,72 @@ TEST_F(GroupFrames, DriftIsReportedAndSyncStartPairsAgain)
                              "between sensor HMQ8662 at index 2 and sensor HMQ8662 at index 1 by ";
     const size_t at = error.find(head);
     ASSERT_NE(at, std::string::npos) << error;
-    EXPECT_GT(std::atoi(error.c_str() + at + head.size()), 100) << error;
+    EXPECT_GT(std::atoi(error.c_str() + at + head.size()), kFrameLimit) << error;
     EXPECT_NE(error.find(" frames", at + head.size()), std::string::npos) << error;
     // The check removes nothing: the difference stays and grows.
     int32_t avail = 0;
     EXPECT_EQ(DataAvail(G(), &avail), -23);
 
     m_Sims[1]->SetStreaming(true);
-    ASSERT_EQ(ExecSCmd(G(), "Sync_Start"), 0) << GroupError(G());
-    const std::vector<std::vector<int32_t>> frames = Read(2, std::chrono::seconds(1), 301);
-    ASSERT_GT(frames.size(), 300u);
-    const int32_t offset = WrapDiff(frames[0][1], frames[0][0]);
-    for (const std::vector<int32_t>& f : frames) {
-        ASSERT_LE(std::abs(WrapDiff(f[1], f[0]) - offset), 500);
+    ExpectPairedAfterSyncStart(std::chrono::seconds(1), 301);
+}
+
+TEST_F(GroupFrames, MemberThatLearnsItsOutputAfterTheSetUpJoinsTheFrames)
+{
+    // Member 1 sends its first frames only after the group was set up, so
+    // the set-up counted no values of it.
+    StartSims(2);
+    const Clock::time_point epoch = Clock::now();
+    for (auto& sim : m_Sims) {
+        sim->SetEntry("stream", "rate", "1000");
+        sim->SetEpoch(epoch);
     }
+    ASSERT_EQ(OpenGroup(2), 0) << GroupError(G());
+    m_Sims[1]->SetStreaming(true);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilEveryMemberKnowsItsOutput(1));
+    ASSERT_EQ(ExecSCmd(G(), "Set_ManualSync"), 0) << GroupError(G());
+    // Member 2 buffers alone meanwhile.
+    ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
+    ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", -1), 0);
+    ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
+    m_Sims[0]->SetStreaming(true);
+
+    // Its output change is reported as its own; then frames of both members.
+    int32_t avail = 0;
+    for (const WaitDeadline deadline; avail < 200 && !deadline.Passed();) {
+        const int32_t r = DataAvail(G(), &avail);
+        if (r != 0) {
+            const std::string error = GroupError(G());
+            ASSERT_EQ(r, -26) << error;
+            EXPECT_NE(error.find("DataOutInterface has changed"), std::string::npos) << error;
+            EXPECT_NE(error.find("(for sensor HMQ8662 at index 1)"), std::string::npos) << error;
+            avail = 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(avail, 200);
+    ASSERT_EQ(avail % 2, 0);
+    // Exactly what was announced is written, in frames of both members.
+    constexpr int32_t kGuard = 0x5A5A5A5A;
+    std::vector<int32_t> raw(size_t(avail) * 2 + 16, kGuard);
+    std::vector<double> scaled(raw.size());
+    int32_t read = 0;
+    ASSERT_EQ(TransferData(G(), raw.data(), scaled.data(), avail, &read), 0) << GroupError(G());
+    ASSERT_EQ(read, avail);
+    EXPECT_EQ(std::count(raw.begin() + avail, raw.end(), kGuard), std::ptrdiff_t(raw.size()) - avail)
+        << "values written past the announced ones";
+    size_t gaps = 0;
+    for (int32_t f = 2; f + 2 <= read; f += 2) {
+        gaps += std::abs(WrapDiff(raw[size_t(f)], raw[size_t(f - 2)]) - 1000) > 2 ? 1 : 0;
+        gaps += std::abs(WrapDiff(raw[size_t(f + 1)], raw[size_t(f - 1)]) - 1000) > 2 ? 1 : 0;
+    }
+    EXPECT_EQ(gaps, 0u) << "a member's values out of their column";
+    ASSERT_EQ(ExecSCmd(G(), "Get_TransmittedDataInfo"), 0) << GroupError(G());
+    EXPECT_EQ(GroupInt(G(), "IA_ValuesPerFrame"), 2);
+    EXPECT_EQ(GroupText(G(), "IA_Raw_Name1"), "#1_Measurement1 (raw)");
+
+    // Started again, the pairs are as close as for members that sent from the start.
+    ExpectPairedAfterSyncStart(std::chrono::milliseconds(0), 300);
 }
 
 TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
@@ -266,13 +368,13 @@ TEST_F(GroupFrames, LatestFrameComesWithEachNewMasterFrameAndAgainAfterTheCycle)
         const int32_t behind = ((frames[k][0] - frames[k][1]) % kWrap + kWrap) % kWrap;
         stale += behind > 15000 && behind < 120000 ? 1 : 0;
         // And never an older one than the frame before. The values wrap
-        // after 262 ms, so a step forward of more than half of that (a
-        // group frame whose member-1 frame was read late, the next one on
-        // time, 160 ms on under load) must not count as a step back: steps
-        // back of one to six 10 ms periods are the ones told apart.
+        // after 262 ms, and a member-2 frame read late (200 ms under load)
+        // followed by one on time steps forward by most of that: the
+        // emission times are taken back from when each transfer ended.
         if (step == 1) {
-            const int32_t ahead = ((frames[k][1] - frames[k - 1][1]) % kWrap + kWrap) % kWrap;
-            EXPECT_FALSE(ahead > kWrap - 65000) << k << ": " << ahead - kWrap;
+            const int64_t earlier = EmittedUs(frames[k - 1][1], transfers[k - 1]);
+            const int64_t later = EmittedUs(frames[k][1], transfers[k]);
+            EXPECT_GE(later, earlier) << k << ": " << later - earlier;
         }
     }
     // Most steps are single and most member-2 frames fresh: a group frame

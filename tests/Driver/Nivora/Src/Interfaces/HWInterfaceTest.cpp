@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -436,6 +437,60 @@ TEST_F(HWInterfaceTest, ReadDataTakesSkipsAndTimesOut)
     EXPECT_EQ(hw.ReadData(bytes, 4, &read, &timeout, true), 0);
     EXPECT_EQ(std::string(bytes, 4), "ijkl");
     EXPECT_EQ(hw.m_RingBuffer.BufferFilled(), 0);
+}
+
+TEST_F(HWInterfaceTest, AnAbortEndsEveryWaitAsATimeOutWithNoTimeLeft)
+{
+    // A silent device and a long time-out: only the abort can end the wait
+    // early. No time comes back, so callers that go on while time is left
+    // stop too.
+    InitBuffer();
+    XJEvent abort;
+    ASSERT_TRUE(abort.Create(true, false));
+    hw.SetAbortEvent(&abort);
+    const char* const texts[] = {"OK", "ERR"};
+    struct Case {
+        const char* name;
+        std::function<int(double*)> wait;
+    };
+    const Case cases[] = {
+        {"ReadData", [&](double* t) { return hw.ReadData(nullptr, 4, nullptr, t, false); }},
+        {"ReadData busy", [&](double* t) { return hw.ReadData(nullptr, 4, nullptr, t, true); }},
+        {"WaitForEnoughData", [&](double* t) { return hw.WaitForEnoughData(4, t, false); }},
+        {"WaitForData", [&](double* t) { return hw.WaitForData(HWBytes("->"), t, nullptr, false, false, false); }},
+        {"WaitForAnyOf", [&](double* t) { return hw.WaitForAnyOf(texts, 2, t, nullptr, nullptr, false); }},
+    };
+    constexpr double kLongMs = 60000.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool setBefore : {false, true}) {
+            SCOPED_TRACE(setBefore ? "set before the wait" : "set during the wait");
+            ASSERT_TRUE(abort.Reset());
+            if (setBefore) {
+                ASSERT_TRUE(abort.Set());
+            }
+            const int readsBefore = hw.readCalls.load();
+            std::thread stopper([&] {
+                if (!setBefore) {
+                    WaitUntil([&] { return hw.readCalls.load() > readsBefore; });  // the wait has looked
+                    abort.Set();
+                }
+            });
+            double timeout = kLongMs;
+            const XJExactTimeDiff took;
+            EXPECT_EQ(c.wait(&timeout), ERR_TIMEOUT_READING_FROM_SENSOR);
+            stopper.join();
+            EXPECT_LT(took.GetTimeDiff(), kLongMs / 2);
+            EXPECT_LE(timeout, 0.0);
+            EXPECT_EQ(hw.VerifyNoHWError(), 0);
+        }
+    }
+    // Without the abort the same interface waits for its data again.
+    hw.SetAbortEvent(nullptr);
+    Put("done");
+    double timeout = 1000.0;
+    EXPECT_EQ(hw.WaitForEnoughData(4, &timeout, false), 0);
+    EXPECT_GT(timeout, 0.0);
 }
 
 TEST_F(HWInterfaceTest, PeekDataLeavesTheBytes)

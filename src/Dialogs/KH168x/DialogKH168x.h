@@ -1,0 +1,260 @@
+// DialogKH168x: the settings page of the KH168x sensor. Four stacked tabs
+// (field linearization, limit monitoring, state bits, signal processing)
+// chosen with the page's menu sidebar; every input widget edits one sensor
+// parameter addressed by its number through a fixed registry of widget,
+// identifier and direction. Leaving a widget writes its value and reads it
+// back; the page counts arriving frames for the data-transmission
+// diagnosis as a sink of the sensor's acquisition stream.
+//
+// GUI thread only; every driver call goes through DriverCall.
+#pragma once
+
+#include "DAQ/xjdatabuffer.h"
+#include "General/InterfaceFirmwareReset.h"
+#include "General/SorvexPluginWidget.h"
+#include "General/WidgetHelp.h"
+
+#include "Flankpanes/DialogKH168xMenuControl/DialogKH168xMenuControl.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cfloat>
+#include <utility>
+
+class Flankpane;
+class FractionalSlider;
+class ManagedSensorInstance;
+class QAbstractButton;
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QTimer;
+class SensorViaQJ4618;
+class SignalOutputStream;
+class SliderWrapper;
+class Ui_DialogKH168x;
+
+// The direction in which a registry widget exchanges its parameter; kept in
+// the flags field of the page's registry entries.
+struct MapContainerList {
+    enum Direction : int32_t { Read = 1, Write = 2, ReadWrite = 3 };
+};
+
+class DialogKH168x : public SorvexPluginWidget, public InterfaceFirmwareReset, public SignalSampleSink {
+    Q_OBJECT
+    Q_INTERFACES(InterfaceFirmwareReset SignalSampleSink)
+
+public:
+    static constexpr double kUnknown = -DBL_MAX;
+
+    DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager* manager, SensorViaQJ4618* qj4618Reader,
+                 QWidget* parent = nullptr);
+    ~DialogKH168x() override;
+
+    QWidget* widget() override { return this; }
+    QString title() override;
+    QString icon() override { return QStringLiteral(":icons/Tabbar_adjustment.svg"); }
+    void suspend() override;
+    void resume() override;
+    bool clearBufferOnResume() override { return true; }
+    void retranslate() override;
+
+    bool canReset() override { return false; }
+    void doReset() override;
+    QString parameterDescription() override { return QString(); }
+
+    void writeSample(const SignalSample& sample) override;
+    void writeBuffer(const XJDataBuffer& buffer) override;
+    void setChannelInfos(const ChannelInfos& channelInfos) override;
+
+    bool isFieldLinearizationActive() const { return m_fieldLinearizationActive; }
+    void abortFieldLinearization();
+    void enableDemoMode();
+
+    // Parameter exchange.
+    void readConfigParameter(int id, MapContainerList::Direction direction);
+    void storeParameterValue(const QString& id, const QString& value, const QString& minimum, const QString& maximum,
+                             int direction);
+    void SetDialogParamValue(const QString& id, const QString& value, MapContainerList::Direction direction,
+                             const QString& minimum, const QString& maximum, const QString& unit);
+    void updateLimitSpinBoxes();
+    void setValueRangeToolTip(QDoubleSpinBox* box, double minimum, double maximum);
+    void OnLeaveWidget(QObject* widget);
+    void refreshDependentParameters(int id);
+    void refreshAllValues();
+
+    // Registry lookups: by identifier and direction, by widget (bit 2).
+    const WidgetHelpEntry* entryForParameter(const QString& id, int direction) const;
+    const WidgetHelpEntry* entryForWidget(const QObject* widget) const;
+    const WidgetHelpList& widgetEntries() const { return m_widgetEntries; }
+
+    // Field linearization.
+    void applyFieldLinearizationType(int type);
+    void readFieldLinearizationPoints();
+    void setFieldLinearizationPoint(QPushButton* button = nullptr);
+    void setFieldLinearizationEditMode(bool edit, bool restore);
+    void setDefaultPointValues(int point);
+    void onPointValueChanged(QDoubleSpinBox* box);
+    void showPointSetMarks(bool confirmed, int point);
+    void hidePointSetMarks(int point);
+    void updateCalculateButton();
+    void setPointWidgetsEnabled(bool enabled);
+    void resetFieldLinearizationStatus();
+    void updateActivateButtonText();
+    void updateCreateEditButtonText();
+
+    // Transmission type and diagnosis.
+    void applyTransmissionType(const QString& value);
+    void runAutomaticSetup();
+    void findTransmittedChannels();
+    void startDiagnosis();
+    void finishDiagnosis();
+
+    // Tabs, polling, layout.
+    void startDistancePolling();
+    void stopDistancePolling();
+    void pollDistance();
+    void registerParameterWidgets();
+    void connectUiSignals();
+    void loadSettings();
+    void saveSettings();
+    void showCutoffFrequencyText();
+    void showAnalogMeasuringRate(double rate);
+
+    // Filled by the limit-monitoring, rate and scaling sections.
+    void runDetector() {}
+    void runLimitStage() {}
+    void runTimeConditionStage() {}
+    void loadTestData(const QString&) {}
+    void updateRates() {}
+    void recognizePreset() {}
+    void updateAnalogDiagram() {}
+    void applyLimitTypeRules(int) {}
+    void updateOutputTypeImage(int) {}
+    void setOutputTypeImageText() {}
+    void onAnalogRateChosen() {}
+    void rebuildCutoffFrequencyList() {}
+    void updateBandwidthFactor() {}
+    bool applyDetectorType(int type);
+
+    Ui_DialogKH168x* form() const { return m_ui; }
+    DialogKH168xMenuControl* menu() const { return m_menu; }
+    int currentTab() const { return m_currentTab; }
+    bool valuesLoaded() const { return m_valuesLoaded; }
+    bool isDiagnosisRunning() const { return m_diagnosisRunning; }
+    bool isPolling() const { return m_pollTimerId != 0; }
+    double currentDistance() const { return m_currentDistance; }
+    int valuesPerFrame() const { return m_valuesPerFrame; }
+    int distanceChannel() const { return m_distanceChannel; }
+    int counterChannel() const { return m_counterChannel; }
+    const ChannelInfos& channelInfos() const { return m_channelInfos; }
+    int baudRate() const { return m_baudRate; }
+
+    // Cache, for the sections that compute from it.
+    double m_measuringRangeStart = kUnknown;
+    double m_measuringRangeSpan = kUnknown;
+    double m_thresholdAPercent = kUnknown, m_thresholdAPercentMin = kUnknown, m_thresholdAPercentMax = kUnknown;
+    double m_thresholdBPercent = kUnknown, m_thresholdBPercentMin = kUnknown, m_thresholdBPercentMax = kUnknown;
+    double m_hysteresisPercent = kUnknown, m_hysteresisPercentMin = kUnknown, m_hysteresisPercentMax = kUnknown;
+    int m_fieldLinearizationEnabled = 0;
+    int m_fieldLinearizationType = 0;
+    int m_fieldLinearizationTypeWritten = 0;
+    int m_detectorType = 0;
+    int m_limitType = 0;
+    int m_cutoffSelectorMin = 0, m_cutoffSelectorMax = 0;
+    int m_cutoffIndex = 0, m_cutoffIndexMin = 0;
+    int m_dataOutputMode = 0;
+    int m_rateFactor = 0, m_rateFactorMin = 0, m_rateFactorMax = 0;
+    int m_blockAveragingCount = 0, m_blockAveragingMin = 0, m_blockAveragingMax = 0;
+    int m_valuesPerPacket = 0;
+    int m_outputType = -1;
+    double m_analogOutputStartDefault = kUnknown, m_analogOutputEndDefault = kUnknown;
+    double m_analogOutputStart = kUnknown, m_analogOutputEnd = kUnknown;
+    double m_nominalRangeStart = kUnknown, m_nominalRangeSpan = kUnknown;
+    double m_measuringRate = 0.0;
+    double m_dynamicValue = 0.0, m_dynamicMin = 0.0, m_dynamicMax = 0.0;
+    QString m_peakToPeakText, m_peakToPeakMinText, m_peakToPeakMaxText;
+    QString m_delayTimeText, m_delayTimeMinText, m_delayTimeMaxText;
+    QString m_holdTimeText, m_holdTimeMinText, m_holdTimeMaxText;
+    QString m_blockAveragingEnabledText;
+    // Analog characteristic (scaling section); unknown until it computes.
+    double m_analogSlope = kUnknown;
+    double m_analogOffset = kUnknown;
+    QStringList m_cutoffFrequencyTexts;
+    QString m_protocolPath;
+
+    // Field-linearization state.
+    QVector<double> m_pointValues{0.0, 0.0, 0.0};
+    QVector<double> m_savedPointValues{0.0, 0.0, 0.0};
+    QVector<bool> m_pointMarkShown{false, false, false};
+    QVector<bool> m_pointMarkConfirmed{false, false, false};
+    bool m_reactivateAfterEdit = false;
+
+public slots:
+    void onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuItem);
+    void OnLeaveWidget();
+    void UpdateDialogValues();
+    void onDurationUnitChanged(int unitIndex);
+    void onDataTransmissionDiagnosisStopped();
+    void onUiElementValueChanged(QObject* sender);
+
+    void onInfoWarningAccepted(QString key, QString additionalInfo) override;
+    void onInfoWarningCanceled(QString key, QString additionalInfo) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    NivoraQt::SensorInstance* sensor() const;
+    // Get_ConfigParameter uncached; 0 and the answer on success.
+    int getParameter(int id, QString* value);
+    int setParameter(int id, const QString& value);
+    QString valueTextOf(QWidget* widget, const WidgetHelpEntry& entry);
+    QString dataOutputCode();
+    void showFieldLinearizationResult(int result);
+    void onTemperatureFlagChanged();
+    int pointOf(const QObject* widget) const;
+    double defaultPointValue(int point) const;
+
+    Ui_DialogKH168x* m_ui = nullptr;
+    ManagedSensorInstance* m_sensorInstance = nullptr;
+    SignalOutputStream* m_outputStream = nullptr;
+    ChannelInfos m_channelInfos;
+    QPointer<SensorViaQJ4618> m_qj4618;
+    DialogKH168xMenuControl* m_menu = nullptr;
+    WidgetHelpList m_widgetEntries;
+    QSet<QObject*> m_editedWidgets;
+    QMap<QDoubleSpinBox*, QComboBox*> m_durationUnitCombos;
+    QVector<QDoubleSpinBox*> m_pointSpinBoxes;
+    QVector<QPushButton*> m_pointButtons;
+    QVector<QPushButton*> m_pointSetMarks;
+    QVector<std::pair<QString, Flankpane*>> m_collapsibleSections;
+    SliderWrapper* m_cutoffSliderWrapper = nullptr;
+    FractionalSlider* m_analogRateSlider = nullptr;
+    SliderWrapper* m_analogRateSliderWrapper = nullptr;
+    QTimer* m_pollTimer = nullptr;
+    bool m_valuesLoaded = false;
+    bool m_demoMode = false;
+    bool m_fieldLinearizationActive = false;
+    int m_currentTab = 0;
+    int m_pendingTab = 0;
+    int m_pollTimerId = 0;
+    int m_valuesPerFrame = 0;
+    int m_distanceChannel = -1;
+    int m_counterChannel = -1;
+    double m_currentDistance = 0.0;
+    int m_baudRate = 0;
+
+    bool m_diagnosisRunning = false;
+    bool m_automaticSetupPending = false;
+    bool m_stopAfterBlock = false;
+    bool m_inBlock = false;
+    int m_diagSampleCount = 0;
+    double m_diagStartTime = 0.0;
+    double m_diagElapsed = 0.0;
+};

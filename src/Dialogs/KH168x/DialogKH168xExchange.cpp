@@ -1,0 +1,988 @@
+// The KH168x page's parameter exchange (read, show, cache, write on leave,
+// dependants), its field linearization and its transmission type.
+#include "Dialogs/KH168x/DialogKH168x.h"
+
+#include "Dialogs/KH168x/FractionalSlider.h"
+#include "Dialogs/KH168x/ui_DialogKH168x.h"
+
+#include "General/DriverCall.h"
+#include "General/ManagedSensorInstance.h"
+#include "General/SensorViaQJ4618.h"
+
+#include "Lumbrin/xjqtlinearizationplot.h"
+
+#include "NivoraQt/SensorInstance.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+QString general6(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// Sensor value to display, display to sensor value; by unit index.
+bool durationFactor(int index, bool reading, double* factor)
+{
+    static const double readFactors[] = {1000.0, 1.0, 1.0 / 60.0};
+    static const double writeFactors[] = {0.001, 1.0, 60.0};
+    if (index < 0 || index > 2)
+        return false;
+    *factor = reading ? readFactors[index] : writeFactors[index];
+    return true;
+}
+
+bool toDouble(const QString& text, double* value)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+bool toInt(const QString& text, int* value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// --- commands --------------------------------------------------------------------
+
+int DialogKH168x::getParameter(int id, QString* value)
+{
+    NivoraQt::SensorInstance* instanceSensor = sensor();
+    if (!instanceSensor)
+        return -1;
+    QString answer;
+    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("CP_UseCachedParameter"), 0}};
+    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue<QString*>(&answer)}};
+    const int result = DriverCall::run([&]() {
+        return int(instanceSensor->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
+                                                             nullptr, 1));
+    });
+    if (result == 0)
+        *value = answer;
+    return result;
+}
+
+int DialogKH168x::setParameter(int id, const QString& value)
+{
+    NivoraQt::SensorInstance* instanceSensor = sensor();
+    if (!instanceSensor)
+        return -1;
+    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
+    return DriverCall::run([&]() {
+        return int(instanceSensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters));
+    });
+}
+
+// --- reading ---------------------------------------------------------------------
+
+void DialogKH168x::UpdateDialogValues()
+{
+    NivoraQt::SensorInstance* instanceSensor = sensor();
+    if (!instanceSensor)
+        return;
+    const ConfigDescription entries = updateConfigDescription(instanceSensor, m_qj4618.data());
+    if (entries.isEmpty())
+        return;
+    for (const ConfigDescriptionEntry& entry : entries) {
+        storeParameterValue(entry.field(0), entry.field(7), entry.field(4), entry.field(5), MapContainerList::Read);
+        SetDialogParamValue(entry.field(0), entry.field(7), MapContainerList::Read, entry.field(4), entry.field(5),
+                            entry.field(2));
+    }
+    m_valuesLoaded = true;
+    // The limits arrive in percent; they are shown as distances, also when
+    // the values come late through the QJ4618 reader.
+    updateLimitSpinBoxes();
+}
+
+void DialogKH168x::readConfigParameter(int id, MapContainerList::Direction direction)
+{
+    QString value;
+    if (getParameter(id, &value) != 0)
+        return;
+    const QString idText = QString::number(id);
+    storeParameterValue(idText, value, QString(), QString(), direction);
+    SetDialogParamValue(idText, value, direction, QString(), QString(), QString());
+    if (id == 50047 || id == 50048 || id == 50049 || id == 50043)
+        updateLimitSpinBoxes();
+}
+
+void DialogKH168x::storeParameterValue(const QString& id, const QString& value, const QString& minimum,
+                                       const QString& maximum, int direction)
+{
+    const auto d = [](const QString& text, double* member) { toDouble(text, member); };
+    const auto i = [](const QString& text, int* member) { toInt(text, member); };
+    const bool bounds = !minimum.isEmpty() && !maximum.isEmpty();
+    const auto percent = [&](double* v, double* lo, double* hi) {
+        d(value, v);
+        if (bounds) {
+            d(minimum, lo);
+            d(maximum, hi);
+        }
+    };
+    const auto texts = [&](QString* v, QString* lo, QString* hi) {
+        *v = value;
+        if (bounds) {
+            *lo = minimum;
+            *hi = maximum;
+        }
+    };
+    const int n = id.toInt();
+    if (id == QLatin1String("390")) {
+        d(value, &m_measuringRangeStart);
+    } else if (id == QLatin1String("358")) {
+        d(value, &m_measuringRangeSpan);
+    } else if (id == QLatin1String("50035")) {
+        if (direction == MapContainerList::Write)
+            i(value, &m_fieldLinearizationTypeWritten);
+    } else {
+        switch (n) {
+        case 50047:
+            percent(&m_thresholdAPercent, &m_thresholdAPercentMin, &m_thresholdAPercentMax);
+            break;
+        case 50048:
+            percent(&m_thresholdBPercent, &m_thresholdBPercentMin, &m_thresholdBPercentMax);
+            break;
+        case 50049:
+            percent(&m_hysteresisPercent, &m_hysteresisPercentMin, &m_hysteresisPercentMax);
+            break;
+        case 50068:
+            i(value, &m_fieldLinearizationEnabled);
+            break;
+        case 50036:
+            i(value, &m_fieldLinearizationType);
+            break;
+        case 50043:
+            i(value, &m_detectorType);
+            break;
+        case 50046:
+            i(value, &m_limitType);
+            break;
+        case 50070:
+            i(minimum, &m_cutoffSelectorMin);
+            i(maximum, &m_cutoffSelectorMax);
+            break;
+        case 50063:
+            i(value, &m_cutoffIndex);
+            if (!minimum.isEmpty())
+                i(minimum, &m_cutoffIndexMin);
+            break;
+        case 754:
+            i(value, &m_dataOutputMode);
+            break;
+        case 50072:
+            i(value, &m_rateFactor);
+            if (bounds) {
+                i(minimum, &m_rateFactorMin);
+                i(maximum, &m_rateFactorMax);
+            }
+            break;
+        case 759:
+            i(value, &m_blockAveragingCount);
+            i(minimum, &m_blockAveragingMin);
+            i(maximum, &m_blockAveragingMax);
+            break;
+        case 50067:
+            i(value, &m_valuesPerPacket);
+            break;
+        case 50010:
+            i(value, &m_outputType);
+            break;
+        case 50003:
+            d(value, &m_analogOutputStartDefault);
+            break;
+        case 50004:
+            d(value, &m_analogOutputEndDefault);
+            break;
+        case 50001:
+            d(value, &m_analogOutputStart);
+            break;
+        case 50002:
+            d(value, &m_analogOutputEnd);
+            break;
+        case 326:
+            d(value, &m_nominalRangeStart);
+            break;
+        case 294:
+            d(value, &m_nominalRangeSpan);
+            break;
+        case 2016:
+            d(value, &m_measuringRate);
+            break;
+        case 50044:
+            percent(&m_dynamicValue, &m_dynamicMin, &m_dynamicMax);
+            break;
+        case 50045:
+            texts(&m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText);
+            break;
+        case 50050:
+            texts(&m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText);
+            break;
+        case 50051:
+            texts(&m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText);
+            break;
+        case 757:
+            m_blockAveragingEnabledText = value;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, MapContainerList::Direction direction,
+                                       const QString& minimum, const QString& maximum, const QString& unit)
+{
+    const WidgetHelpEntry* entry = entryForParameter(id, direction);
+    QWidget* widget = entry ? entry->widget : nullptr;
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
+        double v = 0.0, lo = 0.0, hi = 0.0;
+        const bool hasLo = toDouble(minimum, &lo), hasHi = toDouble(maximum, &hi);
+        if (!toDouble(value, &v) || (!hasLo && !minimum.isEmpty()) || (!hasHi && !maximum.isEmpty()))
+            return;
+        const QSignalBlocker blocker(box);
+        double factor = 1.0;
+        if (QComboBox* unitBox = m_durationUnitCombos.value(box)) {
+            if (!durationFactor(unitBox->currentIndex(), true, &factor))
+                factor = 1.0;
+        }
+        if (hasLo && hasHi) {
+            box->setMinimum(lo * factor);
+            box->setMaximum(hi * factor);
+        }
+        box->setValue(v * factor);
+        if (!unit.isEmpty() && (id == QLatin1String("50001") || id == QLatin1String("50002"))) {
+            m_ui->xjqtLinearizationPlot->setUnitYAxis(unit);
+            box->setSuffix(unit);
+        }
+        setValueRangeToolTip(box, box->minimum(), box->maximum());
+        return;
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        int v = 0, lo = 0, hi = 0;
+        const bool hasLo = toInt(minimum, &lo), hasHi = toInt(maximum, &hi);
+        if (!toInt(value, &v) || (!hasLo && !minimum.isEmpty()) || (!hasHi && !maximum.isEmpty()))
+            return;
+        if (hasLo && hasHi) {
+            const QSignalBlocker blocker(spin);
+            spin->setMinimum(lo);
+            spin->setMaximum(hi);
+        }
+        // Not blocked: a changed value marks the box, so leaving it later
+        // writes the value back.
+        const bool wasBlocked = spin->blockSignals(false);
+        spin->setValue(v);
+        spin->blockSignals(wasBlocked);
+        spin->setToolTip(tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
+        if (id == QLatin1String("759")) {
+            m_analogRateSlider->setValue(v);
+            m_ui->labelAnalogMeasRate->setText(locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
+                                               QStringLiteral(" Hz"));
+        }
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        int v = 0;
+        if (!toInt(value, &v))
+            return;
+        if ((id == QLatin1String("50036") && direction == MapContainerList::Read) ||
+            (id == QLatin1String("50035") && direction == MapContainerList::Write)) {
+            applyFieldLinearizationType(v);
+            if (id == QLatin1String("50035")) {
+                if (m_fieldLinearizationType == m_fieldLinearizationTypeWritten)
+                    readFieldLinearizationPoints();
+                else
+                    setDefaultPointValues(0);
+            }
+        } else if (id == QLatin1String("50046")) {
+            applyLimitTypeRules(v);
+        } else if (id == QLatin1String("50010")) {
+            updateOutputTypeImage(v);
+        }
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(v);
+        return;
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        bool checked = false;
+        if (id == QLatin1String("757")) {
+            checked = value == QLatin1String("0x02 0x00");
+            m_ui->spinBoxBlockBasedAveraging->setEnabled(checked);
+            m_ui->labelBlockBasedAveraging->setEnabled(checked);
+            m_analogRateSlider->setEnabled(checked);
+            const QSignalBlocker sliderBlocker(m_analogRateSlider);
+            m_analogRateSlider->setValue(checked ? m_blockAveragingCount : 1);
+        } else {
+            int v = 0;
+            if (!toInt(value, &v))
+                return;
+            checked = v != 0;
+        }
+        const QSignalBlocker blocker(check);
+        check->setChecked(checked);
+        return;
+    }
+    auto* push = qobject_cast<QPushButton*>(widget);
+    if (qobject_cast<QRadioButton*>(widget) || (push && push->isCheckable())) {
+        int v = 0;
+        if (id == QLatin1String("754") && toInt(value, &v)) {
+            applyTransmissionType(value);
+            return;
+        }
+        if (id == QLatin1String("50043") && toInt(value, &v) && applyDetectorType(v))
+            return;
+        if (id == QLatin1String("50068") && push && toInt(value, &v)) {
+            // The activation button shows the stored state and its text.
+            const QSignalBlocker blocker(push);
+            push->setChecked(v != 0);
+            updateActivateButtonText();
+            return;
+        }
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (id == QLatin1String("50041")) {
+            int v = 0;
+            if (m_fieldLinearizationActive && toInt(value, &v))
+                showFieldLinearizationResult(v);
+        } else {
+            label->setText(value);
+        }
+        return;
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        int v = 0;
+        if (!toInt(value, &v))
+            return;
+        if (id == QLatin1String("50063")) {
+            const QSignalBlocker blocker(slider);
+            const int position = v - m_cutoffIndexMin;
+            slider->setValue(position);
+            if (position >= 0 && position < m_cutoffFrequencyTexts.size())
+                m_ui->labelCurrentCutoffFrequency->setText(m_cutoffFrequencyTexts.at(position));
+        }
+        return;
+    }
+    qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
+}
+
+bool DialogKH168x::applyDetectorType(int type)
+{
+    QRadioButton* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak, m_ui->radioButtonDynamic};
+    if (type < 1 || type > 3)
+        return false;
+    const QSignalBlocker blocker(radios[type - 1]);
+    radios[type - 1]->setChecked(true);
+    return true;
+}
+
+void DialogKH168x::showFieldLinearizationResult(int result)
+{
+    if (result == 0) {
+        m_ui->labelStatusSuccessText->setText(tr("Success!"));
+        showPointSetMarks(true, 0);
+        m_ui->pushButtonCalculate->setEnabled(false);
+        {
+            const QSignalBlocker blocker(m_ui->pushButtonCreateEditFieldLinearization);
+            m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
+        }
+        m_ui->pushButtonActivateFieldLinearization->setEnabled(true);
+        m_reactivateAfterEdit = false;
+        setPointWidgetsEnabled(false);
+        m_fieldLinearizationActive = false;
+        applyFieldLinearizationType(m_fieldLinearizationType);
+        updateCalculateButton();
+        m_savedPointValues = m_pointValues;
+    } else {
+        static const char* const lines[] = {
+            QT_TR_NOOP("- Identical distance values!"),
+            QT_TR_NOOP("- Internal distance values non-monotonous!"),
+            QT_TR_NOOP("- Internal distance values in limitation!"),
+            QT_TR_NOOP("- Invalid value (NaN)!"),
+            QT_TR_NOOP("- Invalid type in FieldLinTypeWr (ParamID 50035)!"),
+            QT_TR_NOOP("- Could not save due to active write\r\nprotection MemProtectUser (ParamID 50025)!"),
+        };
+        QString text = tr("Errors occurred:");
+        for (int bit = 0; bit < 6; ++bit) {
+            if (result & (1 << bit))
+                text += QStringLiteral("\r\n") + tr(lines[bit]);
+        }
+        m_ui->labelStatusErrorText->setText(text);
+    }
+    m_ui->labelStatusSuccessText->setVisible(result == 0);
+    m_ui->pushButtonFieldLinSuccessIcon->setVisible(result == 0);
+    m_ui->labelStatusErrorText->setVisible(result != 0);
+    m_ui->pushButtonFieldLinErrorIcon->setVisible(result != 0);
+}
+
+void DialogKH168x::updateLimitSpinBoxes()
+{
+    struct Limit {
+        QDoubleSpinBox* box;
+        double value, minimum, maximum;
+        bool threshold;
+    };
+    const Limit limits[] = {
+        {m_ui->doubleSpinBoxThresholdA, m_thresholdAPercent, m_thresholdAPercentMin, m_thresholdAPercentMax, true},
+        {m_ui->doubleSpinBoxThresholdB, m_thresholdBPercent, m_thresholdBPercentMin, m_thresholdBPercentMax, true},
+        {m_ui->doubleSpinBoxHysteresis, m_hysteresisPercent, m_hysteresisPercentMin, m_hysteresisPercentMax, false},
+    };
+    for (const Limit& limit : limits) {
+        if (limit.value == kUnknown || limit.minimum == kUnknown || limit.maximum == kUnknown ||
+            m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
+            continue;
+        const double offset = limit.threshold && m_detectorType == 1 ? m_measuringRangeStart : 0.0;
+        const auto shown = [&](double percent) { return percent / 100.0 * m_measuringRangeSpan + offset; };
+        const QSignalBlocker blocker(limit.box);
+        limit.box->setMinimum(shown(limit.minimum));
+        limit.box->setMaximum(shown(limit.maximum));
+        limit.box->setValue(shown(limit.value));
+        setValueRangeToolTip(limit.box, shown(limit.minimum), shown(limit.maximum));
+    }
+}
+
+void DialogKH168x::setValueRangeToolTip(QDoubleSpinBox* box, double minimum, double maximum)
+{
+    box->setToolTip(tr("Value range: [%1..%2]").arg(general6(minimum), general6(maximum)));
+}
+
+void DialogKH168x::onDurationUnitChanged(int)
+{
+    const std::pair<const char*, const QString*> durations[] = {
+        {"50045", &m_peakToPeakText}, {"50050", &m_delayTimeText}, {"50051", &m_holdTimeText}};
+    const QString* minimums[] = {&m_peakToPeakMinText, &m_delayTimeMinText, &m_holdTimeMinText};
+    const QString* maximums[] = {&m_peakToPeakMaxText, &m_delayTimeMaxText, &m_holdTimeMaxText};
+    for (int k = 0; k < 3; ++k) {
+        if (durations[k].second->isEmpty())
+            continue;
+        SetDialogParamValue(QString::fromLatin1(durations[k].first), *durations[k].second, MapContainerList::Read,
+                            *minimums[k], *maximums[k], QString());
+    }
+}
+
+// --- writing ---------------------------------------------------------------------
+
+void DialogKH168x::onUiElementValueChanged(QObject* sender)
+{
+    m_editedWidgets.insert(sender);
+}
+
+void DialogKH168x::OnLeaveWidget()
+{
+    OnLeaveWidget(sender());
+}
+
+QString DialogKH168x::dataOutputCode()
+{
+    const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
+    QString code;
+    if (m_ui->radioButtonSingleValueHighResolution->isChecked())
+        code = temperature ? QStringLiteral("113") : QStringLiteral("114");
+    else if (m_ui->radioButtonSingleValueDataReduced->isChecked())
+        code = temperature ? QStringLiteral("116") : QStringLiteral("115");
+    else if (m_ui->radioButtonPackageDataReduced->isChecked())
+        code = QStringLiteral("112");
+    if (!code.isEmpty())
+        m_automaticSetupPending = true;
+    return code;
+}
+
+QString DialogKH168x::valueTextOf(QWidget* widget, const WidgetHelpEntry& entry)
+{
+    const QString& id = entry.parameter;
+    if (qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) {
+        if (!m_editedWidgets.remove(widget))
+            return QString();
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        return QString::number(spin->value());
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
+        if (QComboBox* unitBox = m_durationUnitCombos.value(box)) {
+            double factor = 1.0;
+            if (!durationFactor(unitBox->currentIndex(), false, &factor))
+                factor = 1.0;
+            return QString::number(box->value() * factor, 'f', 6);
+        }
+        if (id == QLatin1String("50047") || id == QLatin1String("50048") || id == QLatin1String("50049")) {
+            if (m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
+                return QString();
+            if (box == m_ui->doubleSpinBoxThresholdA || box == m_ui->doubleSpinBoxThresholdB) {
+                const double offset = m_detectorType == 1 ? m_measuringRangeStart : 0.0;
+                return general6((box->value() - offset) / m_measuringRangeSpan * 100.0);
+            }
+            if (box == m_ui->doubleSpinBoxHysteresis)
+                return general6(box->value() / m_measuringRangeSpan * 100.0);
+            return QString();
+        }
+        return general6(box->value());
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return QString::number(combo->currentIndex());
+    if (qobject_cast<QRadioButton*>(widget)) {
+        if (id == QLatin1String("754"))
+            return dataOutputCode();
+        if (id == QLatin1String("50043")) {
+            const QWidget* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak,
+                                       m_ui->radioButtonDynamic};
+            for (int k = 0; k < 3; ++k) {
+                if (radios[k] == widget)
+                    return QString::number(k + 1);
+            }
+        }
+        return QString();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget);
+        button && (qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))) {
+        if (id == QLatin1String("757"))
+            return button->isChecked() ? QStringLiteral("0x02 0x00") : QStringLiteral("0x00 0x00");
+        if (button->isCheckable())
+            return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        return QStringLiteral("1");
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        if (!group->isCheckable())
+            return QString();
+        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+        if (id == QLatin1String("50063"))
+            return QString::number(slider->value() + m_cutoffIndexMin);
+        return QString::number(slider->value());
+    }
+    return QString();
+}
+
+void DialogKH168x::OnLeaveWidget(QObject* object)
+{
+    if (!m_valuesLoaded)
+        return;
+    if (auto* wrapper = qobject_cast<SliderWrapper*>(object))
+        object = wrapper->slider();
+    auto* widget = qobject_cast<QWidget*>(object);
+    const WidgetHelpEntry* entry = widget ? entryForWidget(widget) : nullptr;
+    if (!entry || entry->parameter.isEmpty())
+        return;
+    const QString parameter = entry->parameter;
+    const QString value = valueTextOf(widget, *entry);
+    if (value.isEmpty())
+        return;
+    const WaitCursor cursor;
+    const int id = parameter.toInt();
+    const int result = setParameter(id, value);
+    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << parameter
+                            << ", SP_Value=" << value << ")->" << result;
+    readConfigParameter(id, MapContainerList::Write);
+    refreshDependentParameters(id);
+}
+
+void DialogKH168x::onTemperatureFlagChanged()
+{
+    if (m_ui->radioButtonSingleValueHighResolution->isChecked() || m_ui->radioButtonSingleValueDataReduced->isChecked())
+        OnLeaveWidget(m_ui->radioButtonSingleValueDataReduced);
+    else
+        updateRates();
+}
+
+void DialogKH168x::refreshDependentParameters(int id)
+{
+    if (id == 50039)
+        setParameter(2004, QStringLiteral("1"));
+    if (id == 50063 || id == 759 || id == 757)
+        refreshAllValues();
+    QVector<int> dependants;
+    if (id == 50039)
+        dependants = {50041, 50036, 50068};
+    else if (id == 50063)
+        dependants = {50072};
+    else if (id == 754)
+        dependants = {50072, 2016};
+    for (int dependant : dependants)
+        readConfigParameter(dependant, MapContainerList::Read);
+    switch (id) {
+    case 50039:
+    case 50068:
+        applyFieldLinearizationType(m_fieldLinearizationType);
+        break;
+    case 754:
+        updateRates();
+        finishDiagnosis();
+        recognizePreset();
+        break;
+    case 50043:
+        runDetector();
+        break;
+    case 50045:
+        if (m_detectorType == 2)
+            runDetector();
+        else
+            runTimeConditionStage();
+        break;
+    case 50044:
+        if (m_detectorType == 3)
+            runDetector();
+        else
+            runTimeConditionStage();
+        break;
+    case 50046:
+    case 50047:
+    case 50048:
+    case 50049:
+        runLimitStage();
+        break;
+    default:
+        runTimeConditionStage();
+        break;
+    }
+}
+
+void DialogKH168x::refreshAllValues()
+{
+    runAutomaticSetup();
+    if (m_qj4618)
+        m_qj4618->updateAll();
+    else
+        UpdateDialogValues();
+    finishDiagnosis();
+    updateLimitSpinBoxes();
+    updateRates();
+    recognizePreset();
+    loadTestData(m_protocolPath);
+}
+
+void DialogKH168x::doReset()
+{
+    const WaitCursor cursor;
+    const int result = setParameter(50061, QStringLiteral("1"));
+    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << 50061 << ", SP_Value=" << 1
+                            << ")->" << result;
+}
+
+// --- transmission type -----------------------------------------------------------
+
+void DialogKH168x::applyTransmissionType(const QString& value)
+{
+    int code = 0;
+    if (!toInt(value, &code))
+        return;
+    QRadioButton* high = m_ui->radioButtonSingleValueHighResolution;
+    QRadioButton* reduced = m_ui->radioButtonSingleValueDataReduced;
+    QRadioButton* package = m_ui->radioButtonPackageDataReduced;
+    QCheckBox* temperature = m_ui->checkBoxTransmitTemperature;
+    // Exclusive radio buttons cannot all be unchecked one by one.
+    for (QRadioButton* radio : {high, reduced, package}) {
+        const QSignalBlocker blocker(radio);
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+    {
+        const QSignalBlocker boxBlocker(temperature);
+        const auto check = [](QRadioButton* radio) {
+            const QSignalBlocker blocker(radio);
+            radio->setChecked(true);
+        };
+        switch (code) {
+        case 112:
+            check(package);
+            break;
+        case 113:
+        case 114:
+            check(high);
+            temperature->setChecked(code == 113);
+            break;
+        case 115:
+        case 116:
+            check(reduced);
+            temperature->setChecked(code == 116);
+            break;
+        default:
+            break;
+        }
+    }
+    m_ui->pushButtonDiagnosis->setEnabled(!high->isChecked());
+}
+
+// --- field linearization ---------------------------------------------------------
+
+int DialogKH168x::pointOf(const QObject* widget) const
+{
+    for (int k = 0; k < 3; ++k) {
+        if (m_pointButtons[k] == widget || m_pointSpinBoxes[k] == widget)
+            return k + 1;
+    }
+    return 0;
+}
+
+void DialogKH168x::applyFieldLinearizationType(int type)
+{
+    QComboBox* combo = m_ui->comboBoxFieldLinearizationType;
+    {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(type);
+    }
+    m_ui->pushButtonCalculate->setVisible(type > 0);
+    struct Row {
+        QWidget* widgets[4];
+    };
+    const Row rows[] = {
+        {{m_ui->doubleSpinBoxPoint1, m_ui->labelPoint1, m_ui->pushButtonResetPoint1, m_ui->pushButtonPoint1}},
+        {{m_ui->doubleSpinBoxPoint2, m_ui->labelPoint2, m_ui->pushButtonResetPoint2, m_ui->pushButtonPoint2}},
+        {{m_ui->doubleSpinBoxPoint3, m_ui->labelPoint3, m_ui->pushButtonResetPoint3, m_ui->pushButtonPoint3}},
+    };
+    for (int k = 0; k < 3; ++k) {
+        for (QWidget* w : rows[k].widgets)
+            w->setVisible(type > k);
+    }
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setRowHidden(0, type > 0 && m_fieldLinearizationType > 0);
+    m_ui->pushButtonActivateFieldLinearization->setEnabled(m_fieldLinearizationType > 0 && !m_fieldLinearizationActive);
+    updateCreateEditButtonText();
+    {
+        const QSignalBlocker blocker(m_ui->pushButtonActivateFieldLinearization);
+        m_ui->pushButtonActivateFieldLinearization->setChecked(m_fieldLinearizationEnabled != 0);
+    }
+    updateActivateButtonText();
+}
+
+void DialogKH168x::updateActivateButtonText()
+{
+    QPushButton* button = m_ui->pushButtonActivateFieldLinearization;
+    button->setText(button->isChecked() ? tr("Active") : tr("Inactive"));
+}
+
+void DialogKH168x::updateCreateEditButtonText()
+{
+    QString text;
+    if (m_fieldLinearizationActive)
+        text = tr("Cancel");
+    else if (m_fieldLinearizationType < 1)
+        text = tr("Create");
+    else
+        text = tr("Edit");
+    m_ui->pushButtonCreateEditFieldLinearization->setText(text);
+}
+
+void DialogKH168x::readFieldLinearizationPoints()
+{
+    const int type = m_fieldLinearizationType;
+    if (type < 1) {
+        updateCalculateButton();
+        return;
+    }
+    m_pointValues.fill(0.0);
+    m_savedPointValues.fill(0.0);
+    m_pointMarkConfirmed.fill(false);
+    if (setParameter(50035, QString::number(type)) == 0) {
+        m_fieldLinearizationTypeWritten = type;
+        for (int k = 1; k <= type && k <= 3; ++k) {
+            QString text;
+            if (setParameter(50037, QString::number(k)) != 0 || getParameter(50040, &text) != 0)
+                return;
+            double v = 0.0;
+            if (toDouble(text, &v)) {
+                v = std::round(v * 1000.0) / 1000.0;
+                m_pointValues[k - 1] = v;
+                m_savedPointValues[k - 1] = v;
+                showPointSetMarks(true, k);
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const QSignalBlocker blocker(m_pointSpinBoxes[k]);
+        m_pointSpinBoxes[k]->setValue(m_pointValues[k]);
+    }
+    updateCalculateButton();
+}
+
+void DialogKH168x::setFieldLinearizationPoint(QPushButton* button)
+{
+    if (!button)
+        button = qobject_cast<QPushButton*>(sender());
+    const int k = pointOf(button);
+    if (k == 0)
+        return;
+    const WaitCursor cursor;
+    const double v = m_pointSpinBoxes[k - 1]->value();
+    const bool ok = setParameter(50040, QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
+                    setParameter(50038, QString::number(k)) == 0;
+    if (ok) {
+        m_pointValues[k - 1] = v;
+        showPointSetMarks(false, k);
+        updateCalculateButton();
+    } else {
+        m_pointSpinBoxes[k - 1]->setValue(m_pointValues[k - 1]);
+    }
+}
+
+void DialogKH168x::setFieldLinearizationEditMode(bool edit, bool restore)
+{
+    QPushButton* activate = m_ui->pushButtonActivateFieldLinearization;
+    if (edit) {
+        if (m_fieldLinearizationEnabled != 0) {
+            m_reactivateAfterEdit = true;
+            activate->setChecked(false);
+            OnLeaveWidget(activate);
+        }
+        activate->setEnabled(false);
+    } else {
+        if (restore) {
+            if (m_reactivateAfterEdit) {
+                activate->setChecked(true);
+                OnLeaveWidget(activate);
+                readFieldLinearizationPoints();
+            }
+            if (m_pointValues.size() == 3 && m_savedPointValues.size() == 3 && m_pointSpinBoxes.size() == 3) {
+                hidePointSetMarks(0);
+                for (int k = 1; k <= m_fieldLinearizationType && k <= 3; ++k) {
+                    m_pointMarkConfirmed[k - 1] = false;
+                    if (m_pointValues[k - 1] != m_savedPointValues[k - 1]) {
+                        m_pointSpinBoxes[k - 1]->setValue(m_savedPointValues[k - 1]);
+                        setFieldLinearizationPoint(m_pointButtons[k - 1]);
+                    }
+                    showPointSetMarks(true, k);
+                }
+            }
+        }
+        resetFieldLinearizationStatus();
+        {
+            const QSignalBlocker blocker(m_ui->pushButtonCreateEditFieldLinearization);
+            m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
+        }
+        activate->setEnabled(true);
+        m_reactivateAfterEdit = false;
+    }
+    setPointWidgetsEnabled(edit);
+    m_fieldLinearizationActive = edit;
+    applyFieldLinearizationType(m_fieldLinearizationType);
+    updateCalculateButton();
+}
+
+void DialogKH168x::abortFieldLinearization()
+{
+    setFieldLinearizationEditMode(false, true);
+}
+
+double DialogKH168x::defaultPointValue(int point) const
+{
+    const int n = m_fieldLinearizationTypeWritten;
+    if (n <= 1)
+        return m_measuringRangeStart;
+    return m_measuringRangeStart + (point - 1) * m_measuringRangeSpan / (n - 1);
+}
+
+void DialogKH168x::setDefaultPointValues(int point)
+{
+    if (m_measuringRangeStart == kUnknown || m_measuringRangeSpan == kUnknown)
+        return;
+    if (point >= 1 && point <= 3) {
+        m_pointSpinBoxes[point - 1]->setValue(defaultPointValue(point));
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        m_pointMarkShown[k] = false;
+    for (QPushButton* mark : m_pointSetMarks)
+        mark->hide();
+    updateCalculateButton();
+    for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        m_pointSpinBoxes[k - 1]->setValue(defaultPointValue(k));
+}
+
+void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
+{
+    const int k = pointOf(box);
+    if (k == 0)
+        return;
+    const int i = k - 1;
+    const bool same = qFuzzyCompare(box->value(), m_pointValues[i]) &&
+                      (m_fieldLinearizationType == m_fieldLinearizationTypeWritten || m_pointMarkShown[i]);
+    const bool confirmed = m_pointMarkConfirmed[i] && qFuzzyCompare(m_pointValues[i], m_savedPointValues[i]);
+    if (m_fieldLinearizationActive) {
+        m_pointSetMarks[i]->setVisible(same || confirmed);
+        if (same)
+            showPointSetMarks(confirmed, k);
+        else
+            hidePointSetMarks(k);
+    }
+    updateCalculateButton();
+}
+
+void DialogKH168x::showPointSetMarks(bool confirmed, int point)
+{
+    const auto show = [&](int k) {
+        QPushButton* mark = m_pointSetMarks[k - 1];
+        mark->setIcon(QIcon(confirmed ? QStringLiteral(":/icons/Added_Sensor_Green.svg")
+                                      : QStringLiteral(":/icons/Added_Sensor.svg")));
+        mark->show();
+        m_pointMarkShown[k - 1] = true;
+        m_pointMarkConfirmed[k - 1] = confirmed;
+    };
+    if (point >= 1 && point <= 3) {
+        show(point);
+    } else if (point == 0) {
+        for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+            show(k);
+    }
+}
+
+void DialogKH168x::hidePointSetMarks(int point)
+{
+    for (int k = 1; k <= 3; ++k) {
+        if (point != 0 && point != k)
+            continue;
+        m_pointSetMarks[k - 1]->hide();
+        m_pointMarkShown[k - 1] = false;
+    }
+    updateCalculateButton();
+}
+
+void DialogKH168x::updateCalculateButton()
+{
+    bool enabled = m_fieldLinearizationActive && m_fieldLinearizationTypeWritten != 0;
+    for (int k = 1; enabled && k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        enabled = m_pointMarkShown[k - 1];
+    m_ui->pushButtonCalculate->setEnabled(enabled);
+}
+
+void DialogKH168x::setPointWidgetsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->comboBoxFieldLinearizationType, m_ui->pushButtonResetPoint1, m_ui->doubleSpinBoxPoint1,
+             m_ui->pushButtonPoint1, m_ui->pushButtonResetPoint2, m_ui->doubleSpinBoxPoint2, m_ui->pushButtonPoint2,
+             m_ui->pushButtonResetPoint3, m_ui->doubleSpinBoxPoint3, m_ui->pushButtonPoint3})
+        w->setEnabled(enabled);
+}
+
+void DialogKH168x::resetFieldLinearizationStatus()
+{
+    m_ui->pushButtonFieldLinSuccessIcon->hide();
+    m_ui->pushButtonFieldLinErrorIcon->hide();
+    m_ui->labelStatusErrorText->hide();
+    m_ui->labelStatusSuccessText->setText(QString());
+    m_ui->labelStatusErrorText->setText(QString());
+}

@@ -1,0 +1,880 @@
+// The KH168x page on the fake driver with a configuration description: its
+// registry, the exchange (gate, write, read-back, dependants, units and
+// percent limits), the field linearization, tabs and layout settings, the
+// distance polling, the transmission type, the diagnosis, slow answers and
+// renders of its tabs; behind a QJ4618 reader on the web-server fixture.
+#include "RangefinderTestSupport.h"
+
+#include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/FractionalSlider.h"
+#include "Dialogs/KH168x/ui_DialogKH168x.h"
+
+#include "../../Support/TestWait.h"
+#include "General/SensorViaQJ4618.h"
+#include "General/SharedWidgetManager.h"
+#include "Support/ConfigDescriptionModel.h"
+#include "Support/ProgramTestSupport.h"
+#include "Support/QJ4618HttpServer.h"
+
+#include "Lumbrin/xjqtlinearizationplot.h"
+#include "Lumbrin/xjqtnumberlabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace rangefindertest;
+using fixtures::ConfigDescriptionModel;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Writes = std::vector<std::pair<int, std::string>>;
+
+// Threshold A 50 %, B 20 %, hysteresis 10 % of a span of 10 from 2 mm;
+// detector 1, transmission type 116, D 1000 Hz, hold time 0.25 s.
+std::vector<ConfigDescriptionModel::Parameter> khParameters()
+{
+    return {
+        {754, "DataOutputMode", "", "uint8", "114", "116", "1", "116"},
+        {50067, "ValuesPerPacket", "", "uint8", "", "", "1", "4"},
+        {50020, "SensorTempLow", "°C", "float", "-40", "120", "4", "-10"},
+        {50021, "SensorTempHigh", "°C", "float", "-40", "120", "4", "70"},
+        {50022, "CtrlTempLow", "°C", "float", "-40", "120", "4", "-5"},
+        {50023, "CtrlTempHigh", "°C", "float", "-40", "120", "4", "60"},
+        {50063, "CutoffIndex", "", "uint8", "1", "10", "1", "4"},
+        {757, "BlockAveraging", "", "binary", "", "", "2", "0x00 0x00"},
+        {759, "BlockAveragingCount", "", "uint16", "1", "100", "2", "10"},
+        {50043, "DetectorType", "", "uint8", "1", "3", "1", "1"},
+        {50045, "PeakToPeakWindow", "s", "float", "0", "100", "4", "0.1"},
+        {50044, "Dynamic", "", "float", "0", "100", "4", "1"},
+        {50046, "LimitType", "", "uint8", "0", "4", "1", "1"},
+        {50047, "ThresholdA", "%", "float", "0", "100", "4", "50"},
+        {50048, "ThresholdB", "%", "float", "0", "100", "4", "20"},
+        {50049, "Hysteresis", "%", "float", "0", "100", "4", "10"},
+        {50050, "DelayTime", "s", "float", "0", "1000", "4", "0.5"},
+        {50051, "HoldTime", "s", "float", "0", "1000", "4", "0.25"},
+        {50010, "OutputType", "", "uint8", "0", "6", "1", "1"},
+        {50001, "AnalogStart", "mA", "float", "0", "20", "4", "4"},
+        {50002, "AnalogEnd", "mA", "float", "0", "20", "4", "20"},
+        {390, "RangeStart", "mm", "float", "-1000", "1000", "4", "2"},
+        {358, "RangeSpan", "mm", "float", "0", "1000", "4", "10"},
+        {50036, "FieldLinType", "", "uint8", "0", "3", "1", "0"},
+        {50035, "FieldLinTypeWr", "", "uint8", "0", "3", "1", "0"},
+        {50039, "FieldLinCalc", "", "uint8", "", "", "1", "0"},
+        {50041, "FieldLinResult", "", "uint8", "", "", "1", "0"},
+        {50068, "FieldLinActive", "", "uint8", "0", "1", "1", "0"},
+        {50037, "FieldLinPointSel", "", "uint8", "", "", "1", "1"},
+        {50040, "FieldLinPoint", "mm", "float", "", "", "4", "0"},
+        {50038, "FieldLinPointSet", "", "uint8", "", "", "1", "0"},
+        {50072, "RateFactor", "", "uint16", "1", "400", "2", "8"},
+        {2016, "DigitalRate", "Hz", "float", "", "", "4", "1000"},
+        {2004, "Reload", "", "uint8", "", "", "1", "0"},
+        {50061, "RangeReset", "", "uint8", "", "", "1", "0"},
+    };
+}
+
+// The transmitted frame: by default state, distance in mm and a frame
+// counter; the bus sensor's measure command answers its state block.
+void describeFrames(const std::vector<std::pair<std::string, std::string>>& frameSignals = {
+                        {"State", ""}, {"Distance", "mm"}, {"Frame Counter", ""}})
+{
+    FakeNivora::onCommand("Get_Measure", [](FakeNivora::Instance& in) {
+        in.setBinary("SA_BinaryState", std::string(1, '\0'));
+        return 0;
+    });
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [frameSignals](FakeNivora::Instance& in) {
+        const int32_t count = int32_t(frameSignals.size());
+        in.setInt("IA_ValuesPerFrame", count);
+        in.setInt("IA_MaxValuesPerFrame", count);
+        in.setDouble("IA_Datarate", 1000.0);
+        for (int32_t i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            in.setInt("IA_Index" + n, i);
+            in.setText("IA_Scaled_Name" + n, frameSignals[size_t(i - 1)].first);
+            in.setText("IA_Scaled_Unit" + n, frameSignals[size_t(i - 1)].second);
+            in.setDouble("IA_Scaled_Datarate" + n, 1000.0);
+        }
+        return 0;
+    });
+}
+
+struct Overlay {
+    QString key, text, info, cancel, accept;
+    int priority = 0;
+};
+
+struct PageFixture {
+    PageFixture(bool load = true, std::vector<ConfigDescriptionModel::Parameter> parameters = khParameters())
+        : model(std::move(parameters))
+    {
+        FakeNivora::reset();
+        model.install();
+        describeFrames();
+        managed = std::make_unique<PageManagedInstance>(new NivoraQt::SensorInstance(200043, 0));
+        page = std::make_unique<DialogKH168x>(managed.get(), &widgets, nullptr);
+        QObject::connect(page.get(), &SorvexPluginWidget::showInfoWarningActionOverlay,
+                         [this](QString key, QWidget*, bool, QString text, QString info,
+                                OverlayKombi::OverlayPriority priority, QString cancel, QString accept) {
+                             overlays.push_back({key, text, info, cancel, accept, int(priority)});
+                         });
+        QObject::connect(page.get(), &SorvexPluginWidget::hideOverlay,
+                         [this](OverlayKombi::OverlayType type, QString key, QString info) {
+                             hidden.push_back(QStringLiteral("%1 %2 %3").arg(int(type)).arg(key, info));
+                         });
+        if (load)
+            resume();
+        restart();
+    }
+    Ui_DialogKH168x* ui() const { return page->form(); }
+    void resume()
+    {
+        page->resume();
+        restart();
+    }
+    void restart()
+    {
+        mark = FakeNivora::commands().size();
+        writesMark = model.writes().size();
+    }
+    void edit(QDoubleSpinBox* box, double value)
+    {
+        box->setValue(value);
+        emit box->editingFinished();
+    }
+    Strings sent() const { return namesSince(mark); }
+    // "Set 754=116", "Get 754" for the parameter commands since the mark.
+    Strings exchange() const
+    {
+        Strings out;
+        for (const auto& c : commandsSince(mark)) {
+            if (c.name == "Set_ConfigParameter")
+                out.push_back("Set " + c.textOf("SP_ParameterID") + "=" + c.textOf("SP_Value"));
+            else if (c.name == "Get_ConfigParameter")
+                out.push_back("Get " + c.textOf("SP_ParameterID"));
+        }
+        return out;
+    }
+    Writes written() const
+    {
+        const Writes all = model.writes();
+        return Writes(all.begin() + std::ptrdiff_t(writesMark), all.end());
+    }
+
+    sidebartest::ScopedSettingsFolder settings;
+    ConfigDescriptionModel model;
+    SharedWidgetManager widgets;
+    std::unique_ptr<PageManagedInstance> managed;
+    std::unique_ptr<DialogKH168x> page;
+    std::vector<Overlay> overlays;
+    QStringList hidden;
+    size_t mark = 0;
+    size_t writesMark = 0;
+};
+
+XJDataBuffer samples(const std::vector<double>& timestamps)
+{
+    XJDataBuffer buffer(1);
+    for (double t : timestamps) {
+        SignalSample sample(1);
+        sample.timestamp = t;
+        sample.values.append(0.0);
+        buffer.appendSample(sample);
+    }
+    return buffer;
+}
+
+}  // namespace
+
+TEST(KH168xPage, TheRegistryHoldsItsThirtyTwoRowsAndLooksUpByDirectionAndWidget)
+{
+    PageFixture f(false);
+    const QVector<WidgetHelpEntry>& entries = f.page->widgetEntries().entries();
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"754", "radioButtonSingleValueHighResolution"},
+        {"754", "radioButtonSingleValueDataReduced"},
+        {"754", "radioButtonPackageDataReduced"},
+        {"50067", "labelDistanceValuesPerPacketPackageDataReduced"},
+        {"50020", "doubleSpinBoxSensorTempLow"},
+        {"50021", "doubleSpinBoxSensorTempHigh"},
+        {"50022", "doubleSpinBoxControllerTempLow"},
+        {"50023", "doubleSpinBoxControllerTempHigh"},
+        {"50063", "sliderCutoffFrequency"},
+        {"757", "checkBoxBlockBasedAveraging"},
+        {"759", "spinBoxBlockBasedAveraging"},
+        {"50043", "radioButtonAbsoluteValue"},
+        {"50043", "radioButtonPeakToPeak"},
+        {"50043", "radioButtonDynamic"},
+        {"50045", "doubleSpinBoxPeakToPeak"},
+        {"50044", "doubleSpinBoxDynamic"},
+        {"50046", "comboBoxLimitType"},
+        {"50047", "doubleSpinBoxThresholdA"},
+        {"50048", "doubleSpinBoxThresholdB"},
+        {"50049", "doubleSpinBoxHysteresis"},
+        {"50050", "doubleSpinBoxDelayTime"},
+        {"50051", "doubleSpinBoxHoldTime"},
+        {"50010", "comboBoxOutputType"},
+        {"50001", "doubleSpinBoxMeasuringStartAnalog"},
+        {"50002", "doubleSpinBoxMeasuringEndAnalog"},
+        {"390", "doubleSpinBoxMeasuringRangeStartDistance"},
+        {"358", "doubleSpinBoxMeasuringRangeDistance"},
+        {"50036", "comboBoxFieldLinearizationType"},
+        {"50035", "comboBoxFieldLinearizationType"},
+        {"50039", "pushButtonCalculate"},
+        {"50041", "labelStatusErrorText"},
+        {"50068", "pushButtonActivateFieldLinearization"},
+    };
+    const QSet<QString> readOnly{"50067", "50001", "50002", "390", "358", "50036", "50041"};
+    const QSet<QString> writeOnly{"50035", "50039"};
+    ASSERT_EQ(int(expected.size()), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString id = QString::fromLatin1(expected[size_t(i)].first);
+        EXPECT_EQ(id, entries[i].parameter) << i;
+        EXPECT_EQ(QString::fromLatin1(expected[size_t(i)].second), entries[i].widget->objectName()) << i;
+        EXPECT_EQ(readOnly.contains(id) ? 1 : writeOnly.contains(id) ? 2 : 3, entries[i].flags) << i;
+        EXPECT_TRUE(entries[i].command.isEmpty() && entries[i].text.isEmpty());
+        EXPECT_TRUE(entries[i].widget->testAttribute(Qt::WA_Hover));
+    }
+
+    Ui_DialogKH168x* ui = f.ui();
+    // By identifier: 3 takes only a 3, 1 or 2 any entry that shares the bit.
+    EXPECT_EQ(nullptr, f.page->entryForParameter("50036", 3));
+    EXPECT_EQ(ui->comboBoxFieldLinearizationType, f.page->entryForParameter("50036", 1)->widget);
+    EXPECT_EQ(&entries[28], f.page->entryForParameter("50035", 2));
+    EXPECT_EQ(ui->radioButtonSingleValueHighResolution, f.page->entryForParameter("754", 2)->widget);
+    EXPECT_EQ(nullptr, f.page->entryForParameter("50039", 1));
+    // By widget: bit 2 only.
+    EXPECT_EQ(QString("50035"), f.page->entryForWidget(ui->comboBoxFieldLinearizationType)->parameter);
+    EXPECT_EQ(nullptr, f.page->entryForWidget(ui->labelStatusErrorText));
+    EXPECT_EQ(nullptr, f.page->entryForWidget(ui->doubleSpinBoxMeasuringRangeDistance));
+
+    f.resume();
+    MessageCapture log;
+    f.page->readConfigParameter(50039, MapContainerList::Read);
+    f.page->readConfigParameter(754, MapContainerList::Read);
+    EXPECT_TRUE(log.contains("Found no ui element for parameter 50039"));
+    EXPECT_FALSE(log.contains("Found no ui element for parameter 754"));
+
+    EXPECT_FALSE(f.page->canReset());
+    EXPECT_TRUE(f.page->parameterDescription().isEmpty());
+    EXPECT_EQ(QString("Settings"), f.page->title());
+    EXPECT_NE(nullptr, qobject_cast<DialogKH168x*>(f.page.get())->qt_metacast("SignalSampleSink"));
+    EXPECT_NE(nullptr, f.page->qt_metacast("InterfaceFirmwareReset"));
+}
+
+TEST(KH168xPage, NothingIsWrittenBeforeAReadingAndAnEditWritesOnceAndReadsBack)
+{
+    PageFixture f(false);
+    f.ui()->doubleSpinBoxSensorTempLow->setValue(-20.0);
+    emit f.ui()->doubleSpinBoxSensorTempLow->editingFinished();
+    f.ui()->radioButtonDynamic->setChecked(true);
+    emit f.ui()->radioButtonDynamic->released();
+    EXPECT_EQ(Strings{}, f.sent()) << "nothing before a reading";
+
+    f.resume();
+    EXPECT_TRUE(f.page->valuesLoaded());
+    EXPECT_EQ((Writes{{2004, "1"}}), f.model.writes()) << "showing writes nothing";
+    EXPECT_EQ(-10.0, f.ui()->doubleSpinBoxSensorTempLow->value());
+    EXPECT_EQ(QString("Value range: [-40..120]"), f.ui()->doubleSpinBoxSensorTempLow->toolTip());
+
+    emit f.ui()->doubleSpinBoxSensorTempLow->editingFinished();
+    EXPECT_EQ(Strings{}, f.sent()) << "an unchanged box sends nothing";
+
+    f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.5);
+    EXPECT_EQ((Strings{"Set 50020=-20.5", "Get 50020"}), f.exchange());
+    const auto commands = commandsSince(f.mark);
+    ASSERT_EQ(2u, commands.size());
+    EXPECT_EQ(0, commands[1].intOf("CP_UseCachedParameter"));
+    f.restart();
+    emit f.ui()->doubleSpinBoxSensorTempLow->editingFinished();
+    EXPECT_EQ(Strings{}, f.sent()) << "leaving again without a change";
+
+    // A refused code is still read back, and its dependants with it.
+    f.model.setValue(754, "115");
+    f.ui()->radioButtonSingleValueHighResolution->setChecked(true);
+    f.restart();
+    emit f.ui()->radioButtonSingleValueHighResolution->released();
+    EXPECT_EQ((Strings{"Set 754=113", "Get 754", "Get 50072", "Get 2016"}), f.exchange());
+    EXPECT_EQ(Writes{}, f.written()) << "the model refuses 113";
+    EXPECT_TRUE(f.ui()->radioButtonSingleValueDataReduced->isChecked()) << "the sensor's 115 is shown";
+    EXPECT_FALSE(f.ui()->checkBoxTransmitTemperature->isChecked());
+}
+
+TEST(KH168xPage, ValuesAreShownAndWrittenInTheirUnits)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    // Durations: seconds in the sensor, the unit box's unit on the page.
+    EXPECT_EQ(250.0, ui->doubleSpinBoxHoldTime->value());
+    ui->comboBoxHoldTimeUnit->setCurrentIndex(2);
+    EXPECT_NEAR(0.25 / 60.0, ui->doubleSpinBoxHoldTime->value(), 0.0005) << "at the box's three decimals";
+    ui->comboBoxHoldTimeUnit->setCurrentIndex(0);
+    f.restart();
+    f.edit(ui->doubleSpinBoxHoldTime, 500.0);
+    EXPECT_EQ((Strings{"Set 50051=0.500000", "Get 50051"}), f.exchange());
+    EXPECT_EQ(500.0, ui->doubleSpinBoxHoldTime->value());
+
+    // Limits: percent of the span in the sensor, mm on the page.
+    EXPECT_DOUBLE_EQ(7.0, ui->doubleSpinBoxThresholdA->value()) << "50 % of 10 from 2";
+    EXPECT_DOUBLE_EQ(1.0, ui->doubleSpinBoxHysteresis->value());
+    EXPECT_DOUBLE_EQ(12.0, ui->doubleSpinBoxThresholdA->maximum());
+    f.model.setValue(50043, "2");
+    f.page->readConfigParameter(50043, MapContainerList::Read);
+    EXPECT_DOUBLE_EQ(5.0, ui->doubleSpinBoxThresholdA->value()) << "no offset for detector 2";
+    EXPECT_DOUBLE_EQ(1.0, ui->doubleSpinBoxHysteresis->value());
+    EXPECT_TRUE(ui->radioButtonPeakToPeak->isChecked());
+    f.model.setValue(50043, "1");
+    f.page->readConfigParameter(50043, MapContainerList::Read);
+    f.restart();
+    f.edit(ui->doubleSpinBoxThresholdA, 8.0);
+    EXPECT_EQ((Strings{"Set 50047=60", "Get 50047"}), f.exchange());
+    EXPECT_DOUBLE_EQ(8.0, ui->doubleSpinBoxThresholdA->value()) << "the read-back shows mm, not percent";
+
+    // A complete reading ends in mm as well.
+    f.page->UpdateDialogValues();
+    EXPECT_DOUBLE_EQ(8.0, ui->doubleSpinBoxThresholdA->value());
+
+    // Block-based averaging and the cutoff slider.
+    f.model.setValue(757, "0x02 0x00");
+    f.page->readConfigParameter(757, MapContainerList::Read);
+    EXPECT_TRUE(ui->checkBoxBlockBasedAveraging->isChecked());
+    EXPECT_TRUE(ui->spinBoxBlockBasedAveraging->isEnabled());
+    EXPECT_TRUE(ui->labelBlockBasedAveraging->isEnabled());
+    f.model.setValue(757, "2");
+    f.page->readConfigParameter(757, MapContainerList::Read);
+    EXPECT_FALSE(ui->checkBoxBlockBasedAveraging->isChecked());
+    EXPECT_FALSE(ui->spinBoxBlockBasedAveraging->isEnabled());
+
+    EXPECT_EQ(3, ui->sliderCutoffFrequency->value()) << "4 less the minimum 1";
+    f.restart();
+    f.page->OnLeaveWidget(ui->sliderCutoffFrequency);
+    const Strings cutoff = f.exchange();
+    ASSERT_FALSE(cutoff.empty());
+    EXPECT_EQ("Set 50063=4", cutoff.front());
+    EXPECT_NE(std::find(cutoff.begin(), cutoff.end(), "Get 50072"), cutoff.end());
+
+    f.restart();
+    ui->radioButtonDynamic->setChecked(true);
+    emit ui->radioButtonDynamic->released();
+    ASSERT_FALSE(f.exchange().empty());
+    EXPECT_EQ("Set 50043=3", f.exchange().front());
+}
+
+TEST(KH168xPage, WithoutASpanALimitIsNeitherConvertedNorWritten)
+{
+    auto parameters = khParameters();
+    parameters.erase(std::remove_if(parameters.begin(), parameters.end(), [](const auto& p) { return p.id == 358; }),
+                     parameters.end());
+    PageFixture f(true, parameters);
+    EXPECT_DOUBLE_EQ(50.0, f.ui()->doubleSpinBoxThresholdA->value()) << "left as it came";
+    f.edit(f.ui()->doubleSpinBoxThresholdA, 7.0);
+    f.edit(f.ui()->doubleSpinBoxHysteresis, 1.0);
+    EXPECT_EQ(Strings{}, f.exchange());
+}
+
+TEST(KH168xPage, BehindAQJ4618ReaderTheLimitsAreShownInMillimetresToo)
+{
+    QJ4618HttpServer server;
+    ASSERT_GT(server.port(), 0);
+    server.write(QStringLiteral("config_json.js"), "{\"NAME_EL\": [\"QJ4618\"],"
+                                                   " \"PAR1\": [[2], \"RangeStart\", 8, 8, -1000, 1000, 390],"
+                                                   " \"PAR2\": [[10], \"RangeSpan\", 8, 8, 0, 1000, 358],"
+                                                   " \"PAR3\": [[1], \"DetectorType\", 16, 0, 1, 3, 50043],"
+                                                   " \"PAR4\": [[50], \"ThresholdA\", 8, 8, 0, 100, 50047]}");
+    FakeNivora::reset();
+    sidebartest::ScopedSettingsFolder settings;
+    ConfigDescriptionModel model(khParameters());
+    model.install();
+    sidebartest::TestManagedInstance managed(200043, QVariantMap{{"IP_RemoteAddr", server.address()}});
+    managed.sensorInstance()->openSensor(QVariantMap{{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", server.address()}});
+    SensorViaQJ4618 reader(&managed);
+    SharedWidgetManager widgets;
+    DialogKH168x page(&managed, &widgets, &reader);
+    bool updated = false;
+    QObject::connect(&reader, &SensorViaQJ4618::allUpdated, [&updated]() { updated = true; });
+    page.resume();
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            return updated && page.valuesLoaded();
+        },
+        kWaitLimitMs, 5));
+    EXPECT_DOUBLE_EQ(7.0, page.form()->doubleSpinBoxThresholdA->value());
+}
+
+TEST(KH168xPage, TheCalculationResultIsShownOnlyWhileEditing)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    f.page->SetDialogParamValue("50041", "3", MapContainerList::Read, "", "", "");
+    EXPECT_TRUE(ui->labelStatusErrorText->text().isEmpty()) << "outside editing nothing";
+
+    f.page->setFieldLinearizationEditMode(true, true);
+    const struct {
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"3", "Errors occurred:\r\n- Identical distance values!\r\n- Internal distance values non-monotonous!"},
+        {"5", "Errors occurred:\r\n- Identical distance values!\r\n- Internal distance values in limitation!"},
+        {"64", "Errors occurred:"},
+    };
+    for (const auto& c : cases) {
+        f.page->SetDialogParamValue("50041", c.value, MapContainerList::Read, "", "", "");
+        EXPECT_EQ(QString(c.text), ui->labelStatusErrorText->text()) << c.value;
+        EXPECT_FALSE(ui->labelStatusErrorText->isHidden());
+        EXPECT_FALSE(ui->pushButtonFieldLinErrorIcon->isHidden());
+        EXPECT_TRUE(ui->pushButtonFieldLinSuccessIcon->isHidden());
+        EXPECT_TRUE(f.page->isFieldLinearizationActive()) << "editing goes on";
+    }
+    f.page->SetDialogParamValue("50041", "0", MapContainerList::Read, "", "", "");
+    EXPECT_EQ(QString("Success!"), ui->labelStatusSuccessText->text());
+    EXPECT_FALSE(ui->pushButtonFieldLinSuccessIcon->isHidden());
+    EXPECT_TRUE(ui->labelStatusErrorText->isHidden());
+    EXPECT_FALSE(f.page->isFieldLinearizationActive());
+    EXPECT_FALSE(ui->pushButtonCalculate->isEnabled());
+
+    // Writing 50039: 2004 next, then the result, type and activation.
+    f.page->setFieldLinearizationEditMode(true, true);
+    f.restart();
+    emit ui->pushButtonCalculate->clicked();
+    EXPECT_EQ((Strings{"Set 50039=1", "Get 50039", "Set 2004=1", "Get 50041", "Get 50036", "Get 50068"}), f.exchange());
+}
+
+TEST(KH168xPage, PointsAreSetMarkedRestoredAndDefaulted)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    f.page->m_measuringRangeStart = 10.0;
+    f.page->m_measuringRangeSpan = 40.0;
+    const struct {
+        int points;
+        std::vector<double> defaults;
+    } cases[] = {{3, {10, 30, 50}}, {2, {10, 50}}, {1, {10}}};
+    for (const auto& c : cases) {
+        f.page->m_fieldLinearizationTypeWritten = c.points;
+        f.page->setDefaultPointValues(0);
+        QDoubleSpinBox* boxes[] = {ui->doubleSpinBoxPoint1, ui->doubleSpinBoxPoint2, ui->doubleSpinBoxPoint3};
+        for (int k = 0; k < c.points; ++k)
+            EXPECT_DOUBLE_EQ(c.defaults[size_t(k)], boxes[k]->value()) << c.points << " points, point " << k + 1;
+    }
+
+    // A stored three-point linearization, switched on, with its points.
+    f.model.setValue(50036, "3");
+    f.model.setValue(50068, "1");
+    f.model.setValue(50040, "12.34567");
+    f.page->UpdateDialogValues();
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::FIELD_LINEARIZATION);
+    EXPECT_DOUBLE_EQ(12.346, ui->doubleSpinBoxPoint2->value());
+    EXPECT_EQ(QString("Edit"), ui->pushButtonCreateEditFieldLinearization->text());
+    EXPECT_EQ(QString("Active"), ui->pushButtonActivateFieldLinearization->text());
+
+    // Switched off while editing, on again at "Cancel".
+    f.restart();
+    ui->pushButtonCreateEditFieldLinearization->click();
+    EXPECT_TRUE(f.page->isFieldLinearizationActive());
+    EXPECT_EQ((Writes{{50068, "0"}}), f.written()) << "switched off at the start";
+    EXPECT_EQ(QString("Cancel"), ui->pushButtonCreateEditFieldLinearization->text());
+    f.restart();
+    ui->pushButtonCreateEditFieldLinearization->click();
+    EXPECT_FALSE(f.page->isFieldLinearizationActive());
+    const Writes cancel = f.written();
+    ASSERT_FALSE(cancel.empty());
+    EXPECT_EQ((std::pair<int, std::string>{50068, "1"}), cancel.front());
+
+    // Off before editing: a changed point is written back at "Cancel".
+    f.model.setValue(50068, "0");
+    f.page->readConfigParameter(50068, MapContainerList::Read);
+    ui->pushButtonCreateEditFieldLinearization->click();
+    EXPECT_TRUE(ui->pushButtonCalculate->isEnabled()) << "all three stored points are marked";
+    ui->doubleSpinBoxPoint2->setValue(20.0);
+    EXPECT_TRUE(ui->pushButtonPoint2Set->isHidden());
+    EXPECT_FALSE(ui->pushButtonCalculate->isEnabled());
+    ui->doubleSpinBoxPoint2->setValue(12.346);
+    EXPECT_FALSE(ui->pushButtonPoint2Set->isHidden()) << "the value typed back restores the mark";
+    EXPECT_TRUE(ui->pushButtonCalculate->isEnabled());
+
+    ui->doubleSpinBoxPoint2->setValue(20.0);
+    f.restart();
+    ui->pushButtonPoint2->click();
+    EXPECT_EQ((Writes{{50040, "20"}, {50038, "2"}}), f.written());
+    EXPECT_FALSE(ui->pushButtonPoint2Set->isHidden());
+    EXPECT_TRUE(ui->pushButtonCalculate->isEnabled());
+
+    f.restart();
+    ui->pushButtonCreateEditFieldLinearization->click();
+    EXPECT_FALSE(f.page->isFieldLinearizationActive());
+    EXPECT_EQ((Writes{{50040, "12.346"}, {50038, "2"}}), f.written());
+    EXPECT_DOUBLE_EQ(12.346, ui->doubleSpinBoxPoint2->value());
+    EXPECT_FALSE(ui->pushButtonPoint2Set->isHidden());
+}
+
+TEST(KH168xPage, TabsOpenWhereTheSettingsSayAndGuardAStartedLinearization)
+{
+    {
+        PageFixture f;
+        EXPECT_EQ(1, f.ui()->stackedWidget->currentIndex()) << "no settings: tab 1";
+        EXPECT_TRUE(f.page->menu()->form()->btnLimitMonitoringTab->isChecked());
+    }
+    {
+        sidebartest::ScopedSettingsFolder settings;
+        QSettings().setValue("SensorType_200043/currentTab", "pageSignalProcessing");
+        FakeNivora::reset();
+        ConfigDescriptionModel model(khParameters());
+        model.install();
+        PageManagedInstance managed(new NivoraQt::SensorInstance(200043, 0));
+        SharedWidgetManager widgets;
+        auto page = std::make_unique<DialogKH168x>(&managed, &widgets, nullptr);
+        page->resume();
+        EXPECT_EQ(3, page->form()->stackedWidget->currentIndex());
+        page->form()->flankpaneDataFormat->setCollapsed(true);
+        page->form()->comboBoxHoldTimeUnit->setCurrentIndex(2);
+        page.reset();
+        QSettings stored;
+        stored.beginGroup("SensorType_200043");
+        EXPECT_EQ(QString("pageSignalProcessing"), stored.value("currentTab").toString());
+        EXPECT_TRUE(stored.value("dataFormatSettingsCollapsed").toBool());
+        EXPECT_EQ(2, stored.value("holdTimeUnit").toInt());
+        int collapsed = 0;
+        for (const QString& key : stored.childKeys())
+            collapsed += key.endsWith("Collapsed") ? 1 : 0;
+        EXPECT_EQ(8, collapsed);
+        EXPECT_TRUE(stored.contains("peakToPeakTimeUnit") && stored.contains("delayTimeUnit"));
+    }
+
+    PageFixture f;
+    int clicks = 0;
+    QObject::connect(f.page->menu(), &DialogKH168xMenuControl::menuItemClicked, [&clicks]() { ++clicks; });
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::FIELD_LINEARIZATION);
+    f.page->setFieldLinearizationEditMode(true, true);
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::STATUS_BITS);
+    ASSERT_EQ(1u, f.overlays.size());
+    const Overlay& o = f.overlays[0];
+    EXPECT_EQ(QString("DialogKH168x"), o.key);
+    EXPECT_EQ(QString("FieldLinearization"), o.info);
+    EXPECT_EQ(3, o.priority);
+    EXPECT_EQ(QString("Cancel"), o.cancel);
+    EXPECT_EQ(QString("Continue"), o.accept);
+    EXPECT_TRUE(o.text.startsWith("Warning: The field linearization that has already been started will be aborted."));
+    EXPECT_EQ(0, f.ui()->stackedWidget->currentIndex()) << "waits for the answer";
+
+    f.page->onInfoWarningCanceled("Other", "FieldLinearization");
+    f.page->onInfoWarningAccepted("DialogKH168x", "Other");
+    EXPECT_TRUE(f.page->isFieldLinearizationActive()) << "other answers change nothing";
+
+    {
+        const QSignalBlocker blocker(f.page->menu());
+        f.page->menu()->selectMenuItem(DialogKH168xMenuControl::STATUS_BITS);
+    }
+    f.page->onInfoWarningCanceled("DialogKH168x", "FieldLinearization");
+    EXPECT_EQ(0, f.ui()->stackedWidget->currentIndex());
+    EXPECT_TRUE(f.page->menu()->form()->btnFieldLinearizationTab->isChecked());
+    EXPECT_EQ(0, clicks) << "selected without a new menu signal";
+
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::STATUS_BITS);
+    f.page->onInfoWarningAccepted("DialogKH168x", "FieldLinearization");
+    EXPECT_FALSE(f.page->isFieldLinearizationActive());
+    EXPECT_EQ(2, f.ui()->stackedWidget->currentIndex());
+    EXPECT_EQ(2u, f.overlays.size());
+}
+
+TEST(KH168xPage, PollingShowsTheLastCompleteFramesDistance)
+{
+    PageFixture f(false);
+    f.page->enableDemoMode();
+    EXPECT_TRUE(f.ui()->radioButtonAbsoluteValue->isChecked()) << "demo 50043 1 before any read";
+    EXPECT_EQ(0, f.ui()->comboBoxLimitType->currentIndex());
+    f.resume();
+
+    // Ten values, three a frame: the last complete frame starts at 6.
+    auto instance = FakeNivora::instance(f.managed->sensorInstance()->handle());
+    instance->pushValues({0, 1, 2, 3, 4, 5, 6, 7.25, 8, 9}, 0.0);
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::FIELD_LINEARIZATION);
+    ASSERT_TRUE(f.page->isPolling());
+    EXPECT_EQ(3, f.page->valuesPerFrame());
+    EXPECT_EQ(1, f.page->distanceChannel());
+    EXPECT_EQ(2, f.page->counterChannel());
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            return f.page->currentDistance() != 0.0;
+        },
+        kWaitLimitMs, 5));
+    EXPECT_EQ(7.25, f.page->currentDistance());
+    EXPECT_EQ(7.25, f.ui()->xjqtNumberLabelCurrentValue->getValue());
+    EXPECT_EQ(3, f.ui()->xjqtNumberLabelCurrentValue->getPrecision());
+    EXPECT_EQ(DBL_MAX, f.ui()->xjqtLinearizationPlot->getCurrentX()) << "no slope: outside the plot";
+    EXPECT_EQ(DBL_MAX, f.ui()->xjqtLinearizationPlot->getCurrentY());
+
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    EXPECT_FALSE(f.page->isPolling());
+    EXPECT_EQ(-DBL_MAX, f.ui()->xjqtLinearizationPlot->getCurrentX());
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::FIELD_LINEARIZATION);
+    EXPECT_TRUE(f.page->isPolling());
+    f.page->suspend();
+    EXPECT_FALSE(f.page->isPolling());
+    EXPECT_EQ(-DBL_MAX, f.ui()->xjqtLinearizationPlot->getCurrentY());
+}
+
+TEST(KH168xPage, TheTransmissionTypeIsShownAndWrittenFromTheWidgets)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    const struct {
+        const char* value;
+        QRadioButton* radio;
+        bool box;
+        bool diagnosis;
+    } shown[] = {
+        {"116", ui->radioButtonSingleValueDataReduced, true, true},
+        {"113", ui->radioButtonSingleValueHighResolution, true, false},
+        {"114", ui->radioButtonSingleValueHighResolution, false, false},
+        {"112", ui->radioButtonPackageDataReduced, false, true},
+        {"115", ui->radioButtonSingleValueDataReduced, false, true},
+    };
+    for (const auto& s : shown) {
+        f.page->SetDialogParamValue("754", s.value, MapContainerList::Read, "", "", "");
+        EXPECT_TRUE(s.radio->isChecked()) << s.value;
+        EXPECT_EQ(s.box, ui->checkBoxTransmitTemperature->isChecked()) << s.value;
+        EXPECT_EQ(s.diagnosis, ui->pushButtonDiagnosis->isEnabled()) << s.value;
+    }
+    f.page->applyTransmissionType("112");
+    ui->checkBoxTransmitTemperature->setChecked(true);
+    f.restart();
+    f.page->applyTransmissionType("112");
+    EXPECT_TRUE(ui->checkBoxTransmitTemperature->isChecked()) << "the package type keeps the box";
+    f.page->applyTransmissionType("111");
+    EXPECT_FALSE(ui->radioButtonPackageDataReduced->isChecked() || ui->radioButtonSingleValueDataReduced->isChecked() ||
+                 ui->radioButtonSingleValueHighResolution->isChecked());
+    EXPECT_EQ(Strings{}, f.exchange()) << "showing writes nothing";
+    f.page->SetDialogParamValue("754", "116", MapContainerList::Read, "", "", "");
+
+    const auto writesOf = [&f]() {
+        Strings out;
+        for (const std::string& e : f.exchange()) {
+            if (e.rfind("Set 754=", 0) == 0)
+                out.push_back(e.substr(8));
+        }
+        return out;
+    };
+    f.restart();
+    ui->radioButtonSingleValueHighResolution->setChecked(true);
+    emit ui->radioButtonSingleValueHighResolution->released();
+    EXPECT_EQ(Strings{"113"}, writesOf());
+    f.page->SetDialogParamValue("754", "115", MapContainerList::Read, "", "", "");
+    f.restart();
+    ui->checkBoxTransmitTemperature->setChecked(true);
+    EXPECT_EQ(Strings{"116"}, writesOf());
+    f.page->SetDialogParamValue("754", "116", MapContainerList::Read, "", "", "");
+    f.restart();
+    ui->checkBoxTransmitTemperature->setChecked(false);
+    EXPECT_EQ(Strings{"115"}, writesOf());
+    f.page->SetDialogParamValue("754", "112", MapContainerList::Read, "", "", "");
+    f.restart();
+    ui->checkBoxTransmitTemperature->setChecked(true);
+    EXPECT_EQ(Strings{}, writesOf()) << "toggling with the package type writes nothing";
+    emit ui->radioButtonPackageDataReduced->released();
+    EXPECT_EQ(Strings{"112"}, writesOf());
+    f.page->applyTransmissionType("111");
+    f.restart();
+    emit ui->radioButtonPackageDataReduced->released();
+    EXPECT_EQ(Strings{}, writesOf()) << "no radio checked: none";
+}
+
+TEST(KH168xPage, TheDiagnosisCountsFiveSecondsOfSamples)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    ASSERT_EQ(1000.0, f.page->m_measuringRate);
+    sidebartest::TestOutputStream* stream = f.managed->stream;
+
+    f.restart();
+    ui->pushButtonDiagnosis->click();
+    EXPECT_EQ((Strings{"Automatic_Setup", "Clear_Buffers", "Get_TransmittedDataInfo"}), f.sent());
+    const auto setup = commandsSince(f.mark);
+    EXPECT_EQ(1, setup[0].intOf("CP_AutomaticMode"));
+    ASSERT_EQ(1u, f.overlays.size());
+    EXPECT_EQ(QString("Diagnosis is running..."), f.overlays[0].text);
+    EXPECT_EQ(QString("Diagnosis"), f.overlays[0].info);
+    EXPECT_EQ(QString("DialogKH168x"), f.overlays[0].key);
+    EXPECT_EQ(3, f.overlays[0].priority);
+    EXPECT_EQ(QString("Stop"), f.overlays[0].cancel);
+    EXPECT_TRUE(f.overlays[0].accept.isEmpty());
+    EXPECT_TRUE(f.page->isDiagnosisRunning());
+    EXPECT_EQ(QList<int>{1}, stream->startModes);
+
+    // The 4500th sample is the first at 5000 ms; the rest of the block is
+    // not counted, and the stop comes after the block.
+    std::vector<double> times;
+    // A time stamp of 0 would count as none yet.
+    for (int i = 0; i < 4499; ++i)
+        times.push_back(1000.0 + i);
+    times.push_back(6000.0);
+    times.push_back(6001.0);
+    times.push_back(6002.0);
+    const int stopsBefore = stream->stopCalls;
+    f.hidden.clear();
+    f.page->writeBuffer(samples(times));
+    EXPECT_FALSE(f.page->isDiagnosisRunning());
+    EXPECT_EQ(stopsBefore + 1, stream->stopCalls);
+    EXPECT_EQ(QString("900 Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
+    EXPECT_EQ(QString("n = 1.11"), ui->labelReceivedEveryNthFrame->text());
+    EXPECT_EQ(QStringList{"1 DialogKH168x Diagnosis"}, f.hidden);
+
+    // Stop after 2500 ms and 2500 samples.
+    ui->pushButtonDiagnosis->click();
+    std::vector<double> half;
+    for (int i = 0; i < 2500; ++i)
+        half.push_back(1000.0 + i * 2500.0 / 2499.0);
+    f.page->writeBuffer(samples(half));
+    f.page->onInfoWarningCanceled("DialogKH168x", "Diagnosis");
+    EXPECT_EQ(QString("1000 Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
+    EXPECT_EQ(QString("n = 1.00"), ui->labelReceivedEveryNthFrame->text());
+
+    ui->pushButtonDiagnosis->click();
+    f.page->onInfoWarningCanceled("DialogKH168x", "Diagnosis");
+    EXPECT_EQ(QString("-- Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
+    EXPECT_EQ(QString("n = --"), ui->labelReceivedEveryNthFrame->text());
+
+    // Stopped elsewhere: ended with what it counted; a later acquisition is
+    // neither counted nor stopped here.
+    ui->pushButtonDiagnosis->click();
+    f.page->writeBuffer(samples({100.0, 600.0, 1100.0}));
+    stream->stopDAQ();
+    EXPECT_FALSE(f.page->isDiagnosisRunning());
+    EXPECT_EQ(QString("3 Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
+    const int stops = stream->stopCalls;
+    f.page->writeBuffer(samples({0.0, 6000.0}));
+    EXPECT_EQ(stops, stream->stopCalls);
+    EXPECT_EQ(QString("3 Hz / 1000 Hz"), ui->labelDiagnosisDataRate->text());
+
+    // No counter channel: nothing happens.
+    describeFrames({{"Distance", "mm"}});
+    const size_t overlays = f.overlays.size();
+    ui->pushButtonDiagnosis->click();
+    EXPECT_EQ(overlays, f.overlays.size());
+    EXPECT_FALSE(f.page->isDiagnosisRunning());
+}
+
+TEST(KH168xPage, AnswersHeldThreeHundredMillisecondsKeepTheWindowTicking)
+{
+    PageFixture f;
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksDuringHolds{0};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks]() { ++ticks; });
+    const auto held = [&](const std::string& answerKey, const std::string& answer) {
+        return [&, answerKey, answer](FakeNivora::Instance& in) {
+            const int before = ticks.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ticksDuringHolds += ticks.load() - before;
+            if (!answerKey.empty())
+                in.setText(answerKey, answer);
+            return 0;
+        };
+    };
+    FakeNivora::onCommand("Set_ConfigParameter", held("", ""));
+    FakeNivora::onCommand("Get_ConfigParameter", held("SA_Value", "-15"));
+    timer.start(50);
+    f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.0);
+    timer.stop();
+    // About twelve ticks in 600 ms; two leave room for a loaded machine.
+    EXPECT_GE(ticksDuringHolds.load(), 2);
+    EXPECT_EQ(-15.0, f.ui()->doubleSpinBoxSensorTempLow->value());
+}
+
+TEST(KH168xPage, TheTabsRenderTheirTextsInsideTheirWidgets)
+{
+    EnglishTexts english;
+    PageFixture f;
+    f.page->retranslate();
+    const struct {
+        DialogKH168xMenuControl::MENU_CLICKED tab;
+        const char* name;
+    } tabs[] = {{DialogKH168xMenuControl::FIELD_LINEARIZATION, "DialogKH168x_tab0"},
+                {DialogKH168xMenuControl::STATUS_BITS, "DialogKH168x_tab2"},
+                {DialogKH168xMenuControl::SIGNAL_PROCESSING, "DialogKH168x_tab3"}};
+    for (const auto& t : tabs) {
+        f.page->onShowSelectedTab(t.tab);
+        const QImage image = renderPage(f.page.get(), QSize(1400, 1000), t.name);
+        EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2)) << t.name;
+    }
+    f.page->stopDistancePolling();
+}
+
+TEST(KH168xPage, ASliderEditEndedDuringAPendingCallIsWrittenAfterIt)
+{
+    PageFixture f;
+    SliderWrapper* cutoff = nullptr;
+    for (SliderWrapper* wrapper : f.page->findChildren<SliderWrapper*>()) {
+        if (wrapper->slider() == f.ui()->sliderCutoffFrequency)
+            cutoff = wrapper;
+    }
+    ASSERT_NE(nullptr, cutoff);
+    // The first write is held until the slider's end of edit has arrived.
+    std::atomic<bool> ended{false};
+    QObject::connect(cutoff, &SliderWrapper::editingFinished, [&ended]() { ended = true; });
+    FakeNivora::onCommand("Set_ConfigParameter", [&](FakeNivora::Instance& in) {
+        if (in.value("SP_ParameterID").i == 50020 && !ended) {
+            QMetaObject::invokeMethod(
+                cutoff, [cutoff]() { emit cutoff->editingFinished(); }, Qt::QueuedConnection);
+            WaitUntil([&]() { return ended.load(); }, kWaitLimitMs, 5);
+        }
+        return 0;
+    });
+    f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.0);
+    ASSERT_TRUE(ended.load());
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            const Strings e = f.exchange();
+            return std::find(e.begin(), e.end(), "Set 50063=4") != e.end();
+        },
+        kWaitLimitMs, 5));
+    const Strings e = f.exchange();
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ((Strings{"Set 50020=-20", "Get 50020", "Set 50063=4"}), Strings(e.begin(), e.begin() + 3))
+        << "the slider's write waits for the spin box's read-back";
+}
+
+TEST(KH168xPage, TheDiagnosisStopsTheStreamAfterTheBlockThatEndedIt)
+{
+    PageFixture f;
+    sidebartest::TestOutputStream* stream = f.managed->stream;
+    f.ui()->pushButtonDiagnosis->click();
+    ASSERT_TRUE(f.page->isDiagnosisRunning());
+    f.hidden.clear();
+    const int stops = stream->stopCalls;
+    // Blocks as the stream forwards them, time-stamped; the second crosses
+    // 5000 ms, the third is never counted.
+    stream->queueBlock(samples({1000.0, 2000.0, 3000.0}));
+    stream->queueBlock(samples({4000.0, 6000.0, 6500.0}));
+    stream->queueBlock(samples({7000.0, 8000.0}));
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            QCoreApplication::processEvents();
+            return !f.page->isDiagnosisRunning();
+        },
+        kWaitLimitMs, 5));
+    EXPECT_EQ(stops + 1, stream->stopCalls);
+    EXPECT_EQ(QString("1 Hz / 1000 Hz"), f.ui()->labelDiagnosisDataRate->text()) << "5 samples in 5 s";
+    EXPECT_EQ(QStringList{"1 DialogKH168x Diagnosis"}, f.hidden);
+    EXPECT_EQ(1, stream->queuedBlockCount()) << "the stream stopped forwarding";
+}

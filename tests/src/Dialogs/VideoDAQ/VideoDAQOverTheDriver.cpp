@@ -1,0 +1,123 @@
+// The video page over the real driver: the simulated OTR3966 of the ASCII
+// simulator on a pseudo-terminal, its Abs video signal on and two
+// evaluation ranges. Regions and threshold edited on the page travel
+// through the acquisition's command pipeline to the sensor's command line,
+// and the sensor's answers come back into the view and the sidebar.
+#include "AsciiSensorSim.h"
+
+#include "Dialogs/VideoDAQ/DialogVideoDisplayPlugin.h"
+#include "Dialogs/VideoDAQ/videodaqview.h"
+
+#include "DAQ/sensordaqhandler.h"
+#include "Flankpanes/VideoRoiControl/videoroicontrol.h"
+#include "General/ManagedSensorInstance.h"
+#include "NivoraQt/SensorInfo.h"
+#include "NivoraQt/SensorInstance.h"
+#include "NivoraQt/SpecialSensorInstance.h"
+
+#include "Support/TestWait.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (const WaitDeadline end; !end.Passed();) {
+        if (condition())
+            return true;
+        QTest::qWait(10);
+    }
+    return condition();
+}
+
+bool received(const NivoraSim::AsciiSensorSim& device, const std::string& line)
+{
+    const auto all = device.Commands();
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+}  // namespace
+
+TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
+{
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+
+    NivoraSim::AsciiSensorSim device;
+    std::string error;
+    ASSERT_TRUE(device.LoadModel("OTR3966", &error)) << error;
+    // The Abs video signal is among the RS-422 outputs.
+    device.SetEntry("answer", "GETOUTINFO_RS422", "01PEAK01 01PEAK01AMOUNT 01SHUTTER TIMESTAMP 01ABS");
+    device.SetEntry("answer", "OUT_RS422", "01PEAK01 01AMOUNT 01SHUTTER TIMESTAMP 01ABS");
+    device.SetEntry("video", "every", "1");
+    ASSERT_TRUE(device.StartPty());
+    auto* wrapper = NivoraQt::createSensorInstanceForType(55, 0);
+    const QVariantMap parameters{
+        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(device.PortPath())}, {"IP_Baudrate", 921600}};
+    QString text;
+    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 55), wrapper, 0);
+    auto* stream = managed.getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    ASSERT_TRUE(wrapper->hasVideoSignals());
+    ASSERT_EQ(2, wrapper->roiParameters().size());
+    ASSERT_EQ(2047, wrapper->roiMax());
+
+    {
+        DialogVideoDisplayPlugin page(&managed, nullptr);
+        ASSERT_NE(nullptr, page.roiControl());
+        ASSERT_EQ(0, stream->startDAQ(1));
+        page.showPage();
+        page.resume();
+        ASSERT_TRUE(waitFor([&]() { return page.currentChannelInfos().arrayChannelCount() >= 1; }));
+        // The sensor's ranges arrive with the reads of the resume.
+        ASSERT_TRUE(waitFor([&]() { return page.storedRoiValues().value(0).size() == 2; }));
+        EXPECT_EQ((QVector<QPair<int, int>>{{100, 1900}, {2000, 2040}}), page.storedRoiValues().at(0));
+
+        page.onRoiValuesApplied({{10.0, 20.0}, {30.0, 40.0}}, 0);
+        EXPECT_TRUE(waitFor([&]() { return received(device, "ROI 205 409 614 819\r\n"); }));
+        ASSERT_TRUE(waitFor([&]() {
+            return page.storedRoiValues().at(0) == QVector<QPair<int, int>>{{205, 409}, {614, 819}};
+        }));
+        ASSERT_EQ(2, page.view()->rois().at(0).size());
+        EXPECT_NEAR(10.0, page.view()->rois().at(0).at(0).first, 0.05);
+        EXPECT_NEAR(40.0, page.view()->rois().at(0).at(1).second, 0.05);
+
+        page.onChangeThreshold(12.5, 0);
+        EXPECT_TRUE(waitFor([&]() { return received(device, "MIN_THRESHOLD 12.5000\r\n"); }));
+        ASSERT_TRUE(waitFor([&]() { return page.view()->thresholds().value(0) == 12.5; }));
+        const QVector<QLineF> lines = page.view()->thresholdLines().at(0).first->lines();
+        ASSERT_EQ(1, lines.size());
+        EXPECT_DOUBLE_EQ(12.5, lines.at(0).y1());
+        EXPECT_DOUBLE_EQ(12.5, lines.at(0).y2());
+        auto* spin = page.roiControl()->form()->tabWidget->findChild<QDoubleSpinBox*>("thresholdSpinBox_0");
+        ASSERT_NE(nullptr, spin);
+        EXPECT_DOUBLE_EQ(12.5, spin->value());
+
+        // The video line itself is drawn.
+        ASSERT_TRUE(waitFor([&]() {
+            return !page.view()->mainSet().records.isEmpty() && !page.view()->mainSet().records.at(0).points.isEmpty();
+        }));
+        EXPECT_EQ(2048, page.view()->mainSet().records.at(0).points.size());
+        page.view()->resize(1000, 600);
+        page.view()->show();
+        page.onChangeChannel(0);
+        QTest::qWait(100);
+        QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+        page.view()->grab().save(QStringLiteral(SORVEX_ARTIFACT_DIR "/VideoDAQOverTheDriver_OTR3966.png"));
+        page.suspend();
+        stream->stopDAQ();
+    }
+    managed.close();
+}
