@@ -164,7 +164,11 @@ void XJQtAxisPrivate::updatePositions(bool notify, bool forceNotify)
         if (q->maximumWidth() != QWIDGETSIZE_MAX)
             q->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    if (notify && (sizeChanged || forceNotify)) {
+    // Labels that outgrew the margins their plot gave ask it for a new layout as well (a lone
+    // axis has no one to give it wider margins).
+    const bool marginsShort = (marginLow < minMarginLow || marginHigh < minMarginHigh) && q->parentWidget()
+        && q->parentWidget()->inherits("XJQtPlot");
+    if (notify && (sizeChanged || forceNotify || marginsShort)) {
         q->updateGeometry();
         emit q->requestUpdate();
     }

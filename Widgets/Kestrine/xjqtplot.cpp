@@ -344,8 +344,16 @@ void XJQtPlotPrivate::layoutOnce()
         }
     }
     for (XJQtAxis* axis : m_axes) {
-        if (!axis->isHidden())
-            axis->updateAxis();
+        if (axis->isHidden())
+            continue;
+        axis->updateAxis();
+        // New labels may need wider margins than this pass gave: an end label pulled inside
+        // would collide with its neighbour and be thinned away. Lay out once more.
+        const bool vertical = axis->position() == Qt::LeftEdge || axis->position() == Qt::RightEdge;
+        const int low = vertical ? bottomMargin : leftMargin;
+        const int high = vertical ? topMargin : rightMargin;
+        if (axis->minMarginLow() > low || axis->minMarginHigh() > high)
+            m_layoutPending = true;
     }
     q->setMinimumSize(leftMargin + 20 + rightMargin, bottomMargin + 20 + topMargin);
     m_plotRect =

@@ -50,6 +50,10 @@ public:
     QLabel* getSignLabel() const;
     QLabel* getTextLabel() const;
 
+    // The colour as the label shows it on that background: a colour too light to read on a
+    // light background is darkened (same hue) to a contrast of 3:1.
+    static QColor legibleColor(const QColor& color, const QColor& background);
+
     QSize minimumSizeHint() const override;
 
 public slots:

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 void XJQtNumberLabelForm::setupUi(QWidget* form)
@@ -183,11 +184,46 @@ void XJQtNumberLabel::setFont(const QFont& font)
     ui->labelValue->setFont(font);
 }
 
+namespace {
+
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor XJQtNumberLabel::legibleColor(const QColor& color, const QColor& background)
+{
+    // A light colour (a yellow channel) on a light background is darkened, hue kept, until it
+    // reads as large text does (contrast 3:1); darker colours stay as given.
+    const double wanted = 3.0;
+    QColor shown = color;
+    shown.setAlpha(255);
+    if (!color.isValid() || relativeLuminance(background) < 0.5 || contrastRatio(shown, background) >= wanted)
+        return color;
+    for (int step = 0; step < 100 && contrastRatio(shown, background) < wanted; ++step)
+        shown = QColor::fromRgbF(shown.redF() * 0.95, shown.greenF() * 0.95, shown.blueF() * 0.95);
+    return shown;
+}
+
 void XJQtNumberLabel::setTextColor(const QColor& color)
 {
     Q_D(XJQtNumberLabel);
     d->textColor = color;
-    const QString sheet = QStringLiteral("color: %1;").arg(color.name());
+    // The label stands on the window or a view's base colour, whichever is lighter.
+    const QColor window = palette().color(QPalette::Window);
+    const QColor base = palette().color(QPalette::Base);
+    const QColor background = relativeLuminance(window) > relativeLuminance(base) ? window : base;
+    const QString sheet = QStringLiteral("color: %1;").arg(legibleColor(color, background).name());
     ui->labelSign->setStyleSheet(sheet);
     ui->labelValue->setStyleSheet(sheet);
 }

@@ -144,6 +144,8 @@ private:
     void setImportButtonsEnabled(bool enabled);
     int sensorType() const;
     int baseType() const;
+    // A value of the sensor description, else of what the sensor reported at its open.
+    QString describedValue(const QString& key) const;
     QString sensorTypeDisplayName() const;
     void continueImportAfter(int ms);
     void completeFinishImport(bool success);

@@ -81,6 +81,16 @@ QString InfoDialog::askOpenFileName(const QString& caption, const QString& folde
     return QFileDialog::getOpenFileName(this, caption, folder, filter);
 }
 
+QString InfoDialog::describedValue(const QString& key) const
+{
+    const QString described = m_managed ? m_managed->sensorInfo().value(key).toString() : QString();
+    if (!described.isEmpty() || !m_sensorInstance)
+        return described;
+    // A sensor opened from the command line or a script has no finder description: what it
+    // told about itself when it was opened stands in, or its own file never matched it.
+    return m_sensorInstance->sensorInformationValue(1, key).toString();
+}
+
 void InfoDialog::writeExportHeader(QTextStream& stream)
 {
     const NivoraQt::SensorInfo info = m_managed ? m_managed->sensorInfo() : NivoraQt::SensorInfo();
@@ -89,10 +99,10 @@ void InfoDialog::writeExportHeader(QTextStream& stream)
         name = NivoraQt::sensorTypeName(sensorType(), false);
     stream << "### Sorvex V" << kProgramVersion << "\r\n";
     stream << "### SensorTypeName:" << name << "\r\n";
-    const QString serial = info.value(QStringLiteral("SA_SerialNumber")).toString();
+    const QString serial = describedValue(QStringLiteral("SA_SerialNumber"));
     if (!serial.isEmpty())
         stream << "### SerialNumber:" << serial << "\r\n";
-    const QString version = info.value(QStringLiteral("SA_Softwareversion")).toString();
+    const QString version = describedValue(QStringLiteral("SA_Softwareversion"));
     if (!version.isEmpty())
         stream << "### SoftwareVersion:" << version << "\r\n";
     if (isInductiveBusSensor())
@@ -199,9 +209,7 @@ bool InfoDialog::isImportCompatible()
     }
     bool typeMatches = false;
     bool versionMatches = false;
-    const QString currentVersion =
-        m_managed ? m_managed->sensorInfo().value(QStringLiteral("SA_Softwareversion")).toString().trimmed()
-                  : QString();
+    const QString currentVersion = describedValue(QStringLiteral("SA_Softwareversion")).trimmed();
     for (const QString& line : header) {
         const QStringList parts = line.split(QLatin1Char(':'));
         if (parts.size() != 2)

@@ -819,6 +819,8 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
                 ? UtilityHelper::getDistanceUnitFactor(description.originalUnit(c), description.channelUnit(c))
                 : 1.0;
         const QString unit = QLatin1Char(' ') + description.channelUnitText(c);
+        // A range of no width is one the sensor did not give: the cells stay empty.
+        const bool hasRange = description.rangeMin(c) != description.rangeMax(c);
         QStringList line;
         for (const QString& label : labels) {
             QString cell;
@@ -828,10 +830,12 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
                 cell = description.originalUnitText(c);
             else if (label == QLatin1String("DataRate"))
                 cell = csvNumberText(description.sensorDataRate()) + QStringLiteral(" Hz");
-            else if (label == QLatin1String("RangeMin"))
+            else if (label == QLatin1String("RangeMin") && hasRange)
                 cell = csvNumberText(description.rangeMin(c) * factor) + unit;
-            else if (label == QLatin1String("RangeMax"))
+            else if (label == QLatin1String("RangeMax") && hasRange)
                 cell = csvNumberText(description.rangeMax(c) * factor) + unit;
+            else if (label == QLatin1String("RangeMin") || label == QLatin1String("RangeMax"))
+                cell.clear();
             else if (label == QLatin1String("ViewRange"))
                 cell = csvNumberText(description.viewRange(c) * factor) + unit;
             else

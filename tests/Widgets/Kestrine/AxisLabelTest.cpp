@@ -152,3 +152,58 @@ TEST(AxisLabels, FreshPlotAxesShowTheirCanvas)
     ASSERT_FALSE(bottom->tickLabels().isEmpty());
     EXPECT_DOUBLE_EQ(bottom->tickLabels().last().toDouble(), 10);
 }
+
+TEST(AxisLabels, EndLabelsStandFromTheFirstLayout)
+{
+    // 0 .. 2.5e7 in steps of 5e6 with compact scientific labels ("25.0e+06"): the plot's first
+    // layout already leaves the margins the end labels need, so no end label is pulled inside,
+    // collides and is thinned away until a resize.
+    const auto shownLabels = [](const XJQtAxis* axis) {
+        QStringList shown;
+        const QStringList labels = axis->tickLabels();
+        const QVector<QRectF> rects = axis->tickLabelRects();
+        for (int i = 0; i < labels.size() && i < rects.size(); ++i)
+            if (!rects.at(i).isEmpty())
+                shown << labels.at(i);
+        return shown;
+    };
+    for (const int width : {600, 640, 900}) {
+        for (const bool rangeAfterShow : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 px, range %2")
+                             .arg(width)
+                             .arg(rangeAfterShow ? "after show" : "before show")
+                             .toStdString());
+            XJQtPlot plot;
+            plot.resize(width, 300);
+            auto* left = new XJQtAxis(&plot);
+            auto* bottom = new XJQtAxis(&plot);
+            bottom->setPosition(Qt::BottomEdge);
+            for (XJQtAxis* axis : {left, bottom}) {
+                axis->setLabelFormat(XJQtAxis::Compact);
+                axis->setScientificExponent(true);
+            }
+            if (!rangeAfterShow)
+                plot.setCanvas(QRectF(0, 0, 2.5e7, 10));
+            plot.show();
+            KestrineTest::waitFor([&] { return plot.isVisible(); });
+            QCoreApplication::processEvents();
+            if (rangeAfterShow) {
+                plot.setCanvas(QRectF(0, 0, 2.5e7, 10));
+                QCoreApplication::processEvents();
+            }
+            if (width == 640)
+                KestrineTest::grabToFile(&plot, QStringLiteral("end-labels-first-layout-%1.png").arg(rangeAfterShow));
+            const QStringList first = shownLabels(bottom);
+            EXPECT_TRUE(first.contains(QStringLiteral("25.0e+06"))) << first.join(' ').toStdString();
+            EXPECT_GE(bottom->marginLow(), bottom->minMarginLow());
+            EXPECT_GE(bottom->marginHigh(), bottom->minMarginHigh());
+            // A resize there and back shows the same labels.
+            plot.resize(width + 1, 300);
+            KestrineTest::waitFor([&] { return plot.width() == width + 1; });
+            plot.resize(width, 300);
+            KestrineTest::waitFor([&] { return plot.width() == width; });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(first, shownLabels(bottom));
+        }
+    }
+}

@@ -144,6 +144,49 @@ TEST(XJQtNumberLabel, AlignmentSpacingColourAndSignWidth)
     EXPECT_GT(label.getMinimumSignWidth(), signWidth) << "a font change of the widget measures again";
 }
 
+TEST(XJQtNumberLabel, LightColoursAreDarkenedToReadOnWhite)
+{
+    // The sixth channel's yellow on the white table: readable, still yellowish, the colour
+    // given kept as the property.
+    XJQtNumberLabel label;
+    QPalette white = label.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    label.setPalette(white);
+    label.setValue(12.345, 3);
+    label.resize(160, 40);
+    label.setAutoFillBackground(true);
+    const QColor yellow(239, 245, 11);
+    label.setTextColor(yellow);
+    label.show();
+    QCoreApplication::processEvents();
+    lumbrintest::saveGrab(&label, "numberlabel_yellow_on_white");
+    EXPECT_EQ(label.getTextColor(), yellow);
+    const QColor shown(label.getTextLabel()->styleSheet().mid(7, 7));
+    ASSERT_TRUE(shown.isValid()) << label.getTextLabel()->styleSheet().toStdString();
+    auto lum = [](const QColor& c) {
+        auto f = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
+    };
+    EXPECT_GE((1.0 + 0.05) / (lum(shown) + 0.05), 3.0) << shown.name().toStdString();
+    EXPECT_NEAR(shown.hueF(), yellow.hueF(), 0.02);
+    // Pixels: the digits are drawn darker than the yellow would be.
+    const QImage image = label.grab().toImage();
+    int darkest = 255 * 3;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            darkest = std::min(darkest, p.red() + p.green() + p.blue());
+        }
+    EXPECT_LT(darkest, 239 + 245 + 11 - 150);
+
+    // Dark colours and dark backgrounds are left as they are.
+    EXPECT_EQ(XJQtNumberLabel::legibleColor(QColor(204, 0, 0), Qt::white), QColor(204, 0, 0));
+    EXPECT_EQ(XJQtNumberLabel::legibleColor(yellow, Qt::black), yellow);
+    label.setTextColor(QColor(255, 0, 0));
+    EXPECT_EQ(label.getTextLabel()->styleSheet(), "color: #ff0000;");
+}
+
 TEST(XJQtNumberLabel, DigitsStayInPlaceWhateverTheSign)
 {
     XJQtNumberLabel label;

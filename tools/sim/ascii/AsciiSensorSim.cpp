@@ -206,13 +206,40 @@ bool AsciiSensorSim::StartTcp(uint16_t port)
         started = m_DataDevice.StartTcp(0);
         if (started) {
             // Answers may name the data port ("{DATAPORT}").
-            SetEntry("answer", "DATAPORT", std::to_string(m_DataDevice.TcpPort()));
+            const std::string port = std::to_string(m_DataDevice.TcpPort());
+            SetEntry("answer", "DATAPORT", port);
+            // The controller's own answer names the port its data go to.
+            bool server = false;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                const std::string* transfer = m_Script.Find("answer", "MEASTRANSFER");
+                server = transfer && transfer->rfind("SERVER/TCP", 0) == 0;
+            }
+            if (server) {
+                SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + port);
+            }
         }
     }
     if (started) {
         StartStream();
     }
     return started;
+}
+
+void AsciiSensorSim::SelectNetworkOutput()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* enable = m_Script.Find("stream", "netenable");
+    if (!enable) {
+        return;
+    }
+    const size_t blank = enable->find(' ');
+    if (blank == std::string::npos) {
+        return;
+    }
+    const std::string key = enable->substr(0, blank);
+    const std::string value = enable->substr(blank + 1);
+    m_Script.entries["answer"][key] = value;
 }
 
 void AsciiSensorSim::Stop()

@@ -264,6 +264,10 @@ public:
     std::string Body(const std::string& key) const;
     std::string Name() const;
 
+    // The script's network output ("stream netenable KEY VALUE") becomes what KEY answers: a
+    // sensor a person reaches over the network sends its values there.
+    void SelectNetworkOutput();
+
     bool StartPty();
     bool StartTcp(uint16_t port = 0);
     void Stop();

@@ -81,6 +81,12 @@ int main(int argc, char** argv)
     for (const auto& hold : holds) {
         sim.SetEntry("hold", hold.first, hold.second);
     }
+    // A script's "stream start off" waits for a test to start the stream; run by hand,
+    // nobody would, so the values flow as soon as the driver selects them.
+    sim.SetStreaming(true);
+    if (tcp) {
+        sim.SelectNetworkOutput();
+    }
     if (tcp ? !sim.StartTcp(uint16_t(port)) : !sim.StartPty()) {
         std::fprintf(stderr, "nivora-ascii-sim: cannot start the device\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -657,15 +658,71 @@ std::vector<std::vector<uint32_t>> LPASensorSim::Frames() const
     return m_Frames;
 }
 
-int LPASensorSim::PushSamples()
+namespace {
+
+const char kTimestampKey[] = "\"timestamp\":";
+
+// The sample's time stamp (-1: none) and where its digits are.
+long long SampleTimestamp(const std::string& sample, size_t* at = nullptr, size_t* length = nullptr)
+{
+    const size_t key = sample.find(kTimestampKey);
+    if (key == std::string::npos) {
+        return -1;
+    }
+    const size_t begin = key + sizeof kTimestampKey - 1;
+    size_t end = begin;
+    while (end < sample.size() && std::isdigit(static_cast<unsigned char>(sample[end]))) {
+        ++end;
+    }
+    if (end == begin) {
+        return -1;
+    }
+    if (at) {
+        *at = begin;
+    }
+    if (length) {
+        *length = end - begin;
+    }
+    return std::atoll(sample.substr(begin, end - begin).c_str());
+}
+
+}  // namespace
+
+int LPASensorSim::PushSamples(long long timestampShift)
 {
     int sent = 0;
-    for (const std::string& sample : Samples()) {
+    for (std::string sample : Samples()) {
+        size_t at = 0;
+        size_t length = 0;
+        const long long stamp = SampleTimestamp(sample, &at, &length);
+        if (timestampShift != 0 && stamp >= 0) {
+            sample.replace(at, length, std::to_string(stamp + timestampShift));
+        }
         if (SendWebSocketText("{\"source\":\"samplings\",\"payload\":{\"data\":" + sample + "}}") > 0) {
             ++sent;
         }
     }
     return sent;
+}
+
+long long LPASensorSim::SamplePeriod() const
+{
+    long long first = -1;
+    long long last = -1;
+    const std::vector<std::string> samples = Samples();
+    for (const std::string& sample : samples) {
+        const long long stamp = SampleTimestamp(sample);
+        if (stamp < 0) {
+            continue;
+        }
+        first = first < 0 ? stamp : std::min(first, stamp);
+        last = std::max(last, stamp);
+    }
+    if (samples.size() < 2 || last <= first) {
+        return 0;
+    }
+    // The file's span and one more step, so that the next round follows the last sample.
+    return (last - first) * static_cast<long long>(samples.size()) / static_cast<long long>(samples.size() - 1);
 }
 
 std::string LPASensorSim::EncodeFrame(const std::vector<uint32_t>& values)

@@ -86,9 +86,12 @@ public:
     // Samples and frames of the state file.
     std::vector<std::string> Samples() const;
     std::vector<std::vector<uint32_t>> Frames() const;
-    // Every sample as a "samplings" message to every open WebSocket; the
-    // messages sent per connection.
-    int PushSamples();
+    // Every sample as a "samplings" message to every open WebSocket, its
+    // "timestamp" moved by the shift; the messages sent per connection.
+    int PushSamples(long long timestampShift = 0);
+    // How far the time stamps move from one round of the samples to the next
+    // (0: the file has fewer than two stamped samples).
+    long long SamplePeriod() const;
     // 30 bytes: ten 18-bit values, 6 bits per byte, lowest first; the
     // third byte carries 10 in the first value, 11 in the others.
     static std::string EncodeFrame(const std::vector<uint32_t>& values);

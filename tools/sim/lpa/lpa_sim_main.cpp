@@ -1,8 +1,12 @@
-// nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] state-file
+// nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] [-r rate] state-file
 // Serves the state file's resources until stdin closes; with -l every
-// request line is printed as it comes.
+// request line is printed as it comes. The file's samples go to every open
+// WebSocket, over and over, rate times a second (default 10; 0: never), each
+// round with time stamps that follow the last, so that a driver connected by
+// hand receives and plots values.
 #include "LPASensorSim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +22,9 @@ int main(int argc, char** argv)
     std::string netns;
     int port = 80;
     bool logLines = false;
+    int rate = 10;
     int opt = 0;
-    while ((opt = getopt(argc, argv, "a:p:n:l")) != -1) {
+    while ((opt = getopt(argc, argv, "a:p:n:lr:")) != -1) {
         switch (opt) {
         case 'a':
             address = optarg;
@@ -33,13 +38,16 @@ int main(int argc, char** argv)
         case 'l':
             logLines = true;
             break;
+        case 'r':
+            rate = std::atoi(optarg);
+            break;
         default:
-            std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] state-file\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file\n", argv[0]);
             return 2;
         }
     }
     if (optind >= argc || port <= 0 || port > 65535) {
-        std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] state-file\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file\n", argv[0]);
         return 2;
     }
     NivoraSim::LPASensorSim sim;
@@ -59,7 +67,21 @@ int main(int argc, char** argv)
         }
     });
     size_t shown = 0;
+    rate = std::max(0, std::min(rate, 1000));
+    const auto period = std::chrono::microseconds(rate > 0 ? 1000000 / rate : 100000);
+    auto nextLog = std::chrono::steady_clock::now();
+    const long long stampStep = sim.SamplePeriod();
+    long long shift = 0;
     while (true) {
+        if (rate > 0) {
+            sim.PushSamples(shift);
+            shift += stampStep;
+        }
+        std::this_thread::sleep_for(period);
+        if (std::chrono::steady_clock::now() < nextLog) {
+            continue;
+        }
+        nextLog = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         if (logLines) {
             const auto lines = sim.RequestLines();
             for (; shown < lines.size(); ++shown) {
@@ -70,7 +92,6 @@ int main(int argc, char** argv)
         if (std::cin.eof()) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     input.join();
     sim.Stop();

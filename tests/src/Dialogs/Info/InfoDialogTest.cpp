@@ -461,7 +461,9 @@ TEST(InfoDialogTest, ExportWritesTheHeaderAndPaddedLines)
     MessageCapture messages;
     empty.page->exportSettings();
     EXPECT_TRUE(messages.contains("$ExportFailed$"));
-    EXPECT_EQ("### Sorvex V2.2.0.3918\r\n### SensorTypeName:GJP5068\r\n", readFile(empty.page->saveName));
+    // The version the sensor reported stands in for the one its description lacks.
+    EXPECT_EQ("### Sorvex V2.2.0.3918\r\n### SensorTypeName:GJP5068\r\n### SoftwareVersion:3.1a\r\n",
+              readFile(empty.page->saveName));
 
     // Cancelling the dialog stores no folder.
     InfoFixture cancel(43);

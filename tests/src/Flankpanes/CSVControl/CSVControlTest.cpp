@@ -402,6 +402,9 @@ TEST_F(CSVControlTest, TheHeaderParts)
         description.setRangeMin(c, 0.5);
         description.setRangeMax(c, 2.0);
     }
+    // A range the sensor did not give (no width): empty cells, not "0 µm".
+    description.setRangeMin(2, 0.0);
+    description.setRangeMax(2, 0.0);
     description.setMajorSignal(0, true);
     description.setAdditionalInfo(0, QStringLiteral("Filter=Median\\r\\nZero=0\\r\\nEmpty=\\r\\nBad"));
     page.stream->describe(description);
@@ -436,6 +439,9 @@ TEST_F(CSVControlTest, TheHeaderParts)
     EXPECT_EQ("Ch.2", header.at(2).at(0).trimmed());
     EXPECT_EQ("", header.at(2).at(1).trimmed());
     EXPECT_EQ("0.25 mm", header.at(2).at(6).trimmed());
+    EXPECT_EQ("", header.at(2).at(3).trimmed());
+    EXPECT_EQ("", header.at(2).at(4).trimmed());
+    EXPECT_EQ("2000 µm", header.at(1).at(4).trimmed());
 
     // The decimal comma reaches every table cell, names included.
     csv->form()->comboCSVNumberFormat->setCurrentIndex(1);

@@ -966,14 +966,18 @@ ERR_CODE SensorQNV894x::GetTransmittedDataInfo(ParamExchange& params)
             const double rawMax = eth ? 2147483639.0 : 262072.0;
             double scaledMin = -1.0;
             double scaledMax = -1.0;
-            if (!eth) {
-                if (span != 0.0) {
-                    scaledMin = lower - 1.4989013671875 * span;
-                    scaledMax = lower + 2.5 * span;
-                } else {
-                    scaledMin = 0.0;
-                    scaledMax = 262072.0;
-                }
+            if (span != 0.0) {
+                // The sensor's range, on either output: the Ethernet raw limits scaled
+                // are +-2147 mm, no range of any sensor.
+                scaledMin = lower - 1.4989013671875 * span;
+                scaledMax = lower + 2.5 * span;
+            } else if (eth) {
+                // Unknown: no range rather than the raw limits.
+                scaledMin = 0.0;
+                scaledMax = 0.0;
+            } else {
+                scaledMin = 0.0;
+                scaledMax = 262072.0;
             }
             AddTransmittedValueInfo(params, n, out, out <= 91 ? 1 : 0, name.c_str(), "", eth ? "nm" : "", "mm",
                                     text.c_str(), rawMin, rawMax, view, scaledMin, scaledMax);

@@ -139,6 +139,24 @@ TEST_F(LPAResources, WebSocketSamplesBecomeSeventeenValues)
     EXPECT_EQ(WaitForValues(34).size(), 34u);
 }
 
+TEST_F(LPAResources, RepeatedSamplesMoveTheirTimeStampsOn)
+{
+    // The simulator run by hand repeats its two samples (2.5 s, 2.6 s); each round follows the
+    // last one, or all samples fell on one point of the time axis.
+    ASSERT_EQ(Open(), 0) << lpatest::ErrorText(*m_Sensor);
+    const long long period = m_Sim.SamplePeriod();
+    EXPECT_EQ(period, 200000);
+    ASSERT_EQ(m_Sim.PushSamples(0), 2);
+    ASSERT_EQ(m_Sim.PushSamples(period), 2);
+    const std::vector<double> values = WaitForValues(4 * 17);
+    ASSERT_EQ(values.size(), 4u * 17u);
+    const double stamps[] = {values[11], values[17 + 11], values[34 + 11], values[51 + 11]};
+    EXPECT_DOUBLE_EQ(stamps[0], 2.5);
+    EXPECT_DOUBLE_EQ(stamps[1], 2.6);
+    EXPECT_DOUBLE_EQ(stamps[2], 2.7);
+    EXPECT_DOUBLE_EQ(stamps[3], 2.8);
+}
+
 TEST_F(LPAResources, MatcherIDListFollowsTheMatcherLists)
 {
     ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);

@@ -571,8 +571,9 @@ TEST_F(QNV894xDescription, EthernetValues)
     EXPECT_EQ(S("IA_Raw_Unit%d", 1), "nm");
     EXPECT_EQ(S("IA_Raw_RangeMin%d", 1), "-2147483647");
     EXPECT_EQ(S("IA_Raw_RangeMax%d", 1), "2147483639");
-    EXPECT_EQ(S("IA_Scaled_RangeMin%d", 1), "-2147.483647");
-    EXPECT_EQ(S("IA_Scaled_RangeMax%d", 1), "2147.483639");
+    // The sensor's range as on RS-422, not the raw limits scaled (+-2147 mm).
+    EXPECT_EQ(S("IA_Scaled_RangeMin%d", 1), "-14.98901367");
+    EXPECT_EQ(S("IA_Scaled_RangeMax%d", 1), "25");
     EXPECT_EQ(S("IA_AdditionalInfo%d", 1), "");
     EXPECT_EQ(S("IA_Raw_RangeMax%d", 2), "4294967295");
     EXPECT_EQ(S("IA_Scaled_RangeMax%d", 2), "100");
@@ -584,6 +585,12 @@ TEST_F(QNV894xDescription, EthernetValues)
     EXPECT_EQ(S("IA_Scaled_RangeMax%d", 5), "4294967295");
     EXPECT_EQ(S("IA_Raw_RangeMin%d", 6), "1440");
     EXPECT_EQ(S("IA_Raw_RangeMax%d", 6), "360000");
+
+    // A channel whose range the sensor did not give: no range.
+    m_Sensor->m_SensorInfo[Q::Ch1].m_Range[Q::UPPER] = 0.0;
+    Describe({0});
+    EXPECT_EQ(S("IA_Scaled_RangeMin%d", 1), "0");
+    EXPECT_EQ(S("IA_Scaled_RangeMax%d", 1), "0");
 
     // Talking over Ethernet with the data on RS-422: nothing to describe.
     m_Sensor->m_DataOutInterface.store(1);

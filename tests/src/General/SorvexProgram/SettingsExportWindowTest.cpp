@@ -1,0 +1,98 @@
+// The information page of a PRK8836 connected from the command line, in the
+// whole window on the real driver and the simulated sensor: its settings
+// export writes the driver's setup record behind a header that names the
+// sensor's version, and that file counts as compatible with the same sensor.
+#include "General/QtSorvex/QtSorvex.h"
+
+#include "AsciiSensorSim.h"
+
+#include "Dialogs/Info/infodialog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+bool waitForPage(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRK8836", &error)) << error;
+    sim.SetEntry("answer", "ROI", "100.0 2500.5");
+    ASSERT_TRUE(sim.StartPty());
+
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    QSettings().clear();
+    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
+    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    QSettings().setValue(QStringLiteral("UseSurfane"), false);
+
+    const QLocale locale;
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/SENSOR=PRK8836,RS232,") +
+                                                                              QString::fromStdString(sim.PortPath()) +
+                                                                              QStringLiteral(",115200")});
+    InfoDialog* info = nullptr;
+    ASSERT_TRUE(waitForPage(
+        [&]() {
+            for (SorvexPluginWidget* page : window->pages())
+                if (auto* found = qobject_cast<InfoDialog*>(page))
+                    info = found;
+            return info != nullptr;
+        },
+        40000));
+    info->resume();
+
+    const QString path = QDir(folder.path()).filePath("prk8836.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        QSignalSpy overlays(info, &SorvexPluginWidget::showInfoWarningActionOverlay);
+        info->writeExportHeader(stream);
+        info->runSetupTransfer(false, stream);
+        EXPECT_EQ(0, overlays.size()) << overlays.value(0).value(3).toString().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    file.close();
+    EXPECT_TRUE(written.contains("### SoftwareVersion:1.4.2\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("S_Command=\"Set_ROI\" SP_ROIStart=100.0 SP_ROIEnd=2500.5")) << written.toStdString();
+    info->setImportFileName(path);
+    EXPECT_TRUE(info->isImportCompatible());
+
+    window.reset();
+    QLocale::setDefault(locale);
+    sim.Stop();
+}
+
+}  // namespace
