@@ -4,6 +4,7 @@
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformEvent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -78,6 +79,7 @@ void QJ8662_EthDrv::Channel::Reset()
     m_RepeatedFrames = 0;
     m_OutputWords.clear();
     m_OutputBytes.clear();
+    m_HandedOverWords = 0;
 }
 
 void QJ8662_EthDrv::Channel::TakeBytes()
@@ -104,6 +106,20 @@ void QJ8662_EthDrv::Channel::ClearOutput()
 {
     m_OutputWords.clear();
     m_OutputBytes.clear();
+    m_HandedOverWords = 0;
+}
+
+void QJ8662_EthDrv::Channel::EndPass()
+{
+    if (!m_AskedThisPass) {
+        // No user of the channel: nobody would take its words.
+        ClearOutput();
+        return;
+    }
+    m_AskedThisPass = false;
+    const size_t handedOver = std::min(m_HandedOverWords, m_OutputWords.size());
+    m_OutputWords.erase(m_OutputWords.begin(), m_OutputWords.begin() + std::ptrdiff_t(handedOver));
+    m_HandedOverWords = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,12 +406,15 @@ const uint8* QJ8662_EthDrv::GetReceivedData(int channel, size_t& len, double& ti
     case kModeEncoder:
     case kModeInput:
         // Whole words, low byte first; they stay until ReadDataDone.
+        c.m_AskedThisPass = true;
+        c.m_HandedOverWords = c.m_OutputWords.size();
         for (uint16 w : c.m_OutputWords) {
             c.m_Delivered.push_back(uint8(w & 0xFF));
             c.m_Delivered.push_back(uint8(w >> 8));
         }
         break;
     case kModeSensor:
+        c.m_AskedThisPass = true;
         c.TakeBytes();
         c.m_Delivered.swap(c.m_OutputBytes);
         c.m_OutputBytes.clear();
@@ -419,7 +438,7 @@ void QJ8662_EthDrv::ReadDataDone()
     XJAutoLock dataLock(m_CommandLock);
     for (Channel& channel : m_Channels) {
         if (channel.m_Valid) {
-            channel.ClearOutput();
+            channel.EndPass();
         }
     }
 }

@@ -69,6 +69,9 @@ public:
         // Reads and clears the counts.
         void GetAsyncError(int32& lostFrames, int32& syncErrors, int32* repeatedFrames);
         void ClearOutput();
+        // ReadDataDone's part: drops what this pass handed over (all words
+        // when nobody asked for the channel).
+        void EndPass();
 
         int32 m_ChannelMode = kModeUnused;
         int32 m_LostFrames = 0;
@@ -80,6 +83,12 @@ public:
         // What GetReceivedData handed to the read thread; only that thread
         // touches it, so a ClearData meanwhile cannot pull it away.
         std::vector<uint8> m_Delivered;
+        // Whether GetReceivedData was asked for the channel in this pass, and
+        // how many of the output words it handed over. ReadDataDone removes
+        // only those: a ReadData from another thread (the adapter object's
+        // clear) may have added words meanwhile that nobody has seen yet.
+        bool m_AskedThisPass = false;
+        size_t m_HandedOverWords = 0;
     };
 
     explicit QJ8662_EthDrv(XJLogFileList& logList);

@@ -105,7 +105,10 @@ ERR_CODE EthAdapterQJ8662::ApplySensorParams(ParamExchange& parameters)
         } else {
             return ERR_NOERROR;
         }
-        if (dataChanged && isSet) {
+        // The link object's stream carries every channel: clearing it for one
+        // channel's setting would drop the others' words (and those still in
+        // the socket). The channel's own interface clears that channel.
+        if (dataChanged && isSet && !IsLowlevelInterface()) {
             SetSensorDataChanged(parameters);
         }
         return ERR_NOERROR;

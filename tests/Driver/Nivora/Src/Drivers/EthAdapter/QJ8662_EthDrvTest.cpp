@@ -270,6 +270,37 @@ TEST_F(EthDrvTest, EncoderAndInputChannelsDeliverWholeWordsUntilTheEndOfThePass)
     EXPECT_EQ(Received(9), "");
 }
 
+TEST_F(EthDrvTest, WordsReadByAnotherThreadDuringThePassWaitForTheNextOne)
+{
+    // The adapter object's clear moves the waiting words into the channels
+    // from the caller's thread, possibly between the read thread's hand-over
+    // and the end of its pass: the end of the pass must not drop them.
+    driver->SetupChannel(5, QJ8662_EthDrv::kModeEncoder);
+    driver->SetupChannel(2, QJ8662_EthDrv::kModeSensor);
+    Read({0x2810, 0x2911, 0x1041});
+    EXPECT_EQ(Received(5), "\x10\x28\x11\x29");
+    EXPECT_EQ(Received(2), "A");
+
+    Read({0x2A12, 0x2B13, 0x1042});
+    driver->ReadDataDone();
+
+    driver->ReadData();
+    EXPECT_EQ(Received(5), "\x12\x2A\x13\x2B");
+    EXPECT_EQ(Received(2), "B");
+    driver->ReadDataDone();
+    EXPECT_EQ(driver->GetOutputSize(5), 0u);
+    EXPECT_EQ(driver->GetOutputSize(2), 0u);
+
+    // A clear inside the pass takes the handed-over words with it; what
+    // comes after the clear is kept.
+    Read({0x2814});
+    EXPECT_EQ(Received(5), "\x14\x28");
+    driver->ClearData(5);
+    Read({0x2915});
+    driver->ReadDataDone();
+    EXPECT_EQ(Received(5), "\x15\x29");
+}
+
 TEST_F(EthDrvTest, WordsThatFitNoChannelCountAsSynchronisationErrorsOfTheChannelsInUse)
 {
     driver->SetupChannel(0, QJ8662_EthDrv::kModeSensor);

@@ -340,6 +340,33 @@ TEST(EthAdapterApply, SingleSettingsAndTheDataChangedFlag)
     EXPECT_EQ(adapter.m_EncoderSrc[1].load(), 0);
 }
 
+TEST(EthAdapterApply, TheLinkObjectKeepsItsStreamWhenAChannelSettingChanges)
+{
+    // The link object's stream carries every channel's words: its clear after
+    // one channel's setting dropped the words of an encoder on another one.
+    struct Case {
+        const char* command;
+        P param;
+    };
+    const Case cases[] = {
+        {"Set_ChannelMode3", {"SP_ChannelMode3", 2}},
+        {"Set_EncoderLatchSource6", {"SP_EncoderLatchSource6", 2}},
+        {"Set_TimerFrequency1", {"SP_TimerFrequency1", 100.0}},
+        {"Set_TimerRatio2", {"SP_TimerRatio2", 0.5}},
+    };
+    for (const bool link : {false, true}) {
+        XJLogFileList logs;
+        EthAdapterQJ8662 adapter(logs);
+        ASSERT_EQ(Apply(adapter, "Use_Defaults", {{"CP_OpenSensorAsInterface", link ? 1 : 0}}), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (link ? " on the link object" : " on the device object"));
+            ParamExchange p;
+            ASSERT_EQ(Apply(adapter, c.command, {c.param}, &p), 0);
+            EXPECT_EQ(p.FindParameter("CP_SensorDataChanged") != nullptr, !link);
+        }
+    }
+}
+
 TEST(EthAdapterApply, AllParametersStopAtTheFirstBadValue)
 {
     XJLogFileList logs;
