@@ -33,6 +33,7 @@ class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
 class QPushButton;
+class QRadioButton;
 class QTimer;
 class SensorViaQJ4618;
 class SignalOutputStream;
@@ -121,6 +122,8 @@ public:
     void pollDistance();
     void registerParameterWidgets();
     void connectUiSignals();
+    void connectScalingSignals();
+    void connectRateSignals();
     void loadSettings();
     void saveSettings();
     void showCutoffFrequencyText();
@@ -131,16 +134,31 @@ public:
     void runLimitStage() {}
     void runTimeConditionStage() {}
     void loadTestData(const QString&) {}
-    void updateRates() {}
-    void recognizePreset() {}
-    void updateAnalogDiagram() {}
     void applyLimitTypeRules(int) {}
     void updateOutputTypeImage(int) {}
     void setOutputTypeImageText() {}
-    void onAnalogRateChosen() {}
-    void rebuildCutoffFrequencyList() {}
-    void updateBandwidthFactor() {}
     bool applyDetectorType(int type);
+    // Analog output scaling: the diagram from the cache, the coupled start,
+    // end and range boxes of both groups, and their Apply and Reset writes.
+    void updateAnalogDiagram();
+    void onAnalogBoxChanged(QObject* sender);
+    void onDistanceBoxChanged(QObject* sender);
+    void applyAnalogRange(double start, double end);
+    void applyDistanceRange(double start, double end);
+    void refreshScalingToolTips();
+    void writeAnalogRange(bool reset);
+    void writeDistanceRange(bool reset);
+    void onDistanceButton(bool reset);
+    // Filter and measurement rates.
+    void updateRates();
+    void updateBandwidthFactor();
+    void updateDataRates();
+    void recognizePreset();
+    void applyPreset(QRadioButton* radio);
+    void rebuildCutoffFrequencyList();
+    void onAnalogRateChosen();
+    QString rateText(double rate) const;
+    QVector<QRadioButton*> presetRadios() const;
 
     Ui_DialogKH168x* form() const { return m_ui; }
     DialogKH168xMenuControl* menu() const { return m_menu; }
@@ -185,6 +203,9 @@ public:
     // Analog characteristic (scaling section); unknown until it computes.
     double m_analogSlope = kUnknown;
     double m_analogOffset = kUnknown;
+    // Analog output rate and reduced rate; kept between rate updates.
+    double m_analogOutputRate = 0.0;
+    double m_reducedRate = 0.0;
     QStringList m_cutoffFrequencyTexts;
     QString m_protocolPath;
 

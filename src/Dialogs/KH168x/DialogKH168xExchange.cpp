@@ -1,6 +1,7 @@
 // The KH168x page's parameter exchange (read, show, cache, write on leave,
 // dependants), its field linearization and its transmission type.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xCommon.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
@@ -31,11 +32,6 @@
 
 namespace {
 
-QString general6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 // Sensor value to display, display to sensor value; by unit index.
 bool durationFactor(int index, bool reading, double* factor)
 {
@@ -65,13 +61,10 @@ bool toInt(const QString& text, int* value)
     return ok;
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
+
+using kh168x::general6;
+using kh168x::WaitCursor;
 
 // --- commands --------------------------------------------------------------------
 

@@ -878,3 +878,154 @@ TEST(KH168xPage, TheDiagnosisStopsTheStreamAfterTheBlockThatEndedIt)
     EXPECT_EQ(QStringList{"1 DialogKH168x Diagnosis"}, f.hidden);
     EXPECT_EQ(1, stream->queuedBlockCount()) << "the stream stopped forwarding";
 }
+
+namespace {
+
+// The scaling section's ranges: start 2, span 8, 4 .. 20 mA over a nominal
+// range 0 .. 10 mm, defaults 4 and 20 mA.
+std::vector<ConfigDescriptionModel::Parameter> scalingParameters(bool rangeStartWritable = true)
+{
+    auto parameters = khParameters();
+    for (auto& p : parameters) {
+        if (p.id == 358)
+            p.value = "8";
+    }
+    parameters.push_back({326, "NominalStart", "mm", "float", "-1000", "1000", "4", "0"});
+    parameters.push_back({294, "NominalSpan", "mm", "float", "0", "1000", "4", "10"});
+    parameters.push_back({50003, "AnalogStartDefault", "mA", "float", "0", "20", "4", "3.5"});
+    parameters.push_back({50004, "AnalogEndDefault", "mA", "float", "0", "20", "4", "19.5"});
+    if (rangeStartWritable)
+        parameters.push_back({50062, "RangeStartSet", "mm", "float", "-1000", "1000", "4", "2"});
+    return parameters;
+}
+
+}  // namespace
+
+TEST(KH168xScaling, TheDiagramFollowsTheCachedRanges)
+{
+    PageFixture f(true, scalingParameters());
+    Ui_DialogKH168x* ui = f.ui();
+    XJQtLinearizationPlot* plot = ui->xjqtLinearizationPlot;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, 2.0);
+    EXPECT_DOUBLE_EQ(f.page->m_analogOffset, 0.0);
+    EXPECT_DOUBLE_EQ(plot->getMinYAxis(), 0.0);
+    EXPECT_DOUBLE_EQ(plot->getMaxYAxis(), 20.0);
+    // -100 .. 100 mm placed so that 0 .. 10 mm spans the width.
+    EXPECT_DOUBLE_EQ(plot->getX1RelativePosition(), -10.0);
+    EXPECT_DOUBLE_EQ(plot->getX2RelativePosition(), 10.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationX1Value(), 2.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY1Value(), 4.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationX2Value(), 10.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 20.0);
+    EXPECT_EQ(ui->labelNominalRangeMin->text(), QStringLiteral("0.00mm"));
+    EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope * 5.0 + f.page->m_analogOffset, 10.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeEndDistance->value(), 10.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->value(), 8.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->maximum(), 8.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), 16.0);
+    EXPECT_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->suffix(), ui->doubleSpinBoxMeasuringEndAnalog->suffix());
+
+    // A falling line.
+    f.page->m_analogOutputStart = 20.0;
+    f.page->m_analogOutputEnd = 4.0;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), -16.0);
+
+    // A span of 0 or an unknown value leaves everything as it was.
+    f.page->m_measuringRangeSpan = 0.0;
+    f.page->updateAnalogDiagram();
+    f.page->m_measuringRangeSpan = 8.0;
+    f.page->m_nominalRangeSpan = DialogKH168x::kUnknown;
+    f.page->m_analogOutputEnd = 12.0;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 4.0);
+    EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
+}
+
+TEST(KH168xScaling, TheGroupsKeepStartEndAndRangeTogether)
+{
+    PageFixture f(true, scalingParameters());
+    Ui_DialogKH168x* ui = f.ui();
+    f.page->updateAnalogDiagram();
+    struct Case {
+        double start, end;
+        QDoubleSpinBox* edited;
+        double value;
+        double startAfter, endAfter, rangeAfter;
+    };
+    QDoubleSpinBox* start = ui->doubleSpinBoxMeasuringRangeStartDistance;
+    QDoubleSpinBox* end = ui->doubleSpinBoxMeasuringRangeEndDistance;
+    QDoubleSpinBox* range = ui->doubleSpinBoxMeasuringRangeDistance;
+    const Case cases[] = {
+        {3, 5, start, 7, 7, 7, 0},  // a start over the end moves the end
+        {3, 5, end, 1, 1, 1, 0},    // an end under the start moves the start
+        {2, 5, range, 4, 2, 6, 4},  // a range sets the end
+        {2, 5, start, 4, 4, 5, 1},
+    };
+    for (const Case& c : cases) {
+        f.page->applyDistanceRange(c.start, c.end);
+        c.edited->setValue(c.value);
+        EXPECT_DOUBLE_EQ(start->value(), c.startAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(end->value(), c.endAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(range->value(), c.rangeAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(range->maximum(), 10.0 - c.startAfter);
+    }
+    EXPECT_EQ(range->toolTip(), QStringLiteral("Value range: [0..%1]").arg(10.0 - start->value()));
+
+    // The analog start may pass the end: the range turns negative.
+    ui->doubleSpinBoxMeasuringEndAnalog->setValue(12.0);
+    ui->doubleSpinBoxMeasuringStartAnalog->setValue(15.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringEndAnalog->value(), 12.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), -3.0);
+    ui->doubleSpinBoxMeasuringRangeAnalog->setValue(2.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringEndAnalog->value(), 17.0);
+}
+
+TEST(KH168xScaling, ApplyAndResetWriteTheirParameters)
+{
+    {
+        PageFixture f(true, scalingParameters());
+        Ui_DialogKH168x* ui = f.ui();
+        f.page->updateAnalogDiagram();
+        f.restart();
+        ui->doubleSpinBoxMeasuringRangeStartDistance->setValue(1.5);
+        ui->doubleSpinBoxMeasuringRangeDistance->setValue(6.0);
+        ui->pushButtonApplyDistance->click();
+        EXPECT_EQ(f.written(), (Writes{{50062, "1.5"}, {50061, "6"}, {2004, "1"}}));
+        const Strings exchange = f.exchange();
+        EXPECT_NE(std::find(exchange.begin(), exchange.end(), "Get 358"), exchange.end());
+        EXPECT_NE(std::find(exchange.begin(), exchange.end(), "Get 390"), exchange.end());
+
+        f.restart();
+        ui->pushButtonResetMeasuringRangeAnalog->click();
+        EXPECT_EQ(f.written(), (Writes{{50001, "3.5"}, {50002, "19.5"}}));
+        // Read back and shown.
+        EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringStartAnalog->value(), 3.5);
+        EXPECT_DOUBLE_EQ(f.page->m_analogOutputEnd, 19.5);
+
+        f.restart();
+        ui->doubleSpinBoxMeasuringStartAnalog->setValue(5.0);
+        ui->doubleSpinBoxMeasuringEndAnalog->setValue(15.25);
+        ui->pushButtonApplyMeasuringRangeAnalog->click();
+        EXPECT_EQ(f.written(), (Writes{{50001, "5"}, {50002, "15.25"}}));
+    }
+    {
+        // 50062 refused: no 50061, but 2004 still, and the boxes return to the sensor's range.
+        PageFixture f(true, scalingParameters(false));
+        Ui_DialogKH168x* ui = f.ui();
+        f.page->updateAnalogDiagram();
+        f.restart();
+        ui->doubleSpinBoxMeasuringRangeStartDistance->setValue(1.5);
+        ui->pushButtonApplyDistance->click();
+        EXPECT_EQ(f.written(), (Writes{{2004, "1"}}));
+        const Strings exchange = f.exchange();
+        EXPECT_EQ(std::count_if(exchange.begin(), exchange.end(),
+                                [](const std::string& s) { return s.rfind("Set 50061", 0) == 0; }),
+                  0);
+        EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeStartDistance->value(), 2.0);
+    }
+}
