@@ -158,6 +158,9 @@ public:
     void rebuildCutoffFrequencyList();
     void onAnalogRateChosen();
     QString rateText(double rate) const;
+    // Values per second a telegram of this many bytes allows at the baud
+    // rate; 0 without a baud rate.
+    static double transferableRate(int telegramBytes, int valuesPerTelegram, int baud);
     QVector<QRadioButton*> presetRadios() const;
 
     Ui_DialogKH168x* form() const { return m_ui; }

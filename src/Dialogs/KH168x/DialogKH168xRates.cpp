@@ -114,6 +114,15 @@ void DialogKH168x::updateBandwidthFactor()
     m_ui->labelBandWidthFactorValue->setText(QString::number(factor, 'f', 1));
 }
 
+double DialogKH168x::transferableRate(int telegramBytes, int valuesPerTelegram, int baud)
+{
+    if (baud <= 0)
+        return 0.0;
+    // Start, stop and pause bits: 10 bits per byte and 15 bytes of gap.
+    const double telegramMs = (telegramBytes + 15) * 10.0 * 1000.0 / baud + 0.2;
+    return 1000.0 / telegramMs * valuesPerTelegram;
+}
+
 void DialogKH168x::updateDataRates()
 {
     const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
@@ -132,8 +141,7 @@ void DialogKH168x::updateDataRates()
         {m_ui->labelDataRatePackageDataReduced, 2 * packet + 6, packet, m_reducedRate, t == 112},
     };
     for (const Row& row : rows) {
-        const double transferable =
-            m_baudRate > 0 ? 1000.0 / ((row.bytes + 15) * 10.0 * 1000.0 / m_baudRate + 0.2) * row.values : 0.0;
+        const double transferable = transferableRate(row.bytes, row.values, m_baudRate);
         const QString text = locale().toString(transferable, 'f', 0) + QStringLiteral(" Hz");
         row.label->setText(text);
         if (row.active)

@@ -1029,3 +1029,119 @@ TEST(KH168xScaling, ApplyAndResetWriteTheirParameters)
         EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeStartDistance->value(), 2.0);
     }
 }
+
+TEST(KH168xRates, RatesFollowTypeFactorAndAveraging)
+{
+    PageFixture f(false);
+    DialogKH168x& page = *f.page;
+    Ui_DialogKH168x* ui = f.ui();
+    page.setLocale(QLocale::c());
+    page.m_dataOutputMode = 115;
+    page.m_measuringRate = 1000.0;
+    page.m_rateFactor = 8;
+    page.m_blockAveragingEnabledText = QStringLiteral("0x00 0x00");
+    page.m_blockAveragingCount = 10;
+    page.m_blockAveragingMax = 100;
+    page.updateRates();
+    EXPECT_EQ(ui->labelMeasuringRateDigitalOutputValue->text(), QStringLiteral("1000 Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateAnalogOutputValue->text(), QStringLiteral("8000 Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("8000 Hz"));
+    EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("1000 Hz"));
+
+    page.m_blockAveragingEnabledText = QStringLiteral("0x02 0x00");
+    page.updateRates();
+    EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("80000 Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMin->text(), QStringLiteral("800 Hz"));
+    FractionalSlider* slider = page.findChild<FractionalSlider*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->steps(), 100);
+
+    // No averaging maximum (demo mode, no description): steps kept, no minimum.
+    page.m_blockAveragingMax = 0;
+    page.updateRates();
+    EXPECT_EQ(slider->steps(), 100);
+    EXPECT_EQ(ui->labelAnalogMeasrateMin->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
+
+    // High resolution without a factor: no reduced rate.
+    page.m_dataOutputMode = 113;
+    page.m_rateFactor = 0;
+    page.updateRates();
+    EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelSampleRatePackageDataReduced->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateAnalogOutputValue->text(), QStringLiteral("1000 Hz"));
+}
+
+TEST(KH168xRates, BandwidthFactorUsesTheEntryTheSliderShows)
+{
+    PageFixture f(false);
+    DialogKH168x& page = *f.page;
+    Ui_DialogKH168x* ui = f.ui();
+    page.m_dataOutputMode = 115;
+    page.m_measuringRate = 1000.0;
+    page.m_rateFactor = 8;
+    // The list starts at position 2: k 3 is the list's second entry.
+    page.m_cutoffFrequencyTexts =
+        QStringList{QStringLiteral("5 kHz"), QStringLiteral("1 kHz"), QStringLiteral("100 Hz"), QStringLiteral("fast")};
+    page.m_cutoffIndexMin = 2;
+    struct Case {
+        int k;
+        const char* factor;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {3, "8.0", ":/icons/Icons-sor-vex_48px_alert_orange.svg"},
+        {4, "80.0", ":/icons/Added_Sensor_Green.svg"},
+        {2, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        // Outside the list, or not a number and a unit: unchanged.
+        {1, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        {5, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        {6, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+    };
+    for (const Case& c : cases) {
+        page.m_cutoffIndex = c.k;
+        page.updateRates();
+        EXPECT_EQ(ui->labelBandWidthFactorValue->text(), QString::fromLatin1(c.factor)) << c.k;
+        EXPECT_EQ(ui->pushButtonBandwidthFactorIcon->property("iconPath").toString(), QString::fromLatin1(c.icon))
+            << c.k;
+    }
+}
+
+TEST(KH168xRates, TransferableRatePerTelegram)
+{
+    EXPECT_EQ(QString::number(DialogKH168x::transferableRate(8, 1, 256000), 'f', 0), QStringLiteral("910"));
+    EXPECT_EQ(QString::number(DialogKH168x::transferableRate(12, 1, 256000), 'f', 0), QStringLiteral("797"));
+    EXPECT_DOUBLE_EQ(DialogKH168x::transferableRate(8, 1, 0), 0.0);
+}
+
+TEST(KH168xRates, BalancedPresetIsWrittenAndRecognised)
+{
+    {
+        PageFixture f;
+        Ui_DialogKH168x* ui = f.ui();
+        ui->radioButtonPresetBalanced->setChecked(true);
+        const Writes w = f.written();
+        ASSERT_GE(w.size(), 4u);
+        EXPECT_EQ(Writes(w.begin(), w.begin() + 3), (Writes{{50063, "1"}, {759, "1"}, {50072, "8"}}));
+        EXPECT_EQ(w[3].first, 754);
+        EXPECT_EQ(w[3].second, ui->checkBoxTransmitTemperature->isChecked() ? "116" : "115");
+        EXPECT_TRUE(ui->radioButtonSingleValueDataReduced->isChecked());
+        EXPECT_TRUE(ui->radioButtonPresetBalanced->isChecked());
+    }
+    {
+        // The sensor refuses factor 8: the values read back match no preset.
+        auto parameters = khParameters();
+        for (auto& p : parameters) {
+            if (p.id == 50072)
+                p.minimum = "10";
+        }
+        for (auto& p : parameters) {
+            if (p.id == 50072)
+                p.value = "20";
+        }
+        PageFixture f(true, parameters);
+        f.ui()->radioButtonPresetBalanced->setChecked(true);
+        EXPECT_TRUE(f.ui()->radioButtonPresetCustom->isChecked());
+    }
+}
