@@ -134,9 +134,6 @@ public:
     void runLimitStage() {}
     void runTimeConditionStage() {}
     void loadTestData(const QString&) {}
-    void applyLimitTypeRules(int) {}
-    void updateOutputTypeImage(int) {}
-    void setOutputTypeImageText() {}
     bool applyDetectorType(int type);
     // Analog output scaling: the diagram from the cache, the coupled start,
     // end and range boxes of both groups, and their Apply and Reset writes.
@@ -149,6 +146,10 @@ public:
     void writeAnalogRange(bool reset);
     void writeDistanceRange(bool reset);
     void onDistanceButton(bool reset);
+    // Switching output: limit-type widgets, output-type picture and text.
+    void applyLimitTypeRules(int type);
+    void updateOutputTypeImage(int type);
+    void setOutputTypeImageText();
     // Filter and measurement rates.
     void updateRates();
     void updateBandwidthFactor();

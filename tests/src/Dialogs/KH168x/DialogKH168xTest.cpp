@@ -7,6 +7,7 @@
 
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
+#include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "../../Support/TestWait.h"
@@ -1144,4 +1145,79 @@ TEST(KH168xRates, BalancedPresetIsWrittenAndRecognised)
         f.ui()->radioButtonPresetBalanced->setChecked(true);
         EXPECT_TRUE(f.ui()->radioButtonPresetCustom->isChecked());
     }
+}
+
+TEST(KH168xLimits, LimitTypeAndDetectorEnableTheirWidgets)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    QWidget* a[] = {ui->labelThresholdA, ui->doubleSpinBoxThresholdA, ui->labelThresholdAUnit};
+    QWidget* b[] = {ui->labelThresholdB, ui->doubleSpinBoxThresholdB, ui->labelThresholdBUnit};
+    QWidget* h[] = {ui->labelHysteresis, ui->doubleSpinBoxHysteresis, ui->labelHysteresisUnit};
+    struct LimitCase {
+        const char* value;
+        bool a, b, h;
+    };
+    for (const LimitCase& c : {LimitCase{"2", true, false, true}, LimitCase{"3", true, true, true},
+                               LimitCase{"0", false, false, false}, LimitCase{"4", true, true, true}}) {
+        f.model.setValue(50046, c.value);
+        f.page->readConfigParameter(50046, MapContainerList::Read);
+        EXPECT_EQ(ui->comboBoxLimitType->currentIndex(), QString(c.value).toInt());
+        for (QWidget* w : a)
+            EXPECT_EQ(w->isEnabled(), c.a) << c.value << " " << w->objectName().toStdString();
+        for (QWidget* w : b)
+            EXPECT_EQ(w->isEnabled(), c.b) << c.value << " " << w->objectName().toStdString();
+        for (QWidget* w : h)
+            EXPECT_EQ(w->isEnabled(), c.h) << c.value << " " << w->objectName().toStdString();
+    }
+
+    QWidget* peak[] = {ui->doubleSpinBoxPeakToPeak, ui->comboBoxPeakToPeakUnit, ui->labelPeakToPeakUnit};
+    QWidget* dynamic[] = {ui->doubleSpinBoxDynamic, ui->labelDynamicUnit};
+    f.page->SetDialogParamValue("50043", "2", MapContainerList::Read, QString(), QString(), QString());
+    for (QWidget* w : peak)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : dynamic)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(ui->radioButtonPeakToPeak->isChecked());
+    for (const char* bad : {"4", "0", "x"}) {
+        MessageCapture log;
+        f.page->SetDialogParamValue("50043", bad, MapContainerList::Read, QString(), QString(), QString());
+        EXPECT_TRUE(log.contains("Found no ui element for parameter 50043")) << bad;
+        EXPECT_TRUE(ui->radioButtonPeakToPeak->isChecked()) << bad;
+        for (QWidget* w : peak)
+            EXPECT_FALSE(w->isEnabled()) << bad << " " << w->objectName().toStdString();
+        for (QWidget* w : dynamic)
+            EXPECT_FALSE(w->isEnabled()) << bad << " " << w->objectName().toStdString();
+    }
+}
+
+TEST(KH168xLimits, DurationUnitsAndOutputTypePicture)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(0);
+    f.page->readConfigParameter(50050, MapContainerList::Read);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 500.0);
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.5);
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(2);
+    f.restart();
+    f.edit(ui->doubleSpinBoxDelayTime, 2.0);
+    ASSERT_FALSE(f.exchange().empty());
+    EXPECT_EQ(f.exchange().front(), "Set 50050=120.000000");
+
+    const auto picture = [](const char* name) {
+        return QPixmap(QStringLiteral(":/icons/KH168x/limit-monitoring/%1").arg(QLatin1String(name))).toImage();
+    };
+    ASSERT_FALSE(picture("Ausgangstyp_PNP_Oeffner.svg").isNull());
+    ASSERT_NE(picture("Ausgangstyp_PNP_Oeffner.svg"), picture("Ausgangstyp_Aus.svg"));
+    f.model.setValue(50010, "4");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_PNP_Oeffner.svg"));
+    EXPECT_EQ(ui->labelOutputTypeImage->text(), QStringLiteral("max. 100mA"));
+    f.page->SetDialogParamValue("50010", "7", MapContainerList::Read, QString(), QString(), QString());
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_PNP_Oeffner.svg"));
+    f.model.setValue(50010, "0");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_Aus.svg"));
 }
