@@ -23,8 +23,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <QFile>
 #include <cfloat>
 #include <utility>
+#include <vector>
 
 class Flankpane;
 class FractionalSlider;
@@ -130,10 +132,6 @@ public:
     void showAnalogMeasuringRate(double rate);
 
     // Filled by the limit-monitoring, rate and scaling sections.
-    void runDetector() {}
-    void runLimitStage() {}
-    void runTimeConditionStage() {}
-    void loadTestData(const QString&) {}
     bool applyDetectorType(int type);
     // Analog output scaling: the diagram from the cache, the coupled start,
     // end and range boxes of both groups, and their Apply and Reset writes.
@@ -146,6 +144,24 @@ public:
     void writeAnalogRange(bool reset);
     void writeDistanceRange(bool reset);
     void onDistanceButton(bool reset);
+    // Limit-monitoring simulation: the input and the four stages, drawn.
+    void loadTestData(const QString& path);
+    void runDetector();
+    void runLimitStage();
+    void runTimeConditionStage();
+    void runOutputStage();
+    void plotInputSignal();
+    void plotDetectorSignal();
+    void plotTimeConditionStates();
+    void plotOutputStates();
+    void setSignalUnit(int unit);
+    bool updateSamplesPerPixel();
+    const std::vector<double>& timeValues() const { return m_timeValues; }
+    const std::vector<double>& signalValues() const { return m_signalValues; }
+    const std::vector<double>& detectorValues() const { return m_detectorValues; }
+    const std::vector<int>& limitStates() const { return m_limitStates; }
+    const std::vector<int>& timeConditionStates() const { return m_timeConditionStates; }
+    const std::vector<int>& outputStates() const { return m_outputStates; }
     // Switching output: limit-type widgets, output-type picture and text.
     void applyLimitTypeRules(int type);
     void updateOutputTypeImage(int type);
@@ -211,7 +227,12 @@ public:
     double m_analogOutputRate = 0.0;
     double m_reducedRate = 0.0;
     QStringList m_cutoffFrequencyTexts;
+    std::vector<double> m_timeValues, m_signalValues, m_detectorValues;
+    std::vector<int> m_limitStates, m_timeConditionStates, m_outputStates;
+    double m_unitFactor = 1.0;
+    double m_samplesPerPixel = 1.0;
     QString m_protocolPath;
+    QFile m_protocolFile;
 
     // Field-linearization state.
     QVector<double> m_pointValues{0.0, 0.0, 0.0};

@@ -13,6 +13,7 @@
 #include "../../Support/TestWait.h"
 #include "General/SensorViaQJ4618.h"
 #include "General/SharedWidgetManager.h"
+#include "General/StatusBar.h"
 #include "Support/ConfigDescriptionModel.h"
 #include "Support/ProgramTestSupport.h"
 #include "Support/QJ4618HttpServer.h"
@@ -24,7 +25,9 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -32,6 +35,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -1220,4 +1224,67 @@ TEST(KH168xLimits, DurationUnitsAndOutputTypePicture)
     f.model.setValue(50010, "0");
     f.page->readConfigParameter(50010, MapContainerList::Read);
     EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_Aus.svg"));
+}
+
+TEST(KH168xSimulation, TheRefreshRunsTheChainOnGeneratedData)
+{
+    // 50044 up to 100 Hz: 1000 samples per second, 10 s.
+    PageFixture f;
+    DialogKH168x& page = *f.page;
+    page.refreshAllValues();
+    ASSERT_EQ(page.timeValues().size(), 10001u);
+    EXPECT_DOUBLE_EQ(page.timeValues().back(), 10000.0);
+    EXPECT_EQ(page.detectorValues(), page.signalValues()) << "absolute value detector";
+    EXPECT_EQ(page.limitStates().size(), 10001u);
+    EXPECT_EQ(page.timeConditionStates().size(), 10001u);
+    ASSERT_EQ(page.outputStates().size(), 10001u);
+    // NPN normally open inverts the time-condition state.
+    for (std::size_t i = 0; i < page.outputStates().size(); i += 997)
+        EXPECT_EQ(page.outputStates()[i], 1 - page.timeConditionStates()[i]) << i;
+    EXPECT_EQ(f.ui()->labelHigh->text(), QStringLiteral("Open"));
+    EXPECT_EQ(f.ui()->labelLow->text(), QStringLiteral("GND"));
+
+    // Output off: empty output with the notice, hidden again by push-pull.
+    f.overlays.clear();
+    f.model.setValue(50010, "0");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    page.runTimeConditionStage();
+    EXPECT_TRUE(page.outputStates().empty());
+    ASSERT_FALSE(f.overlays.empty());
+    EXPECT_EQ(f.overlays.back().key, QStringLiteral("OutputTypeOff"));
+    EXPECT_EQ(f.overlays.back().text, QStringLiteral("Output disabled!"));
+    EXPECT_EQ(f.overlays.back().priority, 1);
+    f.hidden.clear();
+    f.model.setValue(50010, "5");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    page.runTimeConditionStage();
+    EXPECT_TRUE(f.hidden.contains(QStringLiteral("1 OutputTypeOff ")));
+
+    // Limit type off: no states, nothing later.
+    f.model.setValue(50046, "0");
+    f.page->readConfigParameter(50046, MapContainerList::Read);
+    page.runLimitStage();
+    EXPECT_TRUE(page.limitStates().empty());
+    EXPECT_TRUE(page.outputStates().empty());
+}
+
+TEST(KH168xSimulation, AProtocolWithoutDistanceFallsBackToGeneratedData)
+{
+    PageFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("levels.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#Time (ms); Level (V)\n0; 1\n1; 2\n");
+    }
+    Ui_DialogKH168x* ui = f.ui();
+    ui->radioButtonLoadDataFromProtocol->setChecked(true);
+    ui->lineEditPathToProtocolFile->setText(path);
+    f.page->loadTestData(path);
+    EXPECT_EQ(StatusBar::instance()->statusText(),
+              QStringLiteral("No distance channel found in protocol. Generating test data instead."));
+    EXPECT_TRUE(ui->lineEditPathToProtocolFile->text().isEmpty());
+    EXPECT_TRUE(ui->radioButtonGenerateTestData->isChecked());
+    EXPECT_EQ(f.page->timeValues().size(), 10001u) << "generated instead";
 }
