@@ -1287,4 +1287,10 @@ TEST(KH168xSimulation, AProtocolWithoutDistanceFallsBackToGeneratedData)
     EXPECT_TRUE(ui->lineEditPathToProtocolFile->text().isEmpty());
     EXPECT_TRUE(ui->radioButtonGenerateTestData->isChecked());
     EXPECT_EQ(f.page->timeValues().size(), 10001u) << "generated instead";
+
+    // The tab with the generated data drawn, for a look.
+    f.page->refreshAllValues();
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    const QImage image = renderPage(f.page.get(), QSize(1400, 1400), "DialogKH168x_tab1_generated");
+    EXPECT_FALSE(image.isNull());
 }
