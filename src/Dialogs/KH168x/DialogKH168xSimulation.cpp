@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -44,11 +43,10 @@ void DialogKH168x::loadTestData(const QString& path)
     if (!path.isEmpty()) {
         m_protocolFile.close();
         m_protocolFile.setFileName(path);
-        if (!m_protocolFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!m_protocolFile.open(QIODevice::ReadOnly))
             return fallBack(tr("Error loading data from file: ") + m_protocolFile.errorString());
-        QTextStream stream(&m_protocolFile);
         const LimitSimulation::ProtocolResult result =
-            LimitSimulation::loadProtocol(stream, fs, m_timeValues, m_signalValues);
+            LimitSimulation::loadProtocol(m_protocolFile, fs, m_timeValues, m_signalValues);
         if (result.status == LimitSimulation::ProtocolResult::NoHeader)
             return fallBack(tr("Protocol file is empty or has no header information."));
         if (result.status == LimitSimulation::ProtocolResult::NoDistanceColumn)

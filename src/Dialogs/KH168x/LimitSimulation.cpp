@@ -5,8 +5,8 @@
 #include "General/UtilityHelper.h"
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QTime>
 
 #include <algorithm>
@@ -247,7 +247,29 @@ double protocolTimeToMilliSec(const std::string& text)
     if (text.size() != 26 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
         text[16] != ':' || (text[19] != '.' && text[19] != ','))
         return std::numeric_limits<double>::quiet_NaN();
-    return timestampTextToMilliSec(text);
+    // The local-time conversion is slow: done once per hour of the
+    // recording, the minutes and below are added here.
+    static thread_local std::string cachedHour;
+    static thread_local double cachedHourMs = 0.0;
+    if (text.compare(0, 13, cachedHour) != 0 || cachedHour.size() != 13) {
+        const double hourMs = timestampTextToMilliSec(text.substr(0, 13) + ":00:00.000000");
+        if (std::isnan(hourMs))
+            return hourMs;
+        cachedHour = text.substr(0, 13);
+        cachedHourMs = hourMs;
+    }
+    static const int kDigits[] = {14, 15, 17, 18, 20, 21, 22, 23, 24, 25};
+    int d[26] = {};
+    for (const int position : kDigits) {
+        const char c = text[std::size_t(position)];
+        if (c < '0' || c > '9')
+            return std::numeric_limits<double>::quiet_NaN();
+        d[position] = c - '0';
+    }
+    int micro = 0;
+    for (int position = 20; position < 26; ++position)
+        micro = micro * 10 + d[position];
+    return cachedHourMs + (d[14] * 10 + d[15]) * 60000.0 + (d[17] * 10 + d[18]) * 1000.0 + micro * 0.001;
 }
 
 namespace {
@@ -263,8 +285,26 @@ enum class TimeForm { None, DateAndTime, Timestamp };
 
 }  // namespace
 
-ProtocolResult loadProtocol(QTextStream& stream, double fs, std::vector<double>& times, std::vector<double>& values)
+ProtocolResult loadProtocol(QIODevice& device, double fs, std::vector<double>& times, std::vector<double>& values)
 {
+    // Raw lines: the data are ASCII, only the header is decoded (UTF-8, for
+    // units such as "µm").
+    std::string line;
+    char buffer[4096];
+    const auto readLine = [&device, &line, &buffer]() {
+        line.clear();
+        for (;;) {
+            const qint64 n = device.readLine(buffer, sizeof buffer);
+            if (n <= 0)
+                return !line.empty();
+            line.append(buffer, std::size_t(n));
+            if (line.back() == '\n')
+                break;
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return true;
+    };
     ProtocolResult result;
     times.clear();
     values.clear();
@@ -272,16 +312,15 @@ ProtocolResult loadProtocol(QTextStream& stream, double fs, std::vector<double>&
     values.reserve(kMaxSamples);
 
     QString header;
-    QString line;
     int linesRead = 0;
     bool haveData = false;
-    while (stream.readLineInto(&line)) {
+    while (readLine()) {
         ++linesRead;
-        if (!line.startsWith(QLatin1Char('#'))) {
+        if (line.empty() || line[0] != '#') {
             haveData = true;
             break;
         }
-        header = line;
+        header = QString::fromStdString(line);
     }
     if (header.isNull() || !haveData) {
         result.status = ProtocolResult::NoHeader;
@@ -313,12 +352,13 @@ ProtocolResult loadProtocol(QTextStream& stream, double fs, std::vector<double>&
     const std::string separator = result.separator.toStdString();
     const std::size_t column = static_cast<std::size_t>(result.distanceColumn);
     std::vector<std::string> fields;
+    std::string joined;
     TimeForm form = TimeForm::None;
     double firstTime = 0.0;
     for (int index = 0;; ++index) {
-        if (index > 0 && !stream.readLineInto(&line))
+        if (index > 0 && !readLine())
             break;
-        const std::string text = line.toStdString();
+        const std::string& text = line;
         const int count =
             separator.empty() ? (fields.assign(1, text), 1) : splitString(text, fields, separator, true, true);
         double time = 0.0;
@@ -333,8 +373,21 @@ ProtocolResult loadProtocol(QTextStream& stream, double fs, std::vector<double>&
         if (form == TimeForm::DateAndTime) {
             // The recorder writes date and time as separate fields; joined
             // with the blank the fixed form has between them.
-            time = count >= 2 ? protocolTimeToMilliSec(trimmed(fields[0]) + ' ' + trimmed(fields[1]))
-                              : std::numeric_limits<double>::quiet_NaN();
+            if (count >= 2) {
+                joined.assign(fields[0]);
+                trimLeft(joined);
+                trimRight(joined);
+                joined += ' ';
+                joined += fields[1];
+                trimRight(joined);
+                // Blanks ahead of the time of day go too.
+                const std::size_t at = joined.find_first_not_of(" \t", joined.find(' '));
+                if (at != std::string::npos && at > 0 && joined[at - 1] == ' ')
+                    joined.erase(joined.find(' ') + 1, at - joined.find(' ') - 1);
+                time = protocolTimeToMilliSec(joined);
+            } else {
+                time = std::numeric_limits<double>::quiet_NaN();
+            }
         } else if (form == TimeForm::Timestamp) {
             time = count >= 1 ? protocolTimeToMilliSec(trimmed(fields[0])) : std::numeric_limits<double>::quiet_NaN();
         } else {

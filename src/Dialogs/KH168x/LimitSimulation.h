@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-class QTextStream;
+class QIODevice;
 
 namespace LimitSimulation {
 
@@ -63,10 +63,10 @@ struct ProtocolResult {
     double unitFactor = 1.0;     // millimetres to that unit
     QList<int> unreadableLines;  // line numbers in the file, from 1
 };
-// Reads header and data lines from the stream (at most kMaxSamples values).
+// Reads header and data lines from the device (at most kMaxSamples values).
 // Without a time column the n-th value is at n x 1000 / fs ms; with fs 0 or
 // less such a file loads nothing.
-ProtocolResult loadProtocol(QTextStream& stream, double fs, std::vector<double>& times, std::vector<double>& values);
+ProtocolResult loadProtocol(QIODevice& device, double fs, std::vector<double>& times, std::vector<double>& values);
 // The protocol time text "YYYY-MM-DD hh:mm:ss.uuuuuu" (a comma before the
 // microseconds allowed) in ms; NaN unless it is exactly that form.
 double protocolTimeToMilliSec(const std::string& text);

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <cmath>
 
@@ -263,8 +262,7 @@ protected:
     {
         QFile file(write(content));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QTextStream stream(&file);
-        return loadProtocol(stream, fs, m_times, m_values);
+        return loadProtocol(file, fs, m_times, m_values);
     }
     QTemporaryDir m_folder;
     int m_count = 0;
