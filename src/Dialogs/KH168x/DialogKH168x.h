@@ -231,6 +231,7 @@ public:
     std::vector<int> m_limitStates, m_timeConditionStates, m_outputStates;
     double m_unitFactor = 1.0;
     double m_samplesPerPixel = 1.0;
+    int m_stateChangeCount = 0;
     QString m_protocolPath;
     QFile m_protocolFile;
 

@@ -9,6 +9,7 @@
 #include "Kestrine/xjqtaxis.h"
 #include "Kestrine/xjqtbufferedchannel.h"
 #include "Kestrine/xjqtplot.h"
+#include "Kestrine/xjqtplotchannel.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -124,7 +125,36 @@ void DialogKH168x::runLimitStage()
     const double a = m_ui->doubleSpinBoxThresholdA->value() * m_unitFactor;
     const double b = m_ui->doubleSpinBoxThresholdB->value() * m_unitFactor;
     const double h = m_ui->doubleSpinBoxHysteresis->value() * m_unitFactor;
+    XJQtPlotChannel* thresholdA = m_ui->xjqtPlotChannelThresholdA;
+    XJQtPlotChannel* thresholdB = m_ui->xjqtPlotChannelThresholdB;
+    XJQtPlotChannel* hysteresisA = m_ui->xjqtPlotChannelHysteresisA;
+    XJQtPlotChannel* hysteresisB = m_ui->xjqtPlotChannelHysteresisB;
+    for (XJQtPlotChannel* line : {thresholdA, thresholdB, hysteresisA, hysteresisB})
+        line->setVisible(false);
+    const QRectF canvas = m_ui->xjqtPlotLimitSettings->canvas();
+    if (m_limitType > 0) {
+        const auto across = [&canvas](double y) { return QLineF(canvas.left(), y, canvas.right(), y); };
+        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(m_limitType, a, b, h);
+        thresholdA->setLine(across(a));
+        thresholdB->setLine(across(b));
+        hysteresisA->setLine(across(levels.a));
+        hysteresisB->setLine(across(levels.b));
+        const bool window = m_limitType == 3 || m_limitType == 4;
+        thresholdA->setVisible(true);
+        hysteresisA->setVisible(h != 0.0);
+        thresholdB->setVisible(window);
+        hysteresisB->setVisible(window && h != 0.0);
+    }
     LimitSimulation::evaluateLimits(m_limitType, m_detectorValues, a, b, h, m_limitStates);
+    // One vertical mark per state change, in all three state plots.
+    QVector<QLineF> marks;
+    for (const double t : LimitSimulation::stateChangeTimes(
+             LimitSimulation::decimateMinMax(m_timeValues, m_limitStates, m_samplesPerPixel)))
+        marks.append(QLineF(t, canvas.top(), t, canvas.bottom()));
+    m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
+    m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
+    m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
+    m_stateChangeCount = marks.size();
     runTimeConditionStage();
 }
 

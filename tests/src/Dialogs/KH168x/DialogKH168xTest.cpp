@@ -18,6 +18,7 @@
 #include "Support/ProgramTestSupport.h"
 #include "Support/QJ4618HttpServer.h"
 
+#include "Kestrine/xjqtplotchannel.h"
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "Lumbrin/xjqtnumberlabel.h"
 
@@ -1260,12 +1261,24 @@ TEST(KH168xSimulation, TheRefreshRunsTheChainOnGeneratedData)
     page.runTimeConditionStage();
     EXPECT_TRUE(f.hidden.contains(QStringLiteral("1 OutputTypeOff ")));
 
-    // Limit type off: no states, nothing later.
+    // Limit above: threshold A and its hysteresis line, no B lines; marks.
+    Ui_DialogKH168x* ui = f.ui();
+    EXPECT_FALSE(ui->xjqtPlotChannelThresholdA->isHidden());
+    EXPECT_FALSE(ui->xjqtPlotChannelHysteresisA->isHidden());
+    EXPECT_TRUE(ui->xjqtPlotChannelThresholdB->isHidden());
+    EXPECT_TRUE(ui->xjqtPlotChannelHysteresisB->isHidden());
+    EXPECT_GT(page.m_stateChangeCount, 0);
+
+    // Limit type off: no lines, states or marks, nothing later.
     f.model.setValue(50046, "0");
     f.page->readConfigParameter(50046, MapContainerList::Read);
     page.runLimitStage();
     EXPECT_TRUE(page.limitStates().empty());
     EXPECT_TRUE(page.outputStates().empty());
+    EXPECT_EQ(page.m_stateChangeCount, 0);
+    for (XJQtPlotChannel* line : {ui->xjqtPlotChannelThresholdA, ui->xjqtPlotChannelThresholdB,
+                                  ui->xjqtPlotChannelHysteresisA, ui->xjqtPlotChannelHysteresisB})
+        EXPECT_TRUE(line->isHidden());
 }
 
 TEST(KH168xSimulation, AProtocolWithoutDistanceFallsBackToGeneratedData)
