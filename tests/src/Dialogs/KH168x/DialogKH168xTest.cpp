@@ -1307,3 +1307,20 @@ TEST(KH168xSimulation, AProtocolWithoutDistanceFallsBackToGeneratedData)
     const QImage image = renderPage(f.page.get(), QSize(1400, 1400), "DialogKH168x_tab1_generated");
     EXPECT_FALSE(image.isNull());
 }
+
+TEST(KH168xRates, ACutoffWriteRunsTheFilterFollowUp)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    ui->labelDiagnosisDataRate->setText(QStringLiteral("950 Hz / 1000 Hz"));
+    f.restart();
+    f.page->refreshDependentParameters(50063);
+    const Strings names = f.sent();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(Strings(names.begin(), names.begin() + 2), (Strings{"Automatic_Setup", "Clear_Buffers"}));
+    EXPECT_EQ(commandsSince(f.mark)[0].intOf("CP_AutomaticMode"), 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Get_ConfigDescription"), names.end()) << "the full read";
+    EXPECT_EQ(f.exchange().back(), "Get 50072");
+    EXPECT_EQ(ui->labelDiagnosisDataRate->text(), QStringLiteral("-- Hz / 1000 Hz"));
+    EXPECT_EQ(ui->labelReceivedEveryNthFrame->text(), QStringLiteral("n = --"));
+}
