@@ -125,6 +125,8 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
     DriverCall::connectTimer(m_pollTimer, this, [this]() { pollDistance(); });
 
     connectUiSignals();
+    connectScalingSignals();
+    connectRateSignals();
     if (m_qj4618)
         connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogKH168x::UpdateDialogValues);
 

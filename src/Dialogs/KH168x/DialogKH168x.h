@@ -23,8 +23,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <QFile>
 #include <cfloat>
 #include <utility>
+#include <vector>
 
 class Flankpane;
 class FractionalSlider;
@@ -33,6 +35,7 @@ class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
 class QPushButton;
+class QRadioButton;
 class QTimer;
 class SensorViaQJ4618;
 class SignalOutputStream;
@@ -121,26 +124,61 @@ public:
     void pollDistance();
     void registerParameterWidgets();
     void connectUiSignals();
+    void connectScalingSignals();
+    void connectRateSignals();
     void loadSettings();
     void saveSettings();
     void showCutoffFrequencyText();
     void showAnalogMeasuringRate(double rate);
 
     // Filled by the limit-monitoring, rate and scaling sections.
-    void runDetector() {}
-    void runLimitStage() {}
-    void runTimeConditionStage() {}
-    void loadTestData(const QString&) {}
-    void updateRates() {}
-    void recognizePreset() {}
-    void updateAnalogDiagram() {}
-    void applyLimitTypeRules(int) {}
-    void updateOutputTypeImage(int) {}
-    void setOutputTypeImageText() {}
-    void onAnalogRateChosen() {}
-    void rebuildCutoffFrequencyList() {}
-    void updateBandwidthFactor() {}
     bool applyDetectorType(int type);
+    // Analog output scaling: the diagram from the cache, the coupled start,
+    // end and range boxes of both groups, and their Apply and Reset writes.
+    void updateAnalogDiagram();
+    void onAnalogBoxChanged(QObject* sender);
+    void onDistanceBoxChanged(QObject* sender);
+    void applyAnalogRange(double start, double end);
+    void applyDistanceRange(double start, double end);
+    void refreshScalingToolTips();
+    void writeAnalogRange(bool reset);
+    void writeDistanceRange(bool reset);
+    void onDistanceButton(bool reset);
+    // Limit-monitoring simulation: the input and the four stages, drawn.
+    void loadTestData(const QString& path);
+    void runDetector();
+    void runLimitStage();
+    void runTimeConditionStage();
+    void runOutputStage();
+    void plotInputSignal();
+    void plotDetectorSignal();
+    void plotTimeConditionStates();
+    void plotOutputStates();
+    void setSignalUnit(int unit);
+    bool updateSamplesPerPixel();
+    const std::vector<double>& timeValues() const { return m_timeValues; }
+    const std::vector<double>& signalValues() const { return m_signalValues; }
+    const std::vector<double>& detectorValues() const { return m_detectorValues; }
+    const std::vector<int>& limitStates() const { return m_limitStates; }
+    const std::vector<int>& timeConditionStates() const { return m_timeConditionStates; }
+    const std::vector<int>& outputStates() const { return m_outputStates; }
+    // Switching output: limit-type widgets, output-type picture and text.
+    void applyLimitTypeRules(int type);
+    void updateOutputTypeImage(int type);
+    void setOutputTypeImageText();
+    // Filter and measurement rates.
+    void updateRates();
+    void updateBandwidthFactor();
+    void updateDataRates();
+    void recognizePreset();
+    void applyPreset(QRadioButton* radio);
+    void rebuildCutoffFrequencyList();
+    void onAnalogRateChosen();
+    QString rateText(double rate) const;
+    // Values per second a telegram of this many bytes allows at the baud
+    // rate; 0 without a baud rate.
+    static double transferableRate(int telegramBytes, int valuesPerTelegram, int baud);
+    QVector<QRadioButton*> presetRadios() const;
 
     Ui_DialogKH168x* form() const { return m_ui; }
     DialogKH168xMenuControl* menu() const { return m_menu; }
@@ -185,8 +223,17 @@ public:
     // Analog characteristic (scaling section); unknown until it computes.
     double m_analogSlope = kUnknown;
     double m_analogOffset = kUnknown;
+    // Analog output rate and reduced rate; kept between rate updates.
+    double m_analogOutputRate = 0.0;
+    double m_reducedRate = 0.0;
     QStringList m_cutoffFrequencyTexts;
+    std::vector<double> m_timeValues, m_signalValues, m_detectorValues;
+    std::vector<int> m_limitStates, m_timeConditionStates, m_outputStates;
+    double m_unitFactor = 1.0;
+    double m_samplesPerPixel = 1.0;
+    int m_stateChangeCount = 0;
     QString m_protocolPath;
+    QFile m_protocolFile;
 
     // Field-linearization state.
     QVector<double> m_pointValues{0.0, 0.0, 0.0};

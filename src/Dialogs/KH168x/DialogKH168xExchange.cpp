@@ -1,6 +1,7 @@
 // The KH168x page's parameter exchange (read, show, cache, write on leave,
 // dependants), its field linearization and its transmission type.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xCommon.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
@@ -31,11 +32,6 @@
 
 namespace {
 
-QString general6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 // Sensor value to display, display to sensor value; by unit index.
 bool durationFactor(int index, bool reading, double* factor)
 {
@@ -65,13 +61,10 @@ bool toInt(const QString& text, int* value)
     return ok;
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
+
+using kh168x::general6;
+using kh168x::WaitCursor;
 
 // --- commands --------------------------------------------------------------------
 
@@ -358,8 +351,13 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
             applyTransmissionType(value);
             return;
         }
-        if (id == QLatin1String("50043") && toInt(value, &v) && applyDetectorType(v))
-            return;
+        if (id == QLatin1String("50043")) {
+            // A text that is no number disables the dependent widgets too.
+            if (!toInt(value, &v))
+                v = 0;
+            if (applyDetectorType(v))
+                return;
+        }
         if (id == QLatin1String("50068") && push && toInt(value, &v)) {
             // The activation button shows the stored state and its text.
             const QSignalBlocker blocker(push);
@@ -395,6 +393,12 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
 bool DialogKH168x::applyDetectorType(int type)
 {
     QRadioButton* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak, m_ui->radioButtonDynamic};
+    QWidget* peakToPeak[] = {m_ui->doubleSpinBoxPeakToPeak, m_ui->comboBoxPeakToPeakUnit, m_ui->labelPeakToPeakUnit};
+    QWidget* dynamic[] = {m_ui->doubleSpinBoxDynamic, m_ui->labelDynamicUnit};
+    for (QWidget* widget : peakToPeak)
+        widget->setEnabled(type == 2);
+    for (QWidget* widget : dynamic)
+        widget->setEnabled(type == 3);
     if (type < 1 || type > 3)
         return false;
     const QSignalBlocker blocker(radios[type - 1]);

@@ -18,7 +18,7 @@ QString menuTr(const char* text)
     return QCoreApplication::translate("DialogKH168xMenuControl", text);
 }
 
-QCommandLinkButton* makeMenuButton(QWidget* parent, const char* name, const char* icon)
+QCommandLinkButton* makeKH168xMenuButton(QWidget* parent, const char* name, const char* icon)
 {
     auto* button = new QCommandLinkButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -61,16 +61,18 @@ void Ui_DialogKH168xMenuControl::setupUi(Flankpane* sidebar)
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
     btnFieldLinearizationTab =
-        makeMenuButton(sidebarContainer, "btnFieldLinearizationTab", ":/icons/Tabbar_settings.svg");
+        makeKH168xMenuButton(sidebarContainer, "btnFieldLinearizationTab", ":/icons/Tabbar_settings.svg");
     btnFieldLinearizationTab->setChecked(true);
     verticalLayout->addWidget(btnFieldLinearizationTab);
-    btnLimitMonitoringTab = makeMenuButton(sidebarContainer, "btnLimitMonitoringTab", ":/icons/Tabbar_settings.svg");
+    btnLimitMonitoringTab =
+        makeKH168xMenuButton(sidebarContainer, "btnLimitMonitoringTab", ":/icons/Tabbar_settings.svg");
     btnLimitMonitoringTab->setEnabled(true);
     verticalLayout->addWidget(btnLimitMonitoringTab);
-    btnStatusBits = makeMenuButton(sidebarContainer, "btnStatusBits", ":/icons/Tabbar_info.svg");
+    btnStatusBits = makeKH168xMenuButton(sidebarContainer, "btnStatusBits", ":/icons/Tabbar_info.svg");
     btnStatusBits->setMinimumHeight(50);
     verticalLayout->addWidget(btnStatusBits);
-    btnSignalProcessingTab = makeMenuButton(sidebarContainer, "btnSignalProcessingTab", ":/icons/Tabbar_home.svg");
+    btnSignalProcessingTab =
+        makeKH168xMenuButton(sidebarContainer, "btnSignalProcessingTab", ":/icons/Tabbar_home.svg");
     btnSignalProcessingTab->setEnabled(true);
     btnSignalProcessingTab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     btnSignalProcessingTab->setMinimumHeight(50);

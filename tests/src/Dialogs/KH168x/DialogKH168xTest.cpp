@@ -7,15 +7,18 @@
 
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
+#include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "../../Support/TestWait.h"
 #include "General/SensorViaQJ4618.h"
 #include "General/SharedWidgetManager.h"
+#include "General/StatusBar.h"
 #include "Support/ConfigDescriptionModel.h"
 #include "Support/ProgramTestSupport.h"
 #include "Support/QJ4618HttpServer.h"
 
+#include "Kestrine/xjqtplotchannel.h"
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "Lumbrin/xjqtnumberlabel.h"
 
@@ -23,7 +26,9 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -31,6 +36,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -877,4 +883,444 @@ TEST(KH168xPage, TheDiagnosisStopsTheStreamAfterTheBlockThatEndedIt)
     EXPECT_EQ(QString("1 Hz / 1000 Hz"), f.ui()->labelDiagnosisDataRate->text()) << "5 samples in 5 s";
     EXPECT_EQ(QStringList{"1 DialogKH168x Diagnosis"}, f.hidden);
     EXPECT_EQ(1, stream->queuedBlockCount()) << "the stream stopped forwarding";
+}
+
+namespace {
+
+// The scaling section's ranges: start 2, span 8, 4 .. 20 mA over a nominal
+// range 0 .. 10 mm, defaults 4 and 20 mA.
+std::vector<ConfigDescriptionModel::Parameter> scalingParameters(bool rangeStartWritable = true)
+{
+    auto parameters = khParameters();
+    for (auto& p : parameters) {
+        if (p.id == 358)
+            p.value = "8";
+    }
+    parameters.push_back({326, "NominalStart", "mm", "float", "-1000", "1000", "4", "0"});
+    parameters.push_back({294, "NominalSpan", "mm", "float", "0", "1000", "4", "10"});
+    parameters.push_back({50003, "AnalogStartDefault", "mA", "float", "0", "20", "4", "3.5"});
+    parameters.push_back({50004, "AnalogEndDefault", "mA", "float", "0", "20", "4", "19.5"});
+    if (rangeStartWritable)
+        parameters.push_back({50062, "RangeStartSet", "mm", "float", "-1000", "1000", "4", "2"});
+    return parameters;
+}
+
+}  // namespace
+
+TEST(KH168xScaling, TheDiagramFollowsTheCachedRanges)
+{
+    PageFixture f(true, scalingParameters());
+    Ui_DialogKH168x* ui = f.ui();
+    XJQtLinearizationPlot* plot = ui->xjqtLinearizationPlot;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, 2.0);
+    EXPECT_DOUBLE_EQ(f.page->m_analogOffset, 0.0);
+    EXPECT_DOUBLE_EQ(plot->getMinYAxis(), 0.0);
+    EXPECT_DOUBLE_EQ(plot->getMaxYAxis(), 20.0);
+    // -100 .. 100 mm placed so that 0 .. 10 mm spans the width.
+    EXPECT_DOUBLE_EQ(plot->getX1RelativePosition(), -10.0);
+    EXPECT_DOUBLE_EQ(plot->getX2RelativePosition(), 10.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationX1Value(), 2.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY1Value(), 4.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationX2Value(), 10.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 20.0);
+    EXPECT_EQ(ui->labelNominalRangeMin->text(), QStringLiteral("0.00mm"));
+    EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope * 5.0 + f.page->m_analogOffset, 10.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeEndDistance->value(), 10.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->value(), 8.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->maximum(), 8.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), 16.0);
+    EXPECT_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->suffix(), ui->doubleSpinBoxMeasuringEndAnalog->suffix());
+
+    // A falling line.
+    f.page->m_analogOutputStart = 20.0;
+    f.page->m_analogOutputEnd = 4.0;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), -16.0);
+
+    // A span of 0 or an unknown value leaves everything as it was.
+    f.page->m_measuringRangeSpan = 0.0;
+    f.page->updateAnalogDiagram();
+    f.page->m_measuringRangeSpan = 8.0;
+    f.page->m_nominalRangeSpan = DialogKH168x::kUnknown;
+    f.page->m_analogOutputEnd = 12.0;
+    f.page->updateAnalogDiagram();
+    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 4.0);
+    EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
+}
+
+TEST(KH168xScaling, TheGroupsKeepStartEndAndRangeTogether)
+{
+    PageFixture f(true, scalingParameters());
+    Ui_DialogKH168x* ui = f.ui();
+    f.page->updateAnalogDiagram();
+    struct Case {
+        double start, end;
+        QDoubleSpinBox* edited;
+        double value;
+        double startAfter, endAfter, rangeAfter;
+    };
+    QDoubleSpinBox* start = ui->doubleSpinBoxMeasuringRangeStartDistance;
+    QDoubleSpinBox* end = ui->doubleSpinBoxMeasuringRangeEndDistance;
+    QDoubleSpinBox* range = ui->doubleSpinBoxMeasuringRangeDistance;
+    const Case cases[] = {
+        {3, 5, start, 7, 7, 7, 0},  // a start over the end moves the end
+        {3, 5, end, 1, 1, 1, 0},    // an end under the start moves the start
+        {2, 5, range, 4, 2, 6, 4},  // a range sets the end
+        {2, 5, start, 4, 4, 5, 1},
+    };
+    for (const Case& c : cases) {
+        f.page->applyDistanceRange(c.start, c.end);
+        c.edited->setValue(c.value);
+        EXPECT_DOUBLE_EQ(start->value(), c.startAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(end->value(), c.endAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(range->value(), c.rangeAfter) << c.edited->objectName().toStdString() << " " << c.value;
+        EXPECT_DOUBLE_EQ(range->maximum(), 10.0 - c.startAfter);
+    }
+    EXPECT_EQ(range->toolTip(), QStringLiteral("Value range: [0..%1]").arg(10.0 - start->value()));
+
+    // The analog start may pass the end: the range turns negative.
+    ui->doubleSpinBoxMeasuringEndAnalog->setValue(12.0);
+    ui->doubleSpinBoxMeasuringStartAnalog->setValue(15.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringEndAnalog->value(), 12.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), -3.0);
+    ui->doubleSpinBoxMeasuringRangeAnalog->setValue(2.0);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringEndAnalog->value(), 17.0);
+}
+
+TEST(KH168xScaling, ApplyAndResetWriteTheirParameters)
+{
+    {
+        PageFixture f(true, scalingParameters());
+        Ui_DialogKH168x* ui = f.ui();
+        f.page->updateAnalogDiagram();
+        f.restart();
+        ui->doubleSpinBoxMeasuringRangeStartDistance->setValue(1.5);
+        ui->doubleSpinBoxMeasuringRangeDistance->setValue(6.0);
+        ui->pushButtonApplyDistance->click();
+        EXPECT_EQ(f.written(), (Writes{{50062, "1.5"}, {50061, "6"}, {2004, "1"}}));
+        const Strings exchange = f.exchange();
+        EXPECT_NE(std::find(exchange.begin(), exchange.end(), "Get 358"), exchange.end());
+        EXPECT_NE(std::find(exchange.begin(), exchange.end(), "Get 390"), exchange.end());
+
+        f.restart();
+        ui->pushButtonResetMeasuringRangeAnalog->click();
+        EXPECT_EQ(f.written(), (Writes{{50001, "3.5"}, {50002, "19.5"}}));
+        // Read back and shown.
+        EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringStartAnalog->value(), 3.5);
+        EXPECT_DOUBLE_EQ(f.page->m_analogOutputEnd, 19.5);
+
+        f.restart();
+        ui->doubleSpinBoxMeasuringStartAnalog->setValue(5.0);
+        ui->doubleSpinBoxMeasuringEndAnalog->setValue(15.25);
+        ui->pushButtonApplyMeasuringRangeAnalog->click();
+        EXPECT_EQ(f.written(), (Writes{{50001, "5"}, {50002, "15.25"}}));
+    }
+    {
+        // 50062 refused: no 50061, but 2004 still, and the boxes return to the sensor's range.
+        PageFixture f(true, scalingParameters(false));
+        Ui_DialogKH168x* ui = f.ui();
+        f.page->updateAnalogDiagram();
+        f.restart();
+        ui->doubleSpinBoxMeasuringRangeStartDistance->setValue(1.5);
+        ui->pushButtonApplyDistance->click();
+        EXPECT_EQ(f.written(), (Writes{{2004, "1"}}));
+        const Strings exchange = f.exchange();
+        EXPECT_EQ(std::count_if(exchange.begin(), exchange.end(),
+                                [](const std::string& s) { return s.rfind("Set 50061", 0) == 0; }),
+                  0);
+        EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeStartDistance->value(), 2.0);
+    }
+}
+
+TEST(KH168xRates, RatesFollowTypeFactorAndAveraging)
+{
+    PageFixture f(false);
+    DialogKH168x& page = *f.page;
+    Ui_DialogKH168x* ui = f.ui();
+    page.setLocale(QLocale::c());
+    page.m_dataOutputMode = 115;
+    page.m_measuringRate = 1000.0;
+    page.m_rateFactor = 8;
+    page.m_blockAveragingEnabledText = QStringLiteral("0x00 0x00");
+    page.m_blockAveragingCount = 10;
+    page.m_blockAveragingMax = 100;
+    page.updateRates();
+    EXPECT_EQ(ui->labelMeasuringRateDigitalOutputValue->text(), QStringLiteral("1000 Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateAnalogOutputValue->text(), QStringLiteral("8000 Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("8000 Hz"));
+    EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("1000 Hz"));
+
+    page.m_blockAveragingEnabledText = QStringLiteral("0x02 0x00");
+    page.updateRates();
+    EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("80000 Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMin->text(), QStringLiteral("800 Hz"));
+    FractionalSlider* slider = page.findChild<FractionalSlider*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->steps(), 100);
+
+    // No averaging maximum (demo mode, no description): steps kept, no minimum.
+    page.m_blockAveragingMax = 0;
+    page.updateRates();
+    EXPECT_EQ(slider->steps(), 100);
+    EXPECT_EQ(ui->labelAnalogMeasrateMin->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
+
+    // High resolution without a factor: no reduced rate.
+    page.m_dataOutputMode = 113;
+    page.m_rateFactor = 0;
+    page.updateRates();
+    EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelSampleRatePackageDataReduced->text(), QStringLiteral("??? Hz"));
+    EXPECT_EQ(ui->labelMeasuringRateAnalogOutputValue->text(), QStringLiteral("1000 Hz"));
+}
+
+TEST(KH168xRates, BandwidthFactorUsesTheEntryTheSliderShows)
+{
+    PageFixture f(false);
+    DialogKH168x& page = *f.page;
+    Ui_DialogKH168x* ui = f.ui();
+    page.m_dataOutputMode = 115;
+    page.m_measuringRate = 1000.0;
+    page.m_rateFactor = 8;
+    // The list starts at position 2: k 3 is the list's second entry.
+    page.m_cutoffFrequencyTexts =
+        QStringList{QStringLiteral("5 kHz"), QStringLiteral("1 kHz"), QStringLiteral("100 Hz"), QStringLiteral("fast")};
+    page.m_cutoffIndexMin = 2;
+    struct Case {
+        int k;
+        const char* factor;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {3, "8.0", ":/icons/Icons-sor-vex_48px_alert_orange.svg"},
+        {4, "80.0", ":/icons/Added_Sensor_Green.svg"},
+        {2, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        // Outside the list, or not a number and a unit: unchanged.
+        {1, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        {5, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+        {6, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
+    };
+    for (const Case& c : cases) {
+        page.m_cutoffIndex = c.k;
+        page.updateRates();
+        EXPECT_EQ(ui->labelBandWidthFactorValue->text(), QString::fromLatin1(c.factor)) << c.k;
+        EXPECT_EQ(ui->pushButtonBandwidthFactorIcon->property("iconPath").toString(), QString::fromLatin1(c.icon))
+            << c.k;
+    }
+}
+
+TEST(KH168xRates, TransferableRatePerTelegram)
+{
+    EXPECT_EQ(QString::number(DialogKH168x::transferableRate(8, 1, 256000), 'f', 0), QStringLiteral("910"));
+    EXPECT_EQ(QString::number(DialogKH168x::transferableRate(12, 1, 256000), 'f', 0), QStringLiteral("797"));
+    EXPECT_DOUBLE_EQ(DialogKH168x::transferableRate(8, 1, 0), 0.0);
+}
+
+TEST(KH168xRates, BalancedPresetIsWrittenAndRecognised)
+{
+    {
+        PageFixture f;
+        Ui_DialogKH168x* ui = f.ui();
+        ui->radioButtonPresetBalanced->setChecked(true);
+        const Writes w = f.written();
+        ASSERT_GE(w.size(), 4u);
+        EXPECT_EQ(Writes(w.begin(), w.begin() + 3), (Writes{{50063, "1"}, {759, "1"}, {50072, "8"}}));
+        EXPECT_EQ(w[3].first, 754);
+        EXPECT_EQ(w[3].second, ui->checkBoxTransmitTemperature->isChecked() ? "116" : "115");
+        EXPECT_TRUE(ui->radioButtonSingleValueDataReduced->isChecked());
+        EXPECT_TRUE(ui->radioButtonPresetBalanced->isChecked());
+    }
+    {
+        // The sensor refuses factor 8: the values read back match no preset.
+        auto parameters = khParameters();
+        for (auto& p : parameters) {
+            if (p.id == 50072)
+                p.minimum = "10";
+        }
+        for (auto& p : parameters) {
+            if (p.id == 50072)
+                p.value = "20";
+        }
+        PageFixture f(true, parameters);
+        f.ui()->radioButtonPresetBalanced->setChecked(true);
+        EXPECT_TRUE(f.ui()->radioButtonPresetCustom->isChecked());
+    }
+}
+
+TEST(KH168xLimits, LimitTypeAndDetectorEnableTheirWidgets)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    QWidget* a[] = {ui->labelThresholdA, ui->doubleSpinBoxThresholdA, ui->labelThresholdAUnit};
+    QWidget* b[] = {ui->labelThresholdB, ui->doubleSpinBoxThresholdB, ui->labelThresholdBUnit};
+    QWidget* h[] = {ui->labelHysteresis, ui->doubleSpinBoxHysteresis, ui->labelHysteresisUnit};
+    struct LimitCase {
+        const char* value;
+        bool a, b, h;
+    };
+    for (const LimitCase& c : {LimitCase{"2", true, false, true}, LimitCase{"3", true, true, true},
+                               LimitCase{"0", false, false, false}, LimitCase{"4", true, true, true}}) {
+        f.model.setValue(50046, c.value);
+        f.page->readConfigParameter(50046, MapContainerList::Read);
+        EXPECT_EQ(ui->comboBoxLimitType->currentIndex(), QString(c.value).toInt());
+        for (QWidget* w : a)
+            EXPECT_EQ(w->isEnabled(), c.a) << c.value << " " << w->objectName().toStdString();
+        for (QWidget* w : b)
+            EXPECT_EQ(w->isEnabled(), c.b) << c.value << " " << w->objectName().toStdString();
+        for (QWidget* w : h)
+            EXPECT_EQ(w->isEnabled(), c.h) << c.value << " " << w->objectName().toStdString();
+    }
+
+    QWidget* peak[] = {ui->doubleSpinBoxPeakToPeak, ui->comboBoxPeakToPeakUnit, ui->labelPeakToPeakUnit};
+    QWidget* dynamic[] = {ui->doubleSpinBoxDynamic, ui->labelDynamicUnit};
+    f.page->SetDialogParamValue("50043", "2", MapContainerList::Read, QString(), QString(), QString());
+    for (QWidget* w : peak)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : dynamic)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(ui->radioButtonPeakToPeak->isChecked());
+    for (const char* bad : {"4", "0", "x"}) {
+        MessageCapture log;
+        f.page->SetDialogParamValue("50043", bad, MapContainerList::Read, QString(), QString(), QString());
+        EXPECT_TRUE(log.contains("Found no ui element for parameter 50043")) << bad;
+        EXPECT_TRUE(ui->radioButtonPeakToPeak->isChecked()) << bad;
+        for (QWidget* w : peak)
+            EXPECT_FALSE(w->isEnabled()) << bad << " " << w->objectName().toStdString();
+        for (QWidget* w : dynamic)
+            EXPECT_FALSE(w->isEnabled()) << bad << " " << w->objectName().toStdString();
+    }
+}
+
+TEST(KH168xLimits, DurationUnitsAndOutputTypePicture)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(0);
+    f.page->readConfigParameter(50050, MapContainerList::Read);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 500.0);
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.5);
+    ui->comboBoxDelayTimeUnit->setCurrentIndex(2);
+    f.restart();
+    f.edit(ui->doubleSpinBoxDelayTime, 2.0);
+    ASSERT_FALSE(f.exchange().empty());
+    EXPECT_EQ(f.exchange().front(), "Set 50050=120.000000");
+
+    const auto picture = [](const char* name) {
+        return QPixmap(QStringLiteral(":/icons/KH168x/limit-monitoring/%1").arg(QLatin1String(name))).toImage();
+    };
+    ASSERT_FALSE(picture("Ausgangstyp_PNP_Oeffner.svg").isNull());
+    ASSERT_NE(picture("Ausgangstyp_PNP_Oeffner.svg"), picture("Ausgangstyp_Aus.svg"));
+    f.model.setValue(50010, "4");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_PNP_Oeffner.svg"));
+    EXPECT_EQ(ui->labelOutputTypeImage->text(), QStringLiteral("max. 100mA"));
+    f.page->SetDialogParamValue("50010", "7", MapContainerList::Read, QString(), QString(), QString());
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_PNP_Oeffner.svg"));
+    f.model.setValue(50010, "0");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    EXPECT_EQ(ui->labelOutputTypeImage->pixmap().toImage(), picture("Ausgangstyp_Aus.svg"));
+}
+
+TEST(KH168xSimulation, TheRefreshRunsTheChainOnGeneratedData)
+{
+    // 50044 up to 100 Hz: 1000 samples per second, 10 s.
+    PageFixture f;
+    DialogKH168x& page = *f.page;
+    page.refreshAllValues();
+    ASSERT_EQ(page.timeValues().size(), 10001u);
+    EXPECT_DOUBLE_EQ(page.timeValues().back(), 10000.0);
+    EXPECT_EQ(page.detectorValues(), page.signalValues()) << "absolute value detector";
+    EXPECT_EQ(page.limitStates().size(), 10001u);
+    EXPECT_EQ(page.timeConditionStates().size(), 10001u);
+    ASSERT_EQ(page.outputStates().size(), 10001u);
+    // NPN normally open inverts the time-condition state.
+    for (std::size_t i = 0; i < page.outputStates().size(); i += 997)
+        EXPECT_EQ(page.outputStates()[i], 1 - page.timeConditionStates()[i]) << i;
+    EXPECT_EQ(f.ui()->labelHigh->text(), QStringLiteral("Open"));
+    EXPECT_EQ(f.ui()->labelLow->text(), QStringLiteral("GND"));
+
+    // Output off: empty output with the notice, hidden again by push-pull.
+    f.overlays.clear();
+    f.model.setValue(50010, "0");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    page.runTimeConditionStage();
+    EXPECT_TRUE(page.outputStates().empty());
+    ASSERT_FALSE(f.overlays.empty());
+    EXPECT_EQ(f.overlays.back().key, QStringLiteral("OutputTypeOff"));
+    EXPECT_EQ(f.overlays.back().text, QStringLiteral("Output disabled!"));
+    EXPECT_EQ(f.overlays.back().priority, 1);
+    f.hidden.clear();
+    f.model.setValue(50010, "5");
+    f.page->readConfigParameter(50010, MapContainerList::Read);
+    page.runTimeConditionStage();
+    EXPECT_TRUE(f.hidden.contains(QStringLiteral("1 OutputTypeOff ")));
+
+    // Limit above: threshold A and its hysteresis line, no B lines; marks.
+    Ui_DialogKH168x* ui = f.ui();
+    EXPECT_FALSE(ui->xjqtPlotChannelThresholdA->isHidden());
+    EXPECT_FALSE(ui->xjqtPlotChannelHysteresisA->isHidden());
+    EXPECT_TRUE(ui->xjqtPlotChannelThresholdB->isHidden());
+    EXPECT_TRUE(ui->xjqtPlotChannelHysteresisB->isHidden());
+    EXPECT_GT(page.m_stateChangeCount, 0);
+
+    // Limit type off: no lines, states or marks, nothing later.
+    f.model.setValue(50046, "0");
+    f.page->readConfigParameter(50046, MapContainerList::Read);
+    page.runLimitStage();
+    EXPECT_TRUE(page.limitStates().empty());
+    EXPECT_TRUE(page.outputStates().empty());
+    EXPECT_EQ(page.m_stateChangeCount, 0);
+    for (XJQtPlotChannel* line : {ui->xjqtPlotChannelThresholdA, ui->xjqtPlotChannelThresholdB,
+                                  ui->xjqtPlotChannelHysteresisA, ui->xjqtPlotChannelHysteresisB})
+        EXPECT_TRUE(line->isHidden());
+}
+
+TEST(KH168xSimulation, AProtocolWithoutDistanceFallsBackToGeneratedData)
+{
+    PageFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("levels.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#Time (ms); Level (V)\n0; 1\n1; 2\n");
+    }
+    Ui_DialogKH168x* ui = f.ui();
+    ui->radioButtonLoadDataFromProtocol->setChecked(true);
+    ui->lineEditPathToProtocolFile->setText(path);
+    f.page->loadTestData(path);
+    EXPECT_EQ(StatusBar::instance()->statusText(),
+              QStringLiteral("No distance channel found in protocol. Generating test data instead."));
+    EXPECT_TRUE(ui->lineEditPathToProtocolFile->text().isEmpty());
+    EXPECT_TRUE(ui->radioButtonGenerateTestData->isChecked());
+    EXPECT_EQ(f.page->timeValues().size(), 10001u) << "generated instead";
+
+    // The tab with the generated data drawn, for a look.
+    f.page->refreshAllValues();
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    const QImage image = renderPage(f.page.get(), QSize(1400, 1400), "DialogKH168x_tab1_generated");
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST(KH168xRates, ACutoffWriteRunsTheFilterFollowUp)
+{
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    ui->labelDiagnosisDataRate->setText(QStringLiteral("950 Hz / 1000 Hz"));
+    f.restart();
+    f.page->refreshDependentParameters(50063);
+    const Strings names = f.sent();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(Strings(names.begin(), names.begin() + 2), (Strings{"Automatic_Setup", "Clear_Buffers"}));
+    EXPECT_EQ(commandsSince(f.mark)[0].intOf("CP_AutomaticMode"), 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Get_ConfigDescription"), names.end()) << "the full read";
+    EXPECT_EQ(f.exchange().back(), "Get 50072");
+    EXPECT_EQ(ui->labelDiagnosisDataRate->text(), QStringLiteral("-- Hz / 1000 Hz"));
+    EXPECT_EQ(ui->labelReceivedEveryNthFrame->text(), QStringLiteral("n = --"));
 }

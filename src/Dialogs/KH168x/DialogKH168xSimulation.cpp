@@ -1,0 +1,229 @@
+// The limit-monitoring tab: builds the simulation input, runs the stages of
+// LimitSimulation on it with the page's settings and draws each stage.
+#include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/LimitSimulation.h"
+#include "Dialogs/KH168x/ui_DialogKH168x.h"
+
+#include "General/StatusBar.h"
+
+#include "Kestrine/xjqtaxis.h"
+#include "Kestrine/xjqtbufferedchannel.h"
+#include "Kestrine/xjqtplot.h"
+#include "Kestrine/xjqtplotchannel.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+QVector<QPointF> toVector(const std::vector<QPointF>& points)
+{
+    return QVector<QPointF>(points.begin(), points.end());
+}
+
+}  // namespace
+
+void DialogKH168x::loadTestData(const QString& path)
+{
+    const double fs = 10.0 * m_dynamicMax;
+    const auto fallBack = [this](const QString& message) {
+        StatusBar::instance()->setStatusText(message + QLatin1Char(' ') + tr("Generating test data instead."),
+                                             LogWarning, false, 5000);
+        m_ui->lineEditPathToProtocolFile->clear();
+        m_protocolPath.clear();
+        {
+            const QSignalBlocker blocker(m_ui->radioButtonGenerateTestData);
+            m_ui->radioButtonGenerateTestData->setChecked(true);
+        }
+        loadTestData(QString());
+    };
+    if (!path.isEmpty()) {
+        m_protocolFile.close();
+        m_protocolFile.setFileName(path);
+        if (!m_protocolFile.open(QIODevice::ReadOnly))
+            return fallBack(tr("Error loading data from file: ") + m_protocolFile.errorString());
+        const LimitSimulation::ProtocolResult result =
+            LimitSimulation::loadProtocol(m_protocolFile, fs, m_timeValues, m_signalValues);
+        if (result.status == LimitSimulation::ProtocolResult::NoHeader)
+            return fallBack(tr("Protocol file is empty or has no header information."));
+        if (result.status == LimitSimulation::ProtocolResult::NoDistanceColumn)
+            return fallBack(tr("No distance channel found in protocol."));
+        for (const int line : result.unreadableLines)
+            StatusBar::instance()->setStatusText(tr("Error while loading value. Ignoring line %1.").arg(line),
+                                                 LogWarning, false, 5000);
+        setSignalUnit(result.unit);
+        m_unitFactor = result.unitFactor;
+    } else {
+        const double start = m_measuringRangeStart == kUnknown ? 0.0 : m_measuringRangeStart;
+        const double span = m_measuringRangeSpan == kUnknown ? 0.0 : m_measuringRangeSpan;
+        LimitSimulation::generateTestData(m_dynamicMax, start, span, m_timeValues, m_signalValues);
+        setSignalUnit(ChannelInfos::Millimeter);
+        m_unitFactor = 1.0;
+    }
+    updateSamplesPerPixel();
+    plotInputSignal();
+    runDetector();
+}
+
+void DialogKH168x::setSignalUnit(int unit)
+{
+    const QString text = ChannelInfos::unitToString(unit);
+    m_ui->xjqtAxisYInputSignal->setAxisLabel(text);
+    m_ui->xjqtAxisYLimitTypeSettings->setAxisLabel(text);
+}
+
+bool DialogKH168x::updateSamplesPerPixel()
+{
+    const double pixels = m_ui->xjqtBufferedChannelSignal->width();
+    const double spanMs = m_ui->xjqtPlotInputSignal->canvas().width();
+    const double fs = 10.0 * m_dynamicMax;
+    // Samples per pixel from the visible span at the simulation rate.
+    const double k = pixels > 0.0 && fs > 0.0 ? std::max(1.0, spanMs * fs / 1000.0 / pixels) : 1.0;
+    const double ratio = k / m_samplesPerPixel;
+    if (ratio > 1.5 || ratio < 0.7) {
+        m_samplesPerPixel = k;
+        return true;
+    }
+    return false;
+}
+
+void DialogKH168x::runDetector()
+{
+    std::vector<double> minima, maxima;
+    const double fs = 10.0 * m_dynamicMax;
+    switch (m_detectorType) {
+    case 1:
+        m_detectorValues = m_signalValues;
+        break;
+    case 2:
+        LimitSimulation::peakToPeak(m_timeValues, m_signalValues, 1000.0 * m_peakToPeakText.toDouble(),
+                                    m_detectorValues, minima, maxima);
+        break;
+    case 3:
+        LimitSimulation::dynamicHighPass(m_timeValues, m_signalValues, m_dynamicValue, fs, m_detectorValues);
+        break;
+    default:
+        m_detectorValues.resize(m_timeValues.size(), 0.0);
+        break;
+    }
+    m_ui->xjqtBufferedChannelPeakToPeakMax->setVisible(m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMin->setVisible(m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMin->setData(
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, minima, m_samplesPerPixel)));
+    m_ui->xjqtBufferedChannelPeakToPeakMax->setData(
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, maxima, m_samplesPerPixel)));
+    plotDetectorSignal();
+    runLimitStage();
+}
+
+void DialogKH168x::runLimitStage()
+{
+    const double a = m_ui->doubleSpinBoxThresholdA->value() * m_unitFactor;
+    const double b = m_ui->doubleSpinBoxThresholdB->value() * m_unitFactor;
+    const double h = m_ui->doubleSpinBoxHysteresis->value() * m_unitFactor;
+    XJQtPlotChannel* thresholdA = m_ui->xjqtPlotChannelThresholdA;
+    XJQtPlotChannel* thresholdB = m_ui->xjqtPlotChannelThresholdB;
+    XJQtPlotChannel* hysteresisA = m_ui->xjqtPlotChannelHysteresisA;
+    XJQtPlotChannel* hysteresisB = m_ui->xjqtPlotChannelHysteresisB;
+    for (XJQtPlotChannel* line : {thresholdA, thresholdB, hysteresisA, hysteresisB})
+        line->setVisible(false);
+    const QRectF canvas = m_ui->xjqtPlotLimitSettings->canvas();
+    if (m_limitType > 0) {
+        const auto across = [&canvas](double y) { return QLineF(canvas.left(), y, canvas.right(), y); };
+        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(m_limitType, a, b, h);
+        thresholdA->setLine(across(a));
+        thresholdB->setLine(across(b));
+        hysteresisA->setLine(across(levels.a));
+        hysteresisB->setLine(across(levels.b));
+        const bool window = m_limitType == 3 || m_limitType == 4;
+        thresholdA->setVisible(true);
+        hysteresisA->setVisible(h != 0.0);
+        thresholdB->setVisible(window);
+        hysteresisB->setVisible(window && h != 0.0);
+    }
+    LimitSimulation::evaluateLimits(m_limitType, m_detectorValues, a, b, h, m_limitStates);
+    // One vertical mark per state change, in all three state plots.
+    QVector<QLineF> marks;
+    for (const double t : LimitSimulation::stateChangeTimes(
+             LimitSimulation::decimateMinMax(m_timeValues, m_limitStates, m_samplesPerPixel)))
+        marks.append(QLineF(t, canvas.top(), t, canvas.bottom()));
+    m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
+    m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
+    m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
+    m_stateChangeCount = marks.size();
+    runTimeConditionStage();
+}
+
+void DialogKH168x::runTimeConditionStage()
+{
+    LimitSimulation::applyTimeConditions(m_timeValues, m_limitStates, 1000.0 * m_delayTimeText.toDouble(),
+                                         1000.0 * m_holdTimeText.toDouble(), m_timeConditionStates);
+    plotTimeConditionStates();
+    runOutputStage();
+}
+
+void DialogKH168x::runOutputStage()
+{
+    LimitSimulation::applyOutputType(m_outputType, m_timeConditionStates, m_outputStates);
+    const QString key = QStringLiteral("OutputTypeOff");
+    if (m_outputType == 0)
+        emit showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false, tr("Output disabled!"),
+                                          QString(), OverlayKombi::LowPriority, QString(), QString());
+    else
+        emit hideOverlay(OverlayKombi::InfoWarningActionType, key, QString());
+    plotOutputStates();
+    static const char* const high[] = {"", "Open", "Open", "V+", "V+", "V+", "V+"};
+    static const char* const low[] = {"", "GND", "GND", "Open", "Open", "GND", "GND"};
+    const bool known = m_outputType >= 0 && m_outputType <= 6;
+    m_ui->labelHigh->setText(known ? QString::fromLatin1(high[m_outputType]) : QString());
+    m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_outputType]) : QString());
+}
+
+void DialogKH168x::plotInputSignal()
+{
+    XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignal;
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_signalValues, m_samplesPerPixel)));
+    if (!m_timeValues.empty()) {
+        QRectF bounds = channel->boundingRect();
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
+        channel->setBoundingRect(bounds);
+    }
+}
+
+void DialogKH168x::plotDetectorSignal()
+{
+    XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignalAfterDetector;
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_detectorValues, m_samplesPerPixel)));
+    if (!m_timeValues.empty()) {
+        QRectF bounds = channel->boundingRect();
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
+        channel->setBoundingRect(bounds);
+    }
+}
+
+void DialogKH168x::plotTimeConditionStates()
+{
+    XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelAfterLimitSettings;
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_timeConditionStates, m_samplesPerPixel)));
+    QRectF bounds = channel->boundingRect();
+    bounds.setTop(0.0);
+    bounds.setBottom(1.0);
+    if (!m_timeValues.empty()) {
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
+    }
+    channel->setBoundingRect(bounds);
+}
+
+void DialogKH168x::plotOutputStates()
+{
+    m_ui->xjqtBufferedChannelAfterOutputTypeSettings->setData(
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, m_outputStates, m_samplesPerPixel)),
+        m_ui->xjqtBufferedChannelAfterLimitSettings->boundingRect());
+}
