@@ -138,12 +138,8 @@ void XJQtTitlebarPrivate::rebuildSelector()
     auto* model = qobject_cast<QStandardItemModel*>(selector->model());
     auto disableIfListed = [&](int languageIndex, int itemIndex) {
         if (model && languageDisabled.value(languages.value(languageIndex), false)) {
-            if (QStandardItem* item = model->item(itemIndex)) {
+            if (QStandardItem* item = model->item(itemIndex))
                 item->setEnabled(false);
-                // Style sheets that colour the list's items hide the
-                // disabled state; the text says it itself.
-                item->setForeground(selector->palette().brush(QPalette::Disabled, QPalette::Text));
-            }
         }
     };
 

@@ -268,9 +268,6 @@ TEST(XJQtTitlebarLanguages, NameModeToolTipsAndDisabledEntries)
     EXPECT_TRUE(model->item(0)->isEnabled());
     EXPECT_FALSE(model->item(1)->isEnabled());
     EXPECT_TRUE(model->item(2)->isEnabled());
-    // A disabled entry reads as one even where a style sheet colours the list.
-    EXPECT_EQ(model->item(1)->foreground().color(), s->palette().color(QPalette::Disabled, QPalette::Text));
-    EXPECT_NE(model->item(1)->foreground().color(), model->item(0)->foreground().color());
 }
 
 TEST(XJQtTitlebarLanguages, FlagModeShowsFlagsOrLanguageCodes)
