@@ -1,5 +1,7 @@
 #include "Flankpanes/DialogBIJMenuControl/dialogbijmenucontrol.h"
 
+#include "Flankpanes/menulinkbutton.h"
+
 #include "Flankpanes/DialogBIJMenuControl/bijsidebarframe.h"
 
 #include <QCommandLinkButton>
@@ -13,17 +15,13 @@ namespace {
 QCommandLinkButton* menuButton(QWidget* parent, const char* name, const QIcon& icon, QSizePolicy::Policy vertical,
                                bool checked)
 {
-    auto* button = new QCommandLinkButton(parent);
-    button->setObjectName(QLatin1String(name));
+    QCommandLinkButton* button = makeMenuLinkButton(parent, name, icon);
     if (vertical != QSizePolicy::Fixed) {
         QSizePolicy policy(QSizePolicy::Preferred, vertical);
         policy.setHeightForWidth(button->sizePolicy().hasHeightForWidth());
         button->setSizePolicy(policy);
         button->setMinimumSize(QSize(0, 50));
     }
-    button->setIcon(icon);
-    button->setIconSize(QSize(30, 30));
-    button->setCheckable(true);
     button->setChecked(checked);
     return button;
 }

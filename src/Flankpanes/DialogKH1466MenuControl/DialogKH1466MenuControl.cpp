@@ -1,5 +1,7 @@
 #include "Flankpanes/DialogKH1466MenuControl/DialogKH1466MenuControl.h"
 
+#include "Flankpanes/menulinkbutton.h"
+
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QIcon>
@@ -15,16 +17,9 @@ namespace {
 
 QCommandLinkButton* menuButton(QWidget* parent, const char* name, const char* icon)
 {
-    auto* button = new QCommandLinkButton(parent);
-    button->setObjectName(QLatin1String(name));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    button->setSizePolicy(policy);
+    QCommandLinkButton* button = makeMenuLinkButton(parent, name, menuLinkIcon(icon));
+    button->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum));
     button->setMinimumSize(QSize(0, 50));
-    QIcon picture;
-    picture.addFile(QLatin1String(icon), QSize(), QIcon::Normal, QIcon::Off);
-    button->setIcon(picture);
-    button->setIconSize(QSize(30, 30));
-    button->setCheckable(true);
     return button;
 }
 

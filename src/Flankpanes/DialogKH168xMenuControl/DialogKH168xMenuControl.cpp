@@ -1,5 +1,7 @@
 #include "Flankpanes/DialogKH168xMenuControl/DialogKH168xMenuControl.h"
 
+#include "Flankpanes/menulinkbutton.h"
+
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QSpacerItem>
@@ -20,13 +22,7 @@ QString menuTr(const char* text)
 
 QCommandLinkButton* makeKH168xMenuButton(QWidget* parent, const char* name, const char* icon)
 {
-    auto* button = new QCommandLinkButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    QIcon image;
-    image.addFile(QString::fromLatin1(icon), QSize(), QIcon::Normal, QIcon::Off);
-    button->setIcon(image);
-    button->setIconSize(QSize(30, 30));
-    button->setCheckable(true);
+    QCommandLinkButton* button = makeMenuLinkButton(parent, name, menuLinkIcon(icon));
     // A command link's own minimum is its whole title in the bold title
     // font, wider than the sidebar's column for the longer titles: the
     // buttons take the column's width instead of pushing past its edge.

@@ -1,5 +1,7 @@
 #include "Flankpanes/InduSetupDialogMenuControl/indusetupdialogmenucontrol.h"
 
+#include "Flankpanes/menulinkbutton.h"
+
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QIcon>
@@ -11,17 +13,11 @@ namespace {
 
 QCommandLinkButton* makeInduMenuButton(QWidget* parent, const char* name, const char* icon)
 {
-    auto* button = new QCommandLinkButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
+    QCommandLinkButton* button = makeMenuLinkButton(parent, name, menuLinkIcon(icon), icon != nullptr);
     if (icon) {
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         button->setMinimumSize(0, 50);
-        QIcon picture;
-        picture.addFile(QString::fromLatin1(icon), QSize(), QIcon::Normal, QIcon::Off);
-        button->setIcon(picture);
-        button->setIconSize(QSize(30, 30));
     }
-    button->setCheckable(true);
     return button;
 }
 
