@@ -127,6 +127,7 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
     connectUiSignals();
     connectScalingSignals();
     connectRateSignals();
+    connectSimulationSignals();
     if (m_qj4618)
         connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogKH168x::UpdateDialogValues);
 
@@ -313,6 +314,8 @@ void DialogKH168x::showAnalogMeasuringRate(double rate)
 
 bool DialogKH168x::eventFilter(QObject* watched, QEvent* event)
 {
+    if (filterSimulationEvent(watched, event))
+        return true;
     return SorvexPluginWidget::eventFilter(watched, event);
 }
 

@@ -25,6 +25,7 @@
 
 #include <QFile>
 #include <cfloat>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ class SensorViaQJ4618;
 class SignalOutputStream;
 class SliderWrapper;
 class Ui_DialogKH168x;
+class XJQtPlot;
 
 // The direction in which a registry widget exchanges its parameter; kept in
 // the flags field of the page's registry entries.
@@ -54,6 +56,8 @@ class DialogKH168x : public SorvexPluginWidget, public InterfaceFirmwareReset, p
 
 public:
     static constexpr double kUnknown = -DBL_MAX;
+    // (owner, caption, folder, filter) -> the chosen path, empty when cancelled.
+    using FileNameDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
 
     DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager* manager, SensorViaQJ4618* qj4618Reader,
                  QWidget* parent = nullptr);
@@ -126,6 +130,7 @@ public:
     void connectUiSignals();
     void connectScalingSignals();
     void connectRateSignals();
+    void connectSimulationSignals();
     void loadSettings();
     void saveSettings();
     void showCutoffFrequencyText();
@@ -156,6 +161,14 @@ public:
     void plotOutputStates();
     void setSignalUnit(int unit);
     bool updateSamplesPerPixel();
+    void openTestDataFile();
+    void onTestDataSourceReleased();
+    // The plot whose canvas changed gives the other three its x range.
+    void syncPlotRanges(XJQtPlot* source, const QRectF& canvas);
+    void redrawSimulationPlots();
+    QVector<XJQtPlot*> simulationPlots() const;
+    // Tests put a dialog of their own in place of the file dialog.
+    void setOpenFileDialog(FileNameDialog dialog) { m_openFileName = std::move(dialog); }
     const std::vector<double>& timeValues() const { return m_timeValues; }
     const std::vector<double>& signalValues() const { return m_signalValues; }
     const std::vector<double>& detectorValues() const { return m_detectorValues; }
@@ -234,6 +247,7 @@ public:
     int m_stateChangeCount = 0;
     QString m_protocolPath;
     QFile m_protocolFile;
+    bool m_plotRangeSyncActive = false;
 
     // Field-linearization state.
     QVector<double> m_pointValues{0.0, 0.0, 0.0};
@@ -267,6 +281,8 @@ private:
     void onTemperatureFlagChanged();
     int pointOf(const QObject* widget) const;
     double defaultPointValue(int point) const;
+    // The limit-monitoring part of the event filter; true when it consumed the event.
+    bool filterSimulationEvent(QObject* watched, QEvent* event);
 
     Ui_DialogKH168x* m_ui = nullptr;
     ManagedSensorInstance* m_sensorInstance = nullptr;
@@ -296,6 +312,7 @@ private:
     int m_counterChannel = -1;
     double m_currentDistance = 0.0;
     int m_baudRate = 0;
+    FileNameDialog m_openFileName;
 
     bool m_diagnosisRunning = false;
     bool m_automaticSetupPending = false;

@@ -2,19 +2,29 @@
 // LimitSimulation on it with the page's settings and draws each stage.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
+#include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "General/StatusBar.h"
+#include "General/UtilityHelper.h"
 
 #include "Kestrine/xjqtaxis.h"
 #include "Kestrine/xjqtbufferedchannel.h"
 #include "Kestrine/xjqtplot.h"
 #include "Kestrine/xjqtplotchannel.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -26,6 +36,116 @@ QVector<QPointF> toVector(const std::vector<QPointF>& points)
 }
 
 }  // namespace
+
+void DialogKH168x::connectSimulationSignals()
+{
+    m_openFileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+    };
+    const QVector<XJQtPlot*> plots = simulationPlots();
+    for (XJQtPlot* plot : plots) {
+        connect(plot, &XJQtPlot::canvasChanged, this,
+                [this, plot](const QRectF& canvas, XJQtPlot::CoordinateSystem cosy) {
+                    if (cosy == XJQtPlot::COSY_0)
+                        syncPlotRanges(plot, canvas);
+                });
+    }
+    const QPushButton* resets[] = {
+        m_ui->pushButtonResetScaleDetectorSettings, m_ui->pushButtonResetScaleLimitTypeSettings,
+        m_ui->pushButtonResetScaleTimeConditionSettings, m_ui->pushButtonResetScaleOutputTypeSettings};
+    for (int k = 0; k < 4; ++k) {
+        XJQtPlot* plot = plots[k];
+        connect(resets[k], &QPushButton::clicked, plot,
+                [plot]() { plot->setScaling(XJQtPlot::AutoFit, XJQtPlot::COSY_0); });
+    }
+    connect(m_ui->toolButtonOpenFileDialog, &QToolButton::clicked, this, &DialogKH168x::openTestDataFile);
+    for (QRadioButton* radio : {m_ui->radioButtonGenerateTestData, m_ui->radioButtonLoadDataFromProtocol})
+        connect(radio, &QRadioButton::released, this, &DialogKH168x::onTestDataSourceReleased);
+}
+
+QVector<XJQtPlot*> DialogKH168x::simulationPlots() const
+{
+    return {m_ui->xjqtPlotInputSignal, m_ui->xjqtPlotLimitSettings, m_ui->xjqtPlotTimeConditionSettings,
+            m_ui->xjqtPlotOutputTypeSettings};
+}
+
+void DialogKH168x::openTestDataFile()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("CSVControl"));
+    const QString folder =
+        settings.value(QStringLiteral("FilePath"), UtilityHelper::getAppDataPath(QStringLiteral("Protocols")))
+            .toString();
+    const QString chosen =
+        m_openFileName ? m_openFileName(this, tr("Load Test Data"), folder, tr("CSV-Dateien (*.csv)")) : QString();
+    if (chosen.isEmpty())
+        return;
+    m_protocolPath = QDir::toNativeSeparators(chosen);
+    m_ui->lineEditPathToProtocolFile->setText(m_protocolPath);
+    if (m_ui->radioButtonLoadDataFromProtocol->isChecked())
+        loadTestData(m_protocolPath);
+}
+
+void DialogKH168x::onTestDataSourceReleased()
+{
+    if (m_ui->radioButtonGenerateTestData->isChecked())
+        loadTestData(QString());
+    else if (!m_protocolPath.isEmpty())
+        loadTestData(m_protocolPath);
+    else
+        openTestDataFile();
+}
+
+void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
+{
+    // Setting the others' canvas makes them announce theirs in turn.
+    if (m_plotRangeSyncActive)
+        return;
+    m_plotRangeSyncActive = true;
+    for (XJQtPlot* plot : simulationPlots()) {
+        if (plot == source)
+            continue;
+        QRectF own = plot->canvas(XJQtPlot::COSY_0);
+        own.setLeft(canvas.left());
+        own.setWidth(canvas.width());
+        plot->setCanvas(own, XJQtPlot::COSY_0);
+    }
+    if (updateSamplesPerPixel())
+        redrawSimulationPlots();
+    m_plotRangeSyncActive = false;
+}
+
+void DialogKH168x::redrawSimulationPlots()
+{
+    plotInputSignal();
+    plotDetectorSignal();
+    plotTimeConditionStates();
+    plotOutputStates();
+}
+
+bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
+{
+    if (!m_ui)
+        return false;
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_ui->xjqtBufferedChannelSignal) {
+            if (updateSamplesPerPixel())
+                redrawSimulationPlots();
+        } else if (watched == m_ui->labelOutputTypeImage && m_outputType != -1) {
+            updateOutputTypeImage(m_outputType);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Wheel && watched == m_ui->scrollAreaSignalProcessing->viewport()) {
+        // The wheel zooms a plot; it must not scroll the page under it.
+        const QPoint global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
+        for (const XJQtPlot* plot : simulationPlots()) {
+            if (plot->isVisible() && plot->rect().contains(plot->mapFromGlobal(global)))
+                return true;
+        }
+    }
+    return false;
+}
 
 void DialogKH168x::loadTestData(const QString& path)
 {

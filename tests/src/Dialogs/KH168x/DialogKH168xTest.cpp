@@ -18,19 +18,26 @@
 #include "Support/ProgramTestSupport.h"
 #include "Support/QJ4618HttpServer.h"
 
+#include "Flankpane/flankpane.h"
+#include "Kestrine/xjqtbufferedchannel.h"
+#include "Kestrine/xjqtplot.h"
 #include "Kestrine/xjqtplotchannel.h"
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "Lumbrin/xjqtnumberlabel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -38,12 +45,15 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -1323,4 +1333,197 @@ TEST(KH168xRates, ACutoffWriteRunsTheFilterFollowUp)
     EXPECT_EQ(f.exchange().back(), "Get 50072");
     EXPECT_EQ(ui->labelDiagnosisDataRate->text(), QStringLiteral("-- Hz / 1000 Hz"));
     EXPECT_EQ(ui->labelReceivedEveryNthFrame->text(), QStringLiteral("n = --"));
+}
+
+namespace {
+
+// The page shown on the limit-monitoring tab with generated data drawn.
+void showLimitTab(PageFixture& f, const QSize& size)
+{
+    Ui_DialogKH168x* ui = f.ui();
+    for (Flankpane* section : {ui->flankpaneDetectorSettings, ui->flankpaneLimitTypeSettings,
+                               ui->flankpaneTimeConditionSettings, ui->flankpaneOutputTypeSettings})
+        section->setCollapsed(false, false);
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    f.page->resize(size);
+    f.page->show();
+    QCoreApplication::processEvents();
+    f.page->refreshAllValues();
+    QCoreApplication::processEvents();
+    // Painted once: the plots lay out their areas there.
+    f.page->grab();
+}
+
+QRectF canvasOf(XJQtPlot* plot)
+{
+    return plot->canvas(XJQtPlot::COSY_0);
+}
+
+// Samples per pixel for the input plot's span and width (1000 samples/s);
+// the page keeps its step while it stays within 0.7 to 1.5 times this.
+double expectedStep(PageFixture& f)
+{
+    return std::max(1.0,
+                    canvasOf(f.ui()->xjqtPlotInputSignal).width() / double(f.ui()->xjqtBufferedChannelSignal->width()));
+}
+
+void expectStepFits(PageFixture& f)
+{
+    const double ratio = f.page->m_samplesPerPixel / expectedStep(f);
+    EXPECT_TRUE(ratio >= 1.0 / 1.5 && ratio <= 1.0 / 0.7) << f.page->m_samplesPerPixel << " for " << expectedStep(f);
+}
+
+}  // namespace
+
+TEST(KH168xSimulation, ZoomingOnePlotGivesAllFourItsXRangeAndResetFitsAgain)
+{
+    PageFixture f;
+    showLimitTab(f, QSize(1400, 1400));
+    Ui_DialogKH168x* ui = f.ui();
+    const QVector<XJQtPlot*> plots = f.page->simulationPlots();
+    ASSERT_EQ(plots.size(), 4);
+    const QRectF inputBefore = canvasOf(ui->xjqtPlotInputSignal);
+    const QRectF statesBefore = canvasOf(ui->xjqtPlotTimeConditionSettings);
+    const double stepBefore = f.page->m_samplesPerPixel;
+    const int pointsBefore = ui->xjqtBufferedChannelSignal->data().size();
+    ASSERT_GT(stepBefore, 2.0) << "10 s at 1000 samples/s over some hundred pixels";
+
+    // Zoom the limit plot in with the wheel, as a user does.
+    XJQtPlot* zoomed = ui->xjqtPlotLimitSettings;
+    for (int notch = 0; notch < 4; ++notch) {
+        const QPointF at(zoomed->width() / 2.0, zoomed->height() / 2.0);
+        QWheelEvent wheel(at, zoomed->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(zoomed, &wheel);
+    }
+    const QRectF target = canvasOf(zoomed);
+    ASSERT_LT(target.width(), 0.6 * inputBefore.width()) << "the wheel zoomed in";
+    for (XJQtPlot* plot : plots) {
+        EXPECT_DOUBLE_EQ(canvasOf(plot).left(), target.left()) << plot->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(canvasOf(plot).width(), target.width()) << plot->objectName().toStdString();
+    }
+    // The y ranges stay each plot's own.
+    EXPECT_DOUBLE_EQ(canvasOf(ui->xjqtPlotTimeConditionSettings).top(), statesBefore.top());
+    EXPECT_DOUBLE_EQ(canvasOf(ui->xjqtPlotTimeConditionSettings).height(), statesBefore.height());
+    EXPECT_NE(canvasOf(ui->xjqtPlotInputSignal).height(), statesBefore.height());
+    // A finer step, drawn again: more points for the same samples.
+    EXPECT_LT(f.page->m_samplesPerPixel, 0.7 * stepBefore);
+    expectStepFits(f);
+    EXPECT_GT(ui->xjqtBufferedChannelSignal->data().size(), pointsBefore);
+    renderPage(f.page.get(), QSize(1400, 1400), "DialogKH168x_tab1_zoomed");
+
+    // Reset Scale of the input plot fits it again, and the others follow.
+    ui->pushButtonResetScaleDetectorSettings->click();
+    const QRectF fitted = canvasOf(ui->xjqtPlotInputSignal);
+    EXPECT_LE(fitted.left(), 0.0);
+    EXPECT_GE(fitted.right(), 10000.0);
+    for (XJQtPlot* plot : plots) {
+        EXPECT_DOUBLE_EQ(canvasOf(plot).left(), fitted.left()) << plot->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(canvasOf(plot).width(), fitted.width()) << plot->objectName().toStdString();
+    }
+    EXPECT_EQ(XJQtPlot::AutoFit, ui->xjqtPlotInputSignal->scalingX(XJQtPlot::COSY_0));
+    expectStepFits(f);
+}
+
+TEST(KH168xSimulation, AResizeRedrawsWithTheNewStepAndTheWheelDoesNotScrollThePage)
+{
+    // Loaded before the page is shown, drawn again once the plot has its width.
+    PageFixture f;
+    Ui_DialogKH168x* ui = f.ui();
+    XJQtBufferedChannel* channel = ui->xjqtBufferedChannelSignal;
+    const double hiddenStep = f.page->m_samplesPerPixel;
+    showLimitTab(f, QSize(1400, 700));
+    EXPECT_NE(f.page->m_samplesPerPixel, hiddenStep);
+    expectStepFits(f);
+
+    // A third of the width: a coarser step, fewer points.
+    const double wideStep = f.page->m_samplesPerPixel;
+    const int widePoints = channel->data().size();
+    const QSize wide = channel->size();
+    channel->resize(wide.width() / 3, wide.height());
+    EXPECT_GT(f.page->m_samplesPerPixel, 1.5 * wideStep);
+    expectStepFits(f);
+    EXPECT_LT(channel->data().size(), 0.6 * widePoints);
+    channel->resize(wide);
+    expectStepFits(f);
+    EXPECT_GT(channel->data().size(), 0.6 * widePoints);
+    renderPage(f.page.get(), QSize(1400, 700), "DialogKH168x_tab1_resized");
+
+    // The page scrolls under the wheel, except over a plot.
+    QScrollArea* area = ui->scrollAreaSignalProcessing;
+    QWidget* viewport = area->viewport();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "contents taller than the page";
+    const auto wheelOn = [viewport](QPoint global) {
+        const QPointF at = viewport->mapFromGlobal(global);
+        QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(viewport, &wheel);
+    };
+    XJQtPlot* plot = ui->xjqtPlotInputSignal;
+    bar->setValue(0);
+    wheelOn(plot->mapToGlobal(plot->rect().center()));
+    EXPECT_EQ(bar->value(), 0) << "over a plot";
+    wheelOn(viewport->mapToGlobal(QPoint(2, 2)));
+    EXPECT_GT(bar->value(), 0) << "beside the plots";
+}
+
+TEST(KH168xSimulation, ATestDataFileIsChosenFromThePage)
+{
+    PageFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recording.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#Time (ms); Distance (mm)\n0; 1.5\n1; 2.5\n2; 3.5\n");
+    }
+    QSettings().setValue(QStringLiteral("CSVControl/FilePath"), folder.path());
+    struct Asked {
+        QString caption, folder, filter;
+    };
+    std::vector<Asked> asked;
+    QString answer;
+    f.page->setOpenFileDialog(
+        [&asked, &answer](QWidget*, const QString& caption, const QString& start, const QString& filter) {
+            asked.push_back({caption, start, filter});
+            return answer;
+        });
+    Ui_DialogKH168x* ui = f.ui();
+    f.page->refreshAllValues();
+    ASSERT_EQ(f.page->timeValues().size(), 10001u) << "generated";
+
+    // Cancelled: nothing changes.
+    ui->toolButtonOpenFileDialog->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Load Test Data"));
+    EXPECT_EQ(asked[0].folder, folder.path());
+    EXPECT_EQ(asked[0].filter, QStringLiteral("CSV-Dateien (*.csv)"));
+    EXPECT_TRUE(ui->lineEditPathToProtocolFile->text().isEmpty());
+    EXPECT_EQ(f.page->timeValues().size(), 10001u);
+
+    // Chosen while generating: the path is kept, the input stays.
+    answer = path;
+    ui->toolButtonOpenFileDialog->click();
+    EXPECT_EQ(ui->lineEditPathToProtocolFile->text(), QDir::toNativeSeparators(path));
+    EXPECT_EQ(f.page->timeValues().size(), 10001u);
+
+    // Switching to the protocol loads the stored path without asking.
+    ui->radioButtonLoadDataFromProtocol->setChecked(true);
+    emit ui->radioButtonLoadDataFromProtocol->released();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(f.page->signalValues(), (std::vector<double>{1.5, 2.5, 3.5}));
+    EXPECT_EQ(f.page->timeValues(), (std::vector<double>{0.0, 1.0, 2.0}));
+    EXPECT_EQ(f.page->outputStates().size(), 3u) << "the chain ran";
+
+    // Back to generated data, and to the protocol with no path: the dialog
+    // comes, and a file chosen there loads at once.
+    ui->radioButtonGenerateTestData->setChecked(true);
+    emit ui->radioButtonGenerateTestData->released();
+    EXPECT_EQ(f.page->timeValues().size(), 10001u);
+    f.page->m_protocolPath.clear();
+    ui->radioButtonLoadDataFromProtocol->setChecked(true);
+    emit ui->radioButtonLoadDataFromProtocol->released();
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(f.page->signalValues().size(), 3u);
 }
