@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace LimitSimulation {
@@ -240,36 +241,51 @@ std::vector<double> stateChangeTimes(const std::vector<QPointF>& points)
     return changes;
 }
 
-double protocolTimeToMilliSec(const std::string& text)
+namespace {
+
+// The local-time conversion is slow: done once per hour of the recording,
+// the minutes and below are added to it.
+struct HourCache {
+    char hour[13] = {};
+    bool valid = false;
+    double hourMs = 0.0;
+};
+
+double protocolTimeToMilliSec(const char* text, std::size_t size, HourCache& cache)
 {
     // Only the exact fixed form: a longer text or a shifted field would be
     // read from the wrong positions.
-    if (text.size() != 26 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':' || (text[19] != '.' && text[19] != ','))
+    if (size != 26 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        (text[19] != '.' && text[19] != ','))
         return std::numeric_limits<double>::quiet_NaN();
-    // The local-time conversion is slow: done once per hour of the
-    // recording, the minutes and below are added here.
-    static thread_local std::string cachedHour;
-    static thread_local double cachedHourMs = 0.0;
-    if (text.compare(0, 13, cachedHour) != 0 || cachedHour.size() != 13) {
-        const double hourMs = timestampTextToMilliSec(text.substr(0, 13) + ":00:00.000000");
+    if (!cache.valid || std::memcmp(text, cache.hour, sizeof cache.hour) != 0) {
+        const double hourMs = timestampTextToMilliSec(std::string(text, 13) + ":00:00.000000");
         if (std::isnan(hourMs))
             return hourMs;
-        cachedHour = text.substr(0, 13);
-        cachedHourMs = hourMs;
+        std::memcpy(cache.hour, text, sizeof cache.hour);
+        cache.hourMs = hourMs;
+        cache.valid = true;
     }
-    static const int kDigits[] = {14, 15, 17, 18, 20, 21, 22, 23, 24, 25};
-    int d[26] = {};
-    for (const int position : kDigits) {
-        const char c = text[std::size_t(position)];
-        if (c < '0' || c > '9')
+    const auto digit = [text](int position) { return unsigned(text[position] - '0'); };
+    const unsigned m1 = digit(14), m2 = digit(15), s1 = digit(17), s2 = digit(18);
+    if (m1 > 9u || m2 > 9u || s1 > 9u || s2 > 9u)
+        return std::numeric_limits<double>::quiet_NaN();
+    unsigned micro = 0;
+    for (int position = 20; position < 26; ++position) {
+        const unsigned d = digit(position);
+        if (d > 9u)
             return std::numeric_limits<double>::quiet_NaN();
-        d[position] = c - '0';
+        micro = micro * 10u + d;
     }
-    int micro = 0;
-    for (int position = 20; position < 26; ++position)
-        micro = micro * 10 + d[position];
-    return cachedHourMs + (d[14] * 10 + d[15]) * 60000.0 + (d[17] * 10 + d[18]) * 1000.0 + micro * 0.001;
+    return cache.hourMs + (m1 * 10u + m2) * 60000.0 + (s1 * 10u + s2) * 1000.0 + micro * 0.001;
+}
+
+}  // namespace
+
+double protocolTimeToMilliSec(const std::string& text)
+{
+    static thread_local HourCache cache;
+    return protocolTimeToMilliSec(text.data(), text.size(), cache);
 }
 
 namespace {
@@ -281,7 +297,162 @@ std::string trimmed(std::string text)
     return text;
 }
 
+bool isBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
 enum class TimeForm { None, DateAndTime, Timestamp };
+
+// Lines out of large reads of the device: no copy and no allocation per
+// line. A line is valid until the next call.
+class LineReader {
+public:
+    explicit LineReader(QIODevice& device) : m_device(device) { m_buffer.resize(kChunk); }
+
+    // Without the line end ("\n", and any "\r" or "\n" before it).
+    bool next(const char*& begin, std::size_t& size)
+    {
+        for (;;) {
+            const char* start = m_buffer.data() + m_start;
+            const void* end = std::memchr(start, '\n', m_end - m_start);
+            if (end || m_atEnd) {
+                const std::size_t length =
+                    end ? std::size_t(static_cast<const char*>(end) - start) : std::size_t(m_end - m_start);
+                if (!end && length == 0)
+                    return false;
+                m_start += length + (end ? 1 : 0);
+                std::size_t n = length;
+                while (n > 0 && (start[n - 1] == '\r' || start[n - 1] == '\n'))
+                    --n;
+                begin = start;
+                size = n;
+                return true;
+            }
+            fill();
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+
+    void fill()
+    {
+        // Keep the unfinished line at the front; grow for a line longer than the buffer.
+        const std::size_t rest = m_end - m_start;
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, rest);
+        m_start = 0;
+        m_end = rest;
+        if (m_buffer.size() - m_end < kChunk / 2)
+            m_buffer.resize(m_buffer.size() * 2);
+        const qint64 n = m_device.read(m_buffer.data() + m_end, qint64(m_buffer.size() - m_end));
+        if (n <= 0)
+            m_atEnd = true;
+        else
+            m_end += std::size_t(n);
+    }
+
+    QIODevice& m_device;
+    std::vector<char> m_buffer;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+    bool m_atEnd = false;
+};
+
+struct Field {
+    const char* text;
+    std::size_t size;
+};
+
+// As splitString with the separator as a whole and empty parts dropped
+// (the search goes on one character after a separator found), into views.
+int splitFields(const char* text, std::size_t length, const std::string& separator, std::vector<Field>& fields)
+{
+    fields.clear();
+    if (separator.empty()) {
+        fields.push_back({text, length});
+        return 1;
+    }
+    const char first = separator[0];
+    const std::size_t width = separator.size();
+    std::size_t position = 0;
+    while (position <= length) {
+        std::size_t end = position;
+        for (;;) {
+            const void* hit = end < length ? std::memchr(text + end, first, length - end) : nullptr;
+            if (!hit) {
+                end = length;
+                break;
+            }
+            end = std::size_t(static_cast<const char*>(hit) - text);
+            if (width == 1 || (end + width <= length && std::memcmp(text + end, separator.data(), width) == 0))
+                break;
+            ++end;
+        }
+        if (end > position)
+            fields.push_back({text + position, end - position});
+        position = end + 1;
+    }
+    return int(fields.size());
+}
+
+// parseDoubleFast on the field alone: the character after it may be a digit
+// or a decimal sign of the next field.
+bool parseField(const Field& field, double& value)
+{
+    char small[64];
+    if (field.size < sizeof small) {
+        std::memcpy(small, field.text, field.size);
+        small[field.size] = '\0';
+        return parseDoubleFast(small, value);
+    }
+    return parseDoubleFast(std::string(field.text, field.size).c_str(), value);
+}
+
+Field trimmedField(Field field, bool left)
+{
+    while (left && field.size > 0 && isBlank(*field.text)) {
+        ++field.text;
+        --field.size;
+    }
+    while (field.size > 0 && isBlank(field.text[field.size - 1]))
+        --field.size;
+    return field;
+}
+
+// The recorder writes date and time as separate fields: joined with the
+// blank the fixed form has between them (the date trimmed, the time
+// trimmed at its end, the blanks ahead of the time of day made one).
+double joinedTime(Field date, Field time, std::string& spare, HourCache& hours)
+{
+    date = trimmedField(date, true);
+    time = trimmedField(time, false);
+    const std::size_t total = date.size + (time.size > 0 ? 1 + time.size : 0);
+    char small[64];
+    char* out = small;
+    if (total >= sizeof small) {
+        spare.resize(total);
+        out = &spare[0];
+    }
+    std::memcpy(out, date.text, date.size);
+    std::size_t n = date.size;
+    if (time.size > 0) {
+        out[n++] = ' ';
+        std::memcpy(out + n, time.text, time.size);
+        n += time.size;
+    }
+    if (const void* hit = std::memchr(out, ' ', n)) {
+        const std::size_t blank = std::size_t(static_cast<const char*>(hit) - out);
+        std::size_t at = blank;
+        while (at < n && (out[at] == ' ' || out[at] == '\t'))
+            ++at;
+        if (at < n && out[at - 1] == ' ') {
+            std::memmove(out + blank + 1, out + at, n - at);
+            n -= at - blank - 1;
+        }
+    }
+    return protocolTimeToMilliSec(out, n, hours);
+}
 
 }  // namespace
 
@@ -289,22 +460,9 @@ ProtocolResult loadProtocol(QIODevice& device, double fs, std::vector<double>& t
 {
     // Raw lines: the data are ASCII, only the header is decoded (UTF-8, for
     // units such as "µm").
-    std::string line;
-    char buffer[4096];
-    const auto readLine = [&device, &line, &buffer]() {
-        line.clear();
-        for (;;) {
-            const qint64 n = device.readLine(buffer, sizeof buffer);
-            if (n <= 0)
-                return !line.empty();
-            line.append(buffer, std::size_t(n));
-            if (line.back() == '\n')
-                break;
-        }
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        return true;
-    };
+    LineReader reader(device);
+    const char* line = nullptr;
+    std::size_t size = 0;
     ProtocolResult result;
     times.clear();
     values.clear();
@@ -314,13 +472,13 @@ ProtocolResult loadProtocol(QIODevice& device, double fs, std::vector<double>& t
     QString header;
     int linesRead = 0;
     bool haveData = false;
-    while (readLine()) {
+    while (reader.next(line, size)) {
         ++linesRead;
-        if (line.empty() || line[0] != '#') {
+        if (size == 0 || line[0] != '#') {
             haveData = true;
             break;
         }
-        header = QString::fromStdString(line);
+        header = QString::fromUtf8(line, int(size));
     }
     if (header.isNull() || !haveData) {
         result.status = ProtocolResult::NoHeader;
@@ -351,50 +509,41 @@ ProtocolResult loadProtocol(QIODevice& device, double fs, std::vector<double>& t
 
     const std::string separator = result.separator.toStdString();
     const std::size_t column = static_cast<std::size_t>(result.distanceColumn);
-    std::vector<std::string> fields;
+    std::vector<Field> fields;
+    fields.reserve(16);
     std::string joined;
+    HourCache hours;
     TimeForm form = TimeForm::None;
     double firstTime = 0.0;
     for (int index = 0;; ++index) {
-        if (index > 0 && !readLine())
+        if (index > 0 && !reader.next(line, size))
             break;
-        const std::string& text = line;
-        const int count =
-            separator.empty() ? (fields.assign(1, text), 1) : splitString(text, fields, separator, true, true);
+        const int count = splitFields(line, size, separator, fields);
         double time = 0.0;
         bool readable = std::size_t(count) > column;
         if (index == 0 && count >= 2) {
-            const std::string second = trimmed(fields[1]);
+            const std::string second = trimmed(std::string(fields[1].text, fields[1].size));
             if (QTime::fromString(QString::fromStdString(second), Qt::TextDate).isValid())
                 form = TimeForm::DateAndTime;
-            else if (QDateTime::fromString(QString::fromStdString(fields[0]), Qt::ISODateWithMs).isValid())
+            else if (QDateTime::fromString(QString::fromUtf8(fields[0].text, int(fields[0].size)), Qt::ISODateWithMs)
+                         .isValid())
                 form = TimeForm::Timestamp;
         }
         if (form == TimeForm::DateAndTime) {
-            // The recorder writes date and time as separate fields; joined
-            // with the blank the fixed form has between them.
-            if (count >= 2) {
-                joined.assign(fields[0]);
-                trimLeft(joined);
-                trimRight(joined);
-                joined += ' ';
-                joined += fields[1];
-                trimRight(joined);
-                // Blanks ahead of the time of day go too.
-                const std::size_t at = joined.find_first_not_of(" \t", joined.find(' '));
-                if (at != std::string::npos && at > 0 && joined[at - 1] == ' ')
-                    joined.erase(joined.find(' ') + 1, at - joined.find(' ') - 1);
-                time = protocolTimeToMilliSec(joined);
+            time =
+                count >= 2 ? joinedTime(fields[0], fields[1], joined, hours) : std::numeric_limits<double>::quiet_NaN();
+        } else if (form == TimeForm::Timestamp) {
+            if (count >= 1) {
+                const Field stamp = trimmedField(fields[0], true);
+                time = protocolTimeToMilliSec(stamp.text, stamp.size, hours);
             } else {
                 time = std::numeric_limits<double>::quiet_NaN();
             }
-        } else if (form == TimeForm::Timestamp) {
-            time = count >= 1 ? protocolTimeToMilliSec(trimmed(fields[0])) : std::numeric_limits<double>::quiet_NaN();
         } else {
             time = fs > 0.0 ? double(values.size()) * 1000.0 / fs : std::numeric_limits<double>::quiet_NaN();
         }
         double value = 0.0;
-        readable = readable && std::isfinite(time) && parseDoubleFast(fields[column].c_str(), value);
+        readable = readable && std::isfinite(time) && parseField(fields[column], value);
         if (!readable) {
             // Without a rate there is no time base: nothing to report per line.
             if (form != TimeForm::None || fs > 0.0)

@@ -315,6 +315,28 @@ TEST_F(LimitSimulationProtocol, TooManyLinesLoadTheMaximum)
     EXPECT_DOUBLE_EQ(m_times.back(), 10000.0);
 }
 
+TEST_F(LimitSimulationProtocol, LinesAcrossReadsAndLongerThanOneReadLoadWhole)
+{
+    // 3 MB in lines of uneven length, one of them longer than the loader's
+    // reads; a decimal comma, CR LF ends and a last line without its end.
+    QByteArray content("#Index; Distance (mm)\r\n");
+    std::vector<double> expected;
+    for (int i = 0; i < 60000; ++i) {
+        const QByteArray digits = QByteArray::number(i % 9973);
+        content += QByteArray(i % 7, ' ') + QByteArray::number(i) + "; " + digits + (i % 2 ? ",5" : ".25") + "\r\n";
+        expected.push_back((i % 9973) + (i % 2 ? 0.5 : 0.25));
+        if (i == 30000)
+            content += QByteArray(2 << 20, 'x') + "\n";
+    }
+    content += "60000; 8";
+    expected.push_back(8.0);
+    const ProtocolResult r = load(content);
+    EXPECT_EQ(r.unreadableLines, (QList<int>{2 + 30001})) << "the long line, after index 30000 on line 30002";
+    ASSERT_EQ(m_values.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_DOUBLE_EQ(m_values[i], expected[i]) << i;
+}
+
 TEST_F(LimitSimulationProtocol, RecorderTimesStartAtZero)
 {
     // The CSV worker's form: date and time of day as two fields.
