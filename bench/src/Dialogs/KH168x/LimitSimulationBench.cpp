@@ -1,11 +1,19 @@
 // The limit-monitoring chain on 10 s of generated data at 80000 samples per
-// second, and the protocol loader on 800001 recording lines, each beside a
-// plain peer over the same data.
+// second, the page's whole rebuild of that input (generated, run through
+// the four stages and drawn), and the protocol loader on 800001 recording
+// lines, each beside a plain peer over the same data.
+#include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
+#include "Dialogs/KH168x/ui_DialogKH168x.h"
+
+#include "Flankpane/flankpane.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -79,6 +87,45 @@ void GenerateTestData(benchmark::State& state)
 }
 BENCHMARK(GenerateTestData)->Unit(benchmark::kMillisecond);
 
+// The page on its limit-monitoring tab, shown, with the four sections open:
+// dynamic detector at 100 Hz, window (exit) 4 to 8 mm with 0.5 mm
+// hysteresis, 50 ms delay, 200 ms hold, NPN normally open.
+void PageLoadTestData(benchmark::State& state)
+{
+    DialogKH168x page(nullptr, nullptr, nullptr);
+    page.m_dynamicMax = 8000.0;
+    page.m_dynamicValue = 100.0;
+    page.m_measuringRangeStart = 2.0;
+    page.m_measuringRangeSpan = 8.0;
+    page.m_detectorType = 3;
+    page.m_limitType = 3;
+    page.m_delayTimeText = QStringLiteral("0.05");
+    page.m_holdTimeText = QStringLiteral("0.2");
+    page.m_outputType = 1;
+    Ui_DialogKH168x* ui = page.form();
+    ui->doubleSpinBoxThresholdA->setValue(4.0);
+    ui->doubleSpinBoxThresholdB->setValue(8.0);
+    ui->doubleSpinBoxHysteresis->setValue(0.5);
+    for (Flankpane* section : {ui->flankpaneDetectorSettings, ui->flankpaneLimitTypeSettings,
+                               ui->flankpaneTimeConditionSettings, ui->flankpaneOutputTypeSettings})
+        section->setCollapsed(false, false);
+    page.onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    page.resize(1400, 1400);
+    page.show();
+    QApplication::processEvents();
+    page.loadTestData(QString());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        page.loadTestData(QString());
+        if (page.outputStates().size() != std::size_t(kMaxSamples)) {
+            state.SkipWithError("samples lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMaxSamples);
+}
+BENCHMARK(PageLoadTestData)->Unit(benchmark::kMillisecond);
+
 struct Recording {
     QTemporaryDir folder;
     QString path;
@@ -146,4 +193,19 @@ BENCHMARK(GetlineStrtodPeer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen platform's note on every shown window.
+    setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
+    QApplication app(argc, argv);
+    // The page keeps its layout settings; they go to a folder of this run.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
+    QCoreApplication::setApplicationName(QStringLiteral("SorvexBench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
