@@ -98,8 +98,9 @@ void DialogKH168x::onTestDataSourceReleased()
 
 void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
 {
-    // Setting the others' canvas makes them announce theirs in turn.
-    if (m_plotRangeSyncActive)
+    // Setting the others' canvas makes them announce theirs in turn; the
+    // plots may announce a canvas while the page takes them down.
+    if (m_plotRangeSyncActive || !m_ui)
         return;
     m_plotRangeSyncActive = true;
     for (XJQtPlot* plot : simulationPlots()) {
