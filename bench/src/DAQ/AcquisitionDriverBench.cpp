@@ -256,25 +256,26 @@ void report(benchmark::State& state, const Run& run, bool plain)
         state.SkipWithError("a frame was lost, repeated or out of order");
 }
 
-void BM_PlainPtyDrain100kHz(benchmark::State& state)
+// One run of body, timed by its own clock, reported as plain or not.
+void runOnce(benchmark::State& state, Run (*body)(double), bool plain)
 {
     Run run;
     for (auto _ : state) {
-        run = plainDrain(runSeconds());
+        run = body(runSeconds());
         state.SetIterationTime(run.seconds);
     }
-    report(state, run, true);
+    report(state, run, plain);
+}
+
+void BM_PlainPtyDrain100kHz(benchmark::State& state)
+{
+    runOnce(state, &plainDrain, true);
 }
 BENCHMARK(BM_PlainPtyDrain100kHz)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_AcquisitionOnDriver100kHz(benchmark::State& state)
 {
-    Run run;
-    for (auto _ : state) {
-        run = throughTheEngine(runSeconds());
-        state.SetIterationTime(run.seconds);
-    }
-    report(state, run, false);
+    runOnce(state, &throughTheEngine, false);
 }
 BENCHMARK(BM_AcquisitionOnDriver100kHz)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

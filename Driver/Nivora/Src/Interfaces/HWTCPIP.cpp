@@ -12,7 +12,7 @@
 namespace {
 
 // Largest piece of a stream read at once.
-constexpr int32 kMaxStreamPiece = 64 * 1024;
+constexpr int32 kMaxStreamPiece = 256 * 1024;
 
 // A ms value that the caller may give as int32 or as double; absent: the default.
 bool ExtractMs(ParamExchange& params, const char* name, double defaultValue, double min, double max, double& value,

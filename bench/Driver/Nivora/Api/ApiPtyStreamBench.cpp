@@ -37,7 +37,8 @@ constexpr uint64_t kCycleFrames = uint64_t(GenericSensorSim::kValueMask) + 1;
 constexpr uint64_t kFrames = 8 * kCycleFrames;
 constexpr size_t kTotalBytes = size_t(kFrames) * kFrameBytes;
 constexpr size_t kWritePiece = 64 * 1024;
-constexpr int32_t kRingSize = 4 << 20;
+// Room for the whole run: a caller the machine holds up loses nothing.
+constexpr int32_t kRingSize = 32 << 20;
 constexpr double kStallMs = 5000.0;
 
 const std::string& Cycle()

@@ -25,7 +25,9 @@ namespace {
 
 constexpr int64 kTotalBytes = 100LL * 1024 * 1024;
 constexpr int kSendChunk = 64 * 1024;
-constexpr int32 kRingSize = 16 * 1024 * 1024;
+// Room for a whole transfer: a reader that the loaded machine holds up
+// costs time, never bytes, so a loss shows a fault of the read path.
+constexpr int32 kRingSize = 128 * 1024 * 1024;
 
 // The sensor side: stores into the ring buffer as the sensor core does and
 // notes, per store, the time from the receive time stamp to the stored bytes.
