@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kTBV8386 = 37;
 constexpr double kStreamSeconds = 2.0;
+constexpr int32_t kRingSize = 32 << 20;
 constexpr uint32_t kCounterMask = 0x3FFFF;
 
 std::string ErrorText(int32_t handle)
@@ -76,6 +77,9 @@ public:
         m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
         m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 5000.0);
+        // Room for a whole run: a draining thread the loaded machine holds
+        // up costs time, never frames, so a loss shows a fault of the driver.
+        SetParameterInt(m_Handle, "IP_RingBufferSize", kRingSize);
         SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
         if (OpenSensorTCPIP(m_Handle, "127.0.0.1") != 0) {
             m_Error = "open: " + ErrorText(m_Handle);
