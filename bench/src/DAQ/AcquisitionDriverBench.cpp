@@ -120,16 +120,24 @@ bool waitInEventLoopFor(Done done, int timeoutMs)
     return done();
 }
 
-Run throughTheEngine(double seconds)
+// The simulator at the benchmark's rate, not streaming yet.
+bool startDevice(GenericSensorSim& device, Run& run)
 {
-    Run run;
-    GenericSensorSim device;
     device.SetValuesPerFrame(kValuesPerFrame);
     device.SetFrameRate(kFrameRate);
     if (!device.Start()) {
         run.error = QStringLiteral("no pty");
-        return run;
+        return false;
     }
+    return true;
+}
+
+Run throughTheEngine(double seconds)
+{
+    Run run;
+    GenericSensorSim device;
+    if (!startDevice(device, run))
+        return run;
     auto* wrapper = NivoraQt::createSensorInstanceForType(49, 0);
     const QVariantMap parameters{{"IP_Interface", "RS232"},
                                  {"IP_Port", QString::fromStdString(device.PortPath())},
@@ -171,12 +179,8 @@ Run plainDrain(double seconds)
 {
     Run run;
     GenericSensorSim device;
-    device.SetValuesPerFrame(kValuesPerFrame);
-    device.SetFrameRate(kFrameRate);
-    if (!device.Start()) {
-        run.error = QStringLiteral("no pty");
+    if (!startDevice(device, run))
         return run;
-    }
     const int fd = ::open(device.PortPath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         run.error = QStringLiteral("port does not open");
