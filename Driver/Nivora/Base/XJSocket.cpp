@@ -360,7 +360,10 @@ bool XJSocket::AttachSocketAs(Platform::SocketHandle handle, int32 state)
     }
     {
         XJAutoLock global(GetGlobalLock());
-        m_hSocket.store(handle);
+        {
+            std::lock_guard<std::mutex> handleLock(m_HandleLock);
+            m_hSocket.store(handle);
+        }
         Platform::NetEventHandle event = Platform::NetEventCreate();
         if (!event) {
             SetError(location, "WSACreateEvent", int32(Platform::WSA_NOT_ENOUGH_MEMORY));
@@ -574,6 +577,7 @@ bool XJSocket::OnDestroySocket(int32 error)
     {
         XJAutoLock global(GetGlobalLock());
         // Closed and forgotten in one step: the number may be reused at once.
+        std::lock_guard<std::mutex> handleLock(m_HandleLock);
         Platform::SocketHandle handle = m_hSocket.exchange(Platform::kInvalidSocket);
         if (handle) {
             uint32 rc = Platform::NetEventSelect(handle, m_NetworkEvent.load(), 0);
@@ -779,6 +783,7 @@ void XJSocket::ResetRemoteIfDifferent(const XJSockAddr& address)
     const XJSockAddr held = m_RemoteHost.GetAddress();
     if (!m_RemoteHost.HasAddress() || !Platform::SameSockAddr(held, address)) {
         m_RemoteHost.Reset(address);
+        m_RemoteHostGeneration.fetch_add(1);
     }
 }
 
@@ -895,7 +900,7 @@ int32 XJSocket::ReadAvail()
     int32 available = 0;
     uint32 rc;
     {
-        XJAutoLock global(GetGlobalLock());
+        std::lock_guard<std::mutex> handleLock(m_HandleLock);
         Platform::SocketHandle handle = m_hSocket.load();
         if (!handle) {
             return 0;
@@ -925,8 +930,10 @@ bool XJSocket::ReadData(void* data, int32* len, XJSockAddr* remoteAddr)
         return false;
     }
     int32 received = 0;
+    bool newSender = false;
+    XJSockAddr from;
     {
-        XJAutoLock global(GetGlobalLock());
+        std::lock_guard<std::mutex> handleLock(m_HandleLock);
         const int32 state = GetState();
         if (state != State::Connected && state != State::Open) {
             Log(XJLOG_TRACE, location, "m_iState (%s)!=State::Connected or State::Open", GetStateName(state));
@@ -934,11 +941,11 @@ bool XJSocket::ReadData(void* data, int32* len, XJSockAddr* remoteAddr)
         Platform::SocketHandle handle = m_hSocket.load();
         uint32 rc = 0;
         if (handle && state == State::Open) {
-            XJSockAddr from;
             rc = Platform::SocketRecvFrom(handle, data, *len, received, &from);
             if ((rc == 0 || rc == Platform::WSAEMSGSIZE) && from.length > 0) {
                 if (m_ReplyToSender.load()) {
-                    ResetRemoteIfDifferent(from);
+                    newSender = !Platform::SameSockAddr(from, m_ReplySender) ||
+                                m_ReplySenderGeneration != m_RemoteHostGeneration.load();
                 }
                 if (remoteAddr) {
                     *remoteAddr = from;
@@ -953,6 +960,13 @@ bool XJSocket::ReadData(void* data, int32* len, XJSockAddr* remoteAddr)
         if (rc != 0 && rc != Platform::WSAEMSGSIZE) {
             received = 0;
         }
+    }
+    if (newSender) {
+        // Under the global lock only when the reply address may change.
+        ResetRemoteIfDifferent(from);
+        std::lock_guard<std::mutex> handleLock(m_HandleLock);
+        m_ReplySender = from;
+        m_ReplySenderGeneration = m_RemoteHostGeneration.load();
     }
     *len = received;
     LogData(location, "<h>", received, data);
@@ -1583,6 +1597,7 @@ bool XJSocket::OnAccept(int32 error)
     {
         XJAutoLock global(GetGlobalLock());
         client->m_RemoteHost.Reset(peer);
+        client->m_RemoteHostGeneration.fetch_add(1);
         client->m_AddressFamily = m_AddressFamily;
     }
     XJSocketEventHandler handler;

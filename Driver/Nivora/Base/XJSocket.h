@@ -9,7 +9,8 @@
 // bool operation returns false while one is kept.
 //
 // Lock order: socket list, socket thread, global socket lock, a socket's
-// own lock. A socket's receive-queue lock is taken alone.
+// own lock. A socket's receive-queue lock is taken alone; its handle lock
+// comes after the global lock and is the only one the read path takes.
 #pragma once
 
 #include "Base/XJEvent.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class XJSocket;
@@ -259,6 +261,15 @@ private:
     bool LeaveBool(const char* location);
 
     std::atomic<Platform::SocketHandle> m_hSocket;
+    // Held while the handle is replaced or closed and while ReadAvail and
+    // ReadData use it, so that reading needs no process-wide lock.
+    mutable std::mutex m_HandleLock;
+    // The last sender ReadData made the remote address, with the generation
+    // of m_RemoteHost it saw (both under m_HandleLock): a datagram of the
+    // same sender then needs no global lock.
+    XJSockAddr m_ReplySender;
+    uint64 m_ReplySenderGeneration = 0;
+    std::atomic<uint64> m_RemoteHostGeneration{0};
     std::atomic<Platform::NetEventHandle> m_NetworkEvent;
     XJEvent m_ConnectEvent;
     XJEvent m_ConnectedEvent;

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_map>
 
 namespace {
 
@@ -20,18 +19,17 @@ constexpr uint32 kWaitMs = 10;
 constexpr int kIdleSleepMs = 20;
 constexpr int kStopTimeoutMs = 2500;
 
-// Sockets being dispatched, with the thread that runs the dispatch. Pinned
+// Each socket thread notes the socket it dispatches and its own id in two
+// atomics of its own, so that a dispatch takes no process-wide lock; the
+// registry below is only locked by callers that wait for a dispatch to end
+// (and, to wake them, by a dispatch that ends while one waits). Pinned
 // while the socket thread's lock is held, so that a socket removed from
 // every thread can no longer be pinned.
-struct Pin {
-    uint32 thread;
-    const XJSocketList::XJSockThread* owner;
-};
-
 struct PinRegistry {
     std::mutex mutex;
     std::condition_variable released;
-    std::unordered_map<const XJSocket*, Pin> pins;
+    std::atomic<int> waiters{0};
+    std::vector<const XJSocketList::XJSockThread*> threads;
 };
 
 PinRegistry& Pins()
@@ -41,33 +39,52 @@ PinRegistry& Pins()
     return *registry;
 }
 
-void PinSocket(const XJSocket* socket, const XJSocketList::XJSockThread* owner)
+void PinSocket(const XJSocket* socket, XJSocketList::XJSockThread* owner)
 {
-    PinRegistry& r = Pins();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.pins[socket] = Pin{Platform::CurrentThreadId(), owner};
+    owner->m_PinnedBy.store(Platform::CurrentThreadId());
+    owner->m_Pinned.store(socket);
 }
 
-void UnpinSocket(const XJSocket* socket)
+void UnpinSocket(XJSocketList::XJSockThread* owner)
+{
+    owner->m_Pinned.store(nullptr);
+    PinRegistry& r = Pins();
+    if (r.waiters.load() > 0) {
+        // Taken once: a waiter checks under the lock, so it either sees the
+        // cleared pin or already sleeps and is woken.
+        {
+            std::lock_guard<std::mutex> lock(r.mutex);
+        }
+        r.released.notify_all();
+    }
+}
+
+// Runs wait on the registry's condition until done() holds (lock held).
+template <typename Done>
+void AwaitPins(Done done)
 {
     PinRegistry& r = Pins();
+    r.waiters.fetch_add(1);
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.pins.erase(socket);
+        std::unique_lock<std::mutex> lock(r.mutex);
+        r.released.wait(lock, done);
     }
-    r.released.notify_all();
+    r.waiters.fetch_sub(1);
 }
 
 // Returns once no other thread dispatches the socket; a dispatch on the
 // calling thread (a handler ending its own socket) is not waited for.
 void WaitForDispatch(const XJSocket* socket)
 {
-    PinRegistry& r = Pins();
     const uint32 self = Platform::CurrentThreadId();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    r.released.wait(lock, [&] {
-        auto it = r.pins.find(socket);
-        return it == r.pins.end() || it->second.thread == self;
+    PinRegistry& r = Pins();
+    AwaitPins([&] {
+        for (const XJSocketList::XJSockThread* thread : r.threads) {
+            if (thread->m_Pinned.load() == socket && thread->m_PinnedBy.load() != self) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 
@@ -75,18 +92,14 @@ void WaitForDispatch(const XJSocket* socket)
 // the calling thread itself (a handler), which cannot wait for itself.
 bool WaitUntilIdle(const XJSocketList::XJSockThread* thread)
 {
-    PinRegistry& r = Pins();
     const uint32 self = Platform::CurrentThreadId();
-    std::unique_lock<std::mutex> lock(r.mutex);
     bool own = false;
-    r.released.wait(lock, [&] {
-        for (const auto& entry : r.pins) {
-            if (entry.second.owner == thread) {
-                own = entry.second.thread == self;
-                return own;
-            }
+    AwaitPins([&] {
+        if (thread->m_Pinned.load() == nullptr) {
+            return true;
         }
-        return true;
+        own = thread->m_PinnedBy.load() == self;
+        return own;
     });
     return !own;
 }
@@ -130,6 +143,9 @@ void TeardownAtExit()
 XJSocketList::XJSockThread::XJSockThread() : m_Yield(false), m_Waiter(Platform::NetWaiterCreate())
 {
     std::fill(std::begin(m_Muted), std::end(m_Muted), false);
+    PinRegistry& r = Pins();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.threads.push_back(this);
 }
 
 XJSocketList::XJSockThread::~XJSockThread()
@@ -146,6 +162,9 @@ XJSocketList::XJSockThread::~XJSockThread()
         m_Worker.Stop(10000);
     }
     Platform::NetWaiterClose(m_Waiter);
+    PinRegistry& r = Pins();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.threads.erase(std::remove(r.threads.begin(), r.threads.end(), this), r.threads.end());
 }
 
 void XJSocketList::XJSockThread::TakeLock()
@@ -272,7 +291,7 @@ int32 XJSocketList::XJSockThread::ThreadProc()
 
     if (selected) {
         selected->ProcessEvent();
-        UnpinSocket(selected);
+        UnpinSocket(this);
     } else if (result == Platform::kWaitTimeout) {
         // Let a caller waiting for the lock have it.
         for (int i = 0; i < 10 && m_Yield.load(); ++i) {

@@ -41,6 +41,11 @@ public:
         int32 GetSocketCount();
         unsigned GetThreadId();
 
+        // The socket being dispatched (null: none) and the thread running
+        // that dispatch; set under m_Lock, cleared when the dispatch ends.
+        std::atomic<const XJSocket*> m_Pinned{nullptr};
+        std::atomic<uint32> m_PinnedBy{0};
+
     private:
         static void ThreadBody(void* userData, volatile XJThreadState* state);
         void TakeLock();

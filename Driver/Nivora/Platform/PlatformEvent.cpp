@@ -4,8 +4,10 @@
 #include "Platform/PlatformError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -20,44 +22,39 @@ namespace Platform {
 namespace {
 
 // One waiter may watch several events; each event keeps the waiters that
-// currently watch it and wakes them when it becomes signalled. The waiter
-// sleeps on the events lock itself: a lock of its own, taken inside that
-// one, added nothing but a second lock order.
+// currently watch it and wakes them when it becomes signalled. Every event
+// has a lock of its own, so that a ring buffer signalling its reader never
+// meets the events of other sensors; an all-of wait takes the locks of its
+// events together, in address order.
 struct Waiter {
+    std::mutex m;
     std::condition_variable cv;
     bool woken = false;
 };
-
-// A single process-wide lock keeps multi-object waits atomic (no lost
-// wake-ups, all-of waits take every event at once).
-std::mutex& EventsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 }  // namespace
 
 class Event {
 public:
     Event(bool manual, bool initial) : manualReset(manual), signalled(initial) {}
-    bool manualReset;
+    std::mutex m;
+    const bool manualReset;
     bool signalled;
     // Like a kernel handle, the object lives until its last waiter is done:
     // CloseEvent during a wait frees it when that wait returns.
-    int users = 1;
+    std::atomic<int> users{1};
     std::vector<Waiter*> waiters;
     // eventfd mirror for outside callers (-1 none); fdSet: its counter is
-    // non-zero. Both guarded by EventsLock.
+    // non-zero. Both guarded by m.
     int fd = -1;
     bool fdSet = false;
 };
 
 namespace {
-// Called with EventsLock held.
+// Called without the event's lock.
 void ReleaseUser(Event* e)
 {
-    if (--e->users == 0) {
+    if (e->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (e->fd >= 0) {
             close(e->fd);
         }
@@ -65,8 +62,8 @@ void ReleaseUser(Event* e)
     }
 }
 
-// Called with EventsLock held after the signal state may have changed: the
-// descriptor is made readable while the event is set, drained when reset.
+// Called with the event's lock held after the signal state may have changed:
+// the descriptor is made readable while the event is set, drained when reset.
 void SyncDescriptor(Event* e)
 {
     if (e->fd < 0 || e->fdSet == e->signalled) {
@@ -83,6 +80,60 @@ void SyncDescriptor(Event* e)
             e->fdSet = false;
         }
     }
+}
+
+// Takes the event when it is set (an auto-reset one is reset); its lock held.
+bool TakeSignal(Event* e)
+{
+    if (!e->signalled) {
+        return false;
+    }
+    if (!e->manualReset) {
+        e->signalled = false;
+        SyncDescriptor(e);
+    }
+    return true;
+}
+
+// The events of an all-of wait, each once, in the order their locks are taken.
+std::vector<Event*> LockOrder(uint32 count, const EventHandle* events)
+{
+    std::vector<Event*> order(events, events + count);
+    std::sort(order.begin(), order.end(), std::less<Event*>());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    return order;
+}
+
+bool TakeAll(const std::vector<Event*>& order)
+{
+    for (Event* e : order) {
+        e->m.lock();
+    }
+    bool all = true;
+    for (Event* e : order) {
+        all = all && e->signalled;
+    }
+    if (all) {
+        for (Event* e : order) {
+            TakeSignal(e);
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        (*it)->m.unlock();
+    }
+    return all;
+}
+
+// The index of the first event taken, or -1.
+int TakeAny(uint32 count, const EventHandle* events)
+{
+    for (uint32 i = 0; i < count; ++i) {
+        std::lock_guard<std::mutex> g(events[i]->m);
+        if (TakeSignal(events[i])) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 }  // namespace
 
@@ -101,13 +152,16 @@ bool SetEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    // Waiters are woken under the events lock: a waiter unregisters (and may
-    // leave its stack frame) only while holding that lock.
-    std::lock_guard<std::mutex> g(EventsLock());
+    // Waiters are woken under the event's lock: a waiter unregisters (and
+    // may leave its stack frame) only while holding that lock.
+    std::lock_guard<std::mutex> g(event->m);
     event->signalled = true;
     SyncDescriptor(event);
     for (Waiter* w : event->waiters) {
-        w->woken = true;
+        {
+            std::lock_guard<std::mutex> wg(w->m);
+            w->woken = true;
+        }
         w->cv.notify_all();
     }
     return true;
@@ -119,7 +173,7 @@ bool ResetEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    std::lock_guard<std::mutex> g(EventsLock());
+    std::lock_guard<std::mutex> g(event->m);
     event->signalled = false;
     SyncDescriptor(event);
     return true;
@@ -131,7 +185,7 @@ int GetEventDescriptor(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return -1;
     }
-    std::lock_guard<std::mutex> g(EventsLock());
+    std::lock_guard<std::mutex> g(event->m);
     if (event->fd < 0) {
         event->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (event->fd < 0) {
@@ -150,7 +204,6 @@ bool CloseEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    std::lock_guard<std::mutex> g(EventsLock());
     ReleaseUser(event);
     return true;
 }
@@ -160,7 +213,7 @@ bool IsEventSet(EventHandle event)
     if (!event) {
         return false;
     }
-    std::lock_guard<std::mutex> g(EventsLock());
+    std::lock_guard<std::mutex> g(event->m);
     return event->signalled;
 }
 
@@ -186,69 +239,54 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
     const bool infinite = timeoutMs == kInfinite;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
 
-    Waiter waiter;
-    bool registered = false;
-    std::unique_lock<std::mutex> lock(EventsLock());
     for (uint32 i = 0; i < count; ++i) {
-        ++events[i]->users;
+        events[i]->users.fetch_add(1, std::memory_order_relaxed);
     }
-    // Called with EventsLock held, on every return path after the users were taken.
-    auto unregister = [&]() {
-        for (uint32 i = 0; i < count; ++i) {
-            if (registered) {
-                auto& list = events[i]->waiters;
-                list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
-            }
-            ReleaseUser(events[i]);
+    const std::vector<Event*> order = waitAll ? LockOrder(count, events) : std::vector<Event*>();
+    auto attempt = [&]() -> int {
+        if (waitAll) {
+            return TakeAll(order) ? 0 : -1;
         }
-        registered = false;
+        return TakeAny(count, events);
     };
 
-    for (;;) {
-        if (waitAll) {
-            bool all = true;
-            for (uint32 i = 0; i < count; ++i) {
-                all = all && events[i]->signalled;
-            }
-            if (all) {
-                for (uint32 i = 0; i < count; ++i) {
-                    if (!events[i]->manualReset) {
-                        events[i]->signalled = false;
-                        SyncDescriptor(events[i]);
-                    }
-                }
-                unregister();
-                return kWaitObject0;
-            }
-        } else {
-            for (uint32 i = 0; i < count; ++i) {
-                if (events[i]->signalled) {
-                    if (!events[i]->manualReset) {
-                        events[i]->signalled = false;
-                        SyncDescriptor(events[i]);
-                    }
-                    unregister();
-                    return kWaitObject0 + i;
-                }
-            }
-        }
+    Waiter waiter;
+    bool registered = false;
+    int taken = attempt();
+    while (taken < 0) {
         if (!infinite && Clock::now() >= deadline) {
-            unregister();
-            return kWaitTimeout;
+            break;
         }
         if (!registered) {
+            // Registered before the next look: a signal after it wakes the
+            // waiter, one before it is seen by it.
             for (uint32 i = 0; i < count; ++i) {
+                std::lock_guard<std::mutex> g(events[i]->m);
                 events[i]->waiters.push_back(&waiter);
             }
             registered = true;
-        }
-        waiter.woken = false;
-        if (infinite) {
-            waiter.cv.wait(lock, [&] { return waiter.woken; });
         } else {
-            waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; });
+            std::unique_lock<std::mutex> lock(waiter.m);
+            if (infinite) {
+                waiter.cv.wait(lock, [&] { return waiter.woken; });
+            } else {
+                waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; });
+            }
+            waiter.woken = false;
+        }
+        taken = attempt();
+    }
+    for (uint32 i = 0; i < count; ++i) {
+        if (registered) {
+            std::lock_guard<std::mutex> g(events[i]->m);
+            auto& list = events[i]->waiters;
+            list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
         }
     }
+    for (uint32 i = 0; i < count; ++i) {
+        ReleaseUser(events[i]);
+    }
+    return taken < 0 ? kWaitTimeout : kWaitObject0 + uint32(taken);
 }
 
 }  // namespace Platform

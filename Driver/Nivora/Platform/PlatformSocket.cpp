@@ -304,7 +304,10 @@ void Translate(SocketCore& c, short re)
         if (!(re & (POLLIN | POLLRDHUP | POLLHUP))) {
             return;
         }
-        const int avail = Available(c.fd);
+        // Only an end of the peer's sending needs the count; a plain POLLIN
+        // has bytes behind it (or had: a read that finds none is harmless).
+        const bool ending = (re & (POLLRDHUP | POLLHUP)) || c.shutdownLocal;
+        const int avail = ending ? Available(c.fd) : 1;
         if (avail > 0 && !c.shutdownLocal && c.readEnabled) {
             c.readEnabled = false;
             c.Post(FD_READ_BIT, 0);

@@ -148,7 +148,7 @@ bool HWTCPIP::CreateRoleSocket(int32 type, int32 protocol, bool tcp)
 int HWTCPIP::PreparePeerFilter(const char* location)
 {
     {
-        XJAutoLock global(XJSocket::GetGlobalLock());
+        XJAutoLock readLock(m_ReadLock);
         m_LastSender = XJSockAddr();
     }
     bool filter = false;
@@ -499,16 +499,17 @@ void HWTCPIP::ReadTCPIP(HWTCPIP* hw, XJSocket* socket)
     const bool datagram = hw->m_LocalProtocol == kLocalUdpSender || hw->m_LocalProtocol == kLocalUdpReceiver;
     int32 completeRead = 0;
     {
-        XJAutoLock global(XJSocket::GetGlobalLock());
+        XJAutoLock readLock(hw->m_ReadLock);
         if (!datagram && hw->IsRefusedClient(socket)) {
             hw->DiscardSocketData(socket, kLocation, false);
         } else {
             completeRead = hw->ReadLoop(socket, datagram, watch);
         }
     }
+    // No pause after an empty pass: the socket thread's poll wakes on the
+    // next bytes, and a pause here would delay every socket of that thread.
     if (completeRead == 0) {
-        hw->LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "nothing read, so sleep 1 ms");
-        SleepMs(1);
+        hw->LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "nothing read");
     }
     hw->LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Leave, completeRead= %d, expired= %.3f ms", completeRead,
               watch.GetTimeDiff());
@@ -519,14 +520,18 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
     static const char* const kLocation = "HWTCPIP::ReadTCPIP";
     int32 completeRead = 0;
     for (;;) {
-        const int32 avail = socket->ReadAvail();
-        if (avail <= 0) {
-            break;
+        // A datagram is read whole, so its size is asked first; a stream is
+        // read in pieces straight away, one call per piece, and a piece
+        // shorter than asked for has emptied the socket.
+        int32 avail = kMaxStreamPiece;
+        if (datagram) {
+            avail = socket->ReadAvail();
+            if (avail <= 0) {
+                break;
+            }
         }
         const double receiveTime = GetSystemTimeMs(true);
-        // A datagram is read whole; a stream in pieces that stay in the cache
-        // until the owner has copied them on.
-        const int32 shouldRead = datagram ? avail : std::min(avail, kMaxStreamPiece);
+        const int32 shouldRead = avail;
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "avail= %d, should read= %d, expired= %.3f ms", avail, shouldRead,
               watch.GetTimeDiff());
         uint8* buffer = ReadBufferOf(shouldRead);
@@ -537,7 +542,10 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
             break;
         }
         if (count == 0) {
-            LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation, "XJSocket::ReadData returned no error but did not read data.");
+            if (datagram) {
+                LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation,
+                      "XJSocket::ReadData returned no error but did not read data.");
+            }
             break;
         }
         // A datagram of another host is dropped; the time limit still counts.
@@ -553,6 +561,9 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
                 break;
             }
             completeRead += count;
+        }
+        if (!datagram && count < shouldRead) {
+            break;
         }
         if (watch.GetTimeDiff() > kMaxReadMs) {
             LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation, "XJSocket::ReadData take more than 50.0 ms, so break reading!");
@@ -625,7 +636,7 @@ int HWTCPIP::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
         if (m_LocalProtocol == kLocalTcpServer) {
             DeleteEndedClients();
         }
-        XJAutoLock global(XJSocket::GetGlobalLock());
+        XJAutoLock readLock(m_ReadLock);
         if (m_RemotePort != 0) {
             if (m_LocalProtocol == kLocalTcpServer) {
                 for (XJSocket* client : SensorClients()) {

@@ -10,9 +10,10 @@
 // connections from other hosts are shut down at once, datagrams from them
 // are dropped, and neither ever becomes the address commands go to.
 //
-// Lock order: the global socket lock, then m_BufferWriteLock (the read path
-// and ClearBuffers take them so); m_PeerLock comes after the global lock and
-// is held only briefly.
+// Lock order: m_ReadLock, then m_BufferWriteLock (the read path and
+// ClearBuffers take them so); the global socket lock may follow m_ReadLock
+// (a new UDP sender becoming the reply address) but never comes before it.
+// m_PeerLock is held only briefly. No process-wide lock is taken per read.
 #pragma once
 
 #include "Base/XJSocket.h"
@@ -74,6 +75,9 @@ public:
     // Connections shut down and datagrams dropped because they came from
     // another host than the sensor.
     int32 GetRefusedPeerCount() const { return m_RefusedPeers.load(); }
+    // Held by the read path over each drain; holding it keeps the socket
+    // thread from reading this interface's sockets.
+    XJCriticalSection& GetReadLock() { return m_ReadLock; }
 
 private:
     static int32 OnSocketRead(XJSocket* socket, int32 errorCode, XJSocketEventParams* params);
@@ -101,9 +105,9 @@ private:
     // As TCP server: the accepted connections of the sensor, in arrival order.
     std::vector<XJSocket*> SensorClients();
     bool SendPiece(const void* data, int32 length, const char* location, bool logData);
-    // Reads and drops what socket holds, for at most kMaxReadMs; global lock held.
+    // Reads and drops what socket holds, for at most kMaxReadMs; m_ReadLock held.
     void DiscardSocketData(XJSocket* socket, const char* location, bool logReads);
-    // The drain loop of ReadTCPIP; global lock held. Returns the bytes stored.
+    // The drain loop of ReadTCPIP; m_ReadLock held. Returns the bytes stored.
     int32 ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch);
     // Whether a datagram of a new sender is taken; the sensor's becomes the
     // reply address.
@@ -130,10 +134,13 @@ private:
     bool m_FilterPeers = false;
     std::string m_AllowedPeer;
     std::vector<XJSocket*> m_RefusedClients;
-    // Sender of the last datagram taken; used under the global socket lock.
+    // Serialises the reads of this interface's sockets (an accepted
+    // connection may be served by another socket thread than the next).
+    XJCriticalSection m_ReadLock;
+    // Sender of the last datagram taken; used under m_ReadLock.
     XJSockAddr m_LastSender;
 
-    // Receive buffer of the read path; used under the global socket lock.
+    // Receive buffer of the read path; used under m_ReadLock.
     std::vector<uint8> m_ReadBuffer;
 
     // Declared last, so that it is destroyed first: its destruction waits

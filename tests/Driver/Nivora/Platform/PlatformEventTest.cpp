@@ -169,3 +169,52 @@ TEST(PlatformEvent, CloseDuringWaitKeepsTheEventUntilTheWaitEnds)
     t.join();
     EXPECT_EQ(result, kWaitTimeout);
 }
+
+TEST(PlatformEvent, AllOfWaitTakesNothingUntilEveryEventIsSet)
+{
+    EventHandle events[2] = {CreateEvent(false, false), CreateEvent(true, false)};
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, true, 0), kWaitTimeout);
+    // The first stays set: an all-of wait that failed took nothing.
+    EXPECT_TRUE(IsEventSet(events[0]));
+    std::thread setter([&] { SetEvent(events[1]); });
+    EXPECT_EQ(WaitForMultipleObjects(2, events, true, 10000), kWaitObject0);
+    setter.join();
+    EXPECT_FALSE(IsEventSet(events[0]));  // auto reset, taken by the wait
+    EXPECT_TRUE(IsEventSet(events[1]));   // manual reset stays
+    CloseEvent(events[0]);
+    CloseEvent(events[1]);
+}
+
+// Two threads hand a token back and forth through two auto-reset events;
+// each round waits on its own event together with a third that is never
+// set. A wake-up lost between a set and a wait leaves one side waiting out
+// its (long) time-out.
+TEST(PlatformEvent, PingPongLosesNoWakeUp)
+{
+    EventHandle ping = CreateEvent(false, false);
+    EventHandle pong = CreateEvent(false, false);
+    EventHandle never = CreateEvent(true, false);
+    constexpr int kRounds = 20000;
+    std::atomic<int> missed{0};
+    std::thread other([&] {
+        EventHandle mine[2] = {never, ping};
+        for (int i = 0; i < kRounds; ++i) {
+            if (WaitForMultipleObjects(2, mine, false, 10000) != kWaitObject0 + 1) {
+                ++missed;
+            }
+            SetEvent(pong);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        SetEvent(ping);
+        if (WaitForSingleObject(pong, 10000) != kWaitObject0) {
+            ++missed;
+        }
+    }
+    other.join();
+    EXPECT_EQ(missed.load(), 0);
+    CloseEvent(ping);
+    CloseEvent(pong);
+    CloseEvent(never);
+}

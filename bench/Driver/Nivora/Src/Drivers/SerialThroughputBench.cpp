@@ -1,8 +1,10 @@
 // 7.5 MB (60 s of 125 kB/s, a 1.25 Mbaud 8N1 line) written into a pty as
 // fast as it goes, once into HWRS232's ring buffer through the driver's read
 // thread and once into a plain read() loop on a second pty. A paced run at
-// the line's own rate shows the latency a real device sees. Counters: bytes
-// lost, ring overflow, reader CPU time per MB and write-to-ring latency.
+// the line's own rate shows the latency a real device sees; it lasts 3 s,
+// or as many seconds as NIVORA_BENCH_SERIAL_SECONDS gives (20 for the long
+// run). Counters: bytes lost, ring overflow, reader CPU time per MB and
+// write-to-ring latency.
 #include "Base/ParamExchange.h"
 #include "Base/XJAutoLock.h"
 #include "BenchSupport/BenchMeasure.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -319,14 +322,23 @@ void BM_PlainRead_FullSpeed(benchmark::State& state)
 {
     RunPlainRead(state, false, kTotalBytes);
 }
-// 3 s of the line at its own rate.
+// Seconds of the paced runs: 3 unless the environment asks for more.
+double LineRateSeconds()
+{
+    const char* text = std::getenv("NIVORA_BENCH_SERIAL_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 3.0;
+}
+
 void BM_HWRS232_LineRate(benchmark::State& state)
 {
-    RunInterface(state, true, size_t(3000 * kLineBytesPerMs));
+    state.counters["seconds"] = LineRateSeconds();
+    RunInterface(state, true, size_t(LineRateSeconds() * 1000.0 * kLineBytesPerMs));
 }
 void BM_PlainRead_LineRate(benchmark::State& state)
 {
-    RunPlainRead(state, true, size_t(3000 * kLineBytesPerMs));
+    state.counters["seconds"] = LineRateSeconds();
+    RunPlainRead(state, true, size_t(LineRateSeconds() * 1000.0 * kLineBytesPerMs));
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ namespace {
 
 constexpr int64 kTotalBytes = 100LL * 1024 * 1024;
 constexpr int kSendChunk = 64 * 1024;
-constexpr int32 kRingSize = 16 * 1024 * 1024;
+// Room for a whole transfer: a reader that the loaded machine holds up
+// costs time, never bytes, so a loss shows a fault of the read path.
+constexpr int32 kRingSize = 128 * 1024 * 1024;
 
 // The sensor side: stores into the ring buffer as the sensor core does and
 // notes, per store, the time from the receive time stamp to the stored bytes.
@@ -206,10 +208,19 @@ private:
 };
 
 double g_PlainBytesPerSecond = 0.0;
+double g_PlainCpuMsPer100MB = 0.0;
+
+// CPU time of the whole process (sender, receiver, reader), in ms per 100 MB
+// received: steadier than the wall time on a loaded machine.
+double CpuMsPer100MB(double cpuMs, int64 iterations)
+{
+    return iterations > 0 ? cpuMs * double(100LL * 1024 * 1024) / (double(iterations) * double(kTotalBytes)) : 0.0;
+}
 
 void BM_PlainRecvLoop(benchmark::State& state)
 {
     double seconds = 0.0;
+    double cpuMs = 0.0;
     for (auto _ : state) {
         int port = 0;
         const int listener = ListenLoopback(port);
@@ -223,6 +234,7 @@ void BM_PlainRecvLoop(benchmark::State& state)
             break;
         }
         const int tx = AcceptWithin(listener, 5000);
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double start = GetSystemTimeMs(true);
         std::thread sender([tx] { SendAll(tx, kTotalBytes); });
         std::vector<char> buffer(1 << 20);
@@ -236,6 +248,7 @@ void BM_PlainRecvLoop(benchmark::State& state)
         }
         const double elapsed = GetSystemTimeMs(true) - start;
         sender.join();
+        cpuMs += BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         ::close(tx);
         ::close(rx);
         ::close(listener);
@@ -244,12 +257,15 @@ void BM_PlainRecvLoop(benchmark::State& state)
     }
     state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
     g_PlainBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
+    g_PlainCpuMsPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
+    state.counters["cpu_ms_per_100MB"] = g_PlainCpuMsPer100MB;
 }
 BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HWTCPIPReceive(benchmark::State& state)
 {
     double seconds = 0.0;
+    double cpuMs = 0.0;
     std::vector<double> latencies;
     int64 overwritten = 0;
     for (auto _ : state) {
@@ -259,6 +275,7 @@ void BM_HWTCPIPReceive(benchmark::State& state)
             break;
         }
         RingReader reader(rig.hw.m_RingBuffer);
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double start = GetSystemTimeMs(true);
         std::thread sender([&rig] { SendAll(rig.peer, kTotalBytes); });
         const double deadline = start + 60000.0;
@@ -267,6 +284,7 @@ void BM_HWTCPIPReceive(benchmark::State& state)
         }
         const double elapsed = GetSystemTimeMs(true) - start;
         sender.join();
+        cpuMs += BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         if (rig.sink.Stored() < kTotalBytes) {
             state.SkipWithError("not all bytes arrived within 60 s");
             break;
@@ -281,6 +299,11 @@ void BM_HWTCPIPReceive(benchmark::State& state)
     const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
     if (g_PlainBytesPerSecond > 0.0) {
         state.counters["vs_plain_recv"] = bytesPerSecond / g_PlainBytesPerSecond;
+    }
+    const double cpuPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
+    state.counters["cpu_ms_per_100MB"] = cpuPer100MB;
+    if (cpuPer100MB > 0.0 && g_PlainCpuMsPer100MB > 0.0) {
+        state.counters["cpu_vs_plain_recv"] = g_PlainCpuMsPer100MB / cpuPer100MB;
     }
     state.counters["stores"] = double(latencies.size());
     state.counters["recv_to_ring_p50_us"] = Percentile(latencies, 0.50) * 1000.0;

@@ -346,14 +346,13 @@ struct HandlerLog {
     std::atomic<int> closeCode{-1};
 };
 
-// Reads the way the TCP/IP interface does: drain under the global lock.
+// Drains what the socket holds, as an owner's read handler does.
 int32 ReadHandler(XJSocket* socket, int32 error, XJSocketEventParams* params)
 {
     if (error != 0) {
         return error;
     }
     HandlerLog* log = static_cast<HandlerLog*>(params->userParam);
-    XJAutoLock global(XJSocket::GetGlobalLock());
     for (int32 n; (n = socket->ReadAvail()) > 0;) {
         std::string buf(size_t(n), '\0');
         int32 length = n;

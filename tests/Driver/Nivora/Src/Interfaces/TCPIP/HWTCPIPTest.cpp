@@ -323,8 +323,8 @@ TEST(HWTCPIPReadPath, ClearBuffersDropsWhatTheSocketHolds)
     PeerSocket sensor;
     ASSERT_TRUE(listener.Accept(sensor));
     {
-        // Holding the socket lock keeps the socket thread from reading.
-        XJAutoLock global(XJSocket::GetGlobalLock());
+        // Holding the read lock keeps the socket thread from reading.
+        XJAutoLock readLock(rig.hw.GetReadLock());
         ASSERT_TRUE(sensor.Send("stale bytes"));
         ASSERT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().ReadAvail() == 11; }));
         EXPECT_EQ(rig.hw.ClearBuffers(true, true), 0);
@@ -338,7 +338,7 @@ TEST(HWTCPIPReadPath, ClearBuffersDropsWhatTheSocketHolds)
     EXPECT_TRUE(WaitUntil([&] { return rig.sensor.StoredBytes() == "fresh"; })) << rig.sensor.StoredBytes();
 }
 
-TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableOnlySleeps)
+TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableReturnsAtOnce)
 {
     const int port = FreePort(false, false);
     PeerSocket listener;
@@ -346,10 +346,9 @@ TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableOnlySleeps)
     Rig rig;
     LogCapture log(rig.hw.GetLogList());
     ASSERT_EQ(rig.Open(Rig::Params(0, "127.0.0.1", port)), 0) << rig.OpenError();
-    const double start = GetSystemTimeMs(true);
     HWTCPIP::ReadTCPIP(&rig.hw, &rig.hw.GetSocket());
-    EXPECT_GE(GetSystemTimeMs(true) - start, 0.9);
-    EXPECT_TRUE(log.Contains("nothing read, so sleep 1 ms"));
+    EXPECT_TRUE(log.Contains("nothing read"));
+    EXPECT_FALSE(log.Contains("sleep"));
     EXPECT_TRUE(log.Contains("Leave, completeRead= 0"));
     EXPECT_EQ(rig.sensor.BlockCount(), 0);
 }

@@ -1,0 +1,257 @@
+// Generic-sensor frames (3-byte values, frame-numbered) written into a pty
+// as fast as it takes them: once into libNivora.so (OpenSensorRS232 on the
+// slave, drained with TransferDataTS) and once, in the same run, into a
+// plain read() loop on the slave of a second pty that compares every byte.
+// Both sides check every frame, so a lost, repeated or torn frame fails the
+// run. Counters: frames a second, process CPU per MB and the ratio of the
+// two.
+#include "Nivora.h"
+
+#include "BenchSupport/BenchMeasure.h"
+#include "GenericSensorSim.h"
+#include "PtyPair.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using NivoraSim::GenericSensorSim;
+
+constexpr int32_t kGeneric = 49;
+constexpr int32_t kValuesPerFrame = 4;
+constexpr int32_t kFrameBytes = kValuesPerFrame * 3;
+// Frame numbers repeat after 2^18 frames, and so do the bytes.
+constexpr uint64_t kCycleFrames = uint64_t(GenericSensorSim::kValueMask) + 1;
+constexpr uint64_t kFrames = 8 * kCycleFrames;
+constexpr size_t kTotalBytes = size_t(kFrames) * kFrameBytes;
+constexpr size_t kWritePiece = 64 * 1024;
+// Room for the whole run: a caller the machine holds up loses nothing.
+constexpr int32_t kRingSize = 32 << 20;
+constexpr double kStallMs = 5000.0;
+
+const std::string& Cycle()
+{
+    static const std::string bytes = [] {
+        std::string out;
+        out.reserve(size_t(kCycleFrames) * kFrameBytes);
+        for (uint64_t f = 0; f < kCycleFrames; ++f) {
+            GenericSensorSim::AppendFrame(out, f, kValuesPerFrame);
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The device: the frames in pieces, as fast as the pty takes them; what
+// the driver sends meanwhile is read and dropped.
+void WriteFrames(NivoraSim::PtyPair& pty, std::atomic<bool>& failed)
+{
+    const std::string& cycle = Cycle();
+    char drop[4096];
+    for (size_t sent = 0; sent < kTotalBytes;) {
+        const size_t at = sent % cycle.size();
+        const size_t n = std::min({kWritePiece, kTotalBytes - sent, cycle.size() - at});
+        if (!pty.WriteAll(cycle.data() + at, n, 20000)) {
+            failed.store(true);
+            return;
+        }
+        sent += n;
+        while (read(pty.Master(), drop, sizeof drop) > 0) {
+        }
+    }
+}
+
+struct Result {
+    uint64_t frames = 0;
+    uint64_t wrong = 0;
+    double seconds = 0.0;
+    double cpuMs = 0.0;
+    std::string error;
+};
+
+double g_PlainFramesPerSecond = 0.0;
+double g_PlainCpuMsPerMB = 0.0;
+
+void Report(benchmark::State& state, const Result& r, bool plain)
+{
+    const double fps = r.seconds > 0.0 ? double(r.frames) / r.seconds : 0.0;
+    const double mb = double(r.frames) * kFrameBytes / 1e6;
+    const double cpuPerMB = mb > 0.0 ? r.cpuMs / mb : 0.0;
+    state.counters["frames_per_s"] = fps;
+    state.counters["MB_per_s"] = r.seconds > 0.0 ? mb / r.seconds : 0.0;
+    state.counters["cpu_ms_per_MB"] = cpuPerMB;
+    state.counters["wrong_frames"] = double(r.wrong);
+    if (plain) {
+        g_PlainFramesPerSecond = fps;
+        g_PlainCpuMsPerMB = cpuPerMB;
+    } else {
+        if (g_PlainFramesPerSecond > 0.0) {
+            state.counters["vs_plain_read"] = fps / g_PlainFramesPerSecond;
+        }
+        if (cpuPerMB > 0.0 && g_PlainCpuMsPerMB > 0.0) {
+            state.counters["cpu_vs_plain_read"] = g_PlainCpuMsPerMB / cpuPerMB;
+        }
+    }
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    if (!BenchMeasure::FailOnLoss(state, double(kFrames - std::min(r.frames, kFrames)), "frames")) {
+        BenchMeasure::FailOnLoss(state, double(r.wrong), "frames (wrong or out of order)");
+    }
+}
+
+Result PlainRead()
+{
+    Result r;
+    NivoraSim::PtyPair pty;
+    if (!pty.Open()) {
+        r.error = "openpty failed";
+        return r;
+    }
+    const std::string& cycle = Cycle();
+    std::atomic<bool> failed{false};
+    std::vector<char> buf(65536);
+    size_t received = 0;
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    std::thread writer([&] { WriteFrames(pty, failed); });
+    Clock::time_point last = start;
+    while (received < kTotalBytes && MsSince(last) < kStallMs) {
+        pollfd p{pty.Slave(), POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(pty.Slave(), buf.data(), buf.size());
+        if (n <= 0) {
+            continue;
+        }
+        last = Clock::now();
+        // Compared piecewise against the cycle, which may wrap inside n.
+        for (size_t done = 0; done < size_t(n);) {
+            const size_t at = (received + done) % cycle.size();
+            const size_t piece = std::min(size_t(n) - done, cycle.size() - at);
+            if (std::memcmp(buf.data() + done, cycle.data() + at, piece) != 0) {
+                ++r.wrong;
+            }
+            done += piece;
+        }
+        received += size_t(n);
+    }
+    r.seconds = std::chrono::duration<double>(last - start).count();
+    writer.join();
+    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    r.frames = received / kFrameBytes;
+    if (failed.load()) {
+        r.error = "the pty took no more bytes";
+    }
+    return r;
+}
+
+std::string ErrorText(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+Result ThroughTheApi()
+{
+    Result r;
+    NivoraSim::PtyPair pty;
+    if (!pty.Open()) {
+        r.error = "openpty failed";
+        return r;
+    }
+    const int32_t handle = CreateSensorInstance(kGeneric);
+    SetParameterInt(handle, "IP_ValuesPerFrame", kValuesPerFrame);
+    SetParameterInt(handle, "IP_RingBufferSize", kRingSize);
+    SetParameterInt(handle, "IP_Baudrate", 921600);
+    if (OpenSensorRS232(handle, pty.SlavePath().c_str()) != 0) {
+        r.error = "open: " + ErrorText(handle);
+        ReleaseSensorInstance(handle);
+        return r;
+    }
+    // A nominal rate, so that the transfer time stamps advance.
+    SetParameterDouble(handle, "IP_Samplerate", 1e6);
+    ExecSCmd(handle, "Use_Defaults");
+    std::vector<int32_t> raw(16384 / kValuesPerFrame * kValuesPerFrame);
+    std::vector<double> scaled(raw.size());
+    std::atomic<bool> failed{false};
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    std::thread writer([&] { WriteFrames(pty, failed); });
+    Clock::time_point last = start;
+    while (r.frames < kFrames && MsSince(last) < kStallMs) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        if (TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+            r.error = "TransferDataTS: " + ErrorText(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t at = 0; at + kValuesPerFrame <= read; at += kValuesPerFrame) {
+            if (uint32_t(raw[size_t(at)]) != GenericSensorSim::ValueAt(r.frames, 0)) {
+                ++r.wrong;
+            }
+            ++r.frames;
+        }
+    }
+    r.seconds = std::chrono::duration<double>(last - start).count();
+    // The writer ends by itself once the pty has taken everything, or at
+    // its time-out when the driver stopped reading.
+    CloseSensor(handle);
+    writer.join();
+    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    ReleaseSensorInstance(handle);
+    if (failed.load() && r.error.empty()) {
+        r.error = "the pty took no more bytes";
+    }
+    return r;
+}
+
+void BM_PlainPtyRead(benchmark::State& state)
+{
+    Cycle();
+    for (auto _ : state) {
+        const Result r = PlainRead();
+        state.SetIterationTime(r.seconds);
+        Report(state, r, true);
+    }
+}
+
+void BM_ApiPtyStream(benchmark::State& state)
+{
+    Cycle();
+    for (auto _ : state) {
+        const Result r = ThroughTheApi();
+        state.SetIterationTime(r.seconds);
+        Report(state, r, false);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainPtyRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApiPtyStream)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,244 @@
+// Network sensors through libNivora.so on loopback: one simulated TBV8386
+// streaming "3AEM" packets (segment mode, the frame counter and one segment
+// value) for 2 s at 25 kHz, ten times its own rate, or at 250 kHz; and
+// then eight of them at once, each drained by a thread of its own with
+// TransferDataTS. (Unpaced, a simulator outruns any caller's conversion
+// and the ring buffer overflows, which the driver reports as it should.) Every frame
+// counter is checked, so a lost frame fails the run. The goal: eight at
+// once take at least 0.8 times the frames of eight single runs, which needs
+// the driver's read path to keep the sensors apart (no lock shared by all).
+// Counters: frames a second (all sensors), the ratio to eight times one,
+// and process CPU per 1000 frames (the simulators' own included).
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kTBV8386 = 37;
+constexpr double kStreamSeconds = 2.0;
+constexpr int32_t kRingSize = 32 << 20;
+constexpr uint32_t kCounterMask = 0x3FFFF;
+
+std::string ErrorText(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+// One simulator with its driver instance, connected over loopback.
+class NetworkSensor {
+public:
+    NetworkSensor(int64_t rate, uint64_t frames)
+        : m_Handle(CreateSensorInstance(kTBV8386)), m_Rate(rate), m_Frames(frames)
+    {
+    }
+    ~NetworkSensor()
+    {
+        CloseSensor(m_Handle);
+        ReleaseSensorInstance(m_Handle);
+        m_Sim.Stop();
+    }
+    NetworkSensor(const NetworkSensor&) = delete;
+    NetworkSensor& operator=(const NetworkSensor&) = delete;
+
+    bool Open()
+    {
+        m_Sim.LoadModel("TBV8386");
+        m_Sim.SetEntry("answer", "MEASMODE", "SEGMENT");
+        m_Sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
+        m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A");
+        m_Sim.SetEntry("answer", "OUTADD_ETH", "COUNTER");
+        m_Sim.SetEntry("answer", "OUTSTATISTIC_ETH", "NONE");
+        m_Sim.SetEntry("answer", "OUTVID_ETH", "NONE");
+        m_Sim.SetEntry("stream", "perpacket", "10");
+        m_Sim.SetEntry("stream", "rate", std::to_string(m_Rate));
+        if (!m_Sim.StartTcp()) {
+            m_Error = "no simulator";
+            return false;
+        }
+        m_Sim.SetStreaming(false);
+        m_Sim.SetPaced(true);
+        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 5000.0);
+        // Room for a whole run: a draining thread the loaded machine holds
+        // up costs time, never frames, so a loss shows a fault of the driver.
+        SetParameterInt(m_Handle, "IP_RingBufferSize", kRingSize);
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        if (OpenSensorTCPIP(m_Handle, "127.0.0.1") != 0) {
+            m_Error = "open: " + ErrorText(m_Handle);
+            return false;
+        }
+        ClearAllParameters(m_Handle);
+        if (ExecSCmd(m_Handle, "Get_TransmittedDataInfo") != 0) {
+            m_Error = "Get_TransmittedDataInfo: " + ErrorText(m_Handle);
+            return false;
+        }
+        GetParameterInt(m_Handle, "IA_ValuesPerFrame", &m_ValuesPerFrame);
+        ClearAllParameters(m_Handle);
+        if (m_ValuesPerFrame < 1) {
+            m_Error = "no values in a frame";
+            return false;
+        }
+        m_Sim.SetStreamLimit(m_Frames);
+        return true;
+    }
+
+    void Start() { m_Sim.SetStreaming(true); }
+
+    // Takes frames until all came or none for 3 s; the counter is the first
+    // value of a frame.
+    void Drain(Clock::time_point start)
+    {
+        std::vector<int32_t> raw(size_t(m_ValuesPerFrame) * 4096);
+        std::vector<double> scaled(raw.size());
+        int64_t expected = -1;
+        Clock::time_point last = Clock::now();
+        while (m_Got < m_Frames && Clock::now() - last < std::chrono::seconds(3)) {
+            int32_t read = 0;
+            double stamp = 0.0;
+            if (TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+                m_Error = "TransferDataTS: " + ErrorText(m_Handle);
+                break;
+            }
+            if (read == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            last = Clock::now();
+            for (int32_t f = 0; f + m_ValuesPerFrame <= read; f += m_ValuesPerFrame) {
+                const uint32_t counter = uint32_t(raw[size_t(f)]) & kCounterMask;
+                if (expected >= 0 && counter != uint32_t(expected)) {
+                    m_Lost += (counter - uint32_t(expected)) & kCounterMask;
+                }
+                expected = (counter + 1) & kCounterMask;
+                ++m_Got;
+            }
+        }
+        m_Seconds = std::chrono::duration<double>(last - start).count();
+    }
+
+    uint64_t Got() const { return m_Got; }
+    uint64_t Lost() const { return m_Lost; }
+    double Seconds() const { return m_Seconds; }
+    const std::string& Error() const { return m_Error; }
+
+private:
+    int32_t m_Handle;
+    const int64_t m_Rate;
+    const uint64_t m_Frames;
+    NivoraSim::AsciiSensorSim m_Sim;
+    int32_t m_ValuesPerFrame = 0;
+    uint64_t m_Got = 0;
+    uint64_t m_Lost = 0;
+    double m_Seconds = 0.0;
+    std::string m_Error;
+};
+
+std::map<int64_t, double> g_OneFramesPerSecond;
+
+// count sensors opened one after the other, then streaming together;
+// state.range(0): frames a second of each.
+void RunSensors(benchmark::State& state, int count)
+{
+    const int64_t rate = state.range(0);
+    const uint64_t frames = uint64_t(double(rate) * kStreamSeconds);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<NetworkSensor>> sensors;
+        std::string error;
+        for (int i = 0; i < count && error.empty(); ++i) {
+            sensors.emplace_back(new NetworkSensor(rate, frames));
+            if (!sensors.back()->Open()) {
+                error = "sensor " + std::to_string(i + 1) + ": " + sensors.back()->Error();
+            }
+        }
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const Clock::time_point start = Clock::now();
+        std::vector<std::thread> drains;
+        for (auto& sensor : sensors) {
+            sensor->Start();
+            drains.emplace_back([&sensor, start] { sensor->Drain(start); });
+        }
+        for (std::thread& t : drains) {
+            t.join();
+        }
+        const double cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        double seconds = 0.0;
+        uint64_t got = 0;
+        uint64_t lost = 0;
+        for (auto& sensor : sensors) {
+            seconds = std::max(seconds, sensor->Seconds());
+            got += sensor->Got();
+            lost += sensor->Lost();
+            if (error.empty() && !sensor->Error().empty()) {
+                error = sensor->Error();
+            }
+        }
+        state.SetIterationTime(seconds);
+        const double fps = seconds > 0.0 ? double(got) / seconds : 0.0;
+        state.counters["sensors"] = count;
+        state.counters["frames_per_s"] = fps;
+        state.counters["cpu_ms_per_kframe"] = got > 0 ? cpuMs * 1000.0 / double(got) : 0.0;
+        state.counters["lost_frames"] = double(lost);
+        if (count == 1) {
+            g_OneFramesPerSecond[rate] = fps;
+        } else if (g_OneFramesPerSecond[rate] > 0.0) {
+            state.counters["vs_n_times_one"] = fps / (double(count) * g_OneFramesPerSecond[rate]);
+        }
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (!BenchMeasure::FailOnLoss(state, double(lost), "frames")) {
+            const uint64_t expected = uint64_t(count) * frames;
+            BenchMeasure::FailOnLoss(state, double(expected - std::min(got, expected)), "frames (missing)");
+        }
+    }
+}
+
+void BM_OneNetworkSensor(benchmark::State& state)
+{
+    RunSensors(state, 1);
+}
+
+void BM_EightNetworkSensors(benchmark::State& state)
+{
+    RunSensors(state, 8);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OneNetworkSensor)
+    ->ArgName("rate")
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightNetworkSensors)
+    ->ArgName("rate")
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
