@@ -178,6 +178,7 @@ TEST(SimulatorsByHand, AsciiModelsStreamWhatTheDriverSelects)
         // A 2A's serial port is its USB link; the KH0366 has only TCP/IP.
         {"R-Pak", "R-Pak", false, 115200},
         {"KH0366", "KH0366", true, 0, true},
+        {"BKT", "BKT", false, 115200},
     };
     for (const AsciiCase& c : cases) {
         SCOPED_TRACE(std::string(c.model) + (c.network ? " over TCP" : " on a pty"));
