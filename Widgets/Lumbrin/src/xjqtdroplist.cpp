@@ -17,6 +17,9 @@ const char* const kArrowUp = ":/images/Arrow_up";
 // The style sheets' arrow: "width: 18px; margin-right: 18px".
 constexpr int kArrowWidth = 18;
 constexpr int kArrowMargin = 18;
+// "color: black" above colours the popup's entries in every state: a disabled
+// entry would read like an enabled one.
+const char* const kDisabledEntries = "QComboBox::item:disabled {color: #a0a0a0;}";
 } // namespace
 
 XJQtDropListPrivate::XJQtDropListPrivate(XJQtDropList* owner_)
@@ -33,7 +36,8 @@ void XJQtDropListPrivate::applyNormalStyle()
         + QLatin1String(kArrowDown)
         + QStringLiteral(".svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::down-arrow:on {image: url(")
         + QLatin1String(kArrowUp)
-        + QStringLiteral(".svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: 0px;}"));
+        + QStringLiteral(".svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: 0px;}")
+        + QLatin1String(kDisabledEntries));
     hoverStyleActive = false;
 }
 
@@ -48,7 +52,8 @@ void XJQtDropListPrivate::applyHoverStyle()
         + QLatin1String(kArrowUp)
         + QStringLiteral("_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::down-arrow:hover{image: url(")
         + QLatin1String(kArrowDown)
-        + QStringLiteral("_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: 0px;}"));
+        + QStringLiteral("_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: 0px;}")
+        + QLatin1String(kDisabledEntries));
     hoverStyleActive = true;
 }
 

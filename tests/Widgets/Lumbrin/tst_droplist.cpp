@@ -14,14 +14,14 @@ const QString kNormalStyle = QStringLiteral(
     "QComboBox {color: black;font: 14px;background: #f6f6f6;border: 1px solid #cccccc;}QComboBox::down-arrow "
     "{image: url(:/images/Arrow_down.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::down-arrow:on "
     "{image: url(:/images/Arrow_up.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: "
-    "0px;}");
+    "0px;}QComboBox::item:disabled {color: #a0a0a0;}");
 const QString kHoverStyle = QStringLiteral(
     "QComboBox {color: black;font: 14px;background: #f6f6f6;border: 1px solid #cccccc;}QComboBox:hover {color: "
     "black;font: 14px;background: #e4f0f9;border: 1px solid #077ad5;}QComboBox::down-arrow {image: "
     "url(:/images/Arrow_down_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::down-arrow:on {image: "
     "url(:/images/Arrow_up_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::down-arrow:hover{image: "
     "url(:/images/Arrow_down_m.svg);width: 18px;height: 18px;margin-right: 18px;}QComboBox::drop-down {border: "
-    "0px;}");
+    "0px;}QComboBox::item:disabled {color: #a0a0a0;}");
 
 class StyleChangeCounter : public QObject
 {

@@ -2,14 +2,19 @@
 #include "Lumbrin/xjqttitlebar.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -268,6 +273,60 @@ TEST(XJQtTitlebarLanguages, NameModeToolTipsAndDisabledEntries)
     EXPECT_TRUE(model->item(0)->isEnabled());
     EXPECT_FALSE(model->item(1)->isEnabled());
     EXPECT_TRUE(model->item(2)->isEnabled());
+}
+
+namespace {
+
+// The darkest grey of the row's text pixels in the open popup.
+int darkestInRow(const QImage& image, const QRect& row)
+{
+    int darkest = 255;
+    for (int y = std::max(row.top(), 0); y <= std::min(row.bottom(), image.height() - 1); ++y) {
+        for (int x = std::max(row.left(), 0); x <= std::min(row.right(), image.width() - 1); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
+} // namespace
+
+// The drop list's style sheet colours the box's text black in every state;
+// a language that is not shipped must still read as disabled in the popup,
+// with the pointer over the box (its hover style) or not.
+TEST(XJQtTitlebarLanguages, DisabledEntriesAreDrawnGreyInTheOpenPopup)
+{
+    for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "hovered" : "not hovered");
+        XJQtTitlebar t;
+        t.setLanguageDisabled({{"Deutsch", true}});
+        t.setLanguages({"English", "Deutsch"});
+        t.setLocales({"en_US", "de_DE"});
+        t.resize(800, 60);
+        t.show();
+        QComboBox* s = selectorOf(t);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(lumbrintest::waitFor([&]() { return s->isVisible(); }));
+        if (hovered) {
+            QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(-1, -1));
+            QApplication::sendEvent(s, &enter);
+            ASSERT_TRUE(s->styleSheet().contains(QStringLiteral(":hover")));
+        }
+        s->showPopup();
+        QAbstractItemView* view = s->view();
+        ASSERT_TRUE(lumbrintest::waitFor([&]() { return view->isVisible(); }));
+        const QImage popup = lumbrintest::saveGrab(
+            view->window(), hovered ? "titlebar_language_popup_hovered" : "titlebar_language_popup");
+        const QPoint origin = view->mapTo(view->window(), QPoint(0, 0));
+        const QRect enabledRow = view->visualRect(s->model()->index(0, 0)).translated(origin);
+        const QRect disabledRow = view->visualRect(s->model()->index(1, 0)).translated(origin);
+        ASSERT_FALSE(enabledRow.isEmpty());
+        ASSERT_FALSE(disabledRow.isEmpty());
+        EXPECT_LT(darkestInRow(popup, enabledRow), 80) << "an enabled entry is black";
+        const int disabledInk = darkestInRow(popup, disabledRow);
+        EXPECT_GT(disabledInk, 110) << "a disabled entry is grey";
+        EXPECT_LT(disabledInk, 200) << "and still readable";
+        s->hidePopup();
+    }
 }
 
 TEST(XJQtTitlebarLanguages, FlagModeShowsFlagsOrLanguageCodes)

@@ -155,6 +155,9 @@ struct AsciiCase {
     const char* type;   // the driver's type name
     bool network;       // --tcp, else a pseudo-terminal
     int32_t baud;
+    // The simulator's port as given, not searched: the KH0366 tries port 23
+    // before the port it is run on by hand (10001, taken here by chance).
+    bool portGiven = false;
 };
 
 }  // namespace
@@ -163,9 +166,19 @@ struct AsciiCase {
 TEST(SimulatorsByHand, AsciiModelsStreamWhatTheDriverSelects)
 {
     const AsciiCase cases[] = {
-        {"PRX4986", "PRX4986", false, 115200}, {"PRK8836", "PRK8836", false, 115200}, {"QNV8940", "QNV8940", true, 0},
-        {"QNV8940", "QNV8940", false, 921600}, {"QNV8944", "QNV8944", true, 0},       {"QNV8900", "QNV8900", true, 0},
-        {"QNV8903", "QNV8903", true, 0},       {"QNV8984", "QNV8984", true, 0},       {"QNV8988", "QNV8988", true, 0},
+        {"PRX4986", "PRX4986", false, 115200},
+        {"PRK8836", "PRK8836", false, 115200},
+        {"QNV8940", "QNV8940", true, 0},
+        {"QNV8940", "QNV8940", false, 921600},
+        {"QNV8944", "QNV8944", true, 0},
+        {"QNV8900", "QNV8900", true, 0},
+        {"QNV8903", "QNV8903", true, 0},
+        {"QNV8984", "QNV8984", true, 0},
+        {"QNV8988", "QNV8988", true, 0},
+        // A 2A's serial port is its USB link; the KH0366 has only TCP/IP.
+        {"R-Pak", "R-Pak", false, 115200},
+        {"KH0366", "KH0366", true, 0, true},
+        {"BKT", "BKT", false, 115200},
     };
     for (const AsciiCase& c : cases) {
         SCOPED_TRACE(std::string(c.model) + (c.network ? " over TCP" : " on a pty"));
@@ -179,8 +192,11 @@ TEST(SimulatorsByHand, AsciiModelsStreamWhatTheDriverSelects)
         std::string error;
         int32_t values = 0;
         if (c.network) {
-            values = ValuesArriving(c.type, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}},
-                                    {{"IP_RemotePort", std::atoi(PortOf(line).c_str())}}, error);
+            std::vector<std::pair<std::string, int32_t>> ints{{"IP_RemotePort", std::atoi(PortOf(line).c_str())}};
+            if (c.portGiven) {
+                ints.emplace_back("IP_PortDetection", 0);
+            }
+            values = ValuesArriving(c.type, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}}, ints, error);
         } else {
             values = ValuesArriving(c.type, {{"IP_Interface", "RS232"}, {"IP_Port", PathOf(line)}},
                                     {{"IP_Baudrate", c.baud}}, error);

@@ -69,6 +69,8 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(m_Sim.LoadModel("KH0366", &error)) << error;
+        // The command set alone: no value groups between the answers.
+        m_Sim.RemoveEntry("stream", "kind");
         ASSERT_TRUE(m_Sim.StartTcp());
         m_Sensor.reset(new DollarTestSensor(m_Logs));
         ASSERT_EQ(OpenSensor(), 0) << S(m_Sensor->m_SensorErrorMsg.GetText());
@@ -330,6 +332,7 @@ TEST(DollarBlocks, ABinaryBlockIsReadWholeAndItsOkIsNoSuccess)
     AsciiSensorSim sim;
     std::string error;
     ASSERT_TRUE(sim.LoadModel("KH0366", &error)) << error;
+    sim.RemoveEntry("stream", "kind");
     // 128 bytes that hold a terminator of their own.
     const std::string block = "OK\r\n" + std::string(124, 'b');
     sim.SetEntry("block", "RDS", block);

@@ -272,6 +272,7 @@ TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
     ASSERT_EQ(Open([](AsciiSensorSim& sim) {
                   sim.SetEntry("answer", "GETINFO", kAnalogInfo);
                   sim.SetEntry("answer", "OUTPUT", "RS422");
+                  sim.SetEntry("stream", "enable", "OUTPUT RS422");
                   sim.SetEntry("answer", "OUT_RS422", "SENSOR1VALUE R-PAKVALUE");
                   sim.SetEntry("value", "SENSOR1VALUE", "32760");
                   sim.SetEntry("value", "R-PAKVALUE", "65536");
