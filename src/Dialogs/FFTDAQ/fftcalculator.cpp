@@ -109,6 +109,62 @@ const FftTwiddleTable& fftTwiddles()
 #define FFT_CLONES
 #endif
 
+// The butterflies on values of type T: plain doubles, or four lanes of them.
+
+// Radix-4 decimation in frequency of a, b, c, d (a quarter span apart), left
+// in radix-2 order: a + b + c + d, then the differences that take the
+// factors W^2, W^1 and W^3 of the span.
+template <typename T, bool Inverse>
+FFT_INLINE void fftButterfly4(T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di)
+{
+    const T sr = ar + cr, si = ai + ci;
+    const T hr = ar - cr, hi = ai - ci;
+    const T tr = br + dr, ti = bi + di;
+    // (b - d) times -i forward, +i inverse.
+    const T ur = Inverse ? -(bi - di) : (bi - di);
+    const T ui = Inverse ? (br - dr) : -(br - dr);
+    ar = sr + tr;
+    ai = si + ti;
+    br = sr - tr;
+    bi = si - ti;
+    cr = hr + ur;
+    ci = hi + ui;
+    dr = hr - ur;
+    di = hi - ui;
+}
+
+// x times (c + s i).
+template <typename T>
+FFT_INLINE void fftRotate(T& xr, T& xi, T c, T s)
+{
+    const T r = xr * c - xi * s;
+    xi = xr * s + xi * c;
+    xr = r;
+}
+
+// The last radix-4 pass of span 8 and the radix-2 pass of span 2 that an odd
+// stage count leaves over, on one group of 8 in place (h is 1/sqrt 2, s1 the
+// sine of W^1: -h forward, +h inverse).
+template <typename T, bool Inverse>
+FFT_INLINE void fftButterfly8(T* r, T* i, T h, T s1)
+{
+    fftButterfly4<T, Inverse>(r[0], i[0], r[2], i[2], r[4], i[4], r[6], i[6]);
+    fftButterfly4<T, Inverse>(r[1], i[1], r[3], i[3], r[5], i[5], r[7], i[7]);
+    // W^2 of span 8 is -i forward, +i inverse.
+    const T a3r = r[3];
+    r[3] = Inverse ? -i[3] : i[3];
+    i[3] = Inverse ? a3r : -a3r;
+    fftRotate(r[5], i[5], h, s1);
+    fftRotate(r[7], i[7], -h, s1);
+    for (int k = 0; k < 8; k += 2) {
+        const T xr = r[k], xi = i[k];
+        r[k] = xr + r[k + 1];
+        i[k] = xi + i[k + 1];
+        r[k + 1] = xr - r[k + 1];
+        i[k + 1] = xi - i[k + 1];
+    }
+}
+
 // One radix-4 decimation-in-frequency pass over blocks of span 4q: the two
 // radix-2 stages of spans 4q and 2q at once, with their outputs in the same
 // (bit-reversed) places as the radix-2 stages would leave them.
@@ -131,28 +187,20 @@ FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quart
         // compiler gives up on proving it and runs the loop scalar.
 #pragma GCC ivdep
         for (uint32_t j = 0; j < quarter; ++j) {
-            const double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
-            const double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
-            const double sr = ar + cr, si = ai + ci;
-            const double hr = ar - cr, hi = ai - ci;
-            const double tr = br + dr, ti = bi + di;
-            // (b - d) times -i forward, +i inverse.
-            const double ur = Inverse ? -(bi - di) : (bi - di);
-            const double ui = Inverse ? (br - dr) : -(br - dr);
-            r0[j] = sr + tr;
-            i0[j] = si + ti;
-            const double y1r = sr - tr, y1i = si - ti;
-            const double y2r = hr + ur, y2i = hi + ui;
-            const double y3r = hr - ur, y3i = hi - ui;
-            const double c1 = w1r[j], s1 = Inverse ? -w1i[j] : w1i[j];
-            const double c2 = w2r[j], s2 = Inverse ? -w2i[j] : w2i[j];
-            const double c3 = w3r[j], s3 = Inverse ? -w3i[j] : w3i[j];
-            r1[j] = y1r * c2 - y1i * s2;
-            i1[j] = y1r * s2 + y1i * c2;
-            r2[j] = y2r * c1 - y2i * s1;
-            i2[j] = y2r * s1 + y2i * c1;
-            r3[j] = y3r * c3 - y3i * s3;
-            i3[j] = y3r * s3 + y3i * c3;
+            double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
+            double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
+            fftButterfly4<double, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
+            fftRotate(br, bi, w2r[j], Inverse ? -w2i[j] : w2i[j]);
+            fftRotate(cr, ci, w1r[j], Inverse ? -w1i[j] : w1i[j]);
+            fftRotate(dr, di, w3r[j], Inverse ? -w3i[j] : w3i[j]);
+            r0[j] = ar;
+            i0[j] = ai;
+            r1[j] = br;
+            i1[j] = bi;
+            r2[j] = cr;
+            i2[j] = ci;
+            r3[j] = dr;
+            i3[j] = di;
         }
     }
 }
@@ -162,23 +210,8 @@ template <bool Inverse>
 FFT_INLINE void fftRadix4Last(double* re, double* im, uint32_t n)
 {
 #pragma GCC ivdep
-    for (uint32_t a = 0; a < n; a += 4) {
-        const double ar = re[a], ai = im[a], br = re[a + 1], bi = im[a + 1];
-        const double cr = re[a + 2], ci = im[a + 2], dr = re[a + 3], di = im[a + 3];
-        const double sr = ar + cr, si = ai + ci;
-        const double hr = ar - cr, hi = ai - ci;
-        const double tr = br + dr, ti = bi + di;
-        const double ur = Inverse ? -(bi - di) : (bi - di);
-        const double ui = Inverse ? (br - dr) : -(br - dr);
-        re[a] = sr + tr;
-        im[a] = si + ti;
-        re[a + 1] = sr - tr;
-        im[a + 1] = si - ti;
-        re[a + 2] = hr + ur;
-        im[a + 2] = hi + ui;
-        re[a + 3] = hr - ur;
-        im[a + 3] = hi - ui;
-    }
+    for (uint32_t a = 0; a < n; a += 4)
+        fftButterfly4<double, Inverse>(re[a], im[a], re[a + 1], im[a + 1], re[a + 2], im[a + 2], re[a + 3], im[a + 3]);
 }
 
 // The last radix-4 pass of span 8 and the radix-2 pass of span 2 that an
@@ -186,56 +219,11 @@ FFT_INLINE void fftRadix4Last(double* re, double* im, uint32_t n)
 template <bool Inverse>
 FFT_INLINE void fftRadix8Last(double* re, double* im, uint32_t n)
 {
-    constexpr double h = 0.70710678118654752440;
-    // W^1 = h + s1 i and W^3 = -h + s1 i of span 8; W^2 is -i forward.
-    constexpr double s1 = Inverse ? h : -h;
+    constexpr double kH = 0.70710678118654752440;
     // Straight-line per group, so the compiler can vectorize across groups.
 #pragma GCC ivdep
-    for (uint32_t g = 0; g < n; g += 8) {
-        double* r = re + g;
-        double* i = im + g;
-        // Span-8 radix-4 butterfly at offset 0 (factors 1).
-        const double s0r = r[0] + r[4], s0i = i[0] + i[4];
-        const double h0r = r[0] - r[4], h0i = i[0] - i[4];
-        const double t0r = r[2] + r[6], t0i = i[2] + i[6];
-        const double u0r = Inverse ? -(i[2] - i[6]) : (i[2] - i[6]);
-        const double u0i = Inverse ? (r[2] - r[6]) : -(r[2] - r[6]);
-        const double y0r = s0r + t0r, y0i = s0i + t0i;
-        const double y2r = s0r - t0r, y2i = s0i - t0i;
-        const double y4r = h0r + u0r, y4i = h0i + u0i;
-        const double y6r = h0r - u0r, y6i = h0i - u0i;
-        // At offset 1, with W^2, W^1 and W^3.
-        const double s1r = r[1] + r[5], s1i = i[1] + i[5];
-        const double h1r = r[1] - r[5], h1i = i[1] - i[5];
-        const double t1r = r[3] + r[7], t1i = i[3] + i[7];
-        const double u1r = Inverse ? -(i[3] - i[7]) : (i[3] - i[7]);
-        const double u1i = Inverse ? (r[3] - r[7]) : -(r[3] - r[7]);
-        const double y1r = s1r + t1r, y1i = s1i + t1i;
-        const double a3r = s1r - t1r, a3i = s1i - t1i;
-        const double y3r = Inverse ? -a3i : a3i;
-        const double y3i = Inverse ? a3r : -a3r;
-        const double a5r = h1r + u1r, a5i = h1i + u1i;
-        const double y5r = h * a5r - s1 * a5i, y5i = h * a5i + s1 * a5r;
-        const double a7r = h1r - u1r, a7i = h1i - u1i;
-        const double y7r = -h * a7r - s1 * a7i, y7i = -h * a7i + s1 * a7r;
-        // The radix-2 pass of span 2.
-        r[0] = y0r + y1r;
-        i[0] = y0i + y1i;
-        r[1] = y0r - y1r;
-        i[1] = y0i - y1i;
-        r[2] = y2r + y3r;
-        i[2] = y2i + y3i;
-        r[3] = y2r - y3r;
-        i[3] = y2i - y3i;
-        r[4] = y4r + y5r;
-        i[4] = y4i + y5i;
-        r[5] = y4r - y5r;
-        i[5] = y4i - y5i;
-        r[6] = y6r + y7r;
-        i[6] = y6i + y7i;
-        r[7] = y6r - y7r;
-        i[7] = y6i - y7i;
-    }
+    for (uint32_t g = 0; g < n; g += 8)
+        fftButterfly8<double, Inverse>(re + g, im + g, kH, Inverse ? kH : -kH);
 }
 
 // The radix-2 pass of span 2 that an odd stage count of 1 leaves over.
@@ -303,10 +291,6 @@ FFT_CLONES void fftAmplitudes(const double* __restrict re, const double* __restr
 
 #if defined(__GNUC__) || defined(__clang__)
 #define FFT_VECTOR_CORE 1
-// The vector helpers are always inlined: no call passes a vector, whatever
-// the clone's instruction set.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Four lanes; the default clone runs them as SSE2 pairs, the AVX2 clone as
 // one register.
@@ -401,29 +385,22 @@ FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, doub
     for (uint32_t start = 0; start < n; start += span) {
         const double* w = tw;
         for (uint32_t j = start; j < start + q; j += 4, w += 24) {
-            const FftV4 ar = fftLoad(sre + j), ai = fftLoad(sim + j);
-            const FftV4 br = fftLoad(sre + j + q), bi = fftLoad(sim + j + q);
-            const FftV4 cr = fftLoad(sre + j + 2 * q), ci = fftLoad(sim + j + 2 * q);
-            const FftV4 dr = fftLoad(sre + j + 3 * q), di = fftLoad(sim + j + 3 * q);
-            const FftV4 sr = ar + cr, si = ai + ci;
-            const FftV4 hr = ar - cr, hi = ai - ci;
-            const FftV4 tr = br + dr, ti = bi + di;
-            const FftV4 ur = Inverse ? -(bi - di) : (bi - di);
-            const FftV4 ui = Inverse ? (br - dr) : -(br - dr);
-            const FftV4 y1r = sr - tr, y1i = si - ti;
-            const FftV4 y2r = hr + ur, y2i = hi + ui;
-            const FftV4 y3r = hr - ur, y3i = hi - ui;
-            const FftV4 c1 = fftLoad(w), s1 = Inverse ? -fftLoad(w + 4) : fftLoad(w + 4);
-            const FftV4 c2 = fftLoad(w + 8), s2 = Inverse ? -fftLoad(w + 12) : fftLoad(w + 12);
-            const FftV4 c3 = fftLoad(w + 16), s3 = Inverse ? -fftLoad(w + 20) : fftLoad(w + 20);
-            fftStore(dre + j, sr + tr);
-            fftStore(dim + j, si + ti);
-            fftStore(dre + j + q, y1r * c2 - y1i * s2);
-            fftStore(dim + j + q, y1r * s2 + y1i * c2);
-            fftStore(dre + j + 2 * q, y2r * c1 - y2i * s1);
-            fftStore(dim + j + 2 * q, y2r * s1 + y2i * c1);
-            fftStore(dre + j + 3 * q, y3r * c3 - y3i * s3);
-            fftStore(dim + j + 3 * q, y3r * s3 + y3i * c3);
+            FftV4 ar = fftLoad(sre + j), ai = fftLoad(sim + j);
+            FftV4 br = fftLoad(sre + j + q), bi = fftLoad(sim + j + q);
+            FftV4 cr = fftLoad(sre + j + 2 * q), ci = fftLoad(sim + j + 2 * q);
+            FftV4 dr = fftLoad(sre + j + 3 * q), di = fftLoad(sim + j + 3 * q);
+            fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
+            fftRotate(br, bi, fftLoad(w + 8), Inverse ? -fftLoad(w + 12) : fftLoad(w + 12));
+            fftRotate(cr, ci, fftLoad(w), Inverse ? -fftLoad(w + 4) : fftLoad(w + 4));
+            fftRotate(dr, di, fftLoad(w + 16), Inverse ? -fftLoad(w + 20) : fftLoad(w + 20));
+            fftStore(dre + j, ar);
+            fftStore(dim + j, ai);
+            fftStore(dre + j + q, br);
+            fftStore(dim + j + q, bi);
+            fftStore(dre + j + 2 * q, cr);
+            fftStore(dim + j + 2 * q, ci);
+            fftStore(dre + j + 3 * q, dr);
+            fftStore(dim + j + 3 * q, di);
         }
     }
 }
@@ -444,20 +421,13 @@ FFT_INLINE void fftLast4Reordered(const double* sre, const double* sim, double* 
                      fftLoad(sre + 4 * (m + 3 * lane)), r);
         fftTranspose(fftLoad(sim + 4 * m), fftLoad(sim + 4 * (m + 2 * lane)), fftLoad(sim + 4 * (m + lane)),
                      fftLoad(sim + 4 * (m + 3 * lane)), i);
-        const FftV4 sr = r[0] + r[2], si = i[0] + i[2];
-        const FftV4 hr = r[0] - r[2], hi = i[0] - i[2];
-        const FftV4 tr = r[1] + r[3], ti = i[1] + i[3];
-        const FftV4 ur = Inverse ? -(i[1] - i[3]) : (i[1] - i[3]);
-        const FftV4 ui = Inverse ? (r[1] - r[3]) : -(r[1] - r[3]);
+        fftButterfly4<FftV4, Inverse>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
         // Group positions 0, 1, 2, 3 go to quarters 0, 2, 1, 3.
-        fftStore(dre + to, sr + tr);
-        fftStore(dim + to, si + ti);
-        fftStore(dre + to + 2 * groups, sr - tr);
-        fftStore(dim + to + 2 * groups, si - ti);
-        fftStore(dre + to + groups, hr + ur);
-        fftStore(dim + to + groups, hi + ui);
-        fftStore(dre + to + 3 * groups, hr - ur);
-        fftStore(dim + to + 3 * groups, hi - ui);
+        static constexpr uint32_t kQuarter[4] = {0, 2, 1, 3};
+        for (int p = 0; p < 4; ++p) {
+            fftStore(dre + to + kQuarter[p] * groups, r[p]);
+            fftStore(dim + to + kQuarter[p] * groups, i[p]);
+        }
     }
 }
 
@@ -480,45 +450,13 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
         fftTranspose(fftLoad(sre + g0 + 4), fftLoad(sre + g1 + 4), fftLoad(sre + g2 + 4), fftLoad(sre + g3 + 4), r + 4);
         fftTranspose(fftLoad(sim + g0), fftLoad(sim + g1), fftLoad(sim + g2), fftLoad(sim + g3), i);
         fftTranspose(fftLoad(sim + g0 + 4), fftLoad(sim + g1 + 4), fftLoad(sim + g2 + 4), fftLoad(sim + g3 + 4), i + 4);
-        const FftV4 s0r = r[0] + r[4], s0i = i[0] + i[4];
-        const FftV4 h0r = r[0] - r[4], h0i = i[0] - i[4];
-        const FftV4 t0r = r[2] + r[6], t0i = i[2] + i[6];
-        const FftV4 u0r = Inverse ? -(i[2] - i[6]) : (i[2] - i[6]);
-        const FftV4 u0i = Inverse ? (r[2] - r[6]) : -(r[2] - r[6]);
-        const FftV4 y0r = s0r + t0r, y0i = s0i + t0i;
-        const FftV4 y2r = s0r - t0r, y2i = s0i - t0i;
-        const FftV4 y4r = h0r + u0r, y4i = h0i + u0i;
-        const FftV4 y6r = h0r - u0r, y6i = h0i - u0i;
-        const FftV4 q1r = r[1] + r[5], q1i = i[1] + i[5];
-        const FftV4 h1r = r[1] - r[5], h1i = i[1] - i[5];
-        const FftV4 t1r = r[3] + r[7], t1i = i[3] + i[7];
-        const FftV4 u1r = Inverse ? -(i[3] - i[7]) : (i[3] - i[7]);
-        const FftV4 u1i = Inverse ? (r[3] - r[7]) : -(r[3] - r[7]);
-        const FftV4 y1r = q1r + t1r, y1i = q1i + t1i;
-        const FftV4 a3r = q1r - t1r, a3i = q1i - t1i;
-        const FftV4 y3r = Inverse ? -a3i : a3i;
-        const FftV4 y3i = Inverse ? a3r : -a3r;
-        const FftV4 a5r = h1r + u1r, a5i = h1i + u1i;
-        const FftV4 y5r = h * a5r - s1 * a5i, y5i = h * a5i + s1 * a5r;
-        const FftV4 a7r = h1r - u1r, a7i = h1i - u1i;
-        const FftV4 y7r = -h * a7r - s1 * a7i, y7i = -h * a7i + s1 * a7r;
+        fftButterfly8<FftV4, Inverse>(r, i, h, s1);
         // Group position p goes to eighth rev3(p).
-        fftStore(dre + to, y0r + y1r);
-        fftStore(dim + to, y0i + y1i);
-        fftStore(dre + to + 4 * groups, y0r - y1r);
-        fftStore(dim + to + 4 * groups, y0i - y1i);
-        fftStore(dre + to + 2 * groups, y2r + y3r);
-        fftStore(dim + to + 2 * groups, y2i + y3i);
-        fftStore(dre + to + 6 * groups, y2r - y3r);
-        fftStore(dim + to + 6 * groups, y2i - y3i);
-        fftStore(dre + to + groups, y4r + y5r);
-        fftStore(dim + to + groups, y4i + y5i);
-        fftStore(dre + to + 5 * groups, y4r - y5r);
-        fftStore(dim + to + 5 * groups, y4i - y5i);
-        fftStore(dre + to + 3 * groups, y6r + y7r);
-        fftStore(dim + to + 3 * groups, y6i + y7i);
-        fftStore(dre + to + 7 * groups, y6r - y7r);
-        fftStore(dim + to + 7 * groups, y6i - y7i);
+        static constexpr uint32_t kEighth[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        for (int p = 0; p < 8; ++p) {
+            fftStore(dre + to + kEighth[p] * groups, r[p]);
+            fftStore(dim + to + kEighth[p] * groups, i[p]);
+        }
     }
 }
 
@@ -605,7 +543,6 @@ FFT_CLONES void fftRealPostPass(double* re, double* im, uint32_t half, const dou
     }
 }
 
-#pragma GCC diagnostic pop
 #endif
 
 // Work storage of the calling thread, grown to the largest length it saw:
