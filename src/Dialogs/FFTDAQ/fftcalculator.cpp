@@ -495,6 +495,21 @@ FFT_CLONES void fftInverseReordered(const double* inRe, const double* inIm, doub
     fftReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
+// Even samples to re, odd ones to im, for pairs pairs.
+FFT_CLONES void fftDeinterleave(const double* samples, double* re, double* im, uint32_t pairs)
+{
+    uint32_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        const FftV4 a = fftLoad(samples + 2 * k), b = fftLoad(samples + 2 * k + 4);
+        fftStore(re + k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+        fftStore(im + k, __builtin_shufflevector(a, b, 1, 3, 5, 7));
+    }
+    for (; k < pairs; ++k) {
+        re[k] = samples[2 * k];
+        im[k] = samples[2 * k + 1];
+    }
+}
+
 // From the half-length transform Z of z[k] = x[2k] + i x[2k+1] to bins
 // 0 ... h of the real samples x (h = half): with E = (Z[k] + conj Z[h-k]) / 2
 // and O = -i (Z[k] - conj Z[h-k]) / 2, X[k] = E + W^k O and
@@ -743,10 +758,7 @@ void FFTCalculator::realTransform(const double* samples, uint32_t count, double*
         double* zr = scratch.inRe.data();
         double* zi = scratch.inIm.data();
         const uint32_t pairs = count / 2;
-        for (uint32_t k = 0; k < pairs; ++k) {
-            zr[k] = samples[2 * k];
-            zi[k] = samples[2 * k + 1];
-        }
+        fftDeinterleave(samples, zr, zi, pairs);
         uint32_t k = pairs;
         if (count & 1u) {
             zr[k] = samples[count - 1];
