@@ -101,6 +101,19 @@ QVector<XJQtPlot::CoordinateSystem> XJQtPlotPrivate::usedCoordinateSystems() con
     return used;
 }
 
+void XJQtPlotPrivate::updatePlotArea()
+{
+    Q_Q(XJQtPlot);
+    if (m_generateLegend) {
+        q->update();
+        return;
+    }
+    // The border's pen reaches half its width past the rectangle, and its
+    // right and bottom lines lie one pixel past the aligned rectangle.
+    const int half = m_borderWidth / 2;
+    q->update(m_plotRect.toAlignedRect().adjusted(-half, -half, half + 2, half + 2));
+}
+
 void XJQtPlotPrivate::updateEffectiveCanvas(CoordinateSystem cosy)
 {
     Q_Q(XJQtPlot);
@@ -681,8 +694,12 @@ void XJQtPlot::addChannel(XJQtBaseChannel* channel)
     connect(channel, &XJQtBaseChannel::cosyXChanged, this, cosyChanged);
     connect(channel, &XJQtBaseChannel::cosyYChanged, this, cosyChanged);
     connect(channel, &XJQtBaseChannel::dataChanged, this, [this] {
-        d_func()->m_dataChanged = true;
-        update();
+        Q_D(XJQtPlot);
+        d->m_dataChanged = true;
+        // Channels that paint themselves repaint their own widgets; the plot
+        // draws their data only when it draws the channels into its picture.
+        if (d->m_controlChannelUpdatesViaPlot)
+            d->updatePlotArea();
     });
     for (XJQtAxis* axis : d->m_axes)
         d->connectAxisToChannel(axis, channel);

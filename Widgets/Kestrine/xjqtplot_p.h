@@ -85,6 +85,9 @@ public:
     void updateStacking();
     void raiseSliderOrOverlay();
     QVector<CoordinateSystem> usedCoordinateSystems() const;
+    // Repaints what the plot itself draws from its bounds and data: the plot
+    // area with its border and grid (all of the plot while it shows a legend).
+    void updatePlotArea();
     void updateEffectiveCanvas(CoordinateSystem cosy);
     void updateEffectiveCanvases();
     QRectF aspectCorrectedCanvas(const QRectF& r, CoordinateSystem cosy) const;

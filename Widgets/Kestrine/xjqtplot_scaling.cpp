@@ -198,7 +198,11 @@ void XJQtPlotPrivate::finishBoundsUpdate(CoordinateSystem cosy, PlotAxis directi
     applyScaling(cosy, direction);
     setEdges(m_cosys[cosy].previousBounds, direction, lo, hi);
     updateEffectiveCanvas(cosy);
-    q->update();
+    // New bounds change the grid inside the plot area; the axes repaint
+    // themselves when their ranges change. Repainting the whole plot would
+    // take the margins, the axes and every widget underneath with it on
+    // each new sample.
+    updatePlotArea();
 }
 
 void XJQtPlotPrivate::recomputeBounds(CoordinateSystem cosy, PlotAxis direction)

@@ -114,6 +114,8 @@ void XJQtPlotSliderPrivate::applySelection(const QRectF& rect, bool fromOutside)
         q->update();
         return;
     }
+    const QRect oldLeft = leftHandle;
+    const QRect oldRight = rightHandle;
     const int w = q->width();
     const double mW = masterCanvas.width();
     int l = pixelOf(rect.left());
@@ -129,7 +131,14 @@ void XJQtPlotSliderPrivate::applySelection(const QRectF& rect, bool fromOutside)
         moveLeftHandle(l);
         moveRightHandle(r);
     }
-    q->update();
+    // A window that moves by less than a pixel changes nothing; otherwise
+    // only the columns between the old and new handles change (shades,
+    // handles, the window's highlight).
+    if (leftHandle == oldLeft && rightHandle == oldRight)
+        return;
+    const int from = std::min(oldLeft.left(), leftHandle.left());
+    const int to = std::max(oldRight.right(), rightHandle.right());
+    q->update(QRect(from - 1, 0, to - from + 3, q->height()));
 }
 
 void XJQtPlotSliderPrivate::placeHandles()

@@ -338,17 +338,15 @@ void Writer::WriteArray(const Array& array)
     Put(']');
 }
 
-void Writer::Put(const char* text, size_t length)
+void Writer::PutLong(const char* text, size_t length)
 {
-    if (length > kChunkSize - m_nUsed) {
-        Emit();
-        if (length > kChunkSize) {
-            m_ostr.write(text, static_cast<std::streamsize>(length));
-            return;
-        }
+    Emit();
+    if (length > kChunkSize) {
+        m_ostr.write(text, static_cast<std::streamsize>(length));
+        return;
     }
-    std::memcpy(m_Chunk + m_nUsed, text, length);
-    m_nUsed += length;
+    std::memcpy(m_Chunk, text, length);
+    m_nUsed = length;
 }
 
 void Writer::NewLine()
@@ -364,10 +362,17 @@ void Writer::NewLine()
 
 void Writer::Indent()
 {
-    if (m_bIndent) {
-        for (int i = 0; i < m_nDepth; ++i) {
-            Put('\t');
-        }
+    if (!m_bIndent) {
+        return;
+    }
+    // One copy per line rather than one call per level.
+    static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr size_t kTabRun = sizeof kTabs - 1;
+    size_t depth = static_cast<size_t>(m_nDepth);
+    while (depth > 0) {
+        const size_t run = depth < kTabRun ? depth : kTabRun;
+        Put(kTabs, run);
+        depth -= run;
     }
 }
 

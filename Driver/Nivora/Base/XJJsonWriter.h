@@ -4,6 +4,7 @@
 #include "Base/XJJsonElements.h"
 
 #include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -46,7 +47,16 @@ private:
         }
         m_Chunk[m_nUsed++] = c;
     }
-    void Put(const char* text, size_t length);
+    void Put(const char* text, size_t length)
+    {
+        if (length <= kChunkSize - m_nUsed) {
+            std::memcpy(m_Chunk + m_nUsed, text, length);
+            m_nUsed += length;
+            return;
+        }
+        PutLong(text, length);
+    }
+    void PutLong(const char* text, size_t length);
 
     // Text goes out through a chunk of our own: far fewer stream calls.
     static constexpr size_t kChunkSize = 8192;

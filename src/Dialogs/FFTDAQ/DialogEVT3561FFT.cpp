@@ -288,17 +288,13 @@ void DialogEVT3561FFT::computeSpectrum(int c, int n)
     auto& overviewRecords = m_view->overviewSet().records;
     if (c >= overviewRecords.size())
         return;
-    // The transform reads and writes its whole length, which may exceed the
-    // window while a new set-up is pending.
-    const std::size_t length = std::max<std::size_t>(std::size_t(n), m_fft.length());
-    m_real.resize(length);
-    m_imaginary.resize(length);
-    std::fill(m_imaginary.begin(), m_imaginary.end(), 0.0);
-    std::fill(m_real.begin() + n, m_real.end(), 0.0);
+    // Real samples, transformed as real; the transform pads them with zeros
+    // to its length.
+    m_real.resize(std::size_t(n));
     for (int i = 0; i < n; ++i)
         m_real[std::size_t(i)] = m_buffer.valueAt(quint64(i), c);
 
-    if (!m_fft.calculate(m_real.data(), m_imaginary.data(), uint32_t(n), false)) {
+    if (!m_fft.calculateReal(m_real.data(), uint32_t(n))) {
         if (lcFFTDialog().isWarningEnabled())
             QMessageLogger("src/Dialogs/FFTDAQ/DialogEVT3561FFT.cpp", __LINE__, "DialogEVT3561FFT::writeBuffer",
                            lcFFTDialog().categoryName())

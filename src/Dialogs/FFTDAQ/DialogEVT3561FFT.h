@@ -119,7 +119,6 @@ private:
     bool m_setupPending = true;
     bool m_overlayArmed = true;
     std::vector<double> m_real;
-    std::vector<double> m_imaginary;
     std::vector<int32_t> m_binOrder;
 
     int m_windowSize = DefaultWindowSize;

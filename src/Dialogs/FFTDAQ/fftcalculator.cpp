@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr double kFftPi = 3.141592653589793;
@@ -108,6 +109,62 @@ const FftTwiddleTable& fftTwiddles()
 #define FFT_CLONES
 #endif
 
+// The butterflies on values of type T: plain doubles, or four lanes of them.
+
+// Radix-4 decimation in frequency of a, b, c, d (a quarter span apart), left
+// in radix-2 order: a + b + c + d, then the differences that take the
+// factors W^2, W^1 and W^3 of the span.
+template <typename T, bool Inverse>
+FFT_INLINE void fftButterfly4(T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di)
+{
+    const T sr = ar + cr, si = ai + ci;
+    const T hr = ar - cr, hi = ai - ci;
+    const T tr = br + dr, ti = bi + di;
+    // (b - d) times -i forward, +i inverse.
+    const T ur = Inverse ? -(bi - di) : (bi - di);
+    const T ui = Inverse ? (br - dr) : -(br - dr);
+    ar = sr + tr;
+    ai = si + ti;
+    br = sr - tr;
+    bi = si - ti;
+    cr = hr + ur;
+    ci = hi + ui;
+    dr = hr - ur;
+    di = hi - ui;
+}
+
+// x times (c + s i).
+template <typename T>
+FFT_INLINE void fftRotate(T& xr, T& xi, T c, T s)
+{
+    const T r = xr * c - xi * s;
+    xi = xr * s + xi * c;
+    xr = r;
+}
+
+// The last radix-4 pass of span 8 and the radix-2 pass of span 2 that an odd
+// stage count leaves over, on one group of 8 in place (h is 1/sqrt 2, s1 the
+// sine of W^1: -h forward, +h inverse).
+template <typename T, bool Inverse>
+FFT_INLINE void fftButterfly8(T* r, T* i, T h, T s1)
+{
+    fftButterfly4<T, Inverse>(r[0], i[0], r[2], i[2], r[4], i[4], r[6], i[6]);
+    fftButterfly4<T, Inverse>(r[1], i[1], r[3], i[3], r[5], i[5], r[7], i[7]);
+    // W^2 of span 8 is -i forward, +i inverse.
+    const T a3r = r[3];
+    r[3] = Inverse ? -i[3] : i[3];
+    i[3] = Inverse ? a3r : -a3r;
+    fftRotate(r[5], i[5], h, s1);
+    fftRotate(r[7], i[7], -h, s1);
+    for (int k = 0; k < 8; k += 2) {
+        const T xr = r[k], xi = i[k];
+        r[k] = xr + r[k + 1];
+        i[k] = xi + i[k + 1];
+        r[k + 1] = xr - r[k + 1];
+        i[k + 1] = xi - i[k + 1];
+    }
+}
+
 // One radix-4 decimation-in-frequency pass over blocks of span 4q: the two
 // radix-2 stages of spans 4q and 2q at once, with their outputs in the same
 // (bit-reversed) places as the radix-2 stages would leave them.
@@ -130,28 +187,20 @@ FFT_INLINE void fftRadix4Pass(double* re, double* im, uint32_t n, uint32_t quart
         // compiler gives up on proving it and runs the loop scalar.
 #pragma GCC ivdep
         for (uint32_t j = 0; j < quarter; ++j) {
-            const double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
-            const double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
-            const double sr = ar + cr, si = ai + ci;
-            const double hr = ar - cr, hi = ai - ci;
-            const double tr = br + dr, ti = bi + di;
-            // (b - d) times -i forward, +i inverse.
-            const double ur = Inverse ? -(bi - di) : (bi - di);
-            const double ui = Inverse ? (br - dr) : -(br - dr);
-            r0[j] = sr + tr;
-            i0[j] = si + ti;
-            const double y1r = sr - tr, y1i = si - ti;
-            const double y2r = hr + ur, y2i = hi + ui;
-            const double y3r = hr - ur, y3i = hi - ui;
-            const double c1 = w1r[j], s1 = Inverse ? -w1i[j] : w1i[j];
-            const double c2 = w2r[j], s2 = Inverse ? -w2i[j] : w2i[j];
-            const double c3 = w3r[j], s3 = Inverse ? -w3i[j] : w3i[j];
-            r1[j] = y1r * c2 - y1i * s2;
-            i1[j] = y1r * s2 + y1i * c2;
-            r2[j] = y2r * c1 - y2i * s1;
-            i2[j] = y2r * s1 + y2i * c1;
-            r3[j] = y3r * c3 - y3i * s3;
-            i3[j] = y3r * s3 + y3i * c3;
+            double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
+            double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
+            fftButterfly4<double, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
+            fftRotate(br, bi, w2r[j], Inverse ? -w2i[j] : w2i[j]);
+            fftRotate(cr, ci, w1r[j], Inverse ? -w1i[j] : w1i[j]);
+            fftRotate(dr, di, w3r[j], Inverse ? -w3i[j] : w3i[j]);
+            r0[j] = ar;
+            i0[j] = ai;
+            r1[j] = br;
+            i1[j] = bi;
+            r2[j] = cr;
+            i2[j] = ci;
+            r3[j] = dr;
+            i3[j] = di;
         }
     }
 }
@@ -161,23 +210,8 @@ template <bool Inverse>
 FFT_INLINE void fftRadix4Last(double* re, double* im, uint32_t n)
 {
 #pragma GCC ivdep
-    for (uint32_t a = 0; a < n; a += 4) {
-        const double ar = re[a], ai = im[a], br = re[a + 1], bi = im[a + 1];
-        const double cr = re[a + 2], ci = im[a + 2], dr = re[a + 3], di = im[a + 3];
-        const double sr = ar + cr, si = ai + ci;
-        const double hr = ar - cr, hi = ai - ci;
-        const double tr = br + dr, ti = bi + di;
-        const double ur = Inverse ? -(bi - di) : (bi - di);
-        const double ui = Inverse ? (br - dr) : -(br - dr);
-        re[a] = sr + tr;
-        im[a] = si + ti;
-        re[a + 1] = sr - tr;
-        im[a + 1] = si - ti;
-        re[a + 2] = hr + ur;
-        im[a + 2] = hi + ui;
-        re[a + 3] = hr - ur;
-        im[a + 3] = hi - ui;
-    }
+    for (uint32_t a = 0; a < n; a += 4)
+        fftButterfly4<double, Inverse>(re[a], im[a], re[a + 1], im[a + 1], re[a + 2], im[a + 2], re[a + 3], im[a + 3]);
 }
 
 // The last radix-4 pass of span 8 and the radix-2 pass of span 2 that an
@@ -185,56 +219,11 @@ FFT_INLINE void fftRadix4Last(double* re, double* im, uint32_t n)
 template <bool Inverse>
 FFT_INLINE void fftRadix8Last(double* re, double* im, uint32_t n)
 {
-    constexpr double h = 0.70710678118654752440;
-    // W^1 = h + s1 i and W^3 = -h + s1 i of span 8; W^2 is -i forward.
-    constexpr double s1 = Inverse ? h : -h;
+    constexpr double kH = 0.70710678118654752440;
     // Straight-line per group, so the compiler can vectorize across groups.
 #pragma GCC ivdep
-    for (uint32_t g = 0; g < n; g += 8) {
-        double* r = re + g;
-        double* i = im + g;
-        // Span-8 radix-4 butterfly at offset 0 (factors 1).
-        const double s0r = r[0] + r[4], s0i = i[0] + i[4];
-        const double h0r = r[0] - r[4], h0i = i[0] - i[4];
-        const double t0r = r[2] + r[6], t0i = i[2] + i[6];
-        const double u0r = Inverse ? -(i[2] - i[6]) : (i[2] - i[6]);
-        const double u0i = Inverse ? (r[2] - r[6]) : -(r[2] - r[6]);
-        const double y0r = s0r + t0r, y0i = s0i + t0i;
-        const double y2r = s0r - t0r, y2i = s0i - t0i;
-        const double y4r = h0r + u0r, y4i = h0i + u0i;
-        const double y6r = h0r - u0r, y6i = h0i - u0i;
-        // At offset 1, with W^2, W^1 and W^3.
-        const double s1r = r[1] + r[5], s1i = i[1] + i[5];
-        const double h1r = r[1] - r[5], h1i = i[1] - i[5];
-        const double t1r = r[3] + r[7], t1i = i[3] + i[7];
-        const double u1r = Inverse ? -(i[3] - i[7]) : (i[3] - i[7]);
-        const double u1i = Inverse ? (r[3] - r[7]) : -(r[3] - r[7]);
-        const double y1r = s1r + t1r, y1i = s1i + t1i;
-        const double a3r = s1r - t1r, a3i = s1i - t1i;
-        const double y3r = Inverse ? -a3i : a3i;
-        const double y3i = Inverse ? a3r : -a3r;
-        const double a5r = h1r + u1r, a5i = h1i + u1i;
-        const double y5r = h * a5r - s1 * a5i, y5i = h * a5i + s1 * a5r;
-        const double a7r = h1r - u1r, a7i = h1i - u1i;
-        const double y7r = -h * a7r - s1 * a7i, y7i = -h * a7i + s1 * a7r;
-        // The radix-2 pass of span 2.
-        r[0] = y0r + y1r;
-        i[0] = y0i + y1i;
-        r[1] = y0r - y1r;
-        i[1] = y0i - y1i;
-        r[2] = y2r + y3r;
-        i[2] = y2i + y3i;
-        r[3] = y2r - y3r;
-        i[3] = y2i - y3i;
-        r[4] = y4r + y5r;
-        i[4] = y4i + y5i;
-        r[5] = y4r - y5r;
-        i[5] = y4i - y5i;
-        r[6] = y6r + y7r;
-        i[6] = y6i + y7i;
-        r[7] = y6r - y7r;
-        i[7] = y6i - y7i;
-    }
+    for (uint32_t g = 0; g < n; g += 8)
+        fftButterfly8<double, Inverse>(re + g, im + g, kH, Inverse ? kH : -kH);
 }
 
 // The radix-2 pass of span 2 that an odd stage count of 1 leaves over.
@@ -298,6 +287,317 @@ FFT_CLONES void fftAmplitudes(const double* __restrict re, const double* __restr
 #pragma GCC ivdep
     for (uint32_t k = 1; k < bins; ++k)
         amplitudes[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * factor;
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+#define FFT_VECTOR_CORE 1
+
+// Four lanes; the default clone runs them as SSE2 pairs, the AVX2 clone as
+// one register.
+typedef double FftV4 __attribute__((vector_size(32)));
+
+FFT_INLINE FftV4 fftLoad(const double* p)
+{
+    FftV4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+FFT_INLINE void fftStore(double* p, FftV4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+FFT_INLINE FftV4 fftSplat(double x)
+{
+    return FftV4{x, x, x, x};
+}
+
+// Rows a..d become columns: out[k] holds element k of each row.
+FFT_INLINE void fftTranspose(FftV4 a, FftV4 b, FftV4 c, FftV4 d, FftV4* out)
+{
+    const FftV4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const FftV4 t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const FftV4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const FftV4 t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The twiddles of each radix-4 pass interleaved in blocks of four offsets
+// (cos 1, sin 1, cos 2, sin 2, cos 3, sin 3, four each), so that a pass reads
+// one stream instead of six; spans 16 ... 2^MaxCoreStages. Beside them W^k
+// of each length from 32 on for k below a quarter of it, for the real
+// transform's last pass.
+struct FftPackedTwiddles {
+    static constexpr uint32_t MinStages = 4;
+    static constexpr uint32_t Entries = 6 * ((uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 4);
+    static constexpr uint32_t RealEntries = (uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 8;
+    double packed[Entries];
+    double realCos[RealEntries];
+    double realSin[RealEntries];
+
+    FftPackedTwiddles()
+    {
+        for (uint32_t s = MinStages; s <= FFTCalculator::MaxCoreStages; ++s) {
+            const uint32_t span = uint32_t(1) << s;
+            double* block = packed + offset(s);
+            for (uint32_t j = 0; j < span / 4; ++j) {
+                const double a = -2.0 * kFftPi * double(j) / double(span);
+                double* w = block + (j / 4) * 24 + (j % 4);
+                w[0] = std::cos(a);
+                w[4] = std::sin(a);
+                w[8] = std::cos(2.0 * a);
+                w[12] = std::sin(2.0 * a);
+                w[16] = std::cos(3.0 * a);
+                w[20] = std::sin(3.0 * a);
+            }
+        }
+        for (uint32_t s = 5; s <= FFTCalculator::MaxCoreStages; ++s) {
+            const uint32_t length = uint32_t(1) << s;
+            for (uint32_t k = 0; k < length / 4; ++k) {
+                const double a = -2.0 * kFftPi * double(k) / double(length);
+                realCos[realOffset(s) + k] = std::cos(a);
+                realSin[realOffset(s) + k] = std::sin(a);
+            }
+        }
+    }
+    // Span 2^s starts after 6 * (4 + 8 + ... + 2^(s-3)) entries.
+    static uint32_t offset(uint32_t s) { return 6 * ((uint32_t(1) << (s - 2)) - 4); }
+    static uint32_t realOffset(uint32_t s) { return (uint32_t(1) << (s - 2)) - 8; }
+};
+
+const FftPackedTwiddles& fftPackedTwiddles()
+{
+    static const FftPackedTwiddles table;
+    return table;
+}
+
+// One radix-4 decimation-in-frequency pass over blocks of span 4q (q a
+// multiple of 4) from src to dst, which may be the same storage.
+template <bool Inverse>
+FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, double* dim, uint32_t n, uint32_t q,
+                         const double* tw)
+{
+    const uint32_t span = 4 * q;
+    for (uint32_t start = 0; start < n; start += span) {
+        const double* w = tw;
+        for (uint32_t j = start; j < start + q; j += 4, w += 24) {
+            FftV4 ar = fftLoad(sre + j), ai = fftLoad(sim + j);
+            FftV4 br = fftLoad(sre + j + q), bi = fftLoad(sim + j + q);
+            FftV4 cr = fftLoad(sre + j + 2 * q), ci = fftLoad(sim + j + 2 * q);
+            FftV4 dr = fftLoad(sre + j + 3 * q), di = fftLoad(sim + j + 3 * q);
+            fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
+            fftRotate(br, bi, fftLoad(w + 8), Inverse ? -fftLoad(w + 12) : fftLoad(w + 12));
+            fftRotate(cr, ci, fftLoad(w), Inverse ? -fftLoad(w + 4) : fftLoad(w + 4));
+            fftRotate(dr, di, fftLoad(w + 16), Inverse ? -fftLoad(w + 20) : fftLoad(w + 20));
+            fftStore(dre + j, ar);
+            fftStore(dim + j, ai);
+            fftStore(dre + j + q, br);
+            fftStore(dim + j + q, bi);
+            fftStore(dre + j + 2 * q, cr);
+            fftStore(dim + j + 2 * q, ci);
+            fftStore(dre + j + 3 * q, dr);
+            fftStore(dim + j + 3 * q, di);
+        }
+    }
+}
+
+// The last radix-4 pass (span 4, factors 1) straight into natural order:
+// lane l of a step takes group m + rev2(l) n/16, whose outputs land next to
+// each other, so the permutation costs no pass of its own.
+template <bool Inverse>
+FFT_INLINE void fftLast4Reordered(const double* sre, const double* sim, double* dre, double* dim, uint32_t n,
+                                  const uint32_t* reversed)
+{
+    const uint32_t groups = n / 4;
+    const uint32_t lane = groups / 4;
+    for (uint32_t m = 0; m < lane; ++m) {
+        const uint32_t to = reversed[m];
+        FftV4 r[4], i[4];
+        fftTranspose(fftLoad(sre + 4 * m), fftLoad(sre + 4 * (m + 2 * lane)), fftLoad(sre + 4 * (m + lane)),
+                     fftLoad(sre + 4 * (m + 3 * lane)), r);
+        fftTranspose(fftLoad(sim + 4 * m), fftLoad(sim + 4 * (m + 2 * lane)), fftLoad(sim + 4 * (m + lane)),
+                     fftLoad(sim + 4 * (m + 3 * lane)), i);
+        fftButterfly4<FftV4, Inverse>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+        // Group positions 0, 1, 2, 3 go to quarters 0, 2, 1, 3.
+        static constexpr uint32_t kQuarter[4] = {0, 2, 1, 3};
+        for (int p = 0; p < 4; ++p) {
+            fftStore(dre + to + kQuarter[p] * groups, r[p]);
+            fftStore(dim + to + kQuarter[p] * groups, i[p]);
+        }
+    }
+}
+
+// The span-8 radix-4 pass and the span-2 radix-2 pass of an odd stage count,
+// in natural order as above (groups of 8).
+template <bool Inverse>
+FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* dre, double* dim, uint32_t n,
+                                  const uint32_t* reversed)
+{
+    constexpr double kH = 0.70710678118654752440;
+    constexpr double kS1 = Inverse ? kH : -kH;
+    const FftV4 h = fftSplat(kH), s1 = fftSplat(kS1);
+    const uint32_t groups = n / 8;
+    const uint32_t lane = groups / 4;
+    for (uint32_t m = 0; m < lane; ++m) {
+        const uint32_t to = reversed[m];
+        const uint32_t g0 = 8 * m, g1 = 8 * (m + 2 * lane), g2 = 8 * (m + lane), g3 = 8 * (m + 3 * lane);
+        FftV4 r[8], i[8];
+        fftTranspose(fftLoad(sre + g0), fftLoad(sre + g1), fftLoad(sre + g2), fftLoad(sre + g3), r);
+        fftTranspose(fftLoad(sre + g0 + 4), fftLoad(sre + g1 + 4), fftLoad(sre + g2 + 4), fftLoad(sre + g3 + 4), r + 4);
+        fftTranspose(fftLoad(sim + g0), fftLoad(sim + g1), fftLoad(sim + g2), fftLoad(sim + g3), i);
+        fftTranspose(fftLoad(sim + g0 + 4), fftLoad(sim + g1 + 4), fftLoad(sim + g2 + 4), fftLoad(sim + g3 + 4), i + 4);
+        fftButterfly8<FftV4, Inverse>(r, i, h, s1);
+        // Group position p goes to eighth rev3(p).
+        static constexpr uint32_t kEighth[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        for (int p = 0; p < 8; ++p) {
+            fftStore(dre + to + kEighth[p] * groups, r[p]);
+            fftStore(dim + to + kEighth[p] * groups, i[p]);
+        }
+    }
+}
+
+// The radix-4 passes from the input into the work storage, then the last
+// pass from there into the output in natural order.
+template <bool Inverse>
+FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
+                             double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    const uint32_t n = uint32_t(1) << stageCount;
+    const FftPackedTwiddles& table = fftPackedTwiddles();
+    const double* sre = inRe;
+    const double* sim = inIm;
+    const uint32_t last = (stageCount & 1u) ? 3 : 2;
+    for (uint32_t s = stageCount; s > last; s -= 2) {
+        fftPass4<Inverse>(sre, sim, workRe, workIm, n, uint32_t(1) << (s - 2),
+                          table.packed + FftPackedTwiddles::offset(s));
+        sre = workRe;
+        sim = workIm;
+    }
+    if (last == 3)
+        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    else
+        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+}
+
+FFT_CLONES void fftForwardReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
+                                    double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    fftReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+}
+
+FFT_CLONES void fftInverseReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
+                                    double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    fftReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+}
+
+// Even samples to re, odd ones to im, for pairs pairs.
+FFT_CLONES void fftDeinterleave(const double* samples, double* re, double* im, uint32_t pairs)
+{
+    uint32_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        const FftV4 a = fftLoad(samples + 2 * k), b = fftLoad(samples + 2 * k + 4);
+        fftStore(re + k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+        fftStore(im + k, __builtin_shufflevector(a, b, 1, 3, 5, 7));
+    }
+    for (; k < pairs; ++k) {
+        re[k] = samples[2 * k];
+        im[k] = samples[2 * k + 1];
+    }
+}
+
+// From the half-length transform Z of z[k] = x[2k] + i x[2k+1] to bins
+// 0 ... h of the real samples x (h = half): with E = (Z[k] + conj Z[h-k]) / 2
+// and O = -i (Z[k] - conj Z[h-k]) / 2, X[k] = E + W^k O and
+// X[h-k] = conj(E - W^k O). In place on re/im, which hold h + 1 entries.
+FFT_CLONES void fftRealPostPass(double* re, double* im, uint32_t half, const double* wc, const double* ws)
+{
+    const double z0r = re[0], z0i = im[0];
+    re[0] = z0r + z0i;
+    im[0] = 0.0;
+    re[half] = z0r - z0i;
+    im[half] = 0.0;
+    const FftV4 halfV = fftSplat(0.5);
+    uint32_t k = 1;
+    // Four pairs at once: k ... k+3 upwards, h-k-3 ... h-k downwards.
+    for (; k + 3 < half / 2; k += 4) {
+        const uint32_t mirror = half - k - 3;
+        const FftV4 ar = fftLoad(re + k), ai = fftLoad(im + k);
+        const FftV4 mr = fftLoad(re + mirror), mi = fftLoad(im + mirror);
+        const FftV4 br = __builtin_shufflevector(mr, mr, 3, 2, 1, 0);
+        const FftV4 bi = __builtin_shufflevector(mi, mi, 3, 2, 1, 0);
+        const FftV4 er = (ar + br) * halfV, ei = (ai - bi) * halfV;
+        const FftV4 orr = (ai + bi) * halfV, oi = (br - ar) * halfV;
+        const FftV4 c = fftLoad(wc + k), s = fftLoad(ws + k);
+        const FftV4 pr = c * orr - s * oi, pi = c * oi + s * orr;
+        fftStore(re + k, er + pr);
+        fftStore(im + k, ei + pi);
+        const FftV4 xr = er - pr, xi = pi - ei;
+        fftStore(re + mirror, __builtin_shufflevector(xr, xr, 3, 2, 1, 0));
+        fftStore(im + mirror, __builtin_shufflevector(xi, xi, 3, 2, 1, 0));
+    }
+    for (; k <= half / 2; ++k) {
+        const uint32_t mirror = half - k;
+        const double ar = re[k], ai = im[k], br = re[mirror], bi = im[mirror];
+        const double er = (ar + br) * 0.5, ei = (ai - bi) * 0.5;
+        const double orr = (ai + bi) * 0.5, oi = (br - ar) * 0.5;
+        // W^(h/2) is -i; the table ends below it.
+        const double c = mirror == k ? 0.0 : wc[k];
+        const double s = mirror == k ? -1.0 : ws[k];
+        const double pr = c * orr - s * oi, pi = c * oi + s * orr;
+        re[k] = er + pr;
+        im[k] = ei + pi;
+        if (mirror != k) {
+            re[mirror] = er - pr;
+            im[mirror] = pi - ei;
+        }
+    }
+}
+
+#endif
+
+// Work storage of the calling thread, grown to the largest length it saw:
+// after that, transforms allocate nothing.
+struct FftScratch {
+    // The imaginary half starts a few cache lines past a multiple of the
+    // length: the radix-4 streams of both halves then fall into different
+    // cache sets instead of one.
+    static constexpr uint32_t kImaginaryShift = 72;
+    std::vector<double> work, inRe, inIm;
+    std::vector<uint32_t> reversed[FFTCalculator::MaxCoreStages + 1];
+    double* workRe = nullptr;
+    double* workIm = nullptr;
+
+    void reserve(uint32_t n)
+    {
+        if (work.size() < 2 * std::size_t(n) + kImaginaryShift)
+            work.resize(2 * std::size_t(n) + kImaginaryShift);
+        workRe = work.data();
+        workIm = work.data() + n + kImaginaryShift;
+    }
+    // rev(m) over stageCount - lastBits bits for the last pass's steps.
+    const uint32_t* reversedSteps(uint32_t stageCount, uint32_t lastBits)
+    {
+        std::vector<uint32_t>& table = reversed[stageCount];
+        const uint32_t bits = stageCount - lastBits;
+        const uint32_t steps = (uint32_t(1) << bits) / 4;
+        if (table.size() != steps) {
+            table.resize(steps);
+            for (uint32_t m = 0; m < steps; ++m)
+                table[m] = FFTCalculator::reverseBits(m, bits);
+        }
+        return table.data();
+    }
+};
+
+FftScratch& fftScratch()
+{
+    static thread_local FftScratch scratch;
+    return scratch;
 }
 
 }  // namespace
@@ -412,6 +712,98 @@ void FFTCalculator::bitReverseInPlace(double* re, double* im, uint32_t stageCoun
     }
 }
 
+void FFTCalculator::transform(const double* inRe, const double* inIm, double* outRe, double* outIm, uint32_t stageCount,
+                              bool inverse)
+{
+    if (stageCount > MaxCoreStages)
+        return;
+    const uint32_t n = uint32_t(1) << stageCount;
+#ifdef FFT_VECTOR_CORE
+    if (stageCount >= FftPackedTwiddles::MinStages) {
+        FftScratch& scratch = fftScratch();
+        scratch.reserve(n);
+        const uint32_t* reversed = scratch.reversedSteps(stageCount, (stageCount & 1u) ? 3 : 2);
+        if (inverse)
+            fftInverseReordered(inRe, inIm, outRe, outIm, scratch.workRe, scratch.workIm, stageCount, reversed);
+        else
+            fftForwardReordered(inRe, inIm, outRe, outIm, scratch.workRe, scratch.workIm, stageCount, reversed);
+        return;
+    }
+#endif
+    if (outRe != inRe)
+        std::memmove(outRe, inRe, n * sizeof(double));
+    if (outIm != inIm)
+        std::memmove(outIm, inIm, n * sizeof(double));
+    if (stageCount > 0)
+        butterflies(outRe, outIm, stageCount, inverse);
+    bitReverseInPlace(outRe, outIm, stageCount);
+}
+
+void FFTCalculator::realTransform(const double* samples, uint32_t count, double* outRe, double* outIm,
+                                  uint32_t stageCount)
+{
+    if (stageCount > MaxCoreStages)
+        return;
+    const uint32_t n = uint32_t(1) << stageCount;
+    count = std::min(count, n);
+    FftScratch& scratch = fftScratch();
+#ifdef FFT_VECTOR_CORE
+    if (stageCount >= FftPackedTwiddles::MinStages + 1) {
+        // Even samples as the real part, odd ones as the imaginary part.
+        const uint32_t half = n / 2;
+        if (scratch.inRe.size() < half) {
+            scratch.inRe.resize(half);
+            scratch.inIm.resize(half);
+        }
+        double* zr = scratch.inRe.data();
+        double* zi = scratch.inIm.data();
+        const uint32_t pairs = count / 2;
+        fftDeinterleave(samples, zr, zi, pairs);
+        uint32_t k = pairs;
+        if (count & 1u) {
+            zr[k] = samples[count - 1];
+            zi[k] = 0.0;
+            ++k;
+        }
+        for (; k < half; ++k) {
+            zr[k] = 0.0;
+            zi[k] = 0.0;
+        }
+        transform(zr, zi, outRe, outIm, stageCount - 1, false);
+        const FftPackedTwiddles& table = fftPackedTwiddles();
+        const uint32_t offset = FftPackedTwiddles::realOffset(stageCount);
+        fftRealPostPass(outRe, outIm, half, table.realCos + offset, table.realSin + offset);
+        return;
+    }
+#endif
+    // Short lengths: the complex transform with a zero imaginary part.
+    if (scratch.inRe.size() < n) {
+        scratch.inRe.resize(n);
+        scratch.inIm.resize(n);
+    }
+    double* re = scratch.inRe.data();
+    double* im = scratch.inIm.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        re[i] = i < count ? samples[i] : 0.0;
+        im[i] = 0.0;
+    }
+    transform(re, im, re, im, stageCount, false);
+    std::memcpy(outRe, re, (n / 2 + 1) * sizeof(double));
+    std::memcpy(outIm, im, (n / 2 + 1) * sizeof(double));
+}
+
+bool FFTCalculator::calculateReal(const double* samples, uint32_t count)
+{
+    if (count >= MaxCount || !m_ready || count > m_length)
+        return false;
+    m_binCount = count / 2;
+    // The bins go straight into the work nodes, which the phases read.
+    realTransform(samples, count, m_re, m_im, m_stageCount);
+    fftAmplitudes(m_re, m_im, m_amplitudes, m_binCount, static_cast<double>(count));
+    m_phasesValid = false;
+    return true;
+}
+
 bool FFTCalculator::calculate(double* real, double* imaginary, uint32_t count, bool inverse)
 {
     if (count >= MaxCount || !m_ready || count > m_length)
@@ -426,8 +818,7 @@ bool FFTCalculator::calculate(double* real, double* imaginary, uint32_t count, b
             imaginary[i] *= scale;
         }
     }
-    butterflies(real, imaginary, m_stageCount, inverse);
-    bitReverseInPlace(real, imaginary, m_stageCount);
+    transform(real, imaginary, real, imaginary, m_stageCount, inverse);
     fftAmplitudes(real, imaginary, m_amplitudes, m_binCount, static_cast<double>(count));
     // The bins the phases come from, kept in the work nodes: the caller may
     // change its arrays, and few callers read the phases.

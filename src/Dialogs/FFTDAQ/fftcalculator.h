@@ -33,6 +33,9 @@ public:
     // changed) for a count of MaxCount or more, a count above length(), or
     // without a successful set-up.
     bool calculate(double* real, double* imaginary, uint32_t count, bool inverse);
+    // The same for real samples (count of them; the rest of length() counts
+    // as zero), transformed as real: the spectrum of a zero imaginary part.
+    bool calculateReal(const double* samples, uint32_t count);
     void getAmplitudes(const double*& first, uint32_t& binCount) const;
     // Writable, for a caller that replaces bins before display.
     void getAmplitudes(double*& first, uint32_t& binCount);
@@ -53,6 +56,16 @@ public:
     // Swaps the 2^stageCount points into natural order after butterflies().
     static void bitReverseInPlace(double* re, double* im, uint32_t stageCount);
     static uint32_t reverseBits(uint32_t value, uint32_t bits);
+    // The whole transform of 2^stageCount points into natural order, from
+    // the input to the output (the same storage or apart); from 16 points
+    // on without a permutation pass of its own. Work storage is kept per
+    // thread, so only a thread's first transform of a length allocates.
+    static void transform(const double* inRe, const double* inIm, double* outRe, double* outIm, uint32_t stageCount,
+                          bool inverse);
+    // Bins 0 ... 2^(stageCount-1) of count real samples padded with zeros
+    // to 2^stageCount (outRe/outIm hold 2^(stageCount-1) + 1 entries): a
+    // transform of half the length and one pass to separate the halves.
+    static void realTransform(const double* samples, uint32_t count, double* outRe, double* outIm, uint32_t stageCount);
 
 private:
     uint32_t m_stageCount = 0;

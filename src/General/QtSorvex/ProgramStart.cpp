@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #ifndef SORVEX_ORGANIZATION_DOMAIN
@@ -142,14 +144,15 @@ void showHelp(const QStringList& arguments)
     box.exec();
 }
 
-// SORVEX_SCREENSHOT=FILE: the window's picture, taken 2 s after the
-// measurement view first drew samples; then the program ends with 0.
-class FirstSamplesScreenshot : public QObject {
+// Calls back once the measurement view has drawn its first samples: the
+// first refresh after the buffer held some.
+class FirstSamplesWatch : public QObject {
 public:
-    FirstSamplesScreenshot(QtSorvex* window, const QString& path) : QObject(window), m_window(window), m_path(path)
+    FirstSamplesWatch(QtSorvex* window, int intervalMs, std::function<void()> drawn)
+        : QObject(window), m_window(window), m_drawn(std::move(drawn))
     {
         connect(&m_poll, &QTimer::timeout, this, [this]() { poll(); });
-        m_poll.start(100);
+        m_poll.start(intervalMs);
     }
 
 private:
@@ -161,7 +164,6 @@ private:
             m_refreshesWithSamples = -1;
             return;
         }
-        // The first refresh after samples arrived has drawn them.
         if (m_refreshesWithSamples < 0) {
             m_refreshesWithSamples = view->refreshCount();
             return;
@@ -169,25 +171,48 @@ private:
         if (view->refreshCount() <= m_refreshesWithSamples)
             return;
         m_poll.stop();
-        QTimer::singleShot(2000, this, [this]() { take(); });
-    }
-
-    void take()
-    {
-        // Not inside a driver call's wait: the loop would not end there.
-        if (DriverCall::isPending()) {
-            QTimer::singleShot(50, this, [this]() { take(); });
-            return;
-        }
-        const bool saved = m_window->grab().save(m_path);
-        QCoreApplication::exit(saved ? 0 : 2);
+        m_drawn();
     }
 
     QtSorvex* m_window;
-    QString m_path;
+    std::function<void()> m_drawn;
     QTimer m_poll;
     int m_refreshesWithSamples = -1;
 };
+
+void takeScreenshot(QtSorvex* window, const QString& path)
+{
+    // Not inside a driver call's wait: the loop would not end there.
+    if (DriverCall::isPending()) {
+        QTimer::singleShot(50, window, [window, path]() { takeScreenshot(window, path); });
+        return;
+    }
+    const bool saved = window->grab().save(path);
+    QCoreApplication::exit(saved ? 0 : 2);
+}
+
+// SORVEX_SCREENSHOT=FILE: the window's picture, taken 2 s after the
+// measurement view first drew samples; then the program ends with 0.
+void takeScreenshotOnceDrawn(QtSorvex* window, const QString& path)
+{
+    new FirstSamplesWatch(window, 100, [window, path]() {
+        QTimer::singleShot(2000, window, [window, path]() { takeScreenshot(window, path); });
+    });
+}
+
+// SORVEX_FIRST_PLOT_STAMP=FILE: once the view first drew samples, the
+// monotonic clock's milliseconds go to FILE, for start-up measurements.
+void stampFirstPlot(QtSorvex* window, const QString& path)
+{
+    new FirstSamplesWatch(window, 5, [path]() {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 now = clock.msecsSinceReference();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray::number(now) + '\n');
+    });
+}
 
 }  // namespace
 
@@ -274,7 +299,10 @@ int run(int argc, char* argv[])
 
     const QString screenshot = qEnvironmentVariable("SORVEX_SCREENSHOT");
     if (!screenshot.isEmpty())
-        new FirstSamplesScreenshot(window.get(), screenshot);
+        takeScreenshotOnceDrawn(window.get(), screenshot);
+    const QString stamp = qEnvironmentVariable("SORVEX_FIRST_PLOT_STAMP");
+    if (!stamp.isEmpty())
+        stampFirstPlot(window.get(), stamp);
 
     window->show();
     const int code = app.exec();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QString>
 #include <QTest>
 #include <QWheelEvent>
@@ -29,6 +31,70 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 2000
         QTest::qSleep(1);
     }
     return true;
+}
+
+// The paint events below a root widget, their regions in its coordinates.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* root)
+        : m_root(root)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void clear()
+    {
+        region = QRegion();
+        widgets.clear();
+        count = 0;
+    }
+
+    QRegion region;
+    QList<QWidget*> widgets;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && (widget == m_root || m_root->isAncestorOf(widget))) {
+            const QPoint offset = widget->mapTo(m_root, QPoint(0, 0));
+            region += static_cast<QPaintEvent*>(event)->region().translated(offset);
+            widgets.append(widget);
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+};
+
+// Pixels that differ between two pictures of the same size.
+inline QRegion differingPixels(const QImage& a, const QImage& b)
+{
+    QRegion out;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] != q[col])
+                out += QRect(col, row, 1, 1);
+        }
+    }
+    return out;
+}
+
+// Runs the posted updates until nothing is left to paint.
+inline void paintPending()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 inline QString artifactPath(const QString& name)

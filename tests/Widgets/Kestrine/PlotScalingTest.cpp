@@ -1,4 +1,5 @@
 // Scaling modes, bounds from the channels, the automatic return and delayed shrinking.
+#include "xjqtaxis.h"
 #include "xjqtbufferedchannel.h"
 #include "xjqtplot.h"
 #include "xjqtplot_p.h"
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -259,4 +262,58 @@ TEST(PlotScaling, SetMinAndMaxMakeTheDirectionManual)
     s.plot.setMinY(-5);
     EXPECT_EQ(s.plot.scalingY(), XJQtPlot::Manual);
     EXPECT_DOUBLE_EQ(s.plot.canvas().top(), -5);
+}
+
+// Data that widen only the time axis repaint the plot area and that axis,
+// never the value axis beside them, and every changed pixel is repainted:
+// with channels that paint themselves and with channels the plot draws into
+// its picture (as the measurement view has them).
+TEST(PlotScaling, NewBoundsRepaintTheAreaNotTheUnchangedAxis)
+{
+    for (bool viaPlot : {false, true}) {
+        XJQtPlot plot;
+        plot.resize(500, 300);
+        plot.setBorderColor(Qt::black);
+        plot.setBorderWidth(1);
+        if (viaPlot) {
+            plot.setControlChannelUpdatesViaPlot(true);
+            plot.setPlotUpdateRestrictions(XJQtPlot::PlotUpdateRestrictions(15));
+        }
+        auto* left = new XJQtAxis(&plot);
+        left->setUseForGrid(true);
+        auto* bottom = new XJQtAxis(&plot);
+        bottom->setPosition(Qt::BottomEdge);
+        bottom->setUseForGrid(true);
+        plot.setGridModeX(XJQtPlot::TickGrid);
+        plot.setGridModeY(XJQtPlot::TickGrid);
+        plot.setScalingY(XJQtPlot::Manual);
+        plot.setCanvas(QRectF(0, -2, 10, 4));
+        auto* channel = new XJQtBufferedChannel(&plot);
+        QVector<QPointF> points;
+        for (int i = 0; i <= 100; ++i)
+            points.append(QPointF(i * 0.1, std::sin(i * 0.1)));
+        channel->setData(points);
+        plot.show();
+        KestrineTest::waitFor([&] { return plot.plotRect().width() > 0; });
+        KestrineTest::paintPending();
+        const QImage before = plot.grab().toImage();
+
+        QRegion painted;
+        {
+            // Pictures are taken outside the recording: grab() paints too.
+            KestrineTest::PaintRecorder paints(&plot);
+            for (int i = 101; i <= 150; ++i)
+                points.append(QPointF(i * 0.1, std::sin(i * 0.1)));
+            channel->setData(points);
+            KestrineTest::paintPending();
+            painted = paints.region;
+        }
+        const QImage after = plot.grab().toImage();
+        const QRegion changed = KestrineTest::differingPixels(before, after);
+        EXPECT_FALSE(changed.isEmpty()) << viaPlot;
+        EXPECT_EQ(changed.subtracted(painted), QRegion()) << "a changed pixel was left unpainted, " << viaPlot;
+        // The time axis crosses the value axis's corner; the rest of it stays.
+        EXPECT_FALSE(painted.subtracted(bottom->geometry()).intersects(left->geometry()))
+            << "the unchanged value axis was repainted, " << viaPlot;
+    }
 }

@@ -244,3 +244,31 @@ TEST(Slider, CouplesAnOverviewPlotToTheMainPlot)
     EXPECT_EQ(main->scalingX(), XJQtPlot::Manual);
     KestrineTest::grabToFile(&window, QStringLiteral("slider_under_plot.png"));
 }
+
+TEST(Slider, RepaintsOnlyTheColumnsItsWindowCrossed)
+{
+    SliderFixture f(false);
+    f.slider.onMasterCanvasChanged(QRectF(0, -1, 100, 2), XJQtPlot::COSY_0);
+    f.slider.onSlaveCanvasChanged(QRectF(25, -1, 10, 2), XJQtPlot::COSY_0);
+    KestrineTest::paintPending();
+    // Pictures are taken outside the recording: grab() paints too.
+    const QImage before = f.slider.grab().toImage();
+    QRegion painted;
+    {
+        KestrineTest::PaintRecorder paints(&f.slider);
+        // A tenth of a pixel moves no handle: nothing to paint.
+        f.slider.onSlaveCanvasChanged(QRectF(25.025, -1, 10, 2), XJQtPlot::COSY_0);
+        KestrineTest::paintPending();
+        EXPECT_EQ(paints.count, 0);
+        // Eight pixels.
+        f.slider.onSlaveCanvasChanged(QRectF(27, -1, 10, 2), XJQtPlot::COSY_0);
+        KestrineTest::paintPending();
+        painted = paints.region;
+    }
+    const QImage after = f.slider.grab().toImage();
+    const QRegion changed = KestrineTest::differingPixels(before, after);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.subtracted(painted), QRegion()) << "a changed pixel was left unpainted";
+    // No more than the columns from the old left handle to the new right one.
+    EXPECT_LT(painted.boundingRect().width(), f.slider.width() / 4);
+}

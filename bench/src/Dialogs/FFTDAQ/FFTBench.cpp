@@ -1,9 +1,9 @@
 // Forward complex transforms: FFTCalculator (512 ... 4096 nodes, count
-// min(N, 2499)) and its butterfly core with bit reversal on caller storage
-// (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE, plan made
+// min(N, 2499)) and its core from the input into natural order on caller
+// storage (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE, plan made
 // outside the timed loop), and beside FFTW's real-input plan
 // (fftw_plan_dft_r2c_1d) on the real halves, as a spectrum of real samples is
-// best made with it. Every size first checks that both sides agree within
+// best made with it, with the core's real transform beside it. Every size first checks that both sides agree within
 // 1e-9 relative on the same input; a disagreement fails the run.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
 // BM_FFTCoreRadix2 keeps the earlier radix-2 core (one twiddle recurrence
@@ -179,18 +179,40 @@ void BM_FFTCore(benchmark::State& state)
     const uint32_t n = uint32_t(state.range(0));
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
-    std::vector<double> re = in.re, im = in.im;
-    FFTCalculator::butterflies(re.data(), im.data(), stages, false);
-    FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+    std::vector<double> re(n), im(n);
+    FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
     if (!fftBenchAgrees(re, im, fftwReference(in))) {
         state.SkipWithError("result differs from FFTW");
         return;
     }
     for (auto _ : state) {
-        re = in.re;
-        im = in.im;
-        FFTCalculator::butterflies(re.data(), im.data(), stages, false);
-        FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
+        // Reads the input, as the FFTW side loads it into its plan's array.
+        FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The real transform of the core beside BM_FFTWReal: n real samples to bins
+// 0 ... n/2, checked against FFTW's complex plan on the same samples.
+void BM_FFTCoreReal(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t stages = fftBenchStages(n);
+    const FftBenchInput in = fftBenchInput(n);
+    std::vector<double> re(n / 2 + 1), im(n / 2 + 1);
+    FFTCalculator::realTransform(in.re.data(), n, re.data(), im.data(), stages);
+    FftBenchInput realOnly{in.re, std::vector<double>(n, 0.0)};
+    const std::vector<fftw_complex> full = fftwReference(realOnly);
+    std::vector<fftw_complex> half(n / 2 + 1);
+    std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
+    if (!fftBenchAgrees(re, im, half)) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    for (auto _ : state) {
+        FFTCalculator::realTransform(in.re.data(), n, re.data(), im.data(), stages);
         benchmark::DoNotOptimize(re.data());
         benchmark::ClobberMemory();
     }
@@ -261,6 +283,7 @@ void BM_FFTWReal(benchmark::State& state)
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
 BENCHMARK(BM_FFTCore)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTCoreReal)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTCoreRadix2)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTWReal)->RangeMultiplier(2)->Range(512, 65536);

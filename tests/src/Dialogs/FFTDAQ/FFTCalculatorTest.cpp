@@ -242,3 +242,101 @@ TEST(FFTCalculatorTest, CoreOnCallerStorageMatchesTheCalculator)
         ASSERT_NEAR(im[k], 0.0, 1e-9 * n) << k;
     }
 }
+
+TEST(FFTCalculatorTest, TransformIntoNaturalOrderMatchesTheDftApartAndInPlace)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    // Both sides of the permutation-free path (from 16 points) and of the
+    // short one, odd and even stage counts, both directions.
+    for (uint32_t stages = 0; stages <= 11; ++stages) {
+        const uint32_t n = 1u << stages;
+        std::vector<double> re(n), im(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            re[i] = dist(rng);
+            im[i] = dist(rng);
+        }
+        for (bool inverse : {false, true}) {
+            std::vector<std::complex<double>> expected = naiveDft(re, im, inverse);
+            const double scale = inverse ? double(n) : 1.0;
+            const double tolerance = 1e-9 * std::max(1.0, maxAbs(expected) * scale);
+            std::vector<double> outRe(n, 99.0), outIm(n, 99.0);
+            FFTCalculator::transform(re.data(), im.data(), outRe.data(), outIm.data(), stages, inverse);
+            std::vector<double> inRe = re, inIm = im;
+            FFTCalculator::transform(inRe.data(), inIm.data(), inRe.data(), inIm.data(), stages, inverse);
+            for (uint32_t k = 0; k < n; ++k) {
+                ASSERT_NEAR(outRe[k], expected[k].real() * scale, tolerance) << n << " bin " << k << " " << inverse;
+                ASSERT_NEAR(outIm[k], expected[k].imag() * scale, tolerance) << n << " bin " << k << " " << inverse;
+                ASSERT_EQ(inRe[k], outRe[k]) << "in place differs, " << n << " bin " << k;
+                ASSERT_EQ(inIm[k], outIm[k]) << "in place differs, " << n << " bin " << k;
+            }
+        }
+    }
+}
+
+TEST(FFTCalculatorTest, RealTransformMatchesTheComplexOneWithAZeroImaginaryPart)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    struct Row {
+        uint32_t stages;
+        uint32_t count;  // samples given; the rest pads with zeros
+    };
+    const Row rows[] = {{0, 1},  {1, 2},  {3, 5},     {4, 16},    {5, 32},
+                        {5, 31}, {6, 33}, {10, 1000}, {11, 2048}, {16, 65536}};
+    for (const Row& r : rows) {
+        const uint32_t n = 1u << r.stages;
+        std::vector<double> samples(r.count);
+        for (double& x : samples)
+            x = dist(rng) + 0.25;
+        std::vector<double> re(n, 0.0), im(n, 0.0);
+        std::copy(samples.begin(), samples.end(), re.begin());
+        FFTCalculator::transform(re.data(), im.data(), re.data(), im.data(), r.stages, false);
+        double peak = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            peak = std::max(peak, std::hypot(re[k], im[k]));
+        std::vector<double> binsRe(n / 2 + 1, 99.0), binsIm(n / 2 + 1, 99.0);
+        FFTCalculator::realTransform(samples.data(), r.count, binsRe.data(), binsIm.data(), r.stages);
+        for (uint32_t k = 0; k <= n / 2; ++k) {
+            ASSERT_NEAR(binsRe[k], re[k], 1e-9 * peak) << n << " bin " << k;
+            ASSERT_NEAR(binsIm[k], im[k], 1e-9 * peak) << n << " bin " << k;
+        }
+    }
+}
+
+TEST(FFTCalculatorTest, CalculateRealGivesTheAmplitudesAndPhasesOfTheComplexPath)
+{
+    for (uint32_t count : {1u, 7u, 100u, 1023u, 1024u, 2048u, 2499u}) {
+        auto complexSide = makeCalculator();
+        auto realSide = makeCalculator();
+        ASSERT_TRUE(complexSide->setup(count));
+        ASSERT_TRUE(realSide->setup(count));
+        const uint32_t n = complexSide->length();
+        std::vector<double> samples(count);
+        for (uint32_t i = 0; i < count; ++i)
+            samples[i] = 0.5 + std::sin(2.0 * kTestPi * 37.0 * i / n) + 0.1 * std::cos(0.37 * i * i);
+        std::vector<double> re(n, 0.0), im(n, 0.0);
+        std::copy(samples.begin(), samples.end(), re.begin());
+        ASSERT_TRUE(complexSide->calculate(re.data(), im.data(), count, false));
+        ASSERT_TRUE(realSide->calculateReal(samples.data(), count));
+        const double *a = nullptr, *b = nullptr, *pa = nullptr, *pb = nullptr;
+        uint32_t binsA = 0, binsB = 0;
+        complexSide->getAmplitudes(a, binsA);
+        realSide->getAmplitudes(b, binsB);
+        complexSide->getPhases(pa, binsA);
+        realSide->getPhases(pb, binsB);
+        ASSERT_EQ(binsA, binsB) << count;
+        double peak = 0;
+        for (uint32_t k = 0; k < binsA; ++k)
+            peak = std::max(peak, a[k]);
+        for (uint32_t k = 0; k < binsA; ++k) {
+            ASSERT_NEAR(a[k], b[k], 1e-9 * peak) << count << " bin " << k;
+            // Phases only where the bin is well above rounding.
+            if (a[k] > 1e-6 * peak)
+                ASSERT_NEAR(pa[k], pb[k], 1e-6) << count << " bin " << k;
+        }
+    }
+    auto fresh = makeCalculator();
+    const double one = 1.0;
+    EXPECT_FALSE(fresh->calculateReal(&one, 1)) << "never set up";
+}

@@ -1,7 +1,11 @@
 // The built program in processes of its own, offscreen, with settings and
 // data folders of the test's own: what ends it, and what it leaves in its
 // INI file.
+#include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,6 +44,13 @@ public:
         }
     }
     QString iniPath() const { return m_dir.path() + QStringLiteral("/config/Veltrana/Sorvex.ini"); }
+    QString folder() const { return m_dir.path(); }
+    void setEnvironment(const QString& name, const QString& value)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
     bool start(const QStringList& arguments)
     {
         m_process.start(QStringLiteral(SORVEX_EXECUTABLE), arguments);
@@ -124,3 +135,33 @@ TEST(SorvexProcess, FirstStartUnderAnUnofferedLocaleIsEnglish)
 }
 
 }  // namespace
+
+// The start-up measurement's mark: once the view drew the first samples of a
+// sensor given on the command line, the monotonic clock's milliseconds are in
+// the file, between the start and the moment the test finds them.
+TEST(SorvexProcess, FirstPlotStampIsWrittenOnceSamplesAreDrawn)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
+    ASSERT_TRUE(sim.StartPty());
+    SorvexProcess sorvex;
+    const QString stamp = sorvex.folder() + QStringLiteral("/first-plot");
+    sorvex.setEnvironment(QStringLiteral("SORVEX_FIRST_PLOT_STAMP"), stamp);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 started = clock.msecsSinceReference();
+    ASSERT_TRUE(sorvex.start({QStringLiteral("/SENSOR=PRX4986,RS232,") + QString::fromStdString(sim.PortPath()) +
+                              QStringLiteral(",115200")}));
+    EXPECT_TRUE(WaitUntil([&]() { return QFileInfo(stamp).size() > 0; }, 60000, 20)) << qPrintable(sorvex.output());
+    QElapsedTimer now;
+    now.start();
+    QFile file(stamp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    bool ok = false;
+    const qint64 drawn = file.readAll().trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GT(drawn, started);
+    EXPECT_LE(drawn, now.msecsSinceReference());
+    EXPECT_EQ(sorvex.terminate(), 0);
+}
