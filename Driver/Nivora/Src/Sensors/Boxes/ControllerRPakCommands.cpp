@@ -4,9 +4,9 @@
 #include "Src/Sensors/Boxes/ControllerRPak.h"
 
 #include "Base/DriverUtil.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Boxes/RPakTables.h"
-#include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "Src/Sensors/Boxes/ControllerRPak.h"
 
 #include "Base/XJLogFile.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 
 #include <cmath>
 

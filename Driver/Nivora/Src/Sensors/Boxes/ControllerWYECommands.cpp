@@ -5,9 +5,9 @@
 
 #include "Base/DriverUtil.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Boxes/WYETables.h"
-#include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cstring>
 #include <string>

@@ -5,8 +5,8 @@
 #include "Src/Sensors/Boxes/ControllerWYE.h"
 
 #include "Base/XJLogFile.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Src/Sensors/Boxes/WYETables.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "Platform/PlatformLock.h"
-#include "Src/Sensors/VQ/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <atomic>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "Base/XJLogFile.h"
 #include "Src/Core/SensorFactory.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Boxes/RPakTables.h"
-#include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include "Src/Sensors/EthAdapter/EthAdapterQJ8662.h"
 
 #include "Base/DriverUtil.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/EthAdapter/EthAdapterText.h"
-#include "Src/Sensors/VQ/VQCommandText.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Drivers/QJ8662_EthDrv.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Src/Sensors/EthAdapter/EthAdapterText.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
 
 #include <cstdlib>
 #include <utility>

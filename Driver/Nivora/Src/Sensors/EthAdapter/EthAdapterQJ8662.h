@@ -24,7 +24,7 @@
 
 #include "Platform/PlatformLock.h"
 #include "Src/Drivers/EthAdapterDevice.h"
-#include "Src/Sensors/VQ/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <atomic>
 #include <vector>

@@ -15,7 +15,7 @@
 #include "Api/InstanceRegistry.h"
 #include "Api/Nivora.h"
 #include "Api/SensorRecord.h"
-#include "Src/Sensors/QNV894x/SensorQNV894x.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"

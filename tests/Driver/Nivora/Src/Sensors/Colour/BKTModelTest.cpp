@@ -1,7 +1,7 @@
 // The BKT without a device: the cached channel count, colour space and
 // output selection kept from commands and answers, the frame layout, the
 // value scaling and error codes, the time stamp, the setup-record filter.
-#include "Src/Sensors/Colour/SensorBKT.h"
+#include "Src/Sensors/Ascii/BKT/SensorBKT.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

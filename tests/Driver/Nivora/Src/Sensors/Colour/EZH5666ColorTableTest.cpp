@@ -1,5 +1,5 @@
 // The colour table answer of the EZH5666, read as the sensor lays it out.
-#include "Src/Sensors/Colour/EZH5666ColorTable.h"
+#include "Src/Sensors/Ascii/EZH5666/EZH5666ColorTable.h"
 
 #include <gtest/gtest.h>
 

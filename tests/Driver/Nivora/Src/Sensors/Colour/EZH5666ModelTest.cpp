@@ -4,7 +4,7 @@
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Colour/SensorEZH5666.h"
+#include "Src/Sensors/Ascii/EZH5666/SensorEZH5666.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
 

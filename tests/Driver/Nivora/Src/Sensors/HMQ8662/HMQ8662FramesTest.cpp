@@ -1,6 +1,6 @@
 // The controller's packet header, the outputs a frame length stands for and
 // the frames as ring-buffer words.
-#include "Src/Sensors/HMQ8662/HMQ8662Frames.h"
+#include "Src/Sensors/Ascii/HMQ8662/HMQ8662Frames.h"
 #include "AsciiDataFrames.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/HMQ8662/ControllerHMQ8662.h"
+#include "Src/Sensors/Ascii/HMQ8662/ControllerHMQ8662.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
 #include "Support/TestWait.h"

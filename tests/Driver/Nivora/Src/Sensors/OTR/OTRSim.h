@@ -8,7 +8,7 @@
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/OTR/SensorOTRModels.h"
+#include "Src/Sensors/Ascii/OTR/SensorOTRModels.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
 #include "Support/TestWait.h"

@@ -3,7 +3,7 @@
 // run are answered from a table.
 #pragma once
 
-#include "Src/Sensors/OTR/SensorOTRModels.h"
+#include "Src/Sensors/Ascii/OTR/SensorOTRModels.h"
 
 #include "Support/LogCapture.h"
 

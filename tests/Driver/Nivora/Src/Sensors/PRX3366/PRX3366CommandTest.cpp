@@ -1,6 +1,6 @@
 // The PRX3366's own command lines, byte for byte, the refusals that keep a
 // line off the wire, and the answers the model reads itself.
-#include "Src/Sensors/PRX3366/SensorPRX3366.h"
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // answers, the computation and statistic tables, the frame list, scaling,
 // validity and error values, time stamps, sample rate and properties.
 #include "Src/Core/TimestampFrameClock.h"
-#include "Src/Sensors/PRX3366/SensorPRX3366.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Support/LogCapture.h"
 
 #include "Base/XJRingBuffer.h"

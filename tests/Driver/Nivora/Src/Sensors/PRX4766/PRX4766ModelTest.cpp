@@ -2,8 +2,8 @@
 // time stamps of a selection, cached settings from answers (the PRX4536's
 // doubled intensity flags), the sample rate, validity by signal, the real
 // baud rate and the interfaces each twin takes.
-#include "Src/Sensors/PRX4766/SensorPRX4536.h"
-#include "Src/Sensors/PRX4766/SensorPRX4766.h"
+#include "Src/Sensors/Ascii/PRX4766/SensorPRX4536.h"
+#include "Src/Sensors/Ascii/PRX4766/SensorPRX4766.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

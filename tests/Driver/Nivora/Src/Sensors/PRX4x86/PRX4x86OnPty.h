@@ -4,7 +4,7 @@
 
 #include "AsciiSensorSim.h"
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/PRX4x86/SensorPRX4x86.h"
+#include "Src/Sensors/Ascii/PRX4x86/SensorPRX4x86.h"
 #include "Support/SimOpen.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/PRX8166/SensorPRX8166.h"
+#include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // answers, the packet-header check, sample rate, scaling and validity, the
 // material-table parser and the video signals it offers.
 #include "AsciiDataFrames.h"
-#include "Src/Sensors/PRX8166/SensorPRX8166.h"
+#include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
 
 #include <gtest/gtest.h>
 

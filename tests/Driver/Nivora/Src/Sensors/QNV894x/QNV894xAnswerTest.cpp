@@ -2,7 +2,7 @@
 // selection answers, the output selections with their leftover names, the
 // numbers, and the material tables.
 #include "Src/Core/SensorFactory.h"
-#include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894xModels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Answers and set commands applied to the QNV894x series' state, on
 // objects the factory made that are not open (nothing talks to a device).
 #include "Src/Core/SensorFactory.h"
-#include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894xModels.h"
 
 #include "Support/LogCapture.h"
 

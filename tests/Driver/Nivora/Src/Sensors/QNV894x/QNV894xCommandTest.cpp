@@ -2,7 +2,7 @@
 // own argument forms, the model-level output commands, and the refusals
 // that keep a line off the wire.
 #include "Src/Core/SensorFactory.h"
-#include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894xModels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // data outputs, validity and error values, the sensor's time stamps, the
 // sample rate, and the description of the transmitted values.
 #include "Src/Core/SensorFactory.h"
-#include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894xModels.h"
 
 #include "Support/LogCapture.h"
 

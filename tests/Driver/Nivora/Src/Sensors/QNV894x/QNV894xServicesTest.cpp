@@ -3,7 +3,7 @@
 // data output, and the protocol check of the IP configuration.
 #include "Src/Core/SensorFactory.h"
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/QNV894x/SensorQNV894xModels.h"
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894xModels.h"
 
 #include <gtest/gtest.h>
 

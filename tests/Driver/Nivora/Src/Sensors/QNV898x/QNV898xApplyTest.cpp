@@ -1,6 +1,6 @@
 // Answers and set commands applied to the QNV898x family's state, on
 // objects that are not open (nothing here talks to a device).
-#include "Src/Sensors/QNV898x/SensorQNV898xModels.h"
+#include "Src/Sensors/Ascii/QNV898x/SensorQNV898xModels.h"
 
 #include "Support/LogCapture.h"
 

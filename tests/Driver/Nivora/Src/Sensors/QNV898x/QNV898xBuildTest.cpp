@@ -2,7 +2,7 @@
 // the family's parameters, the model refusals and the answer times.
 #include "QNV898xTestModels.h"
 
-#include "Src/Sensors/QNV898x/QNV898xOutputLists.h"
+#include "Src/Sensors/Ascii/QNV898x/QNV898xOutputLists.h"
 
 #include <gtest/gtest.h>
 

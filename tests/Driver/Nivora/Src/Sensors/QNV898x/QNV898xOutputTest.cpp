@@ -3,7 +3,7 @@
 // on objects that are not open.
 #include "QNV898xTestModels.h"
 
-#include "Src/Sensors/VQ/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The setup hooks of the family and the steps it adds after commands,
 // against the simulated QNV8988 on a pty.
-#include "Src/Sensors/QNV898x/SensorQNV898xModels.h"
+#include "Src/Sensors/Ascii/QNV898x/SensorQNV898xModels.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/SimOpen.h"

@@ -2,7 +2,7 @@
 // and a command run through the class's builder or interpreter alone.
 #pragma once
 
-#include "Src/Sensors/QNV898x/SensorQNV898xModels.h"
+#include "Src/Sensors/Ascii/QNV898x/SensorQNV898xModels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The frame layout of the Silvarn-module rangefinders as the selected
 // outputs give it: value order, frame length of the 4-byte variable format,
 // the timestamp period and the positions of the distance and the others.
-#include "Src/Sensors/Silvarn/SensorSilvarnModels.h"
-#include "Src/Sensors/VQ/VariableFormatDecoder.h"
+#include "Src/Sensors/Ascii/SilvarnPRK/SensorSilvarnModels.h"
+#include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the output mirror kept from commands, answers and packet headers, the
 // frame layout, scaling and validity of raw values, rates and texts.
 #include "AsciiDataFrames.h"
-#include "Src/Sensors/TBV/SensorTBV8386.h"
+#include "Src/Sensors/Ascii/TBV8386/SensorTBV8386.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

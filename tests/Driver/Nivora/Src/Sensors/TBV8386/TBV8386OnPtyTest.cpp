@@ -3,7 +3,7 @@
 // connection setting, and the automatic mode reads a segment selection back.
 #include "AsciiSensorSim.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/TBV/SensorTBV8386.h"
+#include "Src/Sensors/Ascii/TBV8386/SensorTBV8386.h"
 #include "Support/SimOpen.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The TBV8566 without a device: the output mirror kept from commands and
 // answers, the name lists it is matched against, the frame layout, and the
 // scaling and validity of raw values.
-#include "Src/Sensors/TBV/SensorTBV8566.h"
+#include "Src/Sensors/Ascii/TBV8566/SensorTBV8566.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

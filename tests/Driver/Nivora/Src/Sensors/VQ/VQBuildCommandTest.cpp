@@ -1,5 +1,5 @@
 // The wire lines the ASCII command set builds, byte for byte.
-#include "Src/Sensors/VQ/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
 #include "VQTestSensor.h"
 
 #include <gtest/gtest.h>

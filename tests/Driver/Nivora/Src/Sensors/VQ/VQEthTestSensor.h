@@ -5,7 +5,7 @@
 // hold the IP data-transfer and HTTP commands.
 #pragma once
 
-#include "Src/Sensors/VQ/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <atomic>
 

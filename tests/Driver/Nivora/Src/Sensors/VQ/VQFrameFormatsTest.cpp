@@ -1,8 +1,8 @@
 // The byte formats of the ASCII sensors' data streams as pure functions:
 // the variable format, the serial video packet and the Ethernet header.
 #include "Base/XJString.h"
-#include "Src/Sensors/VQ/VQDataPackets.h"
-#include "Src/Sensors/VQ/VariableFormatDecoder.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
 #include "AsciiDataFrames.h"
 

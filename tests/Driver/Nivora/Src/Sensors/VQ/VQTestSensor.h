@@ -4,7 +4,7 @@
 // that output with "OUTPUT <interface>".
 #pragma once
 
-#include "Src/Sensors/VQ/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <cstring>
 #include <string>

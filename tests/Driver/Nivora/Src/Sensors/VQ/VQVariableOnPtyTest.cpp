@@ -2,8 +2,8 @@
 // pty: the frames are split out of the shared link and converted in order.
 #include "AsciiSensorSim.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/VQ/SensorVQ.h"
-#include "Src/Sensors/VQ/VariableFormatDecoder.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>

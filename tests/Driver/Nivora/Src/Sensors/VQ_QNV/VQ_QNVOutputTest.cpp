@@ -1,7 +1,7 @@
 // The frame layout, the raw-value checks, scaling and error values, the
 // header check and the answer application of the multi-peak controllers,
 // on objects that are not open.
-#include "Src/Sensors/VQ_QNV/SensorQNV8993.h"
+#include "Src/Sensors/Ascii/QNV8993/SensorQNV8993.h"
 
 #include "Support/LogCapture.h"
 
