@@ -5,10 +5,10 @@
 #include "AsciiSensorSim.h"
 
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/ControllerZK/ControllerKH1767.h"
-#include "Src/Sensors/ControllerZK/ControllerRVM0126.h"
-#include "Src/Sensors/ControllerZK/ControllerTEJ9748.h"
-#include "Src/Sensors/ControllerZK/SensorKH0466.h"
+#include "Src/Sensors/Dollar/ControllerZK/ControllerKH1767.h"
+#include "Src/Sensors/Dollar/ControllerZK/ControllerRVM0126.h"
+#include "Src/Sensors/Dollar/ControllerZK/ControllerTEJ9748.h"
+#include "Src/Sensors/Dollar/ControllerZK/SensorKH0466.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The byte and text forms of the dollar controllers, driven by tables of
 // bytes: whole-frame search with every group checked, group values,
 // signed hexadecimal numbers, register bit patterns and coefficients.
-#include "Src/Sensors/ControllerZK/ControllerFrames.h"
+#include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 
 #include <gtest/gtest.h>
 

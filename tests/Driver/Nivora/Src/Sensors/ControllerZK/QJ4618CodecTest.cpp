@@ -1,6 +1,6 @@
 // The firmware file of the Ethernet controllers (header lines, packages
 // with CRC-32, the write blocks cut from them) and the packet header.
-#include "Src/Sensors/ControllerZK/QJ4618Codec.h"
+#include "Src/Sensors/Dollar/ControllerZK/QJ4618Codec.h"
 
 #include "Base/XJCrc.h"
 

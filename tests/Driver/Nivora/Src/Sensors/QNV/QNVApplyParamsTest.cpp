@@ -1,8 +1,8 @@
 // The confocal parameter-applying steps and the tables of the two models,
 // on sensors that are not open (nothing here talks to a device).
 #include "Src/Core/ConfocalApplyParams.h"
-#include "Src/Sensors/QNV/SensorQNV8916.h"
-#include "Src/Sensors/QNV/SensorQNV8966.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8916.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8966.h"
 
 #include "Support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 // The byte-level rules of the older confocal controllers: answer checks,
 // output selections, frames, scaling and the calibration uploads.
-#include "Src/Sensors/QNV/QNVFrames.h"
+#include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include "Base/XJErrorCodes.h"
 

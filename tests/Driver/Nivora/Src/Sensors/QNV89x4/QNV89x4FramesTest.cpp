@@ -1,7 +1,7 @@
 // The USB word link, the spectrum frame, the text fields and the "$FTP"
 // commands of the QNV8964/QNV8914 pair as pure functions.
-#include "Src/Sensors/QNV/QNV89x4Frames.h"
-#include "Src/Sensors/QNV/QNVFrames.h"
+#include "Src/Sensors/Dollar/QNV/QNV89x4Frames.h"
+#include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The tables of the QNV8964 and QNV8914 applied as after a command, on
 // objects that are not open: rates, the double-frequency step, the binning
 // rule, the status text and the interfaces the pair accepts.
-#include "Src/Sensors/QNV/SensorQNV8914.h"
-#include "Src/Sensors/QNV/SensorQNV8964.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8914.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8964.h"
 
 #include "Support/LogCapture.h"
 

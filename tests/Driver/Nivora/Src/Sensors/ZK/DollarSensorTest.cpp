@@ -7,8 +7,8 @@
 
 #include "Src/Core/SensorCommandLog.h"
 #include "Src/Core/SensorTypeTable.h"
-#include "Src/Sensors/ZK/DollarFrames.h"
-#include "Src/Sensors/ZK/SensorZK.h"
+#include "Src/Sensors/Dollar/DollarFrames.h"
+#include "Src/Sensors/Dollar/SensorZK.h"
 
 #include <gtest/gtest.h>
 
