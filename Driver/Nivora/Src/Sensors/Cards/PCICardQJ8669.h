@@ -7,7 +7,7 @@
 // properties, error texts, parameters and opening are the sensor core's.
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 #include <atomic>
 

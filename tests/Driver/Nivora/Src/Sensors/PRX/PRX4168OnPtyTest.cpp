@@ -5,7 +5,7 @@
 #include "PRXSensorSim.h"
 #include "Support/TestWait.h"
 
-#include "Src/Sensors/PRX/SensorPRX4168.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
 
 #include <gtest/gtest.h>
 

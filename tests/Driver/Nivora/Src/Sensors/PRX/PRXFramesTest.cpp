@@ -5,7 +5,7 @@
 #include "PRXSensorSim.h"
 
 #include "Src/Core/FrameDecoders.h"
-#include "Src/Sensors/PRX/PRXFrames.h"
+#include "Src/Sensors/ByteFrame/PRXFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "Support/FakeHWInterface.h"
 
-#include "Src/Sensors/PRX/SensorPRX4168.h"
-#include "Src/Sensors/PRX/SensorPRX4566.h"
-#include "Src/Sensors/PRX/SensorPRX4964.h"
-#include "Src/Sensors/PRX/SensorPRX4968.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4566.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4964.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4968.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "PRXSensorSim.h"
 
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/PRX/PRX4968Articles.h"
-#include "Src/Sensors/PRX/SensorPRX4566.h"
-#include "Src/Sensors/PRX/SensorPRX4964.h"
-#include "Src/Sensors/PRX/SensorPRX4968.h"
+#include "Src/Sensors/ByteFrame/PRX/PRX4968Articles.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4566.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4964.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4968.h"
 
 #include <gtest/gtest.h>
 

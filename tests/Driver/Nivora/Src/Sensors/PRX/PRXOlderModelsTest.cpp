@@ -7,9 +7,9 @@
 #include "QJ8669Sim.h"
 
 #include "Src/Interfaces/HWQJ8669.h"
-#include "Src/Sensors/PRX/SensorPRX4266.h"
-#include "Src/Sensors/PRX/SensorPRX8666.h"
-#include "Src/Sensors/PRX/SensorPRX8866.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4266.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX8666.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX8866.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/SensorPRX4566.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4566.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorApplyParams.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/PRX/PRXFrames.h"
+#include "Src/Sensors/ByteFrame/PRXFrames.h"
 
 #include <atomic>
 #include <cstddef>

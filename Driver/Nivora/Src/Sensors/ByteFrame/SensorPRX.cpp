@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Interfaces/HWInterface.h"

@@ -6,7 +6,7 @@
 // "Set_Default".
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 class SensorPRX4566 : public SensorPRX {
 public:

@@ -1,11 +1,11 @@
-#include "Src/Sensors/PRX/SensorPRX4968.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4968.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/PRX/SensorPRX4168.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
 
 #include <algorithm>
 #include <cstring>

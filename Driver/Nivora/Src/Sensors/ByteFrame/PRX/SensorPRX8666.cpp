@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/SensorPRX8666.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX8666.h"
 
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"

@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/PRXFrames.h"
+#include "Src/Sensors/ByteFrame/PRXFrames.h"
 
 #include "Base/DriverUtil.h"
 

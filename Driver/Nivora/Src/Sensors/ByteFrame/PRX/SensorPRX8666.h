@@ -9,7 +9,7 @@
 // nine 16-bit numbers) the command is refused with -1 and nothing is sent.
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // article number.
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 class SensorPRX4964 : public SensorPRX {
 public:

@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/PRX4968Articles.h"
+#include "Src/Sensors/ByteFrame/PRX/PRX4968Articles.h"
 
 #include <algorithm>
 #include <mutex>

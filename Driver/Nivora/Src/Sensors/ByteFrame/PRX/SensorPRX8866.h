@@ -5,7 +5,7 @@
 // Transmit_Intensity (0) may be sent.
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // 115200 Bd on RS-232 and 691200 Bd behind an interface card.
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
 class SensorPRX4266 : public SensorPRX {
 public:

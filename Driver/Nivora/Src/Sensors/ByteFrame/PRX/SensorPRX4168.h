@@ -1,18 +1,16 @@
-// The PRX4968 laser-triangulation sensor (type code 23): long frames in its
-// own command-interface mode (1), or the PRX4964's short frames at 38400 Bd
-// in its compatibility mode (0). The class asks the sensor for the mode,
-// detects it in either, switches it back to its own mode during the
-// automatic set-up and then finds the sensor's new rate.
+// The PRX4168 laser-triangulation sensor (type code 24): long command
+// frames for every command, at most 750 values per second, binary or ASCII
+// values, analog or digital output. The computer's port follows the
+// sensor's rate within "Set_Baudrate" and "Set_Default".
 #pragma once
 
-#include "Src/Sensors/PRX/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
 
-class SensorPRX4968 : public SensorPRX {
+class SensorPRX4168 : public SensorPRX {
 public:
-    static constexpr int32 kType = 23;
-    static constexpr const char* kCompatibilityName = "PRX 4968 (in compatibility mode PRX 4964)";
+    static constexpr int32 kType = 24;
 
-    explicit SensorPRX4968(XJLogFileList& parentLogs);
+    explicit SensorPRX4168(XJLogFileList& parentLogs);
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
@@ -20,7 +18,6 @@ public:
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;
-    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     bool CheckDataOn() override;
     double CalcSamplerate() override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
@@ -31,25 +28,19 @@ public:
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    double DefaultSensorAnswerTimeout() override;
-    ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
-    // 0 compatibility mode, 1 own mode, -1 when the sensor did not answer.
-    int32 GetCIMode(ParamExchange& params, bool clearError, XJStringA& answer, double* specialTimeout);
     ERR_CODE SetHWData(ParamExchange& params);
     double CalcSamplerateOfBaudrate(double desiredSamplerate);
 
-    std::atomic<int32> m_Speed{-1};
     std::atomic<int32> m_OutputType{-1};
     std::atomic<int32> m_OutputMode{-1};
     std::atomic<int32> m_OutputTime{-1};
-    std::atomic<int32> m_OperationMode{1};
-
-private:
-    void ResetMembers();
-    ERR_CODE ReadSettingsInto(ParamExchange& params, const char* location, double* timeout);
 };
+
+// The sample rate the serial line carries: the desired rate divided by the
+// smallest whole number that makes frames of bytesPerFrame fit into it.
+double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame);

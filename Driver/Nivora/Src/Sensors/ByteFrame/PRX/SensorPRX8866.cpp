@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX/SensorPRX8866.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX8866.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJExactTime.h"
