@@ -1,7 +1,7 @@
 // The TBV4868's 36-byte frames, answer checks and payloads.
 #include "../PRX/PRXTestSupport.h"
 
-#include "Src/Sensors/TBV/TBV4868Frames.h"
+#include "Src/Sensors/OwnProtocol/TBV4868/TBV4868Frames.h"
 
 #include <gtest/gtest.h>
 

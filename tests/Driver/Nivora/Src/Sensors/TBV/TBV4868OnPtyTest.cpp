@@ -5,7 +5,7 @@
 
 #include "PRXSensorSim.h"
 
-#include "Src/Sensors/TBV/SensorTBV4868.h"
+#include "Src/Sensors/OwnProtocol/TBV4868/SensorTBV4868.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "PRXSensorSim.h"
 
-#include "Src/Sensors/TBV/SensorTBV8066.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8066.h"
 
 #include <gtest/gtest.h>
 

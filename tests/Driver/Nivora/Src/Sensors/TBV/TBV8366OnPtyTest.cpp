@@ -4,7 +4,7 @@
 
 #include "PRXSensorSim.h"
 
-#include "Src/Sensors/TBV/SensorTBV8366.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8366.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Src/Drivers/RS232Drv.h"
 #include "Src/Interfaces/HWRS232.h"
-#include "Src/Sensors/TBV/SensorTBV8366.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8366.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The micrometers' command frames and the checks of their answers.
 #include "../PRX/PRXTestSupport.h"
 
-#include "Src/Sensors/TBV/TBVFrames.h"
+#include "Src/Sensors/FramedBinary/TBVFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "Platform/PlatformDevices.h"
 #include "Src/Drivers/FTDIDrv.h"
-#include "Src/Sensors/TBV/SensorTBV8366.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8366.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>

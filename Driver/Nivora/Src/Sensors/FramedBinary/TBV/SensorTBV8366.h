@@ -3,7 +3,7 @@
 // edges, information and min/max answers) and its linear scale.
 #pragma once
 
-#include "Src/Sensors/TBV/SensorTBV.h"
+#include "Src/Sensors/FramedBinary/SensorTBV.h"
 
 class SensorTBV8366 : public SensorTBV {
 public:

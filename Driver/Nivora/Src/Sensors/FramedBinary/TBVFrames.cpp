@@ -1,4 +1,4 @@
-#include "Src/Sensors/TBV/TBVFrames.h"
+#include "Src/Sensors/FramedBinary/TBVFrames.h"
 
 #include "Base/XJErrorCodes.h"
 

@@ -1,4 +1,4 @@
-#include "Src/Sensors/TBV/SensorTBV.h"
+#include "Src/Sensors/FramedBinary/SensorTBV.h"
 
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/SensorApplyParams.h"

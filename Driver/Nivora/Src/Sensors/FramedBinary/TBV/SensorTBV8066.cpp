@@ -1,5 +1,5 @@
-#include "Src/Sensors/TBV/SensorTBV8066.h"
-#include "Src/Sensors/TBV/TBV8066Frames.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8066.h"
+#include "Src/Sensors/FramedBinary/TBV/TBV8066Frames.h"
 
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"

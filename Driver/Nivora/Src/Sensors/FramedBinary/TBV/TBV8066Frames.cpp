@@ -1,4 +1,4 @@
-#include "Src/Sensors/TBV/TBV8066Frames.h"
+#include "Src/Sensors/FramedBinary/TBV/TBV8066Frames.h"
 
 namespace TBV8066Frames {
 

@@ -1,4 +1,4 @@
-#include "Src/Sensors/TBV/TBV4868Frames.h"
+#include "Src/Sensors/OwnProtocol/TBV4868/TBV4868Frames.h"
 
 #include "Base/DriverUtil.h"
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/TBV/TBVFrames.h"
+#include "Src/Sensors/FramedBinary/TBVFrames.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Src/Sensors/TBV/SensorTBV8366.h"
+#include "Src/Sensors/FramedBinary/TBV/SensorTBV8366.h"
 
 #include "Src/Core/SensorFactory.h"
 

@@ -1,10 +1,10 @@
-#include "Src/Sensors/TBV/SensorTBV4868.h"
+#include "Src/Sensors/OwnProtocol/TBV4868/SensorTBV4868.h"
 
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/TBV/TBV4868Frames.h"
+#include "Src/Sensors/OwnProtocol/TBV4868/TBV4868Frames.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -4,7 +4,7 @@
 // information record, and the four-segment edge switch.
 #pragma once
 
-#include "Src/Sensors/TBV/TBVFrames.h"
+#include "Src/Sensors/FramedBinary/TBVFrames.h"
 
 namespace TBV8066Frames {
 

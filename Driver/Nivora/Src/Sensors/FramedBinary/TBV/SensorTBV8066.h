@@ -4,7 +4,7 @@
 // which decides the data-arriving mode and whether a data rate exists.
 #pragma once
 
-#include "Src/Sensors/TBV/SensorTBV.h"
+#include "Src/Sensors/FramedBinary/SensorTBV.h"
 
 #include <atomic>
 
