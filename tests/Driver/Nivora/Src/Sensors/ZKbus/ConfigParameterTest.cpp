@@ -1,6 +1,6 @@
 // Configuration-parameter records: value texts in and out by data type, the
 // description line.
-#include "Src/Sensors/ZKbus/ConfigParameter.h"
+#include "Src/Sensors/Bus/ConfigParameter.h"
 
 #include <gtest/gtest.h>
 

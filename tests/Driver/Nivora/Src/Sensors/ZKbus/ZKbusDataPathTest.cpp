@@ -3,7 +3,7 @@
 // sending with and without acknowledgement.
 #include "ZKbusTestSupport.h"
 
-#include "Src/Sensors/ZKbus/Blocks/ValueConfBlock.h"
+#include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // every block, the configuration-parameter list, the driver settings.
 #include "ZKbusTestSupport.h"
 
-#include "Src/Sensors/ZKbus/Blocks/ConfParamBlock.h"
-#include "Src/Sensors/ZKbus/Blocks/ElecFixBlock.h"
-#include "Src/Sensors/ZKbus/Blocks/ManageBlock.h"
+#include "Src/Sensors/Bus/Blocks/ConfParamBlock.h"
+#include "Src/Sensors/Bus/Blocks/ElecFixBlock.h"
+#include "Src/Sensors/Bus/Blocks/ManageBlock.h"
 
 #include <gtest/gtest.h>
 

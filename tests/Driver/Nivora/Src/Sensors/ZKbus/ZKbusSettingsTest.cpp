@@ -3,7 +3,7 @@
 // sensor: what goes over the line, in which order, and what comes back.
 #include "ZKbusTestSupport.h"
 
-#include "Src/Sensors/ZKbus/Blocks/ValueConfBlock.h"
+#include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
 #include "Support/LogCapture.h"
 
 #include "Base/XJExactTime.h"

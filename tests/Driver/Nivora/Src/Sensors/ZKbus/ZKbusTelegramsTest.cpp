@@ -1,6 +1,6 @@
 // The bus telegrams as pure functions: request bytes, the answer checks of
 // every service, and the meaning of the answer function codes.
-#include "Src/Sensors/ZKbus/ZKbusTelegrams.h"
+#include "Src/Sensors/Bus/ZKbusTelegrams.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // readable answers.
 #pragma once
 
-#include "Src/Sensors/ZKbus/SensorOnZKbus.h"
+#include "Src/Sensors/Bus/SensorOnZKbus.h"
 
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
