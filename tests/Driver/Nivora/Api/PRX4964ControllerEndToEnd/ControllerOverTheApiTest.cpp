@@ -3,7 +3,7 @@
 #include "UsbControllerSim.h"
 
 #include "Nivora.h"
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 #include "UsbControllerSim.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "LPASensorSim.h"
 
 #include "Base/ParamExchange.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // and its transport selection.
 #include "LPATestUtil.h"
 
-#include "Src/Sensors/LPA/LPACommandTable.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPACommandTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The USB controller's frames, answer checks and polling period, without a device.
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964.h"
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964Frames.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964Frames.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // current distance as offset, and the parameter list.
 #include "VeltraneTestSupport.h"
 
-#include "Src/Sensors/Veltrane/SensorPRK442x.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK442x.h"
 #include "Support/LogCapture.h"
 #include "Support/SanitizerSkip.h"
 #include "Support/TestWait.h"

@@ -6,7 +6,7 @@
 
 #include "Support/TestWait.h"
 
-#include "Src/Sensors/Veltrane/SensorPRK4454.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK4454.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // the converted offset record of the PRK442x.
 #include "VeltraneTestSupport.h"
 
-#include "Src/Sensors/Veltrane/SensorPRK442x.h"
-#include "Src/Sensors/Veltrane/SensorPRK4454.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK442x.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK4454.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The rangefinder stream codec: lines and binary frames become tagged
 // records whatever block boundaries the bytes arrive in, text stays text,
 // and the frame search and value read-back find the records again.
-#include "Src/Sensors/Veltrane/VeltraneStream.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // Threads: ProcessReadDataToRingBuffer runs on the data interface's reader
 // thread and holds that interface's buffer-write lock while it changes
 // m_DataBuf or the WebSocket buffer; ClearDataHWDevBuffers takes the same lock.
-#include "Src/Sensors/LPA/LPAResources.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/FrameDecoders.h"

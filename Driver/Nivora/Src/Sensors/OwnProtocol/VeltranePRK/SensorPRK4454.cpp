@@ -1,10 +1,10 @@
-#include "Src/Sensors/Veltrane/SensorPRK4454.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK4454.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Veltrane/VeltraneStream.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include <cctype>
 #include <cfloat>

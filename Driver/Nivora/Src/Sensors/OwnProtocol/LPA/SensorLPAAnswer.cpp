@@ -1,8 +1,8 @@
 // Answer reading (HTTP answers framed by Content-Length, serial answers
 // ended by a status byte and a NUL) and the interpretation of the answer
 // envelope {"data": ..., "errors": [...]} into SA_ parameters.
-#include "Src/Sensors/LPA/LPAResources.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include "Src/Interfaces/HWInterface.h"
 

@@ -1,11 +1,11 @@
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Base/XJTextUtil.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964Frames.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964Frames.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Request building: one HTTP request per command (request line, headers and
 // a JSON body), or the serial command line.
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
-#include "Src/Sensors/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
 
 #include "Base/XJTextUtil.h"
 #include "Src/Interfaces/HWInterface.h"

@@ -1,7 +1,7 @@
 // Action triggers and actions; network interfaces and users: request
 // bodies from SP_ parameters and answer objects into SA_ parameters.
-#include "Src/Sensors/LPA/LPAResources.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <climits>
 

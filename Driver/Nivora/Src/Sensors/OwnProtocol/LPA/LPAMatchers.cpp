@@ -1,7 +1,7 @@
 // Matchers, their tolerance bodies and detectables, samples and detections:
 // request bodies from SP_ parameters and answer objects into SA_ parameters.
-#include "Src/Sensors/LPA/LPAResources.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <climits>
 

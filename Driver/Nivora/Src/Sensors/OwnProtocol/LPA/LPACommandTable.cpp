@@ -2,7 +2,7 @@
 // command lines, one record per command and transport. HTTP records carry
 // the type code with 0x10000000 added, serial records with 0x20000000; a
 // serial code is 4096 plus the code of the HTTP record of the same name.
-#include "Src/Sensors/LPA/LPACommandTable.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPACommandTable.h"
 
 const SensorCmdEntry kLPACommandTable[] = {
     {"Get_AccessControl", "GET /api/access", 5, 0, {0x10000035}},

@@ -1,4 +1,4 @@
-#include "Src/Sensors/Veltrane/VeltraneStream.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include "Base/DriverUtil.h"
 

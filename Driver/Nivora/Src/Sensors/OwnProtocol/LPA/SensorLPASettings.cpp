@@ -1,6 +1,6 @@
 // The settings the driver keeps from the sensor's answers, the queries run
 // after opening, the driver's own commands and the finder's browse step.
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Finder/UDPSensorBrowser.h"

@@ -5,7 +5,7 @@
 // escape that stops the stream.
 #pragma once
 
-#include "Src/Sensors/Veltrane/SensorVeltranePRK.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
 class SensorPRK4454 : public SensorVeltranePRK {
 public:

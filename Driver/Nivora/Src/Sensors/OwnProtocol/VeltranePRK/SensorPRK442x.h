@@ -4,7 +4,7 @@
 // distance taken as offset from the module's own measurement line.
 #pragma once
 
-#include "Src/Sensors/Veltrane/SensorVeltranePRK.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
 class SensorPRK442x : public SensorVeltranePRK {
 public:

@@ -1,4 +1,4 @@
-#include "Src/Sensors/Optarin/SensorOptarinPRK.h"
+#include "Src/Sensors/OwnProtocol/OptarinPRK/SensorOptarinPRK.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorApplyParams.h"

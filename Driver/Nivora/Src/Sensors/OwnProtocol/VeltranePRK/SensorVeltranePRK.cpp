@@ -1,10 +1,10 @@
-#include "Src/Sensors/Veltrane/SensorVeltranePRK.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Veltrane/VeltraneStream.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964Frames.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964Frames.h"
 
 #include <cstring>
 

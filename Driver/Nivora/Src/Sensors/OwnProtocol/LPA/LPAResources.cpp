@@ -1,7 +1,7 @@
-#include "Src/Sensors/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
 
 #include "Src/Core/ZKSensor.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The stream of the PRK4474's LDM301 module: decimal, hexadecimal and
 // binary frames with an optional leading speed value.
-#include "Src/Sensors/Veltrane/VeltraneStream.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include <cstring>
 

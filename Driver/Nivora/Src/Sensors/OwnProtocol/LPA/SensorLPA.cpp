@@ -1,11 +1,11 @@
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/LPA/LPACommandTable.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPACommandTable.h"
 
 #include <cstdint>
 #include <cstring>

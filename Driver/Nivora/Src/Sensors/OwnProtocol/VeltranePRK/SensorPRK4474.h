@@ -10,7 +10,7 @@
 // and written only inside the command cycle.
 #pragma once
 
-#include "Src/Sensors/Veltrane/SensorVeltranePRK.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
 class SensorPRK4474 : public SensorVeltranePRK {
 public:

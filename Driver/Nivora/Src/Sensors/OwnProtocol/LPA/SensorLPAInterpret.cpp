@@ -1,6 +1,6 @@
 // The member `data` of an answer turned into SA_ parameters, by command.
-#include "Src/Sensors/LPA/LPAResources.h"
-#include "Src/Sensors/LPA/SensorLPA.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 namespace {
 
