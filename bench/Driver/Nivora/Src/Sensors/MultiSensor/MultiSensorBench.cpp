@@ -6,7 +6,7 @@
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/MultiSensor/MultiSensor.h"
+#include "Src/Sensors/Hosts/MultiSensor/MultiSensor.h"
 
 #include "Base/XJExactTime.h"
 #include "BenchSupport/BenchMeasure.h"

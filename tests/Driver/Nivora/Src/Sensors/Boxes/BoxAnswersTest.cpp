@@ -1,7 +1,7 @@
 // The text rules of the sensor-hosting boxes: tunnel answers, fixed-length
 // JTAG answers, the boot loader's CERR, the end of a scan answer and the
 // firmware version texts.
-#include "Src/Sensors/Boxes/BoxAnswers.h"
+#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 
 #include <gtest/gtest.h>
 

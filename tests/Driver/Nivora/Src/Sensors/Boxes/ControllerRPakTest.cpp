@@ -1,7 +1,7 @@
 // The R-Pak without a device: the parameter texts of its own commands, the
 // frame order of its output record, the scaling of its own values and the
 // cached settings that commands and answers leave.
-#include "Src/Sensors/Boxes/ControllerRPak.h"
+#include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reading of its answers, the cached settings that commands and answers
 // leave, the conversion of its frames' values by the channel objects, and
 // the answers it gives without the unit.
-#include "Src/Sensors/Boxes/ControllerWYE.h"
+#include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
 #include "Support/LogCapture.h"
 

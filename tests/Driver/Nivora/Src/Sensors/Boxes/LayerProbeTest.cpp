@@ -1,6 +1,6 @@
 // The layerPROBE without a device: its own forms of three commands, its
 // reading of the data output and what it refuses.
-#include "Src/Sensors/Boxes/LayerProbe.h"
+#include "Src/Sensors/Hosts/Boxes/LayerProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The command encodings of the card device objects as pure functions, and
 // the parts of the objects that need no card: frame search, value reading,
 // answers and the parameter application.
-#include "Src/Sensors/Cards/CardCommands.h"
-#include "Src/Sensors/Cards/PCICardQJ8662.h"
-#include "Src/Sensors/Cards/PCICardQJ8669.h"
-#include "Src/Sensors/Cards/USBAdapterQJ8669.h"
+#include "Src/Sensors/Adapters/Cards/CardCommands.h"
+#include "Src/Sensors/Adapters/Cards/PCICardQJ8662.h"
+#include "Src/Sensors/Adapters/Cards/PCICardQJ8669.h"
+#include "Src/Sensors/Adapters/Cards/USBAdapterQJ8669.h"
 
 #include "Src/Drivers/QJ8662Registers.h"
 #include "Support/LogCapture.h"

@@ -9,7 +9,7 @@
 
 #include "Src/Core/ZKSensor.h"
 #include "Src/Drivers/QJ8662Registers.h"
-#include "Src/Sensors/Cards/USBAdapterQJ8669.h"
+#include "Src/Sensors/Adapters/Cards/USBAdapterQJ8669.h"
 
 #include <gtest/gtest.h>
 

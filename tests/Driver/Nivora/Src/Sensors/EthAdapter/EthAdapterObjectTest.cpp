@@ -1,8 +1,8 @@
 // The Ethernet adapter's object without an adapter: the lines it builds and
 // refuses, the answers it reads, the settings it keeps, and its data path on
 // hand-made words.
-#include "Src/Sensors/EthAdapter/EthAdapterQJ8662.h"
-#include "Src/Sensors/EthAdapter/EthAdapterText.h"
+#include "Src/Sensors/Adapters/EthAdapter/EthAdapterQJ8662.h"
+#include "Src/Sensors/Adapters/EthAdapter/EthAdapterText.h"
 #include "Support/FakeHWInterface.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // browse steps a discovery start asks for when one or both requests cannot
 // go out, and which device names it takes for its own.
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/EthAdapter/IEAdapterQJ861x.h"
+#include "Src/Sensors/FinderOnly/IEAdapterQJ861x.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "Src/Drivers/QJ8662Registers.h"
 #include "Src/Interfaces/HWQJ8662.h"
-#include "Src/Sensors/MultiSensor/MultiSensor.h"
+#include "Src/Sensors/Hosts/MultiSensor/MultiSensor.h"
 
 #include <gtest/gtest.h>
 

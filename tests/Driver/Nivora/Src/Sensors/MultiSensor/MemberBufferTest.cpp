@@ -1,6 +1,6 @@
 // The buffers of a group's members: consuming, counting up to a time, and
 // the frames put side by side, by position or by the nearest time stamp.
-#include "Src/Sensors/MultiSensor/MultiSensor.h"
+#include "Src/Sensors/Hosts/MultiSensor/MultiSensor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
+#include "Src/Sensors/FinderOnly/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 
