@@ -3,8 +3,8 @@
 // into write blocks) or the KH1466 controller's hex and application file.
 // The KH1466 sensor is never opened: the reader only needs the file.
 #include "Core/ZKSensor.h"
-#include "Sensors/ControllerZK/QJ4618Codec.h"
-#include "Sensors/ControllerZK/SensorKH1466.h"
+#include "Sensors/Dollar/ControllerZK/QJ4618Codec.h"
+#include "Sensors/Dollar/ControllerZK/SensorKH1466.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include "UsbControllerSim.h"
 
 #include "Nivora.h"
-#include "Src/Sensors/PRX4964Controller/ControllerPRX4964.h"
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 
 #include <chrono>
 #include <cstdio>

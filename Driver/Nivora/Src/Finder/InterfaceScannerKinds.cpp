@@ -14,7 +14,7 @@
 #include "Src/Drivers/QJ8662Registers.h"
 #include "Src/Drivers/QJ8669Frames.h"
 #include "Src/Drivers/QJ8669_USBDrv.h"
-#include "Src/Sensors/EthAdapter/EthAdapterQJ8662.h"
+#include "Src/Sensors/Adapters/EthAdapter/EthAdapterQJ8662.h"
 
 #include <cstring>
 #include <memory>

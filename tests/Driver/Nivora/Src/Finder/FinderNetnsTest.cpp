@@ -10,7 +10,7 @@
 
 #include "Base/XJNetAdapter.h"
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
+#include "Src/Sensors/FinderOnly/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 

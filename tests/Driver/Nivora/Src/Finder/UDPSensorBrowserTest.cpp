@@ -11,7 +11,7 @@
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformSocket.h"
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/SUW85xx/SensorSUW85xx.h"
+#include "Src/Sensors/FinderOnly/SensorSUW85xx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,7 @@
+#include "Src/Sensors/Ascii/OTR/SensorOTRModels.h"
+
+#include "Src/Core/SensorFactory.h"
+
+NIVORA_REGISTER_SENSOR_CLASS(73, SensorOTR3866);
+NIVORA_REGISTER_SENSOR_CLASS(55, SensorOTR3966);
+NIVORA_REGISTER_SENSOR_CLASS(59, SensorOTR3066);

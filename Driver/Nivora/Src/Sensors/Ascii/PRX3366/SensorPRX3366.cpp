@@ -1,0 +1,705 @@
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
+
+#include "Src/Core/SensorFactory.h"
+#include "Src/Sensors/Ascii/VQCommandText.h"
+
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(71, SensorPRX3366);
+
+namespace {
+
+const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
+const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
+
+const int32 kP3366Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
+const int32 kP3366One8[] = {8};
+const int32 kP3366Zero[] = {0};
+
+const char* const kP3366SignalNames[] = {"DIST1"};
+const char* const kP3366QueueNames[] = {"CH01"};
+
+const char* const kP3366SyncModes[] = {"NONE", "SLAVE", "SLAVE_ALT", "SLAVE_MFI", "MASTER", "MASTER_ALT"};
+const char* const kP3366TriggerSources[] = {"NONE", "MFI", "SYNCIO", "SOFTWARE"};
+const char* const kP3366SoftwareTrigger[] = {"CLR", "SET"};
+const char* const kP3366ShutterModes[] = {"MEAS", "MANUAL"};
+const char* const kP3366MeasurePeaks[] = {"DISTA", "DIST1", "DISTL", "DISTW"};
+const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
+const char* const kP3366MasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
+const char* const kP3366ErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
+const char* const kP3366ErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
+const char* const kP3366AnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
+const char* const kP3366AnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                          "-10-10V_(INVALID)", "4-20MA"};
+const char* const kP3366PresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
+const char* const kP3366MfiLevels[] = {"HTL", "TTL"};
+const char* const kP3366DefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
+const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
+const char* const kP3366MasterActions[] = {"RESET", "SET"};
+const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
+const char* const kP3366CompOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE"};
+
+template <typename T, size_t N>
+constexpr int32 P3366Count(const T (&)[N])
+{
+    return int32(N);
+}
+
+// Commands whose whole parameter text (build) or answer (read) is one word.
+struct P3366Choice {
+    const char* command;
+    const char* param;
+    const char* const* texts;
+    int32 count;
+};
+#define P3366_CHOICE(cmd, param, texts)                                                                                \
+    {                                                                                                                  \
+        cmd, param, texts, P3366Count(texts)                                                                           \
+    }
+const P3366Choice kP3366BuildChoices[] = {
+    P3366_CHOICE("Set_SyncMode", "SP_SyncMode", kP3366SyncModes),
+    P3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kP3366SoftwareTrigger),
+    P3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", kP3366ShutterModes),
+    P3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", kP3366MeasurePeaks),
+    P3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
+    P3366_CHOICE("Set_MasterSource", "SP_MasterSource", kP3366MasterSources),
+    P3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kP3366ErrorOutBuild),
+    P3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kP3366ErrorOutBuild),
+    P3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", kP3366AnalogBuild),
+    P3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", kP3366PresetModes),
+    P3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", kP3366TriggerSources),
+    P3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", kP3366MfiLevels),
+};
+const P3366Choice kP3366AnswerChoices[] = {
+    P3366_CHOICE("Get_SyncMode", "SA_SyncMode", kP3366SyncModes),
+    P3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", kP3366SoftwareTrigger),
+    P3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", kP3366ShutterModes),
+    P3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", kP3366MeasurePeaks),
+    P3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
+    P3366_CHOICE("Get_MasterSource", "SA_MasterSource", kP3366MasterSources),
+    P3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kP3366ErrorOutAnswer),
+    P3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kP3366ErrorOutAnswer),
+    P3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", kP3366AnalogAnswer),
+    P3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", kP3366PresetModes),
+    P3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", kP3366TriggerSources),
+    P3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", kP3366MfiLevels),
+};
+#undef P3366_CHOICE
+
+// Flag lists: keyword and parameter name; an entry without a name closes a
+// list with the word sent (or read) when no flag is set.
+const MultiParamKeyword kP3366DataOutSet[] = {{"RS422", "SP_OutputRS422"},
+                                              {"ANALOG", "SP_OutputAnalog"},
+                                              {"ETHERNET", "SP_OutputEthernet"},
+                                              {"ERROROUT", "SP_OutputErrorOut"},
+                                              {"NONE", ""}};
+const MultiParamKeyword kP3366DataOutGet[] = {{"RS422", "SA_OutputRS422"},
+                                              {"ANALOG", "SA_OutputAnalog"},
+                                              {"ETHERNET", "SA_OutputEthernet"},
+                                              {"ERROROUT", "SA_OutputErrorOut"},
+                                              {"NONE", nullptr}};
+const MultiParamKeyword kP3366ResampleSet[] = {{"RS422", "SP_ResampleRS422"},
+                                               {"ANALOG", "SP_ResampleAnalog"},
+                                               {"ETHERNET", "SP_ResampleEthernet"},
+                                               {"CHART", "SP_ResampleChart"},
+                                               {"NONE", ""}};
+const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
+                                               {"ANALOG", "SA_ResampleAnalog"},
+                                               {"ETHERNET", "SA_ResampleEthernet"},
+                                               {"CHART", "SA_ResampleChart"},
+                                               {"NONE", nullptr}};
+const MultiParamKeyword kP3366ResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
+                                                {"MEASCNT", "SP_ResetMeasCounter"},
+                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
+                                                {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
+const MultiParamKeyword kP3366MeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
+                                            {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
+                                            {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
+                                            {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
+                                            {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
+                                            {"STATE", "SA_OutputAdditionalState_HTTP"},
+                                            {"NONE", nullptr}};
+const MultiParamKeyword kP3366VideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
+
+// The output keywords and the stems of their parameters, in the order of
+// the output commands, and the interfaces that have them.
+struct P3366OutputKeyword {
+    const char* keyword;
+    const char* stem;
+    bool rs422;
+    bool ethernet;
+};
+const P3366OutputKeyword kP3366OutputKeywords[] = {
+    {"VIDEO", "OutputVideoRaw", true, true},
+    {"SHUTTER", "OutputAdditionalShutterTime", true, true},
+    {"MEASRATE", "OutputAdditionalMeasrate", true, true},
+    {"TIMESTAMP", "OutputAdditionalTimestamp", false, true},
+    {"TIMESTAMP_HI", "OutputAdditionalTimestampHi", true, false},
+    {"TIMESTAMP_LO", "OutputAdditionalTimestampLo", true, false},
+    {"COUNTER", "OutputAdditionalCounter", true, true},
+    {"STATE", "OutputAdditionalState", true, true},
+    {"UNLIN", "OutputDistanceUnlinearized", true, true},
+    {"INTENSITY", "OutputAdditionalIntensity", true, true},
+    {"DIST1", "OutputDistance1", true, true},
+    {"TRIGGEREVENTCOUNTER", "OutputTriggerEventCounter", true, true},
+    {"TRIGGERVALUECOUNTER", "OutputTriggerValueCounter", true, true},
+    {"TEMPERATURE", "OutputAdditionalTemperature", true, true},
+};
+
+// The flag table of one interface's output command ("SP" or "SA" names).
+struct P3366OutputTable {
+    std::vector<XJStringA> names;
+    std::vector<MultiParamKeyword> entries;
+};
+P3366OutputTable P3366MakeOutputTable(const char* prefix, bool ethernet, bool closing)
+{
+    P3366OutputTable t;
+    for (const P3366OutputKeyword& k : kP3366OutputKeywords) {
+        if (ethernet ? k.ethernet : k.rs422) {
+            t.names.push_back(XJStringA::FormatS("%s_%s_%s", prefix, k.stem, ethernet ? "ETH" : "RS422"));
+        }
+    }
+    size_t n = 0;
+    for (const P3366OutputKeyword& k : kP3366OutputKeywords) {
+        if (ethernet ? k.ethernet : k.rs422) {
+            t.entries.push_back({k.keyword, t.names[n++].c_str()});
+        }
+    }
+    if (closing) {
+        t.entries.push_back({"NONE", nullptr});
+    }
+    return t;
+}
+
+const P3366OutputTable& P3366OutputTableOf(bool set, bool ethernet)
+{
+    static const P3366OutputTable kTables[2][2] = {
+        {P3366MakeOutputTable("SA", false, true), P3366MakeOutputTable("SA", true, true)},
+        {P3366MakeOutputTable("SP", false, false), P3366MakeOutputTable("SP", true, false)}};
+    return kTables[set ? 1 : 0][ethernet ? 1 : 0];
+}
+
+void P3366SkipBlanks(const char** cursor)
+{
+    while (cursor && *cursor && **cursor == ' ') {
+        ++*cursor;
+    }
+}
+
+}  // namespace
+
+SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+{
+    for (std::atomic<int32>& s : selectedData) {
+        s.store(-1);
+    }
+    for (int32 e = 0; e < kTableEntries; ++e) {
+        m_Calculation[e].store(false);
+        for (int32 k = 0; k < 3; ++k) {
+            m_Statistic[e][k].store(false);
+        }
+    }
+    m_SignalNames = kP3366SignalNames;
+    m_SignalNameCount = 1;
+    m_QueueNames = kP3366QueueNames;
+    m_QueueNameCount = 1;
+    m_ComputationQueues = 1;
+    m_CompEntriesPerQueue = kTableEntries;
+    m_StatisticSignalSlots = kTableEntries;
+    m_MasterSignalSlots = kTableEntries;
+    SetSerialDefaults(SERIAL_BAUDRATES, kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
+    SetSerialDefaults(SERIAL_BYTESIZES, kP3366One8, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kP3366Zero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kP3366Zero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kP3366Zero, 1);
+}
+
+bool SensorPRX3366::IsInterfaceSupported(int32 interfaceType)
+{
+    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 3:   // TCP/IP
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 11:  // R-Pak
+    case 12:  // WYE
+        return true;
+    default:
+        return false;
+    }
+}
+
+double SensorPRX3366::SensorUartClock()
+{
+    return 1.125e8;
+}
+
+double SensorPRX3366::RealSensorBaudrate(int32 nominalBaudrate)
+{
+    // The sensor's divisors for these two rates are not the rounded ones.
+    if (nominalBaudrate == 3000000) {
+        return SensorUartClock() / 37.0;
+    }
+    if (nominalBaudrate == 115200) {
+        return SensorUartClock() / 976.0;
+    }
+    return SensorVQ::RealSensorBaudrate(nominalBaudrate);
+}
+
+int32 SensorPRX3366::SyncModeValue()
+{
+    switch (m_SyncMode.load()) {
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+    case 3:
+        return 3;
+    case 4:
+        return 1;
+    case 5:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+double SensorPRX3366::CalcSamplerate()
+{
+    double samplerate = m_MeasRate.load() * 1000.0;
+    const int32 role = SyncModeValue();
+    if (m_TriggerMode.load() != 0 || role == 3 || role == -1) {
+        samplerate = 0.0;
+    } else if (role == 2) {
+        samplerate /= 2.0;
+    } else {
+        LogSensorMessage(
+            SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX3366::CalcSamplerate",
+            "this= %lpPtr, m_MeasRate= %.3f, m_SyncMode= %d, m_TriggerMode= %d, return m_Samplerate (%.3f)",
+            static_cast<void*>(this), m_MeasRate.load(), int(m_SyncMode.load()), int(m_TriggerMode.load()), samplerate);
+    }
+    m_Samplerate.store(samplerate);
+    return samplerate;
+}
+
+ERR_CODE SensorPRX3366::ErrorValueText(ParamExchange& params)
+{
+    const ERR_CODE r = SensorVQ::ErrorValueText(params);
+    XJStringA text;
+    ErrorMsgNoError ignored;
+    params.ExtractParameter("SA_SensorErrorValueText", text, ignored, false);
+    for (const char* line :
+         {"-1: Scaling error RS422 interface underflow\r\n", "-2: Scaling error RS422 interface overflow\r\n",
+          "-7: Measuring value cannot be calculated\r\n"}) {
+        text.Replace(line, "");
+    }
+    params.SetParameter("SA_SensorErrorValueText", text, true);
+    return r;
+}
+
+ERR_CODE SensorPRX3366::GetSensorStateDescription(ParamExchange& params)
+{
+    static const struct {
+        uint32 mask;
+        const char* text;
+    } kFields[] = {
+        {0x00000004, "No peak found:|active"},
+        {0x00000020, "Distance before SMR (extended):|active"},
+        {0x00000040, "Distance after EMR (extended):|active"},
+        {0x00008000, "Measuring value is triggered:|active"},
+        {0x00030000, "LED Status:off|green|red|yellow"},
+    };
+    XJStringA text;
+    int32 lines = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        uint32 mask = 1u << bit;
+        if (mask == 0x00020000u) {
+            continue;  // part of the LED field
+        }
+        if (mask == 0x00010000u) {
+            mask = 0x00030000u;
+        }
+        const char* line = "Reserved";
+        for (const auto& f : kFields) {
+            if (f.mask == mask) {
+                line = f.text;
+            }
+        }
+        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
+        ++lines;
+    }
+    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
+    params.SetParameter("SA_SensorStateDescription", text, false);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX3366::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 75000.0, false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("921600\r\n8000000\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n"
+                                  "115200\r\n9600"),
+                        false);
+    return SensorVQ::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX3366::Open(ParamExchange& params)
+{
+    if (m_SensorOpen.load()) {
+        return SensorVQ::Open(params);
+    }
+    for (std::atomic<int32>& s : selectedData) {
+        s.store(-1);
+    }
+    m_ValsPerFrameFromSensor.store(0);
+    m_Output.store(0);
+    for (int32 e = 0; e < kTableEntries; ++e) {
+        m_Calculation[e].store(false);
+        for (int32 k = 0; k < 3; ++k) {
+            m_Statistic[e][k].store(false);
+        }
+    }
+    return SensorVQ::Open(params);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+SCmd_t SensorPRX3366::CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword)
+{
+    ErrorMsgNoError ignored;
+    params.ExtractParameter("S_Command", name, ignored, false);
+    return FindSensorCmd(params, &keyword);
+}
+
+bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
+{
+    auto failed = [this]() { return m_SensorErrorMsg.HasError(); };
+    auto blank = [&text]() {
+        if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
+            text += ' ';
+        }
+    };
+    // A signal by index, else by its quoted name.
+    auto signal = [&](const char* indexName, const char* nameName, bool nameObligatory) {
+        if (!AddSignalNameParam(text, params, indexName) && !failed()) {
+            AddQuotedStringParam(text, params, nameName, nameObligatory);
+        }
+    };
+    auto emptyRefused = [&](const char* command) {
+        if (!failed() && text.IsEmpty()) {
+            m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, kP3366LocBuild,
+                XJStringA::FormatS("At least one parameter must be specified for command %s", command));
+        }
+    };
+    auto intWord = [&](const char* param, int32 special, const char* word, int32 zeroSpecial, const char* zeroWord) {
+        int32 v = 0;
+        if (!params.ExtractParameter(param, v, m_SensorErrorMsg, true)) {
+            return;
+        }
+        blank();
+        if (v == special) {
+            text += word;
+        } else if (zeroWord && v == zeroSpecial) {
+            text += zeroWord;
+        } else {
+            text.FormatAppend("%d", int(v));
+        }
+    };
+
+    for (const P3366Choice& c : kP3366BuildChoices) {
+        if (name == c.command) {
+            ParameterToString(params, text, c.param, c.texts, c.count);
+            return true;
+        }
+    }
+    if (name == "Reset_Boot") {
+        if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
+            params.SetParameter("CP_SleepBeforeSensorAnswer", 1000.0, true);
+        }
+        return true;
+    }
+    if (name == "Reset_Counter") {
+        BuildMultiParamList(text, params, kP3366ResetCounter, P3366Count(kP3366ResetCounter));
+        emptyRefused("Reset_Counter");
+        return true;
+    }
+    if (name == "Set_TriggerCount") {
+        intWord("SP_TriggerCount", 16383, "INFINITE", 0, nullptr);
+        return true;
+    }
+    if (name == "Set_Default") {
+        const int32 index =
+            ParameterToString(params, text, "SP_DefaultType", kP3366DefaultTypes, P3366Count(kP3366DefaultTypes));
+        if (index >= 0) {
+            params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
+        }
+        return true;
+    }
+    if (name == "Set_Samplerate") {
+        AddDoubleParameter(params, text, "SP_Measrate", "%.3f", true);
+        return true;
+    }
+    if (name == "Set_ShutterTime") {
+        AddDoubleParameter(params, text, "SP_ShutterTime", "%.1f", true);
+        return true;
+    }
+    if (name == "Reset_MasterSignal") {
+        signal("SP_MasterSignal", "SP_MasterSignalName", true);
+        if (!failed()) {
+            blank();
+            text += "NONE";
+        }
+        return true;
+    }
+    if (name == "Set_StatisticSignal") {
+        signal("SP_StatisticSignal", "SP_StatisticSignalName", true);
+        if (!failed()) {
+            intWord("SP_StatisticDepth", 16385, "INFINITE", 0, "NONE");
+        }
+        return true;
+    }
+    if (name == "Get_StatisticSignal" || name == "Get_MasterSignal") {
+        const bool stat = name == "Get_StatisticSignal";
+        signal(stat ? "SP_StatisticSignal" : "SP_MasterSignal", stat ? "SP_StatisticSignalName" : "SP_MasterSignalName",
+               false);
+        return true;
+    }
+    if (name == "Set_MasterSignal") {
+        signal("SP_MasterSignal", "SP_MasterSignalName", true);
+        if (!failed()) {
+            AddDoubleParameter(params, text, "SP_MasterValue", "%.3f", true);
+        }
+        return true;
+    }
+    if (name == "Set_DataOutInterface") {
+        BuildMultiParamList(text, params, kP3366DataOutSet, P3366Count(kP3366DataOutSet));
+        return true;
+    }
+    if (name == "Set_ResamplingDevice") {
+        BuildMultiParamList(text, params, kP3366ResampleSet, P3366Count(kP3366ResampleSet));
+        return true;
+    }
+    if (name == "Exec_Master") {
+        ParameterToString(params, text, "SP_MasterSignal", kP3366MasterSignals, P3366Count(kP3366MasterSignals));
+        if (!failed()) {
+            ParameterToString(params, text, "SP_MasterAction", kP3366MasterActions, P3366Count(kP3366MasterActions));
+        }
+        return true;
+    }
+    if (name == "Reset_StatisticSignal") {
+        int32 index = -1;
+        params.ExtractParameter("SP_StatisticSignal", index, -1, 1, m_SensorErrorMsg, false);
+        if (failed()) {
+            return true;
+        }
+        if (index >= 0) {
+            text += kP3366StatisticReset[index];
+        } else {
+            AddQuotedStringParam(text, params, "SP_StatisticSignalName", true);
+        }
+        if (!failed()) {
+            blank();
+            text += "RESET";
+        }
+        return true;
+    }
+    if (name == "Get_Master") {
+        if (params.FindParameter("SP_Master")) {
+            ParameterToString(params, text, "SP_Master", kP3366MasterSignals, P3366Count(kP3366MasterSignals));
+        }
+        return true;
+    }
+    if (name == "Set_Output_RS422" || name == "Set_Output_ETH") {
+        const bool eth = name == "Set_Output_ETH";
+        const P3366OutputTable& t = P3366OutputTableOf(true, eth);
+        BuildMultiParamList(text, params, t.entries.data(), int32(t.entries.size()));
+        if (!failed()) {
+            BuildOutputSignal(text, params, eth ? "SP_OutputCalculation_ETH" : "SP_OutputCalculation_RS422");
+        }
+        if (!failed()) {
+            BuildOutputSignal(text, params, eth ? "SP_OutputStatistic_ETH" : "SP_OutputStatistic_RS422");
+        }
+        emptyRefused(eth ? "Set_Output_ETH" : "Set_Output_RS422");
+        return true;
+    }
+    if (name == "Set_Computation") {
+        AddQueueNameParam(text, params, "SP_ComputationQueue", true);
+        if (!failed()) {
+            AddIntParameter(params, text, "SP_ComputationID");
+        }
+        int32 op = -1;
+        if (!failed()) {
+            op = ParameterToString(params, text, "SP_ComputationOperation", kP3366CompOperations,
+                                   P3366Count(kP3366CompOperations));
+        }
+        if (!failed() && op >= 1 && op <= 3) {
+            signal("SP_ComputationSignalIndex", "SP_ComputationSignalName", true);
+            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
+                                                  "SP_ComputationRecursiveCount"};
+            if (!failed()) {
+                AddIntParameter(params, text, kCounts[op]);
+            }
+        }
+        return true;
+    }
+    if (name == "Get_Computation") {
+        SetInternalAnswerTimeout(params, 500.0, 0);
+        if (AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
+            int32 id = 0;
+            if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
+                text.FormatAppend(" %d", int(id));
+            }
+        }
+        return true;
+    }
+    if (name == "Set_ErrorHysteresis1" || name == "Set_ErrorHysteresis2") {
+        AddDoubleParameter(params, text, name == "Set_ErrorHysteresis1" ? "SP_ErrorHysteresis1" : "SP_ErrorHysteresis2",
+                           "%.4f", true);
+        return true;
+    }
+    if (name == "Set_MasterSignalSelect") {
+        static const MultiParamKeyword kSelect[] = {{"DIST1", "SP_MasterDistance1"}};
+        BuildMultiParamList(text, params, kSelect, 1);
+        if (!failed()) {
+            BuildOutputSignal(text, params, "SP_MasterSignalSelectNames");
+        }
+        if (!failed() && text.IsEmpty()) {
+            text = "NONE";
+        }
+        return true;
+    }
+    if (name == "Set_DetectionRange") {
+        AddIntParameter(params, text, "SP_DetectionStart");
+        if (!failed()) {
+            AddIntParameter(params, text, "SP_DetectionEnd");
+        }
+        return true;
+    }
+    return false;
+}
+
+ERR_CODE SensorPRX3366::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    XJStringA name;
+    XJStringA keyword;
+    const SCmd_t index = CommandOf(params, name, keyword);
+    if (index == 0 || keyword == "___") {
+        return SensorVQ::BuildCommand(params, command);
+    }
+    XJStringA text;
+    if (!BuildModelCommand(params, name, text)) {
+        return SensorVQ::BuildCommand(params, command);
+    }
+    if (m_SensorErrorMsg.HasError()) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    XJStringA line;
+    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+
+ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
+{
+    XJStringA name;
+    CommandNameFromIndex(cmdIndex, name);
+    auto missing = [&](const char* param) {
+        if (!m_SensorErrorMsg.HasError()) {
+            m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kP3366LocAnswer,
+                                      XJStringA::FormatS("Missing parameter %s in sensor answer", param));
+        }
+        return m_SensorErrorMsg.GetErrorCode();
+    };
+    auto rest = [&](const char** c) -> int32 { return c && *c ? int32(std::strlen(*c)) : 0; };
+    for (const P3366Choice& c : kP3366AnswerChoices) {
+        if (name == c.command) {
+            P3366SkipBlanks(cursor);
+            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
+            return VerifyNoSensorError();
+        }
+    }
+    if (name == "Get_ShutterTime") {
+        P3366SkipBlanks(cursor);
+        if (!cursor || !*cursor || !ReadAnswerDouble(params, cursor, "SA_ShutterTime")) {
+            return missing("SA_ShutterTime");
+        }
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_StatisticSignal" || name == "Get_MasterSignal" || name == "Get_Master" ||
+        name == "Get_Computation") {
+        static const char* const kEmpty = "";
+        const char* none = kEmpty;
+        const char** c = cursor && *cursor ? cursor : &none;
+        const int32 length = rest(c);
+        if (name == "Get_StatisticSignal") {
+            return InterpretGetStatisticSignal(c, length, params);
+        }
+        if (name == "Get_MasterSignal") {
+            return InterpretGetMasterSignal(c, length, params);
+        }
+        if (name == "Get_Master") {
+            return InterpretGetMaster(c, length, params);
+        }
+        return InterpretComputation(c, length, params, 4);
+    }
+    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
+        name == "Get_OutputVideo_HTTP") {
+        const MultiParamKeyword* table = kP3366DataOutGet;
+        int32 count = P3366Count(kP3366DataOutGet);
+        if (name == "Get_ResamplingDevice") {
+            table = kP3366ResampleGet;
+            count = P3366Count(kP3366ResampleGet);
+        } else if (name == "Get_OutputMeas_HTTP") {
+            table = kP3366MeasHttp;
+            count = P3366Count(kP3366MeasHttp);
+        } else if (name == "Get_OutputVideo_HTTP") {
+            table = kP3366VideoHttp;
+            count = P3366Count(kP3366VideoHttp);
+        }
+        InterpretMultiParamAnswer(params, cursor, table, count, nullptr);
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422" || name == "Get_OutputInfo_ETH" ||
+        name == "Get_Output_ETH") {
+        const bool eth = name.Right(4) == "_ETH";
+        const P3366OutputTable& t = P3366OutputTableOf(false, eth);
+        std::vector<XJStringA> words;
+        InterpretMultiParamAnswer(params, cursor, t.entries.data(), int32(t.entries.size()), &words);
+        SortOutputList(params, words, eth ? "ETH" : "RS422");
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_MasterSignalSelect") {
+        static const MultiParamKeyword kSelect[] = {{"01DIST1", "SA_MasterDistance1"}};
+        std::vector<XJStringA> words;
+        InterpretMultiParamAnswer(params, cursor, kSelect, 1, &words);
+        // "NONE" names no signal.
+        std::vector<XJStringA> names;
+        for (const XJStringA& w : words) {
+            if (w != "NONE") {
+                names.push_back(w);
+            }
+        }
+        SetMasterSignalSelectParams(params, names);
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_DetectionRange") {
+        for (const char* param : {"SA_DetectionStart", "SA_DetectionEnd"}) {
+            P3366SkipBlanks(cursor);
+            if (!cursor || !*cursor || !ReadAnswerInt(params, cursor, param)) {
+                return missing(param);
+            }
+        }
+        return VerifyNoSensorError();
+    }
+    return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
+}

@@ -1,0 +1,353 @@
+// What the PRX3366's answers change in its cached settings, the frame-length
+// check of the Ethernet packets, the steps after a command and automatic
+// set-up, its setup-record steps and its network browsing.
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
+
+#include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+
+namespace {
+
+// The output flags of one interface in the order they are applied.
+struct P3366FlagStep {
+    const char* stem;
+    uint32 bit;
+    const char* member;
+    bool rs422;
+    bool ethernet;
+};
+const P3366FlagStep kP3366FlagSteps[] = {
+    {"OutputVideoRaw", SensorPRX3366::oVideo, "oVideo", true, true},
+    {"OutputAdditionalShutterTime", SensorPRX3366::oAddShutter, "oAddShutter", true, true},
+    {"OutputAdditionalMeasrate", SensorPRX3366::oAddMeasrate, "oAddMeasrate", true, true},
+    {"OutputAdditionalTimestamp", SensorPRX3366::oAddTimestamp, "oAddTimestamp", false, true},
+    {"OutputAdditionalTimestampHi", SensorPRX3366::oAddTimestampHi, "oAddTimestampHi", true, false},
+    {"OutputAdditionalTimestampLo", SensorPRX3366::oAddTimestampLo, "oAddTimestampLo", true, false},
+    {"OutputAdditionalCounter", SensorPRX3366::oAddCounter, "oAddCounter", true, true},
+    {"OutputAdditionalState", SensorPRX3366::oAddState, "oAddState", true, true},
+    {"OutputDistanceUnlinearized", SensorPRX3366::oDistanceUnlin, "oDistanceUnlin", true, true},
+    {"OutputAdditionalIntensity", SensorPRX3366::oAddIntensity, "oAddIntensity", true, true},
+    {"OutputDistance1", SensorPRX3366::oDistance1, "oDistance1", true, true},
+    {"OutputTriggerEventCounter", SensorPRX3366::oTrgEventCounter, "oTrgEventCounter", true, true},
+    {"OutputTriggerValueCounter", SensorPRX3366::oTrgValueCounter, "oTrgValueCounter", true, true},
+    {"OutputAdditionalTemperature", SensorPRX3366::oAddTemperature, "oAddTemperature", true, true},
+};
+
+}  // namespace
+
+bool SensorPRX3366::ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix,
+                                     bool ethernet)
+{
+    for (const P3366FlagStep& f : kP3366FlagSteps) {
+        if (!(ethernet ? f.ethernet : f.rs422)) {
+            continue;
+        }
+        const XJStringA name = XJStringA::FormatS("%s_%s_%s", prefix, f.stem, ethernet ? "ETH" : "RS422");
+        int32 v = 0;
+        const bool has = params.ExtractParameter(name.c_str(), v, 0, 1, m_SensorErrorMsg, false);
+        if (m_SensorErrorMsg.HasError()) {
+            ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name.c_str());
+            return false;
+        }
+        const uint32 old = m_Output.load();
+        if (!has || (v != 0) == ((old & f.bit) != 0)) {
+            continue;
+        }
+        m_Output.store(v != 0 ? (old | f.bit) : (old & ~f.bit));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
+                         "m_Output.%s= %d (from %s), set m_OutputChanged to %s", f.member, int(v), name.c_str(),
+                         "true");
+        MarkSelectionChanged();
+    }
+    return true;
+}
+
+ERR_CODE SensorPRX3366::ApplyOutputSelection(ParamExchange& params, const XJStringA& location, const char* prefix,
+                                             bool ethernet)
+{
+    if (!ApplyOutputFlags(params, location, prefix, ethernet)) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    const char* x = ethernet ? "ETH" : "RS422";
+    const XJStringA calcName = XJStringA::FormatS("%s_OutputCalculation_%s", prefix, x);
+    const XJStringA statName = XJStringA::FormatS("%s_OutputStatistic_%s", prefix, x);
+    if (ApplyOutputSignal(params, location, calcName.c_str(), statName.c_str()) != ERR_NOERROR) {
+        const XJStringA statement = XJStringA::FormatS("ApplyOutputSignal (parameters, classFuncParam, \"%s\", \"%s\")",
+                                                       calcName.c_str(), statName.c_str());
+        return ShowSensorError(__FILE__, __LINE__, statement.c_str());
+    }
+    return ERR_NOERROR;
+}
+
+void SensorPRX3366::UpdateDataArrivingMode(const XJStringA& location)
+{
+    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
+        m_TimestampHelper.SetDataArrivingMode(mode);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
+                         TimestampHelper::DataArrivingModeText(mode));
+        m_SettingsChanged.store(true);
+    }
+}
+
+ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorPRX3366");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX3366\")");
+    XJStringA command;
+    if (cmdIndex != 0) {
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter("S_Command", command, ignored, false);
+    }
+    const bool set = command.Left(4) == "Set_";
+    const int32 iface = m_DataOutInterface.load();
+    ERR_CODE r = ERR_NOERROR;
+    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
+        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+    } else if (command == "Get_AllParameters") {
+        APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet")) !=
+            ERR_NOERROR) {
+            return r;
+        }
+        APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        UpdateDataArrivingMode(classFuncParam);
+        // A table that fails to read leaves its error pending; the rest goes on.
+        ApplyComputationTable(parameters, 0);
+        ApplyStatisticSignalTable(parameters, 0);
+        const int32 now = m_DataOutInterface.load();
+        if (now == 1 || now == 2) {
+            if ((r = ApplyOutputSelection(parameters, classFuncParam, "SA", now == 2)) != ERR_NOERROR) {
+                return r;
+            }
+            CalcTransmittedData();
+        } else {
+            ClearOutputInfo();
+        }
+    } else if (command == "Get_StatisticSignal") {
+        ApplyStatisticSignalTable(parameters, 1);
+    } else if (command == "Set_DataOutInterface" || command == "Get_DataOutInterface") {
+        if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), set ? "SP_OutputRS422" : "SA_OutputRS422",
+                                       set ? "SP_OutputEthernet" : "SA_OutputEthernet")) != ERR_NOERROR) {
+            return r;
+        }
+    } else if (command == "Get_OutputInfo_RS422" || command == "Get_Output_RS422" || command == "Set_Output_RS422" ||
+               command == "Get_OutputInfo_ETH" || command == "Get_Output_ETH" || command == "Set_Output_ETH") {
+        const bool eth = command.Right(4) == "_ETH";
+        // An answer of the other output leaves the selection alone.
+        if (iface == (eth ? 2 : 1)) {
+            if ((r = ApplyOutputSelection(parameters, classFuncParam, set ? "SP" : "SA", eth)) != ERR_NOERROR) {
+                return r;
+            }
+            CalcTransmittedData();
+        }
+    } else if (command == "Set_Computation") {
+        ApplyComputationTable(parameters, 1);
+        SetSensorDataChanged(parameters);
+    } else if (command == "Get_Computation") {
+        ApplyComputationTable(parameters, 2);
+    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
+        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
+                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        UpdateDataArrivingMode(classFuncParam);
+        if (set) {
+            SetSensorDataChanged(parameters);
+        }
+    }
+    return SensorVQ::ApplySensorParams(parameters);
+}
+
+bool SensorPRX3366::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+{
+    skipData = false;
+    fifoOverflow = false;
+    const int32 kind = EthernetHeaderKind();
+    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
+    const int32 expected = BytesPerFrameFromSensor() + VideoSignalBytesPerFrame();
+    if (int32(h.FrameLen()) == expected) {
+        return false;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorPRX3366::CheckDataOutputChanged",
+                     "Sensor frame length (%d) does not match Nivora setup (%d), but no header flags are available",
+                     int(h.FrameLen()), int(expected));
+    return true;
+}
+
+ERR_CODE SensorPRX3366::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,
+                                               bool genericInit, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX3366::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : -1.0, int(m_AutomaticMode));
+    if ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == kSetStatisticSignal) {
+        // The sensor renames its statistic values: the table is read again.
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_StatisticSignal");
+        XJStringA text;
+        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_StatisticSignal", text, specialTimeout) != ERR_NOERROR) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_StatisticSignal\", "
+                                   "allAnswerParameters, specialTimeout)");
+        }
+        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    }
+    return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
+}
+
+ERR_CODE SensorPRX3366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX3366::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : -1.0);
+    if (SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
+                               "specialTimeout)");
+    }
+    if (mode & AUTO_SETUP_SENSOR) {
+        int32 power = -1;
+        if (GetLaserPower(&power, &answer, specialTimeout, -1) && power == 2) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (0)");
+            if (SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
+            }
+        }
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// Setup records
+
+bool SensorPRX3366::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
+{
+    bool written = AddComputationTable(text, specialTimeout);
+    written = AddStatisticSignalTable(text, specialTimeout) || written;
+    written = AddMasterSignalTable(text, specialTimeout) || written;
+    return written;
+}
+
+bool SensorPRX3366::AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout)
+{
+    return GenInitialMeasureSettingLine(text, specialTimeout);
+}
+
+int32 SensorPRX3366::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
+{
+    std::vector<XJStringA> names;
+    if (!GetMeasSettingsList(text, names, specialTimeout)) {
+        return 0;
+    }
+    return int32(names.size());
+}
+
+bool SensorPRX3366::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
+                              double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX3366::LoadSetup";
+    std::vector<XJStringA> names;
+    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
+        return false;
+    }
+    const XJStringA& name = names[size_t(setupIndex - 1)];
+    header.Format("\r\n# Stored Setup %s\r\n", name.c_str());
+    ParamExchange outer;
+    if (withInterface) {
+        ParamExchange local{XJStringA("Load_InterfaceParameters")};
+        if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
+            return AddSensorSetupError(text, "Load_InterfaceParameters");
+        }
+    }
+    ParamExchange local{XJStringA("Load_MeasureParameters")};
+    local.SetParameter("SP_SettingName", name, true);
+    if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
+        return AddSensorSetupError(text, "Load_MeasureParameters");
+    }
+    return true;
+}
+
+bool SensorPRX3366::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
+{
+    XJStringA ignoredText;
+    std::vector<XJStringA> names;
+    if (!GetMeasSettingsList(ignoredText, names, specialTimeout) || setupIndex < 1 ||
+        setupIndex > int32(names.size())) {
+        return false;
+    }
+    ParamExchange line;
+    line.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
+    return AppendSetupCommandLine(text, "Save_MeasureParameters", &line, true);
+}
+
+// ---------------------------------------------------------------------------
+// The finder
+
+int32 SensorPRX3366::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX3366::StartBrowseSensor", "Enter, this= %lpPtr",
+                     static_cast<void*>(this));
+    if (!browser) {
+        return 0;
+    }
+    bool sent = false;
+    const auto take = [&](ERR_CODE r) {
+        if (r == ERR_NOERROR) {
+            sent = true;
+        } else {
+            browser->m_BrowserErrorMsg.Clear();
+        }
+    };
+    take(browser->SendUPnPRequest());
+    take(browser->SendENETIPListIdentityRequest());
+    take(browser->SendProfinetDCPIndentityRequest());
+    return sent ? 40 : 0;
+}
+
+ERR_CODE SensorPRX3366::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
+{
+    const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
+    // Found devices are configured through the finder, not opened from it.
+    for (ParamExchange& entry : results) {
+        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
+    }
+    return r;
+}
+
+ERR_CODE SensorPRX3366::SetIPConfig(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorPRX3366::SetIPConfig";
+    XJStringA protocol = params.ExtractParameterStr("IP_SearchProtocol", XJStringA("SSDP"), m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT("parameters.ExtractParameterStr (\"IP_SearchProtocol\", \"SSDP\", m_SensorErrorMsg)");
+    const bool dcp = protocol == "PNET/DCP";
+    if (!dcp && protocol != "SSDP") {
+        return m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, kLocation,
+            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
+    }
+    UDPSensorBrowser browser(*m_SensorLogs);
+    ERR_CODE r = ERR_NOERROR;
+    if (dcp) {
+        r = browser.SendProfinetDCPIPConfig(params);
+    } else {
+        std::vector<XJStringA> localIPAddresses;
+        UDPSensorBrowser::CollectLocalIPv4Addresses(localIPAddresses, nullptr);
+        r = browser.SendUPnPIPConfig(localIPAddresses, params);
+    }
+    if (r != ERR_NOERROR || browser.m_BrowserErrorMsg.HasError()) {
+        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    }
+    return VerifyNoSensorError();
+}

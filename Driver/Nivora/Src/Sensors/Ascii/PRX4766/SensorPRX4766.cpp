@@ -1,0 +1,63 @@
+#include "Src/Sensors/Ascii/PRX4766/SensorPRX4766.h"
+
+#include "Src/Core/SensorFactory.h"
+#include "Src/Finder/UDPSensorBrowser.h"
+
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(58, SensorPRX4766);
+
+ERR_CODE SensorPRX4766::Open(ParamExchange& params)
+{
+    if (!m_SensorOpen.load()) {
+        XJStringA name;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("IP_Interface", name, ignored, false);
+        // Found over the network, but measured only on its serial output.
+        if (std::strcmp(name.c_str(), "TCP/IP") == 0) {
+            return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, "SensorPRX4766::Open",
+                                             "Interface 'TCP/IP' is not supported for this sensor!");
+        }
+    }
+    return SensorPRX4766Twin::Open(params);
+}
+
+int32 SensorPRX4766::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX4766::StartBrowseSensor", "Enter, this= %lpPtr",
+                     static_cast<void*>(this));
+    if (!browser) {
+        return 0;
+    }
+    bool sent = false;
+    const auto take = [&](ERR_CODE r) {
+        if (r == ERR_NOERROR) {
+            sent = true;
+        } else {
+            browser->m_BrowserErrorMsg.Clear();
+        }
+    };
+    take(browser->SendENETIPListIdentityRequest());
+    take(browser->SendProfinetDCPIndentityRequest());
+    return sent ? 40 : 0;
+}
+
+ERR_CODE SensorPRX4766::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
+{
+    const ERR_CODE r = SensorPRX4766Twin::BrowseSensor(browser, results, step);
+    // The driver cannot measure over the network: every find says so.
+    for (ParamExchange& entry : results) {
+        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
+    }
+    return r;
+}
+
+ERR_CODE SensorPRX4766::SetIPConfig(ParamExchange& params)
+{
+    UDPSensorBrowser browser(*m_SensorLogs);
+    const ERR_CODE r = browser.SendProfinetDCPIPConfig(params);
+    if (r != ERR_NOERROR || browser.m_BrowserErrorMsg.HasError()) {
+        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    }
+    return VerifyNoSensorError();
+}

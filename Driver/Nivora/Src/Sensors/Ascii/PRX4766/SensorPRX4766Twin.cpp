@@ -1,0 +1,657 @@
+// The PRX4766 and PRX4536: identity, the two model tables, the command
+// lines the models build themselves and the answers they read.
+#include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
+
+#include "Src/Sensors/Ascii/VQCommandText.h"
+
+#include <cstring>
+
+const PRX4766Model kPRX4766Model = {
+    58,
+    "PRX4766",
+    "SensorPRX4766",
+    "PRX4766\r\nPRX474\r\nPRX457",
+    true,
+    "RS422\r\nTCPIP",
+    10000.0,
+    11,
+    {2, 4, 5, 6, 3, 7, 8, 1, 0, 9, 10},
+    1u << 11,
+    230604,
+    40000,
+    250,
+    10000,
+    20.0,
+    true,
+    true,
+    false,
+    true,
+    true,
+    false,
+    false,
+};
+
+const PRX4766Model kPRX4536Model = {
+    51,
+    "PRX4536",
+    "SensorPRX4536",
+    "PRX4536\r\nPRX450",
+    false,
+    "RS422",
+    7500.0,
+    9,
+    {2, 8, 1, 0, 4, 5, 6, 3, 7, -1, -1},
+    1u << 9,
+    262000,
+    33333,
+    300,
+    7500,
+    40.0,
+    false,
+    false,
+    true,
+    false,
+    false,
+    true,
+    true,
+};
+
+namespace {
+
+const char* const kTwinBaudrateText =
+    "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
+const int32 kTwinBaudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
+const int32 kTwinOne8[] = {8};
+const int32 kTwinZero[] = {0};
+const char* const kTwinSignalNames[] = {"DIST1"};
+const char* const kTwinQueueNames[] = {"CH01"};
+
+const char* const kTwinSyncModes[] = {"NONE", "SLAVE", "SLAVE_ALT", "SLAVE_MFI", "MASTER", "MASTER_ALT"};
+const char* const kTwinTriggerSources[] = {"NONE", "MFI", "SYNCIO", "SOFTWARE"};
+const char* const kTwinSoftwareTrigger[] = {"CLR", "SET"};
+const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
+const char* const kTwinShutterModes[] = {"MEAS", "MANUAL"};
+const char* const kTwinMeasurePeaks[] = {"DISTA", "DIST1", "DISTL", "DISTW"};
+// The PRX4536 has no "MEDIUM": it takes the first three words.
+const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
+const char* const kTwinMasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
+const char* const kTwinErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
+const char* const kTwinErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
+const char* const kTwinAnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
+const char* const kTwinAnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
+                                         "-10-10V_(INVALID)", "4-20MA"};
+const char* const kTwinPresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
+const char* const kTwinMfiLevels[] = {"HTL", "TTL"};
+const char* const kTwinDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
+const char* const kTwinMasterTargets[] = {"DIST1", "ALL"};
+const char* const kTwinMasterActions[] = {"RESET", "SET"};
+const char* const kTwinCompOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE"};
+
+template <typename T, size_t N>
+constexpr int32 TwinCount(const T (&)[N])
+{
+    return int32(N);
+}
+
+// Commands whose whole parameter text (build) or answer (read) is one word.
+struct TwinChoice {
+    const char* command;
+    const char* param;
+    const char* const* texts;
+    int32 count;
+};
+#define TWIN_CHOICE(cmd, param, texts)                                                                                 \
+    {                                                                                                                  \
+        cmd, param, texts, TwinCount(texts)                                                                            \
+    }
+const TwinChoice kTwinBuildChoices[] = {
+    TWIN_CHOICE("Set_SyncMode", "SP_SyncMode", kTwinSyncModes),
+    TWIN_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kTwinSoftwareTrigger),
+    TWIN_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
+    TWIN_CHOICE("Set_ShutterMode", "SP_ShutterMode", kTwinShutterModes),
+    TWIN_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", kTwinMeasurePeaks),
+    TWIN_CHOICE("Set_MasterSource", "SP_MasterSource", kTwinMasterSources),
+    TWIN_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kTwinErrorOutBuild),
+    TWIN_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kTwinErrorOutBuild),
+    TWIN_CHOICE("Set_AnalogRange", "SP_AnalogRange", kTwinAnalogBuild),
+    TWIN_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", kTwinPresetModes),
+    TWIN_CHOICE("Set_TriggerSource", "SP_TriggerSource", kTwinTriggerSources),
+    TWIN_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", kTwinMfiLevels),
+};
+const TwinChoice kTwinAnswerChoices[] = {
+    TWIN_CHOICE("Get_SyncMode", "SA_SyncMode", kTwinSyncModes),
+    TWIN_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", kTwinSoftwareTrigger),
+    TWIN_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
+    TWIN_CHOICE("Get_ShutterMode", "SA_ShutterMode", kTwinShutterModes),
+    TWIN_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", kTwinMeasurePeaks),
+    TWIN_CHOICE("Get_MasterSource", "SA_MasterSource", kTwinMasterSources),
+    TWIN_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kTwinErrorOutAnswer),
+    TWIN_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kTwinErrorOutAnswer),
+    TWIN_CHOICE("Get_AnalogRange", "SA_AnalogRange", kTwinAnalogAnswer),
+    TWIN_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", kTwinPresetModes),
+    TWIN_CHOICE("Get_TriggerSource", "SA_TriggerSource", kTwinTriggerSources),
+    TWIN_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", kTwinMfiLevels),
+};
+#undef TWIN_CHOICE
+
+const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
+                                             {"ANALOG", "SP_OutputAnalog"},
+                                             {"ERROROUT1", "SP_OutputErrorOut1"},
+                                             {"ERROROUT2", "SP_OutputErrorOut2"},
+                                             {"NONE", ""}};
+const MultiParamKeyword kTwinDataOutGet[] = {{"RS422", "SA_OutputRS422"},
+                                             {"ANALOG", "SA_OutputAnalog"},
+                                             {"ERROROUT1", "SA_OutputErrorOut1"},
+                                             {"ERROROUT2", "SA_OutputErrorOut2"},
+                                             {"NONE", nullptr}};
+const MultiParamKeyword kTwinResampleSet[] = {
+    {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
+const MultiParamKeyword kTwinResampleGet[] = {
+    {"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"}, {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
+const MultiParamKeyword kTwinResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
+                                               {"MEASCNT", "SP_ResetMeasCounter"},
+                                               {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
+                                               {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
+const MultiParamKeyword kTwinMeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
+                                           {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
+                                           {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
+                                           {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
+                                           {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
+                                           {"STATE", "SA_OutputAdditionalState_HTTP"},
+                                           {"NONE", nullptr}};
+const MultiParamKeyword kTwinVideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
+
+// The RS-422 output keywords in the order of the output commands, with the
+// stem of their parameter names; the trigger counters are the PRX4766's.
+struct TwinOutputWord {
+    const char* keyword;
+    const char* stem;
+    bool triggerCounter;
+};
+const TwinOutputWord kTwinOutputWords[] = {
+    {"DIST1", "OutputDistance1", false},
+    {"SHUTTER", "OutputAdditionalShutterTime", false},
+    {"COUNTER", "OutputAdditionalCounter", false},
+    {"MEASRATE", "OutputAdditionalMeasrate", false},
+    {"TIMESTAMP_LO", "OutputAdditionalTimestampLo", false},
+    {"TIMESTAMP_HI", "OutputAdditionalTimestampHi", false},
+    {"INTENSITY", "OutputAdditionalIntensity", false},
+    {"STATE", "OutputAdditionalState", false},
+    {"UNLIN", "OutputDistanceUnlinearized", false},
+    {"TRIGGEREVENTCOUNTER", "OutputTriggerEventCounter", true},
+    {"TRIGGERVALUECOUNTER", "OutputTriggerValueCounter", true},
+    {"VIDEO", "OutputVideoRaw", false},
+};
+
+// A flag table of one model's RS-422 output words: "SP"/"SA" names, the
+// output-info form (INTENSITY1 on the PRX4536) and a closing "NONE".
+struct TwinOutputTable {
+    std::vector<XJStringA> names;
+    std::vector<MultiParamKeyword> entries;
+};
+TwinOutputTable TwinMakeOutputTable(const PRX4766Model& m, const char* prefix, bool info, bool closing)
+{
+    TwinOutputTable t;
+    std::vector<const char*> words;
+    for (const TwinOutputWord& w : kTwinOutputWords) {
+        if (w.triggerCounter && !m.triggerCounters) {
+            continue;
+        }
+        const bool intensity1 = info && m.intensity1Info && std::strcmp(w.keyword, "INTENSITY") == 0;
+        t.names.push_back(XJStringA::FormatS("%s_%s%s_RS422", prefix, w.stem, intensity1 ? "1" : ""));
+        words.push_back(intensity1 ? "INTENSITY1" : w.keyword);
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        t.entries.push_back({words[i], t.names[i].c_str()});
+    }
+    if (closing) {
+        t.entries.push_back({"NONE", nullptr});
+    }
+    return t;
+}
+
+// 0 Set_Output_RS422, 1 Get_Output_RS422, 2 Get_OutputInfo_RS422.
+const TwinOutputTable& TwinOutputTableOf(const PRX4766Model& m, int which)
+{
+    static const TwinOutputTable k4766[3] = {TwinMakeOutputTable(kPRX4766Model, "SP", false, false),
+                                             TwinMakeOutputTable(kPRX4766Model, "SA", false, false),
+                                             TwinMakeOutputTable(kPRX4766Model, "SA", true, true)};
+    static const TwinOutputTable k4536[3] = {TwinMakeOutputTable(kPRX4536Model, "SP", false, false),
+                                             TwinMakeOutputTable(kPRX4536Model, "SA", false, true),
+                                             TwinMakeOutputTable(kPRX4536Model, "SA", true, true)};
+    return (&m == &kPRX4766Model ? k4766 : k4536)[which];
+}
+
+void TwinSkipBlanks(const char** cursor)
+{
+    while (cursor && *cursor && **cursor == ' ') {
+        ++*cursor;
+    }
+}
+
+}  // namespace
+
+SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Model& model)
+    : SensorVQ(parentLogs), m_Model(model)
+{
+    for (std::atomic<int32>& s : selectedData) {
+        s.store(0);
+    }
+    m_SignalNames = kTwinSignalNames;
+    m_SignalNameCount = 1;
+    m_QueueNames = kTwinQueueNames;
+    m_QueueNameCount = 1;
+    m_ComputationQueues = 1;
+    m_MasterSignalSlots = 10;
+    SetSerialDefaults(SERIAL_BAUDRATES, kTwinBaudrates, TwinCount(kTwinBaudrates));
+    SetSerialDefaults(SERIAL_BYTESIZES, kTwinOne8, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kTwinZero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kTwinZero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kTwinZero, 1);
+}
+
+bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)
+{
+    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 11:  // R-Pak
+    case 12:  // WYE
+        return true;
+    case 3:  // TCP/IP: found on the network, never opened there (PRX4766 only)
+        return m_Model.tcpip;
+    default:
+        return false;
+    }
+}
+
+double SensorPRX4766Twin::RealSensorBaudrate(int32 nominalBaudrate)
+{
+    // 9e7 / 4e6 + 0.5 truncates to 23; the sensor divides by 22.
+    return SensorVQ::RealSensorBaudrate(nominalBaudrate == 4000000 ? 4000001 : nominalBaudrate);
+}
+
+int32 SensorPRX4766Twin::SyncModeValue()
+{
+    switch (m_SyncMode.load()) {
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+    case 3:
+        return 3;
+    case 4:
+        return 1;
+    case 5:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+double SensorPRX4766Twin::CalcSamplerate()
+{
+    const int32 sync = m_SyncMode.load();
+    const int32 trigger = m_TriggerMode.load();
+    double samplerate = 0.0;
+    if (trigger == 0 && sync != -1 && sync != 1 && sync != 2 && sync != 3 && VideoSignalCount() == 0) {
+        samplerate = m_MeasRate.load() * 1000.0;
+        if (sync == 5) {
+            samplerate /= 2.0;
+        }
+    }
+    m_Samplerate.store(samplerate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, XJStringA::FormatS("%s::CalcSamplerate", m_Model.className).c_str(),
+                     "this= %lpPtr, m_MeasRate= %.3f, m_TriggerMode= %d, m_SyncMode= %d, return m_Samplerate (%.3f)",
+                     static_cast<void*>(this), m_MeasRate.load(), int(trigger), int(sync), samplerate);
+    return samplerate;
+}
+
+ERR_CODE SensorPRX4766Twin::ErrorValueText(ParamExchange& params)
+{
+    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
+    }
+    XJStringA text;
+    ErrorMsgNoError ignored;
+    params.ExtractParameter("SA_SensorErrorValueText", text, ignored, false);
+    text.Replace("-1: Scaling error RS422 interface underflow\r\n-2: Scaling error RS422 interface overflow\r\n", "");
+    text.Replace("-7: Measuring value cannot be calculated\r\n", "");
+    params.SetParameter("SA_SensorErrorValueText", text, true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4766Twin::GetSensorStateDescription(ParamExchange& params)
+{
+    static const struct {
+        uint32 mask;
+        const char* text;
+    } kFields[] = {
+        {0x00000001, "Peak starts before ROI:|active"},
+        {0x00000002, "Peak ends after ROI:|active"},
+        {0x00000004, "No peak found:|active"},
+        {0x00000020, "Distance before SMR (extended):|active"},
+        {0x00000040, "Distance after EMR (extended):|active"},
+        {0x00008000, "Measuring value is triggered:|active"},
+        {0x00030000, "LED Status:off|green|red|yellow"},
+    };
+    XJStringA text;
+    int32 lines = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        uint32 mask = 1u << bit;
+        if (mask == 0x00020000u) {
+            continue;  // part of the LED field
+        }
+        if (mask == 0x00010000u) {
+            mask = 0x00030000u;
+        }
+        const char* line = "Reserved";
+        for (const auto& f : kFields) {
+            if (f.mask == mask) {
+                line = f.text;
+            }
+        }
+        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
+        ++lines;
+    }
+    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
+    params.SetParameter("SA_SensorStateDescription", text, false);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4766Twin::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA(m_Model.supportedInterfaces), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    if (m_Model.tcpip) {
+        params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    }
+    params.SetParameter("CA_MaximumDatarate", m_Model.maximumDatarate, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA(kTwinBaudrateText), false);
+    return SensorVQ::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX4766Twin::Open(ParamExchange& params)
+{
+    if (m_SensorOpen.load()) {
+        return SensorVQ::Open(params);
+    }
+    for (std::atomic<int32>& s : selectedData) {
+        s.store(-1);
+    }
+    m_ValsPerFrameFromSensor.store(0);
+    m_Output.store(0);
+    return SensorVQ::Open(params);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
+{
+    auto failed = [this]() { return m_SensorErrorMsg.HasError(); };
+    auto emptyRefused = [&](const char* command) {
+        if (!failed() && text.IsEmpty()) {
+            m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, XJStringA::FormatS("%s::BuildCommand", m_Model.className).c_str(),
+                XJStringA::FormatS("At least one parameter must be specified for command %s", command));
+        }
+    };
+
+    for (const TwinChoice& c : kTwinBuildChoices) {
+        if (name == c.command) {
+            ParameterToString(params, text, c.param, c.texts, c.count);
+            return true;
+        }
+    }
+    if (name == "Reset_Boot") {
+        params.SetParameter("CP_SleepBeforeSensorAnswer", 300.0, false);
+        return true;
+    }
+    if (name == "Reset_Counter") {
+        if (!m_Model.ownCounterAndPossibleOutput) {
+            return false;
+        }
+        params.SetParameter("CP_MultiParamOptional",
+                            XJStringA("SP_ResetTriggerEventCounter SP_ResetTriggerValueCounter"), true);
+        BuildMultiParamList(text, params, kTwinResetCounter, TwinCount(kTwinResetCounter));
+        emptyRefused("Reset_Counter");
+        return true;
+    }
+    if (name == "Set_TriggerCount") {
+        int32 v = 0;
+        if (params.ExtractParameter("SP_TriggerCount", v, m_SensorErrorMsg, true)) {
+            if (v == 16383) {
+                text = "INFINITE";
+            } else {
+                text.Format("%d", int(v));
+            }
+        }
+        return true;
+    }
+    if (name == "Set_Default") {
+        const int32 index =
+            ParameterToString(params, text, "SP_DefaultType", kTwinDefaultTypes, TwinCount(kTwinDefaultTypes));
+        if (index >= 0) {
+            params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 1 ? 0 : 1), true);
+        }
+        return true;
+    }
+    if (name == "Set_Samplerate") {
+        AddDoubleParameter(params, text, "SP_Measrate", "%.3f", m_Model.trimNumbers);
+        return true;
+    }
+    if (name == "Set_ShutterTime") {
+        AddDoubleParameter(params, text, "SP_ShutterTime", "%.1f", m_Model.trimNumbers);
+        return true;
+    }
+    if (name == "Set_LaserPower") {
+        ParameterToString(params, text, "SP_LaserPower", kTwinLaserPowers, m_Model.mediumLaserPower ? 4 : 3);
+        return true;
+    }
+    // The master signal by its index, else (as the base's setup writer
+    // resets the table) by its quoted name.
+    auto masterSignal = [&](bool obligatory) {
+        if (!AddSignalNameParam(text, params, "SP_MasterSignal") && !failed()) {
+            AddQuotedStringParam(text, params, "SP_MasterSignalName", obligatory);
+        }
+    };
+    if (name == "Reset_MasterSignal") {
+        masterSignal(true);
+        if (!failed()) {
+            text += " NONE";
+        }
+        return true;
+    }
+    if (name == "Set_MasterSignal") {
+        masterSignal(true);
+        if (!failed()) {
+            AddDoubleParameter(params, text, "SP_MasterValue", "%.3f", false);
+        }
+        return true;
+    }
+    if (name == "Get_MasterSignal") {
+        masterSignal(false);
+        return true;
+    }
+    if (name == "Set_DataOutInterface") {
+        BuildMultiParamList(text, params, kTwinDataOutSet, TwinCount(kTwinDataOutSet));
+        return true;
+    }
+    if (name == "Set_ResamplingDevice") {
+        BuildMultiParamList(text, params, kTwinResampleSet, TwinCount(kTwinResampleSet));
+        return true;
+    }
+    if (name == "Exec_Master") {
+        ParameterToString(params, text, "SP_MasterSignal", kTwinMasterTargets, TwinCount(kTwinMasterTargets));
+        if (!failed()) {
+            ParameterToString(params, text, "SP_MasterAction", kTwinMasterActions, TwinCount(kTwinMasterActions));
+        }
+        return true;
+    }
+    if (name == "Get_Master") {
+        if (m_Model.masterRequired || params.FindParameter("SP_Master")) {
+            ParameterToString(params, text, "SP_Master", kTwinMasterTargets, TwinCount(kTwinMasterTargets));
+        }
+        return true;
+    }
+    if (name == "Set_Output_RS422") {
+        if (m_Model.triggerCounters) {
+            params.SetParameter("CP_MultiParamOptional",
+                                XJStringA("SP_OutputTriggerEventCounter_RS422 SP_OutputTriggerValueCounter_RS422"),
+                                true);
+        }
+        const TwinOutputTable& t = TwinOutputTableOf(m_Model, 0);
+        BuildMultiParamList(text, params, t.entries.data(), int32(t.entries.size()));
+        emptyRefused("Set_Output_RS422");
+        return true;
+    }
+    if (name == "Get_PossibleOutput_RS422") {
+        if (!m_Model.ownCounterAndPossibleOutput) {
+            return false;
+        }
+        int32 which = -1;
+        params.ExtractParameter("SP_PossibleOutput_RS422", which, -1, 1, m_SensorErrorMsg, false);
+        if (which == 0) {
+            text = "MEAS";
+        } else if (which == 1) {
+            text = "VIDEO";
+        }
+        return true;
+    }
+    if (name == "Set_Computation") {
+        AddQueueNameParam(text, params, "SP_ComputationQueue", true);
+        if (!failed()) {
+            AddIntParameter(params, text, "SP_ComputationID");
+        }
+        int32 op = -1;
+        if (!failed()) {
+            op = ParameterToString(params, text, "SP_ComputationOperation", kTwinCompOperations,
+                                   TwinCount(kTwinCompOperations));
+        }
+        if (!failed() && op >= 1 && op <= 3) {
+            if (!AddSignalNameParam(text, params, "SP_ComputationSignalIndex") && !failed()) {
+                AddQuotedStringParam(text, params, "SP_ComputationSignalName", true);
+            }
+            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
+                                                  "SP_ComputationRecursiveCount"};
+            if (!failed()) {
+                AddIntParameter(params, text, kCounts[op]);
+            }
+        }
+        return true;
+    }
+    if (name == "Get_Computation") {
+        SetInternalAnswerTimeout(params, 1000.0, 0);
+        if (AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
+            int32 id = 0;
+            if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
+                text.FormatAppend(" %d", int(id));
+            }
+        }
+        return true;
+    }
+    if (name == "Set_ExposureGain") {
+        AddDoubleParameter(params, text, "SP_ExposureGain", "%.3f", false);
+        return true;
+    }
+    if (name == "Set_ExposureLimit" || name == "Set_ExposureMinimum") {
+        AddDoubleParameter(params, text, name == "Set_ExposureLimit" ? "SP_ExposureLimit" : "SP_ExposureMinimum",
+                           "%.1f", false);
+        return true;
+    }
+    return false;
+}
+
+ERR_CODE SensorPRX4766Twin::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    XJStringA name;
+    XJStringA keyword;
+    {
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", name, ignored, false);
+    }
+    const SCmd_t index = FindSensorCmd(params, &keyword);
+    if (index == 0 || keyword == "___") {
+        return SensorVQ::BuildCommand(params, command);
+    }
+    XJStringA text;
+    if (!BuildModelCommand(params, name, text)) {
+        return SensorVQ::BuildCommand(params, command);
+    }
+    if (m_SensorErrorMsg.HasError()) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    XJStringA line;
+    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+
+ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
+{
+    XJStringA name;
+    CommandNameFromIndex(cmdIndex, name);
+    static const char* const kEmpty = "";
+    const char* none = kEmpty;
+    const char** c = cursor && *cursor ? cursor : &none;
+    for (const TwinChoice& choice : kTwinAnswerChoices) {
+        if (name == choice.command) {
+            TwinSkipBlanks(c);
+            InterpretNormalAnswer(params, c, choice.texts, choice.count, choice.param, true);
+            return VerifyNoSensorError();
+        }
+    }
+    if (name == "Get_LaserPower") {
+        TwinSkipBlanks(c);
+        InterpretNormalAnswer(params, c, kTwinLaserPowers, m_Model.mediumLaserPower ? 4 : 3, "SA_LaserPower", true);
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_ShutterTime" || name == "Get_ExposureGain" || name == "Get_ExposureLimit" ||
+        name == "Get_ExposureMinimum") {
+        const XJStringA param = XJStringA::FormatS("SA_%s", name.c_str() + 4);
+        TwinSkipBlanks(c);
+        if (!**c || !ReadAnswerDouble(params, c, param.c_str())) {
+            return MissingAnswerValue(param.c_str());
+        }
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_MasterSignal") {
+        return InterpretGetMasterSignal(c, int32(std::strlen(*c)), params);
+    }
+    if (name == "Get_Master") {
+        return InterpretGetMaster(c, int32(std::strlen(*c)), params);
+    }
+    if (name == "Get_Computation") {
+        return InterpretComputation(c, int32(std::strlen(*c)), params, 4);
+    }
+    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
+        name == "Get_OutputVideo_HTTP") {
+        const MultiParamKeyword* table = kTwinDataOutGet;
+        int32 count = TwinCount(kTwinDataOutGet);
+        if (name == "Get_ResamplingDevice") {
+            table = kTwinResampleGet;
+            count = TwinCount(kTwinResampleGet);
+        } else if (name == "Get_OutputMeas_HTTP") {
+            table = kTwinMeasHttp;
+            count = TwinCount(kTwinMeasHttp);
+        } else if (name == "Get_OutputVideo_HTTP") {
+            table = kTwinVideoHttp;
+            count = TwinCount(kTwinVideoHttp);
+        }
+        InterpretMultiParamAnswer(params, c, table, count, nullptr);
+        return VerifyNoSensorError();
+    }
+    if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422") {
+        const TwinOutputTable& t = TwinOutputTableOf(m_Model, name == "Get_Output_RS422" ? 1 : 2);
+        InterpretMultiParamAnswer(params, c, t.entries.data(), int32(t.entries.size()), nullptr);
+        return VerifyNoSensorError();
+    }
+    return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
+}

@@ -1,0 +1,83 @@
+#include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
+
+#include "Src/Core/SensorTypeTable.h"
+
+#include <vector>
+
+namespace {
+
+const char* const kQ894QueueNames[] = {"CH01"};
+const char* const kQ894SignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6"};
+const int32 kQ894Baudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
+const int32 kQ894ByteSizes[] = {8};
+const int32 kQ894Zero[] = {0};
+
+}  // namespace
+
+SensorQNV894x::SensorQNV894x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+{
+    m_QueueNames = kQ894QueueNames;
+    m_QueueNameCount = 1;
+    m_ComputationQueues = 1;
+    m_CompEntriesPerQueue = 10;
+    m_SignalNames = kQ894SignalNames;
+    m_SignalNameCount = 6;
+    m_StatisticSignalSlots = 3;
+    m_MasterSignalSlots = 10;
+    SetSerialDefaults(SERIAL_BAUDRATES, kQ894Baudrates, int32(sizeof kQ894Baudrates / sizeof kQ894Baudrates[0]));
+    SetSerialDefaults(SERIAL_BYTESIZES, kQ894ByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kQ894Zero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kQ894Zero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kQ894Zero, 1);
+}
+
+SensorQNV894x::~SensorQNV894x() = default;
+
+bool SensorQNV894x::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+SensorQNV894x::CalcStatSlot* SensorQNV894x::GetCalcStatSlot(int32 signal)
+{
+    if (signal >= kFirstComputationSignal && signal < kFirstStatisticSignal) {
+        const int32 i = signal - kFirstComputationSignal;
+        return &m_Computation[i / MaxComp][i % MaxComp];
+    }
+    if (signal >= kFirstStatisticSignal && signal <= kLastSignal) {
+        const int32 i = signal - kFirstStatisticSignal;
+        return &m_Statistic[i / kStatisticKinds][i % kStatisticKinds];
+    }
+    return nullptr;
+}
+
+bool SensorQNV894x::AddSetupHeaderParameters(XJStringA& text, double* specialTimeout)
+{
+    return AddMaterialTable_QNV(text, specialTimeout);
+}
+
+bool SensorQNV894x::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
+{
+    // Every table is written whatever the ones before returned.
+    bool written = AddComputationTable(text, specialTimeout);
+    written = AddStatisticSignalTable(text, specialTimeout) || written;
+    written = AddMasterSignalTable(text, specialTimeout) || written;
+    written = GenSetupLine(text, "Get_PeakCount", specialTimeout) || written;
+    return written;
+}
+
+bool SensorQNV894x::AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout)
+{
+    return GenSetupLine(text, "Get_InitialMeasureSetting", specialTimeout);
+}
+
+bool SensorQNV894x::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
+{
+    std::vector<XJStringA> names;
+    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
+        return false;
+    }
+    ParamExchange p;
+    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
+    return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+}

@@ -1,0 +1,118 @@
+#include "Src/Sensors/Ascii/QNV898x/SensorQNV898x.h"
+
+#include "Src/Core/SensorTypeTable.h"
+
+#include <vector>
+
+namespace {
+
+const char* const kQnv898xQueueNames[] = {"CH01", "CH02", "SYS"};
+const char* const kQnv898xSignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6",
+                                           "02DIST1", "02DIST2", "02DIST3", "02DIST4", "02DIST5", "02DIST6"};
+const int32 kQnv898xBaudrates[] = {115200, 4000000, 3000000, 2000000, 921600, 781250,
+                                   691200, 460800,  230400,  38400,   9600};
+const int32 kQnv898xByteSizes[] = {8};
+const int32 kQnv898xZero[] = {0};
+
+}  // namespace
+
+SensorQNV898x::SensorQNV898x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+{
+    m_QueueNames = kQnv898xQueueNames;
+    m_QueueNameCount = 3;
+    m_ComputationQueues = 3;
+    m_CompEntriesPerQueue = 10;
+    m_SignalNames = kQnv898xSignalNames;
+    m_SignalNameCount = 12;
+    m_StatisticSignalSlots = 10;
+    m_MasterSignalSlots = 10;
+    SetSerialDefaults(SERIAL_BAUDRATES, kQnv898xBaudrates,
+                      int32(sizeof kQnv898xBaudrates / sizeof kQnv898xBaudrates[0]));
+    SetSerialDefaults(SERIAL_BYTESIZES, kQnv898xByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kQnv898xZero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kQnv898xZero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kQnv898xZero, 1);
+}
+
+SensorQNV898x::~SensorQNV898x() = default;
+
+bool SensorQNV898x::IsTwoChannelModel()
+{
+    const int32 type = SensorType();
+    return type == 47 || type == 63;
+}
+
+bool SensorQNV898x::IsQNV890xModel()
+{
+    const int32 type = SensorType();
+    return type == 62 || type == 63;
+}
+
+bool SensorQNV898x::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+bool SensorQNV898x::AddSetupHeaderParameters(XJStringA& text, double* specialTimeout)
+{
+    return AddMaterialTable_QNV(text, specialTimeout);
+}
+
+bool SensorQNV898x::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
+{
+    // Every table is written whatever the ones before returned.
+    bool written = AddComputationTable(text, specialTimeout);
+    written = AddStatisticSignalTable(text, specialTimeout) || written;
+    written = AddMasterSignalTable(text, specialTimeout) || written;
+    if (IsTwoChannelModel()) {
+        written = GenSetupLine(text, "Get_PeakCount_Ch1", specialTimeout) || written;
+        written = GenSetupLine(text, "Get_PeakCount_Ch2", specialTimeout) || written;
+    } else {
+        written = GenSetupLine(text, "Get_PeakCount", specialTimeout) || written;
+    }
+    return written;
+}
+
+bool SensorQNV898x::AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout)
+{
+    return GenInitialMeasureSettingLine(text, specialTimeout);
+}
+
+bool SensorQNV898x::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
+{
+    std::vector<XJStringA> names;
+    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
+        return false;
+    }
+    ParamExchange p;
+    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
+    return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+}
+
+int32 SensorQNV898x::FirstOutputNotOfKind0()
+{
+    int32 count = m_ValsPerFrameFromSensor.load();
+    if (count > kMaxTransmittedValues) {
+        count = kMaxTransmittedValues;
+    }
+    for (int32 i = 0; i < count; ++i) {
+        const int32 index = m_SelectedData[i];
+        if ((index >= 12 && index <= 47) || (index >= 108 && index <= 121)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+SensorQNV898x::SignalListEntry* SensorQNV898x::SignalListEntryOfIndex(int32 outputIndex)
+{
+    if (outputIndex >= 48 && outputIndex <= 77) {
+        const int32 i = outputIndex - 48;
+        return &m_CalculationList[i / MaxID][i % MaxID];
+    }
+    if (outputIndex >= 78 && outputIndex <= 107) {
+        const int32 i = outputIndex - 78;
+        return &m_StatisticList[i / kStatisticTypes][i % kStatisticTypes];
+    }
+    return nullptr;
+}

@@ -1,0 +1,549 @@
+// Applying answers and set commands to the state of the QNV898x family.
+#include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Sensors/Ascii/QNV898x/SensorQNV898x.h"
+
+#include "Base/XJTextUtil.h"
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A step that found nothing to change still fails while an error is
+// pending (one left by a step whose result is not examined).
+int q898Pending(ZKSensor& s, int result)
+{
+    return result == 0 && s.m_SensorErrorMsg.HasError() ? -1 : result;
+}
+
+const double kQ898Max = std::numeric_limits<double>::max();
+const double kQ898Lowest = std::numeric_limits<double>::lowest();
+
+enum Q898Guard : int { kQ898Always = 0, kQ898TwoChannels = 1, kQ898PeakSymmetry = 2, kQ898Both = 3 };
+
+// One output flag as the output parameters name it.
+struct Q898OutputRow {
+    const char* middle;  // after the prefix, before "_" + interface
+    const char* member;  // for the log head
+    bool video;          // video word, else the first flag word
+    uint32 mask;
+    int guard;
+    // The signal also has six numbered per-peak outputs; the output
+    // information answers carry only those.
+    bool numbered;
+};
+
+#define Q898_CH_ROWS(ch, videoShift, distShift, shutter, enc1, enc2, enc3, unlin, peak, intensity, guardCh, guardPeak) \
+    {"OutputVideoRaw_" ch, "oVideoRaw_" ch, true, 1u << (videoShift), guardCh, false},                                 \
+        {"OutputVideoDark_" ch, "oVideoDark_" ch, true, 1u << ((videoShift) + 1), guardCh, false},                     \
+        {"OutputVideoLight_" ch, "oVideoLight_" ch, true, 1u << ((videoShift) + 2), guardCh, false},                   \
+        {"OutputDistance1_" ch, "oDistance1_" ch, false, 1u << (distShift), guardCh, false},                           \
+        {"OutputDistance2_" ch, "oDistance2_" ch, false, 1u << ((distShift) + 1), guardCh, false},                     \
+        {"OutputDistance3_" ch, "oDistance3_" ch, false, 1u << ((distShift) + 2), guardCh, false},                     \
+        {"OutputDistance4_" ch, "oDistance4_" ch, false, 1u << ((distShift) + 3), guardCh, false},                     \
+        {"OutputDistance5_" ch, "oDistance5_" ch, false, 1u << ((distShift) + 4), guardCh, false},                     \
+        {"OutputDistance6_" ch, "oDistance6_" ch, false, 1u << ((distShift) + 5), guardCh, false},                     \
+        {"OutputUnlinearizedDistance_" ch, "oUnlinDist_" ch, false, unlin, guardCh, true},                             \
+        {"OutputPeakSymmetry_" ch, "oPeakSymmetry_" ch, false, peak, guardPeak, true},                                 \
+        {"OutputAdditionalShutterTime_" ch, "oAddShutter_" ch, false, shutter, guardCh, false},                        \
+        {"OutputAdditionalEncoder1_" ch, "oAddEncoder1_" ch, false, enc1, guardCh, false},                             \
+        {"OutputAdditionalEncoder2_" ch, "oAddEncoder2_" ch, false, enc2, guardCh, false},                             \
+        {"OutputAdditionalEncoder3_" ch, "oAddEncoder3_" ch, false, enc3, guardCh, false},                             \
+    {                                                                                                                  \
+        "OutputAdditionalIntensity_" ch, "oAddIntensity_" ch, false, intensity, guardCh, true                          \
+    }
+
+const Q898OutputRow kQ898OutputRows[] = {
+    Q898_CH_ROWS("Ch1", 0, 0, SensorQNV898x::oAddShutter_Ch1, SensorQNV898x::oAddEncoder1_Ch1,
+                 SensorQNV898x::oAddEncoder2_Ch1, SensorQNV898x::oAddEncoder3_Ch1, SensorQNV898x::oUnlinDist_Ch1,
+                 SensorQNV898x::oPeakSymmetry_Ch1, SensorQNV898x::oAddIntensity_Ch1, kQ898Always, kQ898PeakSymmetry),
+    Q898_CH_ROWS("Ch2", 3, 6, SensorQNV898x::oAddShutter_Ch2, SensorQNV898x::oAddEncoder1_Ch2,
+                 SensorQNV898x::oAddEncoder2_Ch2, SensorQNV898x::oAddEncoder3_Ch2, SensorQNV898x::oUnlinDist_Ch2,
+                 SensorQNV898x::oPeakSymmetry_Ch2, SensorQNV898x::oAddIntensity_Ch2, kQ898TwoChannels, kQ898Both),
+    {"OutputAdditionalMeasrate", "oAddMeasrate", false, SensorQNV898x::oAddMeasrate, kQ898Always, false},
+    {"OutputAdditionalTrgTimeDiff", "oAddTrgTimeDiff", false, SensorQNV898x::oAddTrgTimeDiff, kQ898Always, false},
+    {"OutputAdditionalTimestamp", "oAddTimestamp", false, SensorQNV898x::oAddTimestamp, kQ898Always, false},
+    {"OutputAdditionalTimestampLo", "oAddTimestampLo", false, SensorQNV898x::oAddTimestampLo, kQ898Always, false},
+    {"OutputAdditionalTimestampHi", "oAddTimestampHi", false, SensorQNV898x::oAddTimestampHi, kQ898Always, false},
+    {"OutputAdditionalCounter", "oAddCounter", false, SensorQNV898x::oAddCounter, kQ898Always, false},
+};
+static_assert(sizeof kQ898OutputRows / sizeof kQ898OutputRows[0] == 38, "16 + 16 + 6 output rows");
+
+#undef Q898_CH_ROWS
+
+// The numbered per-peak groups, in the order they are applied.
+struct Q898NumberedGroup {
+    const char* signal;
+    int32 channel;
+    uint32 mask;
+    int guard;
+};
+const Q898NumberedGroup kQ898NumberedGroups[] = {
+    {"UnlinearizedDistance", 1, SensorQNV898x::oUnlinDist_Ch1, kQ898Always},
+    {"PeakSymmetry", 1, SensorQNV898x::oPeakSymmetry_Ch1, kQ898PeakSymmetry},
+    {"UnlinearizedDistance", 2, SensorQNV898x::oUnlinDist_Ch2, kQ898TwoChannels},
+    {"PeakSymmetry", 2, SensorQNV898x::oPeakSymmetry_Ch2, kQ898Both},
+    {"AdditionalIntensity", 1, SensorQNV898x::oAddIntensity_Ch1, kQ898Always},
+    {"AdditionalIntensity", 2, SensorQNV898x::oAddIntensity_Ch2, kQ898TwoChannels},
+};
+
+}  // namespace
+
+#define Q898_STEP(stepText, call)                                                                                      \
+    do {                                                                                                               \
+        if (q898Pending(*this, (call)) < 0) {                                                                          \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
+    } while (0)
+
+#define Q898_INT(name, member, minValue, maxValue, head)                                                               \
+    Q898_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue,      \
+                                                       maxValue, head, ApplyParam::NoOutput))
+#define Q898_DBL(name, member, minValue, maxValue, head)                                                               \
+    Q898_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue,      \
+                                                       maxValue, head, ApplyParam::NoOutput))
+#define Q898_STR(name, member, head)                                                                                   \
+    Q898_STEP("APPLY_STR_PARAM macro",                                                                                 \
+              ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
+#define Q898_BIT(name, word, mask, head)                                                                               \
+    Q898_STEP("APPLY_BIT_PARAM macro", ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
+
+// ---------------------------------------------------------------------------
+// The calculation list and the selected calculation and statistic outputs.
+
+ERR_CODE SensorQNV898x::ApplyComputationTable(ParamExchange& parameters, int32 mode)
+{
+    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
+        return VerifyNoSensorError();
+    }
+    if (mode == 0) {
+        for (auto& queue : m_CalculationList) {
+            for (SignalListEntry& entry : queue) {
+                entry.Clear();
+            }
+        }
+    }
+    const bool fromAnswer = mode == 0 || mode == 2;
+    const char* prefix = fromAnswer ? "SA" : "SP";
+    int32 cnt = 1;
+    if (fromAnswer) {
+        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", m_SensorErrorMsg);
+        if (m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
+        }
+    }
+    if (cnt < 1) {
+        return VerifyNoSensorError();
+    }
+    for (int32 i = 1; i <= cnt; ++i) {
+        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
+        const int32 queue =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
+                                        MaxQueue - 1, m_SensorErrorMsg);
+        if (m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
+                                   "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
+                                   "m_SensorErrorMsg))");
+        }
+        const int32 id =
+            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
+                                        MaxID, m_SensorErrorMsg) -
+            1;
+        if (m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
+                                   "(\"%s_ComputationID%s\", prefix, index.c_str()), 1, MaxID, m_SensorErrorMsg)-1");
+        }
+        const int32 operation = parameters.ExtractParameter(
+            XJStringA::FormatS("%s_ComputationOperation%s", prefix, index.c_str()).c_str(), 0, 6, m_SensorErrorMsg);
+        if (m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
+                                   "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
+        }
+        const XJStringA name = parameters.ExtractParameterStr(
+            XJStringA::FormatS("%s_ComputationName%s", prefix, index.c_str()).c_str(), m_SensorErrorMsg);
+        if (m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
+                                   "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
+        }
+        SignalListEntry& entry = m_CalculationList[queue][id];
+        if (operation >= 4) {
+            entry.m_Used = true;
+            entry.m_Name = name;
+            entry.m_Queue = queue;
+        } else {
+            entry.Clear();
+        }
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputSignal(ParamExchange& parameters, const char* location, const char* paramName1,
+                                          const char* paramName2)
+{
+    XJStringA paramValues = parameters.ExtractParameterStr(paramName1, m_SensorErrorMsg);
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "XJStringA paramValues= parameters.ExtractParameterStr (paramName1, m_SensorErrorMsg)");
+    }
+    if (!paramValues.IsEmpty()) {
+        paramValues += " ";
+    }
+    paramValues += parameters.ExtractParameterStr(paramName2, m_SensorErrorMsg);
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "paramValues+= parameters.ExtractParameterStr (paramName2, m_SensorErrorMsg)");
+    }
+    std::vector<XJStringA> names;
+    SplitString(paramValues, names, " ");
+    bool calc[MaxQueue][MaxID] = {};
+    bool stat[kStatisticPlaces][kStatisticTypes] = {};
+    for (const XJStringA& name : names) {
+        // An empty name (two blanks in a row) selects nothing: only used
+        // entries carry a name, and an unused one must not match it.
+        if (name.IsEmpty()) {
+            continue;
+        }
+        bool found = false;
+        for (int32 q = 0; q < MaxQueue; ++q) {
+            for (int32 id = 0; id < MaxID; ++id) {
+                const SignalListEntry& e = m_CalculationList[q][id];
+                if (e.m_Used && e.m_Name == name) {
+                    calc[q][id] = true;
+                    found = true;
+                }
+            }
+        }
+        for (int32 p = 0; p < kStatisticPlaces; ++p) {
+            for (int32 t = 0; t < kStatisticTypes; ++t) {
+                const SignalListEntry& e = m_StatisticList[p][t];
+                if (e.m_Used && e.m_Name == name) {
+                    stat[p][t] = true;
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            // m_OutputChanged stays: rows the same command changed still
+            // need their layout.
+            return m_SensorErrorMsg.SetError(
+                ERR_UNKNOWN_SENSOR_ANSWER, "SensorQNV898x::ApplyOutputSignal",
+                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", name.c_str()));
+        }
+    }
+    auto changed = [&]() {
+        ApplyParam::MarkOutputChanged(*this);
+        m_SettingsChanged.store(true);
+    };
+    for (int32 q = 0; q < MaxQueue; ++q) {
+        for (int32 id = 0; id < MaxID; ++id) {
+            if (calc[q][id] != m_Output.oCalculation[q][id]) {
+                m_Output.oCalculation[q][id] = calc[q][id];
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                 "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(id),
+                                 BoolToText(calc[q][id]));
+                changed();
+            }
+        }
+    }
+    for (int32 p = 0; p < kStatisticPlaces; ++p) {
+        for (int32 t = 0; t < kStatisticTypes; ++t) {
+            if (stat[p][t] != m_Output.oStatistic[p][t]) {
+                m_Output.oStatistic[p][t] = stat[p][t];
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                 "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(t),
+                                 BoolToText(stat[p][t]));
+                changed();
+            }
+        }
+    }
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// The frame and the general commands.
+
+void SensorQNV898x::ApplyArrivingMode(const XJStringA& classFuncParam)
+{
+    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
+        m_TimestampHelper.SetDataArrivingMode(mode);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(), "m_DataArrivingMode= %s",
+                         TimestampHelper::DataArrivingModeText(mode));
+        m_SettingsChanged.store(true);
+    }
+}
+
+ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorQNV898x");
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, "
+                               "\"SensorQNV898x\")");
+    }
+    ERR_CODE r = ERR_NOERROR;
+    switch (cmdIndex) {
+    case 3:
+        Q898_INT("SP_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+        break;
+    case 4:
+        Q898_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+        break;
+    case 5:
+        r = ApplyAllParameters(parameters, classFuncParam);
+        break;
+    case 35:
+    case 550:
+    case 551: {
+        const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
+        SensorInfo& info = m_SensorInfo[cmdIndex == 551 ? Ch2 : Ch1];
+        const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
+        const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
+        const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
+        const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);
+        Q898_DBL(XJStringA::FormatS("SA_Range%s", suffix).c_str(), info.m_Range[UPPER], 0.0, kQ898Max,
+                 rangeHead.c_str());
+        Q898_STR(XJStringA::FormatS("SA_Name%s", suffix).c_str(), info.m_SensorName, nameHead.c_str());
+        Q898_STR(XJStringA::FormatS("SA_Serial%s", suffix).c_str(), info.m_SerialNumber, serialHead.c_str());
+        break;
+    }
+    case 517:
+    case 518: {
+        const bool isSet = cmdIndex == 517;
+        Q898_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
+                 m_SensorInfo[Sys].m_Range[LOWER], kQ898Lowest, kQ898Max,
+                 "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+        Q898_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
+                 m_SensorInfo[Sys].m_Range[UPPER], kQ898Lowest, kQ898Max,
+                 "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+        break;
+    }
+    case 564:
+    case 565:
+        Q898_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 6,
+                 "m_TriggerMode= %d (from ");
+        ApplyArrivingMode(classFuncParam);
+        if (cmdIndex == 564) {
+            SetSensorDataChanged(parameters);
+        }
+        break;
+    case 176:
+        ApplyFamilyDataOutInterface(parameters, classFuncParam, "SP_OutputRS422", "SP_OutputEthernet");
+        break;
+    case 177:
+        ApplyFamilyDataOutInterface(parameters, classFuncParam, "SA_OutputRS422", "SA_OutputEthernet");
+        break;
+    case 512:
+        ApplyComputationTable(parameters, 1);
+        break;
+    case 513:
+        ApplyComputationTable(parameters, 2);
+        break;
+    case 169:
+        UpdateStatisticSignalTable(parameters, true);
+        break;
+    case 314:
+        r = ApplyOutputInfo(parameters, classFuncParam, 1, "RS422");
+        break;
+    case 315:
+        r = ApplyOutputInfo(parameters, classFuncParam, 2, "ETH");
+        break;
+    case 456:
+        r = ApplyOutputSelection(parameters, classFuncParam, "SP_", 1, "RS422", true);
+        break;
+    case 457:
+        r = ApplyOutputSelection(parameters, classFuncParam, "SP_", 2, "ETH", true);
+        break;
+    case 458:
+        r = ApplyOutputSelection(parameters, classFuncParam, "SA_", 1, "RS422", false);
+        break;
+    case 459:
+        r = ApplyOutputSelection(parameters, classFuncParam, "SA_", 2, "ETH", false);
+        break;
+    default:
+        break;
+    }
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    return SensorVQ::ApplySensorParams(parameters);
+}
+
+// ---------------------------------------------------------------------------
+// Output flags.
+
+ERR_CODE SensorQNV898x::ApplySingleOutputRows(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                              const char* prefix, const char* suffix, bool withNumberedSignals)
+{
+    const bool two = IsTwoChannelModel();
+    const bool peak = IsQNV890xModel();
+    for (const Q898OutputRow& row : kQ898OutputRows) {
+        if (((row.guard & kQ898TwoChannels) && !two) || ((row.guard & kQ898PeakSymmetry) && !peak) ||
+            (row.numbered && !withNumberedSignals)) {
+            continue;
+        }
+        const XJStringA name = XJStringA::FormatS("%s%s_%s", prefix, row.middle, suffix);
+        const XJStringA head = XJStringA::FormatS("m_Output.%s= %%d (from ", row.member);
+        std::atomic<uint32>& word = row.video ? m_Output.m_Video : m_Output.m_Flags;
+        Q898_BIT(name.c_str(), word, row.mask, head.c_str());
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyNumberedGroups(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                            const char* suffix)
+{
+    const bool two = IsTwoChannelModel();
+    const bool peak = IsQNV890xModel();
+    for (const Q898NumberedGroup& group : kQ898NumberedGroups) {
+        if (((group.guard & kQ898TwoChannels) && !two) || ((group.guard & kQ898PeakSymmetry) && !peak)) {
+            continue;
+        }
+        const uint32 flag = (m_Output.m_Flags.load() & group.mask) != 0 ? 1u : 0u;
+        uint32 iVal[6] = {flag, flag, flag, flag, flag, flag};
+        for (int32 n = 1; n <= 6; ++n) {
+            const XJStringA name =
+                XJStringA::FormatS("SA_Output%s%d_Ch%d_%s", group.signal, int(n), int(group.channel), suffix);
+            const XJStringA head = XJStringA::FormatS("iVal[%d]= %%d (from ", int(n - 1));
+            Q898_BIT(name.c_str(), iVal[n - 1], 1u, head.c_str());
+        }
+        bool any = false;
+        for (uint32 v : iVal) {
+            any = any || v != 0;
+        }
+        const uint32 old = m_Output.m_Flags.load();
+        m_Output.m_Flags.store(any ? (old | group.mask) : (old & ~group.mask));
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputLists(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                                         const char* suffix)
+{
+    const XJStringA calcName = XJStringA::FormatS("%sOutputCalculation_%s", prefix, suffix);
+    const XJStringA statName = XJStringA::FormatS("%sOutputStatistic_%s", prefix, suffix);
+    ApplyOutputSignal(parameters, classFuncParam.c_str(), calcName.c_str(), statName.c_str());
+    if (m_SensorErrorMsg.HasError()) {
+        // Bits this command changed before the refused list keep their
+        // layout in step with the selection.
+        if (m_OutputChanged.load()) {
+            CalcTransmittedData();
+        }
+        const XJStringA statement =
+            XJStringA::FormatS("ApplyOutputSignal (parameters, classFuncParam.c_str(), \"%s\", \"%s\")",
+                               calcName.c_str(), statName.c_str());
+        return ShowSensorError(__FILE__, __LINE__, statement.c_str());
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam)
+{
+    Q898_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+    ApplyFamilyDataOutInterface(parameters, classFuncParam, "SA_OutputRS422", "SA_OutputEthernet");
+    Q898_INT("SA_TriggerSource", m_TriggerMode, 0, 6, "m_TriggerMode= %d (from ");
+    Q898_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
+    ApplyArrivingMode(classFuncParam);
+
+    SensorInfo& ch1 = m_SensorInfo[Ch1];
+    SensorInfo& ch2 = m_SensorInfo[Ch2];
+    SensorInfo& sys = m_SensorInfo[Sys];
+    Q898_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    Q898_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    Q898_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
+    Q898_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    Q898_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    Q898_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
+    Q898_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    Q898_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    Q898_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
+    Q898_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ898Lowest, kQ898Max,
+             "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+    Q898_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ898Lowest, kQ898Max,
+             "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+
+    ApplyComputationTable(parameters, 0);
+    UpdateStatisticSignalTable(parameters, false);
+
+    const int32 dataOut = m_DataOutInterface.load();
+    if (dataOut != 1 && dataOut != 2) {
+        ClearOutputInfo();
+        return ERR_NOERROR;
+    }
+    const char* suffix = dataOut == 1 ? "RS422" : "ETH";
+    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, true);
+    if (r == ERR_NOERROR) {
+        r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
+    }
+    if (r == ERR_NOERROR) {
+        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
+    }
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    CalcTransmittedData();
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputInfo(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                        int32 neededInterface, const char* suffix)
+{
+    if (m_DataOutInterface.load() != neededInterface) {
+        return ERR_NOERROR;
+    }
+    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, false);
+    if (r == ERR_NOERROR) {
+        r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
+    }
+    if (r == ERR_NOERROR) {
+        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
+    }
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    CalcTransmittedData();
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                             const char* prefix, int32 neededInterface, const char* suffix, bool isSet)
+{
+    if (m_DataOutInterface.load() != neededInterface) {
+        return ERR_NOERROR;
+    }
+    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, prefix, suffix, true);
+    if (r == ERR_NOERROR) {
+        r = ApplyOutputLists(parameters, classFuncParam, prefix, suffix);
+    }
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    CalcTransmittedData();
+    if (isSet) {
+        SetSensorDataChanged(parameters);
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV898x::ApplyFamilyDataOutInterface(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                                    const char* nameRS422, const char* nameEth)
+{
+    // The flag of the connected interface is required: without it the
+    // interface stays as it was and the error is left pending.
+    const int32 remote = RemoteInterfaceType();
+    const char* name = remote == 1 ? nameRS422 : (remote == 2 ? nameEth : nullptr);
+    if (name && !parameters.FindParameter(name)) {
+        parameters.ExtractParameterInt(name, m_SensorErrorMsg);
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            remote == 1 ? "output= nameRS422 ? parameters.ExtractParameterInt (nameRS422, m_SensorErrorMsg) : 0"
+                        : "output= nameEth ? parameters.ExtractParameterInt (nameEth, m_SensorErrorMsg) : 0");
+    }
+    return ApplyDataOutInterface(parameters, classFuncParam.c_str(), nameRS422, nameEth);
+}

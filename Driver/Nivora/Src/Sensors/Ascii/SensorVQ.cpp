@@ -1,0 +1,141 @@
+#include "Src/Sensors/Ascii/SensorVQ.h"
+
+#include "Base/ProxyServer.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Ascii/VariableFormatDecoder.h"
+
+SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+{
+    m_CmdTable = kCommandTable;
+    m_CmdTableSize = kCommandCount;
+    m_CmdPairLimit = kPairLimit;
+}
+
+SensorVQ::~SensorVQ()
+{
+    ReleaseProxyServer();
+    delete m_VariableDecoder;
+    m_VariableDecoder = nullptr;
+}
+
+double SensorVQ::SensorUartClock()
+{
+    return 0.0;
+}
+
+int32 SensorVQ::VideoSignalCount()
+{
+    return 0;
+}
+
+int32 SensorVQ::VideoRecordBytesPerPixel(int32)
+{
+    return 2;
+}
+
+int32 SensorVQ::VideoWireBytesPerPixel(int32)
+{
+    return 2;
+}
+
+int32 SensorVQ::VideoSignalPixelCount(int32)
+{
+    return 512;
+}
+
+int32 SensorVQ::VideoPixelsPerFrame()
+{
+    int32 pixels = 0;
+    for (int32 i = 0; i < VideoSignalCount(); ++i) {
+        pixels += VideoSignalPixelCount(i);
+    }
+    return pixels;
+}
+
+int32 SensorVQ::EthernetHeaderKind()
+{
+    return 2;
+}
+
+const char* SensorVQ::VideoSignalAnswerName(int32)
+{
+    return nullptr;
+}
+
+int32 SensorVQ::BytesOfValue(int32)
+{
+    return 3;
+}
+
+double SensorVQ::BitsOfCharacter(int32 bits)
+{
+    return double(bits);
+}
+
+double SensorVQ::ExtraCharacterTime()
+{
+    return 0.0;
+}
+
+bool SensorVQ::VideoSignalsSupported()
+{
+    return false;
+}
+
+int32 SensorVQ::SyncModeValue()
+{
+    return m_SyncMode.load() != 0 ? -1 : 0;
+}
+
+ERR_CODE SensorVQ::DisableVideoSignalForActiveInterface(ParamExchange&, double*)
+{
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQ::ErrorValueText(ParamExchange& params)
+{
+    params.SetParameter("SA_SensorErrorValueText",
+                        XJStringA("-1: Scaling error RS422 interface underflow\r\n"
+                                  "-2: Scaling error RS422 interface overflow\r\n"
+                                  "-3: Too much data for selected baudrate\r\n"
+                                  "-4: No peak detected\r\n"
+                                  "-5: Peak is located in front of the measuring range\r\n"
+                                  "-6: Peak is located after the measuring range\r\n"
+                                  "-7: Measuring value cannot be calculated\r\n"
+                                  "-8: Measurement cannot be evaluated, global error\r\n"
+                                  "-9: Peak is too wide\r\n"
+                                  "-10: Laser is off\r\n"),
+                        true);
+    return ZKSensor::ErrorValueText(params);
+}
+
+ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    const SCmd_t index = FindSensorCmd(params, nullptr);
+    switch (index) {
+    case kOpenDataSocket:
+        return OpenDataSocket(params);
+    case kUploadCalibTable:
+        return UploadCalibTable(params, specialTimeout);
+    case kImportParameters:
+        return ImportParameters(params, specialTimeout);
+    case kGetVideoStreamSignal:
+        return GetVideoSignal(params, specialTimeout);
+    case kClearMaterialTable:
+        return ClearMaterialTable(params, specialTimeout);
+    case kStartHTTP2SensorProxy:
+        return StartHTTP2SensorProxy(params, specialTimeout);
+    case kStopHTTP2SensorProxy:
+        return StopHTTP2SensorProxy(params);
+    case kGetOpenHTTPConnections:
+        return GetOpenHTTPConnections(params);
+    default:
+        return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
+    }
+}
+
+XJCriticalSection* SensorVQ::DataLock()
+{
+    HWInterface* data = DataHWDev();
+    return data ? &data->m_BufferWriteLock : nullptr;
+}

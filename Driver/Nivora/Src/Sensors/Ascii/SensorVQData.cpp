@@ -1,0 +1,665 @@
+// The receive path of the ASCII sensors between an interface's reader and
+// the ring buffer: answers apart from frame data on a shared link, Ethernet
+// packets with their headers and counters, 3-byte and variable-format
+// frames with the video blocks between them; and the frame geometry the
+// conversion reads the ring buffer with.
+#include "Src/Sensors/Ascii/SensorVQ.h"
+
+#include "Base/XJAutoLock.h"
+#include "Base/XJExactTime.h"
+#include "Src/Core/FrameDecoders.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWTCPIP.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VariableFormatDecoder.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kVqdLocation = "SensorVQ::ProcessReadDataToRingBuffer";
+
+bool VqdIsSerialOutput(int32 output)
+{
+    return output == 1 || output == 5;
+}
+
+}  // namespace
+
+bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime)
+{
+    if (!data && length == 0) {
+        HWInterface* lockIf = source ? source : DataHWDev();
+        XJAutoLock lock(lockIf ? &lockIf->m_BufferWriteLock : nullptr);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                         "Leave, Remove whole m_DataBuf (%d bytes), clear m_PacketCounter (%d), reset m_InVideoFrame "
+                         "(%s), return true",
+                         int(m_DataBuf.GetLength() - m_DataBufHead), int(m_PacketCounter.load()),
+                         m_InVideoFrame.load() ? "true" : "false");
+        m_PacketCounter.store(0);
+        m_DataBuf.Empty();
+        m_DataBufHead = 0;
+        m_InVideoFrame.store(false);
+        return true;
+    }
+    if (!source || !data || length < 0) {
+        return false;
+    }
+    XJAutoLock lock(source->m_BufferWriteLock);
+    HWInterface* cmd = CmdHWDev();
+    HWInterface* dataIf = DataHWDev();
+    const uint8* bytes = static_cast<const uint8*>(data);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                     "Enter, this= %lpPtr, dataBuf= %lpPtr, dataLen= %d, srcIf= %lpPtr, DataHWDev()= %lpPtr, "
+                     "m_SensorCommandDepth= %d, LocalInterfaceType()= %d, m_DataOutInterface= %d, timestamp= %.3f",
+                     static_cast<void*>(this), data, int(length), static_cast<void*>(source),
+                     static_cast<void*>(dataIf), int(m_SensorCommandDepth.load()), int(LocalInterfaceType()),
+                     int(m_DataOutInterface.load()), receiveTime);
+
+    auto pass = [&](const void* block, int32 count, const char* dump, const char* failText) -> bool {
+        LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, dump, count, block);
+        if (!ZKSensor::ProcessReadDataToRingBuffer(block, count, source, receiveTime)) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation, failText, int(count));
+            return false;
+        }
+        return true;
+    };
+
+    if (source == cmd && cmd != dataIf) {
+        return pass(bytes, length, "Data from command hardware interface",
+                    "ProcessReadDataToRingBuffer (Command hardware interface, len= %d) failed, discard data!");
+    }
+    if (cmd == dataIf && length > 0) {
+        bool answer = m_SensorCommandDepth.load() > 0;
+        if (!answer && length > 2) {
+            if (m_InVideoFrame.exchange(false)) {
+                answer = false;
+            } else {
+                answer = IsSensorAnswerBlock(bytes, length);
+            }
+        }
+        if (answer) {
+            if (m_VariableDecoder) {
+                m_VariableDecoder->Resync();
+            }
+            const int32 pending = m_DataBuf.GetLength() - m_DataBufHead;
+            if (pending > 0) {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Clear m_DataBuf (%d bytes) because of sensor answer on a single hardware interface",
+                                 int(pending));
+            }
+            m_DataBuf.Empty();
+            m_DataBufHead = 0;
+            return pass(bytes, length, "Sensor answer on a single hardware interface",
+                        "ProcessReadDataToRingBuffer (Sensor answer on a single hardware interface, len= %d) "
+                        "failed, discard data!");
+        }
+    }
+
+    // The output and the frame length that goes with it change together
+    // under the ring's read lock: a transfer that sized its frames with the
+    // length of no output would take the first frames for lost bytes.
+    XJRingBuffer* layoutRing = dataIf ? &dataIf->m_RingBuffer : nullptr;
+    if (layoutRing) {
+        layoutRing->Lock(XJRingBuffer::kLockRead);
+    }
+    bool interfaceChanged = CheckOutputChanged(RemoteInterfaceType());
+    if (interfaceChanged && m_VariableDecoder) {
+        // The values per frame count only on the matching interface: the
+        // frame length follows the correction.
+        SensorVQ::CalcTransmittedData();
+    }
+    if (layoutRing) {
+        layoutRing->Unlock(XJRingBuffer::kLockRead);
+    }
+
+    // Consumed bytes are dropped once per block, not once per pass.
+    if (m_DataBufHead > 0) {
+        m_DataBuf.Delete(0, m_DataBufHead);
+        m_DataBufHead = 0;
+    }
+    if (m_SensorOpen.load()) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                         "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(length),
+                         int(m_DataBuf.GetLength()));
+        m_DataBuf.Append(reinterpret_cast<const char*>(bytes), length);
+    } else {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Discard dataBuf (dataLen= %d) because !IsOpen()",
+                         int(length));
+    }
+
+    bool result = true;
+    XJBinaryBuffer record;
+    while (m_DataBufHead < m_DataBuf.GetLength()) {
+        const uint8* buf = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
+        const int32 avail = m_DataBuf.GetLength() - m_DataBufHead;
+        const int32 output = m_DataOutInterface.load();
+
+        if (output == 2) {
+            int32 len = avail;
+            int32 video = 0;
+            bool outputChanged = false;
+            const int32 h = InterpretHeader(buf, len, video, outputChanged);
+            if (interfaceChanged) {
+                OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
+                                            : "DataOutInterface has changed");
+                interfaceChanged = false;
+            } else if (outputChanged) {
+                OutputChanged("OutputData has changed");
+            }
+            if (len < 0) {
+                const int32 drop = -len < avail ? -len : avail;
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Remove first (unprocessed) %d bytes from m_DataBuf", int(drop));
+                m_DataBufHead += drop;
+                result = false;
+                continue;
+            }
+            if (len < 1 && h < 1) {
+                break;
+            }
+            if (h + len > avail) {
+                // The header check hands back only complete packets.
+                break;
+            }
+            if (video > len) {
+                video = len;
+            }
+            if (video >= 1) {
+                BuildVideoRecord(record, buf + h, video, receiveTime);
+                if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
+                          "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
+                    result = false;
+                }
+            }
+            const int32 rest = len - video;
+            int32 consumed = 0;
+            if (rest > 0) {
+                record.Empty();
+                consumed = PrepareDataForRingBufferEth(record, buf + h + video, rest);
+                if (record.GetLength() > 0 &&
+                    !pass(record.c_str(), record.GetLength(), "Eth data packet or rest of video packet",
+                          "ProcessReadDataToRingBuffer (Eth data packet or rest of video packet, len= %d) failed, "
+                          "discard data!")) {
+                    result = false;
+                }
+            }
+            const int32 removed = h + video + consumed;
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                             "Remove first (already processed) %d bytes from m_DataBuf (GetLength()= %d)", int(removed),
+                             int(avail));
+            m_DataBufHead += removed > 0 ? removed : avail;
+            continue;
+        }
+
+        if (!VqdIsSerialOutput(output)) {
+            // No splitting rule for this output (none, HTTP, analog, not yet
+            // known): the bytes cannot be frames of a known layout.
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                             "Discard %d bytes, no data format for m_DataOutInterface= %d", int(avail), int(output));
+            m_DataBufHead += avail;
+            break;
+        }
+
+        int32 a = 0;
+        int32 video = 0;
+        if (m_VariableDecoder) {
+            a = CountLeadingTextBytes(buf, avail, !m_BootloaderActive.load());
+            if (a >= 1) {
+                m_VariableDecoder->Resync();
+            } else {
+                bool overflow = false;
+                a = m_VariableDecoder->SplitPacket(buf, avail, video, overflow);
+                if (overflow) {
+                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                     "Controller/sensor UART overflow. At least one frame is lost.");
+                    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kVqdLocation,
+                                                   "Controller/sensor UART overflow. At least one frame is lost.");
+                }
+            }
+            if (a > 0 && !pass(buf, a, "RS422/USB (variable data format) data packet",
+                               "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
+                result = false;
+            }
+            if (video > 0) {
+                if (video == VideoSignalBytesPerFrame() && VideoSignalsSupported()) {
+                    DecodeVariableVideoBlock(record, buf + a, video, receiveTime);
+                    LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, "RS422/USB (variable data format) video packet",
+                                  video, buf + a);
+                    if (!pass(record.c_str(), record.GetLength(),
+                              "RS422/USB (variable data format) full or partial video packet",
+                              "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard "
+                              "data!")) {
+                        result = false;
+                    }
+                } else {
+                    // A block of another length than the signals announce
+                    // cannot be decoded: dropped, not mixed into the frames.
+                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                     "Discard video block of %d bytes (expected %d)", int(video),
+                                     int(VideoSignalBytesPerFrame()));
+                    result = false;
+                }
+                a += video;
+            }
+        } else {
+            int32 o = 0;
+            int32 t = 0;
+            a = FindSerialVideoPacket(buf, avail, o, video, t);
+            if (a >= 1 && !pass(buf, a, "RS422/USB (3 byte format) data packet",
+                                "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
+                result = false;
+            }
+            if (video > 0) {
+                BuildVideoRecord(record, buf + a + o, video, receiveTime);
+                if (!pass(record.c_str(), record.GetLength(), "RS422/USB video packet",
+                          "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard data!")) {
+                    result = false;
+                }
+                a += o + video + t;
+            }
+        }
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                         "Remove first %d (already processed) bytes from m_DataBuf (GetLength()= %d)", int(a),
+                         int(avail));
+        m_DataBufHead += a;
+        if (a == 0 && video == 0) {
+            m_InVideoFrame.store(true);
+            break;
+        }
+    }
+    if (m_DataBufHead >= m_DataBuf.GetLength()) {
+        m_DataBuf.Empty();
+        m_DataBufHead = 0;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Leave, return %s", result ? "true" : "false");
+    return result;
+}
+
+int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged)
+{
+    static const char* const kLocation = "SensorVQ::InterpretHeader";
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, dataBuf= %lpPtr, dataLen= %d",
+                     static_cast<void*>(this), static_cast<const void*>(data), int(dataLen));
+    videoLen = 0;
+    outputChanged = false;
+    const int32 kind = EthernetHeaderKind();
+    const int32 headerLength = DataHeader::HeaderLength(kind);
+    int32 offset = 0;
+    bool found = false;
+    for (; data && offset + headerLength <= dataLen; ++offset) {
+        if (DataHeader::HasMagic(data + offset, dataLen - offset, kind)) {
+            found = true;
+            break;
+        }
+    }
+    const int32 skipped = offset;
+    if (skipped > 0) {
+        XJStringA text;
+        text.Format("No packet header found at start of TCP/IP packet. Discard %d bytes, %d values", int(skipped),
+                    int(skipped / 4));
+        const int32 first = m_FirstData.load();
+        if (first != 0) {
+            text.FormatAppend(", because m_FirstData= %d", int(first));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "%s", text.c_str());
+        } else {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "%s", text.c_str());
+            m_SensorErrorMsgAsync.SetError(ERR_READING_SENSOR_DATA, kLocation, text);
+        }
+        dataLen = -skipped;
+        return 0;
+    }
+    const DataHeader header(data, found ? dataLen : 0, kind);
+    if (!found || header.Type() == DataHeader::None) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave, Packet is not full, dataLen= 0, returned 0");
+        dataLen = 0;
+        return 0;
+    }
+    bool skipData = false;
+    bool fifoOverflow = false;
+    if (CheckDataOutputChanged(data, skipData, fifoOverflow)) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "set m_OutputChanged to true");
+        outputChanged = true;
+        m_OutputChanged.store(true);
+        CalcTransmittedData();
+    }
+    if (fifoOverflow) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                         "Controller/sensor FIFO overflow. At least one frame is lost.");
+        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation,
+                                       "Controller/sensor FIFO overflow. At least one frame is lost.");
+    }
+    if (skipData) {
+        // Only this packet goes; the counter follows it, so the next packet
+        // is not reported as lost frames.
+        m_PacketCounter.store(int32(header.PacketCounter() + header.FrameCount()));
+        dataLen = -(header.Length() + int32(header.PayloadLength()));
+        return 0;
+    }
+    auto counterCheck = [&](const char* prefix) {
+        const int32 expected = m_PacketCounter.load();
+        const int32 counter = int32(header.PacketCounter());
+        const int32 d = int32(uint32(counter) - uint32(expected));
+        const bool inCommand = m_SensorCommandDepth.load() > 0;
+        if (expected != 0 && !inCommand && d > 0) {
+            XJStringA text;
+            text.Format("%sPacket counter does not match. Lost (%d frames, %d values)", prefix, int(d),
+                        int(d * ValsPerFrameFromSensor()));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
+            m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+        } else if (counter == 0 && !inCommand) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "%sPacket counter become 0", prefix);
+        }
+        m_PacketCounter.store(int32(header.PacketCounter() + header.FrameCount()));
+    };
+    switch (header.Type()) {
+    case DataHeader::Measure:
+        if (int32(header.FrameLen()) != BytesPerFrameFromSensor()) {
+            XJStringA text;
+            text.Format("BytesPerFrameFromSensor()==header.FrameLen(): %d!=%d", int(BytesPerFrameFromSensor()),
+                        int(header.FrameLen()));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
+            m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+        }
+        counterCheck("MEASURE: ");
+        break;
+    case DataHeader::Video:
+        videoLen = VideoSignalBytesPerFrame();
+        if (videoLen == 0) {
+            const XJStringA text = XJStringA("VIDEO: Video signals cannot be extracted from video packet. Propably "
+                                             "Nivora needs some more information from sensor. ") +
+                                   DataConvHint();
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "%s", text.c_str());
+            m_SensorErrorMsgAsync.SetError(ERR_READING_SENSOR_DATA, kLocation, text);
+        }
+        break;
+    case DataHeader::Data:
+        counterCheck("DATA: ");
+        videoLen = int32(header.VideoBytes());
+        if (videoLen > 0 && VideoSignalBytesPerFrame() == 0) {
+            const XJStringA text = XJStringA("DATA: Video signals cannot be extracted from video packet. Propably "
+                                             "Nivora needs some more information from sensor. ") +
+                                   DataConvHint();
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "%s", text.c_str());
+            m_SensorErrorMsgAsync.SetError(ERR_READING_SENSOR_DATA, kLocation, text);
+        }
+        break;
+    default:
+        break;
+    }
+    const uint64 payload = header.PayloadLength();
+    dataLen = int32(payload);
+    if (header.Type() == DataHeader::Video && videoLen == 0) {
+        // Video bytes that cannot be decoded are no measurement frames:
+        // the whole packet goes.
+        dataLen = -(header.Length() + int32(payload));
+        return 0;
+    }
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave, dataLen= %d, returned %d", int(dataLen),
+                     int(header.Length()));
+    return header.Length();
+}
+
+int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len)
+{
+    static const char* const kLocation = "SensorVQ::PrepareDataForRingBufferEth";
+    const int32 b = BytesPerFrameFromSensor();
+    const int32 n = b > 0 ? len / b : 0;
+    if (b == 0 || n == 0 || SensorType() == 52) {
+        out.Assign(reinterpret_cast<const char*>(data), data ? len : 0);
+        return data ? len : 0;
+    }
+    const int32 vals = ValsPerFrameFromSensor();
+    if (!data || vals == 0 || b % 4 != 0 || b + 4 != BytesPerFrameInRingBuffer() || len % b != 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                         "Leave, dataBuf= %lpPtr, ValsPerFrameFromSensor()= %d, bytesPerFrameFromSensor= %d, "
+                         "BytesPerFrameInRingBuffer()= %d, dataLen= %d, returned 0",
+                         static_cast<const void*>(data), int(vals), int(b), int(BytesPerFrameInRingBuffer()), int(len));
+        out.Empty();
+        return 0;
+    }
+    char* dest = out.GetBufferSetLength(n * (b + 4));
+    for (int32 i = 0; i < n; ++i) {
+        std::memset(dest, 0xFF, 4);
+        std::memcpy(dest + 4, data + i * b, size_t(b));
+        dest += b + 4;
+    }
+    return n * b;
+}
+
+bool SensorVQ::CheckDataOutputChanged(const uint8*, bool& skipData, bool& fifoOverflow)
+{
+    skipData = false;
+    fifoOverflow = false;
+    return false;
+}
+
+int32 SensorVQ::VideoSignalBytesPerFrame()
+{
+    if (!VideoSignalsSupported()) {
+        return 0;
+    }
+    // Each signal of the variable format ends in its own flags byte.
+    int32 bytes = 0;
+    for (int32 i = 0; i < VideoSignalCount(); ++i) {
+        bytes += VideoSignalPixelCount(i) * VideoWireBytesPerPixel(i) + FrameTrailerBytes();
+    }
+    return bytes;
+}
+
+void SensorVQ::CalcTransmittedData()
+{
+    if (m_VariableDecoder) {
+        m_VariableDecoder->CalcFrameLen(ValsPerFrameFromSensor(), [this](int32 i) { return BytesOfValue(i); });
+    }
+}
+
+ERR_CODE SensorVQ::ClearDataHWDevBuffers(bool clearHWDevice)
+{
+    if (HWInterface* data = DataHWDev()) {
+        XJAutoLock lock(data->m_BufferWriteLock);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVQ::ClearDataHWDevBuffers",
+                         "Remove whole m_DataBuf (%d bytes)", int(m_DataBuf.GetLength() - m_DataBufHead));
+        m_DataBuf.Empty();
+        m_DataBufHead = 0;
+        m_InVideoFrame.store(false);
+    }
+    return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
+}
+
+ERR_CODE SensorVQ::CheckDataConvPossible()
+{
+    HWInterface* data = DataHWDev();
+    if (VideoSignalsSupported() && data) {
+        char head[5] = {};
+        int32 copied = 0;
+        data->m_RingBuffer.Lock(XJRingBuffer::kLockRead);
+        if (data->m_RingBuffer.BufferFilled() >= 5) {
+            data->m_RingBuffer.Peek(head, 0, 5, &copied);
+        }
+        data->m_RingBuffer.Unlock(XJRingBuffer::kLockRead);
+        if (copied == 5 && std::memcmp(head, "VIDEO", 5) == 0) {
+            if (ValsPerFrameForTransferData() > 0) {
+                return m_SensorErrorMsg.SetError(ERR_WARNING, "SensorVQ::CheckDataConvPossible",
+                                                 "First the video signal must be read (Get_VideoStreamSignal) before "
+                                                 "sensor data can be transfered");
+            }
+            return 0;
+        }
+    }
+    return ZKSensor::CheckDataConvPossible();
+}
+
+bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
+{
+    const int32 output = m_DataOutInterface.load();
+    if (VqdIsSerialOutput(output)) {
+        if (m_VariableDecoder) {
+            return m_VariableDecoder->FindFrameStart(data, count, position);
+        }
+        return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
+    }
+    if (output == 2) {
+        for (; data && position + 4 <= count; ++position) {
+            if (data[position] == 0xFF && data[position + 1] == 0xFF && data[position + 2] == 0xFF &&
+                data[position + 3] == 0xFF) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int32 SensorVQ::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double&)
+{
+    const int32 output = m_DataOutInterface.load();
+    if (VqdIsSerialOutput(output)) {
+        if (m_VariableDecoder) {
+            // Conversions hand whole frames, value 0 at the frame start; the
+            // values end with the frame, so overlong runs of continuation
+            // bytes cannot carry them past it (or past the buffer). Kept per
+            // thread, so that conversions on different threads do not share it.
+            thread_local int32 frameEnd = 0;
+            if (valueIndex == 0) {
+                frameEnd = position + m_VariableDecoder->FrameLen();
+            }
+            if (position >= frameEnd) {
+                return 0;
+            }
+            return int32(DecodeVariableValue(data, position, frameEnd));
+        }
+        return FrameDecoders::Decode3ByteValue(data, position);
+    }
+    if (output == 2) {
+        const int32 v = int32(DataHeader::ReadU32(data + position));
+        position += 4;
+        return v;
+    }
+    return 0;
+}
+
+int32 SensorVQ::BytesPerFrameFromSensor()
+{
+    const int32 output = m_DataOutInterface.load();
+    if (VqdIsSerialOutput(output)) {
+        return m_VariableDecoder ? m_VariableDecoder->FrameLen() : 3 * ValsPerFrameFromSensor();
+    }
+    return output == 2 ? 4 * ValsPerFrameFromSensor() : 0;
+}
+
+int32 SensorVQ::BytesPerFrameInRingBuffer()
+{
+    const int32 b = BytesPerFrameFromSensor();
+    return m_DataOutInterface.load() == 2 ? b + 4 : b;
+}
+
+int32 SensorVQ::FrameHeaderBytes()
+{
+    return m_DataOutInterface.load() == 2 ? 4 : 0;
+}
+
+int32 SensorVQ::FrameTrailerBytes()
+{
+    // Without it the search for the next frame would start on the flags
+    // byte and count it as a lost byte in every frame.
+    return m_VariableDecoder && VqdIsSerialOutput(m_DataOutInterface.load()) ? 1 : 0;
+}
+
+int32 SensorVQ::ValsPerFrameFromSensor()
+{
+    const int32 output = m_DataOutInterface.load();
+    switch (RemoteInterfaceType()) {
+    case 1:
+        return output == 1 ? m_ValsPerFrameFromSensor.load() : 0;
+    case 4:
+        return output == 5 ? m_ValsPerFrameFromSensor.load() : 0;
+    case 2:
+        return output == 2 ? m_ValsPerFrameFromSensor.load() : 0;
+    default:
+        return m_ValsPerFrameFromSensor.load();
+    }
+}
+
+XJStringA SensorVQ::DataConvHint()
+{
+    return XJStringA("Please call sensor command Get_AllParameters to retrieve which values are received from sensor.");
+}
+
+int32 SensorVQ::ValuesAvailForTransferData()
+{
+    const int32 values = ZKSensor::ValuesAvailForTransferData();
+    if (VideoSignalsSupported()) {
+        const int32 frame = ValsPerFrameForTransferData();
+        return values < frame ? values : frame;
+    }
+    return values;
+}
+
+int32 SensorVQ::FramesBeforeNextRecord(int32 offset, int32 frames)
+{
+    // The frame count comes from the buffered bytes; a video record among
+    // them is no frame and must stay for the video read. Records are
+    // written between whole frames, so one starts on a frame boundary.
+    HWInterface* data = DataHWDev();
+    const int32 bpf = BytesPerFrameInRingBuffer();
+    if (frames <= 1 || !data || bpf <= 0 || !VideoSignalsSupported()) {
+        return frames;
+    }
+    XJRingBuffer& ring = data->m_RingBuffer;
+    for (int32 n = 1; n < frames; ++n) {
+        char head[5] = {};
+        int32 copied = 0;
+        ring.Peek(head, offset + n * bpf, 5, &copied);
+        // A frame shorter than the mark at the end, or a record still
+        // arriving: the bytes there decide as far as they go.
+        if (copied <= 0 || std::memcmp(head, "VIDEO", size_t(copied)) == 0) {
+            return n;
+        }
+    }
+    return frames;
+}
+
+ERR_CODE SensorVQ::OpenDataSocket(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorVQ::OpenDataSocket";
+    if (LocalInterfaceType() != 2) {
+        return m_SensorErrorMsg.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation,
+                                         "Open_DataSocket only allowed at interface HW_TCPIP");
+    }
+    HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
+    if (!data) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    if (data->IsOpen()) {
+        SetInterfaceCloseExpected(1, true);
+        if (data->Close() != 0) {
+            SetInterfaceCloseExpected(1, false);
+            const ERR_CODE code = data->TakeHWError(m_SensorErrorMsg);
+            return code != 0 ? code : m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, kLocation, "Close");
+        }
+        SetInterfaceCloseExpected(1, false);
+        m_PacketCounter.store(0);
+        SleepMs(50);
+    }
+    ParamExchange local(params);
+    // The settings of the open stand in for what the command leaves out.
+    local.CopyMatchingParameters(m_IfParams, "IP_", false);
+    ErrorMsgNoError ignored;
+    int32 protocol = 0;
+    if (local.ExtractParameter("IP_RemoteDataProtocol", protocol, ignored, false) && (protocol < 0 || protocol > 2)) {
+        local.SetParameter("IP_RemoteDataProtocol", int32_t(0), true);
+    }
+    if (const HWTCPIP* tcp = dynamic_cast<const HWTCPIP*>(CmdHWDev())) {
+        local.SetParameter("IP_RemoteAddr", tcp->GetRemoteAddr(), true);
+    }
+    return OpenHWInterface(local, data);
+}
+
+void SensorVQ::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
+{
+    if (LocalInterfaceType() == 2 && hwInterface && hwInterface == DataHWDev() && hwInterface != CmdHWDev()) {
+        const int32 protocol = params.ExtractParameterInt("IP_RemoteDataProtocol", 0, 0, 2, m_SensorErrorMsg);
+        params.SetParameter("IP_RemoteProtocol", protocol, true);
+    }
+    ZKSensor::SetHWParam(params, hwInterface);
+}

@@ -1,0 +1,916 @@
+// SensorTBV8386: construction, fixed properties, rates, error values, the
+// output mirror and the frame layout, video signals, opening.
+#include "Src/Sensors/Ascii/TBV8386/SensorTBV8386.h"
+#include "Src/Sensors/Ascii/TBV8386/TBV8386Tables.h"
+
+#include "Base/DriverUtil.h"
+#include "Base/XJAutoLock.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+
+#include <cstring>
+#include <string>
+
+NIVORA_REGISTER_SENSOR_CLASS(37, SensorTBV8386);
+
+namespace {
+
+const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
+                               1500000, 921600,  691200,  460800,  230400,  9600};
+const int32 kT86One8[] = {8};
+const int32 kT86Zero[] = {0};
+
+// Header word and bit of each flag in the Ethernet packet header (word -1:
+// none); the video bits count in video packets only.
+struct T86HeaderBit {
+    int32 word;
+    int32 bit;
+};
+T86HeaderBit T86HeaderOf(int32 flag)
+{
+    using S = SensorTBV8386;
+    if (flag >= S::oEdgeA && flag <= S::oCenter) {
+        return {0, 18 + flag};
+    }
+    if (flag >= S::oAddCounter && flag <= S::oAddNbrGaps) {
+        return {0, 9 + (flag - S::oAddCounter)};
+    }
+    if (flag >= S::oStatMin && flag <= S::oStat2Peak2Peak) {
+        return {2, flag - S::oStatMin};
+    }
+    switch (flag) {
+    case S::oVideoRaw:
+        return {0, 0};
+    case S::oVideoLight:
+        return {0, 2};
+    case S::oVideoLightTable:
+        return {0, 5};
+    case S::oVideoThreshold:
+        return {0, 6};
+    default:
+        break;
+    }
+    if (flag >= S::oSeg1EdgeA && flag < S::kFlagCount) {
+        return {1, flag - S::oSeg1EdgeA};
+    }
+    return {-1, 0};
+}
+
+// Signal code of a flag (-1: a video flag).
+int32 T86CodeOf(int32 flag)
+{
+    using S = SensorTBV8386;
+    if (flag <= S::oCenter) {
+        return flag;
+    }
+    if (flag <= S::oAddNbrGaps) {
+        return 36 + (flag - S::oAddCounter);
+    }
+    if (flag <= S::oStat2Peak2Peak) {
+        return 42 + (flag - S::oStatMin);
+    }
+    if (flag <= S::oVideoThreshold) {
+        return -1;
+    }
+    return 4 + (flag - S::oSeg1EdgeA);
+}
+
+bool T86IsValueCode(int32 c)
+{
+    return (c >= 0 && c <= 35) || (c >= 42 && c <= 47);
+}
+
+}  // namespace
+
+const char* SensorTBV8386::FlagName(int32 flag)
+{
+    static const char* const kFixed[20] = {
+        "oEdgeA",          "oEdgeB",    "oDiff",          "oCenter",          "oAddCounter",
+        "oAddTimestamp",   "oAddState", "oAddNbrEdges",   "oAddNbrPins",      "oAddNbrGaps",
+        "oStatMin",        "oStatMax",  "oStatPeak2Peak", "oStat2Min",        "oStat2Max",
+        "oStat2Peak2Peak", "oVideoRaw", "oVideoLight",    "oVideoLightTable", "oVideoThreshold"};
+    static const std::vector<std::string> kSegments = [] {
+        static const char* const kItems[4] = {"EdgeA", "EdgeB", "Diff", "Center"};
+        std::vector<std::string> names;
+        for (int n = 1; n <= 8; ++n) {
+            for (const char* item : kItems) {
+                names.push_back("oSeg" + std::to_string(n) + item);
+            }
+        }
+        return names;
+    }();
+    if (flag >= 0 && flag < 20) {
+        return kFixed[flag];
+    }
+    if (flag >= oSeg1EdgeA && flag < kFlagCount) {
+        return kSegments[size_t(flag - oSeg1EdgeA)].c_str();
+    }
+    return "?";
+}
+
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+{
+    for (std::atomic<int32>& s : m_TransmittedData) {
+        s.store(0);
+    }
+    SetSerialDefaults(SERIAL_BAUDRATES, kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
+    SetSerialDefaults(SERIAL_BYTESIZES, kT86One8, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kT86Zero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kT86Zero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kT86Zero, 1);
+}
+
+SensorTBV8386::~SensorTBV8386() = default;
+
+int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
+{
+    return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
+}
+
+bool SensorTBV8386::IsInterfaceSupported(int32 interfaceType)
+{
+    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
+    case 1:   // RS232
+    case 2:   // QJ8669
+    case 3:   // TCP/IP
+    case 6:   // QJ8662
+    case 8:   // QJ8669_USB
+    case 10:  // QJ8662_ETH
+    case 12:  // WYE
+        return true;
+    default:
+        return false;
+    }
+}
+
+double SensorTBV8386::SensorUartClock()
+{
+    return 80000000.0;
+}
+
+int32 SensorTBV8386::SyncModeValue()
+{
+    switch (m_SyncMode.load()) {
+    case 0:
+        return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+double SensorTBV8386::CalcSamplerate()
+{
+    const int32 sync = m_SyncMode.load();
+    double rate = 0.0;
+    if (m_TriggerMode.load() == 0 && sync != -1 && sync != 1 && !VideoSignalsSupported()) {
+        rate = m_LargeRange.load() != 0 ? 2000.0 : 2500.0;
+    }
+    m_Samplerate.store(rate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV8386::CalcSamplerate",
+                     "this= %lpPtr, m_TriggerMode= %d, return m_Samplerate (%.3f)", static_cast<void*>(this),
+                     int(m_TriggerMode.load()), rate);
+    return rate;
+}
+
+double SensorTBV8386::CalcDatarateOfBaudrate(double desiredDatarate)
+{
+    const double rate = SensorVQ::CalcDatarateOfBaudrate(desiredDatarate);
+    if (rate == desiredDatarate) {
+        return desiredDatarate;
+    }
+    // The sensor offers no reduced rate: what the link cannot carry is 0.
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV8386::CalcDatarateOfBaudrate",
+                     "change desiredDatarate from %.3f to 0.0", desiredDatarate);
+    return 0.0;
+}
+
+ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
+{
+    static const struct {
+        uint32 mask;
+        const char* text;
+    } kLines[] = {
+        {0x00008000, "Measuring value is triggered:|active"},
+        {0x00010000, "IN 1, input from the output driver OUT 1:low|high"},
+        {0x00020000, "OE 1 Free circuit from the output driver OUT 1:low|high"},
+        {0x00040000, "IN 2 Input from the output driver OUT 2:low|high"},
+        {0x00080000, "OE 2 Free circuit from the output driver OUT 2:low|high"},
+        {0x00100000, "Synchronization active:|active"},
+        {0x03000000, "LED Ethernet link detection & activity:off|green|red|yellow"},
+        {0x0C000000, "LED Ethernet speed:off|green|red|yellow"},
+        {0x30000000, "LED Status:off|green|red|yellow"},
+        {0xC0000000, "LED Power:off|green|red|yellow"},
+    };
+    XJStringA text;
+    auto add = [&text](uint32 mask, const char* line) {
+        if (!text.IsEmpty()) {
+            text += "\r\n";
+        }
+        text.FormatAppend("0x%08X: %s", unsigned(mask), line);
+    };
+    for (int bit = 0; bit < 24; ++bit) {
+        const uint32 mask = 1u << bit;
+        const char* line = "Reserved";
+        for (const auto& l : kLines) {
+            if (l.mask == mask) {
+                line = l.text;
+            }
+        }
+        add(mask, line);
+    }
+    for (int i = 6; i < 10; ++i) {
+        add(kLines[i].mask, kLines[i].text);
+    }
+    params.SetParameter("SA_StateSignalName", XJStringA("State"), true);
+    params.SetParameter("SA_SensorStateDescription", text, false);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 2500.0, false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                                  "921600\r\n691200\r\n460800\r\n230400\r\n9600"),
+                        false);
+    return SensorVQ::GetSensorProperties(params);
+}
+
+ERR_CODE SensorTBV8386::ErrorValueText(ParamExchange& params)
+{
+    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
+    }
+    XJStringA text = params.ExtractParameterStr("SA_SensorErrorValueText", m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT(
+        "XJString errorValueText= paramOut.ExtractParameterStr (\"SA_SensorErrorValueText\", m_SensorErrorMsg)");
+    std::string t(text.c_str(), size_t(text.GetLength()));
+    auto replace = [&t](const char* from, const char* to) {
+        const size_t at = t.find(from);
+        if (at != std::string::npos) {
+            t.replace(at, std::strlen(from), to);
+        }
+    };
+    replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is located "
+            "after the measuring range\r\n",
+            "-4: No edge detected\r\n");
+    replace("-8: Measurement cannot be evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n", "");
+    params.SetParameter("SA_SensorErrorValueText", XJStringA(t.c_str(), int(t.size())), true);
+    return VerifyNoSensorError();
+}
+
+double SensorTBV8386::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
+{
+    const int32 output = m_DataOutInterface.load();
+    int32 n = -1;
+    if (output == 1) {
+        n = rawValue - 262072;
+    } else if (output == 2) {
+        n = int32(2147483647 - int64(rawValue));
+    }
+    // Errors the sensor's texts do not list carry no number.
+    if (n == 5 || n == 6 || n == 8 || n == 9 || n == 10) {
+        return -1e10;
+    }
+    return SensorVQ::ErrorValue(rawValue, valueIndex, mode);
+}
+
+bool SensorTBV8386::IsValidValue(int32 raw, int32 valueIndex, double)
+{
+    const int32 c = SignalOfPosition(valueIndex);
+    if (c < 0 || c >= kMaxValues) {
+        return false;
+    }
+    switch (m_DataOutInterface.load()) {
+    case 1:
+        if (T86IsValueCode(c)) {
+            return uint32(raw) <= 262072u;
+        }
+        return c == 38 ? uint32(raw) <= 65535u : uint32(raw) <= 262143u;
+    case 2:
+        if (T86IsValueCode(c)) {
+            return raw < 2147483392;
+        }
+        if (c == 38) {
+            return (raw & 0x3FFF) == 0 && (raw & 0x700000) == 0;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SensorTBV8386::IsRawErrorValue(int32 raw, int32 valueIndex)
+{
+    const int32 c = SignalOfPosition(valueIndex);
+    if (!T86IsValueCode(c)) {
+        return false;
+    }
+    switch (m_DataOutInterface.load()) {
+    case 1:
+        return raw >= 262073 && raw <= 262143;
+    case 2:
+        return raw >= 2147483392;
+    default:
+        return false;
+    }
+}
+
+int32 SensorTBV8386::ValueOutputIndex(int32 valueIndex)
+{
+    return SignalOfPosition(valueIndex);
+}
+
+double SensorTBV8386::RawToScaled(int32 r, int32 c)
+{
+    switch (m_DataOutInterface.load()) {
+    case 1:
+        if (T86IsValueCode(c)) {
+            return m_LargeRange.load() != 0 ? double(r - 131000) * 2.0 / 1000.0 : double(r - 131000) / 1000.0;
+        }
+        if (c == 37) {
+            return double(uint64(int64(r)) << 8) / 1000000.0;
+        }
+        return double(r);
+    case 2:
+        if (T86IsValueCode(c)) {
+            return double(r) / 1000000.0;
+        }
+        if (c == 36 || c == 38) {
+            return double(uint32(r));
+        }
+        if (c == 37) {
+            return double(uint32(r)) / 1000000.0;
+        }
+        if (c >= 39 && c <= 41) {
+            return double(r & 0x7FFFFFFF);
+        }
+        return double(r);
+    default:
+        return double(r);
+    }
+}
+
+double SensorTBV8386::ScaleOutputValue(int32 rawValue, int32 valueIndex)
+{
+    return RawToScaled(rawValue, SignalOfPosition(valueIndex));
+}
+
+int32 SensorTBV8386::SensorTimestampKind()
+{
+    return HasFlag(oAddTimestamp) ? 1 : 0;
+}
+
+void SensorTBV8386::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
+{
+    if (SignalOfPosition(valueIndex) == 37) {
+        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 37) * 1000.0;
+    }
+}
+
+double SensorTBV8386::SensorTimestampPeriod()
+{
+    if (SensorTimestampKind() != 1) {
+        return 0.0;
+    }
+    switch (m_DataOutInterface.load()) {
+    case 1:
+        return RawToScaled(262144, 37) * 1000.0;
+    case 2:
+        return 4294967.296;
+    default:
+        return 0.0;
+    }
+}
+
+int32 SensorTBV8386::FirstOutputOfKind0()
+{
+    const int32 n = m_ValsPerFrameFromSensor.load();
+    for (int32 j = 0; j < n && j < kMaxValues; ++j) {
+        const int32 c = SignalOfPosition(j);
+        if (c >= 0 && c < 36) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+int32 SensorTBV8386::FirstOutputNotOfKind0()
+{
+    const int32 n = m_ValsPerFrameFromSensor.load();
+    for (int32 j = 0; j < n && j < kMaxValues; ++j) {
+        const int32 c = SignalOfPosition(j);
+        if (c >= 36 && c <= 47) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+const char* SensorTBV8386::SignalName(int32 code) const
+{
+    static const char* const kModeNames[4][4] = {
+        {"Edge Light-Dark", "", "", ""},
+        {"Edge Dark-Light", "", "", ""},
+        {"Diameter, Edge A", "Diameter, Edge B", "Diameter, Difference", "Diameter, Center axis"},
+        {"Gap, Edge A", "Gap, Edge B", "Gap, Difference", "Gap, Center axis"},
+    };
+    // Before the mode is known the values still need a name.
+    static const char* const kUnknown[4] = {"Edge A", "Edge B", "Difference", "Center axis"};
+    static const char* const kAdditional[12] = {"Counter",         "Timestamp",      "State",
+                                                "Number of edges", "Number of pins", "Number of gaps",
+                                                "Statistic Min",   "Statistic Max",  "Statistic Peak2Peak",
+                                                "Statistic2 Min",  "Statistic2 Max", "Statistic2 Peak2Peak"};
+    static const std::vector<std::string> kSegments = [] {
+        static const char* const kItems[4] = {"Edge A", "Edge B", "Difference", "Center axis"};
+        std::vector<std::string> names;
+        for (int n = 1; n <= 8; ++n) {
+            for (const char* item : kItems) {
+                names.push_back("Segment " + std::to_string(n) + ", " + item);
+            }
+        }
+        return names;
+    }();
+    if (code >= 0 && code <= 3) {
+        const int32 mode = m_MeasureMode.load();
+        if (mode >= 0 && mode <= 3) {
+            return kModeNames[mode][code];
+        }
+        return mode == -1 ? kUnknown[code] : "";
+    }
+    if (code >= 4 && code <= 35) {
+        return kSegments[size_t(code - 4)].c_str();
+    }
+    if (code >= 36 && code <= 47) {
+        return kAdditional[code - 36];
+    }
+    return "";
+}
+
+ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
+{
+    const int32 iface = m_DataOutInterface.load();
+    int32 count = 0;
+    if (iface == 1 || iface == 2) {
+        count = ValsPerFrameInRingBuffer();
+        if (count < 0) {
+            count = 0;
+        }
+    }
+    const bool eth = iface == 2;
+    const double range = m_Range.load();
+    static const char* const kMicro = "\xC2\xB5s";
+    for (int32 n = 1; n <= count; ++n) {
+        const int32 c = SignalOfPosition(n - 1);
+        if (c < 0 || c >= kMaxValues) {
+            continue;
+        }
+        int32 major = 0;
+        bool nameOnly = false;
+        const char* rawUnit = "";
+        const char* unit = "";
+        double rawMin = 0.0;
+        double rawMax = 0.0;
+        double view = 0.0;
+        if (T86IsValueCode(c)) {
+            major = c <= 35 ? 1 : 0;
+            unit = "mm";
+            rawUnit = eth ? "nm" : "";
+            rawMin = eth ? -2147483648.0 : 0.0;
+            rawMax = eth ? 2147483391.0 : 262072.0;
+            view = range * 0.005;
+        } else {
+            nameOnly = c == 36 || c == 38;
+            rawMax = eth ? 4294967295.0 : (c == 38 ? 65535.0 : 262143.0);
+            if (c == 37) {
+                unit = "s";
+                rawUnit = eth ? kMicro : "";
+            }
+        }
+        // A range end above the int32 range goes over as its 32 bits, which
+        // the scaling reads unsigned where the value is unsigned.
+        const double a = RawToScaled(int32(uint32(int64(rawMin))), c);
+        const double b = RawToScaled(int32(uint32(int64(rawMax))), c);
+        const double scaledMin = a < b ? a : b;
+        const double scaledMax = a < b ? b : a;
+        if (nameOnly) {
+            AddTransmittedValueInfo(params, n, c, major, SignalName(c), int32(65535), rawUnit, unit, "", rawMin, rawMax,
+                                    view, scaledMin, scaledMax);
+        } else {
+            AddTransmittedValueInfo(params, n, c, major, SignalName(c), "", rawUnit, unit, "", rawMin, rawMax, view,
+                                    scaledMin, scaledMax);
+        }
+    }
+    params.SetParameter("IA_ValuesPerFrame", count, true);
+    return SensorVQ::GetTransmittedDataInfo(params);
+}
+
+// ---------------------------------------------------------------------------
+// The output mirror and the frame layout.
+
+void SensorTBV8386::ResetOutputState()
+{
+    XJAutoLock lock(DataLock());
+    for (std::atomic<int32>& s : m_TransmittedData) {
+        s.store(-1);
+    }
+    m_Output.store(0);
+    m_LargeRange.store(0);
+}
+
+void SensorTBV8386::CalcTransmittedData()
+{
+    XJAutoLock lock(DataLock());
+    if (!m_OutputChanged.load()) {
+        return;
+    }
+    m_ValsPerFrameForTransfer.store(-1);
+    m_DescriptionLogPending.store(true);
+    m_OutputChanged.store(false);
+    const uint64 out = m_Output.load();
+    auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
+    auto s = [&](int32 seg, int32 item) { return f(SegmentFlag(seg, item)); };
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "SensorTBV8386::CalcTransmittedData",
+                     "Enter, m_MeasureMode= %d, m_Output.oAddCounter= %d, oAddTimestamp= %d, oAddNbrEdges= %d, "
+                     "oAddNbrPins= %d, oAddNbrGaps= %d, oAddState= %d, oEdgeA= %d, oEdgeB= %d, oDiff= %d, "
+                     "oCenter= %d, oSegments= %d/%d/%d/%d, %d/%d/%d/%d, %d/%d/%d/%d, %d/%d/%d/%d, %d/%d/%d/%d, "
+                     "%d/%d/%d/%d, %d/%d/%d/%d, %d/%d/%d/%d, oStatMin= %d, oStatMax= %d, oStatPeak2Peak= %d, "
+                     "oStat2Min= %d, oStat2Max= %d, oStat2Peak2Peak= %d, oVideoRaw= %d, oVideoLight= %d, "
+                     "oVideoLightTable= %d, oVideoThreshold= %d",
+                     int(m_MeasureMode.load()), f(oAddCounter), f(oAddTimestamp), f(oAddNbrEdges), f(oAddNbrPins),
+                     f(oAddNbrGaps), f(oAddState), f(oEdgeA), f(oEdgeB), f(oDiff), f(oCenter), s(1, 0), s(1, 1),
+                     s(1, 2), s(1, 3), s(2, 0), s(2, 1), s(2, 2), s(2, 3), s(3, 0), s(3, 1), s(3, 2), s(3, 3), s(4, 0),
+                     s(4, 1), s(4, 2), s(4, 3), s(5, 0), s(5, 1), s(5, 2), s(5, 3), s(6, 0), s(6, 1), s(6, 2), s(6, 3),
+                     s(7, 0), s(7, 1), s(7, 2), s(7, 3), s(8, 0), s(8, 1), s(8, 2), s(8, 3), f(oStatMin), f(oStatMax),
+                     f(oStatPeak2Peak), f(oStat2Min), f(oStat2Max), f(oStat2Peak2Peak), f(oVideoRaw), f(oVideoLight),
+                     f(oVideoLightTable), f(oVideoThreshold));
+    int32 list[kMaxValues];
+    int32 n = 0;
+    auto take = [&](int32 flag) {
+        if (f(flag)) {
+            list[n++] = T86CodeOf(flag);
+        }
+    };
+    for (int32 flag = oAddCounter; flag <= oAddNbrGaps; ++flag) {
+        take(flag);
+    }
+    for (int32 flag = oEdgeA; flag <= oCenter; ++flag) {
+        take(flag);
+    }
+    for (int32 flag = oSeg1EdgeA; flag < kFlagCount; ++flag) {
+        take(flag);
+    }
+    for (int32 flag = oStatMin; flag <= oStat2Peak2Peak; ++flag) {
+        take(flag);
+    }
+    for (int32 j = 0; j < kMaxValues; ++j) {
+        m_TransmittedData[j].store(j < n ? list[j] : -1);
+    }
+    m_ValsPerFrameFromSensor.store(n);
+    LogTransmittedData(n, list);
+    SensorVQ::CalcTransmittedData();
+}
+
+bool SensorTBV8386::ClearFlag(int32 flag, const char* location)
+{
+    const uint64 old = m_Output.load();
+    if (!(old & Bit(flag))) {
+        return false;
+    }
+    m_Output.store(old & ~Bit(flag));
+    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", FlagName(flag), 0);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
+    m_SettingsChanged.store(true);
+    ApplyParam::MarkOutputChanged(*this);
+    return true;
+}
+
+void SensorTBV8386::ClearOutputInfo()
+{
+    static const char* const kLocation = "SensorTBV8386::ClearOutputInfo";
+    static const int32 kOrder[] = {oEdgeA,          oEdgeB,      oDiff,          oCenter,          oAddNbrEdges,
+                                   oAddNbrPins,     oAddNbrGaps, oAddCounter,    oAddTimestamp,    oAddState,
+                                   oStatMin,        oStatMax,    oStatPeak2Peak, oStat2Min,        oStat2Max,
+                                   oStat2Peak2Peak, oVideoRaw,   oVideoLight,    oVideoLightTable, oVideoThreshold};
+    XJAutoLock lock(DataLock());
+    for (int32 flag : kOrder) {
+        ClearFlag(flag, kLocation);
+    }
+    for (int32 flag = oSeg1EdgeA; flag < kFlagCount; ++flag) {
+        ClearFlag(flag, kLocation);
+    }
+    CalcTransmittedData();
+}
+
+bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+{
+    static const char* const kLocation = "SensorTBV8386::CheckDataOutputChanged";
+    (void)skipData;
+    (void)fifoOverflow;
+    const DataHeader h(header, DataHeader::HeaderLength(3), 3);
+    const uint8* flags = h.OutputFlags();
+    if (!flags || h.OutputWordCount() < 3) {
+        return false;
+    }
+    const uint32 words[3] = {DataHeader::ReadU32(flags), DataHeader::ReadU32(flags + 4),
+                             DataHeader::ReadU32(flags + 8)};
+    // "3DIV": a video packet.
+    const bool video = header[1] == 'D';
+    XJAutoLock lock(DataLock());
+    uint64 out = m_Output.load();
+    bool changed = false;
+    auto check = [&](int32 flag) {
+        const T86HeaderBit hb = T86HeaderOf(flag);
+        const bool want = (words[hb.word] >> hb.bit) & 1u;
+        const bool have = (out & Bit(flag)) != 0;
+        if (want != have) {
+            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
+                             FlagName(flag), int(have), int(want));
+            out = want ? (out | Bit(flag)) : (out & ~Bit(flag));
+            changed = true;
+        }
+    };
+    for (int32 flag = oEdgeA; flag <= oCenter; ++flag) {
+        check(flag);
+    }
+    for (int32 flag = oSeg1EdgeA; flag < kFlagCount; ++flag) {
+        check(flag);
+    }
+    for (int32 flag = oAddCounter; flag <= oStat2Peak2Peak; ++flag) {
+        check(flag);
+    }
+    if (video) {
+        for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
+            check(flag);
+        }
+    }
+    m_Output.store(out);
+    const uint64 values = Bit(oEdgeA) | Bit(oEdgeB) | Bit(oDiff) | Bit(oCenter);
+    const uint64 notEdge = Bit(oEdgeB) | Bit(oDiff) | Bit(oCenter);
+    const uint64 segments = ~uint64(0) << oSeg1EdgeA & ((uint64(1) << kFlagCount) - 1);
+    const int32 mode = m_MeasureMode.load();
+    if ((out & values) && mode == 4) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
+                         "Change m_MeasureMode from MEASURE_SEGMENTS to MEASURE_UNKNOWN");
+        m_MeasureMode.store(-1);
+        changed = true;
+    } else if ((out & notEdge) && (mode == 0 || mode == 1)) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_MeasureMode from %d to MEASURE_UNKNOWN",
+                         int(mode));
+        m_MeasureMode.store(-1);
+        changed = true;
+    }
+    const int32 now = m_MeasureMode.load();
+    if ((out & segments) && now != 4) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_MeasureMode from %d to MEASURE_SEGMENTS",
+                         int(now));
+        m_MeasureMode.store(4);
+        changed = true;
+    }
+    return changed;
+}
+
+ERR_CODE SensorTBV8386::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
+{
+    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
+}
+
+// ---------------------------------------------------------------------------
+// Video signals.
+
+int32 SensorTBV8386::VideoSignalCount()
+{
+    const uint64 out = m_Output.load();
+    int32 n = 0;
+    for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
+        n += int32((out >> flag) & 1u);
+    }
+    return n;
+}
+
+int32 SensorTBV8386::VideoSignalPixelCount(int32)
+{
+    return m_LargeRange.load() != 0 ? 1536 : 768;
+}
+
+const char* SensorTBV8386::VideoSignalAnswerName(int32 signal)
+{
+    static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
+    if (signal < 0) {
+        return nullptr;
+    }
+    const uint64 out = m_Output.load();
+    int32 position = 0;
+    for (int32 i = 0; i < 4; ++i) {
+        if ((out >> (oVideoRaw + i)) & 1u) {
+            if (position == signal) {
+                return kNames[i];
+            }
+            ++position;
+        }
+    }
+    return nullptr;
+}
+
+bool SensorTBV8386::VideoSignalsSupported()
+{
+    return m_DataOutInterface.load() == 2 && RemoteInterfaceType() == 2 && VideoSignalCount() > 0;
+}
+
+ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
+{
+    if (m_DataOutInterface.load() != 2) {
+        return ZKSensor::GetPossibleVideoSignals(params, specialTimeout);
+    }
+    static const char* const kNames[4] = {"Raw", "Light", "LightTable", "Threshold"};
+    static const char* const kActivate[4] = {"SP_OutputVideoRaw_ETH", "SP_OutputVideoLight_ETH",
+                                             "SP_OutputVideoLightTable_ETH", "SP_OutputVideoThreshold_ETH"};
+    static const char* const kRead[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
+    const bool large = m_LargeRange.load() != 0;
+    params.SetParameter("SA_PossibleVideoSignalsCnt", int32_t(4), true);
+    for (int32 i = 0; i < 4; ++i) {
+        const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));
+        params.SetParameter((XJStringA("SA_PossibleVideoSignalName") + n).c_str(), XJStringA(kNames[i]), true);
+        params.SetParameter((XJStringA("SA_ActivateSignalParameter") + n).c_str(), XJStringA(kActivate[i]), true);
+        params.SetParameter((XJStringA("SA_ReadSignalParameter") + n).c_str(), XJStringA(kRead[i]), true);
+        params.SetParameter((XJStringA("SA_PixelCount") + n).c_str(), int32_t(large ? 1536 : 768), true);
+        params.SetParameter((XJStringA("SA_PixelValueMax") + n).c_str(), int32_t(4095), true);
+    }
+    params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_OutputVideo_ETH"), true);
+    params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
+    params.SetParameter("SA_ROIMax", int32_t(large ? 1535 : 767), true);
+    params.SetParameter("SA_ThresholdCmd", XJStringA("Threshold"), true);
+    params.SetParameter("SA_ThresholdParameter", XJStringA("Threshold"), true);
+    params.SetParameter("SA_ThresholdMin", 1.0, true);
+    params.SetParameter("SA_ThresholdMax", 99.0, true);
+    return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
+}
+
+// ---------------------------------------------------------------------------
+// Major signal, automatic setup, setup lines.
+
+ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorTBV8386::EnableMajorSignal";
+    const int32 mode = m_MeasureMode.load();
+    const int32 iface = m_DataOutInterface.load();
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
+                     int(mode), int(iface));
+    static const char* const kCommands[5] = {"Set_OutputEdgeLightDark", "Set_OutputEdgeDarkLight",
+                                             "Update_OutputDiameter", "Update_OutputGap", "Update_OutputSegment"};
+    static const char* const kFlags[5] = {"SP_OutputEdgeLightDark", "SP_OutputEdgeDarkLight", "SP_OutputDiameterEdgeA",
+                                          "SP_OutputGapEdgeA", "SP_OutputSegment1EdgeA"};
+    if (mode < 0 || mode > 4 || (iface != 1 && iface != 2)) {
+        return VerifyNoSensorError();
+    }
+    const char* suffix = iface == 1 ? "_RS422" : "_ETH";
+    const XJStringA command = XJStringA(kCommands[mode]) + suffix;
+    const XJStringA flag = XJStringA(kFlags[mode]) + suffix;
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command %s", command.c_str());
+    ParamExchange local{command};
+    local.SetParameter(flag.c_str(), int32_t(1), true);
+    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
+}
+
+ERR_CODE SensorTBV8386::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorTBV8386::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
+    SHOW_SENSOR_ERROR_TEXT("SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, specialTimeout)");
+    if (mode & AUTO_SETUP_SENSOR) {
+        int32 power = -1;
+        if (!GetLaserPower(&power, &answer, specialTimeout, -1)) {
+            power = 0;
+        }
+        if (power == 0) {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (1)");
+            if (SetLaserPower(&params, 1, &answer, specialTimeout, -1) != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "SetLaserPower (errorOut, 1 , allAnswerParameters, specialTimeout)");
+            }
+        }
+    }
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
+{
+    const bool statistic = GenSetupLine(text, "Get_StatisticSignal", specialTimeout);
+    if (m_SensorErrorMsg.HasError()) {
+        return statistic;
+    }
+    const bool master = GenSetupLine(text, "Get_MasterSignal", specialTimeout);
+    return statistic || master;
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+ERR_CODE SensorTBV8386::Open(ParamExchange& params)
+{
+    if (!m_SensorOpen.load()) {
+        ResetOutputState();
+        m_ValsPerFrameFromSensor.store(0);
+    }
+    return SensorVQ::Open(params);
+}
+
+ERR_CODE SensorTBV8386::InitAtOpen(ParamExchange& params, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorTBV8386::InitAtOpen";
+    if (SensorVQ::InitAtOpen(params, specialTimeout) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::InitAtOpen (paramExchange, specialTimeout)");
+    }
+    HWInterface* cmd = CmdHWDev();
+    HWInterface* data = DataHWDev();
+    const bool cmdOpen = cmd && cmd->IsOpen();
+    const bool dataExistNotOpen = data && !data->IsOpen();
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms], RemoteInterfaceType()= %d, cmdIFOpen= "
+                     "%s, dataIFExistNotOpen= %s",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0, int(RemoteInterfaceType()), BoolToText(cmdOpen),
+                     BoolToText(dataExistNotOpen));
+    if (RemoteInterfaceType() == 2 && cmdOpen && dataExistNotOpen) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
+        XJStringA tmp;
+        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_Info", tmp, specialTimeout) != ERR_NOERROR) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmd (__CLASS_FUNC__, paramExchange, \"Get_Info\", tmp, specialTimeout)");
+        }
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,
+                                               bool genericInit, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorTBV8386::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
+        XJStringA command;
+        CommandNameFromIndex(cmdIdx, command);
+        XJStringA text;
+        if (command == "Set_OutputSegment_RS422") {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_OutputSegment_RS422");
+            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_OutputSegment_RS422", text, specialTimeout) !=
+                ERR_NOERROR) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_OutputSegment_RS422\", "
+                                       "allAnswerParameters, specialTimeout)");
+            }
+            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        } else if (command == "Set_MeasureMode") {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
+            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
+                return ShowSensorError(__FILE__, __LINE__,
+                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
+            }
+            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        }
+    }
+    return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
+}
+
+ERR_CODE SensorTBV8386::SendDone(ParamExchange& params, int32 sendResult)
+{
+    const ERR_CODE r = ZKSensor::SendDone(params, sendResult);
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    XJStringA command;
+    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
+    }
+    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
+    const int32 local = LocalInterfaceType();
+    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
+        // The sensor is back at its default rate as soon as it took the line.
+        SleepMs(15);
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        params.RemoveParameter("CP_InterfaceParamsChange");
+        return CheckHWParameter(params, true);
+    }
+    return VerifyNoSensorError();
+}

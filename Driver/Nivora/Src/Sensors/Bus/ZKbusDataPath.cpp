@@ -1,0 +1,512 @@
+// The bus sensor's measurement data path: a measure block checked against
+// the value configuration and turned into ring-buffer frames of the data
+// interface; streamed Data_Exch answers acknowledged on the read thread and
+// taken on the caller's; the frame sizes and the value decoding the core's
+// conversion asks for.
+#include "Src/Sensors/Bus/ZKbus.h"
+
+#include "Base/XJExactTime.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Bus/Blocks/SensorBlock.h"
+#include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
+#include "Src/Sensors/Bus/ZKbusSteps.h"
+#include "Src/Sensors/Bus/ZKbusTelegrams.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32 kZKbusFrameMarker = 0xFFFFFFFFu;
+// What one look at the stream covers: the longest telegram and some noise.
+constexpr int32 kZKbusStreamWindow = 512;
+
+void ZKbusPut32(uint8* p, uint32 v)
+{
+    p[0] = uint8(v);
+    p[1] = uint8(v >> 8);
+    p[2] = uint8(v >> 16);
+    p[3] = uint8(v >> 24);
+}
+
+uint64 ZKbusGet(const uint8* p, int32 width)
+{
+    uint64 v = 0;
+    for (int32 k = 0; k < width; ++k) {
+        v |= uint64(p[k]) << (8 * k);
+    }
+    return v;
+}
+
+int32 ZKbusSaturated(double v)
+{
+    if (v >= double(INT32_MAX)) {
+        return INT32_MAX;
+    }
+    if (v <= double(INT32_MIN)) {
+        return INT32_MIN;
+    }
+    return int32(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Frame layout.
+
+int32 ZKbus::ValsPerFrameFromSensor()
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    return vc && m_ValueReadSupported ? vc->EntryCount() : 0;
+}
+
+int32 ZKbus::ValsPerFrameInRingBuffer()
+{
+    const int32 values = ValsPerFrameFromSensor();
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (values <= 0 || !vc) {
+        return values;
+    }
+    return values + (vc->StateByteCnt() != 0 ? 1 : 0) + (vc->CounterValueType() != 0 ? 1 : 0);
+}
+
+int32 ZKbus::BytesPerFrameFromSensor()
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    return vc ? vc->BytesPerArray() : 0;
+}
+
+int32 ZKbus::BytesPerFrameInRingBuffer()
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    int32 bytes = BytesPerFrameFromSensor();
+    if (vc && bytes > 0) {
+        bytes += (vc->StateByteCnt() != 0 ? 4 : 0) + (vc->CounterValueType() != 0 ? 4 : 0);
+    }
+    return bytes + FrameHeaderBytes();
+}
+
+int32 ZKbus::MaxValuesPerFrame()
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!vc) {
+        return kMaxMeasValues;
+    }
+    return kMaxMeasValues + (vc->CounterValueType() != 0 ? 1 : 0) + (vc->StateByteCnt() != 0 ? 1 : 0);
+}
+
+bool ZKbus::CheckFrameStart(const uint8* data, int32 count, int32& position)
+{
+    if (!data || position < 0) {
+        return false;
+    }
+    for (int32 at = position; at + 4 <= count; ++at) {
+        if (data[at] == 0xFF && data[at + 1] == 0xFF && data[at + 2] == 0xFF && data[at + 3] == 0xFF) {
+            position = at;
+            return true;
+        }
+    }
+    // The last three bytes may still begin a marker.
+    position = std::max(position, count - 3);
+    return false;
+}
+
+void ZKbus::RebuildValueDecode()
+{
+    ValueDecodeTable& table = m_Decode;
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    table.config = vc;
+    table.values.clear();
+    if (!vc) {
+        table.entries = 0;
+        table.inRing = 0;
+        return;
+    }
+    table.entries = vc->EntryCount();
+    table.inRing = ValsPerFrameInRingBuffer();
+    for (int32 i = 0; i < table.entries; ++i) {
+        ValueDecode d{vc->DataFormat(i), uint8(Block::MeasValueSize(vc->DataFormat(i))), 0, 1.0, 1.0, 0.0, 0};
+        switch (d.format) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+            if (vc->IsFixedPoint(i)) {
+                d.kind = 1;
+                d.factor = std::pow(10.0, -double(vc->FixedPointFactor(i)));
+            } else if (vc->RawMin(i) != vc->RawMax(i)) {
+                const uint8 page = vc->BlockVersion() >= 3 ? vc->SensorPage(i) : 1;
+                const SensorBlock* sensor = FindBlockOf<SensorBlock>(vc->SensorBlockNumber(i), page);
+                if (!sensor) {
+                    d.kind = 4;
+                } else {
+                    d.kind = 2;
+                    d.min = vc->RawMin(i);
+                    d.factor = double(sensor->RealRange());
+                    d.span = double(vc->RawMax(i)) - double(vc->RawMin(i));
+                    d.offset = double(sensor->RealOffset());
+                }
+            }
+            break;
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            d.kind = 3;
+            break;
+        default:
+            break;
+        }
+        table.values.push_back(d);
+    }
+}
+
+const ZKbus::ValueDecodeTable* ZKbus::CurrentDecode() const
+{
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!vc || m_Decode.config != vc || m_Decode.entries != vc->EntryCount()) {
+        return nullptr;
+    }
+    return &m_Decode;
+}
+
+int32 ZKbus::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion)
+{
+    companion = 0.0;
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!data || !m_ValueReadSupported || !vc || valueIndex < 0) {
+        return 0;
+    }
+    const ValueDecodeTable* table = CurrentDecode();
+    if (valueIndex >= (table ? table->inRing : ValsPerFrameInRingBuffer())) {
+        return 0;
+    }
+    const uint8* p = data + position;
+    if (valueIndex >= (table ? table->entries : vc->EntryCount())) {
+        // State and counter: 4 bytes, unsigned.
+        const uint32 v = uint32(ZKbusGet(p, 4));
+        position += 4;
+        companion = double(v);
+        return int32(v);
+    }
+    const uint8 format = table ? table->values[size_t(valueIndex)].format : vc->DataFormat(valueIndex);
+    const int32 size = table ? table->values[size_t(valueIndex)].size : Block::MeasValueSize(format);
+    int32 raw = 0;
+    switch (format) {
+    case 0:
+    case 11:
+        raw = p[0];
+        break;
+    case 1:
+    case 10:
+        raw = int8(p[0]);
+        break;
+    case 2:
+        raw = uint16(ZKbusGet(p, 2));
+        break;
+    case 3:
+        raw = int16(uint16(ZKbusGet(p, 2)));
+        break;
+    case 4: {
+        const uint32 v = uint32(ZKbusGet(p, 4));
+        companion = double(v);
+        position += size;
+        return int32(v);
+    }
+    case 5:
+        raw = int32(uint32(ZKbusGet(p, 4)));
+        break;
+    case 6: {
+        // The value as its own type, the raw number as near as 32 bits hold it.
+        const uint64 v = ZKbusGet(p, 8);
+        companion = double(v);
+        position += size;
+        return ZKbusSaturated(companion);
+    }
+    case 7: {
+        const int64 v = int64(ZKbusGet(p, 8));
+        companion = double(v);
+        position += size;
+        return ZKbusSaturated(companion);
+    }
+    case 8: {
+        const uint32 bits = uint32(ZKbusGet(p, 4));
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        companion = double(f);
+        position += size;
+        return 0;
+    }
+    case 9: {
+        const uint64 bits = ZKbusGet(p, 8);
+        std::memcpy(&companion, &bits, sizeof companion);
+        position += size;
+        return 0;
+    }
+    default:
+        break;
+    }
+    companion = double(raw);
+    position += size;
+    return raw;
+}
+
+void ZKbus::BuildRingBufferFrames(std::vector<uint8>& out, const uint8* values, int32 frames, uint32 state,
+                                  uint32 counter)
+{
+    out.clear();
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!vc || !values || frames <= 0) {
+        return;
+    }
+    const int32 entries = vc->EntryCount();
+    // Value-major in the block: one pointer per value walks its frames.
+    const uint8* at[ValueConfBlock::kMaxEntries];
+    int32 sizes[ValueConfBlock::kMaxEntries];
+    const uint8* next = values;
+    for (int32 i = 0; i < entries && i < ValueConfBlock::kMaxEntries; ++i) {
+        sizes[i] = vc->ValueSize(i);
+        at[i] = next;
+        next += size_t(frames) * size_t(sizes[i]);
+    }
+    const bool withState = vc->StateByteCnt() != 0;
+    const uint8 counterType = vc->CounterValueType();
+    const int32 frameBytes = BytesPerFrameInRingBuffer();
+    out.resize(size_t(frames) * size_t(frameBytes));
+    uint8* dest = out.data();
+    for (int32 k = 0; k < frames; ++k) {
+        ZKbusPut32(dest, kZKbusFrameMarker);
+        dest += 4;
+        for (int32 i = 0; i < entries && i < ValueConfBlock::kMaxEntries; ++i) {
+            std::memcpy(dest, at[i], size_t(sizes[i]));
+            at[i] += sizes[i];
+            dest += sizes[i];
+        }
+        if (withState) {
+            ZKbusPut32(dest, state);
+            dest += 4;
+        }
+        if (counterType != 0) {
+            ZKbusPut32(dest, counter);
+            dest += 4;
+            switch (counterType) {
+            case 1:
+                counter = (counter + 1) & 0xFF;
+                break;
+            case 2:
+                counter = (counter + 1) & 0xFFFF;
+                break;
+            case 4:
+                counter = counter + 1;
+                break;
+            default:
+                counter = 0;
+                break;
+            }
+        }
+    }
+}
+
+ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, int32 length, double timestamp)
+{
+    static const char* const kLocation = "ZKbus::ProcessDataExchBlock";
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    if (!vc) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                         "Read_MeasBlock not supported if no valid ValueConfBlock is available");
+    }
+    std::vector<uint8> stateBytes;
+    const uint32 state = vc->ReadState(block, length, &stateBytes);
+    const uint32 counter = vc->ReadCounter(block, length, nullptr);
+    const int32 frames = vc->FrameCount(block, length);
+    const int32 header = vc->HeaderLength();
+    // Exactly header + frames x frame size: nothing is read past the block.
+    if (!vc->IsValidMeasBlockLength(length, frames)) {
+        return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, "Invalid measure block length");
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "state= 0x%08x, packetCounter= %d, frameCount= %d, headerLength= %d", unsigned(state),
+                     int(counter), int(frames), int(header));
+    if (params) {
+        params->SetParameter("SA_State", double(state), true);
+        params->SetParameter("SA_BinaryState", XJBinaryBuffer(stateBytes.data(), int(stateBytes.size())), true);
+        params->SetParameter("SA_PacketCounter", double(counter), true);
+        params->SetParameter("SA_FrameCount", int32_t(frames), true);
+    }
+    BuildRingBufferFrames(m_FrameBuffer, block + header, frames, state, counter);
+    LogSensorData(SENSORLOG_MIDDLE, kLocation, "<h>", int(m_FrameBuffer.size()), m_FrameBuffer.data());
+    HWInterface* data = DataHWDev();
+    if (!m_FrameBuffer.empty() &&
+        (!data || !ProcessReadDataToRingBuffer(m_FrameBuffer.data(), int32(m_FrameBuffer.size()), data, timestamp))) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                         "ProcessReadDataToRingBuffer (DataExchBlock, len= %d) failed, discard data!",
+                         int(m_FrameBuffer.size()));
+    }
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// Continuous sending.
+
+void ZKbus::DataReceived(const void* data, size_t length, double receiveTime, ErrorMsg& err)
+{
+    ZKSensor::DataReceived(data, length, receiveTime, err);
+    if (!data || length == 0 || !m_Continuous.acknowledge.load() || m_Continuous.state.load() != ContinuousRunning) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    AcknowledgeStreamLocked();
+}
+
+void ZKbus::AcknowledgeStreamLocked()
+{
+    HWInterface* cmd = CmdHWDev();
+    // A command that began meanwhile ended the stream on this side.
+    if (!cmd || m_Continuous.state.load() != ContinuousRunning || m_Continuous.referenceRequest.empty()) {
+        return;
+    }
+    XJRingBuffer& ring = cmd->m_RingBuffer;
+    const int32 unread = ring.BufferFilled() - m_Continuous.pendingBytes;
+    if (unread <= 0) {
+        return;
+    }
+    const int32 window = std::min(unread, kZKbusStreamWindow);
+    m_StreamScratch.resize(size_t(window));
+    int32 copied = 0;
+    ring.Peek(m_StreamScratch.data(), m_Continuous.pendingBytes, window, &copied);
+    size_t skip = 0;
+    size_t telegram = 0;
+    if (!Telegram::FindStreamTelegram(m_StreamScratch.data(), size_t(copied), skip, telegram)) {
+        return;
+    }
+    // Noise in front counts as acknowledged: the taking drops it.
+    m_Continuous.pendingBytes += int32(skip + telegram);
+    SendStreamAcknowledgeLocked(*cmd);
+}
+
+void ZKbus::SendStreamAcknowledgeLocked(HWInterface& cmd)
+{
+    ParamExchange ack;
+    const char e5 = char(Telegram::SC);
+    ack.SetParameter("SP_CmdStr", XJBinaryBuffer(&e5, 1), true);
+    if (cmd.SendCmdToSensor(ack) != 0) {
+        ErrorMsg lost;
+        cmd.TakeHWError(lost);
+        m_SensorErrorMsgAsync.Move(lost);
+    }
+}
+
+int32 ZKbus::TakeStreamTelegram(std::vector<uint8>& block, double& timestamp)
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return 0;
+    }
+    XJRingBuffer& ring = cmd->m_RingBuffer;
+    for (;;) {
+        const int32 filled = ring.BufferFilled();
+        if (filled <= 0) {
+            return 0;
+        }
+        const int32 window = std::min(filled, kZKbusStreamWindow);
+        m_StreamScratch.resize(size_t(window));
+        int32 copied = 0;
+        ring.Peek(m_StreamScratch.data(), 0, window, &copied);
+        size_t skip = 0;
+        size_t length = 0;
+        const bool found = Telegram::FindStreamTelegram(m_StreamScratch.data(), size_t(copied), skip, length);
+        if (found && m_Continuous.acknowledge.load() && m_Continuous.pendingBytes < int32(skip + length)) {
+            // The reader has not acknowledged it yet (its chunk came while
+            // this took the lock): it is acknowledged now, once.
+            m_Continuous.pendingBytes = int32(skip + length);
+            SendStreamAcknowledgeLocked(*cmd);
+        }
+        if (skip > 0) {
+            // Bytes at a telegram boundary that start no telegram.
+            int32 dropped = 0;
+            ring.Read(nullptr, int32(skip), &dropped);
+            m_StrayBytes += dropped;
+            m_Continuous.pendingBytes = std::max(0, m_Continuous.pendingBytes - dropped);
+        }
+        if (!found) {
+            if (skip > 0 && copied == window && window == kZKbusStreamWindow) {
+                continue;
+            }
+            return 0;
+        }
+        XJReadTimestamps marks;
+        cmd->GetRingBufferTimestamps(marks, 0, 1);
+        timestamp = marks.Segments().empty() ? GetSystemTimeMs(true) : marks.Segments().front().GetTime();
+        std::vector<uint8> telegram(length);
+        int32 read = 0;
+        ring.Read(telegram.data(), int32(length), &read);
+        m_Continuous.pendingBytes = std::max(0, m_Continuous.pendingBytes - read);
+        if (read < int32(length)) {
+            return 0;
+        }
+        ErrorMsgNoError quiet;
+        Telegram::AnswerInfo info;
+        const std::vector<uint8>& request = m_Continuous.referenceRequest;
+        const ERR_CODE checked =
+            Telegram::CheckDataExch(request.data(), request.size(), telegram.data(), telegram.size(), 0, quiet, info);
+        if (checked != 0 || info.functionCode != Telegram::FC_OK_Data) {
+            // A telegram that is no data answer (busy, another station) goes silently.
+            return 2;
+        }
+        block.assign(telegram.begin() + long(info.dataOffset),
+                     telegram.begin() + long(info.dataOffset + info.dataLength));
+        return 1;
+    }
+}
+
+ERR_CODE ZKbus::CheckDataConvPossible()
+{
+    RebuildValueDecode();
+    HWInterface* cmd = CmdHWDev();
+    if (cmd && m_Continuous.state.load() == ContinuousRunning) {
+        std::vector<uint8> block;
+        double timestamp = 0.0;
+        HWInterface* data = DataHWDev();
+        const ValueConfBlock* vc = m_ValueConfBlock;
+        // The frames of one block at most; telegrams stay where they are
+        // while the data ring has no room for them (nothing is overwritten).
+        const int32 blockFrames = vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
+        for (;;) {
+            if (data && data->m_RingBuffer.HasStorage() && data->m_RingBuffer.FreeBytes() < blockFrames) {
+                break;
+            }
+            const int32 taken = TakeStreamTelegram(block, timestamp);
+            if (taken == 0) {
+                break;
+            }
+            if (taken == 2) {
+                continue;
+            }
+            ZKBUS_STEP(ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), timestamp),
+                       "ProcessDataExchBlock (nullptr, dataBlock, timestamp)");
+        }
+        int32 stray = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_StreamLock);
+            std::swap(stray, m_StrayBytes);
+        }
+        const int32 overflow = cmd->m_RingBuffer.ExchangeLostBytes(0);
+        if (overflow > 0) {
+            m_SensorErrorMsgAsync.SetError(
+                ERR_WARNING, "ZKbus::CheckDataConvPossible",
+                XJStringA::FormatS("Ringbuffer overflow of the streamed telegrams: %d bytes", int(overflow)));
+        }
+        if (stray > 0) {
+            // Reported with the next data call; acknowledging and taking go on.
+            m_SensorErrorMsgAsync.SetError(
+                ERR_WARNING, "ZKbus::CheckDataConvPossible",
+                XJStringA::FormatS("%d bytes between streamed telegrams started no telegram and were dropped",
+                                   int(stray)));
+        }
+    }
+    return ZKSensor::CheckDataConvPossible();
+}

@@ -1,0 +1,376 @@
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Interfaces/HWInterface.h"
+
+#include <algorithm>
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(24, SensorPRX4168);
+
+namespace {
+
+const int32 kPRX4168Baudrates[] = {115200, 57600, 38400, 19200, 9600};
+const int32 kPRX4168ByteSizes[] = {8};
+const int32 kPRX4168Parities[] = {0};
+const int32 kPRX4168Stopbits[] = {0};
+const int32 kPRX4168Addresses[] = {0};
+
+const PRXCommandRow kPRX4168Commands[] = {
+    {0x049, {}, 0.0, 900.0, -1},
+    {0x103, {}, 0.0, 500.0, -1},
+    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
+    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
+    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
+    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
+    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
+    {0x0F0, {}, 2400.0, 0.0, -1},
+    {0x0F1, {}, 2400.0, 0.0, -1},
+    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
+    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
+    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
+    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
+    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
+    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
+};
+
+}  // namespace
+
+double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame)
+{
+    if (baudrate <= 0.0 || bitsPerByte <= 0 || desired <= 0.0 || bytesPerFrame <= 0) {
+        return desired;
+    }
+    const int64 n = int64(double(bytesPerFrame) * desired * double(bitsPerByte) / baudrate + 1.0);
+    return n != 1 ? desired / double(n) : desired;
+}
+
+SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
+{
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4168Baudrates, 5);
+    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4168ByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kPRX4168Parities, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kPRX4168Stopbits, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4168Addresses, 1);
+    m_RawMin.store(0);
+    m_RawMax.store(4095);
+    m_ErrorRawMin.store(16370);
+    m_ErrorRawMax.store(16383);
+}
+
+bool SensorPRX4168::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+int32 SensorPRX4168::SensorType()
+{
+    return kType;
+}
+
+const char* SensorPRX4168::SensorTypeName()
+{
+    return "PRX4168";
+}
+
+const char* SensorPRX4168::SensorBrowserName()
+{
+    return "PRX 4168";
+}
+
+ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
+{
+    static const char* const kLocation = "SensorPRX4168::LogSensorInformation";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
+    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
+    return ZKSensor::LogSensorInformation(text);
+}
+
+ERR_CODE SensorPRX4168::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                               double* completeTimeout)
+{
+    static const char* const kLocation = "SensorPRX4168::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
+                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
+                     int(m_AutomaticMode));
+    if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && (cmdIdx == 0x0F0 || cmdIdx == 0x0F1))) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
+        XJStringA text;
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", text, completeTimeout));
+        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    }
+    return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
+}
+
+bool SensorPRX4168::CheckDataOn()
+{
+    return m_OutputType.load() == 1 && ZKSensor::CheckDataOn();
+}
+
+double SensorPRX4168::CalcSamplerateOfBaudrate(double desiredSamplerate)
+{
+    HWInterface* data = DataHWDev();
+    if (!data) {
+        return desiredSamplerate;
+    }
+    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
+                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
+    if (rate != desiredSamplerate) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4168::CalcSamplerateOfBaudrate",
+                         "change desiredSamplerate from %.3f to %.3f", desiredSamplerate, rate);
+    }
+    return rate;
+}
+
+double SensorPRX4168::CalcSamplerate()
+{
+    const double line = CalcSamplerateOfBaudrate(750.0);
+    const int32 mode = m_OutputMode.load();
+    const int32 time = m_OutputTime.load();
+    double rate = 0.0;
+    if (mode == 0) {
+        rate = line;
+    } else if (mode == 1 && time > 0) {
+        rate = std::min(line, 1000.0 / double(time));
+    }
+    m_Samplerate.store(rate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4168::CalcSamplerate",
+                     "this= %lpPtr, m_OutputMode= %d, m_OutputTime= %d, return m_Samplerate (%.3f)",
+                     static_cast<void*>(this), int(mode), int(time), rate);
+    return rate;
+}
+
+double SensorPRX4168::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
+{
+    switch (rawValue - m_ErrorRawMin.load()) {
+    case 10:
+        return -10000000012.0;
+    case 12:
+        return -10000000013.0;
+    // This model has no laser-off code.
+    case 8:
+        return -1e10;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    }
+}
+
+ERR_CODE SensorPRX4168::ErrorValueText(ParamExchange& params)
+{
+    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
+    XJStringA text;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
+    text.Replace("-10: Laser is off\r\n",
+                 "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
+    params.SetParameter("SA_SensorErrorValueText", text, true);
+    return VerifyNoSensorError();
+}
+
+int32 SensorPRX4168::FrameTrailerBytes()
+{
+    return m_Ascii.load() ? 1 : 0;
+}
+
+ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX4168::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
+    }
+    if (mode & AUTO_SETUP_SENSOR) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
+        if (m_OutputType.load() != 1) {
+            SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
+        }
+    }
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4168::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
+{
+    if (m_OutputMode.load() == -1) {
+        ParamExchange local{XJStringA("Get_Settings")};
+        SHOW_SENSOR_ERROR(CallSensorCmd("SensorPRX4168::IsTriggerModeActive", params, local, specialTimeout));
+    }
+    const int32 mode = m_OutputMode.load();
+    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
+{
+    const int32 mode = m_OutputMode.load();
+    if (mode == 0 || mode == 1) {
+        return VerifyNoSensorError();
+    }
+    ParamExchange local{XJStringA("Set_OutputMode")};
+    local.SetParameter("SP_OutputMode", int32_t(0), true);
+    return CallSensorCmd("SensorPRX4168::DisableTriggerMode", params, local, specialTimeout);
+}
+
+ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_MaximumDatarate", 750.0, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    return SensorPRX::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX4168::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorPRX4168::BuildCommand";
+    const SCmd_t code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (code == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    std::vector<int32> words;
+    if (code == 0x07F) {
+        // Set_Av: the type, then the count that belongs to it.
+        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
+        words.push_back(type);
+        if (type == 0) {
+            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
+        } else if (type == 1) {
+            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+        }
+    } else if (code == 0x0F9) {
+        // Set_TeachValue: each value as the bits of an IEEE single.
+        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
+            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
+            uint32 bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            words.push_back(int32(bits));
+        }
+    } else if (const PRXCommandRow* row =
+                   FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
+        ReadCommandRow(params, *row, words);
+    } else {
+        ZKSensor::BuildCommand(params, command);
+    }
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE SensorPRX4168::SetHWData(ParamExchange& params)
+{
+    return SetHWDataFromIndex(params, kPRX4168Baudrates, 5,
+                              "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, 4, "
+                              "m_SensorErrorMsg)");
+}
+
+ERR_CODE SensorPRX4168::InterpretAnswer(ParamExchange& params)
+{
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    int32 code = 0;
+    int32 count = 0;
+    const uint8* data = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    switch (code) {
+    case 0x049:
+        ParseInfoAnswer(reinterpret_cast<const char*>(data), 4 * count, params);
+        break;
+    case 0x04A:
+        ParseSettingsAnswer(data, count, params);
+        break;
+    case 0x080:
+        SHOW_SENSOR_ERROR(SetHWData(params));
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        break;
+    case 0x0F0:
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x0F1:
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x103:
+        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(reinterpret_cast<const char*>(data), 4 * count), true);
+        break;
+    default:
+        break;
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4168::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t code = FormatApplyParams(classFuncParam, parameters, "SensorPRX4168");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX4168\")");
+    switch (code) {
+    case 0x049:
+    case 0x04A:
+        APPLY_DBL_PARAM(parameters, "SA_Samplerate", m_Samplerate, 0.0, DBL_MAX, "m_Samplerate= %.3f (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+        ENDIF
+        APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        break;
+    case 0x088:
+        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x090:
+        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0F4:
+        APPLY_INT_PARAM(parameters, "SP_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0F5:
+        APPLY_INT_PARAM(parameters, "SP_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    default:
+        break;
+    }
+    return SensorPRX::ApplySensorParams(parameters);
+}
+
+ERR_CODE SensorPRX4168::Open(ParamExchange& params)
+{
+    if (!IsSensorOpen()) {
+        m_OutputType.store(-1);
+        m_OutputMode.store(-1);
+        m_OutputTime.store(-1);
+    }
+    return SensorPRX::Open(params);
+}

@@ -1,0 +1,46 @@
+// The PRX4168 laser-triangulation sensor (type code 24): long command
+// frames for every command, at most 750 values per second, binary or ASCII
+// values, analog or digital output. The computer's port follows the
+// sensor's rate within "Set_Baudrate" and "Set_Default".
+#pragma once
+
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
+
+class SensorPRX4168 : public SensorPRX {
+public:
+    static constexpr int32 kType = 24;
+
+    explicit SensorPRX4168(XJLogFileList& parentLogs);
+
+    bool IsInterfaceSupported(int32 interfaceType) override;
+    int32 SensorType() override;
+    const char* SensorTypeName() override;
+    ERR_CODE LogSensorInformation(XJStringA& text) override;
+    ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                    double* completeTimeout) override;
+    bool CheckDataOn() override;
+    double CalcSamplerate() override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    int32 FrameTrailerBytes() override;
+    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
+    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    ERR_CODE ApplySensorParams(ParamExchange& params) override;
+    const char* SensorBrowserName() override;
+    ERR_CODE Open(ParamExchange& params) override;
+
+    ERR_CODE SetHWData(ParamExchange& params);
+    double CalcSamplerateOfBaudrate(double desiredSamplerate);
+
+    std::atomic<int32> m_OutputType{-1};
+    std::atomic<int32> m_OutputMode{-1};
+    std::atomic<int32> m_OutputTime{-1};
+};
+
+// The sample rate the serial line carries: the desired rate divided by the
+// smallest whole number that makes frames of bytesPerFrame fit into it.
+double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame);

@@ -1,0 +1,202 @@
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4266.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Core/SensorFactory.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+NIVORA_REGISTER_SENSOR_CLASS(3, SensorPRX4266);
+
+namespace {
+
+const int32 kPRX4266Baudrates[] = {115200, 691200};
+const int32 kPRX4266ByteSizes[] = {8};
+const int32 kPRX4266Zero[] = {0};
+
+const PRXCommandRow kPRX4266Rows[] = {
+    {0x075, {"SP_AvIndex"}, 0.0, 0.0, 15},
+    {0x07A, {"SP_NumberLayers"}, 0.0, 0.0, 3},
+    {0x07D, {"SP_AvType"}, 0.0, 0.0, 2},
+};
+
+std::string PRX4266Word(const char* text, int n)
+{
+    const char* c = text;
+    for (int i = 1;; ++i) {
+        while (*c == ' ') {
+            ++c;
+        }
+        const char* start = c;
+        while (*c && *c != ' ') {
+            ++c;
+        }
+        if (i == n) {
+            return std::string(start, size_t(c - start));
+        }
+        if (!*c) {
+            return std::string();
+        }
+    }
+}
+
+}  // namespace
+
+SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
+{
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4266Baudrates, 2);
+    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4266ByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kPRX4266Zero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kPRX4266Zero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4266Zero, 1);
+    m_RawMin.store(0);
+    m_RawMax.store(16367);
+    m_ErrorRawMin.store(16370);
+    m_ErrorRawMax.store(16383);
+}
+
+bool SensorPRX4266::IsInterfaceSupported(int32 interfaceType)
+{
+    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
+    return kind == 1 || kind == 2;
+}
+
+void SensorPRX4266::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
+{
+    const int32 kind = m_InterfaceType;
+    if (kind == 2 || kind == 6 || kind == 8 || kind == 10) {
+        params.SetParameter("IP_Baudrate", int32_t(691200), false);
+    } else if (kind == 1) {
+        params.SetParameter("IP_Baudrate", int32_t(115200), false);
+    }
+    ZKSensor::SetHWParam(params, hwInterface);
+}
+
+ERR_CODE SensorPRX4266::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX4266::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Info", answer, specialTimeout));
+    }
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4266::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_MaximumDatarate", 5000.0, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200"), false);
+    return SensorPRX::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX4266::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorPRX4266::BuildCommand";
+    const SCmd_t code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (code == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    std::vector<int32> words;
+    if (const PRXCommandRow* row = FindCommandRow(kPRX4266Rows, sizeof(kPRX4266Rows) / sizeof(kPRX4266Rows[0]), code)) {
+        ReadCommandRow(params, *row, words);
+    } else if (code == kRefraction) {
+        const double index = params.ExtractParameter("SP_RefractIndex", 0.0, 10000000.0, m_SensorErrorMsg);
+        const float single = float(index);
+        uint32 bits = 0;
+        std::memcpy(&bits, &single, sizeof bits);
+        words.push_back(int32(bits));
+    } else if (code == kResetBoot) {
+        SetInternalAnswerTimeout(params, 500.0, 0);
+    } else {
+        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
+        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
+            return base;
+        }
+    }
+    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange& params)
+{
+    const XJStringA all(text, length);
+    XJStringA key;
+    XJStringA value;
+    const char* cursor = nullptr;
+    while (GetNextLine(all, cursor) && cursor) {
+        if (!SplitKeyValue(cursor, key, value, ":")) {
+            continue;
+        }
+        const std::string k = key.c_str();
+        auto has = [&k](const char* part) { return k.find(part) != std::string::npos; };
+        if (has("PRX")) {
+            params.SetParameter("SA_Sensor", XJStringA(PRX4266Word(k.c_str(), 1).c_str()), true);
+            params.SetParameter("SA_SensorType", XJStringA(PRX4266Word(k.c_str(), 2).c_str()), true);
+            const double rate = std::strtod(PRX4266Word(k.c_str(), 4).c_str(), nullptr) * 1000.0;
+            if (rate > 0.0) {
+                params.SetParameter("SA_Samplerate", rate, true);
+            }
+        } else if (has("Range")) {
+            params.SetParameter("SA_Range", std::strtod(value.c_str(), nullptr), true);
+        } else if (has("Option")) {
+            params.SetParameter("SA_Option", value, true);
+        } else if (has("SerialN")) {
+            params.SetParameter("SA_SerialNumber", value, true);
+        } else if (has("Average")) {
+            const double n = std::strtod(value.c_str(), nullptr);
+            params.SetParameter("SA_AvIndex", int32_t(n > 0.0 ? std::log2(n) + 0.5 : 0.0), true);
+        } else if (has("RS232")) {
+            params.SetParameter("SA_Output_Digital", int32_t(1), true);
+        } else if (has("RS485")) {
+            params.SetParameter("SA_Output_Digital", int32_t(2), true);
+        } else if (has("voltage")) {
+            params.SetParameter("SA_Output_Analog", int32_t(1), true);
+        }
+    }
+}
+
+ERR_CODE SensorPRX4266::InterpretAnswer(ParamExchange& params)
+{
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    int32 code = 0;
+    int32 count = 0;
+    const uint8* data = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    if (code == kGetInfo) {
+        ParseInfoText(reinterpret_cast<const char*>(data), 4 * count, params);
+    } else if (code == kGetVersion && count >= 4) {
+        params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%d", int(int32(PRXFrames::WordAt(data + 12)))),
+                            true);
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4266::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t code = FormatApplyParams(classFuncParam, parameters, "SensorPRX4266");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX4266\")");
+    if (code == kGetInfo) {
+        APPLY_DBL_PARAM(parameters, "SA_Samplerate", m_Samplerate, 0.0, DBL_MAX, "m_Samplerate= %.3f (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
+        ENDIF
+    }
+    return SensorPRX::ApplySensorParams(parameters);
+}

@@ -1,0 +1,580 @@
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4968.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
+
+#include <algorithm>
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(23, SensorPRX4968);
+
+namespace {
+
+const int32 kPRX4968Baudrates[] = {115200, 57600, 38400, 19200, 9600};
+const int32 kPRX4968ByteSizes[] = {8};
+const int32 kPRX4968Parities[] = {0};
+const int32 kPRX4968Stopbits[] = {0};
+const int32 kPRX4968Addresses[] = {0};
+
+constexpr int32 kPRX4968GetCIMode = 0x200;
+constexpr int32 kPRX4968InfoCompMode = 0x20C;
+constexpr int32 kPRX4968SetCIMode4968 = 0x211;
+
+const PRXCommandRow kPRX4968Commands[] = {
+    {0x049, {}, 0.0, 870.0, -1},
+    {0x103, {}, 0.0, 500.0, -1},
+    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
+    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
+    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
+    {0x085, {"SP_Speed"}, 2400.0, 0.0, -1},
+    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
+    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
+    {0x0E0, {"SP_OperationMode"}, 0.0, 0.0, -1},
+    {0x0E1, {"SP_LaserDiode1"}, 0.0, 0.0, -1},
+    {0x0E2, {"SP_LaserDiode2"}, 0.0, 0.0, -1},
+    {0x0F0, {}, 2400.0, 0.0, -1},
+    {0x0F1, {}, 2400.0, 0.0, -1},
+    {0x0F2, {}, 2400.0, 0.0, -1},
+    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
+    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
+    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
+    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
+    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
+    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
+};
+
+}  // namespace
+
+SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
+{
+    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4968Baudrates, 5);
+    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4968ByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kPRX4968Parities, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kPRX4968Stopbits, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4968Addresses, 1);
+    m_RawMin.store(0);
+    m_RawMax.store(16367);
+    m_ErrorRawMin.store(16370);
+    m_ErrorRawMax.store(16383);
+}
+
+bool SensorPRX4968::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+int32 SensorPRX4968::SensorType()
+{
+    return kType;
+}
+
+const char* SensorPRX4968::SensorTypeName()
+{
+    return "PRX4968";
+}
+
+const char* SensorPRX4968::SensorBrowserName()
+{
+    return "PRX 4968";
+}
+
+void SensorPRX4968::ResetMembers()
+{
+    m_Speed.store(-1);
+    m_OutputType.store(-1);
+    m_OutputMode.store(-1);
+    m_OutputTime.store(-1);
+    m_OperationMode.store(1);
+}
+
+ERR_CODE SensorPRX4968::Open(ParamExchange& params)
+{
+    if (!IsSensorOpen()) {
+        ResetMembers();
+    }
+    return SensorPRX::Open(params);
+}
+
+int32 SensorPRX4968::GetCIMode(ParamExchange& params, bool clearError, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX4968::GetCIMode";
+    ParamExchange local{XJStringA("Get_CIMode")};
+    if (CallSensorCmdToText(kLocation, params, local, answer, specialTimeout) != 0) {
+        if (clearError) {
+            ClearUnreadErrors(kLocation, "(Get_CIMode)", false);
+        }
+        return -1;
+    }
+    int32 mode = -1;
+    if (!local.ExtractParameter("SA_CIMode", mode, 0, 1, m_SensorErrorMsg, true)) {
+        if (clearError) {
+            ClearUnreadErrors(kLocation, "(Get_CIMode)", false);
+        }
+        return -1;
+    }
+    return mode;
+}
+
+ERR_CODE SensorPRX4968::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX4968::DetectSensor";
+    ParamExchange local{XJStringA("Get_CIMode")};
+    const ERR_CODE r = CallSensorCmd(kLocation, params, local, specialTimeout);
+    if (r != 0) {
+        return r;
+    }
+    const int32 mode = local.ExtractParameterInt("SA_CIMode", 1, 0, 1, m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT("const int32_t ciMode= localParams.ExtractParameterInt (\"SA_CIMode\", 1, 0, 1, "
+                           "m_SensorErrorMsg)");
+    ERR_CODE info = 0;
+    if (mode == 1) {
+        info = CallSensorCmdWithParams(kLocation, params, "Get_Info", specialTimeout);
+    } else {
+        // The tab-separated answer names no sensor: the preset name stands.
+        params.SetParameter("SA_Sensor", XJStringA(kCompatibilityName), true);
+        info = CallSensorCmdWithParams(kLocation, params, "Get_Info_CompMode4964", specialTimeout);
+    }
+    if (info != 0) {
+        return info;
+    }
+    XJStringA name;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_Sensor", name, m_SensorErrorMsg, true));
+    return HandleDetectedDevice(params, name, findSimilarSensors, CheckSensorName(name.c_str()));
+}
+
+ERR_CODE SensorPRX4968::LogSensorInformation(XJStringA& text)
+{
+    static const char* const kLocation = "SensorPRX4968::LogSensorInformation";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Call sensor command Get_CIMode and than Get_Info or Get_Info_CompMode4964");
+    ParamExchange none;
+    const int32 mode = GetCIMode(none, true, text, nullptr);
+    if (mode == 1) {
+        TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
+    } else if (mode == 0) {
+        TryCallSensorCmdByName(kLocation, "Get_Info_CompMode4964", text, nullptr);
+    }
+    return ZKSensor::LogSensorInformation(text);
+}
+
+ERR_CODE SensorPRX4968::ReadSettingsInto(ParamExchange& params, const char* location, double* timeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Get_Settings");
+    XJStringA text;
+    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Get_Settings", text, timeout));
+    params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                               double* completeTimeout)
+{
+    static const char* const kLocation = "SensorPRX4968::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
+                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
+                     int(m_AutomaticMode));
+    const bool nivoraSetup = (m_AutomaticMode & AUTO_SETUP_NIVORA) != 0;
+    if (nivoraSetup && cmdIdx == kPRX4968SetCIMode4968) {
+        // The sensor may talk at another rate now: try them all.
+        bool found = false;
+        for (const int32 rate : kPRX4968Baudrates) {
+            ParamExchange localParamsIn;
+            localParamsIn.SetParameter("IP_Baudrate", int32_t(rate), true);
+            SHOW_SENSOR_ERROR(CheckHWParameter(localParamsIn, true));
+            XJStringA text;
+            const int32 mode = GetCIMode(params, true, text, completeTimeout);
+            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+            if (mode != -1) {
+                found = true;
+                break;
+            }
+            ClearUnreadErrors(kLocation, "(Set_CIMode_4968)", false);
+        }
+        if (!found) {
+            return m_SensorErrorMsg.SetError(
+                ERR_HW_COMMUNICATION, kLocation,
+                "Sensor no longer accessible after Set_CIMode_4968 (new baudrate cannot be determined by Nivora)");
+        }
+    }
+    // "Reset_Boot" is followed by the settings read, as on the PRX4168.
+    if (genericInit || (nivoraSetup && (cmdIdx == 0x0F0 || cmdIdx == 0x0F1 || cmdIdx == kPRX4968SetCIMode4968))) {
+        SHOW_SENSOR_ERROR(ReadSettingsInto(params, kLocation, completeTimeout));
+    }
+    return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
+}
+
+bool SensorPRX4968::CheckDataOn()
+{
+    return m_OutputType.load() == 1 && m_OperationMode.load() == 1 && ZKSensor::CheckDataOn();
+}
+
+double SensorPRX4968::CalcSamplerateOfBaudrate(double desiredSamplerate)
+{
+    HWInterface* data = DataHWDev();
+    if (!data) {
+        return desiredSamplerate;
+    }
+    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
+                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
+    if (rate != desiredSamplerate) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4968::CalcSamplerateOfBaudrate",
+                         "change desiredSamplerate from %.3f to %.3f", desiredSamplerate, rate);
+    }
+    return rate;
+}
+
+double SensorPRX4968::CalcSamplerate()
+{
+    static const double kSpeedRates[] = {1500.0, 1000.0, 750.0, 375.0, 50.0};
+    const int32 speed = m_Speed.load();
+    const double base = speed >= 0 && speed <= 4 ? kSpeedRates[speed] : 0.0;
+    const double line = base > 0.0 ? CalcSamplerateOfBaudrate(base) : 0.0;
+    const int32 mode = m_OutputMode.load();
+    const int32 time = m_OutputTime.load();
+    double rate = 0.0;
+    if (mode == 0) {
+        rate = line;
+    } else if (mode == 1 && time > 0) {
+        rate = std::min(line, 1000.0 / double(time));
+    }
+    m_Samplerate.store(rate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4968::CalcSamplerate",
+                     "this= %lpPtr, m_Speed= %d, m_OutputMode= %d, m_OutputTime= %d, return m_Samplerate (%.3f)",
+                     static_cast<void*>(this), int(speed), int(mode), int(time), rate);
+    return rate;
+}
+
+double SensorPRX4968::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
+{
+    switch (rawValue - m_ErrorRawMin.load()) {
+    case 13:
+        return -10000000050.0;
+    case 12:
+        return -10000000013.0;
+    case 10:
+        return -10000000012.0;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    }
+}
+
+ERR_CODE SensorPRX4968::ErrorValueText(ParamExchange& params)
+{
+    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
+    XJStringA text;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
+    text += "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n-50: Internal error\r\n";
+    params.SetParameter("SA_SensorErrorValueText", text, true);
+    return VerifyNoSensorError();
+}
+
+int32 SensorPRX4968::FrameTrailerBytes()
+{
+    return m_Ascii.load() ? 1 : 0;
+}
+
+ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX4968::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
+    int32 ciMode = -2;
+    if (mode & AUTO_SETUP_SENSOR) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_CIMode, maybe Set_CIMode_4968");
+        ciMode = GetCIMode(params, false, answer, specialTimeout);
+        SHOW_SENSOR_ERROR_TEXT("ciMode= GetCIMode (parameters, false, answer, specialTimeout)");
+        if (ciMode != 1) {
+            SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Set_CIMode_4968", answer, specialTimeout));
+        }
+        ciMode = 1;
+    }
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_CIMode (optional) and Get_Settings");
+        if (ciMode == -2) {
+            ciMode = GetCIMode(params, false, answer, specialTimeout);
+            SHOW_SENSOR_ERROR_TEXT("ciMode= GetCIMode (parameters, false, answer, specialTimeout)");
+        }
+        // In compatibility mode there is no settings command.
+        if (ciMode == 1) {
+            SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
+        }
+    }
+    if (mode & AUTO_SETUP_SENSOR) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
+        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
+        if (m_OutputType.load() != 1) {
+            SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
+        }
+    }
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
+{
+    if (m_OutputMode.load() == -1) {
+        ParamExchange local{XJStringA("Get_Settings")};
+        SHOW_SENSOR_ERROR(CallSensorCmd("SensorPRX4968::IsTriggerModeActive", params, local, specialTimeout));
+    }
+    const int32 mode = m_OutputMode.load();
+    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
+{
+    const int32 mode = m_OutputMode.load();
+    if (mode == 0 || mode == 1) {
+        return VerifyNoSensorError();
+    }
+    ParamExchange local{XJStringA("Set_OutputMode")};
+    local.SetParameter("SP_OutputMode", int32_t(0), true);
+    return CallSensorCmd("SensorPRX4968::DisableTriggerMode", params, local, specialTimeout);
+}
+
+ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_MaximumDatarate", 1500.0, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    return SensorPRX::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorPRX4968::BuildCommand";
+    const SCmd_t code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (code == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    if (code == kPRX4968GetCIMode) {
+        command = XJBinaryBuffer("---R", 4);
+        return VerifyNoSensorError();
+    }
+    if (code == kPRX4968InfoCompMode || code == kPRX4968SetCIMode4968) {
+        if (code == kPRX4968SetCIMode4968) {
+            params.SetParameter("CP_SleepBeforeSensorAnswer", 2400.0, false);
+        }
+        PRXFrames::BuildShortCommandFrame(command, uint8(code & 0xFF), 0, nullptr);
+        return VerifyNoSensorError();
+    }
+    std::vector<int32> words;
+    if (code == 0x07F) {
+        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
+        words.push_back(type);
+        if (type == 0) {
+            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
+        } else if (type == 1) {
+            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+        }
+    } else if (code == 0x0F9) {
+        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
+            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
+            uint32 bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            words.push_back(int32(bits));
+        }
+    } else if (const PRXCommandRow* row =
+                   FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
+        ReadCommandRow(params, *row, words);
+    } else {
+        ZKSensor::BuildCommand(params, command);
+    }
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+double SensorPRX4968::DefaultSensorAnswerTimeout()
+{
+    return 200.0;
+}
+
+ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorPRX4968::ReadAnswer";
+    HWInterface* cmd = CmdHWDev();
+    const PRXAnswerTaken taken(cmd);
+    XJStringA command;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    if (command == "Set_CIMode_4968" || command == "Get_Info_CompMode4964") {
+        return ReadShortAnswer(params, kLocation, "(Set_CIMode_4968 or Get_Info_CompMode4964)");
+    }
+    XJBinaryBuffer sent;
+    params.ExtractParameter("SP_CmdStr", sent, m_SensorErrorMsg, false);
+    SHOW_SENSOR_ERROR_TEXT("paramExchange.ExtractParameter (\"SP_CmdStr\", cmdStr, m_SensorErrorMsg, false)");
+    if (sent.GetLength() != 4 || std::memcmp(sent.c_str(), "---R", 4) != 0) {
+        return SensorPRX::ReadAnswer(params);
+    }
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    const double completeTimeout = ExtractTimeout(params, false);
+    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
+    double rest = completeTimeout;
+    int offset = 0;
+    int r = cmd->WaitForData(XJBinaryBuffer("---4", 4), &rest, &offset, true, false, false);
+    if (r != 0) {
+        m_FirstData.store(-1);
+        return OnReadAnswerError(params, r, "Waiting for '---4'", nullptr);
+    }
+    XJBinaryBuffer answer;
+    int read = 0;
+    r = cmd->ReadData(answer.GetBufferSetLength(8), 8, &read, &rest, false);
+    answer.SetLength(std::max(read, 0));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    if (r != 0 || read < 8) {
+        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Waiting for answer to ---R",
+                                 &answer);
+    }
+    return LogTimeoutAndLeave(params, kLocation, "(---R)", completeTimeout, std::max(rest, 0.0));
+}
+
+ERR_CODE SensorPRX4968::SetHWData(ParamExchange& params)
+{
+    return SetHWDataFromIndex(params, kPRX4968Baudrates, 5,
+                              "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, 4, "
+                              "m_SensorErrorMsg)");
+}
+
+ERR_CODE SensorPRX4968::InterpretAnswer(ParamExchange& params)
+{
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    int32 code = 0;
+    int32 count = 0;
+    const uint8* data = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    switch (code) {
+    case 0x049:
+        ParseInfoAnswer(reinterpret_cast<const char*>(data), 4 * count, params);
+        break;
+    case 0x04A:
+        ParseSettingsAnswer(data, count, params);
+        break;
+    case 0x080:
+        SHOW_SENSOR_ERROR(SetHWData(params));
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        break;
+    case 0x0F0:
+    case 0x085:
+    case kPRX4968SetCIMode4968:
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x0F1:
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x0F2:
+        params.SetParameter("IP_Baudrate", int32_t(38400), true);
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        break;
+    case 0x103:
+        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(reinterpret_cast<const char*>(data), 4 * count), true);
+        break;
+    case 0x0E3:
+        if (count >= 1) {
+            params.SetParameter("SA_LaserDiodeError", int32_t(data[0]), true);
+        }
+        break;
+    case 0x0E4:
+        if (count >= 1) {
+            params.SetParameter("SA_CurrentOfMonitor", int32_t(PRXFrames::WordAt(data)), true);
+        }
+        break;
+    case kPRX4968GetCIMode:
+        params.SetParameter("SA_CIMode", int32_t((int32(data[0]) - 0x31) & 0xFF), true);
+        break;
+    case kPRX4968InfoCompMode:
+        ParseTabInfoAnswer(reinterpret_cast<const char*>(data), count, params);
+        break;
+    default:
+        break;
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX4968::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t code = FormatApplyParams(classFuncParam, parameters, "SensorPRX4968");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX4968\")");
+    switch (code) {
+    case 0x049:
+    case 0x04A:
+        APPLY_INT_PARAM(parameters, "SA_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+        ENDIF
+        APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        APPLY_INT_PARAM(parameters, "SA_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        break;
+    case 0x085:
+        APPLY_INT_PARAM(parameters, "SP_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x088:
+        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x090:
+        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0F4:
+        APPLY_INT_PARAM(parameters, "SP_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0F5:
+        APPLY_INT_PARAM(parameters, "SP_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0E0:
+        APPLY_INT_PARAM(parameters, "SP_OperationMode", m_OperationMode, 1, 2, "m_OperationMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        SetSensorDataChanged(parameters);
+        break;
+    case 0x0F2:
+        SetDataArrivingModeLogged(TimestampHelper::Stopped, classFuncParam.c_str());
+        break;
+    case kPRX4968SetCIMode4968:
+        SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        break;
+    default:
+        break;
+    }
+    return SensorPRX::ApplySensorParams(parameters);
+}

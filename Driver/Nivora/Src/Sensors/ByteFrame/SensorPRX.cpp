@@ -1,0 +1,587 @@
+#include "Src/Sensors/ByteFrame/SensorPRX.h"
+
+#include "Src/Core/FrameDecoders.h"
+#include "Src/Interfaces/HWInterface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// One row of the family's command table: code and up to six type codes.
+#define PRX_ROW(name, code, ...)                                                                                       \
+    {                                                                                                                  \
+        name, "", code, 0,                                                                                             \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
+    }
+
+const char* const kPRXErrorValueLines = "-4: No peak detected\r\n"
+                                        "-5: Peak is located in front of the measuring range\r\n"
+                                        "-6: Peak is located after the measuring range\r\n"
+                                        "-8: Measurement cannot be evaluated, global error\r\n"
+                                        "-10: Laser is off\r\n";
+
+}  // namespace
+
+const SensorCmdEntry SensorPRX::kCommandTable[SensorPRX::kCommandCount] = {
+    PRX_ROW("Reset_Boot", 0x001, 1),
+    PRX_ROW("Get_Version", 0x009, 1),
+    PRX_ROW("Get_Info", 0x00C, 1),
+    PRX_ROW("Set_OutputChannel", 0x00E, 1),
+    PRX_ROW("SaveLastMV", 0x00F, 1),
+    PRX_ROW("Set_Median", 0x010, 1),
+    PRX_ROW("Set_CIMode_4968", 0x211, 23),
+    PRX_ROW("Get_Info_CompMode4964", 0x20C, 23),
+    PRX_ROW("Set_VideoMode", 0x102, 2),
+    PRX_ROW("Get_Video", 0x103, 2, 23, 24),
+    PRX_ROW("Transmit_Intensity", 0x110, 5),
+    PRX_ROW("Get_MeasValue", 0x02C, 2),
+    PRX_ROW("Get_Info", 0x049, 2, 3, 5, 23, 24),
+    PRX_ROW("Get_Version", 0x149, 3, 5),
+    PRX_ROW("Get_Settings", 0x04A, 2, 5, 23, 24),
+    PRX_ROW("Set_MeasureMode", 0x051, 2),
+    PRX_ROW("Set_Keylock", 0x060, 2, 5, 23, 24),
+    PRX_ROW("WriteFlashZero", 0x061, 2),
+    PRX_ROW("Zero", 0x066, 2, 3, 5),
+    PRX_ROW("Set_Av0", 0x070, 2, 3, 5),
+    PRX_ROW("Set_Av1", 0x071, 2, 3, 5),
+    PRX_ROW("Set_Av2", 0x072, 2, 3, 5),
+    PRX_ROW("Set_Av3", 0x073, 2, 3, 5),
+    PRX_ROW("Set_AvX", 0x075, 2, 3, 5),
+    PRX_ROW("Dat_Out_Off", 0x076, 2, 3, 5, 23, 24),
+    PRX_ROW("Dat_Out_On", 0x077, 2, 3, 5, 23, 24),
+    PRX_ROW("Displacement", 0x078, 3),
+    PRX_ROW("Thickness", 0x079, 3),
+    PRX_ROW("Multilayer", 0x07A, 3),
+    PRX_ROW("Refraction", 0x07C, 3),
+    PRX_ROW("Set_Av_T", 0x07D, 2, 3, 5),
+    PRX_ROW("Set_Limits", 0x07E, 2),
+    PRX_ROW("Set_Av", 0x07F, 23, 24),
+    PRX_ROW("Set_Baudrate", 0x080, 2, 23, 24),
+    PRX_ROW("Set_ErrorHandler", 0x081, 2, 23, 24),
+    PRX_ROW("Set_Sync_TrgMode", 0x082, 2),
+    PRX_ROW("Set_UpperLimit_F1", 0x083, 2),
+    PRX_ROW("Set_LowerLimit_F1", 0x084, 2),
+    PRX_ROW("Set_Speed", 0x085, 2, 23),
+    PRX_ROW("Laser_Off", 0x086, 2, 5, 23, 24),
+    PRX_ROW("Laser_On", 0x087, 2, 5, 23, 24),
+    PRX_ROW("ASCII_Output", 0x088, 2, 23, 24),
+    PRX_ROW("Set_OutputType", 0x090, 2, 23, 24),
+    PRX_ROW("Set_ErrorOutput", 0x095, 2),
+    PRX_ROW("Set_OperationMode", 0x0E0, 23),
+    PRX_ROW("Set_LaserDiode1", 0x0E1, 23),
+    PRX_ROW("Set_LaserDiode2", 0x0E2, 23),
+    PRX_ROW("Get_LaserDiodeError", 0x0E3, 23),
+    PRX_ROW("Get_CurrentOfMonitor", 0x0E4, 23),
+    PRX_ROW("Reset_Boot", 0x0F0, 2, 3, 5, 23, 24),
+    PRX_ROW("Set_Default", 0x0F1, 2, 23, 24),
+    PRX_ROW("Set_CIMode_4964", 0x0F2, 23),
+    PRX_ROW("Set_OutputMode", 0x0F4, 23, 24),
+    PRX_ROW("Set_OutputTime", 0x0F5, 23, 24),
+    PRX_ROW("Set_SaveSettingsMode", 0x0F7, 23, 24),
+    PRX_ROW("Set_ExtInputMode", 0x0F8, 23, 24),
+    PRX_ROW("Set_TeachValue", 0x0F9, 23, 24),
+    PRX_ROW("Reset_TeachValue", 0x0FA, 23, 24),
+    PRX_ROW("Set_PeakSearching", 0x0FB, 23, 24),
+    PRX_ROW("Set_Threshold", 0x0FC, 23, 24),
+    PRX_ROW("Get_DrvSetting", 0x0FE, 1, 2, 3, 5, 23, 24),
+    PRX_ROW("Use_Defaults", 0x0FF, 1, 2, 3, 5, 23, 24),
+    PRX_ROW("Get_CIMode", 0x200, 23),
+};
+
+#undef PRX_ROW
+
+SensorPRX::SensorPRX(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+{
+    m_CmdTable = kCommandTable;
+    m_CmdTableSize = kCommandCount;
+    m_CmdPairLimit = 0;
+    m_LastValue[0].store(0.0);
+    m_LastValue[1].store(0.0);
+}
+
+// The interfaces go while the class's frame operations still answer.
+SensorPRX::~SensorPRX()
+{
+    ZKSensor::Close();
+}
+
+void SensorPRX::BuildShortCommandFrame(XJBinaryBuffer& out, uint8 command, int32 count, const uint8* data)
+{
+    PRXFrames::BuildShortCommandFrame(out, command, count, data);
+}
+
+void SensorPRX::BuildLongCommandFrame(XJBinaryBuffer& out, uint8 command, bool page2, int32 count, const int32* values)
+{
+    PRXFrames::BuildLongCommandFrame(out, command, page2, count, values);
+}
+
+void SensorPRX::ParseTabInfoAnswer(const char* text, int32 length, ParamExchange& params)
+{
+    PRXFrames::ParseTabInfoAnswer(text, length, params);
+}
+
+void SensorPRX::ParseInfoAnswer(const char* text, int32 length, ParamExchange& params)
+{
+    PRXFrames::ParseInfoAnswer(text, length, params, SensorType());
+}
+
+void SensorPRX::ParseSettingsAnswer(const uint8* words, int32 count, ParamExchange& params)
+{
+    PRXFrames::ParseSettingsAnswer(words, count, params, SensorType());
+}
+
+int32 SensorPRX::StoreParamValue(int32 value, int32* destination)
+{
+    if (destination) {
+        *destination = value;
+    }
+    return value;
+}
+
+float SensorPRX::StoreParamValue(float value, float* destination)
+{
+    if (destination) {
+        *destination = value;
+    }
+    return value;
+}
+
+ERR_CODE SensorPRX::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorPRX::DetectSensor";
+    const ERR_CODE r = CallSensorCmdWithParams(kLocation, params, "Get_Info", specialTimeout);
+    if (r != 0) {
+        return r;
+    }
+    XJStringA name;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_Sensor", name, m_SensorErrorMsg, true));
+    return HandleDetectedDevice(params, name, findSimilarSensors, CheckSensorName(name.c_str()));
+}
+
+bool SensorPRX::CheckOutputChangeInData(const uint8*, int32, HWInterface*)
+{
+    return false;
+}
+
+bool SensorPRX::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime)
+{
+    if (data && length > 0 && CheckOutputChangeInData(static_cast<const uint8*>(data), length, source)) {
+        OutputChanged("OutputData has changed");
+    }
+    return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+}
+
+double SensorPRX::FamilyErrorValue(int32 rawValue)
+{
+    switch (rawValue - m_ErrorRawMin.load()) {
+    case 0:
+        return -10000000004.0;
+    case 2:
+        return -10000000005.0;
+    case 4:
+        return -10000000006.0;
+    case 6:
+        return -10000000008.0;
+    case 8:
+        return -10000000010.0;
+    default:
+        return -1e10;
+    }
+}
+
+double SensorPRX::ErrorValue(int32 rawValue, int32, int32)
+{
+    return FamilyErrorValue(rawValue);
+}
+
+ERR_CODE SensorPRX::ErrorValueText(ParamExchange& params)
+{
+    params.SetParameter("SA_SensorErrorValueText", XJStringA(kPRXErrorValueLines), true);
+    return ZKSensor::ErrorValueText(params);
+}
+
+double SensorPRX::LastValidValue(int32 outputIndex)
+{
+    return outputIndex == 0 || outputIndex == 1 ? m_LastValue[outputIndex].load() : 0.0;
+}
+
+double SensorPRX::RawToScaled(int32 rawValue, int32)
+{
+    const double range = m_Range.load();
+    if (range == 0.0) {
+        return double(rawValue);
+    }
+    return PRXFrames::FamilyScale(rawValue, m_RawMax.load(), range);
+}
+
+double SensorPRX::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
+{
+    const int32 raw = rawValue & 0xFFFF;
+    if (valueIndex == 0) {
+        if (raw >= m_RawMin.load() && raw <= m_RawMax.load()) {
+            const double scaled = RawToScaled(raw, 0);
+            m_LastValue[0].store(scaled);
+            return scaled;
+        }
+        if (raw >= m_ErrorRawMin.load() && raw <= m_ErrorRawMax.load()) {
+            return ErrorValueReplacement(raw, valueIndex);
+        }
+        return -1e10;
+    }
+    const double scaled = RawToScaled(raw, valueIndex);
+    if (valueIndex == 1) {
+        m_LastValue[1].store(scaled);
+    }
+    return scaled;
+}
+
+bool SensorPRX::CheckFrameStart(const uint8* data, int32 count, int32& position)
+{
+    if (m_InterfaceType == 2) {
+        return FrameDecoders::FindFrameStartPreamble(data, count, position);
+    }
+    if (m_Ascii.load()) {
+        return FrameDecoders::FindFrameEndCR(data, count, position, BytesPerFrameInRingBuffer());
+    }
+    const int32 values = ValsPerFrameInRingBuffer();
+    const int32 bytesPerValue = values > 0 ? BytesPerFrameInRingBuffer() / values : 0;
+    if (bytesPerValue == 2) {
+        return PRXFrames::FindFrameStart2Byte(data, count, position);
+    }
+    if (bytesPerValue == 3) {
+        return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), values);
+    }
+    return false;
+}
+
+int32 SensorPRX::ExtractRawValue(const uint8* data, int32& position, int32, double& companion)
+{
+    companion = 0.0;
+    if (m_InterfaceType == 2) {
+        return FrameDecoders::ReadUInt16In32(data, position);
+    }
+    if (m_Ascii.load()) {
+        return FrameDecoders::ParseAsciiInt(data, position);
+    }
+    const int32 values = ValsPerFrameInRingBuffer();
+    const int32 bytesPerValue = values > 0 ? BytesPerFrameInRingBuffer() / values : 0;
+    if (bytesPerValue == 3) {
+        return FrameDecoders::Decode3ByteValue(data, position);
+    }
+    return PRXFrames::Decode2ByteValue(data, position);
+}
+
+int32 SensorPRX::BytesPerFrameFromSensor()
+{
+    return ValsPerFrameFromSensor() * (m_Ascii.load() ? 6 : 2);
+}
+
+ERR_CODE SensorPRX::GetTransmittedDataInfo(ParamExchange& params)
+{
+    params.SetParameter("IA_ValuesPerFrame", int32_t(1), true);
+    const int32 rawMin = m_RawMin.load();
+    const int32 rawMax = m_RawMax.load();
+    AddTransmittedValueInfo(params, 1, 0, 1, "Distance", "", "", "mm", "", double(rawMin),
+                            double(std::max(rawMax, m_ErrorRawMax.load())), rawMax > 4095 ? -0.005 : -0.05,
+                            RawToScaled(rawMin, 0), RawToScaled(rawMax, 0));
+    return ZKSensor::GetTransmittedDataInfo(params);
+}
+
+ERR_CODE SensorPRX::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    return ZKSensor::GetSensorProperties(params);
+}
+
+ERR_CODE SensorPRX::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
+{
+    static const char* const kLocation = "SensorPRX::PrepareSending";
+    if (cmdIdx == kSetBaudrate) {
+        bool interrupt = false;
+        SHOW_SENSOR_ERROR(interrupt = params.ExtractParameterBool("CP_InterruptDataTransfer", false, m_SensorErrorMsg));
+        if (interrupt) {
+            const ERR_CODE r = CallSensorCmdByName(kLocation, "Dat_Out_Off", nullptr);
+            if (r != 0) {
+                return r;
+            }
+        }
+    }
+    return ZKSensor::PrepareSending(params, cmdIdx);
+}
+
+ERR_CODE SensorPRX::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
+{
+    if (cmdIdx == kSetBaudrate) {
+        ErrorMsgNoError ignored;
+        if (params.ExtractParameterBool("CP_InterruptDataTransfer", false, ignored)) {
+            // The data output comes back whatever became of the rate; the
+            // rate command's own error wins over one of Dat_Out_On.
+            ErrorMsg baudrateError;
+            baudrateError.Move(m_SensorErrorMsg);
+            CallSensorCmdByName("SensorPRX::ReadAnswerDone", "Dat_Out_On", nullptr);
+            if (baudrateError.HasError()) {
+                m_SensorErrorMsg.Clear();
+                m_SensorErrorMsg.Move(baudrateError);
+            }
+        }
+    }
+    return ZKSensor::ReadAnswerDone(params, cmdIdx);
+}
+
+double SensorPRX::DefaultSensorAnswerTimeout()
+{
+    return 300.0;
+}
+
+ERR_CODE SensorPRX::ReadAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorPRX::ReadAnswer";
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    const double completeTimeout = ExtractTimeout(params, false);
+    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
+    bool checkNoAnswer = false;
+    SHOW_SENSOR_ERROR(checkNoAnswer = params.ExtractParameterBool("CP_CheckNoSensorAnswer", false, m_SensorErrorMsg));
+    const SCmd_t code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+
+    double rest = completeTimeout;
+    int offset = 0;
+    int r = cmd->WaitForData(XJBinaryBuffer("PRX", 3), &rest, &offset, true, checkNoAnswer, false);
+    if (r != 0) {
+        if (r == ERR_NO_ANSWER_RECEIVED) {
+            params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
+        }
+        return OnReadAnswerError(params, r, "Waiting for 'PRX'", nullptr);
+    }
+    uint8 head[8] = {};
+    r = cmd->PeekData(head, 0, 8, &rest);
+    if (r != 0) {
+        return OnReadAnswerError(params, r, "Waiting for at least eight bytes", nullptr);
+    }
+    if (std::memcmp(head, "PRX2PRX2", 8) == 0) {
+        int read = 0;
+        r = cmd->ReadData(nullptr, 4, &read, &rest, false);
+        if (r != 0 || read < 4) {
+            // A short read is a failure even when the read itself reported none.
+            return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Overreading first PRX2",
+                                     nullptr);
+        }
+        r = cmd->PeekData(head, 0, 8, &rest);
+        if (r != 0) {
+            return OnReadAnswerError(params, r, "Waiting for answer length", nullptr);
+        }
+    }
+    const int32 words = head[7];
+    XJBinaryBuffer answer;
+    // The PRX4566 changes its rate while it answers "Set_VideoMode": the
+    // garbled answer stands for a success. An answer that carries the error
+    // flag is read and checked like any other.
+    if (code == kSetVideoMode && words != 2 && !(head[4] & 0x40)) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation,
+                         "Sensor PRX4566 changed baudrate while reading answer to Set_VideoMode. So simulate answer.");
+        static const char kSimulated[12] = {'P', 'R', 'X', '2', char(0x90), 0x02, 0x00, 0x02, 0x20, 0x20, 0x0D, 0x0A};
+        answer = XJBinaryBuffer(kSimulated, 12);
+    } else {
+        const int length = 4 * words + 4;
+        int read = 0;
+        r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
+        answer.SetLength(std::max(read, 0));
+        params.SetParameter("SA_CompleteAnswer", answer, true);
+        if (r != 0 || read < length) {
+            return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
+                                     &answer);
+        }
+    }
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    return LogTimeoutAndLeave(params, kLocation, "", completeTimeout, std::max(rest, 0.0));
+}
+
+ERR_CODE SensorPRX::CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, int32* code, int32* count,
+                                     const uint8** data)
+{
+    static const char* const kLocation = "SensorPRX::CheckValidAnswer";
+    const SCmd_t cmdIdx = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (code) {
+        *code = cmdIdx;
+    }
+    const bool shortForm = SensorType() == 1 || (cmdIdx & PRXFrames::kShortFrameBit) != 0;
+    const uint8* bytes = reinterpret_cast<const uint8*>(answer.c_str());
+    const PRXFrames::AnswerCheck check = PRXFrames::CheckAnswer(bytes, answer.GetLength(), cmdIdx, shortForm);
+    if (count) {
+        *count = check.dataCount;
+    }
+    if (data) {
+        *data = bytes + check.dataOffset;
+    }
+    if (check.errorNumber >= 0) {
+        params.SetParameter("SA_ErrorNumber", int32_t(check.errorNumber), true);
+        if (check.errorText) {
+            params.SetParameter("SA_ErrorText", XJStringA(check.errorText), true);
+        }
+    }
+    if (check.code == ERR_SENSOR_ANSWER_ERROR) {
+        XJStringA command;
+        params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true);
+        XJStringA text;
+        text.Format("Sensor command (%s) failed at sensor!", command.c_str());
+        return m_SensorErrorMsg.SetError(check.code, kLocation, text);
+    }
+    if (check.code != 0) {
+        return m_SensorErrorMsg.SetError(check.code, kLocation, check.text ? check.text : "");
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX::SetOutputType(ParamExchange& params, int32 outputType, XJStringA& answer, double* specialTimeout)
+{
+    ParamExchange local{XJStringA("Set_OutputType")};
+    local.SetParameter("SP_OutputType", int32_t(outputType), true);
+    return CallSensorCmdToText("SensorPRX::SetOutputType", params, local, answer, specialTimeout);
+}
+
+ERR_CODE SensorPRX::ApplySensorParams(ParamExchange& params)
+{
+    XJStringA classFuncParam;
+    const SCmd_t cmdIdx = FormatApplyParams(classFuncParam, params, "SensorPRX");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX\")");
+    int32 mode = -1;
+    if (cmdIdx == kDatOutOff) {
+        mode = TimestampHelper::Stopped;
+    } else if (cmdIdx == kDatOutOn) {
+        mode = TimestampHelper::Continuous;
+    }
+    if (mode >= 0) {
+        SetDataArrivingModeLogged(mode, classFuncParam.c_str());
+    }
+    return ZKSensor::ApplySensorParams(params);
+}
+
+ERR_CODE SensorPRX::Open(ParamExchange& params)
+{
+    if (!IsSensorOpen()) {
+        m_LastValue[0].store(-1.0);
+        m_LastValue[1].store(-1.0);
+    }
+    return ZKSensor::Open(params);
+}
+
+const PRXCommandRow* SensorPRX::FindCommandRow(const PRXCommandRow* rows, size_t count, int32 code)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i].code == code) {
+            return &rows[i];
+        }
+    }
+    return nullptr;
+}
+
+void SensorPRX::ReadCommandRow(ParamExchange& params, const PRXCommandRow& row, std::vector<int32>& words)
+{
+    if (row.sleepMs > 0.0) {
+        params.SetParameter("CP_SleepBeforeSensorAnswer", row.sleepMs, false);
+    }
+    if (row.timeoutMs > 0.0) {
+        SetInternalAnswerTimeout(params, row.timeoutMs, 0);
+    }
+    for (int i = 0; i < 5 && row.params[i]; ++i) {
+        if (i == 0 && row.maxFirst >= 0) {
+            words.push_back(params.ExtractParameter(row.params[i], 0, row.maxFirst, m_SensorErrorMsg));
+        } else {
+            words.push_back(params.ExtractParameterInt(row.params[i], m_SensorErrorMsg));
+        }
+    }
+}
+
+void SensorPRX::FinishLongFrame(XJBinaryBuffer& out, int32 code, const std::vector<int32>& words)
+{
+    PRXFrames::BuildLongCommandFrame(out, uint8(code & 0xFF), (code & 0xFF00) != 0, int32(words.size()),
+                                     words.empty() ? nullptr : words.data());
+}
+
+ERR_CODE SensorPRX::SetHWDataFromIndex(ParamExchange& params, const int32* rates, int32 count, const char* indexText)
+{
+    const int32 link = LocalInterfaceType();
+    if (link != 1 && link != 3) {
+        return VerifyNoSensorError();
+    }
+    if (!params.FindParameter("SP_SensorBaudrate", ParamExchange::INT32)) {
+        return VerifyNoSensorError();
+    }
+    const int32 index = params.ExtractParameter("SP_SensorBaudrate", 0, count - 1, m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT(indexText);
+    params.SetParameter("IP_Baudrate", int32_t(rates[index]), true);
+    return VerifyNoSensorError();
+}
+
+void SensorPRX::SetDataArrivingModeLogged(int32 mode, const char* location)
+{
+    if (m_TimestampHelper.GetDataArrivingMode() == mode) {
+        return;
+    }
+    m_TimestampHelper.SetDataArrivingMode(mode);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "m_DataArrivingMode= %s",
+                     TimestampHelper::DataArrivingModeText(mode));
+    m_SettingsChanged.store(true);
+}
+
+PRXAnswerTaken::~PRXAnswerTaken()
+{
+    if (m_Hw) {
+        m_Hw->AnswerReceived();
+    }
+}
+
+ERR_CODE SensorPRX::ReadShortAnswer(ParamExchange& params, const char* location, const char* text)
+{
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location, "");
+    }
+    const double completeTimeout = ExtractTimeout(params, false);
+    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
+    double rest = completeTimeout;
+    int offset = 0;
+    int r = cmd->WaitForData(XJBinaryBuffer("QX", 2), &rest, &offset, true, false, false);
+    if (r != 0) {
+        // The data that follow are synchronised afresh.
+        m_FirstData.store(-1);
+        return OnReadAnswerError(params, r, "Waiting for 'QX'", nullptr);
+    }
+    uint8 count = 0;
+    r = cmd->PeekData(&count, 3, 1, &rest);
+    if (r != 0) {
+        return OnReadAnswerError(params, r, "Waiting for answer length", nullptr);
+    }
+    const int length = int(count) + 4;
+    XJBinaryBuffer answer;
+    int read = 0;
+    r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
+    answer.SetLength(std::max(read, 0));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    if (r != 0 || read < length) {
+        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
+                                 &answer);
+    }
+    return LogTimeoutAndLeave(params, location, text, completeTimeout, std::max(rest, 0.0));
+}
+
+int32 SensorPRX::ValueOnlyStep(ParamExchange& params, const char* name, int32 minValue, int32 maxValue,
+                               const char* location)
+{
+    int32 value = 0;
+    if (!params.ExtractParameter(name, value, minValue, maxValue, m_SensorErrorMsg, false)) {
+        return m_SensorErrorMsg.HasError() ? -1 : 0;
+    }
+    if (value != 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "iVal= %d (from %s)", int(value), name);
+    }
+    return value;
+}

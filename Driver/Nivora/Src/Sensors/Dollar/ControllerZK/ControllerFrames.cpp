@@ -1,0 +1,154 @@
+#include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/FrameDecoders.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ControllerFrames {
+
+namespace {
+
+// Where a type code keeps the channel index in byte 0; false for codes
+// without value groups.
+bool ChannelField(int32 typeCode, int& shift, uint8& mask)
+{
+    switch (typeCode) {
+    case 15:
+    case 16:
+    case 18:
+        shift = 4;
+        mask = 7;
+        return true;
+    case 17:
+    case 27:
+        shift = 3;
+        mask = 15;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel)
+{
+    int shift = 0;
+    uint8 mask = 0;
+    if (!group || !ChannelField(typeCode, shift, mask)) {
+        return false;
+    }
+    return (group[0] & 0x80) && !(group[1] & 0x80) && !(group[2] & 0x80) && !(group[3] & 0x80) &&
+           ((group[0] >> shift) & mask) == channel;
+}
+
+bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels, int32 count)
+{
+    if (!data || !channels || count < 1) {
+        return false;
+    }
+    if (position < 0) {
+        position = 0;
+    }
+    for (;;) {
+        if (!FrameDecoders::FindFrameStart4ByteChannel(data, length, position, typeCode, channels[0])) {
+            return false;
+        }
+        if (position > length - kGroupBytes * count) {
+            // The frame may still come whole: the candidate stays.
+            return false;
+        }
+        int32 j = 1;
+        while (j < count && IsValueGroup(data + position + kGroupBytes * j, typeCode, channels[j])) {
+            ++j;
+        }
+        if (j == count) {
+            return true;
+        }
+        ++position;
+    }
+}
+
+int32 DecodeGroup(const uint8* data, int32& position, int32 typeCode)
+{
+    return FrameDecoders::Decode4ByteValue(data, position, typeCode);
+}
+
+void EncodeGroup(uint8* group, int32 typeCode, int32 channel, int32 value)
+{
+    int shift = 0;
+    uint8 mask = 0;
+    ChannelField(typeCode, shift, mask);
+    const bool signedGroup = shift == 4;
+    uint32 bits = uint32(value) & 0xFFFFFFu;
+    uint8 sign = 0;
+    if (signedGroup && value < 0) {
+        bits = uint32(value + 16777216) & 0xFFFFFFu;
+        sign = 0x08;
+    }
+    group[0] = uint8(0x80 | ((uint32(channel) & mask) << shift) | sign | ((bits >> 21) & 0x07));
+    group[1] = uint8((bits >> 14) & 0x7F);
+    group[2] = uint8((bits >> 7) & 0x7F);
+    group[3] = uint8(bits & 0x7F);
+}
+
+bool ParseSignedHexNumber(const char*& cursor, double& value)
+{
+    if (!cursor) {
+        return false;
+    }
+    const char* p = cursor;
+    SkipWhitespace(p);
+    if (*p == '-') {
+        int32 v = 0;
+        if (!ParseHexInt(p, v)) {
+            return false;
+        }
+        value = double(v);
+    } else {
+        uint32 v = 0;
+        if (!ParseHexUInt(p, v)) {
+            return false;
+        }
+        value = double(v);
+    }
+    cursor = p;
+    return true;
+}
+
+XJStringA TakeListText(const char*& cursor)
+{
+    if (!cursor) {
+        return XJStringA();
+    }
+    const char* end = std::strchr(cursor, ';');
+    const int32 length = end ? int32(end - cursor) : int32(std::strlen(cursor));
+    XJStringA text(cursor, length);
+    cursor += length;
+    return text;
+}
+
+XJStringA SingleBitsText(double value)
+{
+    const float single = float(value);
+    uint32 bits = 0;
+    std::memcpy(&bits, &single, sizeof bits);
+    return XJStringA::FormatS("%08X", unsigned(bits));
+}
+
+double SingleFromBits(uint32 bits)
+{
+    float single = 0.0f;
+    std::memcpy(&single, &bits, sizeof single);
+    return double(single);
+}
+
+XJStringA CoefficientHex(double value)
+{
+    const int32 whole = int32(std::trunc(value));
+    return XJStringA::FormatS("%06X", unsigned(uint32(whole)));
+}
+
+}  // namespace ControllerFrames

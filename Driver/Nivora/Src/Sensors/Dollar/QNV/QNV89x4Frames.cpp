@@ -1,0 +1,180 @@
+#include "Src/Sensors/Dollar/QNV/QNV89x4Frames.h"
+
+#include "Src/Sensors/Dollar/QNV/QNVFrames.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace QNV89x4Frames {
+
+const char kSpectHeader[] = "QNWSpect";
+const char kSpectFooter[] = " ready\r\n";
+
+static_assert(sizeof kSpectHeader - 1 == kSpectHeaderLength, "header length");
+static_assert(sizeof kSpectFooter - 1 == kSpectFooterLength, "footer length");
+static_assert(kSpectFrameOverhead == 34, "spectrum frame overhead");
+
+XJBinaryBuffer CommandToWords(const void* text, int32 length)
+{
+    XJBinaryBuffer out;
+    if (!text || length <= 0) {
+        return out;
+    }
+    const uint8* in = static_cast<const uint8*>(text);
+    uint8* dest = reinterpret_cast<uint8*>(out.GetBufferSetLength(2 * length));
+    for (int32 i = 0; i < length; ++i) {
+        // A byte taken as signed: 0x80-0xFF become 0xFF80-0xFFFF.
+        const uint16 word = uint16(int16(int8(in[i]))) | 0x0100u;
+        dest[2 * i] = uint8(word & 0xFF);
+        dest[2 * i + 1] = uint8(word >> 8);
+    }
+    return out;
+}
+
+namespace {
+
+inline uint8* q89x4PutWordMsbFirst(uint8* out, uint16 word)
+{
+    out[0] = uint8(word >> 8);
+    out[1] = uint8(word & 0xFF);
+    return out + 2;
+}
+
+inline uint8* q89x4PutSpectrumHeader(uint8* out, double (*now)())
+{
+    std::memcpy(out, kSpectHeader, kSpectHeaderLength);
+    const double stamp = now ? now() : 0.0;
+    std::memcpy(out + kSpectHeaderLength, &stamp, sizeof stamp);
+    return out + kSpectHeaderLength + sizeof stamp;
+}
+
+}  // namespace
+
+int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, double (*now)())
+{
+    uint8* const start = out;
+    if (!data || count <= 0) {
+        return 0;
+    }
+    int32 i = 0;
+    uint16 first = 0;
+    bool haveFirst = false;
+    if (s.hasOddByte) {
+        first = uint16(s.oddByte | (uint16(data[0]) << 8));
+        haveFirst = true;
+        s.hasOddByte = false;
+        i = 1;
+    }
+    for (;;) {
+        uint16 w;
+        if (haveFirst) {
+            w = first;
+            haveFirst = false;
+        } else if (i + 1 < count) {
+            w = uint16(data[i] | (uint16(data[i + 1]) << 8));
+            i += 2;
+        } else {
+            break;
+        }
+        if (s.inSpectrum) {
+            if (w == kWordSpectrum) {
+                s.insertDollar = false;
+                out = q89x4PutSpectrumHeader(out, now);
+            } else if (w == kWordFill) {
+                // The dollar that opened an answer went into the values.
+                if (s.lastWord == kWordDollar) {
+                    s.insertDollar = true;
+                }
+                s.inSpectrum = false;
+                std::memcpy(out, kSpectFooter, kSpectFooterLength);
+                out += kSpectFooterLength;
+            } else {
+                out = q89x4PutWordMsbFirst(out, w);
+                s.lastWord = w;
+            }
+        } else if (s.inFrame) {
+            if (w == kWordFill) {
+                s.inFrame = false;
+            } else if (w == kWordFrame) {
+                s.insertDollar = false;
+                *out++ = 0xFF;
+                *out++ = 0xFF;
+            } else {
+                out = q89x4PutWordMsbFirst(out, w);
+                s.lastWord = w;
+            }
+        } else if (w == kWordSpectrum) {
+            s.inSpectrum = true;
+            s.insertDollar = false;
+            out = q89x4PutSpectrumHeader(out, now);
+        } else if (w == kWordFrame) {
+            s.inFrame = true;
+            s.insertDollar = false;
+            *out++ = 0xFF;
+            *out++ = 0xFF;
+        } else if ((w >> 8) == 0x00) {
+            *out++ = uint8(w & 0xFF);
+        } else if ((w >> 8) == 0x01) {
+            if (s.insertDollar) {
+                *out++ = '$';
+                s.insertDollar = false;
+            }
+            *out++ = uint8(w & 0xFF);
+        }
+        // 0xFEFE outside and words of any other form are dropped.
+    }
+    if (i < count) {
+        s.hasOddByte = true;
+        s.oddByte = data[i];
+    }
+    return int32(out - start);
+}
+
+int32 ReadTextField(const uint8* data, int32& position)
+{
+    constexpr int32 kWidth = 6;
+    if (!data) {
+        position += kWidth;
+        return 0;
+    }
+    const uint8* p = data + position;
+    int32 k = 0;
+    bool negative = false;
+    if (p[0] == '-' || p[0] == '+') {
+        negative = p[0] == '-';
+        k = 1;
+    }
+    int64 value = 0;
+    for (; k < kWidth && p[k] >= '0' && p[k] <= '9'; ++k) {
+        value = value * 10 + (p[k] - '0');
+    }
+    position += kWidth;
+    return int32(negative ? -value : value);
+}
+
+XJBinaryBuffer RefIdxOpeningCommand(int32 index, int32 length)
+{
+    char announcement[96];
+    std::snprintf(announcement, sizeof announcement, "PUT \"IndB1-%d.ind\"%d", int(index - 1), int(length));
+    char line[160];
+    const int n =
+        std::snprintf(line, sizeof line, "$FTP 0000,%03d%s0000", int(std::strlen(announcement)), announcement);
+    return XJBinaryBuffer(line, n);
+}
+
+XJBinaryBuffer RefIdxBlockCommand(int32 block, const uint8* bytes, int32 length)
+{
+    char head[32];
+    const int n = std::snprintf(head, sizeof head, "$FTP %04d,%03d", int(block), int(length));
+    XJBinaryBuffer out(head, n);
+    if (bytes && length > 0) {
+        out.Append(reinterpret_cast<const char*>(bytes), length);
+    }
+    // The bytes behind the last whole word are not covered.
+    const uint32 sum = uint32(CalibTableChecksum(bytes, length / 4));
+    const char check[4] = {char(sum & 0xFF), char((sum >> 8) & 0xFF), char((sum >> 16) & 0xFF), char(sum >> 24)};
+    out.Append(check, 4);
+    return out;
+}
+
+}  // namespace QNV89x4Frames

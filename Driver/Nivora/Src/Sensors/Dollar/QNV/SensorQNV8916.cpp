@@ -1,0 +1,599 @@
+#include "Src/Sensors/Dollar/QNV/SensorQNV8916.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/AnswerErrors.h"
+#include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarFrames.h"
+#include "Src/Sensors/Dollar/QNV/QNVFrames.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(7, SensorQNV8916);
+
+namespace {
+
+namespace QNV8916Index {
+constexpr SCmd_t SetActiveSensor = 1;
+constexpr SCmd_t GetActiveSensor = 2;
+constexpr SCmd_t GetRange = 3;
+constexpr SCmd_t AcquireDarkSig = 4;
+constexpr SCmd_t FastDark = 5;
+constexpr SCmd_t SetSRIndex = 16;
+constexpr SCmd_t GetSRIndex = 17;
+constexpr SCmd_t SetFreeSR = 18;
+constexpr SCmd_t GetFreeSR = 19;
+constexpr SCmd_t SetExposure = 20;
+constexpr SCmd_t GetExposure = 21;
+constexpr SCmd_t SetMeasureMode = 48;
+constexpr SCmd_t GetMeasureMode = 49;
+constexpr SCmd_t SetRefractIndex = 50;
+constexpr SCmd_t GetRefractIndex = 51;
+constexpr SCmd_t SetThreshold = 54;
+constexpr SCmd_t GetThreshold = 55;
+constexpr SCmd_t SetKeylock = 56;
+constexpr SCmd_t GetKeylock = 57;
+constexpr SCmd_t SetAveraging = 80;
+constexpr SCmd_t GetAveraging = 81;
+constexpr SCmd_t GetStatus = 112;
+constexpr SCmd_t GetVersion = 113;
+constexpr SCmd_t SetOutputData = 128;
+constexpr SCmd_t GetOutputData = 129;
+constexpr SCmd_t SetIPAddress = 144;
+constexpr SCmd_t GetIPAddress = 145;
+constexpr SCmd_t SetBaudrate = 146;
+constexpr SCmd_t GetBaudrate = 147;
+constexpr SCmd_t GetCCD = 176;
+constexpr SCmd_t GetDarkSig = 179;
+constexpr SCmd_t GetWhiteRef = 180;
+constexpr SCmd_t GetNormSig = 181;
+constexpr SCmd_t GetCalibTable = 182;
+}  // namespace QNV8916Index
+
+struct QNV8916NumberAnswer {
+    SCmd_t index;
+    const char* name;
+    bool isDouble;
+    // Echoed parameter digits in front of the value.
+    int32 skip;
+};
+const QNV8916NumberAnswer kQNV8916Numbers[] = {
+    {QNV8916Index::GetActiveSensor, "SA_Sensor", false, 0},
+    {QNV8916Index::GetRange, "SA_Range", true, 0},
+    {QNV8916Index::AcquireDarkSig, "SA_MinSRIndex", false, 0},
+    {QNV8916Index::GetSRIndex, "SA_SRIndex", false, 0},
+    {QNV8916Index::SetFreeSR, "SA_FreeSR", false, 5},
+    {QNV8916Index::GetFreeSR, "SA_FreeSR", false, 0},
+    {QNV8916Index::SetExposure, "SA_Exposure", false, 5},
+    {QNV8916Index::GetExposure, "SA_Exposure", false, 0},
+    {QNV8916Index::GetMeasureMode, "SA_MeasureMode", false, 0},
+    {QNV8916Index::GetRefractIndex, "SA_RefractIndex", true, 0},
+    {QNV8916Index::GetThreshold, "SA_Threshold", true, 0},
+    {QNV8916Index::GetKeylock, "SA_Keylock", false, 0},
+    {QNV8916Index::GetAveraging, "SA_Averaging", false, 0},
+    {QNV8916Index::GetBaudrate, "SA_SensorBaudrate", false, 0},
+};
+
+struct QNV8916FormattedParam {
+    SCmd_t index;
+    const char* name;
+    const char* format;
+};
+const QNV8916FormattedParam kQNV8916Formatted[] = {
+    {QNV8916Index::SetActiveSensor, "SP_Sensor", "%02d"},   {QNV8916Index::SetSRIndex, "SP_SRIndex", "%02d"},
+    {QNV8916Index::SetFreeSR, "SP_FreeSR", "%05d"},         {QNV8916Index::SetExposure, "SP_Exposure", "%05d"},
+    {QNV8916Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8916Index::SetKeylock, "SP_Keylock", "%d"},
+    {QNV8916Index::SetAveraging, "SP_Averaging", "%04d"},
+};
+
+struct QNV8916Timeout {
+    SCmd_t index;
+    double ms;
+};
+const QNV8916Timeout kQNV8916Timeouts[] = {
+    {QNV8916Index::AcquireDarkSig, 5000.0}, {QNV8916Index::SetIPAddress, 2000.0},  {QNV8916Index::SetBaudrate, 1000.0},
+    {QNV8916Index::GetCCD, 5000.0},         {QNV8916Index::GetDarkSig, 1000.0},    {QNV8916Index::GetWhiteRef, 1000.0},
+    {QNV8916Index::GetNormSig, 1000.0},     {QNV8916Index::GetCalibTable, 1000.0},
+};
+
+// The signal read-outs and the answer parameter each one fills.
+struct QNV8916SignalRead {
+    SCmd_t index;
+    const char* name;
+};
+const QNV8916SignalRead kQNV8916Signals[] = {
+    {QNV8916Index::GetDarkSig, "SA_DarkSig"},
+    {QNV8916Index::GetWhiteRef, "SA_WhiteRef"},
+    {QNV8916Index::GetNormSig, "SA_NormSig"},
+    {QNV8916Index::GetCalibTable, "SA_CalibTable"},
+};
+
+// The rates the PC port follows after Set_Baudrate.
+constexpr int32 kQNV8916MinBaudrate = 9600;
+constexpr int32 kQNV8916MaxBaudrate = 115200;
+
+bool QNV8916HasControlByte(const XJStringA& text)
+{
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SensorQNV8916::SensorQNV8916(XJLogFileList& parentLogs) : SensorQNV(parentLogs) {}
+
+bool SensorQNV8916::IsInterfaceSupported(int32 interfaceType)
+{
+    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
+    return type == HWInterface::kTypeRS232 || type == HWInterface::kTypeTCPIP;
+}
+
+int32 SensorQNV8916::NumHWDev()
+{
+    return m_NumHWDev.load();
+}
+
+HWInterface* SensorQNV8916::DataHWDev()
+{
+    return m_hwIf[m_NumHWDev.load() >= 2 ? 1 : 0].load();
+}
+
+HWInterface* SensorQNV8916::DataHWDevForParams()
+{
+    return DataHWDev();
+}
+
+void SensorQNV8916::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
+{
+    if (LocalInterfaceType() == 2 && hwInterface && hwInterface == CmdHWDev()) {
+        params.SetParameter("IP_RemotePort", int32_t(1000), false);
+    }
+    ZKSensor::SetHWParam(params, hwInterface);
+}
+
+ERR_CODE SensorQNV8916::Open(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8916::Open";
+    ClearUnreadErrors(kLocation, "Enter", false);
+    if (IsSensorOpen()) {
+        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
+    }
+    XJStringA interfaceName;
+    if (!params.ExtractParameter("IP_Interface", interfaceName, m_SensorErrorMsg, true)) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    const bool serial = interfaceName == "RS232";
+    int32 baudrate = 0;
+    if (serial) {
+        // Checked before any interface opens: a refused open leaves nothing open.
+        SHOW_SENSOR_ERROR(baudrate = params.ExtractParameterInt("IP_Baudrate", kQNV8916MaxBaudrate, kQNV8916MinBaudrate,
+                                                                kQNV8916MaxBaudrate, m_SensorErrorMsg));
+    }
+    m_Baudrate.store(0);
+    m_NumHWDev.store(interfaceName == "TCP/IP" ? 2 : 1);
+    const ERR_CODE r = SensorQNV::Open(params);
+    if (r != 0) {
+        return r;
+    }
+    m_Baudrate.store(baudrate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_NumHWDev= %d, m_Baudrate= %d", int(m_NumHWDev.load()),
+                     int(m_Baudrate.load()));
+    return r;
+}
+
+double SensorQNV8916::CalcSamplerate()
+{
+    static const double kRates[] = {100.0,  200.0,   400.0,   1000.0,  2000.0,  4000.0,
+                                    6250.0, 10000.0, 15625.0, 20000.0, 25000.0, 31250.0};
+    const int32 index = m_SRIndex.load();
+    if (index == -1) {
+        m_Samplerate.store(0.0);
+    } else if (index == 0) {
+        m_Samplerate.store(m_FreeSR);
+    } else if (index >= 1 && index <= 12) {
+        m_Samplerate.store(kRates[index - 1]);
+    }
+    const double rate = m_Samplerate.load();
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorQNV8916::CalcSamplerate",
+                     "this= %lpPtr, m_SRIndex= %d, return m_Samplerate (%.3f)", static_cast<void*>(this), int(index),
+                     rate);
+    return rate;
+}
+
+double SensorQNV8916::AveragedDatarate()
+{
+    const int32 average = m_Average.load();
+    return average > 0 ? m_Samplerate.load() / double(average) : 0.0;
+}
+
+ERR_CODE SensorQNV8916::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorQNV8916::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    const ERR_CODE r = SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout);
+    if (r != 0) {
+        return r;
+    }
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_FreeSR");
+        XJStringA text;
+        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_FreeSR", text, specialTimeout) != 0) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmdGetAnswerText (__CLASS_FUNC__, paramOut, \"Get_FreeSR\", "
+                                   "allAnswerParams, specialTimeout)");
+        }
+        AppendLine(answer, text);
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8916::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nTCPIP"), false);
+    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 31250.0, false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    return ZKSensor::GetSensorProperties(params);
+}
+
+ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorQNV8916::BuildCommand";
+    XJStringA keyword;
+    const SCmd_t index = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (index == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    for (const QNV8916Timeout& t : kQNV8916Timeouts) {
+        if (t.index == index) {
+            SetInternalAnswerTimeout(params, t.ms, 0);
+        }
+    }
+    XJStringA text;
+    bool handled = true;
+    auto number = [&](const char* name) { return int(params.ExtractParameterInt(name, m_SensorErrorMsg)); };
+    auto checkBaudrate = [&]() {
+        if (RemoteInterfaceType() == 1 && m_Baudrate.load() < 38400) {
+            m_SensorErrorMsg.SetError(ERR_BAUDRATE_TOO_LOW, kLocation, "Baudrate must be at least 38400 Baud");
+        }
+    };
+    switch (index) {
+    case QNV8916Index::FastDark:
+        text.Format("%02d,%05d", number("SP_AveragingForDark"), number("SP_Weighting"));
+        break;
+    case QNV8916Index::SetRefractIndex:
+        AddDoubleParameter(params, text, "SP_RefractIndex", "%.3f", false);
+        break;
+    case QNV8916Index::SetThreshold:
+        AddDoubleParameter(params, text, "SP_Threshold", "%.3f", false);
+        break;
+    case QNV8916Index::SetOutputData:
+        text.Format("%d,%d,%d,%d,%d,%d,%d,%d", number("SP_X1"), number("SP_X2"), number("SP_X3"), number("SP_X4"),
+                    number("SP_X5"), number("SP_X6"), number("SP_X7"), number("SP_X8"));
+        break;
+    case QNV8916Index::SetIPAddress: {
+        const XJStringA address = params.ExtractParameter("SP_IPAdress", m_SensorErrorMsg);
+        // A line end inside would end the command early and send the rest as another.
+        if (QNV8916HasControlByte(address)) {
+            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
+                                      "Parameter 'SP_IPAdress' must not contain control characters!");
+        } else {
+            text = address;
+        }
+        break;
+    }
+    case QNV8916Index::SetBaudrate: {
+        // A rate the PC port will not follow would cut the link.
+        int32 baudrate = 0;
+        params.ExtractParameter("SP_SensorBaudrate", baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                m_SensorErrorMsg, true);
+        text.Format("%d", int(baudrate));
+        break;
+    }
+    case QNV8916Index::GetCCD:
+    case QNV8916Index::GetDarkSig:
+    case QNV8916Index::GetWhiteRef:
+    case QNV8916Index::GetNormSig:
+    case QNV8916Index::GetCalibTable:
+        checkBaudrate();
+        break;
+    case QNV8916Index::AcquireDarkSig:
+        break;
+    default:
+        handled = false;
+        for (const QNV8916FormattedParam& p : kQNV8916Formatted) {
+            if (p.index == index) {
+                text.Format(p.format, number(p.name));
+                handled = true;
+            }
+        }
+        break;
+    }
+    if (!handled) {
+        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
+        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
+            return r;
+        }
+    }
+    XJStringA line;
+    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE SensorQNV8916::SendDone(ParamExchange& params, int32 sendResult)
+{
+    const ERR_CODE sent = ZKSensor::SendDone(params, sendResult);
+    if (sent != 0) {
+        return sent;
+    }
+    XJStringA command;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    const int32 local = LocalInterfaceType();
+    if ((local == 1 || local == 3) && command == "Set_Baudrate") {
+        // The answer comes at the new rate.
+        SleepMs(15);
+        int32 baudrate = 0;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_SensorBaudrate", baudrate, kQNV8916MinBaudrate,
+                                                  kQNV8916MaxBaudrate, m_SensorErrorMsg, true));
+        params.SetParameter("IP_Baudrate", int32_t(baudrate), true);
+        return CheckHWParameter(params, false);
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8916::InterpretAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8916::InterpretAnswer";
+    XJStringA answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SCmd_t index = 0;
+    const char* start = nullptr;
+    const ERR_CODE checked = CheckValidAnswer(answer, params, &index, &start);
+    if (checked != 0) {
+        return checked;
+    }
+    const int32 position = int32(start - answer.c_str());
+    const int32 end = answer.GetLength();
+    const char* cursor = start;
+    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
+
+    for (const QNV8916NumberAnswer& a : kQNV8916Numbers) {
+        if (a.index != index) {
+            continue;
+        }
+        for (int32 i = 0; i < a.skip && *cursor; ++i) {
+            ++cursor;
+        }
+        if (a.isDouble) {
+            double v = 0.0;
+            if (!ParseDouble(cursor, v)) {
+                return missing(a.name);
+            }
+            params.SetParameter(a.name, v, true);
+        } else {
+            int32 v = 0;
+            if (!ParseDecimalInt(cursor, v)) {
+                return missing(a.name);
+            }
+            params.SetParameter(a.name, int32_t(v), true);
+        }
+        return VerifyNoSensorError();
+    }
+    // A block of bytes behind the echo and 3 more; the answer check made
+    // sure the answer holds it.
+    auto block = [&](const char* name, int32 from, int32 count) {
+        const int32 available = std::max<int32>(0, std::min<int32>(count, end - from));
+        params.SetParameter(name, XJBinaryBuffer(answer.c_str() + from, available), true);
+    };
+    switch (index) {
+    case QNV8916Index::GetStatus:
+        if (InterpretGetStatus(cursor, end - position - 7, params) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretGetStatus (params, len, paramExchange)");
+        }
+        break;
+    case QNV8916Index::GetVersion: {
+        const char* ready = std::strstr(cursor, "ready");
+        params.SetParameter("SA_Version", ready ? XJStringA(cursor, int(ready - cursor)) : XJStringA(cursor), true);
+        break;
+    }
+    case QNV8916Index::GetIPAddress: {
+        const char* lineEnd = std::strstr(cursor, "\r\n");
+        params.SetParameter("SA_IPAdress", lineEnd ? XJStringA(cursor, int(lineEnd - cursor)) : XJStringA(cursor),
+                            true);
+        break;
+    }
+    case QNV8916Index::SetOutputData:
+    case QNV8916Index::GetOutputData:
+        if (InterpretOutputData(cursor, params, index == QNV8916Index::GetOutputData ? "SA_X%d" : nullptr) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+        }
+        MarkOutputDataStale();
+        break;
+    case QNV8916Index::GetCCD:
+        block("SA_CCD", position + 3, 2 * PixelCount());
+        block("SA_PreTreated", position + 3 + 2 * PixelCount(), 2 * PixelCount());
+        break;
+    default:
+        for (const QNV8916SignalRead& s : kQNV8916Signals) {
+            if (s.index == index) {
+                block(s.name, position + QNVFrames::kSignalReadSkip, 2 * PixelCount());
+            }
+        }
+        break;
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8916::InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8916::InterpretGetStatus";
+    if (!cursor) {
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation, "No status in answer");
+    }
+    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
+    const char* limit = cursor + std::max<int32>(length, 0);
+    struct IntKey {
+        const char* key;
+        const char* name;
+    };
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
+    auto toNextKey = [&]() {
+        while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
+            ++cursor;
+        }
+    };
+    while (*cursor && cursor < limit) {
+        SkipWhitespace(cursor);
+        if (!*cursor) {
+            break;
+        }
+        char key[4] = {};
+        for (int i = 0; i < 3 && *cursor; ++i) {
+            key[i] = *cursor++;
+        }
+        bool known = false;
+        for (const IntKey& k : kIntKeys) {
+            if (std::strcmp(key, k.key) == 0) {
+                int32 v = 0;
+                if (!ParseDecimalInt(cursor, v)) {
+                    return missing(k.name);
+                }
+                params.SetParameter(k.name, int32_t(v), true);
+                known = true;
+            }
+        }
+        if (known) {
+        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
+            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
+        } else if (std::strcmp(key, "SOD") == 0) {
+            if (InterpretOutputData(cursor, params, "SA_X%d") != 0) {
+                return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+            }
+            MarkOutputDataStale();
+            toNextKey();
+        } else if (std::strcmp(key, "ANA") == 0) {
+            toNextKey();
+        } else if (std::strcmp(key, "SCA") == 0) {
+            double v = 0.0;
+            if (!ParseDouble(cursor, v)) {
+                return missing("SA_Range");
+            }
+            params.SetParameter("SA_Range", v, true);
+        }
+        if (*cursor == ',') {
+            ++cursor;
+        }
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8916::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorQNV8916");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorQNV8916\")");
+    CONFOCAL_APPLY_BEGIN;
+    // The exposure time (us) as the free sample rate, stored without comparing.
+    auto exposure = [&](const char* logText) {
+        int32 us = 0;
+        if (!parameters.ExtractParameter("SA_Exposure", us, 32, 10000, m_SensorErrorMsg, false)) {
+            return m_SensorErrorMsg.HasError() ? -1 : 0;
+        }
+        m_FreeSR = double(int32(1000000 / us));
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(), logText, m_FreeSR);
+        m_SettingsChanged.store(true);
+        return 1;
+    };
+    // The free sample rate comes as an int32 and is kept as a double.
+    auto freeRate = [&](const char* prefix) {
+        int32 hz = 0;
+        if (!parameters.ExtractParameter("SA_FreeSR", hz, 100, 31250, m_SensorErrorMsg, false)) {
+            return m_SensorErrorMsg.HasError() ? -1 : 0;
+        }
+        if (double(hz) == m_FreeSR) {
+            return 0;
+        }
+        m_FreeSR = double(hz);
+        LogParamApplied(GetSensorLogs(), classFuncParam, XJStringA::FormatS(prefix, m_FreeSR), "SA_FreeSR", ")");
+        m_SettingsChanged.store(true);
+        return 1;
+    };
+    switch (index) {
+    case QNV8916Index::SetSRIndex:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8916Index::GetSRIndex:
+    case QNV8916Index::GetStatus:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
+        break;
+    case QNV8916Index::SetFreeSR:
+        if (freeRate("m_FreeSR= %.1f, m_SRIndex= 0 (from ") < 0) {
+            return ShowSensorError(__FILE__, __LINE__, "APPLY_INT_PARAM macro");
+        }
+        m_SRIndex.store(0);
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8916Index::GetFreeSR:
+        if (freeRate("m_FreeSR= %.1f (from ") < 0) {
+            return ShowSensorError(__FILE__, __LINE__, "APPLY_INT_PARAM macro");
+        }
+        break;
+    case QNV8916Index::SetExposure: {
+        const int changed = exposure("m_FreeSR= %.1f, m_SRIndex= 0");
+        if (changed < 0) {
+            return ShowSensorError(__FILE__, __LINE__, "SensorQNV8916::ApplySensorParams");
+        }
+        if (changed > 0) {
+            m_SRIndex.store(0);
+            SetSensorDataChanged(parameters);
+        }
+        break;
+    }
+    case QNV8916Index::GetExposure:
+        if (exposure("m_FreeSR= %.1f") < 0) {
+            return ShowSensorError(__FILE__, __LINE__, "SensorQNV8916::ApplySensorParams");
+        }
+        break;
+    case QNV8916Index::SetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, 1, 9999, "m_Average= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8916Index::GetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, 1, 9999, "m_Average= %d (from ");
+        break;
+    case QNV8916Index::SetBaudrate:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                 "m_Baudrate= %d (from ");
+        break;
+    case QNV8916Index::GetBaudrate:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SensorBaudrate", m_Baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                 "m_Baudrate= %d (from ");
+        break;
+    default:
+        break;
+    }
+    return SensorQNV::ApplySensorParams(parameters);
+}

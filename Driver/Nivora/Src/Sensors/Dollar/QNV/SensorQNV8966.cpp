@@ -1,0 +1,607 @@
+#include "Src/Sensors/Dollar/QNV/SensorQNV8966.h"
+
+#include "Base/DriverUtil.h"
+#include "Src/Core/AnswerErrors.h"
+#include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarFrames.h"
+#include "Src/Sensors/Dollar/QNV/QNVFrames.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstring>
+
+NIVORA_REGISTER_SENSOR_CLASS(6, SensorQNV8966);
+
+namespace {
+
+namespace QNV8966Index {
+constexpr SCmd_t SetActiveSensor = 1;
+constexpr SCmd_t GetActiveSensor = 2;
+constexpr SCmd_t GetRange = 3;
+constexpr SCmd_t AcquireDarkSig = 4;
+constexpr SCmd_t FastDark = 5;
+constexpr SCmd_t SetSRIndex = 16;
+constexpr SCmd_t GetSRIndex = 17;
+constexpr SCmd_t SetSumFreq = 22;
+constexpr SCmd_t GetSumFreq = 23;
+constexpr SCmd_t SetDutyCycle = 24;
+constexpr SCmd_t GetDutyCycle = 25;
+constexpr SCmd_t SetMeasureMode = 48;
+constexpr SCmd_t GetMeasureMode = 49;
+constexpr SCmd_t SetRefractIndex = 50;
+constexpr SCmd_t GetRefractIndex = 51;
+constexpr SCmd_t SetThreshold = 52;
+constexpr SCmd_t GetThreshold = 53;
+constexpr SCmd_t SetKeylock = 56;
+constexpr SCmd_t GetKeylock = 57;
+constexpr SCmd_t SetAveraging = 80;
+constexpr SCmd_t GetAveraging = 81;
+constexpr SCmd_t SetSpectralAv = 82;
+constexpr SCmd_t GetSpectralAv = 83;
+constexpr SCmd_t GetStatus = 112;
+constexpr SCmd_t GetVersion = 113;
+constexpr SCmd_t SetOutputData = 128;
+constexpr SCmd_t GetOutputData = 129;
+constexpr SCmd_t SetAnalogOut = 132;
+constexpr SCmd_t GetAnalogOut = 133;
+constexpr SCmd_t GetCCD = 176;
+constexpr SCmd_t GetMemory = 178;
+}  // namespace QNV8966Index
+
+// Answers that are one number.
+struct QNV8966NumberAnswer {
+    SCmd_t index;
+    const char* name;
+    bool isDouble;
+};
+const QNV8966NumberAnswer kQNV8966Numbers[] = {
+    {QNV8966Index::GetActiveSensor, "SA_Sensor", false},     {QNV8966Index::GetRange, "SA_Range", true},
+    {QNV8966Index::AcquireDarkSig, "SA_MinSRIndex", false},  {QNV8966Index::GetSRIndex, "SA_SRIndex", false},
+    {QNV8966Index::GetSumFreq, "SA_SumFreq", false},         {QNV8966Index::GetDutyCycle, "SA_DutyCycle", false},
+    {QNV8966Index::GetMeasureMode, "SA_MeasureMode", false}, {QNV8966Index::GetRefractIndex, "SA_RefractIndex", true},
+    {QNV8966Index::GetThreshold, "SA_Threshold", false},     {QNV8966Index::GetKeylock, "SA_Keylock", false},
+    {QNV8966Index::GetAveraging, "SA_Averaging", false},     {QNV8966Index::GetSpectralAv, "SA_SpectralAv", false},
+};
+
+// Commands with one formatted int32 parameter.
+struct QNV8966FormattedParam {
+    SCmd_t index;
+    const char* name;
+    const char* format;
+};
+const QNV8966FormattedParam kQNV8966Formatted[] = {
+    {QNV8966Index::SetActiveSensor, "SP_Sensor", "%d"},     {QNV8966Index::SetSRIndex, "SP_SRIndex", "%d"},
+    {QNV8966Index::SetSumFreq, "SP_SumFreq", "%03d"},       {QNV8966Index::SetDutyCycle, "SP_DutyCycle", "%02d"},
+    {QNV8966Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8966Index::SetThreshold, "SP_Threshold", "%04d"},
+    {QNV8966Index::SetKeylock, "SP_Keylock", "%d"},         {QNV8966Index::SetAveraging, "SP_Averaging", "%03d"},
+    {QNV8966Index::SetSpectralAv, "SP_SpectralAv", "%03d"},
+};
+
+struct QNV8966Timeout {
+    SCmd_t index;
+    double ms;
+};
+const QNV8966Timeout kQNV8966Timeouts[] = {
+    {QNV8966Index::AcquireDarkSig, 4000.0},
+    {QNV8966Index::FastDark, 6000.0},
+    {QNV8966Index::GetCCD, 5000.0},
+    {QNV8966Index::GetMemory, 5000.0},
+};
+
+// Restores the packet size and delay of the command interface on every way out.
+class QNV8966PacketSettings {
+public:
+    QNV8966PacketSettings(HWInterface* hw, int32 size, int32 delay) : m_Hw(hw), m_Size(size), m_Delay(delay) {}
+    ~QNV8966PacketSettings()
+    {
+        if (m_Hw) {
+            ParamExchange restore;
+            restore.SetParameter("IP_MaxPacketSize", int32_t(m_Size), true);
+            restore.SetParameter("IP_PacketDelay", int32_t(m_Delay), true);
+            m_Hw->ApplyHWParams(restore);
+        }
+    }
+    QNV8966PacketSettings(const QNV8966PacketSettings&) = delete;
+    QNV8966PacketSettings& operator=(const QNV8966PacketSettings&) = delete;
+    // The caller restores (and checks) the settings itself.
+    void Release() { m_Hw = nullptr; }
+
+private:
+    HWInterface* m_Hw;
+    int32 m_Size;
+    int32 m_Delay;
+};
+
+}  // namespace
+
+SensorQNV8966::SensorQNV8966(XJLogFileList& parentLogs) : SensorQNV(parentLogs) {}
+
+bool SensorQNV8966::IsInterfaceSupported(int32 interfaceType)
+{
+    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeRS232;
+}
+
+ERR_CODE SensorQNV8966::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorQNV8966::DetectSensor";
+    ParamExchange memory{XJStringA("Get_Memory")};
+    memory.SetParameter("SP_Offset", int32_t(9000), true);
+    memory.SetParameter("SP_Length", int32_t(16), true);
+    if (CallSensorCmd(kLocation, params, memory, specialTimeout) != 0) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamExchange, specialTimeout)");
+    }
+    ParamExchange version{XJStringA("Get_Version")};
+    if (CallSensorCmd(kLocation, params, version, specialTimeout) != 0) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamExchange, specialTimeout)");
+    }
+    return HandleDetectedDevice(params, XJStringA(), findSimilarSensors, true);
+}
+
+double SensorQNV8966::CalcSamplerate()
+{
+    const int32 index = m_SRIndex.load();
+    switch (index) {
+    case -1:
+        m_Samplerate.store(0.0);
+        break;
+    case 0:
+        m_Samplerate.store(m_FreeSR);
+        break;
+    case 3:
+        m_Samplerate.store(30.0);
+        break;
+    case 4:
+        m_Samplerate.store(100.0);
+        break;
+    case 5:
+        m_Samplerate.store(300.0);
+        break;
+    case 6:
+        m_Samplerate.store(1000.0);
+        break;
+    default:
+        break;
+    }
+    const double rate = m_Samplerate.load();
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorQNV8966::CalcSamplerate",
+                     "this= %lpPtr, m_SRIndex= %d, return m_Samplerate (%.3f)", static_cast<void*>(this), int(index),
+                     rate);
+    return rate;
+}
+
+ERR_CODE SensorQNV8966::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorQNV8966::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    const ERR_CODE r = SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout);
+    if (r != 0) {
+        return r;
+    }
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_SpectralAv");
+        XJStringA text;
+        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_SpectralAv", text, specialTimeout) != 0) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmdGetAnswerText (__CLASS_FUNC__, paramOut, \"Get_SpectralAv\", "
+                                   "allAnswerParams, specialTimeout)");
+        }
+        AppendLine(answer, text);
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8966::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
+    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 1000.0, false);
+    params.SetParameter("CA_SupportedBaudrates",
+                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    return ZKSensor::GetSensorProperties(params);
+}
+
+ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorQNV8966::BuildCommand";
+    XJStringA keyword;
+    const SCmd_t index = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (index == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    }
+    for (const QNV8966Timeout& t : kQNV8966Timeouts) {
+        if (t.index == index) {
+            SetInternalAnswerTimeout(params, t.ms, 0);
+        }
+    }
+    XJStringA text;
+    bool handled = true;
+    auto number = [&](const char* name) { return int(params.ExtractParameterInt(name, m_SensorErrorMsg)); };
+    switch (index) {
+    case QNV8966Index::FastDark: {
+        int32 averaging = 0;
+        int32 weighting = 0;
+        params.ExtractParameter("SP_AveragingForDark", averaging, 1, 99, m_SensorErrorMsg, true);
+        params.ExtractParameter("SP_Weighting", weighting, 1, 32767, m_SensorErrorMsg, true);
+        text.Format("%02d,%03d", int(averaging), int(weighting));
+        break;
+    }
+    case QNV8966Index::SetRefractIndex:
+        AddDoubleParameter(params, text, "SP_RefractIndex", "%.3f", false);
+        break;
+    case QNV8966Index::SetOutputData:
+        text.Format("%d,%d,%d,%d,%d,%d,%d,%d", number("SP_X1"), number("SP_X2"), number("SP_X3"), number("SP_X4"),
+                    number("SP_X5"), number("SP_X6"), number("SP_X7"), number("SP_X8"));
+        break;
+    case QNV8966Index::SetAnalogOut:
+        text.Format("%d,%d,%d,%d", number("SP_OutNr"), number("SP_SOD"), number("SP_0V"), number("SP_10V"));
+        break;
+    case QNV8966Index::GetMemory:
+        text.Format("%d,%d", number("SP_Offset"), number("SP_Length"));
+        break;
+    case QNV8966Index::AcquireDarkSig:
+    case QNV8966Index::GetCCD:
+        break;
+    default:
+        handled = false;
+        for (const QNV8966FormattedParam& p : kQNV8966Formatted) {
+            if (p.index == index) {
+                text.Format(p.format, number(p.name));
+                handled = true;
+            }
+        }
+        break;
+    }
+    if (!handled) {
+        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
+        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
+            return r;
+        }
+    }
+    XJStringA line;
+    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8966::InterpretAnswer";
+    XJStringA answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SCmd_t index = 0;
+    const char* start = nullptr;
+    const ERR_CODE checked = CheckValidAnswer(answer, params, &index, &start);
+    if (checked != 0) {
+        return checked;
+    }
+    const int32 position = int32(start - answer.c_str());
+    const int32 end = answer.GetLength();
+    // A value read up to a line end stops before the closing part.
+    const XJStringA copy = answer.Mid(0, std::max(position, end - 7));
+    const char* cursor = copy.c_str() + position;
+    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
+
+    for (const QNV8966NumberAnswer& a : kQNV8966Numbers) {
+        if (a.index != index) {
+            continue;
+        }
+        if (a.isDouble) {
+            double v = 0.0;
+            if (!ParseDouble(cursor, v)) {
+                return missing(a.name);
+            }
+            params.SetParameter(a.name, v, true);
+        } else {
+            int32 v = 0;
+            if (!ParseDecimalInt(cursor, v)) {
+                return missing(a.name);
+            }
+            params.SetParameter(a.name, int32_t(v), true);
+        }
+        return VerifyNoSensorError();
+    }
+    switch (index) {
+    case QNV8966Index::GetStatus:
+        return InterpretGetStatus(cursor, end - position - 7, params);
+    case QNV8966Index::GetVersion: {
+        const char* lineEnd = std::strstr(cursor, "\r\n");
+        params.SetParameter("SA_Version", lineEnd ? XJStringA(cursor, int(lineEnd - cursor)) : XJStringA(cursor), true);
+        break;
+    }
+    case QNV8966Index::SetOutputData:
+    case QNV8966Index::GetOutputData:
+        if (InterpretOutputData(cursor, params, index == QNV8966Index::GetOutputData ? "SA_X%d" : nullptr) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+        }
+        MarkOutputDataStale();
+        break;
+    case QNV8966Index::GetAnalogOut:
+        if (InterpretAnalogOut(cursor, params) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
+        }
+        break;
+    case QNV8966Index::GetCCD:
+        params.SetParameter("SA_CCD", XJBinaryBuffer(answer.c_str() + position, 2 * PixelCount()), true);
+        break;
+    case QNV8966Index::GetMemory: {
+        int32 requested = 0;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Length", requested, m_SensorErrorMsg, true));
+        const QNVFrames::AnswerCheck layout =
+            QNVFrames::CheckAnswer(answer.c_str(), end, "DEB", index, PixelCount(), CCDFrameBytes());
+        // Never more than the device echoed, nor than was asked for.
+        const int64 words = std::max<int64>(0, std::min<int64>(layout.blockWords, requested));
+        params.SetParameter("SA_DEB", XJBinaryBuffer(answer.c_str() + layout.blockStart, int(2 * words)), true);
+        break;
+    }
+    default:
+        break;
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8966::InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8966::InterpretGetStatus";
+    if (!cursor) {
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation, "No status in answer");
+    }
+    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
+    const char* limit = cursor + std::max<int32>(length, 0);
+    int32 avd = 0;
+    int32 avs = 0;
+    struct IntKey {
+        const char* key;
+        const char* name;
+    };
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
+    auto toNextKey = [&]() {
+        while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
+            ++cursor;
+        }
+    };
+    while (*cursor && cursor < limit) {
+        SkipWhitespace(cursor);
+        if (!*cursor) {
+            break;
+        }
+        char key[4] = {};
+        for (int i = 0; i < 3 && *cursor; ++i) {
+            key[i] = *cursor++;
+        }
+        bool known = false;
+        for (const IntKey& k : kIntKeys) {
+            if (std::strcmp(key, k.key) == 0) {
+                int32 v = 0;
+                if (!ParseDecimalInt(cursor, v)) {
+                    return missing(k.name);
+                }
+                params.SetParameter(k.name, int32_t(v), true);
+                known = true;
+            }
+        }
+        if (known) {
+        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
+            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
+        } else if (std::strcmp(key, "AVD") == 0) {
+            if (!ParseDecimalInt(cursor, avd)) {
+                return missing("after AVD");
+            }
+        } else if (std::strcmp(key, "AVS") == 0) {
+            if (!ParseDecimalInt(cursor, avs)) {
+                return missing("after AVS");
+            }
+        } else if (std::strcmp(key, "SOD") == 0) {
+            if (InterpretOutputData(cursor, params, "SA_X%d") != 0) {
+                return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+            }
+            MarkOutputDataStale();
+            toNextKey();
+        } else if (std::strcmp(key, "ANA") == 0) {
+            if (InterpretAnalogOut(cursor, params) != 0) {
+                return ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
+            }
+            toNextKey();
+        } else if (std::strcmp(key, "SCA") == 0) {
+            double v = 0.0;
+            if (!ParseDouble(cursor, v)) {
+                return missing("SA_Range");
+            }
+            params.SetParameter("SA_Range", v, true);
+        }
+        if (*cursor == ',') {
+            ++cursor;
+        }
+    }
+    // The averaging the device really applies: a product beyond int32 is
+    // no averaging this device can have.
+    const int64 product = int64(avd) * int64(avs);
+    if (product > INT32_MAX || product < INT32_MIN) {
+        return m_SensorErrorMsg.SetError(
+            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+            XJStringA::FormatS("Averaging AVD %d x AVS %d in sensor answer is out of range", int(avd), int(avs)));
+    }
+    if (product > 65535) {
+        params.SetParameter("SA_Averaging", int32_t(product), true);
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8966::InterpretAnalogOut(const char*& cursor, ParamExchange& params)
+{
+    static const char* const kLocation = "SensorQNV8966::InterpretAnalogOut";
+    static const char* const kNames[] = {"SA_0_SOD", "SA_0_0V", "SA_0_10V", "SA_1_SOD", "SA_1_0V", "SA_1_10V"};
+    for (const char* name : kNames) {
+        int32 v = 0;
+        if (!cursor || !ParseDecimalInt(cursor, v)) {
+            return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name);
+        }
+        params.SetParameter(name, int32_t(v), true);
+        if (*cursor == ',') {
+            ++cursor;
+        }
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
+{
+    XJStringA classFuncParam;
+    const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorQNV8966");
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorQNV8966\")");
+    CONFOCAL_APPLY_BEGIN;
+    switch (index) {
+    case QNV8966Index::SetSRIndex:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8966Index::GetSRIndex:
+    case QNV8966Index::GetStatus:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
+        break;
+    case QNV8966Index::SetSumFreq:
+        CONFOCAL_APPLY_I2D_PARAM(parameters, "SP_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX,
+                                 "m_FreeSR= %.1f, m_SRIndex= 0 (from ");
+        m_SRIndex.store(0);
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8966Index::GetSumFreq:
+        CONFOCAL_APPLY_I2D_PARAM(parameters, "SA_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX, "m_FreeSR= %.1f (from ");
+        break;
+    case QNV8966Index::SetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8966Index::GetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        break;
+    case QNV8966Index::SetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNV8966Index::GetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        break;
+    default:
+        break;
+    }
+    return SensorQNV::ApplySensorParams(parameters);
+}
+
+ERR_CODE SensorQNV8966::UploadCalibTable(ParamExchange& params, double* specialTimeout)
+{
+    const ERR_CODE r = UploadDltPacket(params, specialTimeout);
+    // The caller sees the packet settings in force, also after a refusal.
+    if (HWInterface* cmd = CmdHWDev()) {
+        ParamExchange probe;
+        cmd->ApplyHWParams(probe);
+        ErrorMsgNoError ignored;
+        int32 value = 0;
+        if (probe.ExtractParameter("IO_MaxPacketSize", value, ignored, false)) {
+            params.SetParameter("IO_MaxPacketSize", int32_t(value), true);
+        }
+        if (probe.ExtractParameter("IO_PacketDelay", value, ignored, false)) {
+            params.SetParameter("IO_PacketDelay", int32_t(value), true);
+        }
+    }
+    return r;
+}
+
+ERR_CODE SensorQNV8966::UploadDltPacket(ParamExchange& params, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorQNV8966::UploadCalibTable";
+    XJBinaryBuffer table;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CalibTable", table, m_SensorErrorMsg, true));
+    double fullRange = 0.0;
+    SHOW_SENSOR_ERROR(
+        params.ExtractParameter("SP_FullRange", fullRange, double(FLT_MIN), double(FLT_MAX), m_SensorErrorMsg, true));
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, SP_FullRange= %.3f",
+                     static_cast<void*>(this), fullRange);
+    bool hide = false;
+    SHOW_SENSOR_ERROR(hide = params.ExtractParameterBool("CP_HideAtLogging", false, m_SensorErrorMsg));
+    if (!hide) {
+        LogSensorData(SENSORLOG_MIDDLE, kLocation, "SP_CalibTable <h>", table.GetLength(), table.c_str());
+    }
+    const int32 points = PixelCount() / 2;
+    if (table.GetLength() != 4 * points) {
+        return m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, kLocation,
+            XJStringA::FormatS("Length of parameter SP_CalibTable (%d) is not correct (%d expected)!",
+                               int(table.GetLength()), int(4 * points)));
+    }
+    ParamExchange active{XJStringA("Get_ActiveSensor")};
+    if (CallSensorCmd(kLocation, params, active, specialTimeout) != 0) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "CallSensorCmd (__CLASS_FUNC__, paramExchange, localParamExchange, specialTimeout)");
+    }
+    int32 sensor = 0;
+    SHOW_SENSOR_ERROR(active.ExtractParameter("SA_Sensor", sensor, m_SensorErrorMsg, true));
+
+    XJBinaryBuffer packet;
+    int32 badPoint = -1;
+    if (QNVFrames::BuildDltPacket(reinterpret_cast<const uint8*>(table.c_str()), points, sensor, fullRange, packet,
+                                  &badPoint) != 0) {
+        return m_SensorErrorMsg.SetError(
+            ERR_WRONG_PARAMETER, kLocation,
+            XJStringA::FormatS("Point %d of parameter SP_CalibTable does not fit the full range (%.3f)!", int(badPoint),
+                               fullRange));
+    }
+
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    ParamExchange local;
+    local.SetParameter("SP_CmdStr", packet, true);
+    SetInternalAnswerTimeout(local, specialTimeout ? *specialTimeout : 1000.0, 0);
+    local.SetParameter("IP_MaxPacketSize", int32_t(1), true);
+    local.SetParameter("IP_PacketDelay", int32_t(1), true);
+    local.SetParameter("S_Command", XJStringA("Cmd_Generic"), true);
+    if (cmd->ApplyHWParams(local) != 0) {
+        cmd->TakeHWError(m_SensorErrorMsg);
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (localParamExchange)");
+    }
+    int32 packetSize = 0;
+    int32 packetDelay = 0;
+    const bool noted = local.ExtractParameter("IO_MaxPacketSize", packetSize, m_SensorErrorMsg, true) &&
+                       local.ExtractParameter("IO_PacketDelay", packetDelay, m_SensorErrorMsg, true);
+    // The settings in force before come back whatever follows.
+    QNV8966PacketSettings restore(noted ? cmd : nullptr, packetSize, packetDelay);
+    SHOW_SENSOR_ERROR_TEXT("localParamExchange.ExtractParameter (\"IO_MaxPacketSize\")");
+    local.RemoveParameter("IP_MaxPacketSize");
+    local.RemoveParameter("IP_PacketDelay");
+    if (CallSensorCmd(kLocation, params, local, nullptr) != 0) {
+        return ShowSensorError(__FILE__, __LINE__, "CallSensorCmd (__CLASS_FUNC__, paramExchange, localParamExchange)");
+    }
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(local.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SHOW_SENSOR_ERROR(CheckUploadAnswer(params, answer, "DLT"));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    restore.Release();
+    ParamExchange back;
+    back.SetParameter("IP_MaxPacketSize", int32_t(packetSize), true);
+    back.SetParameter("IP_PacketDelay", int32_t(packetDelay), true);
+    if (cmd->ApplyHWParams(back) != 0) {
+        cmd->TakeHWError(m_SensorErrorMsg);
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (localParamExchange)");
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}

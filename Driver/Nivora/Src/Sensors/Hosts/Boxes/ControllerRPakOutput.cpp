@@ -1,0 +1,578 @@
+// ControllerRPak: the output record, the frame order, the validity and
+// scaling of each value (sensor values by the hosted objects), time stamps,
+// the description of the transmitted values and the major signal.
+#include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
+
+#include "Base/XJLogFile.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kRPakOutputNames[ControllerRPak::kValueCount] = {
+    "oSen1Value", "oSen1Additional", "oSen1Intensity", "oSen1Shutter",   "oSen1Reflectivity",
+    "oSen2Value", "oSen2Additional", "oSen2Intensity", "oSen2Shutter",   "oSen2Reflectivity",
+    "oRPakValue", "oRPakAdditional", "oRPakCounter",   "oRPakTimestamp", "oRPakDigital",
+};
+
+// Header bit of a binary data header -> output bit (-1: the additional type).
+const int32 kRPakHeaderBits[17] = {0, 1, 5, 6, 10, 11, -1, -1, 2, 3, 4, 7, 8, 9, 12, 13, 14};
+
+bool SerialCoding(int32 output)
+{
+    return output == 1 || output == 5;
+}
+
+}  // namespace
+
+int32 ControllerRPak::HostedChannelOf(int32 valueId)
+{
+    switch (valueId) {
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+        return 0;
+    case 2:
+    case 3:
+    case 9:
+    case 10:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+int32 ControllerRPak::ValueOutputIndex(int32 valueIndex)
+{
+    return valueIndex >= 0 && valueIndex < kValueCount ? m_SelectedData[valueIndex].load() : -1;
+}
+
+int32 ControllerRPak::TimestampValueId() const
+{
+    switch (m_RPakType.load()) {
+    case RPak_2A:
+        return 13;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 1 ? 5 : -1;
+    default:
+        return -1;
+    }
+}
+
+int32 ControllerRPak::CounterValueId() const
+{
+    switch (m_RPakType.load()) {
+    case RPak_2A:
+        return 12;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 0 ? 5 : -1;
+    default:
+        return -1;
+    }
+}
+
+int32 ControllerRPak::DigitalValueId() const
+{
+    switch (m_RPakType.load()) {
+    case RPak_2A:
+        return 14;
+    case RPak_Analog:
+        return ((m_Output.load() & kAddTypeMask) >> kAddTypeShift) == 2 ? 5 : -1;
+    default:
+        return -1;
+    }
+}
+
+bool ControllerRPak::IsTemperatureValue(int32 valueId) const
+{
+    if ((valueId != 8 && valueId != 11) || m_RPakType.load() != RPak_2A) {
+        return false;
+    }
+    ZKSensor* hosted = HostedSensor(valueId == 8 ? 0 : 1);
+    // The PRX8166 reports its temperature in the reflectivity slot.
+    return hosted && hosted->SensorType() == 29;
+}
+
+bool ControllerRPak::IsValidValue(int32 rawValue, int32 valueIndex, double companion)
+{
+    const int32 id = ValueOutputIndex(valueIndex);
+    const int32 output = m_DataOutInterface.load();
+    const uint32 r = uint32(rawValue);
+    const int32 channel = HostedChannelOf(id);
+    if (channel >= 0) {
+        ZKSensor* hosted = HostedSensor(channel);
+        const int32 h = m_HostedIndex[id].load();
+        if (id == 0 || id == 2) {
+            return hosted && h != -1 && hosted->IsValidValue(rawValue, h, companion);
+        }
+        return !hosted || h == -1 || hosted->IsValidValue(rawValue, h, companion);
+    }
+    switch (id) {
+    case 8:
+    case 11:
+        return true;
+    case 4:
+        if (SerialCoding(output)) {
+            return r < 131072u;
+        }
+        return output == 2 && rawValue < 2147483392;
+    case 5:
+    case 12:
+    case 13:
+        if (SerialCoding(output)) {
+            return r < 262144u;
+        }
+        return output == 2;
+    case 14:
+        return r < 8192u;
+    default:
+        return false;
+    }
+}
+
+bool ControllerRPak::IsRawErrorValue(int32 rawValue, int32 valueIndex)
+{
+    const int32 id = ValueOutputIndex(valueIndex);
+    const int32 output = m_DataOutInterface.load();
+    const int32 channel = HostedChannelOf(id);
+    if (channel >= 0) {
+        ZKSensor* hosted = HostedSensor(channel);
+        const int32 h = m_HostedIndex[id].load();
+        return !hosted || h == -1 || hosted->IsRawErrorValue(rawValue, h);
+    }
+    if (id == 4) {
+        if (SerialCoding(output)) {
+            return rawValue >= 262073 && rawValue <= 262143;
+        }
+        return output == 2 && rawValue > 2147483391;
+    }
+    return false;
+}
+
+double ControllerRPak::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
+{
+    const int32 id = ValueOutputIndex(valueIndex);
+    const int32 channel = HostedChannelOf(id);
+    if (channel >= 0) {
+        ZKSensor* hosted = HostedSensor(channel);
+        const int32 h = m_HostedIndex[id].load();
+        if (hosted && h != -1) {
+            return hosted->ScaleRawValue(rawValue, h, companion);
+        }
+    }
+    if ((id == 0 || id == 2) && m_DataOutInterface.load() == 2 && rawValue == 262080) {
+        // A serial error code of a sensor without its object: the same
+        // error (8) in the Ethernet coding.
+        rawValue = 2147483639;
+    }
+    return SensorVQ::ScaleRawValue(rawValue, valueIndex, companion);
+}
+
+double ControllerRPak::ScaleOutputValue(int32 rawValue, int32 valueIndex)
+{
+    return RawToScaled(rawValue, ValueOutputIndex(valueIndex));
+}
+
+double ControllerRPak::RawToScaled(int32 rawValue, int32 outputIndex)
+{
+    const int32 id = outputIndex;
+    const uint32 r = uint32(rawValue);
+    const int32 i = rawValue;
+    const int32 output = m_DataOutInterface.load();
+    const int32 channel = HostedChannelOf(id);
+    if (channel >= 0) {
+        ZKSensor* hosted = HostedSensor(channel);
+        const int32 h = m_HostedIndex[id].load();
+        if (hosted && h != -1) {
+            return hosted->ScaleRawValue(rawValue, h, 0.0);
+        }
+        return double(i);
+    }
+    if (id == 4) {
+        const double lo = m_RPakRangeMin.load();
+        const double hi = m_RPakRangeMax.load();
+        if (SerialCoding(output) && lo != hi) {
+            return lo + double(i) * (hi - lo) / 131072.0;
+        }
+        if (output == 2) {
+            return double(i) / 1000000.0;
+        }
+        return double(i);
+    }
+    if (id == CounterValueId() || id == DigitalValueId()) {
+        return double(r);
+    }
+    if (id == TimestampValueId()) {
+        if (SerialCoding(output)) {
+            return double(r) * 256.0 / 1000000.0;
+        }
+        if (output == 2) {
+            return double(r) / 1000000.0;
+        }
+        return double(i);
+    }
+    if (id == 8 || id == 11) {
+        return IsTemperatureValue(id) ? double(i) * 0.25 : double(r);
+    }
+    return double(i);
+}
+
+double ControllerRPak::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
+{
+    const int32 output = m_DataOutInterface.load();
+    // Peak errors and "laser off" (4, 5, 6, 9, 10) only a sensor reports.
+    if (SerialCoding(output)) {
+        switch (rawValue) {
+        case 262076:
+        case 262077:
+        case 262078:
+        case 262081:
+        case 262082:
+            return -1e10;
+        default:
+            break;
+        }
+    } else if (output == 2) {
+        switch (rawValue) {
+        case 2147483637:
+        case 2147483638:
+        case 2147483641:
+        case 2147483642:
+        case 2147483643:
+            return -1e10;
+        default:
+            break;
+        }
+    }
+    return SensorVQ::ErrorValue(rawValue, valueIndex, mode);
+}
+
+int32 ControllerRPak::SensorTimestampKind()
+{
+    const uint32 out = m_Output.load();
+    switch (m_RPakType.load()) {
+    case RPak_2A:
+        return (out & oRPakTimestamp) ? 1 : 0;
+    case RPak_Analog:
+        return (out & oRPakAdditional) && ((out & kAddTypeMask) >> kAddTypeShift) == 1 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void ControllerRPak::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
+{
+    const int32 id = TimestampValueId();
+    if (id >= 0 && ValueOutputIndex(valueIndex) == id) {
+        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, id) * 1000.0;
+    }
+}
+
+double ControllerRPak::SensorTimestampPeriod()
+{
+    if (SensorTimestampKind() == 0) {
+        return 0.0;
+    }
+    const int32 output = m_DataOutInterface.load();
+    if (SerialCoding(output)) {
+        return RawToScaled(262144, TimestampValueId()) * 1000.0;
+    }
+    return output == 2 ? 4294967.296 : 0.0;
+}
+
+void ControllerRPak::CalcTransmittedData()
+{
+    if (!m_OutputChanged.load()) {
+        return;
+    }
+    m_OutputChanged.store(false);
+    m_FirstData.store(-1);
+    m_FirstDataPacket.store(true);
+    const uint32 out = m_Output.load();
+    auto b = [out](int i) { return int((out >> i) & 1u); };
+    LogSensorMessage(
+        SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerRPak::CalcTransmittedData",
+        "Enter, this= %lpPtr, m_Output.oSen1Value= %d, oSen1Additional= %d, oSen1Intensity= %d, "
+        "oSen1Shutter= %d, oSen1Reflectivity= %d, oSen2Value= %d, oSen2Additional= %d, oSen2Intensity= %d, "
+        "oSen2Shutter= %d, oSen2Reflectivity= %d, oRPakValue= %d, oRPakAdditional= %d, oRPakAddType= %d, "
+        "oRPakCounter= %d, oRPakTimestamp= %d, oRPakDigital= %d",
+        static_cast<void*>(this), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
+        int((out & kAddTypeMask) >> kAddTypeShift), b(12), b(13), b(14));
+    int32 list[kValueCount];
+    int32 n = 0;
+    for (int32 bit = 0; bit < kValueCount; ++bit) {
+        if (out & (1u << bit)) {
+            list[n++] = kFrameOrder[bit];
+        }
+    }
+    for (int32 j = 0; j < kValueCount; ++j) {
+        m_SelectedData[j].store(j < n ? list[j] : -1);
+    }
+    m_ValsPerFrameFromSensor.store(n);
+    LogTransmittedData(n, list);
+    SensorVQ::CalcTransmittedData();
+}
+
+bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+{
+    skipData = false;
+    fifoOverflow = false;
+    const int32 kind = EthernetHeaderKind();
+    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
+    const uint8* flags = h.OutputFlags();
+    if (!flags) {
+        return false;
+    }
+    const uint32 word = DataHeader::ReadU32(flags);
+    uint32 out = m_Output.load();
+    bool changed = false;
+    for (int32 hb = 0; hb < 17; ++hb) {
+        const int32 bit = kRPakHeaderBits[hb];
+        if (bit < 0) {
+            continue;
+        }
+        const bool want = (word >> hb) & 1u;
+        const bool have = (out >> bit) & 1u;
+        if (want != have) {
+            out = want ? (out | (1u << bit)) : (out & ~(1u << bit));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
+                             kRPakOutputNames[bit], int(have), int(want));
+            changed = true;
+        }
+    }
+    if (out & oRPakAdditional) {
+        const uint32 want = (word >> 6) & 3u;
+        const uint32 have = (out & kAddTypeMask) >> kAddTypeShift;
+        if (want != have) {
+            out = (out & ~kAddTypeMask) | (want << kAddTypeShift);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro",
+                             "Change m_Output.oRPakAddType from %d to %d", int(have), int(want));
+            changed = true;
+        }
+    }
+    m_Output.store(out);
+    const int32 type = int32(word >> 30);
+    const int32 old = m_RPakType.load();
+    if (type != old) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerRPak::CheckDataOutputChanged",
+                         "Change m_RPakType from %d to %d", int(old), int(type));
+        m_RPakType.store(type);
+        changed = true;
+    }
+    fifoOverflow = ((word >> 29) & 1u) != 0;
+    if (changed) {
+        m_OutputChanged.store(true);
+    }
+    return changed;
+}
+
+void ControllerRPak::ClearOutputBit(uint32 bit, const XJStringA& location)
+{
+    const uint32 old = m_Output.load();
+    if (!(old & bit)) {
+        return;
+    }
+    m_Output.store(old & ~bit);
+    int32 index = 0;
+    while (index < kValueCount && (1u << index) != bit) {
+        ++index;
+    }
+    const char* name = index < kValueCount ? kRPakOutputNames[index] : "";
+    LogParamApplied(GetSensorLogs(), location, XJStringA::FormatS("m_Output.%s= %d", name, 0), nullptr, nullptr);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d, set m_OutputChanged to true",
+                     name, 0);
+    m_SettingsChanged.store(true);
+    ApplyParam::MarkOutputChanged(*this);
+}
+
+void ControllerRPak::ClearOutputInfo()
+{
+    const XJStringA location("ControllerRPak::ClearOutputInfo");
+    for (int32 bit = 0; bit < kValueCount; ++bit) {
+        ClearOutputBit(1u << bit, location);
+    }
+    CalcTransmittedData();
+}
+
+ERR_CODE ControllerRPak::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
+{
+    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
+}
+
+ERR_CODE ControllerRPak::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "ControllerRPak::EnableMajorSignal";
+    const int32 output = m_DataOutInterface.load();
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_DataOutInterface= %d",
+                     static_cast<void*>(this), int(output));
+    const char* command = nullptr;
+    const char* flag = nullptr;
+    switch (output) {
+    case 1:
+        command = "Update_Output_RS422";
+        flag = "SP_OutputR-PakValue_RS422";
+        break;
+    case 2:
+        command = "Update_Output_ETH";
+        flag = "SP_OutputR-PakValue_ETH";
+        break;
+    case 5:
+        command = "Update_Output_USB";
+        flag = "SP_OutputR-PakValue_USB";
+        break;
+    default:
+        return VerifyNoSensorError();
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
+    ParamExchange local{XJStringA(command)};
+    local.SetParameter(flag, int32_t(1), true);
+    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
+}
+
+XJStringA ControllerRPak::ChannelIdentification(int32 channel) const
+{
+    return IdentificationText(m_SensorInfo[channel]);
+}
+
+ERR_CODE ControllerRPak::CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName,
+                                                       XJStringA& rawUnit, XJStringA& scaledUnit, XJStringA& info,
+                                                       double& rawMin, double& rawMax, double& viewRange,
+                                                       double& scaledMin, double& scaledMax)
+{
+    const int32 channel = HostedChannelOf(valueId);
+    const char* quantity = "Value";
+    switch (valueId) {
+    case 1:
+    case 3:
+        quantity = "Additional";
+        break;
+    case 6:
+    case 9:
+        quantity = "Intensity";
+        break;
+    case 7:
+    case 10:
+        quantity = "Shutter";
+        break;
+    default:
+        break;
+    }
+    rawName.Format("Sensor%d (not connected) %s", int(channel + 1), quantity);
+    scaledName.Empty();
+    rawUnit.Empty();
+    scaledUnit.Empty();
+    rawMin = rawMax = viewRange = scaledMin = scaledMax = 0.0;
+    ZKSensor* hosted = HostedSensor(channel);
+    if (!hosted) {
+        return VerifyNoSensorError();
+    }
+    ParamExchange described;
+    if (hosted->GetTransmittedDataInfo(described) != ERR_NOERROR) {
+        return VerifyNoSensorError();
+    }
+    info.Empty();
+    const int32 h = m_HostedIndex[valueId].load();
+    if (h == -1) {
+        rawName.Format("Sensor%d %s", int(channel + 1), "additional (n.a.)");
+        scaledName = rawName;
+        return VerifyNoSensorError();
+    }
+    const int32 p = h + 1;
+    auto text = [&](const char* pattern, XJStringA& out) {
+        out = described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), m_SensorErrorMsg);
+    };
+    auto number = [&](const char* pattern, double& out) {
+        described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), out, m_SensorErrorMsg, true);
+    };
+    XJStringA hostedRaw;
+    XJStringA hostedScaled;
+    text("IA_Raw_Name%d", hostedRaw);
+    text("IA_Scaled_Name%d", hostedScaled);
+    text("IA_Raw_Unit%d", rawUnit);
+    text("IA_Scaled_Unit%d", scaledUnit);
+    text("IA_AdditionalInfo%d", info);
+    number("IA_Raw_RangeMin%d", rawMin);
+    number("IA_Raw_RangeMax%d", rawMax);
+    number("IA_Scaled_RangeMin%d", scaledMin);
+    number("IA_Scaled_RangeMax%d", scaledMax);
+    number("IA_ViewRange%d", viewRange);
+    rawName.Format("Sensor%d %s", int(channel + 1), hostedRaw.c_str());
+    scaledName.Format("Sensor%d %s", int(channel + 1), hostedScaled.c_str());
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerRPak::GetTransmittedDataInfo(ParamExchange& params)
+{
+    const int32 output = m_DataOutInterface.load();
+    if (output != 1 && output != 2 && output != 5) {
+        params.SetParameter("IA_ValuesPerFrame", int32_t(0), true);
+        return SensorVQ::GetTransmittedDataInfo(params);
+    }
+    int32 n = ValsPerFrameInRingBuffer();
+    if (n < 0) {
+        n = 0;
+    }
+    const XJStringA base(ValueBaseName());
+    const bool eth = output == 2;
+    const double additionalMax = eth ? 4294967295.0 : 262143.0;
+    double mainView = 0.0;
+    static const char* const kMicro = "\xC2\xB5s";
+    static const char* const kDegree = "\xC2\xB0"
+                                       "C";
+    static const int32 kUnnumbered = 65535;
+    for (int32 k = 1; k <= n; ++k) {
+        const int32 d = m_SelectedData[k - 1].load();
+        if (HostedChannelOf(d) >= 0) {
+            XJStringA rawName, scaledName, rawUnit, scaledUnit, info;
+            double rawMin = 0, rawMax = 0, view = 0, scaledMin = 0, scaledMax = 0;
+            const ERR_CODE r = CalcSensorTransmittedDataInfo(d, rawName, scaledName, rawUnit, scaledUnit, info, rawMin,
+                                                             rawMax, view, scaledMin, scaledMax);
+            if (r != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
+                return ShowSensorError(
+                    __FILE__, __LINE__,
+                    "CalcSensorTransmittedDataInfo (m_SelectedData[i], rawName, scaledName, rawUnit, "
+                    "scaledUnit, locAdditionalInfo, rawRangeMin, rawRangeMax, viewRange, "
+                    "scaledRangeMin, scaledRangeMax)");
+            }
+            const XJStringA fullInfo = ChannelIdentification(HostedChannelOf(d)) + info;
+            if (d == 0 || d == 2) {
+                mainView = std::max(mainView, view);
+            }
+            AddTransmittedValueInfo(params, k, d, (d == 0 || d == 2) ? 1 : 0, rawName.c_str(), scaledName.c_str(),
+                                    rawUnit.c_str(), scaledUnit.c_str(), fullInfo.c_str(), rawMin, rawMax, view,
+                                    scaledMin, scaledMax);
+            continue;
+        }
+        if (d == 4) {
+            if (eth) {
+                AddTransmittedValueInfo(params, k, d, 1, (base + " Value").c_str(), "", "nm", "mm", "", -2147483648.0,
+                                        2147483647.0, mainView, -1.0, -1.0);
+            } else {
+                const double span = std::fabs(m_RPakRangeMax.load() - m_RPakRangeMin.load());
+                AddTransmittedValueInfo(params, k, d, 1, (base + " Value").c_str(), "", "", "mm", "", 0.0, 131071.0,
+                                        span != 0.0 ? 0.05 * span : 0.05 * 131071.0, -1.0, -1.0);
+            }
+        } else if (d == CounterValueId()) {
+            AddTransmittedValueInfo(params, k, d, 0, (base + " Additional Counter").c_str(), kUnnumbered, "", "", "",
+                                    0.0, additionalMax, 0.0, -1.0, -1.0);
+        } else if (d == TimestampValueId()) {
+            AddTransmittedValueInfo(params, k, d, 0, (base + " Additional Timestamp").c_str(), "", eth ? kMicro : "",
+                                    "s", "", 0.0, additionalMax, 0.0, -1.0, -1.0);
+        } else if (d == DigitalValueId()) {
+            AddTransmittedValueInfo(params, k, d, 0, (base + " digital ports").c_str(), kUnnumbered, "", "", "", 0.0,
+                                    8191.0, 0.0, -1.0, -1.0);
+        } else if (d == 8 || d == 11) {
+            const int32 channel = d == 8 ? 0 : 1;
+            const bool temperature = IsTemperatureValue(d);
+            const XJStringA name =
+                XJStringA::FormatS("Sensor%d %s", int(channel + 1), temperature ? "Temperature" : "Reflectivity");
+            AddTransmittedValueInfo(params, k, d, 0, name.c_str(), "", "", temperature ? kDegree : "",
+                                    ChannelIdentification(channel).c_str(), 0.0, 0.0, 0.0, -1.0, -1.0);
+        }
+        // Id 5 of an unknown variant has no description.
+    }
+    params.SetParameter("IA_ValuesPerFrame", n, true);
+    return SensorVQ::GetTransmittedDataInfo(params);
+}

@@ -1,0 +1,594 @@
+// ControllerWYE: construction, the channel objects (hosted sensors and
+// child objects), opening with the scan wait, the driver-level commands
+// (hosted instances, firmware version, factory defaults, USB reconnection)
+// and the hooks around set-up.
+#include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
+
+#include "Base/DriverUtil.h"
+#include "Base/XJAutoLock.h"
+#include "Base/XJExactTime.h"
+#include "Base/XJTextUtil.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Interfaces/HWGeneric.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
+#include "Src/Sensors/Hosts/Boxes/WYETables.h"
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+
+NIVORA_REGISTER_SENSOR_CLASS(68, ControllerWYE);
+
+namespace {
+
+const char* const kWYEGuid = "c1a543ee-0d7a-41e0-84e6-c2c1aef67479";
+
+// The unit is known by its interface GUID only: the vendor and product id
+// the caller configures (IP_UsbVendorId, IP_UsbProductId) stand for it,
+// registered once per process and pair; without them no device is listed.
+void RegisterWYEUsbIds(ParamExchange& params)
+{
+    ErrorMsgNoError ignored;
+    int32 vendor = -1;
+    int32 product = -1;
+    const bool hasVendor = params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, ignored, false);
+    const bool hasProduct = params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, ignored, false);
+    GUID guid{};
+    if (!hasVendor || !hasProduct || !StringToGuid(kWYEGuid, guid)) {
+        return;
+    }
+    static std::mutex lock;
+    static std::set<std::pair<int32, int32>> registered;
+    std::lock_guard<std::mutex> guard(lock);
+    if (registered.insert(std::make_pair(vendor, product)).second) {
+        RegisterUsbInterfaceClass(guid, uint16(vendor), uint16(product), 0);
+    }
+}
+
+}  // namespace
+
+ControllerWYE::ControllerWYE(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2)
+{
+    for (auto& mode : m_ChannelMode) {
+        mode.store(0);
+    }
+    for (int32 k = 0; k < kKindCount; ++k) {
+        m_SelectedData[k].store(0);
+        m_ValInFrame[k].store(0);
+    }
+    for (int32 f = 0; f < FilterCount; ++f) {
+        m_sFilterModes[f] = WYETables::kFilterMode.entries[f];
+    }
+}
+
+bool ControllerWYE::IsInterfaceSupported(int32 interfaceType)
+{
+    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
+    return type == 3 || type == 7;  // TCP/IP, WinUSB
+}
+
+void ControllerWYE::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
+{
+    if (hwInterface && XJStringA(hwInterface->GetInterfaceName()) == "WinUSB") {
+        params.SetParameter("CP_InterfaceGuid", XJStringA(kWYEGuid), false);
+        params.SetParameter("CP_InEndpoint", int32_t(130), false);
+        params.SetParameter("CP_OutEndpoint", int32_t(1), false);
+        params.SetParameter("CP_InterfaceIndex0", int32_t(0), false);
+        params.SetParameter("IP_UsbReadBufSize", int32_t(16384), false);
+        RegisterWYEUsbIds(params);
+    }
+    SensorVQ::SetHWParam(params, hwInterface);
+}
+
+// --- channel objects ---------------------------------------------------------
+
+ZKSensor* ControllerWYE::PlaceObject(int32 place) const
+{
+    return place >= 0 && place <= ChWYE ? m_SensorInst[place].load() : nullptr;
+}
+
+ControllerWYE::WYECalc* ControllerWYE::Calc() const
+{
+    return dynamic_cast<WYECalc*>(PlaceObject(ChWYE));
+}
+
+int32 ControllerWYE::ValInFrame(int32 kind) const
+{
+    return kind >= 0 && kind < kKindCount ? m_ValInFrame[kind].load() : 0;
+}
+
+int32 ControllerWYE::PlaceOfKind(int32 kind)
+{
+    if ((kind >= 0 && kind <= 3) || (kind >= 12 && kind <= 14)) {
+        return ChIdx1;
+    }
+    if ((kind >= 4 && kind <= 7) || (kind >= 15 && kind <= 17)) {
+        return ChIdx2;
+    }
+    if ((kind >= 8 && kind <= 11) || (kind >= 18 && kind <= 20)) {
+        return ChWYE;
+    }
+    return -1;
+}
+
+ZKSensor* ControllerWYE::MakeChild(const XJStringA& name)
+{
+    WYEChannelHelper* child = nullptr;
+    int32 output = m_DataOutInterface.load();
+    if (name == "WYECalc") {
+        child = new WYECalc(GetSensorLogs());
+    } else if (name == "WYEEncoder") {
+        child = new WYEEncoder(GetSensorLogs());
+    } else if (name == "WYENoSensor") {
+        child = new WYENoSensor(GetSensorLogs());
+        output = 0;
+    } else {
+        return nullptr;
+    }
+    child->m_ScaleErrorValues = m_ScaleErrorValues;
+    child->m_FixedErrorValue = m_FixedErrorValue;
+    child->m_DataOutInterface.store(output);
+    return child;
+}
+
+void ControllerWYE::RemovePlaceObject(int32 place, ParamExchange* answers)
+{
+    LockCommandExchange(true);
+    ZKSensor* old = PlaceObject(place);
+    if (old && !IsHostedSensor(old)) {
+        // Never handed out: no handle can reach it.
+        m_SensorInst[place].store(nullptr);
+        CloseAndDeleteSensor(old);
+    } else if (old && place != ChWYE) {
+        RetireHostedSensor(place, answers);
+    }
+    LockCommandExchange(false);
+}
+
+ERR_CODE ControllerWYE::CheckSensorInst(int32 channel, ParamExchange* params)
+{
+    return CheckSensorInst(channel, params, params);
+}
+
+ERR_CODE ControllerWYE::CheckSensorInst(int32 channel, ParamExchange* info, ParamExchange* answers)
+{
+    static const char* const kLocation = "ControllerWYE::CheckSensorInst";
+    if (channel < ChIdx1 || channel > ChWYE) {
+        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "No such channel");
+    }
+    XJStringA wanted;
+    if (info) {
+        info->ExtractParameter("SA_Sensor", wanted, m_SensorErrorMsg, true);
+    }
+    XJStringA fallback("WYECalc");
+    if (channel != ChWYE) {
+        fallback = m_ChannelMode[channel].load() == 2 ? "WYEEncoder" : "WYENoSensor";
+    }
+    if (wanted.IsEmpty()) {
+        wanted = fallback;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, channel= %d, sensorName=%s",
+                     static_cast<void*>(this), int(channel), wanted.c_str());
+
+    LockCommandExchange(true);
+    struct Unlock {
+        ControllerWYE& box;
+        ~Unlock() { box.LockCommandExchange(false); }
+    } unlock{*this};
+
+    ZKSensor* current = PlaceObject(channel);
+    if (current && std::strcmp(current->SensorTypeName(), wanted.c_str()) != 0) {
+        RemovePlaceObject(channel, answers);
+        current = nullptr;
+    }
+    if (current) {
+        return VerifyNoSensorError();
+    }
+    if (std::strncmp(wanted.c_str(), "WYE", 3) != 0 && channel != ChWYE) {
+        // A real sensor: created and opened on the unit's relay.
+        HostedSensorBox::CheckSensorInst(channel, wanted, nullptr);
+    } else if (ZKSensor* child = MakeChild(wanted)) {
+        m_SensorInst[channel].store(child);
+    } else {
+        m_SensorErrorMsg.SetError(
+            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
+            XJStringA::FormatS("Sensor instance '%s' cannot be created by Nivora", wanted.c_str()));
+    }
+    if (!PlaceObject(channel)) {
+        // A sensor that could not be made or opened gives way to the
+        // channel's default child (its error stands): the place never
+        // stays empty, and the next scan tries again.
+        if (ZKSensor* child = MakeChild(fallback)) {
+            m_SensorInst[channel].store(child);
+        }
+    }
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__, "CheckSensorInst (channel, params)");
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, return VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+void ControllerWYE::AddHostedOpenParams(int32 channel, ParamExchange& open)
+{
+    const HWGenericSendFunction send = channel == 0 ? &SendFunctionChannel1 : &SendFunctionChannel2;
+    open.SetParameter("IP_SendFunction", reinterpret_cast<ptr_t>(send), true);
+}
+
+int32 ControllerWYE::SendFunctionChannel1(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length)
+{
+    ControllerWYE* unit = dynamic_cast<ControllerWYE*>(carrier);
+    return unit ? unit->SendCmdToSensor(0, params, data, length) : ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+int32 ControllerWYE::SendFunctionChannel2(HWSensorHooks* carrier, ParamExchange& params, const void* data, int32 length)
+{
+    ControllerWYE* unit = dynamic_cast<ControllerWYE*>(carrier);
+    return unit ? unit->SendCmdToSensor(1, params, data, length) : ERR_FUNCTION_NOT_SUPPORTED;
+}
+
+void ControllerWYE::RetriveSensorParameters(int32 channel)
+{
+    static const char* const kLocation = "ControllerWYE::RetriveSensorParameters";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, channel= %d",
+                     static_cast<void*>(this), int(channel));
+    ZKSensor* object = PlaceObject(channel);
+    if (!object) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, m_SensorInst[%d]==nullptr", int(channel));
+        return;
+    }
+    if (channel == ChWYE) {
+        for (int32 k = 8; k <= 11; ++k) {
+            m_ValInFrame[k].store(k);
+        }
+        for (int32 k = 18; k <= 20; ++k) {
+            m_ValInFrame[k].store(8);
+        }
+    } else {
+        const int32 first = channel == ChIdx1 ? 0 : 4;
+        const int32 stats = channel == ChIdx1 ? 12 : 15;
+        int32 v[4] = {first, first + 1, first + 2, first + 3};
+        if (IsHostedSensor(object)) {
+            v[0] = object->FirstOutputOfKind0();
+            v[1] = object->FirstOutputNotOfKind0();
+            v[2] = object->FirstOutputOfKind2();  // shutter
+            v[3] = object->FirstOutputOfKind1();  // intensity
+            if (v[1] == v[2] || v[1] == v[3]) {
+                v[1] = -1;
+            }
+        }
+        for (int32 i = 0; i < 4; ++i) {
+            m_ValInFrame[first + i].store(v[i]);
+        }
+        for (int32 k = stats; k < stats + 3; ++k) {
+            m_ValInFrame[k].store(v[0]);
+        }
+    }
+    int32 f[12];
+    for (int32 k = 0; k < 12; ++k) {
+        f[k] = m_ValInFrame[k].load();
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Leave, m_ValInFrame= %d/%d/%d/%d %d/%d/%d/%d %d/%d/%d/%d", f[0], f[1], f[2], f[3], f[4], f[5],
+                     f[6], f[7], f[8], f[9], f[10], f[11]);
+}
+
+// --- opening -------------------------------------------------------------------
+
+ERR_CODE ControllerWYE::Open(ParamExchange& params)
+{
+    static const char* const kLocation = "ControllerWYE::Open";
+    ClearUnreadErrors(kLocation, "Enter", false);
+    if (m_SensorOpen.load()) {
+        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
+    }
+    for (int32 k = 0; k < kKindCount; ++k) {
+        m_SelectedData[k].store(-1);
+        m_ValInFrame[k].store(-1);
+    }
+    for (SensorInfo& info : m_SensorInfo) {
+        info = SensorInfo();
+    }
+    m_TriggerMode.store(-1);
+    m_Output.store(0);
+    for (int32 place = ChIdx1; place <= ChWYE; ++place) {
+        CheckSensorInst(place, nullptr);
+    }
+    if (WYECalc* calc = Calc()) {
+        calc->m_RangeMin.store(0.0);
+        calc->m_RangeMax.store(0.0);
+    }
+    RetriveSensorParameters(ChWYE);
+    return SensorVQ::Open(params);
+}
+
+ERR_CODE ControllerWYE::InitAfterOpen(ParamExchange& params, double* specialTimeout)
+{
+    static const char* const kLocation = "ControllerWYE::InitAfterOpen";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    for (int32 place = ChIdx1; place <= ChWYE; ++place) {
+        if (ZKSensor* object = PlaceObject(place)) {
+            object->m_ScaleErrorValues = m_ScaleErrorValues;
+            object->m_FixedErrorValue = m_FixedErrorValue;
+        }
+    }
+    if (RemoteInterfaceType() == 4) {
+        // Brings the unit's command parser into step; a unit that stays
+        // silent still opens unless the caller's time ran out.
+        XJExactTimeDiff spent(0.0);
+        double first = 20.0;
+        if (specialTimeout && *specialTimeout < first) {
+            first = *specialTimeout;
+        }
+        if (!EmptyCommand(&first)) {
+            double second = 2000.0;
+            if (specialTimeout && *specialTimeout - spent.GetTimeDiff() < second) {
+                second = *specialTimeout - spent.GetTimeDiff();
+            }
+            if (second > 0.0) {
+                EmptyCommand(&second);
+            }
+        }
+        if (specialTimeout) {
+            *specialTimeout -= spent.GetTimeDiff();
+            if (*specialTimeout <= 0.0) {
+                m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "EmptyCommand");
+                return ShowSensorError(__FILE__, __LINE__, "EmptyCommand (specialTimeout)");
+            }
+        }
+    }
+    ErrorMsgNoError ignored;
+    const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
+    if (!m_FirmwareUpdater && !fromFinder) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                         "Call sensor command Get_ScanStatus while scanning is active");
+        const ERR_CODE r = WaitScanActive(specialTimeout);
+        switch (r) {
+        case ERR_NOERROR:
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "WYE scanning finished");
+            break;
+        case ERR_TIMEOUT_READING_FROM_SENSOR:
+            ClearUnreadErrors(kLocation, "WaitScanActive", false);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                             "Timeout while waiting for finish scanning at WYE (20 seconds)");
+            break;
+        case ERR_FUNCTION_NOT_SUPPORTED:
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                             "Get_ScanStatus not implemented by WYE (Bootloader is active)");
+            break;
+        default:
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation,
+                             "Unexpected error while waiting for finish scanning at WYE");
+            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : r;
+        }
+    }
+    return SensorVQ::InitAfterOpen(params, specialTimeout);
+}
+
+ERR_CODE ControllerWYE::Close()
+{
+    // Children go at once; hosted sensors wait for their handles.
+    for (int32 place = ChIdx1; place <= ChWYE; ++place) {
+        RemovePlaceObject(place, nullptr);
+    }
+    return HostedSensorBox::Close();
+}
+
+// --- driver-level commands -------------------------------------------------------
+
+ERR_CODE ControllerWYE::StartUpdateFirmware()
+{
+    static const char* const kLocation = "ControllerWYE::StartUpdateFirmware";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
+    if (RemoteInterfaceType() != 4) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                         "Firmware update only supported via USB interface");
+    }
+    return SensorVQ::StartUpdateFirmware();
+}
+
+ERR_CODE ControllerWYE::CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    if (command == "Finish_USBReconnect") {
+        bool inside = false;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("CP_InsideFirmwareUpdate", inside, m_SensorErrorMsg, false));
+        if (inside) {
+            return FinishUSBReconnect(params);
+        }
+    }
+    return SensorVQ::CheckStaticCommand(params, command, specialTimeout);
+}
+
+ERR_CODE ControllerWYE::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    const bool own = command == "Get_SensorInstance" || command == "Get_FirmwareVersion" ||
+                     command == "Set_FactoryDefaults" || command == "Begin_USBReconnect";
+    if (!own || FindSensorCmd(params, nullptr) == 0) {
+        return SensorVQ::CheckInternalCommand(params, command, specialTimeout);
+    }
+    SHOW_SENSOR_ERROR(IsUpdateFirmwareProcessActive(params));
+    if (command == "Get_SensorInstance") {
+        return GetSensorInstance(params);
+    }
+    if (command == "Get_FirmwareVersion") {
+        return GetFirmwareVersion(params, specialTimeout);
+    }
+    if (command == "Set_FactoryDefaults") {
+        return SetBoxFactoryDefaults(params, specialTimeout, "ControllerWYE::SetFactoryDefaults");
+    }
+    return BeginUSBReconnect(params);
+}
+
+ERR_CODE ControllerWYE::GetSensorInstance(ParamExchange& params)
+{
+    static const char* const kLocation = "ControllerWYE::GetSensorInstance";
+    if (m_ShowSensorAnswerTimeouts) {
+        params.SetParameter("CA_CompleteSensorAnswerTimeout", 300.0, true);
+        params.SetParameter("CA_RestSensorAnswerTimeout", 300.0, true);
+    }
+    int32 sensor = 0;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Sensor", sensor, 1, 2, m_SensorErrorMsg, true));
+    ZKSensor* hosted = PlaceObject(sensor - 1);
+    if (!IsHostedSensor(hosted)) {
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation,
+                                  "Connection to sensor not established. Scan for sensor first!");
+        return ShowSensorError(__FILE__, __LINE__, "m_SensorInst[channel] == nullptr");
+    }
+    params.SetParameter("CA_AddSensorPtr", reinterpret_cast<ptr_t>(hosted), true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerWYE::GetFirmwareVersion(ParamExchange& params, double* specialTimeout)
+{
+    return ReadFirmwareVersion(params, specialTimeout, "ControllerWYE::GetFirmwareVersion", "WYE-BL",
+                               "Firmware version :       \tV%s\r\n");
+}
+
+ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)
+{
+    static const char* const kLocation = "ControllerWYE::BeginUSBReconnect";
+    if (m_InterfaceType != 7) {
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
+        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "No command interface");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
+    }
+    ParamExchange current;
+    const int code = cmd->ApplyHWParams(current);
+    if (code != 0) {
+        m_SensorErrorMsg.SetError(ERR_CODE(code), kLocation, "Reading the interface parameters failed");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (localParamsOut)");
+    }
+    int32 instance = 0;
+    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
+    params.SetParameter("CA_InstanceNumber", instance, true);
+    // The hosted objects go with the close: named in this answer, so that
+    // their child handles are released before they are deleted.
+    for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {
+        RemovePlaceObject(channel, &params);
+    }
+    SHOW_SENSOR_ERROR(Close());
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerWYE::FinishUSBReconnect(ParamExchange& params)
+{
+    static const char* const kLocation = "ControllerWYE::FinishUSBReconnect";
+    if (m_InterfaceType != 7) {
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
+                                  "Reconnection only implemented for USB interface");
+        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    }
+    int32 instance = 0;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("CP_InstanceNumber", instance, m_SensorErrorMsg, true));
+    ParamExchange open;
+    open.SetParameter("IP_Interface", XJStringA("WinUSB"), true);
+    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    open.SetParameter("IP_DeviceInstance", instance, true);
+    open.CopyMatchingParameters(params, "CP_InsideFirmwareUpdate", true);
+    open.CopyMatchingParameters(params, "CP_IgnoreLoggingSensorInformation", true);
+    SHOW_SENSOR_ERROR(Open(open));
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerWYE::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "ControllerWYE::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    const ERR_CODE r = SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    if ((mode & AUTO_SETUP_SENSOR) != 0) {
+        for (int32 channel = 1; channel <= 2; ++channel) {
+            if (m_ChannelMode[channel - 1].load() != 1) {
+                continue;
+            }
+            int32 power = -1;
+            if (!GetLaserPower(&power, &answer, specialTimeout, channel)) {
+                ClearUnreadErrors(kLocation, "GetLaserPower", false);
+                continue;
+            }
+            if (power == 0) {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (%d, 1)",
+                                 int(channel));
+                const ERR_CODE s = SetLaserPower(&params, 1, &answer, specialTimeout, channel);
+                if (s != ERR_NOERROR) {
+                    return s;
+                }
+            }
+        }
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerWYE::IsSyncModeActive(ParamExchange& params, double* specialTimeout)
+{
+    if (m_SyncMode.load() == -1) {
+        ParamExchange local{XJStringA("Get_SyncMode")};
+        const ERR_CODE r = CallSensorCmd("ControllerWYE::IsSyncModeActive", params, local, specialTimeout);
+        if (r != ERR_NOERROR) {
+            return ShowSensorError(__FILE__, __LINE__,
+                                   "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamsIn, specialTimeout)");
+        }
+    }
+    const int32 sync = m_SyncMode.load();
+    int32 active = 0;
+    int32 mode = -1;
+    if (sync == 0 || sync == 1) {
+        mode = sync;
+    } else if (sync >= 2 && sync <= 5) {
+        active = 1;
+        mode = 3;
+    }
+    params.SetParameter("CA_SyncModeActive", active, true);
+    params.SetParameter("CA_SyncMode", mode, true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ControllerWYE::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
+{
+    params.SetParameter("SA_ROICmd", XJStringA(), true);
+    params.SetParameter("SA_ROIParameter", XJStringA(), true);
+    params.SetParameter("SA_ROIMax", int32_t(0), true);
+    return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
+}
+
+ERR_CODE ControllerWYE::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("TCPIP\r\nUSB"), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceUSB", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 80000.0, false);
+    return SensorVQ::GetSensorProperties(params);
+}
+
+// The channels' objects and the retired ones are the helper's; the unit's
+// own value object is the third place.
+void ControllerWYE::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    if (ZKSensor* calc = PlaceObject(ChWYE)) {
+        calc->AddSensorLogFile(logList, false);
+    }
+    HostedSensorBox::AddSensorLogFile(logList, leaveOwnList);
+}
+
+void ControllerWYE::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    if (ZKSensor* calc = PlaceObject(ChWYE)) {
+        calc->RemoveSensorLogFile(logList, false);
+    }
+    HostedSensorBox::RemoveSensorLogFile(logList, leaveOwnList);
+}

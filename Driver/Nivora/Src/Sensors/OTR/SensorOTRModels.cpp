@@ -1,7 +1,0 @@
-#include "Src/Sensors/OTR/SensorOTRModels.h"
-
-#include "Src/Core/SensorFactory.h"
-
-NIVORA_REGISTER_SENSOR_CLASS(73, SensorOTR3866);
-NIVORA_REGISTER_SENSOR_CLASS(55, SensorOTR3966);
-NIVORA_REGISTER_SENSOR_CLASS(59, SensorOTR3066);

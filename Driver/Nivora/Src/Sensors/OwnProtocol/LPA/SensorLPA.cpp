@@ -1,0 +1,646 @@
+#include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
+
+#include "Base/XJAutoLock.h"
+#include "Src/Core/SensorFactory.h"
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/OwnProtocol/LPA/LPACommandTable.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const int32 kLPABaudrates[] = {19200, 115200, 9600};
+const int32 kLPAByteSizes[] = {8};
+const int32 kLPAParities[] = {0};
+const int32 kLPAStopbits[] = {0};
+const int32 kLPAAddresses[] = {0};
+
+const char* const kLPABrowserNames = "zk_lpa_466\r\nzk_lpa_866\r\nzk_lpa_836\r\nLPA466\r\nLPA866\r\nLPA836";
+const char* const kWebSocketPath = "/websocket/notifications/websocket";
+
+const char* LpaBool(bool value)
+{
+    return value ? "true" : "false";
+}
+
+double LpaTimeoutValue(const double* timeout)
+{
+    return timeout ? *timeout : 0.0;
+}
+
+}  // namespace
+
+NIVORA_REGISTER_SENSOR_CLASS(53, SensorLPA);
+
+SensorLPA::SensorLPA(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+{
+    static const double kRanges[3][2] = {{0.0, 120.0}, {-500.0, 500.0}, {-200.0, 200.0}};
+    std::memcpy(m_ColorRanges, kRanges, sizeof(m_ColorRanges));
+    for (double& value : m_LastValidValues) {
+        value = 0.0;
+    }
+    m_CmdTable = kLPACommandTable;
+    m_CmdTableSize = kLPACommandTableSize;
+    m_CmdPairLimit = 1;
+    SetSerialDefaults(SERIAL_BAUDRATES, kLPABaudrates, 3);
+    SetSerialDefaults(SERIAL_BYTESIZES, kLPAByteSizes, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kLPAParities, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kLPAStopbits, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kLPAAddresses, 1);
+}
+
+SensorLPA::~SensorLPA()
+{
+    // The reopen thread goes first: it works on the interfaces the core frees.
+    std::unique_ptr<XJThread> thread;
+    {
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        thread = std::move(m_ReopenThread);
+    }
+    thread.reset();
+    Close();
+    m_WebSocket.reset();
+}
+
+bool SensorLPA::IsInterfaceSupported(int32 interfaceType)
+{
+    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
+    return type == HWInterface::kTypeRS232 || type == HWInterface::kTypeTCPIP;
+}
+
+bool SensorLPA::SpecialClassFlag()
+{
+    // The finder scans IPv6 networks for this class too.
+    return true;
+}
+
+int32 SensorLPA::SensorType()
+{
+    return int32(uint32(kTypeCode) + m_CommandVariant);
+}
+
+const char* SensorLPA::SensorTypeName()
+{
+    return "LPA";
+}
+
+int32 SensorLPA::NumHWDev()
+{
+    return m_NumHWDev;
+}
+
+HWInterface* SensorLPA::DataHWDev()
+{
+    return m_hwIf[m_NumHWDev >= 2 ? 1 : 0].load();
+}
+
+HWInterface* SensorLPA::DataHWDevForParams()
+{
+    return DataHWDev();
+}
+
+const char* SensorLPA::SensorBrowserName()
+{
+    return kLPABrowserNames;
+}
+
+double SensorLPA::DefaultSensorAnswerTimeout()
+{
+    return kDefaultAnswerTimeout;
+}
+
+bool SensorLPA::IsBinaryStreamActive() const
+{
+    return m_BinaryModeActive.load() && !(m_NumHWDev == 2 && m_RemoteDataProtocol.load() == WebSocket);
+}
+
+SCmd_t SensorLPA::FindSensorCmd(ParamExchange& params, XJStringA* cmdStr)
+{
+    m_CommandVariant = LocalInterfaceType() == 1 ? kSerialVariant : kHttpVariant;
+    const SCmd_t index = ZKSensor::FindSensorCmd(params, cmdStr);
+    m_CommandVariant = 0;
+    return index;
+}
+
+ERR_CODE SensorLPA::IsTriggerModeActive(ParamExchange& params, double*)
+{
+    params.SetParameter("CA_TriggerModeActive", int32_t(m_TriggerActive ? 1 : 0), true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorLPA::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
+{
+    if (LocalInterfaceType() != 2) {
+        return m_SensorErrorMsg.SetError(
+            ERR_FUNCTION_NOT_SUPPORTED, "SensorLPA::DisableTriggerMode",
+            "LPA over serial interface with active binary_emitter does not allow commands.");
+    }
+    if (!m_TriggerActive) {
+        return VerifyNoSensorError();
+    }
+    ParamExchange local(XJStringA("Set_BinaryEmitter"));
+    local.SetParameter("SP_TriggerLevelHigh", int32_t(0), true);
+    local.SetParameter("SP_TriggerLevelLow", int32_t(0), true);
+    local.SetParameter("SP_TriggerRisingEdge", int32_t(0), true);
+    local.SetParameter("SP_TriggerFallingEdge", int32_t(0), true);
+    return CallSensorCmd("SensorLPA::DisableTriggerMode", params, local, specialTimeout);
+}
+
+ERR_CODE SensorLPA::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nTCPIP"), false);
+    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", 20.0, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA("19200\r\n115200\r\n9600"), false);
+    return ZKSensor::GetSensorProperties(params);
+}
+
+ERR_CODE SensorLPA::ErrorValueText(ParamExchange& params)
+{
+    params.SetParameter(
+        "SA_SensorErrorValueText",
+        XJStringA("-3: Too much data for selected baudrate\r\n-5: The calculated value is too low\r\n"
+                  "-6: The calculated value is too high\r\n-7: Measuring value cannot be calculated\r\n"),
+        true);
+    return ZKSensor::ErrorValueText(params);
+}
+
+int32 SensorLPA::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser)
+{
+    if (browser && browser->SendUPnPRequest() == ERR_NOERROR) {
+        return kBrowseSteps;
+    }
+    if (browser) {
+        browser->m_BrowserErrorMsg.Clear();
+    }
+    return 0;
+}
+
+ERR_CODE SensorLPA::SetIPConfig(ParamExchange& params)
+{
+    std::vector<XJStringA> localIPAddresses;
+    UDPSensorBrowser::CollectLocalIPv4Addresses(localIPAddresses, nullptr);
+    UDPSensorBrowser browser(*m_SensorLogs);
+    if (browser.SendUPnPIPConfig(localIPAddresses, params) != ERR_NOERROR) {
+        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    }
+    return VerifyNoSensorError();
+}
+
+// ---------------------------------------------------------------------------
+// Open and the connection.
+
+ERR_CODE SensorLPA::Open(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorLPA::Open";
+    ClearUnreadErrors(kLocation, "Enter", false);
+    if (IsSensorOpen()) {
+        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
+    }
+    m_PinCount = -1;
+    m_AddressFamily = 0;
+    for (double& value : m_LastValidValues) {
+        value = -1.0;
+    }
+    m_BinaryModeActive.store(false);
+    m_RemoteDataProtocol.store(Unknown);
+    m_UDPReceivePort = 0;
+    m_SerialStreamRunning = false;
+    m_DataBuf.Empty(true);
+    m_DataBufStart = 0;
+    for (XJStringA& label : m_AxisLabels) {
+        label.Empty();
+    }
+    static const double kRanges[3][2] = {{0.0, 120.0}, {-500.0, 500.0}, {-200.0, 200.0}};
+    std::memcpy(m_ColorRanges, kRanges, sizeof(m_ColorRanges));
+    m_CurrentColorSpace = -1;
+    // The client of an earlier open spoke over an interface that is gone.
+    m_WebSocket.reset();
+
+    XJStringA interfaceName;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("IP_Interface", interfaceName, m_SensorErrorMsg, true));
+    if (interfaceName != "TCP/IP") {
+        m_NumHWDev = 1;
+    } else {
+        SHOW_SENSOR_ERROR(params.ExtractParameter("IP_RemoteAddr", m_RemoteAddr, m_SensorErrorMsg, true));
+        if (params.FindParameter("IP_AddressFamily", ParamExchange::INT32)) {
+            SHOW_SENSOR_ERROR(params.ExtractParameter("IP_AddressFamily", m_AddressFamily, m_SensorErrorMsg, true));
+        } else {
+            m_AddressFamily = m_RemoteAddr.Find(':') >= 0 ? 23 : 2;
+            params.SetParameter("IP_AddressFamily", int32_t(m_AddressFamily), true);
+        }
+        m_NumHWDev = 2;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_NumHWDev= %d", int(m_NumHWDev));
+    return ZKSensor::Open(params);
+}
+
+void SensorLPA::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
+{
+    const int32 local = LocalInterfaceType();
+    if (local == 1 || local == 3) {
+        params.SetParameter("IP_EnableToggleDTR", int32_t(0), false);
+    }
+    ZKSensor::SetHWParam(params, hwInterface);
+    if (local != 2 || !hwInterface) {
+        return;
+    }
+    if (hwInterface == CmdHWDev() && hwInterface != DataHWDevForParams()) {
+        params.SetParameter("IP_RemotePort", int32_t(80), true);
+        params.RemoveParameter("IP_RemoteProtocol");
+        return;
+    }
+    if (hwInterface != DataHWDevForParams()) {
+        return;
+    }
+    const bool dataPortGiven = params.FindParameter("IP_DataPort") != nullptr;
+    if (m_RemoteDataProtocol.load() == WebSocket) {
+        if (!dataPortGiven) {
+            params.SetParameter("IP_RemotePort", int32_t(80), true);
+        }
+    } else if (m_RemoteDataProtocol.load() == UDPBinary) {
+        params.SetParameter("IP_RemoteProtocol", int32_t(2), true);
+        if (!dataPortGiven) {
+            params.SetParameter("IP_RemotePort", int32_t(m_UDPReceivePort), true);
+        }
+    }
+}
+
+ERR_CODE SensorLPA::InitAtOpen(ParamExchange& params, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorLPA::InitAtOpen";
+    HWInterface* cmd = CmdHWDev();
+    const bool cmdOpen = cmd && cmd->IsOpen();
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms], RemoteInterfaceType()= %d, "
+                     "CmdHWDev()->IsOpen()= %s",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout), LpaTimeoutValue(specialTimeout),
+                     int(RemoteInterfaceType()), LpaBool(cmdOpen));
+    bool fromFinder = false;
+    SHOW_SENSOR_ERROR(fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, m_SensorErrorMsg));
+    if (fromFinder) {
+        return ZKSensor::InitAtOpen(params, specialTimeout);
+    }
+    const int32 remote = RemoteInterfaceType();
+    if (remote == 1 && cmdOpen) {
+        XJStringA ignored;
+        TryCallSensorCmdByName(kLocation, "Abort_SensorSampleStream", ignored, specialTimeout);
+        if (specialTimeout && *specialTimeout <= 0.0) {
+            return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "Abort_SensorSampleStream");
+        }
+        TryCallSensorCmdByName(kLocation, "EmptyCommand", ignored, specialTimeout);
+        if (specialTimeout && *specialTimeout <= 0.0) {
+            return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "EmptyCommand");
+        }
+        SHOW_SENSOR_ERROR(DetectBinaryModeSerial(specialTimeout));
+        if (!m_BinaryModeActive.load()) {
+            ParamExchange format(XJStringA("Set_RS232OutputFormat"));
+            format.SetParameter("SP_RS232OutputFormat", int32_t(1), true);
+            TryCallSensorCmd(kLocation, format, ignored, specialTimeout);
+            if (specialTimeout && *specialTimeout <= 0.0) {
+                return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "Set_RS232OutputFormat");
+            }
+        }
+    } else if (remote == 2 && cmdOpen && m_hwIf[1].load() && !m_hwIf[1].load()->IsOpen()) {
+        // The sensor closes its HTTP connection after answers, during the
+        // open as well: that is no lost connection.
+        SetInterfaceCloseExpected(0, true);
+        SHOW_SENSOR_ERROR(DetectBinaryModeEthernet(specialTimeout));
+        int32 protocol = -1;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("IP_RemoteDataProtocol", protocol, -1, 2, m_SensorErrorMsg, false));
+        if (protocol == 1) {
+            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
+                                      "Parameter 'IP_RemoteDataProtocol' (1) is out of range (-1, 0, 2)!");
+            SHOW_SENSOR_ERROR_TEXT("IP_RemoteDataProtocol");
+        }
+        if (protocol != -1) {
+            m_RemoteDataProtocol.store(protocol);
+            // UDP carries binary frames only.
+            if (protocol == UDPBinary) {
+                m_BinaryModeActive.store(true);
+            }
+        }
+    }
+    return ZKSensor::InitAtOpen(params, specialTimeout);
+}
+
+ERR_CODE SensorLPA::DetectBinaryModeSerial(double* specialTimeout)
+{
+    static const char* const kLocation = "SensorLPA::DetectBinaryModeSerial";
+    m_BinaryModeActive.store(false);
+    m_TriggerActive = false;
+    m_RemoteDataProtocol.store(Unknown);
+    ParamExchange local(XJStringA("Get_Info"));
+    const ERR_CODE r = CallSensorCmdInPlace(kLocation, local, specialTimeout);
+    if (r == ERR_SENSOR_ANSWER_ERROR) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Get_Info returned ERR_SENSOR_ANSWER_ERROR, set m_BinaryModeActive= false");
+    } else if (r != 0) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Get_Info returned %d, set m_BinaryModeActive= false",
+                         int(r));
+    } else {
+        int32 protocol = -1;
+        if (!local.ExtractParameter("SA_SerialProtocol", protocol, -1, 3, m_SensorErrorMsg, false) &&
+            m_SensorErrorMsg.HasError()) {
+            return ShowSensorError(__FILE__, __LINE__, "SA_SerialProtocol");
+        }
+        m_BinaryModeActive.store(protocol == 3);
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Get_Info returned ERR_NOERROR, set m_BinaryModeActive= %s", LpaBool(protocol == 3));
+    }
+    ClearUnreadErrors(kLocation, "(Get_Info)", false);
+    return VerifyNoSensorError();
+}
+
+XJStringA SensorLPA::DetectPeerAddress()
+{
+    static const char* const kLocation = "SensorLPA::DetectPeerAddress";
+    ParamExchange local(XJStringA("Get_DeviceConnection"));
+    if (CallSensorCmdInPlace(kLocation, local, nullptr) != 0) {
+        ClearUnreadErrors(kLocation, "(Get_DeviceConnection)", false);
+        return XJStringA();
+    }
+    ErrorMsgNoError ignored;
+    return local.ExtractParameterStr("SA_PeerAddress", XJStringA(), ignored);
+}
+
+ERR_CODE SensorLPA::DetectBinaryModeEthernet(double* specialTimeout)
+{
+    static const char* const kLocation = "SensorLPA::DetectBinaryModeEthernet";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this=%lpPtr, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout), LpaTimeoutValue(specialTimeout));
+    m_BinaryModeActive.store(false);
+    m_TriggerActive = false;
+    m_RemoteDataProtocol.store(WebSocket);
+    ParamExchange local(XJStringA("Get_BinaryEmitter"));
+    const ERR_CODE r = CallSensorCmdInPlace(kLocation, local, specialTimeout);
+    if (r == ERR_SENSOR_ANSWER_ERROR) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Get_BinaryEmitter returned ERR_SENSOR_ANSWER_ERROR, set m_BinaryModeActive= false and "
+                         "m_RemoteDataProtocol==WebSocket");
+    } else if (r != 0) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                         "Get_BinaryEmitter returned %d, set m_BinaryModeActive= false and "
+                         "m_RemoteDataProtocol==WebSocket",
+                         int(r));
+    } else {
+        int32 medium = -1;
+        local.ExtractParameter("SA_TransportMedium", medium, -1, 3, m_SensorErrorMsg, false);
+        SHOW_SENSOR_ERROR_TEXT("SA_TransportMedium");
+        if (medium != 1) {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                             "Get_BinaryEmitter returned no error but transort medium is not UDP, set "
+                             "m_BinaryModeActive= false and m_RemoteDataProtocol==WebSocket");
+        } else {
+            const XJStringA host = DetectPeerAddress();
+            XJStringA peer;
+            SHOW_SENSOR_ERROR(local.ExtractParameter("SA_UDPPeerAddress", peer, m_SensorErrorMsg, true));
+            const bool active = !host.IsEmpty() && host == peer;
+            m_BinaryModeActive.store(active);
+            m_RemoteDataProtocol.store(active ? UDPBinary : WebSocket);
+            if (active) {
+                ErrorMsgNoError ignored;
+                m_UDPReceivePort = local.ExtractParameterInt("SA_UDPPort", 0, 0, 65535, ignored);
+                static const char* const kTriggers[] = {"SA_TriggerLevelHigh", "SA_TriggerLevelLow",
+                                                        "SA_TriggerRisingEdge", "SA_TriggerFallingEdge"};
+                for (const char* name : kTriggers) {
+                    if (local.ExtractParameterInt(name, 0, INT32_MIN, INT32_MAX, ignored) != 0) {
+                        m_TriggerActive = true;
+                        break;
+                    }
+                }
+            }
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                             "Get_BinaryEmitter returned transort medium UDP, UDPPeerAddress is %s, HostAddress is "
+                             "%s, set m_BinaryModeActive= %s, m_RemoteDataProtocol= %d, UDPReceivePort is %d, "
+                             "m_TriggerActive is %s",
+                             peer.c_str(), host.c_str(), LpaBool(active), int(m_RemoteDataProtocol.load()),
+                             int(m_UDPReceivePort), LpaBool(m_TriggerActive));
+        }
+    }
+    ClearUnreadErrors(kLocation, "(Get_BinaryEmitter)", false);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorLPA::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorLPA::DetectSensor";
+    SHOW_SENSOR_ERROR(InitAtOpen(params, specialTimeout));
+    ParamExchange local;
+    if (RemoteInterfaceType() == 1 && m_BinaryModeActive.load()) {
+        local.SetParameter("S_Command", XJStringA("Get_Info"), true);
+    } else {
+        local.SetParameter("S_Command", XJStringA("Get_Device"), true);
+        local.SetParameter("SP_DeviceProperty", int32_t(0), true);
+    }
+    SHOW_SENSOR_ERROR(CallSensorCmd(kLocation, params, local, specialTimeout));
+    XJStringA name;
+    SHOW_SENSOR_ERROR(local.ExtractParameter("SA_DeviceModelName", name, m_SensorErrorMsg, true));
+    ErrorMsgNoError ignored;
+    const XJStringA serial = local.ExtractParameterStr("SA_DeviceID", XJStringA(), ignored);
+    params.SetParameter("SA_Sensor", name, true);
+    params.SetParameter("SA_SerialNumber", serial, true);
+    params.SetParameter("IA_BinaryMode", int32_t(m_BinaryModeActive.load() ? 1 : 0), true);
+    return HandleDetectedDevice(params, name, findSimilarSensors, CheckSensorName(name.c_str()));
+}
+
+ERR_CODE SensorLPA::LogSensorInformation(XJStringA& text)
+{
+    static const char* const kLocation = "SensorLPA::LogSensorInformation";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Device");
+    const int32 local = LocalInterfaceType();
+    if (local == 1 && !m_BinaryModeActive.load()) {
+        ParamExchange device(XJStringA("Get_Device"));
+        device.SetParameter("SP_DeviceProperty", int32_t(0), true);
+        TryCallSensorCmd(kLocation, device, text, nullptr);
+    } else if (local == 2) {
+        TryCallSensorCmdByName(kLocation, "Get_Device", text, nullptr);
+    }
+    return ZKSensor::LogSensorInformation(text);
+}
+
+ERR_CODE SensorLPA::InitAfterOpen(ParamExchange& params, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorLPA::InitAfterOpen";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout), LpaTimeoutValue(specialTimeout));
+    if (LocalInterfaceType() == 2) {
+        // The data interface was opened for the protocol in force, detected
+        // or given by the caller: the WebSocket goes with that choice.
+        if (m_RemoteDataProtocol.load() == WebSocket && DataHWDev()) {
+            m_WebSocket.reset(new WebSocketClient(DataHWDev()));
+            const XJStringA target = m_RemoteAddr + kWebSocketPath;
+            if (m_WebSocket->Open(target.c_str(), specialTimeout) != 0) {
+                LogSensorMessage(SENSORLOG_HIGH, XJLOG_WARNING, kLocation, "WebSocket to %s not opened",
+                                 target.c_str());
+                DataHWDev()->ClearHWError();
+            }
+        }
+        SetInterfaceCloseExpected(0, true);
+    }
+    return ZKSensor::InitAfterOpen(params, specialTimeout);
+}
+
+ERR_CODE SensorLPA::InitBeforeSensorCommand(ParamExchange& params, SCmd_t cmdIdx)
+{
+    static const char* const kLocation = "SensorLPA::InitBeforeSensorCommand";
+    const int32 local = LocalInterfaceType();
+    HWInterface* cmd = CmdHWDev();
+    if (local == 2 && cmd && !cmd->IsOpen()) {
+        ParamExchange reopen;
+        reopen.SetParameter("IP_AddressFamily", int32_t(m_AddressFamily), true);
+        reopen.SetParameter("IP_RemoteAddr", m_RemoteAddr, true);
+        reopen.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
+        return OpenHWInterface(reopen, cmd);
+    }
+    if (local == 1 && m_SerialStreamRunning && cmdIdx != cAbortStreamSerial) {
+        ParamExchange abort(XJStringA("Abort_SensorSampleStream"));
+        SHOW_SENSOR_ERROR(CallSensorCmdInPlace(kLocation, abort, nullptr));
+    }
+    return ZKSensor::InitBeforeSensorCommand(params, cmdIdx);
+}
+
+ERR_CODE SensorLPA::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                                           double* completeTimeout)
+{
+    static const char* const kLocation = "SensorLPA::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), LpaBool(genericInit),
+                     static_cast<void*>(completeTimeout), LpaTimeoutValue(completeTimeout), int(m_AutomaticMode));
+    const bool profileChange =
+        cmdIdx == cDeleteDetectionProfileList || cmdIdx == cDeleteDetectionProfile || cmdIdx == cSelectDetectionProfile;
+    if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && profileChange)) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_SensorMatcherList");
+        XJStringA text;
+        SHOW_SENSOR_ERROR(
+            CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorMatcherList", text, completeTimeout));
+        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    }
+    if (warning == 0 && cmdIdx != cAbortStreamSerial && !m_AutoAfterSensorCommand.IsEmpty()) {
+        ParamExchange local;
+        SHOW_SENSOR_ERROR(local.SetParameters(m_AutoAfterSensorCommand.c_str(), m_SensorErrorMsg, true));
+        const SCmd_t after = FindSensorCmd(local, nullptr);
+        SHOW_SENSOR_ERROR_TEXT("FindSensorCmd (localParamExchange)");
+        if (after != cmdIdx) {
+            SHOW_SENSOR_ERROR(CallSensorCmd(kLocation, params, local, completeTimeout));
+        }
+    }
+    return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
+}
+
+void SensorLPA::InterfaceClosed(HWInterface* source)
+{
+    HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
+    if (!source || source != data) {
+        ZKSensor::InterfaceClosed(source);
+        return;
+    }
+    if (IsInterfaceCloseExpected(1)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_ReopenLock);
+    m_ReopenThread.reset();
+    m_ReopenThread.reset(new XJThread());
+    if (m_ReopenThread->Start(&SensorLPA::ReopenWebSocketThread, this, 0)) {
+        m_ReopenThread->SetName("LPA ReopenWebsocket");
+    } else {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, "SensorLPA::InterfaceClosed", "Reopen thread not started");
+    }
+}
+
+void SensorLPA::ReopenWebSocketThread(void* sensor, volatile XJThreadState* state)
+{
+    if (!sensor || !state || state->load() != XJThread::kStateRunning) {
+        return;
+    }
+    static_cast<SensorLPA*>(sensor)->ReopenWebSocket();
+    state->exchange(XJThread::kStateStopping);
+}
+
+void SensorLPA::ReopenWebSocket()
+{
+    static const char* const kLocation = "SensorLPA::ReopenWebSocket";
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "Websocket closed unexpected, reopen it automatically");
+    HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
+    if (!data) {
+        return;
+    }
+    // Its own close is no loss of the connection.
+    SetInterfaceCloseExpected(1, true);
+    data->Close();
+    ParamExchange keep;
+    keep.SetParameter("CP_KeepRecentParameters", int32_t(1), true);
+    const int opened = data->OpenInterface(keep);
+    SetInterfaceCloseExpected(1, false);
+    if (opened != 0) {
+        data->TakeHWError(m_SensorErrorMsg);
+        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+        return;
+    }
+    if (!m_WebSocket) {
+        m_WebSocket.reset(new WebSocketClient(data));
+    }
+    {
+        XJAutoLock lock(data->m_BufferWriteLock);
+        m_WebSocket->ClearReceiveBuffer();
+    }
+    const XJStringA target = m_RemoteAddr + kWebSocketPath;
+    if (m_WebSocket->Open(target.c_str(), nullptr) != 0) {
+        data->TakeHWError(m_SensorErrorMsg);
+        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frames.
+
+int32 SensorLPA::BytesPerFrameFromSensor()
+{
+    return IsBinaryStreamActive() ? 30 : 0;
+}
+
+int32 SensorLPA::BytesPerFrameInRingBuffer()
+{
+    return 8 * ValsPerFrameInRingBuffer() + 8;
+}
+
+bool SensorLPA::CheckFrameStart(const uint8* data, int32 count, int32& position)
+{
+    if (!data) {
+        return false;
+    }
+    while (count - position >= 8) {
+        bool marker = true;
+        for (int32 i = 0; i < 8; ++i) {
+            if (data[position + i] != 0xFF) {
+                marker = false;
+                break;
+            }
+        }
+        if (marker) {
+            return true;
+        }
+        ++position;
+    }
+    return false;
+}
+
+ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
+{
+    HWInterface* data = DataHWDev();
+    {
+        XJAutoLock lock(data ? &data->m_BufferWriteLock : nullptr);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::ClearDataHWDevBuffers",
+                         "Remove whole m_DataBuf (%d bytes)", m_DataBuf.GetLength());
+        m_DataBuf.Empty(true);
+        m_DataBufStart = 0;
+        m_SampleBatch.clear();
+    }
+    return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
+}

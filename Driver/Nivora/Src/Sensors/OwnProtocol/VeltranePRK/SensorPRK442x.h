@@ -1,0 +1,44 @@
+// The PRK442x laser rangefinders (type code 20): four tracking modes at
+// fixed or measure-time rates, a triggered measurement, decimal,
+// hexadecimal and decimal-with-signal-strength lines, and the current
+// distance taken as offset from the module's own measurement line.
+#pragma once
+
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
+
+class SensorPRK442x : public SensorVeltranePRK {
+public:
+    static constexpr int32 kType = 20;
+
+    explicit SensorPRK442x(XJLogFileList& parentLogs);
+
+    int32 SensorType() override;
+    const char* SensorTypeName() override;
+    double CalcSamplerate() override;
+    int32 MaxValuesPerFrame() override;
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    int32 BytesPerFrameFromSensor() override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
+    ERR_CODE ReadAnswer(ParamExchange& params) override;
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    ERR_CODE ApplySensorParams(ParamExchange& params) override;
+    const char* SensorBrowserName() override;
+    ERR_CODE Open(ParamExchange& params) override;
+    int GetFrameType(const XJBinaryBuffer& line) override;
+    XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
+    ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut) override;
+    ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut) override;
+
+    // Written and read in the command cycle only.
+    int32 m_MeasureMode = -1;
+    int32 m_MeasureTime = -1;
+
+private:
+    // StopTracking: waits for the stream to end without reading anything.
+    ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait);
+    // Applies the output format letter's value and the content it implies.
+    ERR_CODE ApplyOutputFormat(ParamExchange& params, const XJStringA& classFuncParam);
+};

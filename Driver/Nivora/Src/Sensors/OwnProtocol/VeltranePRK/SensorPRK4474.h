@@ -1,0 +1,73 @@
+// The PRK4474 laser rangefinder on the Veltrane LDM301 module (type code
+// 21): distance and speed, a decimal or hexadecimal line stream with a
+// letter in front of every line, or binary frames of 7-bit byte groups.
+// While the module streams distances every other command is preceded by
+// the escape that stops the stream; while it streams speeds only the stop
+// itself may be sent.
+//
+// Threads: the tracking flags and the format members are read by the
+// stream converter on the data interface's reader thread; each is atomic
+// and written only inside the command cycle.
+#pragma once
+
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
+
+class SensorPRK4474 : public SensorVeltranePRK {
+public:
+    static constexpr int32 kType = 21;
+
+    explicit SensorPRK4474(XJLogFileList& parentLogs);
+
+    int32 SensorType() override;
+    const char* SensorTypeName() override;
+    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
+    double CalcDatarate() override;
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    int32 MaxValuesPerFrame() override;
+    int32 ValueOutputIndex(int32 valueIndex) override;
+    int32 BytesPerFrameFromSensor() override;
+    int32 ValsPerFrameFromSensor() override;
+    XJStringA DataConvHint() override;
+    ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
+    ERR_CODE ReadAnswer(ParamExchange& params) override;
+    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    ERR_CODE ApplySensorParams(ParamExchange& params) override;
+    const char* SensorBrowserName() override;
+    ERR_CODE Open(ParamExchange& params) override;
+    int GetFrameType(const XJBinaryBuffer& line) override;
+    XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
+    ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut) override;
+    ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut) override;
+
+    // The member reset of Open.
+    void Init();
+    double CalcDatarateOfBaudrate(double newDatarate);
+    // The next binary frame or text line of the pending bytes at position;
+    // false when the conversion stops there (see VeltraneStream::BinaryPiece).
+    bool ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuffer& pending, int32& position);
+    void AppendBinaryValue(XJBinaryBuffer& out, const XJBinaryBuffer& piece, int32& position, uint8 tag);
+
+    // The keyword of an autostart value 0..27; null outside.
+    static const char* AutostartKeyword(int32 value);
+
+    // A speed value leads the frames while either speed flag is set.
+    bool SpeedActive() const { return m_SpeedMeasure.load() || m_SpeedTracking.load(); }
+
+    // Members, in this order.
+    std::atomic<bool> m_DistanceTracking{true};
+    std::atomic<bool> m_SpeedMeasure{false};
+    std::atomic<bool> m_SpeedTracking{false};
+    std::atomic<int32> m_Average{0};
+
+private:
+    ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait);
+    // Bytes dropped by the last ExtractBinaryFrame (reader thread).
+    int32 m_Dropped = 0;
+    // Set_Baudrate was not echoed: the answer stands in for it until the
+    // module answers at the new rate.
+    bool m_BaudrateStandIn = false;
+};

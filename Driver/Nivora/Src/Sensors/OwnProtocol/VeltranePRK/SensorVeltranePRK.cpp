@@ -1,0 +1,920 @@
+#include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
+
+#include "Base/DriverUtil.h"
+#include "Base/XJAutoLock.h"
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+#define VELTRANE_ROW(name, keyword, index, ...)                                                                        \
+    {                                                                                                                  \
+        name, keyword, index, 0,                                                                                       \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
+    }
+
+const char* const kEscape = "\x1B";
+
+// Tells the command interface that the answer was taken, on every way out.
+class VeltraneAnswerTaken {
+public:
+    explicit VeltraneAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
+    ~VeltraneAnswerTaken()
+    {
+        if (m_Hw) {
+            m_Hw->AnswerReceived();
+        }
+    }
+    VeltraneAnswerTaken(const VeltraneAnswerTaken&) = delete;
+    VeltraneAnswerTaken& operator=(const VeltraneAnswerTaken&) = delete;
+
+private:
+    HWInterface* m_Hw;
+};
+
+bool IsStreamIndex(SCmd_t idx)
+{
+    return (idx >= 1 && idx <= 4) || (idx >= 6 && idx <= 8);
+}
+
+// The settings and queries whose answer is the echo, the values and CR LF.
+bool IsEchoAnswerIndex(SCmd_t idx)
+{
+    return (idx >= 9 && idx <= 12) || (idx >= 16 && idx <= 30) || (idx >= 32 && idx <= 43) ||
+           (idx >= 48 && idx <= 57) || (idx >= 64 && idx <= 75) || (idx >= 80 && idx <= 83) ||
+           (idx >= 90 && idx <= 95) || idx == 98;
+}
+
+XJStringA CommandName(ParamExchange& params)
+{
+    const ParamExchange::Entry* e = params.FindParameter("S_Command", ParamExchange::STRING);
+    return e ? e->m_StringValue : XJStringA();
+}
+
+}  // namespace
+
+const SensorCmdEntry SensorVeltranePRK::kCommandTable[SensorVeltranePRK::kCommandCount] = {
+    VELTRANE_ROW("DistanceTracking", "DT", 1, 69, 20, 21),
+    VELTRANE_ROW("DistanceTracking7m", "DS", 2, 20),
+    VELTRANE_ROW("DistanceTracking10Hz", "DW", 3, 20),
+    VELTRANE_ROW("DistanceTracking50Hz", "DX", 4, 20),
+    VELTRANE_ROW("DistanceTriggered", "DF", 5, 20, 21),
+    VELTRANE_ROW("DistanceMeasure", "DM", 6, 69, 20, 21),
+    VELTRANE_ROW("SpeedMeasure", "VM", 7, 21),
+    VELTRANE_ROW("SpeedTracking", "VT", 8, 21),
+    VELTRANE_ROW("StopTracking", kEscape, 15, 69, 20, 21),
+    VELTRANE_ROW("Set_TriggerInput", "TI", 9, 69),
+    VELTRANE_ROW("Get_TriggerInput", "TI", 10, 69),
+    VELTRANE_ROW("Set_TriggerOutput", "TO", 11, 69),
+    VELTRANE_ROW("Get_TriggerOutput", "TO", 12, 69),
+    VELTRANE_ROW("Set_OutputFormat", "SD", 16, 69, 20, 21),
+    VELTRANE_ROW("Get_OutputFormat", "SD", 17, 69, 20, 21),
+    VELTRANE_ROW("Set_TerminatingChar", "TE", 18, 69, 21),
+    VELTRANE_ROW("Get_TerminatingChar", "TE", 19, 69, 21),
+    VELTRANE_ROW("Set_FormatSSI", "SC", 20, 21),
+    VELTRANE_ROW("Get_FormatSSI", "SC", 21, 21),
+    VELTRANE_ROW("Set_ScaleFactor", "SF", 22, 20, 21),
+    VELTRANE_ROW("Get_ScaleFactor", "SF", 23, 20, 21),
+    VELTRANE_ROW("Set_UnitBinary", "UB", 29, 69),
+    VELTRANE_ROW("Get_UnitBinary", "UB", 30, 69),
+    VELTRANE_ROW("Set_Gain", "GN", 56, 69),
+    VELTRANE_ROW("Get_Gain", "GN", 57, 69),
+    VELTRANE_ROW("Set_Offset", "OF", 24, 69, 20, 21),
+    VELTRANE_ROW("Get_Offset", "OF", 25, 69, 20, 21),
+    VELTRANE_ROW("CurrentDistAsOffset", "SO", 26, 69, 20, 21),
+    VELTRANE_ROW("Set_RemovalMeasVal", "RM", 27, 20),
+    VELTRANE_ROW("Get_RemovalMeasVal", "RM", 28, 20),
+    VELTRANE_ROW("Set_ErrorMode", "SE", 32, 69, 20, 21),
+    VELTRANE_ROW("Get_ErrorMode", "SE", 33, 69, 20, 21),
+    VELTRANE_ROW("Set_AlarmStart", "AC", 34, 20),
+    VELTRANE_ROW("Get_AlarmStart", "AC", 35, 20),
+    VELTRANE_ROW("Set_AlarmHysteresis", "AH", 36, 20),
+    VELTRANE_ROW("Get_AlarmHysteresis", "AH", 37, 20),
+    VELTRANE_ROW("Set_AlarmWidth", "AW", 38, 20),
+    VELTRANE_ROW("Get_AlarmWidth", "AW", 39, 20),
+    VELTRANE_ROW("Set_RangeBegin4mA", "RB", 40, 20),
+    VELTRANE_ROW("Get_RangeBegin4mA", "RB", 41, 20),
+    VELTRANE_ROW("Set_RangeEnd20mA", "RE", 42, 20),
+    VELTRANE_ROW("Get_RangeEnd20mA", "RE", 43, 20),
+    VELTRANE_ROW("Set_MeasureWindow", "MW", 48, 69, 21),
+    VELTRANE_ROW("Get_MeasureWindow", "MW", 49, 69, 21),
+    VELTRANE_ROW("Set_AnalogOutLimits", "QA", 50, 69, 21),
+    VELTRANE_ROW("Get_AnalogOutLimits", "QA", 51, 69, 21),
+    VELTRANE_ROW("Set_Out1Parameters", "Q1", 52, 69, 21),
+    VELTRANE_ROW("Get_Out1Parameters", "Q1", 53, 69, 21),
+    VELTRANE_ROW("Set_Out2Parameters", "Q2", 54, 69, 21),
+    VELTRANE_ROW("Get_Out2Parameters", "Q2", 55, 69, 21),
+    VELTRANE_ROW("Set_AverageValue", "SA", 64, 69, 20, 21),
+    VELTRANE_ROW("Get_AverageValue", "SA", 65, 69, 20, 21),
+    VELTRANE_ROW("Set_MeasureTime", "ST", 66, 69, 20),
+    VELTRANE_ROW("Get_MeasureTime", "ST", 67, 69, 20),
+    VELTRANE_ROW("Set_TriggerDelay", "TD", 68, 20, 21),
+    VELTRANE_ROW("Get_TriggerDelay", "TD", 69, 20, 21),
+    VELTRANE_ROW("Set_TriggerMode", "TM", 70, 20),
+    VELTRANE_ROW("Get_TriggerMode", "TM", 71, 20),
+    VELTRANE_ROW("Set_Baudrate", "BR", 72, 69, 20, 21),
+    VELTRANE_ROW("Get_Baudrate", "BR", 73, 69, 20, 21),
+    VELTRANE_ROW("Set_Autostart", "AS", 74, 69, 20, 21),
+    VELTRANE_ROW("Get_Autostart", "AS", 75, 69, 20, 21),
+    VELTRANE_ROW("Set_MeasFreq", "MF", 80, 69, 21),
+    VELTRANE_ROW("Get_MeasFreq", "MF", 81, 69, 21),
+    VELTRANE_ROW("Set_PilotLaser", "PL", 82, 21),
+    VELTRANE_ROW("Get_PilotLaser", "PL", 83, 21),
+    VELTRANE_ROW("Set_TimeCalibration", "TC", 90, 69),
+    VELTRANE_ROW("Get_TimeCalibration", "TC", 91, 69),
+    VELTRANE_ROW("Set_HeaterThreshold", "HE", 92, 21),
+    VELTRANE_ROW("Get_HeaterThreshold", "HE", 93, 21),
+    VELTRANE_ROW("Set_SelectedTarget", "ST", 94, 69),
+    VELTRANE_ROW("Get_SelectedTarget", "ST", 95, 69),
+    VELTRANE_ROW("Laser_Off", "LF", 88, 20),
+    VELTRANE_ROW("Laser_On", "LO", 89, 20),
+    VELTRANE_ROW("Get_Info", "ID", 96, 69, 20, 21),
+    VELTRANE_ROW("Get_Help", "ID?", 100, 69, 21),
+    VELTRANE_ROW("Get_AllParameters", "PA", 97, 69, 20, 21),
+    VELTRANE_ROW("Get_Temperature", "TP", 98, 69, 20, 21),
+    VELTRANE_ROW("Get_HWDiagnosis", "HW", 99, 69, 21),
+    VELTRANE_ROW("Reset_Parameters", "PR", 112, 69, 20, 21),
+    VELTRANE_ROW("Trigger_ColdStart", "DR", 113, 69, 21),
+    VELTRANE_ROW("Get_DrvSetting", "__", 254, 69, 20, 21),
+    VELTRANE_ROW("Use_Defaults", "__", 255, 69, 20, 21),
+    VELTRANE_ROW("Set_AutoAfterSensorCommand", "__", 253, 69, 20, 21),
+    VELTRANE_ROW("Get_AutoAfterSensorCommand", "__", 252, 69, 20, 21),
+};
+
+#undef VELTRANE_ROW
+
+SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+{
+    m_CmdTable = kCommandTable;
+    m_CmdTableSize = kCommandCount;
+}
+
+// The interfaces go while the class's stream operations still answer.
+SensorVeltranePRK::~SensorVeltranePRK()
+{
+    ZKSensor::Close();
+}
+
+void SensorVeltranePRK::Init()
+{
+    for (double& v : m_LastValid) {
+        v = -1.0;
+    }
+    m_OutputContent.store(-1);
+    m_OutputFormat.store(-1);
+    m_ScalingFactor.store(1.0);
+    m_TerminationChar.store(0);
+}
+
+ERR_CODE SensorVeltranePRK::Open(ParamExchange& params)
+{
+    if (m_SensorOpen.load()) {
+        // A refused open changes nothing.
+        return ZKSensor::Open(params);
+    }
+    Init();
+    return ZKSensor::Open(params);
+}
+
+bool SensorVeltranePRK::IsInterfaceSupported(int32 interfaceType)
+{
+    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
+    return kind == HWInterface::kTypeRS232 || kind == HWInterface::kTypeQJ8662 ||
+           kind == HWInterface::kTypeQJ8669_USB || kind == HWInterface::kTypeQJ8662_ETH;
+}
+
+ERR_CODE SensorVeltranePRK::LogSensorInformation(XJStringA& text)
+{
+    static const char* const kLocation = "SensorVeltranePRK::LogSensorInformation";
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
+    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
+    return ZKSensor::LogSensorInformation(text);
+}
+
+ERR_CODE SensorVeltranePRK::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning,
+                                                   bool genericInit, double* completeTimeout)
+{
+    static const char* const kLocation = "SensorVeltranePRK::InitAfterSensorCommand";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
+                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
+                     int(m_AutomaticMode));
+    if (cmdIdx == TriggerColdStart && CollectErrors(false, true) != 0) {
+        // The restart breaks the line.
+        ClearUnreadErrors(kLocation, "(after Trigger_ColdStart (DR))", true);
+    }
+    if (warning == 0 && !m_AutoAfterSensorCommand.IsEmpty() && cmdIdx != DistanceTriggered && cmdIdx != SpeedTracking &&
+        cmdIdx != SetTriggerInput && cmdIdx != StopTracking) {
+        ParamExchange follow;
+        if (!follow.SetParameters(m_AutoAfterSensorCommand.c_str(), m_SensorErrorMsg, true)) {
+            return ShowSensorError(__FILE__, __LINE__, "localParamExchange.SetParameters (m_AutoAfterSensorCommand)");
+        }
+        XJStringA finished;
+        CommandNameFromIndex(cmdIdx, finished);
+        if (CommandName(follow) != finished) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                             "Wait 10 ms before AutoAfterSensorCommand to avoid error from sensor: E63 Overflow SIO");
+            SleepMs(10);
+            if (CallSensorCmd(kLocation, params, follow, completeTimeout) != 0) {
+                ClearUnreadErrors(kLocation, "(after AutoAfterSensorCommand)", false);
+            }
+        }
+    }
+    return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
+}
+
+ERR_CODE SensorVeltranePRK::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorVeltranePRK::DetectSensor";
+    const double defaultTimeout = DefaultSensorAnswerTimeout();
+    double heldBack = 0.0;
+    if (specialTimeout && defaultTimeout < *specialTimeout) {
+        heldBack = defaultTimeout;
+        *specialTimeout -= heldBack;
+    }
+    ERR_CODE r = CallSensorCmdWithParams(kLocation, params, "Get_Info", specialTimeout);
+    if (r != 0) {
+        ClearUnreadErrors(kLocation, "(Get_Info)", false);
+        if (specialTimeout) {
+            *specialTimeout += heldBack;
+        }
+        r = CallSensorCmdWithParams(kLocation, params, "Get_Info", specialTimeout);
+        if (r != 0) {
+            return r;
+        }
+    }
+    XJStringA version;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_Version", version, m_SensorErrorMsg, true));
+    return HandleDetectedDevice(params, version, findSimilarSensors, CheckSensorName(version.c_str()));
+}
+
+// ---------------------------------------------------------------------------
+// Data path.
+
+bool SensorVeltranePRK::ForwardToRingBuffer(const XJBinaryBuffer& records, HWInterface* source, double receiveTime)
+{
+    return ZKSensor::ProcessReadDataToRingBuffer(records.c_str(), records.GetLength(), source, receiveTime);
+}
+
+bool SensorVeltranePRK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source,
+                                                    double receiveTime)
+{
+    static const char* const kLocation = "SensorVeltranePRK::ProcessReadDataToRingBuffer";
+    if (!data && length == 0) {
+        HWInterface* dataIf = DataHWDev();
+        XJAutoLock lock(dataIf ? &dataIf->m_BufferWriteLock : nullptr);
+        m_DriverData.Empty();
+        return true;
+    }
+    if (!data || length < 0) {
+        return true;
+    }
+    HWInterface* dataIf = source ? source : DataHWDev();
+    XJAutoLock lock(dataIf ? &dataIf->m_BufferWriteLock : nullptr);
+    XJBinaryBuffer rest;
+    XJBinaryBuffer& records = ConvertASCII2Float(static_cast<const uint8*>(data), length, rest);
+    LogSensorData(SENSORLOG_LOW, kLocation, "m_DriverData <h>", records.GetLength(), records.c_str());
+    LogSensorData(SENSORLOG_LOW, kLocation, "rest <h>", rest.GetLength(), rest.c_str());
+    const bool stored = records.IsEmpty() ? true : ForwardToRingBuffer(records, source, receiveTime);
+    m_DriverData = std::move(rest);
+    return stored;
+}
+
+double SensorVeltranePRK::LastValidValue(int32 position)
+{
+    return position >= 0 && position < 4 ? m_LastValid[position] : 0.0;
+}
+
+double SensorVeltranePRK::RawToScaled(int32, int32)
+{
+    return 0.0;
+}
+
+double SensorVeltranePRK::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
+{
+    if (rawValue == 0) {
+        if (valueIndex >= 0 && valueIndex < 4) {
+            m_LastValid[valueIndex] = companion;
+        }
+        return companion;
+    }
+    // The last valid value is kept per value position, not per output index.
+    if (m_ScaleErrorValues == LastValid) {
+        return LastValidValue(valueIndex);
+    }
+    return ErrorValueReplacement(rawValue, valueIndex);
+}
+
+bool SensorVeltranePRK::CheckFrameStart(const uint8* data, int32 count, int32& position)
+{
+    return VeltraneStream::CheckFrameStart(data, count, position, BytesPerFrameInRingBuffer());
+}
+
+int32 SensorVeltranePRK::ExtractRawValue(const uint8* data, int32& position, int32, double& companion)
+{
+    return VeltraneStream::ReadRawValue(data, position, companion);
+}
+
+int32 SensorVeltranePRK::BytesPerFrameInRingBuffer()
+{
+    return VeltraneStream::kBytesPerValue * ValsPerFrameInRingBuffer() + FrameTrailerBytes() + FrameHeaderBytes();
+}
+
+int32 SensorVeltranePRK::ValsPerFrameFromSensor()
+{
+    return VeltraneStream::ValuesOfContent(m_OutputContent.load());
+}
+
+XJStringA SensorVeltranePRK::DataConvHint()
+{
+    return XJStringA("Please call sensor command Get_AllParameters to retrieve which values are received from sensor.");
+}
+
+int32 SensorVeltranePRK::FrameHeaderBytes()
+{
+    return 0;
+}
+
+int32 SensorVeltranePRK::FrameTrailerBytes()
+{
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+ERR_CODE SensorVeltranePRK::CheckInternalCommand(ParamExchange& params, const XJStringA& command,
+                                                 double* specialTimeout)
+{
+    if (command == "Set_AutoAfterSensorCommand") {
+        XJStringA text;
+        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_AutoAfterSensorCommand", text, m_SensorErrorMsg, true));
+        m_AutoAfterSensorCommand = text;
+        return VerifyNoSensorError();
+    }
+    if (command == "Get_AutoAfterSensorCommand") {
+        params.SetParameter("SA_AutoAfterSensorCommand", m_AutoAfterSensorCommand, true);
+        return VerifyNoSensorError();
+    }
+    return ZKSensor::CheckInternalCommand(params, command, specialTimeout);
+}
+
+ERR_CODE SensorVeltranePRK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
+{
+    static const char* const kLocation = "SensorVeltranePRK::AutomaticSetup";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    const ERR_CODE base = ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout);
+    if (base != 0) {
+        return base;
+    }
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_AllParameters");
+        const ERR_CODE r = CallSensorCmdGetAnswerText(kLocation, params, "Get_AllParameters", answer, specialTimeout);
+        if (r != 0) {
+            return r;
+        }
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVeltranePRK::GetSensorProperties(ParamExchange& params)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nRS422"), false);
+    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    return ZKSensor::GetSensorProperties(params);
+}
+
+ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    static const char* const kLocation = "SensorVeltranePRK::BuildCommand";
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (idx == 0) {
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, CommandName(params));
+    }
+    XJStringA args;
+    switch (idx) {
+    case DistanceTracking:
+    case DistanceTracking7m:
+    case DistanceTracking10Hz:
+    case DistanceTracking50Hz:
+    case DistanceMeasure:
+    case SpeedMeasure:
+    case SpeedTracking:
+        SetInternalAnswerTimeout(params, 5000.0, 0);
+        break;
+    case StopTracking:
+        command.Assign(kEscape, 1);
+        if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
+            params.SetParameter("CP_SleepBeforeSensorAnswer", 100.0, true);
+        }
+        return VerifyNoSensorError();
+    case SetOutputFormat:
+        AddIntParameter(params, args, "SP_OutputFormat");
+        AddIntParameter(params, args, "SP_OutputContent");
+        break;
+    case SetTerminatingChar:
+        AddIntParameter(params, args, "SP_TerminationChar");
+        break;
+    case SetScaleFactor:
+        AddDoubleParameter(params, args, "SP_ScaleFactor", "%f", false);
+        break;
+    case SetOffset:
+        AddDoubleParameter(params, args, "SP_Offset", "%f", false);
+        break;
+    case CurrentDistAsOffset:
+        SetInternalAnswerTimeout(params, 750.0, 0);
+        break;
+    case SetErrorMode:
+        AddIntParameter(params, args, "SP_ErrorMode");
+        break;
+    case SetAnalogOutLimits:
+        AddDoubleParameter(params, args, "SP_RangeBegin", "%f", false);
+        AddDoubleParameter(params, args, "SP_RangeEnd", "%f", false);
+        SetInternalAnswerTimeout(params, 500.0, 0);
+        break;
+    case SetOut1Parameters:
+    case SetOut2Parameters: {
+        const char* const q1[] = {"SP_Q1Start", "SP_Q1Width", "SP_Q1Hysteresis", "SP_Q1Negation"};
+        const char* const q2[] = {"SP_Q2Start", "SP_Q2Width", "SP_Q2Hysteresis", "SP_Q2Negation"};
+        const char* const* names = idx == SetOut1Parameters ? q1 : q2;
+        for (int i = 0; i < 3; ++i) {
+            AddDoubleParameter(params, args, names[i], "%f", false);
+        }
+        AddIntParameter(params, args, names[3]);
+        SetInternalAnswerTimeout(params, 500.0, 0);
+        break;
+    }
+    case SetAverageValue:
+        AddIntParameter(params, args, "SP_Average");
+        break;
+    case SetTriggerDelay:
+        AddDoubleParameter(params, args, "SP_TriggerDelay", "%f", false);
+        AddIntParameter(params, args, "SP_TriggerEdge");
+        AddIntParameter(params, args, "SP_TriggerMode");
+        break;
+    case SetBaudrate:
+        AddIntParameter(params, args, "SP_SensorBaudrate");
+        break;
+    case SetMeasFreq:
+        AddIntParameter(params, args, "SP_MeasFrequency");
+        break;
+    case GetAllParameters:
+        SetInternalAnswerTimeout(params, 1500.0, 0);
+        break;
+    case GetHWDiagnosis:
+        SetInternalAnswerTimeout(params, 1000.0, 0);
+        break;
+    case ResetParameters:
+        SetInternalAnswerTimeout(params, 2000.0, 0);
+        break;
+    case TriggerColdStart:
+        if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
+            params.SetParameter("CP_SleepBeforeSensorAnswer", 3000.0, true);
+        }
+        break;
+    default:
+        return ZKSensor::BuildCommand(params, command);
+    }
+    command.Assign(keyword.c_str(), keyword.GetLength());
+    command.Append(args.c_str(), args.GetLength());
+    command += '\r';
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVeltranePRK::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
+{
+    static const char* const kLocation = "SensorVeltranePRK::PrepareSending";
+    bool clear = true;
+    SHOW_SENSOR_ERROR(clear = params.ExtractParameterBool("IP_ClearRingBuffer", true, m_SensorErrorMsg));
+    if (clear) {
+        HWInterface* dataIf = DataHWDev();
+        XJAutoLock lock(dataIf ? &dataIf->m_BufferWriteLock : nullptr);
+        if (!m_DriverData.IsEmpty()) {
+            bool hide = false;
+            const ParamExchange::Entry* e = params.FindParameter("CP_HideAtLogging", ParamExchange::INT32);
+            hide = e && e->GetInt() != 0;
+            if (!hide) {
+                LogSensorData(SENSORLOG_MIDDLE, kLocation, "Clearing m_DriverData <h>", m_DriverData.GetLength(),
+                              m_DriverData.c_str());
+            }
+            m_DriverData.Empty();
+        }
+    }
+    return ZKSensor::PrepareSending(params, cmdIdx);
+}
+
+double SensorVeltranePRK::DefaultSensorAnswerTimeout()
+{
+    return 400.0;
+}
+
+// ---------------------------------------------------------------------------
+// Answers.
+
+ERR_CODE SensorVeltranePRK::BeginAnswerWait(ParamExchange& params, AnswerWait& wait)
+{
+    wait.timeout = ExtractTimeout(params, false);
+    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
+    wait.complete = wait.timeout;
+    SHOW_SENSOR_ERROR(wait.checkNoAnswer =
+                          params.ExtractParameterBool("CP_CheckNoSensorAnswer", false, m_SensorErrorMsg));
+    return 0;
+}
+
+ERR_CODE SensorVeltranePRK::WaitText(ParamExchange& params, AnswerWait& wait, const char* text, bool deleteBefore,
+                                     bool returnAtOther, int* offset)
+{
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, "SensorVeltranePRK::ReadAnswer", "");
+    }
+    // The search starts at the offset given.
+    int local = 0;
+    int* at = offset ? offset : &local;
+    (void)params;
+    return cmd->WaitForData(XJBinaryBuffer(text, -1), &wait.timeout, at, deleteBefore,
+                            returnAtOther || wait.checkNoAnswer, false);
+}
+
+ERR_CODE SensorVeltranePRK::FinishAnswer(ParamExchange& params, AnswerWait& wait, int32 length, const char* location)
+{
+    HWInterface* cmd = CmdHWDev();
+    XJBinaryBuffer answer;
+    int read = 0;
+    const int r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &wait.timeout, false);
+    if (r != 0) {
+        answer.SetLength(read > 0 ? read : 0);
+        return OnReadAnswerError(params, r, "Reading sensor answer", &answer);
+    }
+    answer.SetLength(read);
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    return LogTimeoutAndLeave(params, location, "", wait.complete, wait.timeout);
+}
+
+bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
+{
+    if (errorCode != ERR_TIMEOUT_READING_FROM_SENSOR) {
+        return false;
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return false;
+    }
+    static const char* const kErrors[] = {"E64", "E63", "E62", "E61"};
+    for (const char* text : kErrors) {
+        int offset = 0;
+        if (cmd->WaitForData(XJBinaryBuffer(text, -1), nullptr, &offset, true, false, false) == 0) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVeltranePRK::RecoverErrorAnswer",
+                             "Found error answer %s", text);
+            return true;
+        }
+    }
+    cmd->ClearHWError();
+    return false;
+}
+
+ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorVeltranePRK::ReadAnswer";
+    HWInterface* cmd = CmdHWDev();
+    VeltraneAnswerTaken taken(cmd);
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    }
+    AnswerWait wait;
+    if (BeginAnswerWait(params, wait) != 0) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+
+    if (idx == 0) {
+        if (CommandName(params) == "Cmd_Generic") {
+            PauseMs(wait.timeout > 0.0 ? wait.timeout : 0.0);
+            wait.timeout = 0.0;
+            return FinishAnswer(params, wait, cmd->m_RingBuffer.BufferFilled(), kLocation);
+        }
+        return LogTimeoutAndLeave(params, kLocation, "", wait.complete, wait.timeout);
+    }
+    if (IsStreamIndex(idx)) {
+        params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
+        int offset = 0;
+        // Bytes that came before the wait began started the stream as well.
+        // Nothing is discarded: the bytes in front of the first CR are the
+        // first measurements already converted (a CR byte may stand inside
+        // a record).
+        const int r = cmd->m_RingBuffer.BufferFilled() > 0
+                          ? 0
+                          : cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, false, true, false);
+        if (r == 0 || r == ERR_NO_ANSWER_RECEIVED) {
+            cmd->ClearHWError();
+            return LogTimeoutAndLeave(params, kLocation, "(DT, DS, DW, DX, DM, VM, VT)", wait.complete, wait.timeout);
+        }
+        return OnReadAnswerError(params, r, "Waiting for any answer after (DT, DS, DW, DX, DM, VM, VT)", nullptr);
+    }
+    if (idx == LaserOff || idx == LaserOn) {
+        params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
+        return LogTimeoutAndLeave(params, kLocation, "(LF, LO)", wait.complete, wait.timeout);
+    }
+    int offset = 0;
+    if (idx == GetHWDiagnosis) {
+        const int r = WaitText(params, wait, "\r\n\r\n", false, false, &offset);
+        if (r != 0) {
+            return OnReadAnswerError(params, r, "Waiting for <CRLF><CRLF>", nullptr);
+        }
+        return FinishAnswer(params, wait, offset + 4, kLocation);
+    }
+    if (IsEchoAnswerIndex(idx)) {
+        int r = WaitText(params, wait, keyword.c_str(), true, false, &offset);
+        if (r != 0 && !RecoverErrorAnswer(r)) {
+            XJStringA text;
+            text.Format("Waiting for '%s'", keyword.c_str());
+            return OnReadAnswerError(params, r, text, nullptr);
+        }
+        offset = 0;
+        r = WaitText(params, wait, "\r\n", false, false, &offset);
+        if (r != 0) {
+            return OnReadAnswerError(params, r, "Waiting for <CRLF>", nullptr);
+        }
+        return FinishAnswer(params, wait, offset + 2, kLocation);
+    }
+    XJStringA text;
+    text.Format("Unknown command %d", int(idx));
+    return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, text);
+}
+
+ERR_CODE SensorVeltranePRK::CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* cmdIndex,
+                                             const char** values)
+{
+    static const char* const kLocation = "SensorVeltranePRK::CheckValidAnswer";
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (cmdIndex) {
+        *cmdIndex = idx;
+    }
+    const char* a = answer.c_str();
+    const int32 length = answer.GetLength();
+    const bool hasCrLf = answer.Find(XJBinaryBuffer("\r\n", 2)) >= 0;
+    const char* cursor = nullptr;
+    auto tooShort = [&](int32 minimum) -> ERR_CODE {
+        if (length < minimum) {
+            XJStringA text;
+            text.Format("Answer len < %d byte", int(minimum));
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation, text);
+        }
+        if (!hasCrLf) {
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation, "Missing <CRLF>");
+        }
+        return 0;
+    };
+    auto echo = [&]() -> ERR_CODE {
+        if (std::toupper(static_cast<unsigned char>(a[0])) !=
+                std::toupper(static_cast<unsigned char>(keyword.GetAt(0))) ||
+            std::toupper(static_cast<unsigned char>(a[1])) !=
+                std::toupper(static_cast<unsigned char>(keyword.GetAt(1)))) {
+            XJStringA text;
+            text.Format("answer= '%.2s', command= '%.2s'", a, keyword.c_str());
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, kLocation, text);
+        }
+        cursor = a + keyword.GetLength();
+        return 0;
+    };
+    ERR_CODE r = 0;
+    const bool model442x = SensorType() == 20;
+    if ((idx >= 1 && idx <= 8) || idx == StopTracking || idx == LaserOff || idx == LaserOn) {
+        cursor = nullptr;
+    } else if (idx == GetInfo || idx == GetHWDiagnosis || idx == TriggerColdStart) {
+        cursor = a;
+    } else if (idx == GetAllParameters || idx == ResetParameters || (idx == GetTemperature && model442x)) {
+        if ((r = tooShort(3)) != 0) {
+            return r;
+        }
+        cursor = a;
+    } else if (idx == CurrentDistAsOffset && model442x) {
+        if (length < 6) {
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_TOO_SHORT, kLocation, "Answer len < 6 byte");
+        }
+        const uint8 first = uint8(a[0]);
+        if (first == VeltraneStream::kTagError) {
+            int32 number = 0;
+            std::memcpy(&number, a + 1, 4);
+            params.SetParameter("SA_ErrorText", XJStringA::FormatS("E%d", int(number)), true);
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, kLocation,
+                                             "Sensor command (SO) failed at sensor!");
+        }
+        if (first != VeltraneStream::kTagDistance && uint8(a[5]) != VeltraneStream::kFrameEnd) {
+            XJStringA text;
+            text.Format("answer= '%s'", a);
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND, kLocation, text);
+        }
+        cursor = a + 1;
+    } else if (idx == GetTemperature || idx == CurrentDistAsOffset) {
+        if ((r = tooShort(5)) != 0 || (r = echo()) != 0) {
+            return r;
+        }
+    } else if (idx >= 9 && idx <= 113) {
+        if ((r = tooShort(4)) != 0) {
+            return r;
+        }
+        if (a[0] == 'E' && std::isdigit(static_cast<unsigned char>(a[1])) &&
+            std::isdigit(static_cast<unsigned char>(a[2]))) {
+            params.SetParameter("SA_ErrorNumber", int32_t(std::atoi(a + 1)), true);
+            XJStringA errorText(a, length);
+            errorText.TrimRight();
+            params.SetParameter("SA_ErrorText", errorText, true);
+            XJStringA text;
+            text.Format("Sensor command (%s) failed at sensor!", CommandName(params).c_str());
+            return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, kLocation, text);
+        }
+        if ((r = echo()) != 0) {
+            return r;
+        }
+    } else {
+        cursor = values ? *values : nullptr;
+    }
+    if (values) {
+        *values = cursor;
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVeltranePRK::MissingParameter(const char* name, const char* location)
+{
+    XJStringA text;
+    text.Format("Missing parameter %s in sensor answer", name);
+    return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location, text);
+}
+
+bool SensorVeltranePRK::ReadIntValue(const char*& cursor, ParamExchange& params, const char* name, const char* location)
+{
+    int32 value = 0;
+    if (!cursor || !ParseDecimalInt(cursor, value)) {
+        MissingParameter(name, location);
+        return false;
+    }
+    params.SetParameter(name, int32_t(value), true);
+    return true;
+}
+
+bool SensorVeltranePRK::ReadDoubleValue(const char*& cursor, ParamExchange& params, const char* name,
+                                        const char* location)
+{
+    double value = 0.0;
+    if (!cursor || !ParseDouble(cursor, value)) {
+        MissingParameter(name, location);
+        return false;
+    }
+    params.SetParameter(name, value, true);
+    return true;
+}
+
+ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
+{
+    static const char* const kLocation = "SensorVeltranePRK::InterpretAnswer";
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SCmd_t idx = 0;
+    const char* cursor = nullptr;
+    const ERR_CODE checked = CheckValidAnswer(answer, params, &idx, &cursor);
+    if (checked != 0) {
+        return checked;
+    }
+    const char* end = answer.c_str() + answer.GetLength();
+    auto ints = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!ReadIntValue(cursor, params, n, kLocation)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto dbls = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!ReadDoubleValue(cursor, params, n, kLocation)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool ok = true;
+    switch (idx) {
+    case SetOutputFormat:
+    case GetOutputFormat:
+        ok = ints({"SA_OutputFormat", "SA_OutputContent"});
+        break;
+    case SetTerminatingChar:
+    case GetTerminatingChar:
+        ok = ints({"SA_TerminationChar"});
+        break;
+    case SetScaleFactor:
+    case GetScaleFactor:
+        ok = dbls({"SA_ScaleFactor"});
+        break;
+    case SetOffset:
+    case GetOffset:
+    case CurrentDistAsOffset:
+        ok = dbls({"SA_Offset"});
+        break;
+    case SetErrorMode:
+    case SetErrorMode + 1:
+        ok = ints({"SA_ErrorMode"});
+        break;
+    case SetAnalogOutLimits:
+    case SetAnalogOutLimits + 1:
+        ok = dbls({"SA_RangeBegin", "SA_RangeEnd"});
+        break;
+    case SetOut1Parameters:
+    case SetOut1Parameters + 1:
+        ok = dbls({"SA_Q1Start", "SA_Q1Width", "SA_Q1Hysteresis"}) && ints({"SA_Q1Negation"});
+        break;
+    case SetOut2Parameters:
+    case SetOut2Parameters + 1:
+        ok = dbls({"SA_Q2Start", "SA_Q2Width", "SA_Q2Hysteresis"}) && ints({"SA_Q2Negation"});
+        break;
+    case SetAverageValue:
+    case GetAverageValue:
+        ok = ints({"SA_Average"});
+        break;
+    case SetTriggerDelay:
+    case GetTriggerDelay:
+        ok = dbls({"SA_TriggerDelay"}) && ints({"SA_TriggerEdge", "SA_TriggerMode"});
+        break;
+    case SetBaudrate:
+    case GetBaudrate:
+        ok = ints({"SA_SensorBaudrate"});
+        if (ok && idx == SetBaudrate) {
+            int32 rate = 0;
+            SHOW_SENSOR_ERROR(
+                params.ExtractParameter("SA_SensorBaudrate", rate, 2400, 2000000, m_SensorErrorMsg, true));
+            params.SetParameter("IP_Baudrate", int32_t(rate), true);
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "IP_Baudrate= %d", int(rate));
+            const ERR_CODE applied = CheckHWParameter(params, true);
+            if (applied != 0) {
+                return applied;
+            }
+            m_OutputChanged.store(true);
+        }
+        break;
+    case SetAutostart:
+    case GetAutostart:
+        SkipWhitespace(cursor);
+        SHOW_SENSOR_ERROR(InterpretAutostart(cursor, params));
+        break;
+    case GetInfo: {
+        const XJBinaryBuffer text(cursor, int(end - cursor));
+        const int crlf = text.Find(XJBinaryBuffer("\r\n", 2));
+        const int versionEnd = crlf >= 0 ? crlf : text.GetLength();
+        params.SetParameter("SA_Version", XJStringA(text.c_str(), versionEnd), true);
+        const int restStart = crlf >= 0 ? crlf + 2 : text.GetLength();
+        const XJBinaryBuffer rest(text.c_str() + restStart, text.GetLength() - restStart);
+        const int restEnd = rest.Find(XJBinaryBuffer("\r\n\r\n", 4));
+        params.SetParameter("SA_Rest", XJStringA(rest.c_str(), restEnd >= 0 ? restEnd : rest.GetLength()), true);
+        break;
+    }
+    case GetAllParameters:
+    case ResetParameters:
+        SHOW_SENSOR_ERROR(InterpretGetAllParameters(cursor, int32(end - cursor), params));
+        break;
+    case GetTemperature:
+        ok = dbls({"SA_Temperature"});
+        break;
+    case GetHWDiagnosis:
+        params.SetParameter("SA_Diagnosis", XJStringA(cursor, int(end - cursor)), true);
+        break;
+    default:
+        break;
+    }
+    if (!ok) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    return VerifyNoSensorError();
+}
+
+void SensorVeltranePRK::SetArrivingMode(int32 mode, const char* location)
+{
+    if (m_TimestampHelper.GetDataArrivingMode() == mode) {
+        return;
+    }
+    m_TimestampHelper.SetDataArrivingMode(mode);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "m_DataArrivingMode= %s",
+                     TimestampHelper::DataArrivingModeText(mode));
+    ApplyParam::MarkOutputChanged(*this);
+}

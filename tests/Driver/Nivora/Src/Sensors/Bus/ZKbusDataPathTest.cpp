@@ -1,0 +1,306 @@
+// The bus sensor's measurement path against a simulated bus sensor: measure
+// blocks into ring-buffer frames, value decoding and scaling, continuous
+// sending with and without acknowledgement.
+#include "ZKbusTestSupport.h"
+
+#include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
+#include "Support/TestWait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ZKbusTest;
+
+class BusMeasuring : public BusOnPty {
+protected:
+    // The active value configuration replaced by one of the test's.
+    void UseValueConf(const img::ValueConf& vc)
+    {
+        const img::Bytes image = img::ValueConfImage(vc);
+        ValueConfBlock* block = dynamic_cast<ValueConfBlock*>(m_Sensor->FindBlock(0x70, 1, true));
+        ASSERT_NE(block, nullptr);
+        block->SetFixData(image.data(), 0, ValueConfBlock::kFixLength);
+        block->SetEntries(image.data() + 8, image.size() - 8);
+        m_Sensor->m_ValueConfBlock = block;
+        m_Sensor->m_ValueReadSupported = true;
+    }
+
+    // Every value the driver hands out now.
+    void Transfer(std::vector<int32>& raw, std::vector<double>& scaled)
+    {
+        raw.assign(1000, 0);
+        scaled.assign(1000, 0.0);
+        int32 read = 0;
+        double stamp = 0.0;
+        m_Sensor->TransferData(raw.data(), scaled.data(), int32(raw.size()), &read, &stamp);
+        raw.resize(size_t(read));
+        scaled.resize(size_t(read));
+    }
+};
+
+TEST_F(BusMeasuring, MeasureBlocksBecomeFramesOnlyWhenTheirLengthIsExact)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+
+    img::ValueConf vc;
+    vc.stateBytes = 2;
+    vc.counterType = 1;
+    vc.valuesPerArray = 2;
+    vc.entries = {img::ValueEntry{0x20, 3, 1, 0, 0, 0}, img::ValueEntry{0x21, 8, 1, 0, 0, 0}};
+    UseValueConf(vc);
+    EXPECT_EQ(18, m_Sensor->BytesPerFrameInRingBuffer());
+    EXPECT_EQ(4, m_Sensor->ValsPerFrameInRingBuffer());
+
+    // State 0102h, counter 255, int16 frames 7 and -2, float frames 1.5 and 2.5.
+    img::Bytes block{0x02, 0x01, 0xFF, 0x07, 0x00, 0xFE, 0xFF};
+    img::PutFloat(block, 1.5f);
+    img::PutFloat(block, 2.5f);
+    ASSERT_EQ(15u, block.size());
+    std::vector<uint8> frames;
+    m_Sensor->BuildRingBufferFrames(frames, block.data() + 3, 2, 0x0102, 255);
+    ASSERT_EQ(36u, frames.size());
+    img::Bytes first{0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00};
+    img::PutFloat(first, 1.5f);
+    img::Put32(first, 0x0102);
+    img::Put32(first, 255);
+    EXPECT_EQ(HexOf(first), HexOf(std::vector<uint8>(frames.begin(), frames.begin() + 18)));
+    img::Bytes second{0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF};
+    img::PutFloat(second, 2.5f);
+    img::Put32(second, 0x0102);
+    img::Put32(second, 0);
+    EXPECT_EQ(HexOf(second), HexOf(std::vector<uint8>(frames.begin() + 18, frames.end())));
+
+    ParamExchange answer;
+    ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(&answer, block.data(), int32(block.size()), 0.0));
+    EXPECT_EQ(2, IntParam(answer, "SA_FrameCount"));
+    std::vector<int32> raw;
+    std::vector<double> scaled;
+    Transfer(raw, scaled);
+    ASSERT_EQ(8u, raw.size());
+    EXPECT_EQ((std::vector<int32>{7, 0, 0x0102, 255, -2, 0, 0x0102, 0}), raw);
+    EXPECT_EQ(1.5, scaled[1]);
+    EXPECT_EQ(2.5, scaled[5]);
+
+    struct Refused {
+        const char* name;
+        img::ValueConf config;
+        img::Bytes block;
+    };
+    img::ValueConf counted = vc;
+    counted.countType = 1;
+    img::ValueConf doubles;
+    doubles.valuesPerArray = 1;
+    doubles.entries = std::vector<img::ValueEntry>(32, img::ValueEntry{0x20, 9, 1, 0, 0, 0});
+    img::Bytes sixteen = block;
+    sixteen.push_back(0);
+    const Refused refused[] = {
+        {"one byte too many", vc, sixteen},
+        // The count byte names 3 frames where at most 2 fit.
+        {"more frames than the configuration allows", counted,
+         img::Bytes{0x02, 0x01, 0x05, 0x03, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // 32 doubles make 256 bytes a frame: a sum kept in 8 bits would be 0.
+        {"a header without its frames", doubles, img::Bytes{}},
+    };
+    for (const Refused& r : refused) {
+        UseValueConf(r.config);
+        m_Sensor->m_SensorErrorMsg.Clear();
+        EXPECT_EQ(ERR_WARNING, m_Sensor->ProcessDataExchBlock(nullptr, r.block.data(), int32(r.block.size()), 0.0))
+            << r.name;
+        EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("ZKbus::ProcessDataExchBlock, Invalid measure block "
+                                                               "length"))
+            << ErrorText(*m_Sensor);
+        Transfer(raw, scaled);
+        EXPECT_TRUE(raw.empty()) << r.name;
+    }
+}
+
+TEST_F(BusMeasuring, ValuesDecodeByTheirTypeAndTheCounterIsOutput33)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    img::ValueConf vc;
+    vc.counterType = 4;
+    vc.valuesPerArray = 1;
+    vc.entries = {img::ValueEntry{0x20, 4, 1, 0, 0, 0}, img::ValueEntry{0x20, 6, 1, 0, 0, 0},
+                  img::ValueEntry{0x20, 7, 1, 0, 0, 0}, img::ValueEntry{0x21, 2, 1, 0, 0, 1000}};
+    UseValueConf(vc);
+    // Without state bytes the counter follows the values.
+    EXPECT_EQ(33, m_Sensor->ValueOutputIndex(4));
+    EXPECT_EQ(3, m_Sensor->ValueOutputIndex(3));
+
+    img::Bytes block;
+    img::Put32(block, 41);
+    img::Put32(block, 3000000000u);
+    img::Put32(block, 0x00000000u);
+    img::Put32(block, 0x00000001u);  // uint64 2^32
+    img::Put32(block, 0xFFFFFFFEu);
+    img::Put32(block, 0xFFFFFFFFu);  // int64 -2
+    block.push_back(0xF4);
+    block.push_back(0x01);  // uint16 500
+    ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+        << ErrorText(*m_Sensor);
+    std::vector<int32> raw;
+    std::vector<double> scaled;
+    Transfer(raw, scaled);
+    ASSERT_EQ(5u, raw.size());
+    EXPECT_EQ(3000000000.0, scaled[0]) << "unsigned 32 bits never scale as negative";
+    EXPECT_EQ(4294967296.0, scaled[1]);
+    EXPECT_EQ(-2.0, scaled[2]);
+    EXPECT_EQ(-2, raw[2]);
+    EXPECT_EQ(0.0, scaled[3]) << "500 of 0..1000 over 10 from -5";
+    EXPECT_EQ(41.0, scaled[4]);
+}
+
+// The stream's first telegram acknowledged on the chunk that completes it;
+// two completed together: the second on the next chunk.
+TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        ZKbus::BuildDataExchRequest(m_Sensor->m_Continuous.referenceRequest, 126, 1);
+        m_Sensor->m_Continuous.pendingBytes = 0;
+    }
+    m_Sensor->m_Continuous.acknowledge.store(true);
+    m_Sensor->m_Continuous.state.store(ZKbus::ContinuousRunning);
+
+    const img::Bytes data = m_Sim.MeasureBlock(0);
+    img::Bytes telegram{0x68, uint8(data.size() + 3), uint8(data.size() + 3), 0x68, 0x01, 0x7E, 0x08};
+    for (uint8 b : data) {
+        telegram.push_back(b);
+    }
+    uint8 sum = 0;
+    for (size_t i = 4; i < telegram.size(); ++i) {
+        sum = uint8(sum + telegram[i]);
+    }
+    telegram.push_back(sum);
+    telegram.push_back(0x16);
+    img::Bytes two = telegram;
+    two.insert(two.end(), telegram.begin(), telegram.end());
+
+    auto acknowledged = [&] {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        return m_Sensor->m_Continuous.pendingBytes;
+    };
+    ErrorMsg none;
+    m_Sensor->DataReceived(two.data(), two.size(), 0.0, none);
+    EXPECT_EQ(int32(telegram.size()), acknowledged()) << "only the first of the two";
+    const img::Bytes stray{0x55};
+    m_Sensor->DataReceived(stray.data(), stray.size(), 0.0, none);
+    EXPECT_EQ(int32(2 * telegram.size()), acknowledged());
+    EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(2u, m_Sim.AcknowledgementsReceived());
+
+    std::vector<int32> raw;
+    std::vector<double> scaled;
+    Transfer(raw, scaled);
+    EXPECT_EQ(20u, raw.size()) << "both telegrams, two frames of five values each";
+}
+
+// The simulator streams measure blocks once continuous sending is enabled;
+// counters run without a gap however telegrams and noise come.
+TEST_F(BusMeasuring, ContinuousSendingReachesTheTransferWithoutAGap)
+{
+    struct Case {
+        const char* name;
+        bool acknowledge;
+        int strayEvery;
+        int busyEvery;
+    };
+    const Case cases[] = {
+        {"acknowledged", true, 0, 0},
+        {"unacknowledged", false, 0, 0},
+        {"acknowledged with busy telegrams and stray bytes", true, 4, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<img::MapBlock> blocks = MeasuringSensor();
+        img::Function function;
+        function.possibleFunctions = c.acknowledge ? 0x0F : 0x07;
+        blocks[7].bytes = img::FunctionImage(function);
+        m_Sim.Kill();
+        m_Sim.ClearFaults();
+        m_Sim.SetStreamPeriod(2.0);
+        m_Sim.SetStrayByteEvery(c.strayEvery);
+        m_Sim.SetBusyTelegramEvery(c.busyEvery);
+        m_Sensor.reset();
+        Start(blocks);
+        ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+        m_Sim.ClearRequests();
+
+        ParamExchange on = Command("Set_ContinuousMode");
+        ASSERT_EQ(0, Run(on)) << c.name << ": " << ErrorText(*m_Sensor);
+        EXPECT_EQ(2, IntParam(on, "SA_ContinuousSendMode"));
+        const std::vector<Sim::Request> writes = m_Sim.RequestsOf(Sim::Service::Write);
+        ASSERT_EQ(1u, writes.size());
+        EXPECT_EQ(0xB0, writes[0].block);
+        EXPECT_EQ(6, writes[0].index);
+        EXPECT_EQ((std::vector<uint8>{0x5A, 0xA5}), writes[0].data);
+        ParamExchange again = Command("Set_ContinuousMode");
+        ASSERT_EQ(0, Run(again)) << ErrorText(*m_Sensor);
+        EXPECT_EQ(1u, m_Sim.RequestsOf(Sim::Service::Write).size()) << "running already: nothing written";
+
+        int64 frames = 0;
+        int64 gaps = 0;
+        int32 next = -1;
+        bool warned = false;
+        // At least 600 ms and 51 frames (and the warning when strays come);
+        // a loaded machine may need longer for them.
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(600) || frames <= 50 ||
+                (c.strayEvery > 0 && !warned))) {
+            std::vector<int32> raw(1000);
+            std::vector<double> scaled(1000);
+            int32 read = 0;
+            double stamp = 0.0;
+            const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), 1000, &read, &stamp);
+            if (r == ERR_WARNING) {
+                warned = true;
+                EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find("started no telegram and were dropped"))
+                    << ErrorText(*m_Sensor);
+                m_Sensor->m_SensorErrorMsg.Clear();
+            } else {
+                ASSERT_EQ(0, r) << c.name << ": " << ErrorText(*m_Sensor);
+            }
+            for (int32 at = 0; at + 5 <= read; at += 5) {
+                const int32 counter = raw[size_t(at + 4)];
+                if (next >= 0 && counter != next) {
+                    ++gaps;
+                }
+                next = (counter + 1) & 0xFF;
+                ++frames;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(frames, 50) << c.name;
+        EXPECT_EQ(0, gaps) << c.name;
+        EXPECT_EQ(c.strayEvery > 0, warned) << c.name;
+        if (c.acknowledge) {
+            // Every telegram streamed, busy ones included, got its E5h.
+            EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() + 1 >= m_Sim.TelegramsStreamed(); }))
+                << m_Sim.AcknowledgementsReceived() << " of " << m_Sim.TelegramsStreamed();
+        } else {
+            EXPECT_EQ(0u, m_Sim.AcknowledgementsReceived());
+        }
+
+        // Any later command ends the stream on the driver's side.
+        ParamExchange status = Command("FDL_Status");
+        status.SetParameter("SP_SensorAddress", int32_t(126), true);
+        ASSERT_EQ(0, Run(status)) << ErrorText(*m_Sensor);
+        EXPECT_EQ(ZKbus::ContinuousIdle, m_Sensor->m_Continuous.state.load());
+        EXPECT_FALSE(m_Sim.IsStreaming());
+    }
+}
+
+}  // namespace
