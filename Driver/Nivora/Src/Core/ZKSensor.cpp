@@ -1,6 +1,4 @@
 #include "Src/Core/ZKSensor.h"
-#include "Src/Finder/InterfaceScanner.h"
-#include "Src/Firmware/UpdateFirmware.h"
 
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
@@ -233,7 +231,7 @@ void ZKSensor::AbortScanner()
 {
     if (m_Scanner) {
         m_Scanner->Abort();
-        m_Scanner->m_ScannerErrorMsg.Clear();
+        m_Scanner->ClearScannerError();
     }
 }
 
