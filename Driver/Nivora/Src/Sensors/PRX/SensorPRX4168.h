@@ -35,12 +35,4 @@ public:
 
     ERR_CODE SetHWData(ParamExchange& params);
     double CalcSamplerateOfBaudrate(double desiredSamplerate);
-
-    std::atomic<int32> m_OutputType{-1};
-    std::atomic<int32> m_OutputMode{-1};
-    std::atomic<int32> m_OutputTime{-1};
 };
-
-// The sample rate the serial line carries: the desired rate divided by the
-// smallest whole number that makes frames of bytesPerFrame fit into it.
-double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame);

@@ -44,7 +44,6 @@ public:
     std::atomic<int32> m_Speed{-1};
     std::atomic<int32> m_ErrorOutput{-1};
     std::atomic<int32> m_SyncTriggerMode{-1};
-    std::atomic<int32> m_OutputType{-1};
     // The port's rate before the video mode moved it; -1 when not moved.
     std::atomic<int32> m_SavedBaudrate{-1};
     std::atomic<bool> m_VideoMode{false};

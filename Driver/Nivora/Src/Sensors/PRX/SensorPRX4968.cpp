@@ -217,17 +217,7 @@ bool SensorPRX4968::CheckDataOn()
 
 double SensorPRX4968::CalcSamplerateOfBaudrate(double desiredSamplerate)
 {
-    HWInterface* data = DataHWDev();
-    if (!data) {
-        return desiredSamplerate;
-    }
-    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
-                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
-    if (rate != desiredSamplerate) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4968::CalcSamplerateOfBaudrate",
-                         "change desiredSamplerate from %.3f to %.3f", desiredSamplerate, rate);
-    }
-    return rate;
+    return LineSamplerate("SensorPRX4968::CalcSamplerateOfBaudrate", desiredSamplerate);
 }
 
 double SensorPRX4968::CalcSamplerate()
@@ -312,12 +302,7 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         }
     }
     if (mode & AUTO_SETUP_SENSOR) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
-        if (m_OutputType.load() != 1) {
-            SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
-        }
+        SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
@@ -325,24 +310,12 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 
 ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
 {
-    if (m_OutputMode.load() == -1) {
-        ParamExchange local{XJStringA("Get_Settings")};
-        SHOW_SENSOR_ERROR(CallSensorCmd("SensorPRX4968::IsTriggerModeActive", params, local, specialTimeout));
-    }
-    const int32 mode = m_OutputMode.load();
-    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
-    return VerifyNoSensorError();
+    return ReportTriggerMode("SensorPRX4968::IsTriggerModeActive", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
 {
-    const int32 mode = m_OutputMode.load();
-    if (mode == 0 || mode == 1) {
-        return VerifyNoSensorError();
-    }
-    ParamExchange local{XJStringA("Set_OutputMode")};
-    local.SetParameter("SP_OutputMode", int32_t(0), true);
-    return CallSensorCmd("SensorPRX4968::DisableTriggerMode", params, local, specialTimeout);
+    return LeaveTriggerMode("SensorPRX4968::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
@@ -355,12 +328,9 @@ ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4968::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     if (code == kPRX4968GetCIMode) {
         command = XJBinaryBuffer("---R", 4);
@@ -374,26 +344,13 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         return VerifyNoSensorError();
     }
     std::vector<int32> words;
-    if (code == 0x07F) {
-        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
-        words.push_back(type);
-        if (type == 0) {
-            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
-        } else if (type == 1) {
-            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+    if (!AveragingOrTeachWords(code, params, words)) {
+        if (const PRXCommandRow* row =
+                FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
+            ReadCommandRow(params, *row, words);
+        } else {
+            ZKSensor::BuildCommand(params, command);
         }
-    } else if (code == 0x0F9) {
-        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
-            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
-            uint32 bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            words.push_back(int32(bits));
-        }
-    } else if (const PRXCommandRow* row =
-                   FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
-        ReadCommandRow(params, *row, words);
-    } else {
-        ZKSensor::BuildCommand(params, command);
     }
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();

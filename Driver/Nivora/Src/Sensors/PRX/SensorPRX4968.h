@@ -44,9 +44,6 @@ public:
     double CalcSamplerateOfBaudrate(double desiredSamplerate);
 
     std::atomic<int32> m_Speed{-1};
-    std::atomic<int32> m_OutputType{-1};
-    std::atomic<int32> m_OutputMode{-1};
-    std::atomic<int32> m_OutputTime{-1};
     std::atomic<int32> m_OperationMode{1};
 
 private:
