@@ -1,6 +1,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
@@ -912,7 +913,19 @@ bool ZKSensor::ExpectsMoreAnswerData(const void*, size_t)
     return true;
 }
 
+// A model's names and interfaces are its type table row's.
+bool ZKSensor::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+const char* ZKSensor::SensorTypeName()
+{
+    return SensorTypeNameOf(SensorType());
+}
+
 const char* ZKSensor::SensorBrowserName()
 {
-    return SensorTypeName();
+    const SensorTypeInfo* info = FindSensorTypeInfo(SensorType());
+    return info ? SensorBrowserNamesOf(*info) : SensorTypeName();
 }

@@ -216,12 +216,14 @@ public:
     virtual int32 RemoteInterfaceType();
     // A piece of bytes was stored from the data interface (reader thread).
     virtual void DataRead(int32 bytes);
-    // interfaceType 0: the interface selected at open.
-    virtual bool IsInterfaceSupported(int32 interfaceType) = 0;
+    // interfaceType 0: the interface selected at open. Default: the
+    // interfaces of the type table's row.
+    virtual bool IsInterfaceSupported(int32 interfaceType);
     virtual bool SpecialClassFlag();
     virtual int32 HWInterfaceType(int32 interfaceNumber);
     int32 SensorType() override = 0;
-    virtual const char* SensorTypeName() = 0;
+    // Default: the type table's row.
+    virtual const char* SensorTypeName();
     virtual int32 NumHWDev();
     virtual HWInterface* DataHWDev();
     virtual HWInterface* DataHWDevForParams();
@@ -343,6 +345,7 @@ public:
     virtual void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList);
     bool ExpectsMoreAnswerData(const void* data, size_t length) override;
     // One identification text per line; a line beginning "!" excludes.
+    // Default: the type table's row.
     virtual const char* SensorBrowserName();
     virtual ERR_CODE Open(ParamExchange& params);
     virtual ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted);

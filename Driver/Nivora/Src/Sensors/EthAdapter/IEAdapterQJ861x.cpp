@@ -29,11 +29,6 @@ bool IEAdapterQJ861x::IsInterfaceSupported(int32 interfaceType)
     return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeTCPIP;
 }
 
-const char* IEAdapterQJ861x::SensorBrowserName()
-{
-    return "QJ8616\r\nQJ8613";
-}
-
 ERR_CODE IEAdapterQJ861x::Open(ParamExchange&)
 {
     return m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, "IEAdapterQJ861x::Open",

@@ -55,19 +55,9 @@ SensorGeneric::~SensorGeneric()
     ZKSensor::Close();
 }
 
-bool SensorGeneric::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorGeneric::SensorType()
 {
     return kType;
-}
-
-const char* SensorGeneric::SensorTypeName()
-{
-    return "Generic";
 }
 
 ERR_CODE SensorGeneric::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)

@@ -82,11 +82,6 @@ int32 SensorLPA::SensorType()
     return int32(uint32(kTypeCode) + m_CommandVariant);
 }
 
-const char* SensorLPA::SensorTypeName()
-{
-    return "LPA";
-}
-
 int32 SensorLPA::NumHWDev()
 {
     return m_NumHWDev;

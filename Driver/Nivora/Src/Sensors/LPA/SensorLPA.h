@@ -85,7 +85,6 @@ public:
     bool IsInterfaceSupported(int32 interfaceType) override;
     bool SpecialClassFlag() override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;

@@ -52,24 +52,9 @@ SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4168::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4168::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4168::SensorTypeName()
-{
-    return "PRX4168";
-}
-
-const char* SensorPRX4168::SensorBrowserName()
-{
-    return "PRX 4168";
 }
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)

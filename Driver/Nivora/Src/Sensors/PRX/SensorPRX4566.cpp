@@ -68,24 +68,9 @@ SensorPRX4566::SensorPRX4566(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4566::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4566::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4566::SensorTypeName()
-{
-    return "PRX4566";
-}
-
-const char* SensorPRX4566::SensorBrowserName()
-{
-    return "PRX 4566";
 }
 
 // The sensor divides its 3 MHz clock down to the line rate.

@@ -37,19 +37,9 @@ SensorPRX4964::SensorPRX4964(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4964Addresses, 1);
 }
 
-bool SensorPRX4964::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4964::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4964::SensorTypeName()
-{
-    return "PRX4964";
 }
 
 void SensorPRX4964::SetHWParam(ParamExchange& params, HWInterface* hwInterface)

@@ -62,24 +62,9 @@ SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4968::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4968::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4968::SensorTypeName()
-{
-    return "PRX4968";
-}
-
-const char* SensorPRX4968::SensorBrowserName()
-{
-    return "PRX 4968";
 }
 
 void SensorPRX4968::ResetMembers()

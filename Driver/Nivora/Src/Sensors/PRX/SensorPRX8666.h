@@ -34,7 +34,6 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "PRX8666"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;

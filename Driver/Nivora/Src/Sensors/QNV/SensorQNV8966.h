@@ -12,7 +12,6 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 6; }
-    const char* SensorTypeName() override { return "QNV8966"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override { return 8; }

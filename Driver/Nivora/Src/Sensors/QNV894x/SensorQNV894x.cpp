@@ -33,11 +33,6 @@ SensorQNV894x::SensorQNV894x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
 
 SensorQNV894x::~SensorQNV894x() = default;
 
-bool SensorQNV894x::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 SensorQNV894x::CalcStatSlot* SensorQNV894x::GetCalcStatSlot(int32 signal)
 {
     if (signal >= kFirstComputationSignal && signal < kFirstStatisticSignal) {

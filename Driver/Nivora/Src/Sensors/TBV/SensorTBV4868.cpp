@@ -90,16 +90,6 @@ int32 SensorTBV4868::SensorType()
     return kType;
 }
 
-const char* SensorTBV4868::SensorTypeName()
-{
-    return "TBV4868";
-}
-
-const char* SensorTBV4868::SensorBrowserName()
-{
-    return "TBV4868\r\nTBV4886";
-}
-
 bool SensorTBV4868::IsInterfaceSupported(int32 interfaceType)
 {
     return (interfaceType == 0 ? m_InterfaceType : interfaceType) == 1;
