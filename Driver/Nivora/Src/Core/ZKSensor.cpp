@@ -926,6 +926,11 @@ const char* ZKSensor::SensorTypeName()
 
 const char* ZKSensor::SensorBrowserName()
 {
+    // A class of a name other than its row's identifies itself by that name.
     const SensorTypeInfo* info = FindSensorTypeInfo(SensorType());
-    return info ? SensorBrowserNamesOf(*info) : SensorTypeName();
+    const char* name = SensorTypeName();
+    if (!info || !name || std::strcmp(name, info->typeName) != 0) {
+        return name;
+    }
+    return SensorBrowserNamesOf(*info);
 }

@@ -22,7 +22,6 @@ public:
     explicit PCICardQJ8669(XJLogFileList& parentLogs);
     ~PCICardQJ8669() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kTypeCode; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;

@@ -83,19 +83,6 @@ int32 SensorBKT::OutputIndexAt(int32 position) const
     return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;
 }
 
-bool SensorBKT::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-        return true;
-    default:
-        return false;
-    }
-}
-
 ERR_CODE SensorBKT::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nRS422"), false);

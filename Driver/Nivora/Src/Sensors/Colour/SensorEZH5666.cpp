@@ -144,21 +144,6 @@ int32 SensorEZH5666::OutputIndexAt(int32 position) const
     return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;
 }
 
-bool SensorEZH5666::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-        return true;
-    default:
-        return false;
-    }
-}
-
 int32 SensorEZH5666::SyncModeValue()
 {
     switch (m_SyncMode.load()) {

@@ -72,7 +72,6 @@ public:
 
     // Identity, properties, texts.
     int32 SensorType() override { return kType; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 96000000.0; }
     int32 SyncModeValue() override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;

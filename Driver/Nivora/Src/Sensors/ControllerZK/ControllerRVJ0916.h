@@ -11,7 +11,6 @@ public:
     explicit ControllerRVJ0916(XJLogFileList& parentLogs);
     ~ControllerRVJ0916() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 75; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;

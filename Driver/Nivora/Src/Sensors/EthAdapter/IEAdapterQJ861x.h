@@ -17,7 +17,6 @@ public:
     explicit IEAdapterQJ861x(XJLogFileList& parentLogs);
     ~IEAdapterQJ861x() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kTypeCode; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;

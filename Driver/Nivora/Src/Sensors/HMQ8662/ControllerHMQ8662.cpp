@@ -34,21 +34,6 @@ ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(paren
     SetSerialDefaults(SERIAL_SENSORADDRESSES, kHmqAddresses, 1);
 }
 
-bool ControllerHMQ8662::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
-}
-
 ERR_CODE ControllerHMQ8662::Open(ParamExchange& params)
 {
     for (std::atomic<int32>& k : m_SelectedData) {

@@ -65,12 +65,6 @@ SensorLPA::~SensorLPA()
     m_WebSocket.reset();
 }
 
-bool SensorLPA::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return type == HWInterface::kTypeRS232 || type == HWInterface::kTypeTCPIP;
-}
-
 bool SensorLPA::SpecialClassFlag()
 {
     // The finder scans IPv6 networks for this class too.

@@ -82,7 +82,6 @@ public:
     ~SensorLPA() override;
 
     // Virtual operations.
-    bool IsInterfaceSupported(int32 interfaceType) override;
     bool SpecialClassFlag() override;
     int32 SensorType() override;
     int32 NumHWDev() override;

@@ -59,12 +59,6 @@ SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4266::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return kind == 1 || kind == 2;
-}
-
 void SensorPRX4266::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 {
     const int32 kind = m_InterfaceType;

@@ -77,12 +77,6 @@ SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_ErrorRawMax.store(65535);
 }
 
-bool SensorPRX8866::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return kind == 1 || kind == 2 || kind == 6 || kind == 8 || kind == 10;
-}
-
 ERR_CODE SensorPRX8866::LogSensorInformation(XJStringA& text)
 {
     static const char* const kLocation = "SensorPRX8866::LogSensorInformation";

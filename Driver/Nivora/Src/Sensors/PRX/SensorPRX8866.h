@@ -20,7 +20,6 @@ public:
 
     explicit SensorPRX8866(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kType; }
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     double CalcSamplerate() override;

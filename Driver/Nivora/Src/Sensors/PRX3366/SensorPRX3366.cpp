@@ -214,23 +214,6 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     SetSerialDefaults(SERIAL_SENSORADDRESSES, kP3366Zero, 1);
 }
 
-bool SensorPRX3366::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 11:  // R-Pak
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
-}
-
 double SensorPRX3366::SensorUartClock()
 {
     return 1.125e8;

@@ -394,23 +394,6 @@ int32 SensorPRX8166::SignalOfPosition(int32 valueIndex) const
     return valueIndex >= 0 && valueIndex < kSignalCount ? selectedData[valueIndex].load() : -1;
 }
 
-bool SensorPRX8166::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 11:  // R-Pak
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
-}
-
 double SensorPRX8166::SensorUartClock()
 {
     return 80000000.0;

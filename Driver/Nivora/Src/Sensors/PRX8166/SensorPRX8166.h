@@ -45,7 +45,6 @@ public:
     explicit SensorPRX8166(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 29; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double CalcSamplerate() override;
     int32 SyncModeValue() override;

@@ -90,11 +90,6 @@ int32 SensorTBV4868::SensorType()
     return kType;
 }
 
-bool SensorTBV4868::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == 1;
-}
-
 void SensorTBV4868::ResetValues()
 {
     m_RS232Mode.store(-1);

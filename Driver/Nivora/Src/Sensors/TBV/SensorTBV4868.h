@@ -22,7 +22,6 @@ public:
     ~SensorTBV4868() override;
 
     int32 SensorType() override;
-    bool IsInterfaceSupported(int32 interfaceType) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double LastValidValue(int32 outputIndex) override;

@@ -128,22 +128,6 @@ int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
     return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
 }
 
-bool SensorTBV8386::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
-}
-
 double SensorTBV8386::SensorUartClock()
 {
     return 80000000.0;

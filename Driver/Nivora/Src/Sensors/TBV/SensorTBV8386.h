@@ -59,7 +59,6 @@ public:
     ~SensorTBV8386() override;
 
     int32 SensorType() override { return kType; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double CalcSamplerate() override;
     double CalcDatarateOfBaudrate(double desiredDatarate) override;
