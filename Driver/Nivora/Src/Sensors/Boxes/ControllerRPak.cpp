@@ -136,54 +136,13 @@ ERR_CODE ControllerRPak::InitAfterOpen(ParamExchange& params, double* specialTim
     static const char* const kLocation = "ControllerRPak::InitAfterOpen";
     const int32 remote = RemoteInterfaceType();
     if (remote == 1 || remote == 4) {
-        // Brings the box's command parser into step; a box that stays
-        // silent still opens unless the caller's time ran out.
-        XJExactTimeDiff spent(0.0);
-        double first = 20.0;
-        if (specialTimeout && *specialTimeout < first) {
-            first = *specialTimeout;
-        }
-        if (!EmptyCommand(&first)) {
-            double second = 2000.0;
-            if (specialTimeout && *specialTimeout - spent.GetTimeDiff() < second) {
-                second = *specialTimeout - spent.GetTimeDiff();
-            }
-            if (second > 0.0) {
-                EmptyCommand(&second);
-            }
-        }
-        if (specialTimeout) {
-            *specialTimeout -= spent.GetTimeDiff();
-            if (*specialTimeout <= 0.0) {
-                m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "EmptyCommand");
-                return ShowSensorError(__FILE__, __LINE__, "EmptyCommand (specialTimeout)");
-            }
+        if (const ERR_CODE r = StepCommandParser(kLocation, specialTimeout)) {
+            return r;
         }
     }
-    ErrorMsgNoError ignored;
-    const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
-    if (!fromFinder && !m_FirmwareUpdater) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Call sensor command Get_ScanStatus while scanning is active");
-        const ERR_CODE r = WaitScanActive(specialTimeout);
-        switch (r) {
-        case ERR_NOERROR:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "R-Pak scanning finished");
-            break;
-        case ERR_TIMEOUT_READING_FROM_SENSOR:
-            ClearUnreadErrors(kLocation, "WaitScanActive", false);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Timeout while waiting for finish scanning at R-Pak (20 seconds)");
-            break;
-        case ERR_FUNCTION_NOT_SUPPORTED:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Get_ScanStatus not implemented by R-Pak (firmware too old or Bootloader is active)");
-            break;
-        default:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation,
-                             "Unexpected error while waiting for finish scanning at R-Pak");
-            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : r;
-        }
+    if (const ERR_CODE r =
+            WaitScanAfterOpen(kLocation, params, specialTimeout, "R-Pak", "firmware too old or Bootloader is active")) {
+        return r;
     }
     return SensorVQ::InitAfterOpen(params, specialTimeout);
 }

@@ -69,7 +69,6 @@ public:
 
     explicit ControllerWYE(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 68; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE Open(ParamExchange& params) override;

@@ -13,7 +13,6 @@ class SensorQNV8916 : public SensorQNV {
 public:
     explicit SensorQNV8916(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 7; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
