@@ -224,6 +224,17 @@ void ZKSensor::SetSerialDefaults(SerialDefaultList list, const int32* values, in
     m_SerialDefaultsCount[list] = count;
 }
 
+void ZKSensor::SetSerialDefaults8N1(const int32* baudrates, int32 count)
+{
+    static const int32 kEight[] = {8};
+    static const int32 kZero[] = {0};
+    SetSerialDefaults(SERIAL_BAUDRATES, baudrates, count);
+    SetSerialDefaults(SERIAL_BYTESIZES, kEight, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Helper objects: the finder's scanner, created by the first finder
 // command, and the firmware updater of "Prepare_UpdateFirmware".

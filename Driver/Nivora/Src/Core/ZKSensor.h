@@ -582,6 +582,9 @@ protected:
     // Sets the list of supported values for one serial setting; the values
     // must outlive the object (static tables).
     void SetSerialDefaults(SerialDefaultList list, const int32* values, int32 count);
+    // The baud rates of the model, and the line most models have: 8 data
+    // bits, no parity, one stop bit, sensor address 0.
+    void SetSerialDefaults8N1(const int32* baudrates, int32 count);
 
 private:
     // Helpers of Open.

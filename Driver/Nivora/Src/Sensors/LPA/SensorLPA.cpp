@@ -13,10 +13,6 @@
 namespace {
 
 const int32 kLPABaudrates[] = {19200, 115200, 9600};
-const int32 kLPAByteSizes[] = {8};
-const int32 kLPAParities[] = {0};
-const int32 kLPAStopbits[] = {0};
-const int32 kLPAAddresses[] = {0};
 
 const char* const kLPABrowserNames = "zk_lpa_466\r\nzk_lpa_866\r\nzk_lpa_836\r\nLPA466\r\nLPA866\r\nLPA836";
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
@@ -45,11 +41,7 @@ SensorLPA::SensorLPA(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdTable = kLPACommandTable;
     m_CmdTableSize = kLPACommandTableSize;
     m_CmdPairLimit = 1;
-    SetSerialDefaults(SERIAL_BAUDRATES, kLPABaudrates, 3);
-    SetSerialDefaults(SERIAL_BYTESIZES, kLPAByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kLPAParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kLPAStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kLPAAddresses, 1);
+    SetSerialDefaults8N1(kLPABaudrates, 3);
 }
 
 SensorLPA::~SensorLPA()

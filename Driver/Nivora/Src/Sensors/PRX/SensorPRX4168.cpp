@@ -14,10 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(24, SensorPRX4168);
 namespace {
 
 const int32 kPRX4168Baudrates[] = {115200, 57600, 38400, 19200, 9600};
-const int32 kPRX4168ByteSizes[] = {8};
-const int32 kPRX4168Parities[] = {0};
-const int32 kPRX4168Stopbits[] = {0};
-const int32 kPRX4168Addresses[] = {0};
 
 const PRXCommandRow kPRX4168Commands[] = {
     {0x049, {}, 0.0, 900.0, -1},
@@ -41,11 +37,7 @@ const PRXCommandRow kPRX4168Commands[] = {
 
 SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4168Baudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4168ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4168Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4168Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4168Addresses, 1);
+    SetSerialDefaults8N1(kPRX4168Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);

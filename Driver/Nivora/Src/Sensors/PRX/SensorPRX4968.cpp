@@ -15,10 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(23, SensorPRX4968);
 namespace {
 
 const int32 kPRX4968Baudrates[] = {115200, 57600, 38400, 19200, 9600};
-const int32 kPRX4968ByteSizes[] = {8};
-const int32 kPRX4968Parities[] = {0};
-const int32 kPRX4968Stopbits[] = {0};
-const int32 kPRX4968Addresses[] = {0};
 
 constexpr int32 kPRX4968GetCIMode = 0x200;
 constexpr int32 kPRX4968InfoCompMode = 0x20C;
@@ -51,11 +47,7 @@ const PRXCommandRow kPRX4968Commands[] = {
 
 SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4968Baudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4968ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4968Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4968Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4968Addresses, 1);
+    SetSerialDefaults8N1(kPRX4968Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);

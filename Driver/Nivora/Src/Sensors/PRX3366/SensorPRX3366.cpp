@@ -15,8 +15,6 @@ const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
 const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
 
 const int32 kP3366Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-const int32 kP3366One8[] = {8};
-const int32 kP3366Zero[] = {0};
 
 const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
 const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
@@ -172,11 +170,7 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kTableEntries;
     m_StatisticSignalSlots = kTableEntries;
     m_MasterSignalSlots = kTableEntries;
-    SetSerialDefaults(SERIAL_BAUDRATES, kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kP3366One8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kP3366Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kP3366Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kP3366Zero, 1);
+    SetSerialDefaults8N1(kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
 }
 
 double SensorPRX3366::SensorUartClock()

@@ -237,15 +237,9 @@ const SensorCmdEntry SensorQNV::kCommandTable[SensorQNV::kCommandCount] = {
 SensorQNV::SensorQNV(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
     static const int32 kBaudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
-    static const int32 kByteSizes[] = {8};
-    static const int32 kZero[] = {0};
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, 7);
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults8N1(kBaudrates, 7);
     std::fill(m_LastScaledValue, m_LastScaledValue + kMaxOutputs, 0.0);
     std::fill(m_OutputIndex, m_OutputIndex + kMaxOutputs, uint8(0));
 }
