@@ -38,10 +38,10 @@ inline double ProcessCpuSeconds()
 
 // Connects to the started simulator's data port, lets it stream wanted
 // frames and reads until they came or 3 s pass without data. A packet is a
-// 28-byte header (little-endian frame length at 20, frame count at 22,
-// packet counter at 24) and its frames; a counter gap counts as lost
-// frames. Stops the simulator.
-inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted)
+// header of headerBytes ending in the little-endian frame length (16 bits),
+// frame count (16 bits) and packet counter (32 bits), then its frames; a
+// counter gap counts as lost frames. Stops the simulator.
+inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, size_t headerBytes = 28)
 {
     using Clock = std::chrono::steady_clock;
     Drained run;
@@ -82,13 +82,12 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted)
         have += size_t(n);
         run.bytes += uint64_t(n);
         size_t at = 0;
-        while (have - at >= 28) {
-            const uint8_t* h = buf.data() + at;
-            const uint32_t frameLen = uint32_t(h[20]) | uint32_t(h[21]) << 8;
-            const uint32_t frames = uint32_t(h[22]) | uint32_t(h[23]) << 8;
-            const uint32_t counter =
-                uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 | uint32_t(h[27]) << 24;
-            const size_t size = 28 + size_t(frameLen) * frames;
+        while (have - at >= headerBytes) {
+            const uint8_t* h = buf.data() + at + headerBytes - 8;
+            const uint32_t frameLen = uint32_t(h[0]) | uint32_t(h[1]) << 8;
+            const uint32_t frames = uint32_t(h[2]) | uint32_t(h[3]) << 8;
+            const uint32_t counter = uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+            const size_t size = headerBytes + size_t(frameLen) * frames;
             if (have - at < size) {
                 break;
             }
