@@ -1062,3 +1062,21 @@ ERR_CODE SensorQNV::SetupWithReading(const char* location, const char* reading, 
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
 }
+
+ERR_CODE SensorQNV::CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                                const AnswerTimeout* timeouts, size_t count)
+{
+    index = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (index == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, location, name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (timeouts[i].index == index) {
+            SetInternalAnswerTimeout(params, timeouts[i].ms, 0);
+        }
+    }
+    return ERR_NOERROR;
+}

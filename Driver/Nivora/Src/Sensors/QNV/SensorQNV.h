@@ -80,6 +80,20 @@ public:
     virtual ERR_CODE FinishStatus(const char* location, ParamExchange& params);
     // Past a list the status gave: on to the next key's capital letter.
     static void SkipToStatusKey(const char*& cursor);
+    // The code and keyword of the command in params, with the answer time-out
+    // of its row in timeouts; ERR_NOERROR, or the error of an unknown command.
+    struct AnswerTimeout {
+        SCmd_t index;
+        double ms;
+    };
+    ERR_CODE CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                         const AnswerTimeout* timeouts, size_t count);
+    template <size_t N>
+    ERR_CODE CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                         const AnswerTimeout (&timeouts)[N])
+    {
+        return CodeToBuild(location, params, keyword, index, timeouts, N);
+    }
     // The automatic setup of the family, then in Nivora mode the answer of
     // the model's reading command appended to answer.
     ERR_CODE SetupWithReading(const char* location, const char* reading, ParamExchange& params, int32 mode,

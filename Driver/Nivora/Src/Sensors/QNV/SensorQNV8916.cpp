@@ -89,11 +89,7 @@ const QNV8916FormattedParam kQNV8916Formatted[] = {
     {QNV8916Index::SetAveraging, "SP_Averaging", "%04d"},
 };
 
-struct QNV8916Timeout {
-    SCmd_t index;
-    double ms;
-};
-const QNV8916Timeout kQNV8916Timeouts[] = {
+const SensorQNV::AnswerTimeout kQNV8916Timeouts[] = {
     {QNV8916Index::AcquireDarkSig, 5000.0}, {QNV8916Index::SetIPAddress, 2000.0},  {QNV8916Index::SetBaudrate, 1000.0},
     {QNV8916Index::GetCCD, 5000.0},         {QNV8916Index::GetDarkSig, 1000.0},    {QNV8916Index::GetWhiteRef, 1000.0},
     {QNV8916Index::GetNormSig, 1000.0},     {QNV8916Index::GetCalibTable, 1000.0},
@@ -228,17 +224,9 @@ ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 {
     static const char* const kLocation = "SensorQNV8916::BuildCommand";
     XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
-    }
-    for (const QNV8916Timeout& t : kQNV8916Timeouts) {
-        if (t.index == index) {
-            SetInternalAnswerTimeout(params, t.ms, 0);
-        }
+    SCmd_t index = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8916Timeouts)) {
+        return r;
     }
     XJStringA text;
     bool handled = true;

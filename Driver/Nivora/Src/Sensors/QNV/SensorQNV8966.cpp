@@ -80,11 +80,7 @@ const QNV8966FormattedParam kQNV8966Formatted[] = {
     {QNV8966Index::SetSpectralAv, "SP_SpectralAv", "%03d"},
 };
 
-struct QNV8966Timeout {
-    SCmd_t index;
-    double ms;
-};
-const QNV8966Timeout kQNV8966Timeouts[] = {
+const SensorQNV::AnswerTimeout kQNV8966Timeouts[] = {
     {QNV8966Index::AcquireDarkSig, 4000.0},
     {QNV8966Index::FastDark, 6000.0},
     {QNV8966Index::GetCCD, 5000.0},
@@ -188,17 +184,9 @@ ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 {
     static const char* const kLocation = "SensorQNV8966::BuildCommand";
     XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
-    }
-    for (const QNV8966Timeout& t : kQNV8966Timeouts) {
-        if (t.index == index) {
-            SetInternalAnswerTimeout(params, t.ms, 0);
-        }
+    SCmd_t index = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8966Timeouts)) {
+        return r;
     }
     XJStringA text;
     bool handled = true;
