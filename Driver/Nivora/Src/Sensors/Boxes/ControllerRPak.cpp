@@ -286,25 +286,9 @@ ERR_CODE ControllerRPak::GetFirmwareVersion(ParamExchange& params, double* speci
 ERR_CODE ControllerRPak::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::BeginUSBReconnect";
-    if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                  "Reconnection only implemented for USB interface");
-        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    if (const ERR_CODE r = AnswerUSBInstance(kLocation, params)) {
+        return r;
     }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "No command interface");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
-    }
-    ParamExchange current;
-    const int code = cmd->ApplyHWParams(current);
-    if (code != 0) {
-        m_SensorErrorMsg.SetError(ERR_CODE(code), kLocation, "Reading the interface parameters failed");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (currentParams)");
-    }
-    int32 instance = 0;
-    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
-    params.SetParameter("CA_InstanceNumber", instance, true);
     // The hosted objects go with the close; their child handles are
     // released by the registry before they are deleted.
     for (int32 channel = 0; channel < HostedCount(); ++channel) {

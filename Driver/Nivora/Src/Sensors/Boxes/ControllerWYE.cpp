@@ -403,25 +403,9 @@ ERR_CODE ControllerWYE::GetFirmwareVersion(ParamExchange& params, double* specia
 ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerWYE::BeginUSBReconnect";
-    if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                  "Reconnection only implemented for USB interface");
-        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    if (const ERR_CODE r = AnswerUSBInstance(kLocation, params)) {
+        return r;
     }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "No command interface");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
-    }
-    ParamExchange current;
-    const int code = cmd->ApplyHWParams(current);
-    if (code != 0) {
-        m_SensorErrorMsg.SetError(ERR_CODE(code), kLocation, "Reading the interface parameters failed");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (localParamsOut)");
-    }
-    int32 instance = 0;
-    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
-    params.SetParameter("CA_InstanceNumber", instance, true);
     // The hosted objects go with the close: named in this answer, so that
     // their child handles are released before they are deleted.
     for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {

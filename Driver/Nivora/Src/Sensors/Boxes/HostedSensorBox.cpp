@@ -543,3 +543,27 @@ ERR_CODE HostedSensorBox::WaitScanAfterOpen(const char* location, ParamExchange&
     }
     return ERR_NOERROR;
 }
+
+ERR_CODE HostedSensorBox::AnswerUSBInstance(const char* location, ParamExchange& params)
+{
+    if (m_InterfaceType != 7) {
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, location,
+                                  "Reconnection only implemented for USB interface");
+        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location, "No command interface");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
+    }
+    ParamExchange current;
+    const int code = cmd->ApplyHWParams(current);
+    if (code != 0) {
+        m_SensorErrorMsg.SetError(ERR_CODE(code), location, "Reading the interface parameters failed");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (currentParams)");
+    }
+    int32 instance = 0;
+    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
+    params.SetParameter("CA_InstanceNumber", instance, true);
+    return ERR_NOERROR;
+}

@@ -102,6 +102,9 @@ protected:
     // step; a box that stays silent still opens unless the caller's time
     // ran out (-8).
     ERR_CODE StepCommandParser(const char* location, double* specialTimeout);
+    // Before a USB reconnection: the device instance of the command
+    // interface as CA_InstanceNumber; refused on any other interface.
+    ERR_CODE AnswerUSBInstance(const char* location, ParamExchange& params);
     // Unless the finder opens it or a firmware update runs: the wait for the
     // box's scan to end. The messages name the box; notSupported says why a
     // box may not know "Get_ScanStatus".
