@@ -1,8 +1,7 @@
 #include "Src/Core/ZKSensor.h"
-#include "Src/Finder/InterfaceScanner.h"
-#include "Src/Firmware/UpdateFirmware.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
@@ -225,6 +224,17 @@ void ZKSensor::SetSerialDefaults(SerialDefaultList list, const int32* values, in
     m_SerialDefaultsCount[list] = count;
 }
 
+void ZKSensor::SetSerialDefaults8N1(const int32* baudrates, int32 count)
+{
+    static const int32 kEight[] = {8};
+    static const int32 kZero[] = {0};
+    SetSerialDefaults(SERIAL_BAUDRATES, baudrates, count);
+    SetSerialDefaults(SERIAL_BYTESIZES, kEight, 1);
+    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
+    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
+    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Helper objects: the finder's scanner, created by the first finder
 // command, and the firmware updater of "Prepare_UpdateFirmware".
@@ -233,7 +243,7 @@ void ZKSensor::AbortScanner()
 {
     if (m_Scanner) {
         m_Scanner->Abort();
-        m_Scanner->m_ScannerErrorMsg.Clear();
+        m_Scanner->ClearScannerError();
     }
 }
 
@@ -914,7 +924,24 @@ bool ZKSensor::ExpectsMoreAnswerData(const void*, size_t)
     return true;
 }
 
+// A model's names and interfaces are its type table row's.
+bool ZKSensor::IsInterfaceSupported(int32 interfaceType)
+{
+    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
+}
+
+const char* ZKSensor::SensorTypeName()
+{
+    return SensorTypeNameOf(SensorType());
+}
+
 const char* ZKSensor::SensorBrowserName()
 {
-    return SensorTypeName();
+    // A class of a name other than its row's identifies itself by that name.
+    const SensorTypeInfo* info = FindSensorTypeInfo(SensorType());
+    const char* name = SensorTypeName();
+    if (!info || !name || std::strcmp(name, info->typeName) != 0) {
+        return name;
+    }
+    return SensorBrowserNamesOf(*info);
 }

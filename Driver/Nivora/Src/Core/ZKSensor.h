@@ -25,9 +25,9 @@
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
 #include "Src/Core/NonCopyable.h"
+#include "Src/Core/SensorHelperHooks.h"
 #include "Src/Core/SensorTypes.h"
 #include "Src/Drivers/HWSensorHooks.h"
-#include "Src/Finder/SensorBrowserClient.h"
 
 #include <atomic>
 #include <cfloat>
@@ -35,9 +35,7 @@
 #include <vector>
 
 class HWInterface;
-class InterfaceScanner;
 class UDPSensorBrowser;
-class UpdateFirmware;
 class XJReadTimestamps;
 class ZKSensor;
 struct MultiParamKeyword;
@@ -127,7 +125,7 @@ private:
 // The one list of the process.
 extern SensorList g_SensorList;
 
-class ZKSensor : public NonCopyable, public HWSensorHooks, public SensorBrowserClient {
+class ZKSensor : public NonCopyable, public HWSensorHooks {
 public:
     // How raw error values of the sensor are scaled.
     enum ScaleErrorValues : int32 { LastValid = 1, Fixed = 2, NegativeError = 3 };
@@ -218,12 +216,14 @@ public:
     virtual int32 RemoteInterfaceType();
     // A piece of bytes was stored from the data interface (reader thread).
     virtual void DataRead(int32 bytes);
-    // interfaceType 0: the interface selected at open.
-    virtual bool IsInterfaceSupported(int32 interfaceType) = 0;
+    // interfaceType 0: the interface selected at open. Default: the
+    // interfaces of the type table's row.
+    virtual bool IsInterfaceSupported(int32 interfaceType);
     virtual bool SpecialClassFlag();
     virtual int32 HWInterfaceType(int32 interfaceNumber);
     int32 SensorType() override = 0;
-    virtual const char* SensorTypeName() = 0;
+    // Default: the type table's row.
+    virtual const char* SensorTypeName();
     virtual int32 NumHWDev();
     virtual HWInterface* DataHWDev();
     virtual HWInterface* DataHWDevForParams();
@@ -345,7 +345,8 @@ public:
     virtual void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList);
     bool ExpectsMoreAnswerData(const void* data, size_t length) override;
     // One identification text per line; a line beginning "!" excludes.
-    const char* SensorBrowserName() override;
+    // Default: the type table's row.
+    virtual const char* SensorBrowserName();
     virtual ERR_CODE Open(ParamExchange& params);
     virtual ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted);
     virtual ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
@@ -448,11 +449,11 @@ public:
     // ---------------------------------------------------------------------
     // Finder support.
 
-    bool CheckSensorName(const char* deviceName) override;
+    virtual bool CheckSensorName(const char* deviceName);
     ERR_CODE HandleDetectedDevice(ParamExchange& params, const XJStringA& deviceName, bool findSimilarSensors,
                                   bool found);
-    ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
-                                bool found) override;
+    virtual ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
+                                        bool found);
     void CheckSensorTypeExists(ParamExchange& params);
 
     // ---------------------------------------------------------------------
@@ -581,6 +582,9 @@ protected:
     // Sets the list of supported values for one serial setting; the values
     // must outlive the object (static tables).
     void SetSerialDefaults(SerialDefaultList list, const int32* values, int32 count);
+    // The baud rates of the model, and the line most models have: 8 data
+    // bits, no parity, one stop bit, sensor address 0.
+    void SetSerialDefaults8N1(const int32* baudrates, int32 count);
 
 private:
     // Helpers of Open.
@@ -615,12 +619,12 @@ public:
     std::atomic<int32> m_EventOnAvailableValues{-1};
     double m_FixedErrorValue = -DBL_MAX;
     int32 m_ScaleErrorValues = Fixed;
-    UpdateFirmware* m_FirmwareUpdater = nullptr;
+    FirmwareUpdaterHooks* m_FirmwareUpdater = nullptr;
     // While an updater exists, the caller's commands and the update thread's
     // take turns under this lock (polls during the update excepted): they
     // share m_SensorErrorMsg. Taken before the updater's own locks.
     XJCriticalSection m_UpdateCommandLock;
-    InterfaceScanner* m_Scanner = nullptr;
+    SensorFinderHooks* m_Scanner = nullptr;
     int32 m_CmdTableSize = 0;
     const SensorCmdEntry* m_CmdTable = nullptr;
     // The highest pair number the setup writer asks for.

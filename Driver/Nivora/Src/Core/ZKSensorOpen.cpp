@@ -2,7 +2,6 @@
 // class's initialisation steps, the matching-sensor check, automatic set-up
 // and the release of the interfaces.
 #include "Src/Core/ZKSensor.h"
-#include "Src/Firmware/UpdateFirmware.h"
 
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"

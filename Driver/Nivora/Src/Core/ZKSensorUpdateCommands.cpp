@@ -1,10 +1,7 @@
-// Driver-level commands of the helper objects: the firmware updater, the
-// sensor finder and the PROFINET DCP browser.
+// The firmware update commands of the sensor; the updater itself is reached
+// through FirmwareUpdaterHooks.
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Core/ZKSensor.h"
-#include "Src/Finder/InterfaceScanner.h"
-#include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Firmware/UpdateFirmware.h"
 
 namespace {
 
@@ -22,7 +19,7 @@ ERR_CODE ZKSensor::PrepareUpdateFirmware(ParamExchange& params, double* specialT
         return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, kFirmwareUpdateRunning);
     }
     if (!m_FirmwareUpdater) {
-        m_FirmwareUpdater = new UpdateFirmware(*this, *m_SensorLogs);
+        m_FirmwareUpdater = NewFirmwareUpdater(*this, *m_SensorLogs);
     }
     const ERR_CODE r = m_FirmwareUpdater->Init(params, specialTimeout);
     if (r != ERR_NOERROR) {
@@ -112,66 +109,3 @@ void ZKSensor::DeleteFirmwareUpdater()
     delete m_FirmwareUpdater;
     m_FirmwareUpdater = nullptr;
 }
-
-namespace DriverCommands {
-
-// A temporary updater builds the text firmware file; no device is involved.
-ERR_CODE GenerateFirmware(ZKSensor& sensor, ParamExchange& params, const XJStringA&, double*)
-{
-    UpdateFirmware generator(sensor, sensor.GetSensorLogs());
-    if (generator.GenerateFirmwareFile(params) != ERR_NOERROR) {
-        return generator.MoveErrorTo(sensor.m_SensorErrorMsg);
-    }
-    return sensor.VerifyNoSensorError();
-}
-
-// Lets a PROFINET device flash its signal lamp once.
-ERR_CODE ExecPNETControlSignal(ZKSensor& sensor, ParamExchange& params, const XJStringA&, double*)
-{
-    UDPSensorBrowser browser(sensor.GetSensorLogs());
-    if (browser.ExecPNETControlSignal(params) != ERR_NOERROR) {
-        return sensor.m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
-    }
-    return sensor.VerifyNoSensorError();
-}
-
-// The five finder commands go to the instance's scanner, created on first
-// use; Start_FindSensor and Set_IPConfig first complete the sensor type.
-ERR_CODE FinderCommand(ZKSensor& sensor, ParamExchange& params, const XJStringA& command, double*)
-{
-    static const char* const kLocation = "ZKSensor::CheckStaticCommand";
-    if (!sensor.m_Scanner) {
-        sensor.m_Scanner = new InterfaceScanner(sensor.GetSensorLogs());
-    }
-    InterfaceScanner& scanner = *sensor.m_Scanner;
-    const bool start = command == XJStringA("Start_FindSensor");
-    const bool ipConfig = command == XJStringA("Set_IPConfig");
-    if (start || ipConfig) {
-        sensor.CheckSensorTypeExists(params);
-        if (sensor.m_SensorErrorMsg.HasError()) {
-            return sensor.ShowSensorError(__FILE__, __LINE__, "CheckSensorTypeExists (params)");
-        }
-    }
-    ERR_CODE result = ERR_NOERROR;
-    if (start) {
-        result = scanner.StartScan(params);
-    } else if (ipConfig) {
-        result = scanner.SetIPConfig(params);
-    } else if (command == XJStringA("Get_FindSensorProgress")) {
-        result = scanner.GetProgress(params);
-    } else if (command == XJStringA("Get_FoundSensor")) {
-        result = scanner.GetResult(params);
-    } else {
-        result = scanner.Abort();
-    }
-    if (result != ERR_NOERROR) {
-        if (scanner.m_ScannerErrorMsg.HasError()) {
-            return sensor.m_SensorErrorMsg.Move(scanner.m_ScannerErrorMsg);
-        }
-        return sensor.m_SensorErrorMsg.SetError(result, kLocation, command);
-    }
-    scanner.m_ScannerErrorMsg.Clear();
-    return sensor.VerifyNoSensorError();
-}
-
-}  // namespace DriverCommands

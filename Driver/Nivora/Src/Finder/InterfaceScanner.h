@@ -18,6 +18,7 @@
 #include "Base/XJThread.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
+#include "Src/Core/SensorHelperHooks.h"
 
 #include <atomic>
 #include <memory>
@@ -41,7 +42,7 @@ bool IsKnownPathText(const XJStringA& merged, const XJStringA& found);
         }                                                                                                              \
     } while (0)
 
-class InterfaceScanner {
+class InterfaceScanner : public SensorFinderHooks {
 public:
     class Scanner;
     typedef void (*ThreadBody)(void* userData, volatile XJThreadState* mode);
@@ -60,18 +61,19 @@ public:
     };
 
     explicit InterfaceScanner(XJLogFileList& sensorLogs);
-    ~InterfaceScanner();
+    ~InterfaceScanner() override;
     InterfaceScanner(const InterfaceScanner&) = delete;
     InterfaceScanner& operator=(const InterfaceScanner&) = delete;
 
     ERR_CODE StartScan(ParamExchange& paramIn);
     ERR_CODE GetProgress(ParamExchange& out);
     ERR_CODE GetResult(ParamExchange& paramExchange);
-    ERR_CODE Abort();
+    ERR_CODE Abort() override;
     ERR_CODE SetIPConfig(ParamExchange& paramExchange);
 
-    void AddScannerLogFile(XJLogFileList& logList, bool alreadyOwn);
-    void RemoveScannerLogFile(XJLogFileList& logList);
+    void AddScannerLogFile(XJLogFileList& logList, bool alreadyOwn) override;
+    void RemoveScannerLogFile(XJLogFileList& logList) override;
+    void ClearScannerError() override { m_ScannerErrorMsg.Clear(); }
     bool IsRunning();
     void Clean();
     ERR_CODE VerifyNoScannerError();

@@ -14,7 +14,6 @@
 #include "Src/Drivers/QJ8662Registers.h"
 #include "Src/Drivers/QJ8669Frames.h"
 #include "Src/Drivers/QJ8669_USBDrv.h"
-#include "Src/Sensors/Adapters/EthAdapter/EthAdapterQJ8662.h"
 
 #include <cstring>
 #include <memory>
@@ -454,7 +453,10 @@ ERR_CODE InterfaceScanner::ScanQJ8662_ETH(int32 type, ParamExchange& local, Para
 
     // A local object: whatever way this work is left, it and the threads of
     // its nested search are gone then.
-    std::unique_ptr<EthAdapterQJ8662> adapter(new EthAdapterQJ8662(*m_LogFiles));
+    std::unique_ptr<ZKSensor> adapter(ZKSensor::CreateSensor(kEthAdapterQJ8662, m_LogFiles.get()));
+    if (!adapter) {
+        return m_ScannerErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation, "QJ8662_ETH adapter cannot be allocated");
+    }
     ParamExchange start(XJStringA("Start_FindSensor"));
     start.SetParameter("IP_SensorType", int32_t(kEthAdapterQJ8662), true);
     start.SetParameter("IP_ScanHWQJ8662_ETH", int32_t(0), true);

@@ -5,6 +5,7 @@
 #include "Base/XJNetAdapter.h"
 #include "Base/XJNetAdapterAddress.h"
 #include "Platform/PlatformSocket.h"
+#include "Src/Core/ZKSensor.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -61,6 +62,23 @@ const UDPSensorBrowser::AnswerHandler UDPSensorBrowser::kAnswerHandlers[] = {
 // ---------------------------------------------------------------------------
 // Life cycle.
 
+// The browser's view of a sensor object.
+class UDPSensorBrowser::ObjectClient : public SensorBrowserClient {
+public:
+    explicit ObjectClient(ZKSensor& sensor) : m_Sensor(sensor) {}
+    virtual ~ObjectClient() = default;
+    const char* SensorBrowserName() override { return m_Sensor.SensorBrowserName(); }
+    bool CheckSensorName(const char* deviceName) override { return m_Sensor.CheckSensorName(deviceName); }
+    ERR_CODE CheckBrowsedDevice(ParamExchange& result, const XJStringA& deviceName, bool findSimilarSensors,
+                                bool found) override
+    {
+        return m_Sensor.CheckBrowsedDevice(result, deviceName, findSimilarSensors, found);
+    }
+
+private:
+    ZKSensor& m_Sensor;
+};
+
 UDPSensorBrowser::UDPSensorBrowser(XJLogFileList& creatorLogFiles)
     : m_LogFiles(new XJLogFileList(creatorLogFiles)), m_BrowserErrorMsg(&creatorLogFiles), m_Socket(creatorLogFiles)
 {
@@ -91,6 +109,13 @@ void UDPSensorBrowser::RemoveBrowserLogFile(XJLogFileList& logList)
     m_BrowserErrorMsg.RemoveErrLogFile(&logList);
     m_Socket.RemoveSocketLogFile(logList);
     m_LogFiles->RemoveLogFiles(logList);
+}
+
+void UDPSensorBrowser::SetSensor(ZKSensor* sensor)
+{
+    std::unique_ptr<ObjectClient> client(sensor ? new ObjectClient(*sensor) : nullptr);
+    SetSensor(client.get());
+    m_OwnClient = std::move(client);
 }
 
 void UDPSensorBrowser::SetSensor(SensorBrowserClient* sensor)

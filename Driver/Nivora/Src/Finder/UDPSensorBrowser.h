@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+class ZKSensor;
+
 // After a step that may have left an error in m_BrowserErrorMsg: logs where
 // it happened and returns the held code. For members of UDPSensorBrowser.
 #define CHECK_BROWSER_ERROR(statement)                                                                                 \
@@ -62,6 +64,8 @@ public:
     void AddBrowserLogFile(XJLogFileList& logList);
     void RemoveBrowserLogFile(XJLogFileList& logList);
     void SetSensor(SensorBrowserClient* sensor);
+    // The sensor object searched for, through a client the browser owns.
+    void SetSensor(ZKSensor* sensor);
     // The search's abort (null: none; it outlives the browser): it ends
     // the wait for answers at once.
     void SetAbortEvent(XJEvent* event) { m_AbortEvent = event; }
@@ -222,6 +226,8 @@ private:
     ERR_CODE ShowBrowserError(const char* file, int line, const char* statement);
 
     SensorBrowserClient* m_Sensor = nullptr;
+    class ObjectClient;
+    std::unique_ptr<ObjectClient> m_OwnClient;
     XJEvent* m_AbortEvent = nullptr;
     // SA_ copies of the local adapter's IP_ parameters, copied into every result.
     ParamExchange m_LocalAdapterParams;

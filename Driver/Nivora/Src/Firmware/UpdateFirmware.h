@@ -24,6 +24,7 @@
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
 #include "Src/Core/NonCopyable.h"
+#include "Src/Core/SensorHelperHooks.h"
 #include "Src/Firmware/FirmwarePart.h"
 
 #include <atomic>
@@ -50,7 +51,7 @@ class Object;
 // One device step by the update-command convention; returns its error code.
 #define UPDATE_COMMAND(params) RunUpdateCommand((params), __FILE__, __LINE__)
 
-class UpdateFirmware : public NonCopyable {
+class UpdateFirmware : public NonCopyable, public FirmwareUpdaterHooks {
 public:
     // Replaces what the update thread runs (tests put their own body in);
     // null restores the built-in sequences. Returns the previous body.
@@ -62,19 +63,19 @@ public:
     static constexpr const char* kNoCheckMarker = "7C3A91E45B2D4F08A6E1C9D35F7B2A60";
 
     UpdateFirmware(ZKSensor& sensor, XJLogFileList& sensorLogs);
-    ~UpdateFirmware();
+    ~UpdateFirmware() override;
 
     // Called by the sensor.
-    ERR_CODE Init(ParamExchange& params, const double* answerTimeout);
-    ERR_CODE Start();
-    ERR_CODE GetProgress(ParamExchange& params, XJStringA& errorText);
-    bool IsUpdateFinished();
+    ERR_CODE Init(ParamExchange& params, const double* answerTimeout) override;
+    ERR_CODE Start() override;
+    ERR_CODE GetProgress(ParamExchange& params, XJStringA& errorText) override;
+    bool IsUpdateFinished() override;
     // The update thread exists (starting, running or stopping).
-    bool IsUpdateRunning();
+    bool IsUpdateRunning() override;
     // The caller is the update thread itself.
-    bool IsOnUpdateThread() const { return m_UpdateThreadId.load() == std::this_thread::get_id(); }
-    void AddFirmwareLogFile(XJLogFileList& logList);
-    void RemoveFirmwareLogFile(XJLogFileList& logList);
+    bool IsOnUpdateThread() const override { return m_UpdateThreadId.load() == std::this_thread::get_id(); }
+    void AddFirmwareLogFile(XJLogFileList& logList) override;
+    void RemoveFirmwareLogFile(XJLogFileList& logList) override;
     ERR_CODE GenerateFirmwareFile(ParamExchange& params);
 
     // Services of the update sequences.
@@ -86,7 +87,7 @@ public:
     // Hands the update's error to another record and empties it, holding
     // one lock at a time (a move holds both, in the opposite order to the
     // moves of the update commands).
-    ERR_CODE MoveErrorTo(ErrorMsg& target);
+    ERR_CODE MoveErrorTo(ErrorMsg& target) override;
     // Posts "GUI_PROMPT:" and the prompt as the only description line once
     // the polls have taken the earlier lines, then waits for the caller's
     // "GUI_PROMPT:Continue"; false when the updater is being deleted.

@@ -628,26 +628,341 @@ namespace {
 
 enum CommandGate { kNoGate, kRevisionGate, kOptionGate };
 
+union CommandValue {
+    int32 i;
+    double d;
+};
+
+const char* const kCommandLocation = "HWQJ8669_USB::QJ8669_USBCmd";
+
+// What the handler of one adapter command works on.
+struct AdapterCall {
+    HWQJ8669_USB& hw;
+    QJ8669_USBDrv& driver;
+    const CommandValue* a;
+    CommandValue* r;
+    // The interface's protected logger, handed over by the command function.
+    void (HWInterface::*log)(unsigned, unsigned, const char*, const char*, ...);
+    // False: a value never came from the adapter.
+    bool ok;
+    // Set by a handler whose step is checked at once, with its statement.
+    const char* check;
+
+    template <class... Values>
+    void Trace(const char* format, Values... values)
+    {
+        (hw.*log)(HWLOG_MIDDLE, XJLOG_TRACE, kCommandLocation, format, values...);
+    }
+    void WrongBaud()
+    {
+        hw.m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kCommandLocation,
+                                     "Baudrate must be between 1200 and 80000000!");
+    }
+};
+
 struct AdapterCommand {
     int32 code;
+    const char* name;
     const char* arguments;  // 'i' int32, 'd' double
     const char* results;
     CommandGate gate;
+    void (*run)(AdapterCall& call);
 };
 
+void UsbUseGate(AdapterCall& c)
+{
+    c.Trace("Use_Gate ch= %d, enable= %s", c.a[0].i, BoolToText(c.a[1].i != 0));
+    c.driver.UseGate(c.a[0].i, c.a[1].i != 0);
+}
+
+void UsbSetTimerFrequency(AdapterCall& c)
+{
+    double frequency = c.a[1].d;
+    double ratio = c.a[2].d;
+    c.Trace("Set_TimerFrequency (before) timer= %d, frequency= %f, ratio= %f", c.a[0].i, frequency, ratio);
+    c.driver.SetTimerFrequency(c.a[0].i, frequency, ratio);
+    c.Trace("Set_TimerFrequency (after) timer= %d, frequency= %f, ratio= %f", c.a[0].i, frequency, ratio);
+    c.r[0].d = frequency;
+    c.r[1].d = ratio;
+}
+
+void UsbGetTimerFrequency(AdapterCall& c)
+{
+    c.driver.GetTimerFrequency(c.a[0].i, c.r[0].d, c.r[1].d, &c.ok);
+    c.Trace("Get_TimerFrequency timer= %d, frequency= %f, ratio= %f", c.a[0].i, c.r[0].d, c.r[1].d);
+    // Timers other than 1 and 2 read nothing and give 0.
+    c.ok = c.ok || (c.a[0].i != 1 && c.a[0].i != 2);
+}
+
+void UsbSetSyncMaster(AdapterCall& c)
+{
+    c.Trace("Set_SyncMaster sensorCh= %d, syncMasterCh= %d", c.a[0].i, c.a[1].i);
+    c.hw.SetupSyncMaster(c.a[0].i, c.a[1].i);
+    c.check = "SetupSyncMaster(a[0].i, a[1].i)";
+}
+
+void UsbSaveParameters(AdapterCall& c)
+{
+    c.Trace("Save_Parameters");
+    if (!c.driver.WriteToFlash()) {
+        c.hw.m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kCommandLocation,
+                                       "Saving the parameters in the flash of QJ8669_USB adapter failed!");
+    }
+}
+
+void UsbLoadParameters(AdapterCall& c)
+{
+    c.Trace("Load_Parameters");
+    if (!c.driver.ReadFromFlash()) {
+        c.hw.m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kCommandLocation,
+                                       "Loading the parameters from the flash of QJ8669_USB adapter failed!");
+    }
+}
+
+void UsbSetDataMode(AdapterCall& c)
+{
+    c.Trace("Set_DataMode dataMode= %u", uint32(c.a[0].i));
+    if (c.a[0].i == 1 && !c.driver.CheckOption(1)) {
+        c.hw.m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kCommandLocation,
+                                       "This parameter value is only valid at special option 1");
+        return;
+    }
+    c.driver.SetDataMode(uint32(c.a[0].i));
+}
+
+void UsbGetDataMode(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.GetDataMode(&c.ok));
+    c.Trace("Get_DataMode dataMode= %u", uint32(c.r[0].i));
+}
+
+void UsbSetAlgorithm(AdapterCall& c)
+{
+    c.Trace("Set_Algorithm algorithm= %u", uint32(c.a[0].i));
+    c.driver.SetAlgorithm(uint32(c.a[0].i));
+}
+
+void UsbGetAlgorithm(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.GetAlgorithm(&c.ok));
+    c.Trace("Get_Algorithm algorithm= %u", uint32(c.r[0].i));
+}
+
+void UsbSetSelectedSensors(AdapterCall& c)
+{
+    c.Trace("Set_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", c.a[0].i, c.a[1].i, c.a[2].i,
+            c.a[3].i);
+    c.driver.SetSelectedSensors(c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+}
+
+void UsbGetSelectedSensors(AdapterCall& c)
+{
+    c.driver.GetSelectedSensors(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", c.r[0].i, c.r[1].i, c.r[2].i,
+            c.r[3].i);
+}
+
+void UsbSetRS422OutSrc(AdapterCall& c)
+{
+    c.Trace("Set_RS422OutSrc src= %u", uint32(c.a[0].i));
+    c.driver.SetRS422OutSrc(uint32(c.a[0].i));
+}
+
+void UsbGetRS422OutSrc(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.GetRS422OutSrc(&c.ok));
+    c.Trace("Get_RS422OutSrc src= %u", uint32(c.r[0].i));
+}
+
+void UsbSetRS422Baudrate(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.SetRS422Baudrate(uint32(c.a[0].i)));
+    c.Trace("Set_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(c.a[0].i), uint32(c.r[0].i));
+    if (c.r[0].i == 0) {
+        c.WrongBaud();
+    }
+}
+
+void UsbGetRS422Baudrate(AdapterCall& c)
+{
+    uint32 real = 0;
+    c.r[0].i = int32(c.driver.GetRS422Baudrate(&real));
+    c.r[1].i = int32(real);
+    c.Trace("Get_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(c.r[0].i), real);
+}
+
+void UsbSetExtTriggerInSource(AdapterCall& c)
+{
+    c.Trace("Set_ExtTriggerInSource src= %d", c.a[0].i);
+    c.driver.SetExtTriggerInSource(c.a[0].i);
+}
+
+void UsbGetExtTriggerInSource(AdapterCall& c)
+{
+    c.r[0].i = c.driver.GetExtTriggerInSource(&c.ok);
+    c.Trace("Get_ExtTriggerInSource src= %d", c.r[0].i);
+}
+
+void UsbSetSensorChannelBaudrate(AdapterCall& c)
+{
+    if (uint32(c.a[0].i) > 3u) {
+        c.hw.m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kCommandLocation, "Sensor channel must be 0..3!");
+        return;
+    }
+    c.r[0].i = int32(c.driver.SetBaudrate(c.a[0].i, uint32(c.a[1].i)));
+    c.Trace("Set_SensorChannelBaudrate sensorCh= %d, nominalBaudrate= %u, realBaudrate= %u", c.a[0].i, uint32(c.a[1].i),
+            uint32(c.r[0].i));
+    if (c.r[0].i == 0) {
+        c.WrongBaud();
+    }
+}
+
+void UsbGetSensorChannelBaudrate(AdapterCall& c)
+{
+    uint32 nominal[4];
+    uint32 real[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        nominal[ch] = c.driver.GetBaudrate(ch, &real[ch]);
+        c.r[2 * ch].i = int32(nominal[ch]);
+        c.r[2 * ch + 1].i = int32(real[ch]);
+    }
+    c.Trace("Get_SensorChannelBaudrate nominalBaudrate= %u/%u/%u/%u, realBaudrate= %u/%u/%u/%u", nominal[0], nominal[1],
+            nominal[2], nominal[3], real[0], real[1], real[2], real[3]);
+}
+
+void UsbSetOption(AdapterCall& c)
+{
+    c.Trace("Set_Option option= %u", uint32(c.a[0].i));
+    c.driver.SetOption(uint32(c.a[0].i));
+}
+
+void UsbGetOption(AdapterCall& c)
+{
+    c.r[0].i = c.driver.GetOption(&c.ok);
+    c.Trace("Get_Option option= %u", uint32(c.r[0].i));
+}
+
+void UsbSetTxDSource(AdapterCall& c)
+{
+    c.Trace("Set_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+    c.driver.SetTxDSource(c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+}
+
+void UsbGetTxDSource(AdapterCall& c)
+{
+    c.driver.GetTxDSource(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
+void UsbSetTrgSource(AdapterCall& c)
+{
+    c.Trace("Set_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+    c.driver.SetTrgSource(c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+}
+
+void UsbGetTrgSource(AdapterCall& c)
+{
+    c.driver.GetTrgSource(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
+void UsbSetExtTriggerOutSource(AdapterCall& c)
+{
+    c.Trace("Set_ExtTriggerOutSource src1= %d, src2= %d", c.a[0].i, c.a[1].i);
+    c.driver.SetExtTriggerOutSource(c.a[0].i, c.a[1].i);
+}
+
+void UsbGetExtTriggerOutSource(AdapterCall& c)
+{
+    c.driver.GetExtTriggerOutSource(c.r[0].i, c.r[1].i, &c.ok);
+    c.Trace("Get_ExtTriggerOutSource src1= %d, src2= %d", c.r[0].i, c.r[1].i);
+}
+
+void UsbSetExtTriggerInDirection(AdapterCall& c)
+{
+    c.Trace("Set_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+    c.driver.SetExtTriggerInDirection(c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+}
+
+void UsbGetExtTriggerInDirection(AdapterCall& c)
+{
+    c.driver.GetExtTriggerInDirection(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
+void UsbGetFPGAVersion(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.GetFPGAVersion(&c.ok));
+    c.Trace("Get_FPGAVersion version= %d", c.r[0].i);
+}
+
+void UsbGetHWRevision(AdapterCall& c)
+{
+    c.r[0].i = int32(c.driver.GetHWRevision(&c.ok));
+    c.Trace("Get_HWRevision revision= %d", c.r[0].i);
+}
+
+void UsbGetExtTriggerInValue(AdapterCall& c)
+{
+    c.driver.GetExtTriggerInValue(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_ExtTriggerInValue in1= %d, in2= %d, in3= %d, in4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
+void UsbGetDigitalInValue(AdapterCall& c)
+{
+    c.driver.GetDigitalInValue(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_DigitalInValue rxd1= %d, rxd2= %d, rxd3= %d, rxd4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
+void UsbSetLEDMode(AdapterCall& c)
+{
+    c.Trace("Set_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+    c.driver.SetLEDMode(c.a[0].i, c.a[1].i, c.a[2].i, c.a[3].i);
+}
+
+void UsbGetLEDMode(AdapterCall& c)
+{
+    c.driver.GetLEDMode(c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i, &c.ok);
+    c.Trace("Get_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", c.r[0].i, c.r[1].i, c.r[2].i, c.r[3].i);
+}
+
 const AdapterCommand kAdapterCommands[] = {
-    {16, "ii", "", kNoGate},       {17, "idd", "dd", kNoGate},    {18, "i", "dd", kNoGate},
-    {19, "ii", "", kNoGate},       {20, "", "", kRevisionGate},   {21, "", "", kRevisionGate},
-    {22, "i", "", kRevisionGate},  {23, "", "i", kRevisionGate},  {24, "i", "", kOptionGate},
-    {25, "", "i", kOptionGate},    {26, "iiii", "", kOptionGate}, {27, "", "iiii", kOptionGate},
-    {28, "i", "", kOptionGate},    {29, "", "i", kOptionGate},    {30, "i", "i", kRevisionGate},
-    {31, "", "ii", kRevisionGate}, {32, "i", "", kNoGate},        {33, "", "i", kNoGate},
-    {34, "ii", "i", kNoGate},      {35, "", "iiiiiiii", kNoGate}, {36, "i", "", kRevisionGate},
-    {37, "", "i", kNoGate},        {50, "iiii", "", kNoGate},     {51, "", "iiii", kNoGate},
-    {52, "iiii", "", kNoGate},     {53, "", "iiii", kNoGate},     {54, "ii", "", kNoGate},
-    {55, "", "ii", kNoGate},       {56, "iiii", "", kNoGate},     {57, "", "iiii", kNoGate},
-    {80, "", "i", kNoGate},        {81, "", "i", kNoGate},        {128, "", "iiii", kNoGate},
-    {129, "", "iiii", kNoGate},    {136, "iiii", "", kNoGate},    {137, "", "iiii", kNoGate},
+    {16, "Use_Gate", "ii", "", kNoGate, UsbUseGate},
+    {17, "Set_TimerFrequency", "idd", "dd", kNoGate, UsbSetTimerFrequency},
+    {18, "Get_TimerFrequency", "i", "dd", kNoGate, UsbGetTimerFrequency},
+    {19, "Set_SyncMaster", "ii", "", kNoGate, UsbSetSyncMaster},
+    {20, "Save_Parameters", "", "", kRevisionGate, UsbSaveParameters},
+    {21, "Load_Parameters", "", "", kRevisionGate, UsbLoadParameters},
+    {22, "Set_DataMode", "i", "", kRevisionGate, UsbSetDataMode},
+    {23, "Get_DataMode", "", "i", kRevisionGate, UsbGetDataMode},
+    {24, "Set_Algorithm", "i", "", kOptionGate, UsbSetAlgorithm},
+    {25, "Get_Algorithm", "", "i", kOptionGate, UsbGetAlgorithm},
+    {26, "Set_SelectedSensors", "iiii", "", kOptionGate, UsbSetSelectedSensors},
+    {27, "Get_SelectedSensors", "", "iiii", kOptionGate, UsbGetSelectedSensors},
+    {28, "Set_RS422OutSrc", "i", "", kOptionGate, UsbSetRS422OutSrc},
+    {29, "Get_RS422OutSrc", "", "i", kOptionGate, UsbGetRS422OutSrc},
+    {30, "Set_RS422Baudrate", "i", "i", kRevisionGate, UsbSetRS422Baudrate},
+    {31, "Get_RS422Baudrate", "", "ii", kRevisionGate, UsbGetRS422Baudrate},
+    {32, "Set_ExtTriggerInSource", "i", "", kNoGate, UsbSetExtTriggerInSource},
+    {33, "Get_ExtTriggerInSource", "", "i", kNoGate, UsbGetExtTriggerInSource},
+    {34, "Set_SensorChannelBaudrate", "ii", "i", kNoGate, UsbSetSensorChannelBaudrate},
+    {35, "Get_SensorChannelBaudrate", "", "iiiiiiii", kNoGate, UsbGetSensorChannelBaudrate},
+    {36, "Set_Option", "i", "", kRevisionGate, UsbSetOption},
+    {37, "Get_Option", "", "i", kNoGate, UsbGetOption},
+    {50, "Set_TxDSource", "iiii", "", kNoGate, UsbSetTxDSource},
+    {51, "Get_TxDSource", "", "iiii", kNoGate, UsbGetTxDSource},
+    {52, "Set_TrgSource", "iiii", "", kNoGate, UsbSetTrgSource},
+    {53, "Get_TrgSource", "", "iiii", kNoGate, UsbGetTrgSource},
+    {54, "Set_ExtTriggerOutSource", "ii", "", kNoGate, UsbSetExtTriggerOutSource},
+    {55, "Get_ExtTriggerOutSource", "", "ii", kNoGate, UsbGetExtTriggerOutSource},
+    {56, "Set_ExtTriggerInDirection", "iiii", "", kNoGate, UsbSetExtTriggerInDirection},
+    {57, "Get_ExtTriggerInDirection", "", "iiii", kNoGate, UsbGetExtTriggerInDirection},
+    {80, "Get_FPGAVersion", "", "i", kNoGate, UsbGetFPGAVersion},
+    {81, "Get_HWRevision", "", "i", kNoGate, UsbGetHWRevision},
+    {128, "Get_ExtTriggerInValue", "", "iiii", kNoGate, UsbGetExtTriggerInValue},
+    {129, "Get_DigitalInValue", "", "iiii", kNoGate, UsbGetDigitalInValue},
+    {136, "Set_LEDMode", "iiii", "", kNoGate, UsbSetLEDMode},
+    {137, "Get_LEDMode", "", "iiii", kNoGate, UsbGetLEDMode},
 };
 
 const AdapterCommand* FindAdapterCommand(int32 code)
@@ -684,11 +999,6 @@ void WriteLE(uint8* p, uint64 v, int n)
         p[i] = uint8(v >> (8 * i));
     }
 }
-
-union CommandValue {
-    int32 i;
-    double d;
-};
 
 // Arguments and results in buffer order.
 struct CommandFrame {
@@ -736,7 +1046,7 @@ const char* const kReadFailed = "Timeout reading register of QJ8669_USB adapter!
 
 int HWQJ8669_USB::QJ8669_USBCmd(ParamExchange& params)
 {
-    static const char* const kLocation = "HWQJ8669_USB::QJ8669_USBCmd";
+    static const char* const kLocation = kCommandLocation;
     QJ8669_USBDrv* driver = GetDriver();
     if (!IsOpen() || !driver) {
         m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
@@ -784,205 +1094,12 @@ int HWQJ8669_USB::QJ8669_USBCmd(ParamExchange& params)
         CHECK_HARDWARE_ERROR_TEXT("CheckOption (1)");
     }
     ReadArguments(bytes, frame);
-    const CommandValue* a = frame.args;
-    CommandValue* r = frame.results;
-    bool ok = true;
-    auto trace = [this](const char* format, auto... values) {
-        LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, format, values...);
-    };
-    auto wrongBaud = [this]() {
-        m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Baudrate must be between 1200 and 80000000!");
-    };
-    switch (code) {
-    case 16:
-        trace("Use_Gate ch= %d, enable= %s", a[0].i, BoolToText(a[1].i != 0));
-        driver->UseGate(a[0].i, a[1].i != 0);
-        break;
-    case 17: {
-        double frequency = a[1].d;
-        double ratio = a[2].d;
-        trace("Set_TimerFrequency (before) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
-        driver->SetTimerFrequency(a[0].i, frequency, ratio);
-        trace("Set_TimerFrequency (after) timer= %d, frequency= %f, ratio= %f", a[0].i, frequency, ratio);
-        r[0].d = frequency;
-        r[1].d = ratio;
-        break;
+    AdapterCall call{*this, *driver, frame.args, frame.results, &HWQJ8669_USB::LogHW, true, nullptr};
+    frame.command->run(call);
+    if (call.check) {
+        CHECK_HARDWARE_ERROR_TEXT(call.check);
     }
-    case 18:
-        driver->GetTimerFrequency(a[0].i, r[0].d, r[1].d, &ok);
-        trace("Get_TimerFrequency timer= %d, frequency= %f, ratio= %f", a[0].i, r[0].d, r[1].d);
-        // Timers other than 1 and 2 read nothing and give 0.
-        ok = ok || (a[0].i != 1 && a[0].i != 2);
-        break;
-    case 19:
-        trace("Set_SyncMaster sensorCh= %d, syncMasterCh= %d", a[0].i, a[1].i);
-        CHECK_HARDWARE_ERROR(SetupSyncMaster(a[0].i, a[1].i));
-        break;
-    case 20:
-        trace("Save_Parameters");
-        if (!driver->WriteToFlash()) {
-            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
-                                      "Saving the parameters in the flash of QJ8669_USB adapter failed!");
-        }
-        break;
-    case 21:
-        trace("Load_Parameters");
-        if (!driver->ReadFromFlash()) {
-            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation,
-                                      "Loading the parameters from the flash of QJ8669_USB adapter failed!");
-        }
-        break;
-    case 22:
-        trace("Set_DataMode dataMode= %u", uint32(a[0].i));
-        if (a[0].i == 1 && !driver->CheckOption(1)) {
-            m_HWErrorMsgMain.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                      "This parameter value is only valid at special option 1");
-            break;
-        }
-        driver->SetDataMode(uint32(a[0].i));
-        break;
-    case 23:
-        r[0].i = int32(driver->GetDataMode(&ok));
-        trace("Get_DataMode dataMode= %u", uint32(r[0].i));
-        break;
-    case 24:
-        trace("Set_Algorithm algorithm= %u", uint32(a[0].i));
-        driver->SetAlgorithm(uint32(a[0].i));
-        break;
-    case 25:
-        r[0].i = int32(driver->GetAlgorithm(&ok));
-        trace("Get_Algorithm algorithm= %u", uint32(r[0].i));
-        break;
-    case 26:
-        trace("Set_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-        driver->SetSelectedSensors(a[0].i, a[1].i, a[2].i, a[3].i);
-        break;
-    case 27:
-        driver->GetSelectedSensors(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_SelectedSensors sensor1= %d, sensor2= %d, sensor3= %d, sensor4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 28:
-        trace("Set_RS422OutSrc src= %u", uint32(a[0].i));
-        driver->SetRS422OutSrc(uint32(a[0].i));
-        break;
-    case 29:
-        r[0].i = int32(driver->GetRS422OutSrc(&ok));
-        trace("Get_RS422OutSrc src= %u", uint32(r[0].i));
-        break;
-    case 30:
-        r[0].i = int32(driver->SetRS422Baudrate(uint32(a[0].i)));
-        trace("Set_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(a[0].i), uint32(r[0].i));
-        if (r[0].i == 0) {
-            wrongBaud();
-        }
-        break;
-    case 31: {
-        uint32 real = 0;
-        r[0].i = int32(driver->GetRS422Baudrate(&real));
-        r[1].i = int32(real);
-        trace("Get_RS422Baudrate nominalBaudrate= %u, realBaudrate= %u", uint32(r[0].i), real);
-        break;
-    }
-    case 32:
-        trace("Set_ExtTriggerInSource src= %d", a[0].i);
-        driver->SetExtTriggerInSource(a[0].i);
-        break;
-    case 33:
-        r[0].i = driver->GetExtTriggerInSource(&ok);
-        trace("Get_ExtTriggerInSource src= %d", r[0].i);
-        break;
-    case 34:
-        if (uint32(a[0].i) > 3u) {
-            m_HWErrorMsgMain.SetError(ERR_WRONG_PARAMETER, kLocation, "Sensor channel must be 0..3!");
-            break;
-        }
-        r[0].i = int32(driver->SetBaudrate(a[0].i, uint32(a[1].i)));
-        trace("Set_SensorChannelBaudrate sensorCh= %d, nominalBaudrate= %u, realBaudrate= %u", a[0].i, uint32(a[1].i),
-              uint32(r[0].i));
-        if (r[0].i == 0) {
-            wrongBaud();
-        }
-        break;
-    case 35: {
-        uint32 nominal[4];
-        uint32 real[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            nominal[ch] = driver->GetBaudrate(ch, &real[ch]);
-            r[2 * ch].i = int32(nominal[ch]);
-            r[2 * ch + 1].i = int32(real[ch]);
-        }
-        trace("Get_SensorChannelBaudrate nominalBaudrate= %u/%u/%u/%u, realBaudrate= %u/%u/%u/%u", nominal[0],
-              nominal[1], nominal[2], nominal[3], real[0], real[1], real[2], real[3]);
-        break;
-    }
-    case 36:
-        trace("Set_Option option= %u", uint32(a[0].i));
-        driver->SetOption(uint32(a[0].i));
-        break;
-    case 37:
-        r[0].i = driver->GetOption(&ok);
-        trace("Get_Option option= %u", uint32(r[0].i));
-        break;
-    case 50:
-        trace("Set_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-        driver->SetTxDSource(a[0].i, a[1].i, a[2].i, a[3].i);
-        break;
-    case 51:
-        driver->GetTxDSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_TxDSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 52:
-        trace("Set_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-        driver->SetTrgSource(a[0].i, a[1].i, a[2].i, a[3].i);
-        break;
-    case 53:
-        driver->GetTrgSource(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_TrgSource src1= %d, src2= %d, src3= %d, src4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 54:
-        trace("Set_ExtTriggerOutSource src1= %d, src2= %d", a[0].i, a[1].i);
-        driver->SetExtTriggerOutSource(a[0].i, a[1].i);
-        break;
-    case 55:
-        driver->GetExtTriggerOutSource(r[0].i, r[1].i, &ok);
-        trace("Get_ExtTriggerOutSource src1= %d, src2= %d", r[0].i, r[1].i);
-        break;
-    case 56:
-        trace("Set_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-        driver->SetExtTriggerInDirection(a[0].i, a[1].i, a[2].i, a[3].i);
-        break;
-    case 57:
-        driver->GetExtTriggerInDirection(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_ExtTriggerInDirection dir1= %d, dir2= %d, dir3= %d, dir4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 80:
-        r[0].i = int32(driver->GetFPGAVersion(&ok));
-        trace("Get_FPGAVersion version= %d", r[0].i);
-        break;
-    case 81:
-        r[0].i = int32(driver->GetHWRevision(&ok));
-        trace("Get_HWRevision revision= %d", r[0].i);
-        break;
-    case 128:
-        driver->GetExtTriggerInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_ExtTriggerInValue in1= %d, in2= %d, in3= %d, in4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 129:
-        driver->GetDigitalInValue(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_DigitalInValue rxd1= %d, rxd2= %d, rxd3= %d, rxd4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    case 136:
-        trace("Set_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", a[0].i, a[1].i, a[2].i, a[3].i);
-        driver->SetLEDMode(a[0].i, a[1].i, a[2].i, a[3].i);
-        break;
-    case 137:
-        driver->GetLEDMode(r[0].i, r[1].i, r[2].i, r[3].i, &ok);
-        trace("Get_LEDMode mode1= %d, mode2= %d, mode3= %d, mode4= %d", r[0].i, r[1].i, r[2].i, r[3].i);
-        break;
-    default:
-        break;
-    }
-    if (!ok) {
+    if (!call.ok) {
         // A value that never came from the adapter is no answer.
         m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, kLocation, kReadFailed);
     }

@@ -14,7 +14,6 @@ public:
     ~SensorKH0486() override;
 
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "KH0486"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE GetSensorInfo(ParamExchange& params, double* specialTimeout) override;

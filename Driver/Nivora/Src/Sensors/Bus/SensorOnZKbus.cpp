@@ -45,11 +45,6 @@ int32 SensorOnZKbus::SensorType()
     return kType;
 }
 
-const char* SensorOnZKbus::SensorTypeName()
-{
-    return "SensorOnZKbus";
-}
-
 ERR_CODE SensorOnZKbus::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
 {
     static const char* const kLocation = "SensorOnZKbus::DetectSensor";

@@ -13,7 +13,6 @@ public:
     ~SensorOnZKbus() override;
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
 };

@@ -585,3 +585,99 @@ int32 SensorPRX::ValueOnlyStep(ParamExchange& params, const char* name, int32 mi
     }
     return value;
 }
+
+double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame)
+{
+    if (baudrate <= 0.0 || bitsPerByte <= 0 || desired <= 0.0 || bytesPerFrame <= 0) {
+        return desired;
+    }
+    const int64 n = int64(double(bytesPerFrame) * desired * double(bitsPerByte) / baudrate + 1.0);
+    return n != 1 ? desired / double(n) : desired;
+}
+
+ERR_CODE SensorPRX::ReportTriggerMode(const char* location, ParamExchange& params, double* specialTimeout)
+{
+    if (m_OutputMode.load() == -1) {
+        ParamExchange local{XJStringA("Get_Settings")};
+        SHOW_SENSOR_ERROR(CallSensorCmd(location, params, local, specialTimeout));
+    }
+    const int32 mode = m_OutputMode.load();
+    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX::LeaveTriggerMode(const char* location, ParamExchange& params, double* specialTimeout)
+{
+    const int32 mode = m_OutputMode.load();
+    if (mode == 0 || mode == 1) {
+        return VerifyNoSensorError();
+    }
+    ParamExchange local{XJStringA("Set_OutputMode")};
+    local.SetParameter("SP_OutputMode", int32_t(0), true);
+    return CallSensorCmd(location, params, local, specialTimeout);
+}
+
+ERR_CODE SensorPRX::StartOutputOfSetup(const char* location, ParamExchange& params, XJStringA& answer,
+                                       double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Dat_Out_On and Laser_On");
+    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Dat_Out_On", answer, specialTimeout));
+    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Laser_On", answer, specialTimeout));
+    if (m_OutputType.load() != 1) {
+        SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
+    }
+    return VerifyNoSensorError();
+}
+
+double SensorPRX::LineSamplerate(const char* location, double desiredSamplerate)
+{
+    HWInterface* data = DataHWDev();
+    if (!data) {
+        return desiredSamplerate;
+    }
+    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
+                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
+    if (rate != desiredSamplerate) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "change desiredSamplerate from %.3f to %.3f",
+                         desiredSamplerate, rate);
+    }
+    return rate;
+}
+
+ERR_CODE SensorPRX::CodeToBuild(const char* location, ParamExchange& params, SCmd_t& code)
+{
+    code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (code == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, location, name);
+    }
+    return ERR_NOERROR;
+}
+
+bool SensorPRX::AveragingOrTeachWords(SCmd_t code, ParamExchange& params, std::vector<int32>& words)
+{
+    if (code == 0x07F) {
+        // Set_Av: the type, then the count that belongs to it.
+        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
+        words.push_back(type);
+        if (type == 0) {
+            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
+        } else if (type == 1) {
+            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+        }
+        return true;
+    }
+    if (code == 0x0F9) {
+        // Set_TeachValue: each value as the bits of an IEEE single.
+        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
+            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
+            uint32 bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            words.push_back(int32(bits));
+        }
+        return true;
+    }
+    return false;
+}

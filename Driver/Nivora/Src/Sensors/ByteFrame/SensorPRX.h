@@ -103,8 +103,27 @@ public:
     std::atomic<int32> m_ErrorRawMin{0};
     std::atomic<int32> m_ErrorRawMax{0};
     std::atomic<double> m_LastValue[2];
+    // The output settings of the models that have them; -1 until read.
+    std::atomic<int32> m_OutputType{-1};
+    std::atomic<int32> m_OutputMode{-1};
+    std::atomic<int32> m_OutputTime{-1};
 
 protected:
+    // For the models with output modes: trigger mode is mode 2, or a mode
+    // still unknown after "Get_Settings".
+    ERR_CODE ReportTriggerMode(const char* location, ParamExchange& params, double* specialTimeout);
+    // "Set_OutputMode" 0 unless the mode is 0 or 1 already.
+    ERR_CODE LeaveTriggerMode(const char* location, ParamExchange& params, double* specialTimeout);
+    // "Dat_Out_On", "Laser_On" and output type 1: the sensor part of an
+    // automatic setup.
+    ERR_CODE StartOutputOfSetup(const char* location, ParamExchange& params, XJStringA& answer, double* specialTimeout);
+    // The rate the data interface's line carries; the desired one without it.
+    double LineSamplerate(const char* location, double desiredSamplerate);
+    // The code of the command in params; ERR_NOERROR, or the error of an
+    // unknown command.
+    ERR_CODE CodeToBuild(const char* location, ParamExchange& params, SCmd_t& code);
+    // The words of "Set_Av" and "Set_TeachValue"; false for another code.
+    bool AveragingOrTeachWords(SCmd_t code, ParamExchange& params, std::vector<int32>& words);
     // The short answer "QX" + flags + count + data into SA_CompleteAnswer.
     ERR_CODE ReadShortAnswer(ParamExchange& params, const char* location, const char* text);
     // An optional int32 answer of which only a value other than 0 counts
@@ -121,3 +140,7 @@ protected:
     // Sets the data-arriving mode; logs and notes a change.
     void SetDataArrivingModeLogged(int32 mode, const char* location);
 };
+
+// The sample rate the serial line carries: the desired rate divided by the
+// smallest whole number that makes frames of bytesPerFrame fit into it.
+double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame);

@@ -28,11 +28,6 @@ ControllerRVJ0916::~ControllerRVJ0916()
     ZKSensor::Close();
 }
 
-bool ControllerRVJ0916::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeTCPIP;
-}
-
 ERR_CODE ControllerRVJ0916::Open(ParamExchange&)
 {
     return m_SensorErrorMsg.SetError(

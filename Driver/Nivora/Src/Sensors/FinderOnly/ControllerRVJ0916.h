@@ -11,9 +11,7 @@ public:
     explicit ControllerRVJ0916(XJLogFileList& parentLogs);
     ~ControllerRVJ0916() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 75; }
-    const char* SensorTypeName() override { return "RVJ0916"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;

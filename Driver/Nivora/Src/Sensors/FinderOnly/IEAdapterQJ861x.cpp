@@ -24,16 +24,6 @@ IEAdapterQJ861x::IEAdapterQJ861x(XJLogFileList& parentLogs) : ZKSensor(parentLog
 
 IEAdapterQJ861x::~IEAdapterQJ861x() = default;
 
-bool IEAdapterQJ861x::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeTCPIP;
-}
-
-const char* IEAdapterQJ861x::SensorBrowserName()
-{
-    return "QJ8616\r\nQJ8613";
-}
-
 ERR_CODE IEAdapterQJ861x::Open(ParamExchange&)
 {
     return m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, "IEAdapterQJ861x::Open",

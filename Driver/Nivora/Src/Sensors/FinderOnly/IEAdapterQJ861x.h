@@ -17,9 +17,7 @@ public:
     explicit IEAdapterQJ861x(XJLogFileList& parentLogs);
     ~IEAdapterQJ861x() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kTypeCode; }
-    const char* SensorTypeName() override { return "QJ861x"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
@@ -30,6 +28,5 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 };

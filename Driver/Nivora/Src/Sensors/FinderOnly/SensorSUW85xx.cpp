@@ -23,11 +23,6 @@ SensorSUW85xx::SensorSUW85xx(XJLogFileList& parentLogs) : ZKSensor(parentLogs) {
 
 SensorSUW85xx::~SensorSUW85xx() = default;
 
-bool SensorSUW85xx::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kTypeCode, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorSUW85xx::SensorType()
 {
     return kTypeCode;
@@ -36,11 +31,6 @@ int32 SensorSUW85xx::SensorType()
 const char* SensorSUW85xx::SensorTypeName()
 {
     return TypeInfo().typeName;
-}
-
-const char* SensorSUW85xx::SensorBrowserName()
-{
-    return SensorBrowserNamesOf(TypeInfo());
 }
 
 ERR_CODE SensorSUW85xx::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)

@@ -11,7 +11,6 @@ public:
     explicit SensorSUW85xx(XJLogFileList& parentLogs);
     ~SensorSUW85xx() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
     const char* SensorTypeName() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
@@ -24,7 +23,6 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     static constexpr int32 kTypeCode = 31;

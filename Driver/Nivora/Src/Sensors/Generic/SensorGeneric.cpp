@@ -15,10 +15,6 @@ namespace {
 
 // One setting per serial list: the device is whatever the caller attached.
 const int32 kBaudrates[] = {115200};
-const int32 kByteSizes[] = {8};
-const int32 kParities[] = {0};
-const int32 kStopbits[] = {0};
-const int32 kSensorAddresses[] = {0};
 
 // Tells the command interface that the answer was taken, on every way out
 // of the answer reading.
@@ -42,11 +38,7 @@ private:
 
 SensorGeneric::SensorGeneric(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, 1);
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kSensorAddresses, 1);
+    SetSerialDefaults8N1(kBaudrates, 1);
 }
 
 // The interfaces go while the class's frame operations still answer.
@@ -55,19 +47,9 @@ SensorGeneric::~SensorGeneric()
     ZKSensor::Close();
 }
 
-bool SensorGeneric::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorGeneric::SensorType()
 {
     return kType;
-}
-
-const char* SensorGeneric::SensorTypeName()
-{
-    return "Generic";
 }
 
 ERR_CODE SensorGeneric::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)

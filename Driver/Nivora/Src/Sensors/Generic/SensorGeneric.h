@@ -32,9 +32,7 @@ public:
     explicit SensorGeneric(XJLogFileList& parentLogs);
     ~SensorGeneric() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;

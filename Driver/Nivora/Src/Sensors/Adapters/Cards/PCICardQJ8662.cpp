@@ -72,11 +72,6 @@ PCICardQJ8662::~PCICardQJ8662()
     ZKSensor::Close();
 }
 
-bool PCICardQJ8662::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeQJ8662;
-}
-
 ERR_CODE PCICardQJ8662::DetectSensor(ParamExchange& paramOut, bool findSimilarSensors, double* specialTimeout)
 {
     static const char* const kLocation = "PCICardQJ8662::DetectSensor";

@@ -30,9 +30,7 @@ public:
     explicit PCICardQJ8662(XJLogFileList& parentLogs);
     ~PCICardQJ8662() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kTypeCode; }
-    const char* SensorTypeName() override { return "PCICardQJ8662"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;

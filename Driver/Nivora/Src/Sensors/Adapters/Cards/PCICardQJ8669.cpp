@@ -34,11 +34,6 @@ PCICardQJ8669::~PCICardQJ8669()
     ZKSensor::Close();
 }
 
-bool PCICardQJ8669::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeQJ8669;
-}
-
 void PCICardQJ8669::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 {
     // Without a channel the object reads the card's encoder.

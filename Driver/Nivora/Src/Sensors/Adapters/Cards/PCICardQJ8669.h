@@ -22,9 +22,7 @@ public:
     explicit PCICardQJ8669(XJLogFileList& parentLogs);
     ~PCICardQJ8669() override;
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kTypeCode; }
-    const char* SensorTypeName() override { return "PCICardQJ8669"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;

@@ -45,11 +45,6 @@ USBAdapterQJ8669::~USBAdapterQJ8669()
     ZKSensor::Close();
 }
 
-bool USBAdapterQJ8669::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeQJ8669_USB;
-}
-
 ERR_CODE USBAdapterQJ8669::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)
 {
     // Accepted at once, without an exchange.

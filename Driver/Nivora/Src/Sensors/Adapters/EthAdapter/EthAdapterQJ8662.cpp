@@ -128,11 +128,6 @@ int32 EthAdapterQJ8662::SensorType()
     return kTypeCode;
 }
 
-const char* EthAdapterQJ8662::SensorTypeName()
-{
-    return "EthAdapter_QJ8662";
-}
-
 const char* EthAdapterQJ8662::SensorBrowserName()
 {
     const SensorTypeInfo* info = FindSensorTypeInfo(kTypeCode);

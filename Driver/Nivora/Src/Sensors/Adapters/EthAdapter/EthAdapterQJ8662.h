@@ -45,7 +45,6 @@ public:
     int32 RemoteInterfaceType() override;
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     double CalcDatarate() override;
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;

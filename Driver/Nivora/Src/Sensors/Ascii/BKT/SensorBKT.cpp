@@ -15,8 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(61, SensorBKT);
 namespace BKTClass {
 
 const int32 kBaudrates[] = {115200, 9600, 230400};
-const int32 kEight[] = {8};
-const int32 kZero[] = {0};
 
 // Colour scaling by colour space (0..4) and component: divisor, offset.
 struct Scaling {
@@ -55,11 +53,7 @@ SensorBKT::SensorBKT(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kEight, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorBKT::~SensorBKT() = default;
@@ -81,19 +75,6 @@ XJStringA SensorBKT::BitName(int32 bit)
 int32 SensorBKT::OutputIndexAt(int32 position) const
 {
     return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;
-}
-
-bool SensorBKT::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-        return true;
-    default:
-        return false;
-    }
 }
 
 ERR_CODE SensorBKT::GetSensorProperties(ParamExchange& params)

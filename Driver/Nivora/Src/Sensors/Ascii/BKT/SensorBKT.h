@@ -34,9 +34,6 @@ public:
 
     // Identity, properties, texts.
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "BKT"; }
-    const char* SensorBrowserName() override { return "BKT"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 0.0; }
     double DefaultSensorAnswerTimeout() override { return 2000.0; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -17,8 +17,6 @@ NIVORA_REGISTER_SENSOR_CLASS(35, SensorEZH5666);
 namespace EZH5666Class {
 
 const int32 kBaudrates[] = {115200, 3500000, 2000000, 1500000, 921600, 691200, 460800, 230400, 9600};
-const int32 kEight[] = {8};
-const int32 kZero[] = {0};
 
 // Header word and bit of a flag in the Ethernet packet header (-1: none).
 struct HeaderBit {
@@ -130,11 +128,7 @@ SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kEight, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorEZH5666::~SensorEZH5666() = default;
@@ -142,21 +136,6 @@ SensorEZH5666::~SensorEZH5666() = default;
 int32 SensorEZH5666::OutputIndexAt(int32 position) const
 {
     return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;
-}
-
-bool SensorEZH5666::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-        return true;
-    default:
-        return false;
-    }
 }
 
 int32 SensorEZH5666::SyncModeValue()

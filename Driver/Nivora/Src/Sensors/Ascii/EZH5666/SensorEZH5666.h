@@ -72,9 +72,6 @@ public:
 
     // Identity, properties, texts.
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "EZH5666"; }
-    const char* SensorBrowserName() override { return "EZH5666\r\nEZH 5666"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 96000000.0; }
     int32 SyncModeValue() override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;

@@ -15,10 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(32, ControllerHMQ8662);
 namespace {
 
 const int32 kHmqBaudrates[] = {115200, 691200};
-const int32 kHmqByteSizes[] = {8};
-const int32 kHmqParities[] = {0};
-const int32 kHmqStopbits[] = {0};
-const int32 kHmqAddresses[] = {0};
 
 }  // namespace
 
@@ -27,26 +23,7 @@ ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(paren
     for (std::atomic<int32>& k : m_SelectedData) {
         k.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kHmqBaudrates, 2);
-    SetSerialDefaults(SERIAL_BYTESIZES, kHmqByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kHmqParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kHmqStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kHmqAddresses, 1);
-}
-
-bool ControllerHMQ8662::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
+    SetSerialDefaults8N1(kHmqBaudrates, 2);
 }
 
 ERR_CODE ControllerHMQ8662::Open(ParamExchange& params)

@@ -29,9 +29,7 @@ public:
 
     explicit ControllerHMQ8662(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 32; }
-    const char* SensorTypeName() override { return "HMQ8662"; }
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;

@@ -8,10 +8,6 @@
 namespace {
 
 const int32 kOtrBaudrates[] = {115200, 4000000, 3000000, 2000000, 921600, 691200, 460800, 230400, 9600};
-const int32 kOtrByteSizes[] = {8};
-const int32 kOtrParities[] = {0};
-const int32 kOtrStopbits[] = {0};
-const int32 kOtrAddresses[] = {0};
 
 const char* const kOtrSignalNames[SensorOTR::MajorSignalSize] = {
     "01PEAK01", "01PEAK02", "01PEAK03", "01PEAK04", "01PEAK05", "01PEAK06", "01PEAK07", "01PEAK08",
@@ -31,11 +27,7 @@ SensorOTR::SensorOTR(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = MaxID;
     m_StatisticSignalSlots = MaxStatisticSignals;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults(SERIAL_BAUDRATES, kOtrBaudrates, int32(sizeof kOtrBaudrates / sizeof kOtrBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kOtrByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kOtrParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kOtrStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kOtrAddresses, 1);
+    SetSerialDefaults8N1(kOtrBaudrates, int32(sizeof kOtrBaudrates / sizeof kOtrBaudrates[0]));
     // The serial binary frames: a decoder in its start state (freed by SensorVQ).
     m_VariableDecoder = new VariableFormatDecoder();
 }

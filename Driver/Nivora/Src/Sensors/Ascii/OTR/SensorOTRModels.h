@@ -11,7 +11,6 @@ class SensorOTR3866 : public SensorOTR {
 public:
     explicit SensorOTR3866(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
     int32 SensorType() override { return 73; }
-    const char* SensorTypeName() override { return "OTR3866"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     double RawToScaled(int32 rawValue, int32 kind) override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
@@ -24,9 +23,7 @@ class SensorOTR3966 : public SensorOTR {
 public:
     explicit SensorOTR3966(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
     int32 SensorType() override { return 55; }
-    const char* SensorTypeName() override { return "OTR3966"; }
     // The finder takes both names for this model.
-    const char* SensorBrowserName() override { return "OTR3966\r\nOTR3986"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };
 
@@ -34,6 +31,5 @@ class SensorOTR3066 : public SensorOTR {
 public:
     explicit SensorOTR3066(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
     int32 SensorType() override { return 59; }
-    const char* SensorTypeName() override { return "OTR3066"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };

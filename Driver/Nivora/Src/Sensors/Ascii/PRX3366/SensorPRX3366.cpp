@@ -1,5 +1,7 @@
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
+
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
@@ -13,78 +15,39 @@ const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
 const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
 
 const int32 kP3366Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-const int32 kP3366One8[] = {8};
-const int32 kP3366Zero[] = {0};
 
-const char* const kP3366SignalNames[] = {"DIST1"};
-const char* const kP3366QueueNames[] = {"CH01"};
-
-const char* const kP3366SyncModes[] = {"NONE", "SLAVE", "SLAVE_ALT", "SLAVE_MFI", "MASTER", "MASTER_ALT"};
-const char* const kP3366TriggerSources[] = {"NONE", "MFI", "SYNCIO", "SOFTWARE"};
-const char* const kP3366SoftwareTrigger[] = {"CLR", "SET"};
-const char* const kP3366ShutterModes[] = {"MEAS", "MANUAL"};
-const char* const kP3366MeasurePeaks[] = {"DISTA", "DIST1", "DISTL", "DISTW"};
 const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
-const char* const kP3366MasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
-const char* const kP3366ErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
-const char* const kP3366ErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
-const char* const kP3366AnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
-const char* const kP3366AnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
-                                          "-10-10V_(INVALID)", "4-20MA"};
-const char* const kP3366PresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
-const char* const kP3366MfiLevels[] = {"HTL", "TTL"};
-const char* const kP3366DefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
-const char* const kP3366MasterActions[] = {"RESET", "SET"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
-const char* const kP3366CompOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE"};
 
-template <typename T, size_t N>
-constexpr int32 P3366Count(const T (&)[N])
-{
-    return int32(N);
-}
-
-// Commands whose whole parameter text (build) or answer (read) is one word.
-struct P3366Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
+const PRX3366Words::Choice kP3366BuildChoices[] = {
+    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
+    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
+    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
-#define P3366_CHOICE(cmd, param, texts)                                                                                \
-    {                                                                                                                  \
-        cmd, param, texts, P3366Count(texts)                                                                           \
-    }
-const P3366Choice kP3366BuildChoices[] = {
-    P3366_CHOICE("Set_SyncMode", "SP_SyncMode", kP3366SyncModes),
-    P3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kP3366SoftwareTrigger),
-    P3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", kP3366ShutterModes),
-    P3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", kP3366MeasurePeaks),
-    P3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
-    P3366_CHOICE("Set_MasterSource", "SP_MasterSource", kP3366MasterSources),
-    P3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kP3366ErrorOutBuild),
-    P3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kP3366ErrorOutBuild),
-    P3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", kP3366AnalogBuild),
-    P3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", kP3366PresetModes),
-    P3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", kP3366TriggerSources),
-    P3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", kP3366MfiLevels),
+const PRX3366Words::Choice kP3366AnswerChoices[] = {
+    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
+    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
+    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
-const P3366Choice kP3366AnswerChoices[] = {
-    P3366_CHOICE("Get_SyncMode", "SA_SyncMode", kP3366SyncModes),
-    P3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", kP3366SoftwareTrigger),
-    P3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", kP3366ShutterModes),
-    P3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", kP3366MeasurePeaks),
-    P3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
-    P3366_CHOICE("Get_MasterSource", "SA_MasterSource", kP3366MasterSources),
-    P3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kP3366ErrorOutAnswer),
-    P3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kP3366ErrorOutAnswer),
-    P3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", kP3366AnalogAnswer),
-    P3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", kP3366PresetModes),
-    P3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", kP3366TriggerSources),
-    P3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", kP3366MfiLevels),
-};
-#undef P3366_CHOICE
 
 // Flag lists: keyword and parameter name; an entry without a name closes a
 // list with the word sent (or read) when no flag is set.
@@ -199,36 +162,15 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
             m_Statistic[e][k].store(false);
         }
     }
-    m_SignalNames = kP3366SignalNames;
+    m_SignalNames = PRX3366Words::kSignalNames;
     m_SignalNameCount = 1;
-    m_QueueNames = kP3366QueueNames;
+    m_QueueNames = PRX3366Words::kQueueNames;
     m_QueueNameCount = 1;
     m_ComputationQueues = 1;
     m_CompEntriesPerQueue = kTableEntries;
     m_StatisticSignalSlots = kTableEntries;
     m_MasterSignalSlots = kTableEntries;
-    SetSerialDefaults(SERIAL_BAUDRATES, kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kP3366One8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kP3366Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kP3366Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kP3366Zero, 1);
-}
-
-bool SensorPRX3366::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 11:  // R-Pak
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
+    SetSerialDefaults8N1(kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
 }
 
 double SensorPRX3366::SensorUartClock()
@@ -413,7 +355,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
     };
 
-    for (const P3366Choice& c : kP3366BuildChoices) {
+    for (const PRX3366Words::Choice& c : kP3366BuildChoices) {
         if (name == c.command) {
             ParameterToString(params, text, c.param, c.texts, c.count);
             return true;
@@ -426,7 +368,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Reset_Counter") {
-        BuildMultiParamList(text, params, kP3366ResetCounter, P3366Count(kP3366ResetCounter));
+        BuildMultiParamList(text, params, kP3366ResetCounter, PRX3366Words::Count(kP3366ResetCounter));
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -435,8 +377,8 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Set_Default") {
-        const int32 index =
-            ParameterToString(params, text, "SP_DefaultType", kP3366DefaultTypes, P3366Count(kP3366DefaultTypes));
+        const int32 index = ParameterToString(params, text, "SP_DefaultType", PRX3366Words::kDefaultTypes,
+                                              PRX3366Words::Count(PRX3366Words::kDefaultTypes));
         if (index >= 0) {
             params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
         }
@@ -479,17 +421,19 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Set_DataOutInterface") {
-        BuildMultiParamList(text, params, kP3366DataOutSet, P3366Count(kP3366DataOutSet));
+        BuildMultiParamList(text, params, kP3366DataOutSet, PRX3366Words::Count(kP3366DataOutSet));
         return true;
     }
     if (name == "Set_ResamplingDevice") {
-        BuildMultiParamList(text, params, kP3366ResampleSet, P3366Count(kP3366ResampleSet));
+        BuildMultiParamList(text, params, kP3366ResampleSet, PRX3366Words::Count(kP3366ResampleSet));
         return true;
     }
     if (name == "Exec_Master") {
-        ParameterToString(params, text, "SP_MasterSignal", kP3366MasterSignals, P3366Count(kP3366MasterSignals));
+        ParameterToString(params, text, "SP_MasterSignal", kP3366MasterSignals,
+                          PRX3366Words::Count(kP3366MasterSignals));
         if (!failed()) {
-            ParameterToString(params, text, "SP_MasterAction", kP3366MasterActions, P3366Count(kP3366MasterActions));
+            ParameterToString(params, text, "SP_MasterAction", PRX3366Words::kMasterActions,
+                              PRX3366Words::Count(PRX3366Words::kMasterActions));
         }
         return true;
     }
@@ -512,7 +456,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
     }
     if (name == "Get_Master") {
         if (params.FindParameter("SP_Master")) {
-            ParameterToString(params, text, "SP_Master", kP3366MasterSignals, P3366Count(kP3366MasterSignals));
+            ParameterToString(params, text, "SP_Master", kP3366MasterSignals, PRX3366Words::Count(kP3366MasterSignals));
         }
         return true;
     }
@@ -536,8 +480,8 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
         int32 op = -1;
         if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", kP3366CompOperations,
-                                   P3366Count(kP3366CompOperations));
+            op = ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
+                                   PRX3366Words::Count(PRX3366Words::kCompOperations));
         }
         if (!failed() && op >= 1 && op <= 3) {
             signal("SP_ComputationSignalIndex", "SP_ComputationSignalName", true);
@@ -621,7 +565,7 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         return m_SensorErrorMsg.GetErrorCode();
     };
     auto rest = [&](const char** c) -> int32 { return c && *c ? int32(std::strlen(*c)) : 0; };
-    for (const P3366Choice& c : kP3366AnswerChoices) {
+    for (const PRX3366Words::Choice& c : kP3366AnswerChoices) {
         if (name == c.command) {
             P3366SkipBlanks(cursor);
             InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
@@ -655,16 +599,16 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
     if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
         name == "Get_OutputVideo_HTTP") {
         const MultiParamKeyword* table = kP3366DataOutGet;
-        int32 count = P3366Count(kP3366DataOutGet);
+        int32 count = PRX3366Words::Count(kP3366DataOutGet);
         if (name == "Get_ResamplingDevice") {
             table = kP3366ResampleGet;
-            count = P3366Count(kP3366ResampleGet);
+            count = PRX3366Words::Count(kP3366ResampleGet);
         } else if (name == "Get_OutputMeas_HTTP") {
             table = kP3366MeasHttp;
-            count = P3366Count(kP3366MeasHttp);
+            count = PRX3366Words::Count(kP3366MeasHttp);
         } else if (name == "Get_OutputVideo_HTTP") {
             table = kP3366VideoHttp;
-            count = P3366Count(kP3366VideoHttp);
+            count = PRX3366Words::Count(kP3366VideoHttp);
         }
         InterpretMultiParamAnswer(params, cursor, table, count, nullptr);
         return VerifyNoSensorError();

@@ -57,8 +57,6 @@ public:
 
     // Identity, interfaces, properties and texts.
     int32 SensorType() override { return 71; }
-    const char* SensorTypeName() override { return "PRX3366"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double CalcSamplerate() override;

@@ -2,6 +2,8 @@
 // lines the models build themselves and the answers they read.
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
+
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <cstring>
@@ -61,78 +63,40 @@ namespace {
 const char* const kTwinBaudrateText =
     "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
 const int32 kTwinBaudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-const int32 kTwinOne8[] = {8};
-const int32 kTwinZero[] = {0};
-const char* const kTwinSignalNames[] = {"DIST1"};
-const char* const kTwinQueueNames[] = {"CH01"};
 
-const char* const kTwinSyncModes[] = {"NONE", "SLAVE", "SLAVE_ALT", "SLAVE_MFI", "MASTER", "MASTER_ALT"};
-const char* const kTwinTriggerSources[] = {"NONE", "MFI", "SYNCIO", "SOFTWARE"};
-const char* const kTwinSoftwareTrigger[] = {"CLR", "SET"};
 const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
-const char* const kTwinShutterModes[] = {"MEAS", "MANUAL"};
-const char* const kTwinMeasurePeaks[] = {"DISTA", "DIST1", "DISTL", "DISTW"};
 // The PRX4536 has no "MEDIUM": it takes the first three words.
 const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
-const char* const kTwinMasterSources[] = {"NONE", "MFI", "KEY_SELECT"};
-const char* const kTwinErrorOutBuild[] = {"__INVALID__", "DIST", "TEACH", "LI1"};
-const char* const kTwinErrorOutAnswer[] = {"NONE_(INVALID)", "DIST", "TEACH", "LI1"};
-const char* const kTwinAnalogBuild[] = {"__INVALID__", "0-5V", "0-10V", "__INVALID__", "__INVALID__", "4-20MA"};
-const char* const kTwinAnalogAnswer[] = {"NONE_(INVALID)",    "0-5V",  "0-10V", "-5-5V_(INVALID)",
-                                         "-10-10V_(INVALID)", "4-20MA"};
-const char* const kTwinPresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NONE", "NOAVERAGING"};
-const char* const kTwinMfiLevels[] = {"HTL", "TTL"};
-const char* const kTwinDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 const char* const kTwinMasterTargets[] = {"DIST1", "ALL"};
-const char* const kTwinMasterActions[] = {"RESET", "SET"};
-const char* const kTwinCompOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE"};
 
-template <typename T, size_t N>
-constexpr int32 TwinCount(const T (&)[N])
-{
-    return int32(N);
-}
-
-// Commands whose whole parameter text (build) or answer (read) is one word.
-struct TwinChoice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
+const PRX3366Words::Choice kTwinBuildChoices[] = {
+    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
+    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
+    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
-#define TWIN_CHOICE(cmd, param, texts)                                                                                 \
-    {                                                                                                                  \
-        cmd, param, texts, TwinCount(texts)                                                                            \
-    }
-const TwinChoice kTwinBuildChoices[] = {
-    TWIN_CHOICE("Set_SyncMode", "SP_SyncMode", kTwinSyncModes),
-    TWIN_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", kTwinSoftwareTrigger),
-    TWIN_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
-    TWIN_CHOICE("Set_ShutterMode", "SP_ShutterMode", kTwinShutterModes),
-    TWIN_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", kTwinMeasurePeaks),
-    TWIN_CHOICE("Set_MasterSource", "SP_MasterSource", kTwinMasterSources),
-    TWIN_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kTwinErrorOutBuild),
-    TWIN_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kTwinErrorOutBuild),
-    TWIN_CHOICE("Set_AnalogRange", "SP_AnalogRange", kTwinAnalogBuild),
-    TWIN_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", kTwinPresetModes),
-    TWIN_CHOICE("Set_TriggerSource", "SP_TriggerSource", kTwinTriggerSources),
-    TWIN_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", kTwinMfiLevels),
+const PRX3366Words::Choice kTwinAnswerChoices[] = {
+    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
+    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
+    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
-const TwinChoice kTwinAnswerChoices[] = {
-    TWIN_CHOICE("Get_SyncMode", "SA_SyncMode", kTwinSyncModes),
-    TWIN_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", kTwinSoftwareTrigger),
-    TWIN_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
-    TWIN_CHOICE("Get_ShutterMode", "SA_ShutterMode", kTwinShutterModes),
-    TWIN_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", kTwinMeasurePeaks),
-    TWIN_CHOICE("Get_MasterSource", "SA_MasterSource", kTwinMasterSources),
-    TWIN_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kTwinErrorOutAnswer),
-    TWIN_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kTwinErrorOutAnswer),
-    TWIN_CHOICE("Get_AnalogRange", "SA_AnalogRange", kTwinAnalogAnswer),
-    TWIN_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", kTwinPresetModes),
-    TWIN_CHOICE("Get_TriggerSource", "SA_TriggerSource", kTwinTriggerSources),
-    TWIN_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", kTwinMfiLevels),
-};
-#undef TWIN_CHOICE
 
 const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
                                              {"ANALOG", "SP_OutputAnalog"},
@@ -237,17 +201,13 @@ SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Mod
     for (std::atomic<int32>& s : selectedData) {
         s.store(0);
     }
-    m_SignalNames = kTwinSignalNames;
+    m_SignalNames = PRX3366Words::kSignalNames;
     m_SignalNameCount = 1;
-    m_QueueNames = kTwinQueueNames;
+    m_QueueNames = PRX3366Words::kQueueNames;
     m_QueueNameCount = 1;
     m_ComputationQueues = 1;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults(SERIAL_BAUDRATES, kTwinBaudrates, TwinCount(kTwinBaudrates));
-    SetSerialDefaults(SERIAL_BYTESIZES, kTwinOne8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kTwinZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kTwinZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kTwinZero, 1);
+    SetSerialDefaults8N1(kTwinBaudrates, PRX3366Words::Count(kTwinBaudrates));
 }
 
 bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)
@@ -401,7 +361,7 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
     };
 
-    for (const TwinChoice& c : kTwinBuildChoices) {
+    for (const PRX3366Words::Choice& c : kTwinBuildChoices) {
         if (name == c.command) {
             ParameterToString(params, text, c.param, c.texts, c.count);
             return true;
@@ -417,7 +377,7 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
         params.SetParameter("CP_MultiParamOptional",
                             XJStringA("SP_ResetTriggerEventCounter SP_ResetTriggerValueCounter"), true);
-        BuildMultiParamList(text, params, kTwinResetCounter, TwinCount(kTwinResetCounter));
+        BuildMultiParamList(text, params, kTwinResetCounter, PRX3366Words::Count(kTwinResetCounter));
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -433,8 +393,8 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         return true;
     }
     if (name == "Set_Default") {
-        const int32 index =
-            ParameterToString(params, text, "SP_DefaultType", kTwinDefaultTypes, TwinCount(kTwinDefaultTypes));
+        const int32 index = ParameterToString(params, text, "SP_DefaultType", PRX3366Words::kDefaultTypes,
+                                              PRX3366Words::Count(PRX3366Words::kDefaultTypes));
         if (index >= 0) {
             params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 1 ? 0 : 1), true);
         }
@@ -478,23 +438,24 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         return true;
     }
     if (name == "Set_DataOutInterface") {
-        BuildMultiParamList(text, params, kTwinDataOutSet, TwinCount(kTwinDataOutSet));
+        BuildMultiParamList(text, params, kTwinDataOutSet, PRX3366Words::Count(kTwinDataOutSet));
         return true;
     }
     if (name == "Set_ResamplingDevice") {
-        BuildMultiParamList(text, params, kTwinResampleSet, TwinCount(kTwinResampleSet));
+        BuildMultiParamList(text, params, kTwinResampleSet, PRX3366Words::Count(kTwinResampleSet));
         return true;
     }
     if (name == "Exec_Master") {
-        ParameterToString(params, text, "SP_MasterSignal", kTwinMasterTargets, TwinCount(kTwinMasterTargets));
+        ParameterToString(params, text, "SP_MasterSignal", kTwinMasterTargets, PRX3366Words::Count(kTwinMasterTargets));
         if (!failed()) {
-            ParameterToString(params, text, "SP_MasterAction", kTwinMasterActions, TwinCount(kTwinMasterActions));
+            ParameterToString(params, text, "SP_MasterAction", PRX3366Words::kMasterActions,
+                              PRX3366Words::Count(PRX3366Words::kMasterActions));
         }
         return true;
     }
     if (name == "Get_Master") {
         if (m_Model.masterRequired || params.FindParameter("SP_Master")) {
-            ParameterToString(params, text, "SP_Master", kTwinMasterTargets, TwinCount(kTwinMasterTargets));
+            ParameterToString(params, text, "SP_Master", kTwinMasterTargets, PRX3366Words::Count(kTwinMasterTargets));
         }
         return true;
     }
@@ -529,8 +490,8 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
         int32 op = -1;
         if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", kTwinCompOperations,
-                                   TwinCount(kTwinCompOperations));
+            op = ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
+                                   PRX3366Words::Count(PRX3366Words::kCompOperations));
         }
         if (!failed() && op >= 1 && op <= 3) {
             if (!AddSignalNameParam(text, params, "SP_ComputationSignalIndex") && !failed()) {
@@ -601,7 +562,7 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     static const char* const kEmpty = "";
     const char* none = kEmpty;
     const char** c = cursor && *cursor ? cursor : &none;
-    for (const TwinChoice& choice : kTwinAnswerChoices) {
+    for (const PRX3366Words::Choice& choice : kTwinAnswerChoices) {
         if (name == choice.command) {
             TwinSkipBlanks(c);
             InterpretNormalAnswer(params, c, choice.texts, choice.count, choice.param, true);
@@ -634,16 +595,16 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
         name == "Get_OutputVideo_HTTP") {
         const MultiParamKeyword* table = kTwinDataOutGet;
-        int32 count = TwinCount(kTwinDataOutGet);
+        int32 count = PRX3366Words::Count(kTwinDataOutGet);
         if (name == "Get_ResamplingDevice") {
             table = kTwinResampleGet;
-            count = TwinCount(kTwinResampleGet);
+            count = PRX3366Words::Count(kTwinResampleGet);
         } else if (name == "Get_OutputMeas_HTTP") {
             table = kTwinMeasHttp;
-            count = TwinCount(kTwinMeasHttp);
+            count = PRX3366Words::Count(kTwinMeasHttp);
         } else if (name == "Get_OutputVideo_HTTP") {
             table = kTwinVideoHttp;
-            count = TwinCount(kTwinVideoHttp);
+            count = PRX3366Words::Count(kTwinVideoHttp);
         }
         InterpretMultiParamAnswer(params, c, table, count, nullptr);
         return VerifyNoSensorError();

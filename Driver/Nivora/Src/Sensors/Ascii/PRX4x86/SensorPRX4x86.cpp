@@ -12,10 +12,6 @@
 namespace {
 
 const int32 kPrxBaudrates[] = {921600, 1000000, 691200, 460800, 256000, 230400, 128000, 115200, 56000, 19200, 9600};
-const int32 kPrxByteSizes[] = {8};
-const int32 kPrxParities[] = {0};
-const int32 kPrxStopbits[] = {0};
-const int32 kPrxAddresses[] = {0};
 
 struct PrxKindInfo {
     const char* name;
@@ -219,11 +215,7 @@ SensorPRX4x86::SensorPRX4x86(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& k : m_ValueKind) {
         k.store(-1);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kPrxBaudrates, int32(sizeof kPrxBaudrates / sizeof kPrxBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kPrxByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPrxParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPrxStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPrxAddresses, 1);
+    SetSerialDefaults8N1(kPrxBaudrates, int32(sizeof kPrxBaudrates / sizeof kPrxBaudrates[0]));
 }
 
 int32 SensorPRX4x86::KindOf(int32 valueIndex) const

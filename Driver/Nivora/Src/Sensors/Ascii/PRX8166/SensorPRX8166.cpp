@@ -14,8 +14,6 @@ namespace {
 
 const int32 kP8166Baudrates[] = {691200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                  1500000, 921600,  460800,  230400,  115200,  9600};
-const int32 kP8166One8[] = {8};
-const int32 kP8166Zero[] = {0};
 
 const char* const kP8166SyncModes[] = {"NONE", "SLAVE", "MASTER", "MASTER_ALT"};
 const char* const kP8166Terminations[] = {"TERMOFF", "TERMON"};
@@ -382,33 +380,12 @@ SensorPRX8166::SensorPRX8166(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : selectedData) {
         s.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kP8166Baudrates, int32(sizeof kP8166Baudrates / sizeof kP8166Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kP8166One8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kP8166Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kP8166Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kP8166Zero, 1);
+    SetSerialDefaults8N1(kP8166Baudrates, int32(sizeof kP8166Baudrates / sizeof kP8166Baudrates[0]));
 }
 
 int32 SensorPRX8166::SignalOfPosition(int32 valueIndex) const
 {
     return valueIndex >= 0 && valueIndex < kSignalCount ? selectedData[valueIndex].load() : -1;
-}
-
-bool SensorPRX8166::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 11:  // R-Pak
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
 }
 
 double SensorPRX8166::SensorUartClock()

@@ -45,9 +45,6 @@ public:
     explicit SensorPRX8166(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 29; }
-    const char* SensorTypeName() override { return "PRX8166"; }
-    const char* SensorBrowserName() override { return "PRX8166\r\nPRX 8166\r\nPRX8146"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double CalcSamplerate() override;
     int32 SyncModeValue() override;

@@ -9,8 +9,6 @@ namespace {
 const char* const kQ894QueueNames[] = {"CH01"};
 const char* const kQ894SignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6"};
 const int32 kQ894Baudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-const int32 kQ894ByteSizes[] = {8};
-const int32 kQ894Zero[] = {0};
 
 }  // namespace
 
@@ -24,19 +22,10 @@ SensorQNV894x::SensorQNV894x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_SignalNameCount = 6;
     m_StatisticSignalSlots = 3;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults(SERIAL_BAUDRATES, kQ894Baudrates, int32(sizeof kQ894Baudrates / sizeof kQ894Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kQ894ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kQ894Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kQ894Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kQ894Zero, 1);
+    SetSerialDefaults8N1(kQ894Baudrates, int32(sizeof kQ894Baudrates / sizeof kQ894Baudrates[0]));
 }
 
 SensorQNV894x::~SensorQNV894x() = default;
-
-bool SensorQNV894x::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
 
 SensorQNV894x::CalcStatSlot* SensorQNV894x::GetCalcStatSlot(int32 signal)
 {

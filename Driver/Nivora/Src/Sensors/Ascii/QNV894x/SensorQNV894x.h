@@ -109,7 +109,6 @@ public:
 
     // --- Interfaces, properties, discovery (SensorQNV894xServices.cpp).
     // The interfaces the type table lists for the model.
-    bool IsInterfaceSupported(int32 interfaceType) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     // Every sensor found is reported as not accessible.

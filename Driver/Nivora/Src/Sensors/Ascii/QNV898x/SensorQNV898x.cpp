@@ -48,11 +48,6 @@ bool SensorQNV898x::IsQNV890xModel()
     return type == 62 || type == 63;
 }
 
-bool SensorQNV898x::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 bool SensorQNV898x::AddSetupHeaderParameters(XJStringA& text, double* specialTimeout)
 {
     return AddMaterialTable_QNV(text, specialTimeout);

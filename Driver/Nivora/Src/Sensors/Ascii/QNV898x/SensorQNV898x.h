@@ -92,7 +92,6 @@ public:
     bool IsQNV890xModel();
 
     // The interfaces the type table lists for the model.
-    bool IsInterfaceSupported(int32 interfaceType) override;
 
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;

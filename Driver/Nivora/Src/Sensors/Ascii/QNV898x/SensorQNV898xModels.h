@@ -10,8 +10,6 @@ public:
     explicit SensorQNV8984(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
     ~SensorQNV8984() override = default;
     int32 SensorType() override { return 46; }
-    const char* SensorTypeName() override { return "QNV8984"; }
-    const char* SensorBrowserName() override { return "QNW8984"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -21,8 +19,6 @@ public:
     explicit SensorQNV8988(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
     ~SensorQNV8988() override = default;
     int32 SensorType() override { return 47; }
-    const char* SensorTypeName() override { return "QNV8988"; }
-    const char* SensorBrowserName() override { return "QNW8988"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -32,8 +28,6 @@ public:
     explicit SensorQNV8903(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
     ~SensorQNV8903() override = default;
     int32 SensorType() override { return 62; }
-    const char* SensorTypeName() override { return "QNV8903"; }
-    const char* SensorBrowserName() override { return "QNW8903"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -43,8 +37,6 @@ public:
     explicit SensorQNV8900(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
     ~SensorQNV8900() override = default;
     int32 SensorType() override { return 63; }
-    const char* SensorTypeName() override { return "QNV8900"; }
-    const char* SensorBrowserName() override { return "QNW8900"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };

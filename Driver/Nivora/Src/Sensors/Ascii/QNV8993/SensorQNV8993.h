@@ -24,8 +24,6 @@ public:
     explicit SensorQNV8993(XJLogFileList& parentLogs);
     ~SensorQNV8993() override = default;
     int32 SensorType() override { return 39; }
-    const char* SensorTypeName() override { return "QNV8993"; }
-    const char* SensorBrowserName() override { return "QNW8993"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -35,8 +33,6 @@ public:
     explicit SensorQNV8934(XJLogFileList& parentLogs);
     ~SensorQNV8934() override = default;
     int32 SensorType() override { return 30; }
-    const char* SensorTypeName() override { return "QNV8934"; }
-    const char* SensorBrowserName() override { return "QNW8934"; }
 };
 
 class SensorQNV8904 : public SensorVQ_QNVModel {
@@ -44,8 +40,6 @@ public:
     explicit SensorQNV8904(XJLogFileList& parentLogs);
     ~SensorQNV8904() override = default;
     int32 SensorType() override { return 44; }
-    const char* SensorTypeName() override { return "QNV8904"; }
-    const char* SensorBrowserName() override { return "QNW8904"; }
 };
 
 class SensorQNV8954 : public SensorVQ_QNVModel {
@@ -53,7 +47,5 @@ public:
     explicit SensorQNV8954(XJLogFileList& parentLogs);
     ~SensorQNV8954() override = default;
     int32 SensorType() override { return 26; }
-    const char* SensorTypeName() override { return "QNV8954"; }
-    const char* SensorBrowserName() override { return "QNW8954"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };

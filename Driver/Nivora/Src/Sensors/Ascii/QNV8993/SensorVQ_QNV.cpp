@@ -9,8 +9,6 @@ namespace {
 
 const int32 kVqqBaudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
-const int32 kVqqByteSizes[] = {8};
-const int32 kVqqZero[] = {0};
 
 // The fields of the state word ("Additional State").
 struct VqqStateField {
@@ -64,11 +62,7 @@ SensorVQ_QNV::SensorVQ_QNV(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& p : m_SelectedData) {
         p.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kVqqBaudrates, int32(sizeof kVqqBaudrates / sizeof kVqqBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kVqqByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kVqqZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kVqqZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kVqqZero, 1);
+    SetSerialDefaults8N1(kVqqBaudrates, int32(sizeof kVqqBaudrates / sizeof kVqqBaudrates[0]));
 }
 
 SensorVQ_QNV::~SensorVQ_QNV() = default;

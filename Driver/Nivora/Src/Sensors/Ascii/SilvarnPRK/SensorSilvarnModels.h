@@ -12,7 +12,6 @@ public:
     ~SensorPRK8836() override;
 
     int32 SensorType() override { return 60; }
-    const char* SensorTypeName() override { return "PRK8836"; }
 };
 
 class SensorPRK1266 : public SensorSilvarnPRK {
@@ -21,7 +20,6 @@ public:
     ~SensorPRK1266() override;
 
     int32 SensorType() override { return 72; }
-    const char* SensorTypeName() override { return "PRK1266"; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };

@@ -8,8 +8,6 @@
 namespace {
 
 const int32 kSlvBaudrates[] = {115200, 9600, 230400};
-const int32 kSlvByteSizes[] = {8};
-const int32 kSlvZero[] = {0};
 
 // The module's error numbers that have a code of their own.
 struct SlvModuleError {
@@ -61,11 +59,7 @@ SensorSilvarnPRK::SensorSilvarnPRK(XJLogFileList& parentLogs) : SensorVQ(parentL
     for (std::atomic<int32>& output : m_TransmittedOutputs) {
         output.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kSlvBaudrates, int32(sizeof kSlvBaudrates / sizeof kSlvBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kSlvByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kSlvZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kSlvZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kSlvZero, 1);
+    SetSerialDefaults8N1(kSlvBaudrates, int32(sizeof kSlvBaudrates / sizeof kSlvBaudrates[0]));
     // The RS-422 frames: a decoder in its start state (freed by SensorVQ).
     m_VariableDecoder = new VariableFormatDecoder();
 }

@@ -18,8 +18,6 @@ namespace {
 
 const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
-const int32 kT86One8[] = {8};
-const int32 kT86Zero[] = {0};
 
 // Header word and bit of each flag in the Ethernet packet header (word -1:
 // none); the video bits count in video packets only.
@@ -114,11 +112,7 @@ SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kT86One8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kT86Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kT86Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kT86Zero, 1);
+    SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
 SensorTBV8386::~SensorTBV8386() = default;
@@ -126,22 +120,6 @@ SensorTBV8386::~SensorTBV8386() = default;
 int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
 {
     return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
-}
-
-bool SensorTBV8386::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
 }
 
 double SensorTBV8386::SensorUartClock()

@@ -59,8 +59,6 @@ public:
     ~SensorTBV8386() override;
 
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "TBV8386"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override;
     double CalcSamplerate() override;
     double CalcDatarateOfBaudrate(double desiredDatarate) override;

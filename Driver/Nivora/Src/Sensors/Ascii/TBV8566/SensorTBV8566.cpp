@@ -19,8 +19,6 @@ NIVORA_REGISTER_SENSOR_CLASS(70, SensorTBV8566);
 namespace {
 
 const int32 kT66Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-const int32 kT66One8[] = {8};
-const int32 kT66Zero[] = {0};
 
 // Raw values of the positions and the values scaled like them.
 bool T66IsPositionCode(int32 c)
@@ -69,11 +67,7 @@ SensorTBV8566::SensorTBV8566(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kCalculations;
     m_SignalNames = TBV8566Tables::kSignalNames;
     m_SignalNameCount = 36;
-    SetSerialDefaults(SERIAL_BAUDRATES, kT66Baudrates, int32(sizeof kT66Baudrates / sizeof kT66Baudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kT66One8, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kT66Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kT66Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kT66Zero, 1);
+    SetSerialDefaults8N1(kT66Baudrates, int32(sizeof kT66Baudrates / sizeof kT66Baudrates[0]));
     m_VariableDecoder = new VariableFormatDecoder();
 }
 
@@ -98,22 +92,6 @@ void SensorTBV8566::SetFlag(int32 flag, bool on)
 int32 SensorTBV8566::SignalOfPosition(int32 valueIndex) const
 {
     return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
-}
-
-bool SensorTBV8566::IsInterfaceSupported(int32 interfaceType)
-{
-    switch (interfaceType == 0 ? m_InterfaceType : interfaceType) {
-    case 1:   // RS232
-    case 2:   // QJ8669
-    case 3:   // TCP/IP
-    case 6:   // QJ8662
-    case 8:   // QJ8669_USB
-    case 10:  // QJ8662_ETH
-    case 12:  // WYE
-        return true;
-    default:
-        return false;
-    }
 }
 
 int32 SensorTBV8566::SyncModeValue()

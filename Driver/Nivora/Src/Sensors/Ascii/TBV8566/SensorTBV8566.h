@@ -77,8 +77,6 @@ public:
     ~SensorTBV8566() override;
 
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "TBV8566"; }
-    bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 225000000.0; }
     int32 SyncModeValue() override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,

@@ -14,10 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(24, SensorPRX4168);
 namespace {
 
 const int32 kPRX4168Baudrates[] = {115200, 57600, 38400, 19200, 9600};
-const int32 kPRX4168ByteSizes[] = {8};
-const int32 kPRX4168Parities[] = {0};
-const int32 kPRX4168Stopbits[] = {0};
-const int32 kPRX4168Addresses[] = {0};
 
 const PRXCommandRow kPRX4168Commands[] = {
     {0x049, {}, 0.0, 900.0, -1},
@@ -39,46 +35,18 @@ const PRXCommandRow kPRX4168Commands[] = {
 
 }  // namespace
 
-double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame)
-{
-    if (baudrate <= 0.0 || bitsPerByte <= 0 || desired <= 0.0 || bytesPerFrame <= 0) {
-        return desired;
-    }
-    const int64 n = int64(double(bytesPerFrame) * desired * double(bitsPerByte) / baudrate + 1.0);
-    return n != 1 ? desired / double(n) : desired;
-}
-
 SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4168Baudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4168ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4168Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4168Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4168Addresses, 1);
+    SetSerialDefaults8N1(kPRX4168Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4168::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4168::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4168::SensorTypeName()
-{
-    return "PRX4168";
-}
-
-const char* SensorPRX4168::SensorBrowserName()
-{
-    return "PRX 4168";
 }
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
@@ -115,17 +83,7 @@ bool SensorPRX4168::CheckDataOn()
 
 double SensorPRX4168::CalcSamplerateOfBaudrate(double desiredSamplerate)
 {
-    HWInterface* data = DataHWDev();
-    if (!data) {
-        return desiredSamplerate;
-    }
-    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
-                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
-    if (rate != desiredSamplerate) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4168::CalcSamplerateOfBaudrate",
-                         "change desiredSamplerate from %.3f to %.3f", desiredSamplerate, rate);
-    }
-    return rate;
+    return LineSamplerate("SensorPRX4168::CalcSamplerateOfBaudrate", desiredSamplerate);
 }
 
 double SensorPRX4168::CalcSamplerate()
@@ -190,12 +148,7 @@ ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
     }
     if (mode & AUTO_SETUP_SENSOR) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
-        if (m_OutputType.load() != 1) {
-            SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
-        }
+        SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
@@ -203,24 +156,12 @@ ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 
 ERR_CODE SensorPRX4168::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
 {
-    if (m_OutputMode.load() == -1) {
-        ParamExchange local{XJStringA("Get_Settings")};
-        SHOW_SENSOR_ERROR(CallSensorCmd("SensorPRX4168::IsTriggerModeActive", params, local, specialTimeout));
-    }
-    const int32 mode = m_OutputMode.load();
-    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
-    return VerifyNoSensorError();
+    return ReportTriggerMode("SensorPRX4168::IsTriggerModeActive", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
 {
-    const int32 mode = m_OutputMode.load();
-    if (mode == 0 || mode == 1) {
-        return VerifyNoSensorError();
-    }
-    ParamExchange local{XJStringA("Set_OutputMode")};
-    local.SetParameter("SP_OutputMode", int32_t(0), true);
-    return CallSensorCmd("SensorPRX4168::DisableTriggerMode", params, local, specialTimeout);
+    return LeaveTriggerMode("SensorPRX4168::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)
@@ -233,36 +174,18 @@ ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4168::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4168::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     std::vector<int32> words;
-    if (code == 0x07F) {
-        // Set_Av: the type, then the count that belongs to it.
-        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
-        words.push_back(type);
-        if (type == 0) {
-            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
-        } else if (type == 1) {
-            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+    if (!AveragingOrTeachWords(code, params, words)) {
+        if (const PRXCommandRow* row =
+                FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
+            ReadCommandRow(params, *row, words);
+        } else {
+            ZKSensor::BuildCommand(params, command);
         }
-    } else if (code == 0x0F9) {
-        // Set_TeachValue: each value as the bits of an IEEE single.
-        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
-            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
-            uint32 bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            words.push_back(int32(bits));
-        }
-    } else if (const PRXCommandRow* row =
-                   FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
-        ReadCommandRow(params, *row, words);
-    } else {
-        ZKSensor::BuildCommand(params, command);
     }
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();

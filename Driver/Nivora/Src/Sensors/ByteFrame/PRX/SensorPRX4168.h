@@ -12,9 +12,7 @@ public:
 
     explicit SensorPRX4168(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;
@@ -30,17 +28,8 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     ERR_CODE SetHWData(ParamExchange& params);
     double CalcSamplerateOfBaudrate(double desiredSamplerate);
-
-    std::atomic<int32> m_OutputType{-1};
-    std::atomic<int32> m_OutputMode{-1};
-    std::atomic<int32> m_OutputTime{-1};
 };
-
-// The sample rate the serial line carries: the desired rate divided by the
-// smallest whole number that makes frames of bytesPerFrame fit into it.
-double PRXSamplerateOfLine(double desired, double baudrate, int32 bitsPerByte, int32 bytesPerFrame);

@@ -15,8 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(3, SensorPRX4266);
 namespace {
 
 const int32 kPRX4266Baudrates[] = {115200, 691200};
-const int32 kPRX4266ByteSizes[] = {8};
-const int32 kPRX4266Zero[] = {0};
 
 const PRXCommandRow kPRX4266Rows[] = {
     {0x075, {"SP_AvIndex"}, 0.0, 0.0, 15},
@@ -48,21 +46,11 @@ std::string PRX4266Word(const char* text, int n)
 
 SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4266Baudrates, 2);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4266ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4266Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4266Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4266Zero, 1);
+    SetSerialDefaults8N1(kPRX4266Baudrates, 2);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-bool SensorPRX4266::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return kind == 1 || kind == 2;
 }
 
 void SensorPRX4266::SetHWParam(ParamExchange& params, HWInterface* hwInterface)

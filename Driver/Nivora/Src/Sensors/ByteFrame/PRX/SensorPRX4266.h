@@ -15,9 +15,7 @@ public:
 
     explicit SensorPRX4266(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "PRX4266"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

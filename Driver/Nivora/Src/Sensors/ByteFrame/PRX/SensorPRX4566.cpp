@@ -13,10 +13,6 @@ NIVORA_REGISTER_SENSOR_CLASS(2, SensorPRX4566);
 namespace {
 
 const int32 kPRX4566Baudrates[] = {115200, 57600, 19200, 9600};
-const int32 kPRX4566ByteSizes[] = {8};
-const int32 kPRX4566Parities[] = {0};
-const int32 kPRX4566Stopbits[] = {0};
-const int32 kPRX4566Addresses[] = {0};
 
 constexpr int32 kPRX4566VideoRate = 115200;
 
@@ -57,35 +53,16 @@ double PRXDatarateOfLine(double desired, double baudrate, int32 bitsPerByte, int
 
 SensorPRX4566::SensorPRX4566(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4566Baudrates, 4);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4566ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4566Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4566Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4566Addresses, 1);
+    SetSerialDefaults8N1(kPRX4566Baudrates, 4);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4566::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4566::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4566::SensorTypeName()
-{
-    return "PRX4566";
-}
-
-const char* SensorPRX4566::SensorBrowserName()
-{
-    return "PRX 4566";
 }
 
 // The sensor divides its 3 MHz clock down to the line rate.

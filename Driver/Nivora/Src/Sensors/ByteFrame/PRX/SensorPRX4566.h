@@ -14,9 +14,7 @@ public:
 
     explicit SensorPRX4566(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
@@ -35,7 +33,6 @@ public:
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     ERR_CODE SetHWData(ParamExchange& params);
@@ -44,7 +41,6 @@ public:
     std::atomic<int32> m_Speed{-1};
     std::atomic<int32> m_ErrorOutput{-1};
     std::atomic<int32> m_SyncTriggerMode{-1};
-    std::atomic<int32> m_OutputType{-1};
     // The port's rate before the video mode moved it; -1 when not moved.
     std::atomic<int32> m_SavedBaudrate{-1};
     std::atomic<bool> m_VideoMode{false};

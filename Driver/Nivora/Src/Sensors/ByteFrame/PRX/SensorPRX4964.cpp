@@ -15,10 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
 namespace {
 
 const int32 kPRX4964Baudrates[] = {38400};
-const int32 kPRX4964ByteSizes[] = {8};
-const int32 kPRX4964Parities[] = {0};
-const int32 kPRX4964Stopbits[] = {0};
-const int32 kPRX4964Addresses[] = {0};
 
 // The options whose sensors deliver 14-bit values with error codes.
 bool PRX4964IsFourteenBitOption(int32 option)
@@ -30,26 +26,12 @@ bool PRX4964IsFourteenBitOption(int32 option)
 
 SensorPRX4964::SensorPRX4964(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4964Baudrates, 1);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4964ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4964Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4964Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4964Addresses, 1);
-}
-
-bool SensorPRX4964::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
+    SetSerialDefaults8N1(kPRX4964Baudrates, 1);
 }
 
 int32 SensorPRX4964::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4964::SensorTypeName()
-{
-    return "PRX4964";
 }
 
 void SensorPRX4964::SetHWParam(ParamExchange& params, HWInterface* hwInterface)

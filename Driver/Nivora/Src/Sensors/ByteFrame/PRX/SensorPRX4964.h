@@ -14,9 +14,7 @@ public:
 
     explicit SensorPRX4964(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;

@@ -15,10 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(23, SensorPRX4968);
 namespace {
 
 const int32 kPRX4968Baudrates[] = {115200, 57600, 38400, 19200, 9600};
-const int32 kPRX4968ByteSizes[] = {8};
-const int32 kPRX4968Parities[] = {0};
-const int32 kPRX4968Stopbits[] = {0};
-const int32 kPRX4968Addresses[] = {0};
 
 constexpr int32 kPRX4968GetCIMode = 0x200;
 constexpr int32 kPRX4968InfoCompMode = 0x20C;
@@ -51,35 +47,16 @@ const PRXCommandRow kPRX4968Commands[] = {
 
 SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX4968Baudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX4968ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX4968Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX4968Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX4968Addresses, 1);
+    SetSerialDefaults8N1(kPRX4968Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
 }
 
-bool SensorPRX4968::IsInterfaceSupported(int32 interfaceType)
-{
-    return SensorTypeSupportsInterface(kType, interfaceType == 0 ? m_InterfaceType : interfaceType);
-}
-
 int32 SensorPRX4968::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRX4968::SensorTypeName()
-{
-    return "PRX4968";
-}
-
-const char* SensorPRX4968::SensorBrowserName()
-{
-    return "PRX 4968";
 }
 
 void SensorPRX4968::ResetMembers()
@@ -217,17 +194,7 @@ bool SensorPRX4968::CheckDataOn()
 
 double SensorPRX4968::CalcSamplerateOfBaudrate(double desiredSamplerate)
 {
-    HWInterface* data = DataHWDev();
-    if (!data) {
-        return desiredSamplerate;
-    }
-    const double rate = PRXSamplerateOfLine(desiredSamplerate, RealSensorBaudrate(data->GetBaudrate()),
-                                            data->GetBitsPerCharacter(), BytesPerFrameFromSensor());
-    if (rate != desiredSamplerate) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4968::CalcSamplerateOfBaudrate",
-                         "change desiredSamplerate from %.3f to %.3f", desiredSamplerate, rate);
-    }
-    return rate;
+    return LineSamplerate("SensorPRX4968::CalcSamplerateOfBaudrate", desiredSamplerate);
 }
 
 double SensorPRX4968::CalcSamplerate()
@@ -312,12 +279,7 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         }
     }
     if (mode & AUTO_SETUP_SENSOR) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
-        if (m_OutputType.load() != 1) {
-            SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
-        }
+        SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
@@ -325,24 +287,12 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 
 ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
 {
-    if (m_OutputMode.load() == -1) {
-        ParamExchange local{XJStringA("Get_Settings")};
-        SHOW_SENSOR_ERROR(CallSensorCmd("SensorPRX4968::IsTriggerModeActive", params, local, specialTimeout));
-    }
-    const int32 mode = m_OutputMode.load();
-    params.SetParameter("CA_TriggerModeActive", int32_t(mode == 2 || mode == -1 ? 1 : 0), true);
-    return VerifyNoSensorError();
+    return ReportTriggerMode("SensorPRX4968::IsTriggerModeActive", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
 {
-    const int32 mode = m_OutputMode.load();
-    if (mode == 0 || mode == 1) {
-        return VerifyNoSensorError();
-    }
-    ParamExchange local{XJStringA("Set_OutputMode")};
-    local.SetParameter("SP_OutputMode", int32_t(0), true);
-    return CallSensorCmd("SensorPRX4968::DisableTriggerMode", params, local, specialTimeout);
+    return LeaveTriggerMode("SensorPRX4968::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
@@ -355,12 +305,9 @@ ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4968::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     if (code == kPRX4968GetCIMode) {
         command = XJBinaryBuffer("---R", 4);
@@ -374,26 +321,13 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         return VerifyNoSensorError();
     }
     std::vector<int32> words;
-    if (code == 0x07F) {
-        const int32 type = params.ExtractParameterInt("SP_AvType", m_SensorErrorMsg);
-        words.push_back(type);
-        if (type == 0) {
-            words.push_back(params.ExtractParameterInt("SP_MovingCount", m_SensorErrorMsg));
-        } else if (type == 1) {
-            words.push_back(params.ExtractParameterInt("SP_MedianIndex", m_SensorErrorMsg));
+    if (!AveragingOrTeachWords(code, params, words)) {
+        if (const PRXCommandRow* row =
+                FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
+            ReadCommandRow(params, *row, words);
+        } else {
+            ZKSensor::BuildCommand(params, command);
         }
-    } else if (code == 0x0F9) {
-        for (const char* name : {"SP_TeachValue1", "SP_TeachValue2"}) {
-            const float value = float(params.ExtractParameterDbl(name, m_SensorErrorMsg));
-            uint32 bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            words.push_back(int32(bits));
-        }
-    } else if (const PRXCommandRow* row =
-                   FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
-        ReadCommandRow(params, *row, words);
-    } else {
-        ZKSensor::BuildCommand(params, command);
     }
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();

@@ -14,9 +14,7 @@ public:
 
     explicit SensorPRX4968(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;
@@ -35,7 +33,6 @@ public:
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     // 0 compatibility mode, 1 own mode, -1 when the sensor did not answer.
@@ -44,9 +41,6 @@ public:
     double CalcSamplerateOfBaudrate(double desiredSamplerate);
 
     std::atomic<int32> m_Speed{-1};
-    std::atomic<int32> m_OutputType{-1};
-    std::atomic<int32> m_OutputMode{-1};
-    std::atomic<int32> m_OutputTime{-1};
     std::atomic<int32> m_OperationMode{1};
 
 private:

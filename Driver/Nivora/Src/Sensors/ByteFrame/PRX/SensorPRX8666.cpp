@@ -140,11 +140,6 @@ std::string SensorPRX8666::SaveEepromFrame(const std::vector<uint16>& guardWords
     return frame;
 }
 
-bool SensorPRX8666::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == 2;
-}
-
 ERR_CODE SensorPRX8666::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX8666::DetectSensor";

@@ -32,9 +32,7 @@ public:
     static std::string SetAvXFrame(int32 averagingIndex);
     static std::string SaveEepromFrame(const std::vector<uint16>& guardWords);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "PRX8666"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;

@@ -18,8 +18,6 @@ NIVORA_REGISTER_SENSOR_CLASS(5, SensorPRX8866);
 namespace {
 
 const int32 kPRX8866Baudrates[] = {691200, 1250000, 115200};
-const int32 kPRX8866ByteSizes[] = {8};
-const int32 kPRX8866Zero[] = {0};
 
 // The model's parameter words (family rows: code, parameter, ..., maximum).
 const PRXCommandRow kPRX8866Rows[] = {
@@ -66,21 +64,11 @@ std::string PRX8866Word(const char* text, int n)
 
 SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX8866Baudrates, 3);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX8866ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX8866Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX8866Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX8866Zero, 1);
+    SetSerialDefaults8N1(kPRX8866Baudrates, 3);
     m_RawMin.store(0);
     m_RawMax.store(65520);
     m_ErrorRawMin.store(65522);
     m_ErrorRawMax.store(65535);
-}
-
-bool SensorPRX8866::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return kind == 1 || kind == 2 || kind == 6 || kind == 8 || kind == 10;
 }
 
 ERR_CODE SensorPRX8866::LogSensorInformation(XJStringA& text)

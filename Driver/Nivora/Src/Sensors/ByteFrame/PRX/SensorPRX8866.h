@@ -20,9 +20,7 @@ public:
 
     explicit SensorPRX8866(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return kType; }
-    const char* SensorTypeName() override { return "PRX8866"; }
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override { return 2; }
@@ -40,7 +38,6 @@ public:
                                const XJBinaryBuffer* answer) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override { return "PRX88"; }
     ERR_CODE Open(ParamExchange& params) override;
     bool CheckOutputChangeInData(const uint8* data, int32 length, HWInterface* dataInterface) override;
 

@@ -12,7 +12,6 @@ public:
     explicit ControllerKH1767(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 27; }
-    const char* SensorTypeName() override { return "KH1767"; }
     double CalcSamplerate() override;
     double CalcDatarate() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -11,7 +11,6 @@ public:
     explicit ControllerRVM0126(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 18; }
-    const char* SensorTypeName() override { return "RVM0126"; }
     double CalcSamplerate() override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

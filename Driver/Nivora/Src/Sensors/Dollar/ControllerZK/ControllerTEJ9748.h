@@ -10,7 +10,6 @@ public:
     explicit ControllerTEJ9748(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 17; }
-    const char* SensorTypeName() override { return "TEJ9748"; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     int32 GetMaxChannelCnt() override { return 16; }

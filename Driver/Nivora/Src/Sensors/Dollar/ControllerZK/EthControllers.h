@@ -12,7 +12,6 @@ public:
     explicit ControllerKH0866(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
     int32 SensorType() override { return 33; }
-    const char* SensorTypeName() override { return "KH0866"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return m_MaxChannelCnt; }
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
@@ -33,7 +32,6 @@ public:
     explicit ControllerKH0366(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 15; }
-    const char* SensorTypeName() override { return "KH0366"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 8; }
     int32 NumHWDev() override { return m_InterfaceMode; }
@@ -73,7 +71,6 @@ public:
     explicit ControllerKH0310(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
     int32 SensorType() override { return 54; }
-    const char* SensorTypeName() override { return "KH0310"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 6; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
@@ -85,7 +82,6 @@ public:
     explicit ControllerRVM09xx(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
     int32 SensorType() override { return 45; }
-    const char* SensorTypeName() override { return "RVM09xx"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 4; }
     int32 GetMaxMathChannelCnt() override { return 3; }
@@ -103,7 +99,6 @@ public:
     explicit SensorKH1606(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
     int32 SensorType() override { return 50; }
-    const char* SensorTypeName() override { return "KH1606"; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 3; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

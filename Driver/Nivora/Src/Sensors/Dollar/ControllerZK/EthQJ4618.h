@@ -27,7 +27,6 @@ public:
     ~EthQJ4618() override;
 
     int32 SensorType() override { return 34; }
-    const char* SensorTypeName() override { return "Eth_QJ4618"; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;

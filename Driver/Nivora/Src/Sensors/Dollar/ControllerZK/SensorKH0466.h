@@ -11,7 +11,6 @@ public:
     explicit SensorKH0466(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 16; }
-    const char* SensorTypeName() override { return "KH0466"; }
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;

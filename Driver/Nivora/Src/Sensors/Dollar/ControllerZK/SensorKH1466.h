@@ -20,7 +20,6 @@ public:
     explicit SensorKH1466(XJLogFileList& parentLogs);
 
     int32 SensorType() override { return 28; }
-    const char* SensorTypeName() override { return "KH1466"; }
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;

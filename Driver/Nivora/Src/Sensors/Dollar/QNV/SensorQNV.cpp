@@ -237,15 +237,9 @@ const SensorCmdEntry SensorQNV::kCommandTable[SensorQNV::kCommandCount] = {
 SensorQNV::SensorQNV(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
     static const int32 kBaudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
-    static const int32 kByteSizes[] = {8};
-    static const int32 kZero[] = {0};
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, 7);
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kZero, 1);
+    SetSerialDefaults8N1(kBaudrates, 7);
     std::fill(m_LastScaledValue, m_LastScaledValue + kMaxOutputs, 0.0);
     std::fill(m_OutputIndex, m_OutputIndex + kMaxOutputs, uint8(0));
 }
@@ -959,4 +953,130 @@ ERR_CODE SensorQNV::UploadCalibTable(ParamExchange& params, double* specialTimeo
     params.SetParameter("SA_CompleteAnswer", answers, true);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV::InterpretStatus(const char* location, const char*& cursor, int32 length, ParamExchange& params)
+{
+    if (!cursor) {
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location, "No status in answer");
+    }
+    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, location, name); };
+    const char* limit = cursor + std::max<int32>(length, 0);
+    struct IntKey {
+        const char* key;
+        const char* name;
+    };
+    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
+                                      {"MOD", "SA_MeasureMode"},
+                                      {"SEN", "SA_Sensor"},
+                                      {"SRC", "SA_Source"},
+                                      {"AVR", "SA_Averaging"}};
+    while (*cursor && cursor < limit) {
+        SkipWhitespace(cursor);
+        if (!*cursor) {
+            break;
+        }
+        char key[4] = {};
+        for (int i = 0; i < 3 && *cursor; ++i) {
+            key[i] = *cursor++;
+        }
+        bool known = false;
+        for (const IntKey& k : kIntKeys) {
+            if (std::strcmp(key, k.key) == 0) {
+                int32 v = 0;
+                if (!ParseDecimalInt(cursor, v)) {
+                    return missing(k.name);
+                }
+                params.SetParameter(k.name, int32_t(v), true);
+                known = true;
+            }
+        }
+        if (known) {
+        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
+            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
+        } else if (std::strcmp(key, "SOD") == 0) {
+            if (InterpretOutputData(cursor, params, "SA_X%d") != 0) {
+                return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+            }
+            MarkOutputDataStale();
+            SkipToStatusKey(cursor);
+        } else if (std::strcmp(key, "SCA") == 0) {
+            double v = 0.0;
+            if (!ParseDouble(cursor, v)) {
+                return missing("SA_Range");
+            }
+            params.SetParameter("SA_Range", v, true);
+        } else {
+            const ERR_CODE r = InterpretStatusKey(location, key, cursor, params, known);
+            if (r != ERR_NOERROR) {
+                return r;
+            }
+        }
+        if (*cursor == ',') {
+            ++cursor;
+        }
+    }
+    return FinishStatus(location, params);
+}
+
+ERR_CODE SensorQNV::InterpretStatusKey(const char*, const char*, const char*&, ParamExchange&, bool& known)
+{
+    known = false;
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV::FinishStatus(const char*, ParamExchange&)
+{
+    return VerifyNoSensorError();
+}
+
+void SensorQNV::SkipToStatusKey(const char*& cursor)
+{
+    while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
+        ++cursor;
+    }
+}
+
+ERR_CODE SensorQNV::SetupWithReading(const char* location, const char* reading, ParamExchange& params, int32 mode,
+                                     XJStringA& answer, double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    const ERR_CODE r = SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout);
+    if (r != 0) {
+        return r;
+    }
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Call sensor command %s", reading);
+        XJStringA text;
+        if (CallSensorCmdGetAnswerText(location, params, reading, text, specialTimeout) != 0) {
+            const XJStringA statement = XJStringA::FormatS(
+                "CallSensorCmdGetAnswerText (__CLASS_FUNC__, paramOut, \"%s\", allAnswerParams, specialTimeout)",
+                reading);
+            return ShowSensorError(__FILE__, __LINE__, statement.c_str());
+        }
+        AppendLine(answer, text);
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorQNV::CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                                const AnswerTimeout* timeouts, size_t count)
+{
+    index = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (index == 0) {
+        XJStringA name;
+        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
+        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, location, name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (timeouts[i].index == index) {
+            SetInternalAnswerTimeout(params, timeouts[i].ms, 0);
+        }
+    }
+    return ERR_NOERROR;
 }

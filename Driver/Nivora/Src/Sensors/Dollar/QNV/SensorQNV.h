@@ -70,6 +70,35 @@ public:
     // before the next conversion, the ring buffer kept.
     void MarkOutputDataStale();
 
+    // The status answer of "Get_Status" at cursor (length bytes): the
+    // numbered keys, ASC/BIN, SOD and SCA; a model's own keys go to
+    // InterpretStatusKey, and FinishStatus ends the answer.
+    ERR_CODE InterpretStatus(const char* location, const char*& cursor, int32 length, ParamExchange& params);
+    // A key the family does not know: known true when the model read it.
+    virtual ERR_CODE InterpretStatusKey(const char* location, const char* key, const char*& cursor,
+                                        ParamExchange& params, bool& known);
+    virtual ERR_CODE FinishStatus(const char* location, ParamExchange& params);
+    // Past a list the status gave: on to the next key's capital letter.
+    static void SkipToStatusKey(const char*& cursor);
+    // The code and keyword of the command in params, with the answer time-out
+    // of its row in timeouts; ERR_NOERROR, or the error of an unknown command.
+    struct AnswerTimeout {
+        SCmd_t index;
+        double ms;
+    };
+    ERR_CODE CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                         const AnswerTimeout* timeouts, size_t count);
+    template <size_t N>
+    ERR_CODE CodeToBuild(const char* location, ParamExchange& params, XJStringA& keyword, SCmd_t& index,
+                         const AnswerTimeout (&timeouts)[N])
+    {
+        return CodeToBuild(location, params, keyword, index, timeouts, N);
+    }
+    // The automatic setup of the family, then in Nivora mode the answer of
+    // the model's reading command appended to answer.
+    ERR_CODE SetupWithReading(const char* location, const char* reading, ParamExchange& params, int32 mode,
+                              XJStringA& answer, double* specialTimeout);
+
     // The answer of one upload command (keyword "LDC", "DLT"): -16 with
     // SA_ErrorText when the device refused it.
     ERR_CODE CheckUploadAnswer(ParamExchange& params, const XJBinaryBuffer& answer, const char* keyword);

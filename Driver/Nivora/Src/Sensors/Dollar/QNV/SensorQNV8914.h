@@ -14,12 +14,10 @@ public:
     ~SensorQNV8914() override = default;
 
     int32 SensorType() override { return 13; }
-    const char* SensorTypeName() override { return "QNV8914"; }
     double CalcSamplerate() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override { return "RUD ORODER"; }
     ERR_CODE Open(ParamExchange& params) override;
     int32 PixelCount() override { return 1024; }
     int32 SpectrumValueCount() override;

@@ -89,11 +89,7 @@ const QNV8916FormattedParam kQNV8916Formatted[] = {
     {QNV8916Index::SetAveraging, "SP_Averaging", "%04d"},
 };
 
-struct QNV8916Timeout {
-    SCmd_t index;
-    double ms;
-};
-const QNV8916Timeout kQNV8916Timeouts[] = {
+const SensorQNV::AnswerTimeout kQNV8916Timeouts[] = {
     {QNV8916Index::AcquireDarkSig, 5000.0}, {QNV8916Index::SetIPAddress, 2000.0},  {QNV8916Index::SetBaudrate, 1000.0},
     {QNV8916Index::GetCCD, 5000.0},         {QNV8916Index::GetDarkSig, 1000.0},    {QNV8916Index::GetWhiteRef, 1000.0},
     {QNV8916Index::GetNormSig, 1000.0},     {QNV8916Index::GetCalibTable, 1000.0},
@@ -129,12 +125,6 @@ bool QNV8916HasControlByte(const XJStringA& text)
 }  // namespace
 
 SensorQNV8916::SensorQNV8916(XJLogFileList& parentLogs) : SensorQNV(parentLogs) {}
-
-bool SensorQNV8916::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return type == HWInterface::kTypeRS232 || type == HWInterface::kTypeTCPIP;
-}
 
 int32 SensorQNV8916::NumHWDev()
 {
@@ -216,27 +206,7 @@ double SensorQNV8916::AveragedDatarate()
 
 ERR_CODE SensorQNV8916::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorQNV8916::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    const ERR_CODE r = SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout);
-    if (r != 0) {
-        return r;
-    }
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_FreeSR");
-        XJStringA text;
-        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_FreeSR", text, specialTimeout) != 0) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "CallSensorCmdGetAnswerText (__CLASS_FUNC__, paramOut, \"Get_FreeSR\", "
-                                   "allAnswerParams, specialTimeout)");
-        }
-        AppendLine(answer, text);
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReading("SensorQNV8916::AutomaticSetup", "Get_FreeSR", params, mode, answer, specialTimeout);
 }
 
 ERR_CODE SensorQNV8916::GetSensorProperties(ParamExchange& params)
@@ -254,17 +224,9 @@ ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 {
     static const char* const kLocation = "SensorQNV8916::BuildCommand";
     XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
-    }
-    for (const QNV8916Timeout& t : kQNV8916Timeouts) {
-        if (t.index == index) {
-            SetInternalAnswerTimeout(params, t.ms, 0);
-        }
+    SCmd_t index = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8916Timeouts)) {
+        return r;
     }
     XJStringA text;
     bool handled = true;
@@ -444,69 +406,7 @@ ERR_CODE SensorQNV8916::InterpretAnswer(ParamExchange& params)
 
 ERR_CODE SensorQNV8916::InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV8916::InterpretGetStatus";
-    if (!cursor) {
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation, "No status in answer");
-    }
-    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    const char* limit = cursor + std::max<int32>(length, 0);
-    struct IntKey {
-        const char* key;
-        const char* name;
-    };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
-                                      {"MOD", "SA_MeasureMode"},
-                                      {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},
-                                      {"AVR", "SA_Averaging"}};
-    auto toNextKey = [&]() {
-        while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
-            ++cursor;
-        }
-    };
-    while (*cursor && cursor < limit) {
-        SkipWhitespace(cursor);
-        if (!*cursor) {
-            break;
-        }
-        char key[4] = {};
-        for (int i = 0; i < 3 && *cursor; ++i) {
-            key[i] = *cursor++;
-        }
-        bool known = false;
-        for (const IntKey& k : kIntKeys) {
-            if (std::strcmp(key, k.key) == 0) {
-                int32 v = 0;
-                if (!ParseDecimalInt(cursor, v)) {
-                    return missing(k.name);
-                }
-                params.SetParameter(k.name, int32_t(v), true);
-                known = true;
-            }
-        }
-        if (known) {
-        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
-            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
-        } else if (std::strcmp(key, "SOD") == 0) {
-            if (InterpretOutputData(cursor, params, "SA_X%d") != 0) {
-                return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
-            }
-            MarkOutputDataStale();
-            toNextKey();
-        } else if (std::strcmp(key, "ANA") == 0) {
-            toNextKey();
-        } else if (std::strcmp(key, "SCA") == 0) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing("SA_Range");
-            }
-            params.SetParameter("SA_Range", v, true);
-        }
-        if (*cursor == ',') {
-            ++cursor;
-        }
-    }
-    return VerifyNoSensorError();
+    return InterpretStatus("SensorQNV8916::InterpretGetStatus", cursor, length, params);
 }
 
 ERR_CODE SensorQNV8916::ApplySensorParams(ParamExchange& parameters)

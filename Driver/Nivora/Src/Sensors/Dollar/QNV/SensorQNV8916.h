@@ -13,9 +13,7 @@ class SensorQNV8916 : public SensorQNV {
 public:
     explicit SensorQNV8916(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 7; }
-    const char* SensorTypeName() override { return "QNV8916"; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;
@@ -28,7 +26,6 @@ public:
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override { return "VAZ ???"; }
     ERR_CODE Open(ParamExchange& params) override;
     int32 PixelCount() override { return 1024; }
     int32 CCDFrameBytes() override { return 2 * 1024 + 2 * 1024 + 7; }

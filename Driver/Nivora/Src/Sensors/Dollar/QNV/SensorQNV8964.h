@@ -11,13 +11,11 @@ public:
     ~SensorQNV8964() override = default;
 
     int32 SensorType() override { return 12; }
-    const char* SensorTypeName() override { return "QNV8964"; }
     double CalcSamplerate() override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override { return "DUZ IZIRU"; }
     ERR_CODE Open(ParamExchange& params) override;
     int32 PixelCount() override { return 2048; }
 

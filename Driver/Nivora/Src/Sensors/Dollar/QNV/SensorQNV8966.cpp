@@ -80,11 +80,7 @@ const QNV8966FormattedParam kQNV8966Formatted[] = {
     {QNV8966Index::SetSpectralAv, "SP_SpectralAv", "%03d"},
 };
 
-struct QNV8966Timeout {
-    SCmd_t index;
-    double ms;
-};
-const QNV8966Timeout kQNV8966Timeouts[] = {
+const SensorQNV::AnswerTimeout kQNV8966Timeouts[] = {
     {QNV8966Index::AcquireDarkSig, 4000.0},
     {QNV8966Index::FastDark, 6000.0},
     {QNV8966Index::GetCCD, 5000.0},
@@ -118,11 +114,6 @@ private:
 }  // namespace
 
 SensorQNV8966::SensorQNV8966(XJLogFileList& parentLogs) : SensorQNV(parentLogs) {}
-
-bool SensorQNV8966::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeRS232;
-}
 
 ERR_CODE SensorQNV8966::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
 {
@@ -176,27 +167,7 @@ double SensorQNV8966::CalcSamplerate()
 
 ERR_CODE SensorQNV8966::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorQNV8966::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    const ERR_CODE r = SensorQNV::AutomaticSetup(params, mode, answer, specialTimeout);
-    if (r != 0) {
-        return r;
-    }
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_SpectralAv");
-        XJStringA text;
-        if (CallSensorCmdGetAnswerText(kLocation, params, "Get_SpectralAv", text, specialTimeout) != 0) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "CallSensorCmdGetAnswerText (__CLASS_FUNC__, paramOut, \"Get_SpectralAv\", "
-                                   "allAnswerParams, specialTimeout)");
-        }
-        AppendLine(answer, text);
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReading("SensorQNV8966::AutomaticSetup", "Get_SpectralAv", params, mode, answer, specialTimeout);
 }
 
 ERR_CODE SensorQNV8966::GetSensorProperties(ParamExchange& params)
@@ -213,17 +184,9 @@ ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 {
     static const char* const kLocation = "SensorQNV8966::BuildCommand";
     XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
-    }
-    for (const QNV8966Timeout& t : kQNV8966Timeouts) {
-        if (t.index == index) {
-            SetInternalAnswerTimeout(params, t.ms, 0);
-        }
+    SCmd_t index = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8966Timeouts)) {
+        return r;
     }
     XJStringA text;
     bool handled = true;
@@ -353,88 +316,41 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
 
 ERR_CODE SensorQNV8966::InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV8966::InterpretGetStatus";
-    if (!cursor) {
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation, "No status in answer");
+    m_StatusAvd = 0;
+    m_StatusAvs = 0;
+    return InterpretStatus("SensorQNV8966::InterpretGetStatus", cursor, length, params);
+}
+
+ERR_CODE SensorQNV8966::InterpretStatusKey(const char* location, const char* key, const char*& cursor,
+                                           ParamExchange& params, bool& known)
+{
+    known = true;
+    if (std::strcmp(key, "AVD") == 0 || std::strcmp(key, "AVS") == 0) {
+        int32& factor = key[2] == 'D' ? m_StatusAvd : m_StatusAvs;
+        if (!ParseDecimalInt(cursor, factor)) {
+            return SetMissingAnswerParamError(m_SensorErrorMsg, location, key[2] == 'D' ? "after AVD" : "after AVS");
+        }
+    } else if (std::strcmp(key, "ANA") == 0) {
+        if (InterpretAnalogOut(cursor, params) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
+        }
+        SkipToStatusKey(cursor);
+    } else {
+        known = false;
     }
-    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    const char* limit = cursor + std::max<int32>(length, 0);
-    int32 avd = 0;
-    int32 avs = 0;
-    struct IntKey {
-        const char* key;
-        const char* name;
-    };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
-                                      {"MOD", "SA_MeasureMode"},
-                                      {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},
-                                      {"AVR", "SA_Averaging"}};
-    auto toNextKey = [&]() {
-        while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
-            ++cursor;
-        }
-    };
-    while (*cursor && cursor < limit) {
-        SkipWhitespace(cursor);
-        if (!*cursor) {
-            break;
-        }
-        char key[4] = {};
-        for (int i = 0; i < 3 && *cursor; ++i) {
-            key[i] = *cursor++;
-        }
-        bool known = false;
-        for (const IntKey& k : kIntKeys) {
-            if (std::strcmp(key, k.key) == 0) {
-                int32 v = 0;
-                if (!ParseDecimalInt(cursor, v)) {
-                    return missing(k.name);
-                }
-                params.SetParameter(k.name, int32_t(v), true);
-                known = true;
-            }
-        }
-        if (known) {
-        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
-            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
-        } else if (std::strcmp(key, "AVD") == 0) {
-            if (!ParseDecimalInt(cursor, avd)) {
-                return missing("after AVD");
-            }
-        } else if (std::strcmp(key, "AVS") == 0) {
-            if (!ParseDecimalInt(cursor, avs)) {
-                return missing("after AVS");
-            }
-        } else if (std::strcmp(key, "SOD") == 0) {
-            if (InterpretOutputData(cursor, params, "SA_X%d") != 0) {
-                return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
-            }
-            MarkOutputDataStale();
-            toNextKey();
-        } else if (std::strcmp(key, "ANA") == 0) {
-            if (InterpretAnalogOut(cursor, params) != 0) {
-                return ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
-            }
-            toNextKey();
-        } else if (std::strcmp(key, "SCA") == 0) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing("SA_Range");
-            }
-            params.SetParameter("SA_Range", v, true);
-        }
-        if (*cursor == ',') {
-            ++cursor;
-        }
-    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV8966::FinishStatus(const char* location, ParamExchange& params)
+{
     // The averaging the device really applies: a product beyond int32 is
     // no averaging this device can have.
-    const int64 product = int64(avd) * int64(avs);
+    const int64 product = int64(m_StatusAvd) * int64(m_StatusAvs);
     if (product > INT32_MAX || product < INT32_MIN) {
         return m_SensorErrorMsg.SetError(
-            ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
-            XJStringA::FormatS("Averaging AVD %d x AVS %d in sensor answer is out of range", int(avd), int(avs)));
+            ERR_UNKNOWN_SENSOR_ANSWER, location,
+            XJStringA::FormatS("Averaging AVD %d x AVS %d in sensor answer is out of range", int(m_StatusAvd),
+                               int(m_StatusAvs)));
     }
     if (product > 65535) {
         params.SetParameter("SA_Averaging", int32_t(product), true);

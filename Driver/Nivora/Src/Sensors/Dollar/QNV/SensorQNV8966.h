@@ -10,9 +10,7 @@ class SensorQNV8966 : public SensorQNV {
 public:
     explicit SensorQNV8966(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 6; }
-    const char* SensorTypeName() override { return "QNV8966"; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override { return 8; }
@@ -29,7 +27,13 @@ public:
     ERR_CODE InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params);
     // The six values of the analog outputs.
     ERR_CODE InterpretAnalogOut(const char*& cursor, ParamExchange& params);
+    ERR_CODE InterpretStatusKey(const char* location, const char* key, const char*& cursor, ParamExchange& params,
+                                bool& known) override;
+    ERR_CODE FinishStatus(const char* location, ParamExchange& params) override;
 
 private:
+    // The averaging factors of the status answer being read.
+    int32 m_StatusAvd = 0;
+    int32 m_StatusAvs = 0;
     ERR_CODE UploadDltPacket(ParamExchange& params, double* specialTimeout);
 };

@@ -18,19 +18,9 @@ int32 SensorTBV8066::SensorType()
     return kType;
 }
 
-const char* SensorTBV8066::SensorTypeName()
-{
-    return "TBV8066";
-}
-
 int32 SensorTBV8066::MaxValuesPerFrame()
 {
     return 4;
-}
-
-const char* SensorTBV8066::SensorBrowserName()
-{
-    return "40.0";
 }
 
 double SensorTBV8066::Scale(int32 raw)

@@ -15,14 +15,12 @@ public:
     explicit SensorTBV8066(XJLogFileList& parentLogs);
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     double CalcDatarate() override;
     int32 MaxValuesPerFrame() override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     static double Scale(int32 raw);

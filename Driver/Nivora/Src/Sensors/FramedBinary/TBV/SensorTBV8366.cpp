@@ -16,19 +16,9 @@ int32 SensorTBV8366::SensorType()
     return kType;
 }
 
-const char* SensorTBV8366::SensorTypeName()
-{
-    return "TBV8366";
-}
-
 int32 SensorTBV8366::MaxValuesPerFrame()
 {
     return 2;
-}
-
-const char* SensorTBV8366::SensorBrowserName()
-{
-    return "34.0";
 }
 
 double SensorTBV8366::Scale(int32 raw)

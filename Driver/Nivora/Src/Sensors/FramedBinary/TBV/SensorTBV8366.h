@@ -12,12 +12,10 @@ public:
     explicit SensorTBV8366(XJLogFileList& parentLogs);
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     int32 MaxValuesPerFrame() override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
 
     static double Scale(int32 raw);
 };

@@ -22,8 +22,6 @@ namespace {
 
 const int32 kRPakBaudrates[] = {115200,  8000000, 4000000, 3500000, 3000000, 2500000, 2000000,
                                 1500000, 921600,  691200,  460800,  230400,  9600};
-const int32 kRPakByteSizes[] = {8};
-const int32 kRPakZero[] = {0};
 
 const char* const kRPakGuid = "3cc908d9-8d44-406e-94c8-200cbbae5cf5";
 
@@ -61,11 +59,7 @@ const int32 ControllerRPak::kFrameOrder[ControllerRPak::kValueCount] = {0,  1,  
 
 ControllerRPak::ControllerRPak(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kRPakBaudrates, int32(sizeof(kRPakBaudrates) / sizeof(kRPakBaudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kRPakByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kRPakZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kRPakZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kRPakZero, 1);
+    SetSerialDefaults8N1(kRPakBaudrates, int32(sizeof(kRPakBaudrates) / sizeof(kRPakBaudrates[0])));
     for (int32 i = 0; i < kValueCount; ++i) {
         m_SelectedData[i].store(0);
         m_HostedIndex[i].store(0);
@@ -136,54 +130,13 @@ ERR_CODE ControllerRPak::InitAfterOpen(ParamExchange& params, double* specialTim
     static const char* const kLocation = "ControllerRPak::InitAfterOpen";
     const int32 remote = RemoteInterfaceType();
     if (remote == 1 || remote == 4) {
-        // Brings the box's command parser into step; a box that stays
-        // silent still opens unless the caller's time ran out.
-        XJExactTimeDiff spent(0.0);
-        double first = 20.0;
-        if (specialTimeout && *specialTimeout < first) {
-            first = *specialTimeout;
-        }
-        if (!EmptyCommand(&first)) {
-            double second = 2000.0;
-            if (specialTimeout && *specialTimeout - spent.GetTimeDiff() < second) {
-                second = *specialTimeout - spent.GetTimeDiff();
-            }
-            if (second > 0.0) {
-                EmptyCommand(&second);
-            }
-        }
-        if (specialTimeout) {
-            *specialTimeout -= spent.GetTimeDiff();
-            if (*specialTimeout <= 0.0) {
-                m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "EmptyCommand");
-                return ShowSensorError(__FILE__, __LINE__, "EmptyCommand (specialTimeout)");
-            }
+        if (const ERR_CODE r = StepCommandParser(kLocation, specialTimeout)) {
+            return r;
         }
     }
-    ErrorMsgNoError ignored;
-    const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
-    if (!fromFinder && !m_FirmwareUpdater) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Call sensor command Get_ScanStatus while scanning is active");
-        const ERR_CODE r = WaitScanActive(specialTimeout);
-        switch (r) {
-        case ERR_NOERROR:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "R-Pak scanning finished");
-            break;
-        case ERR_TIMEOUT_READING_FROM_SENSOR:
-            ClearUnreadErrors(kLocation, "WaitScanActive", false);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Timeout while waiting for finish scanning at R-Pak (20 seconds)");
-            break;
-        case ERR_FUNCTION_NOT_SUPPORTED:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Get_ScanStatus not implemented by R-Pak (firmware too old or Bootloader is active)");
-            break;
-        default:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation,
-                             "Unexpected error while waiting for finish scanning at R-Pak");
-            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : r;
-        }
+    if (const ERR_CODE r =
+            WaitScanAfterOpen(kLocation, params, specialTimeout, "R-Pak", "firmware too old or Bootloader is active")) {
+        return r;
     }
     return SensorVQ::InitAfterOpen(params, specialTimeout);
 }
@@ -333,25 +286,9 @@ ERR_CODE ControllerRPak::GetFirmwareVersion(ParamExchange& params, double* speci
 ERR_CODE ControllerRPak::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::BeginUSBReconnect";
-    if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                  "Reconnection only implemented for USB interface");
-        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    if (const ERR_CODE r = AnswerUSBInstance(kLocation, params)) {
+        return r;
     }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "No command interface");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
-    }
-    ParamExchange current;
-    const int code = cmd->ApplyHWParams(current);
-    if (code != 0) {
-        m_SensorErrorMsg.SetError(ERR_CODE(code), kLocation, "Reading the interface parameters failed");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (currentParams)");
-    }
-    int32 instance = 0;
-    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
-    params.SetParameter("CA_InstanceNumber", instance, true);
     // The hosted objects go with the close; their child handles are
     // released by the registry before they are deleted.
     for (int32 channel = 0; channel < HostedCount(); ++channel) {

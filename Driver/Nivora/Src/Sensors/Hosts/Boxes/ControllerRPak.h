@@ -49,8 +49,6 @@ public:
     int32 RemoteInterfaceType() override;
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 38; }
-    const char* SensorTypeName() override { return "R-Pak"; }
-    const char* SensorBrowserName() override { return "R-Pak"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,

@@ -63,12 +63,6 @@ ControllerWYE::ControllerWYE(XJLogFileList& parentLogs) : HostedSensorBox(parent
     }
 }
 
-bool ControllerWYE::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return type == 3 || type == 7;  // TCP/IP, WinUSB
-}
-
 void ControllerWYE::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 {
     if (hwInterface && XJStringA(hwInterface->GetInterfaceName()) == "WinUSB") {
@@ -317,54 +311,12 @@ ERR_CODE ControllerWYE::InitAfterOpen(ParamExchange& params, double* specialTime
         }
     }
     if (RemoteInterfaceType() == 4) {
-        // Brings the unit's command parser into step; a unit that stays
-        // silent still opens unless the caller's time ran out.
-        XJExactTimeDiff spent(0.0);
-        double first = 20.0;
-        if (specialTimeout && *specialTimeout < first) {
-            first = *specialTimeout;
-        }
-        if (!EmptyCommand(&first)) {
-            double second = 2000.0;
-            if (specialTimeout && *specialTimeout - spent.GetTimeDiff() < second) {
-                second = *specialTimeout - spent.GetTimeDiff();
-            }
-            if (second > 0.0) {
-                EmptyCommand(&second);
-            }
-        }
-        if (specialTimeout) {
-            *specialTimeout -= spent.GetTimeDiff();
-            if (*specialTimeout <= 0.0) {
-                m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, "EmptyCommand");
-                return ShowSensorError(__FILE__, __LINE__, "EmptyCommand (specialTimeout)");
-            }
+        if (const ERR_CODE r = StepCommandParser(kLocation, specialTimeout)) {
+            return r;
         }
     }
-    ErrorMsgNoError ignored;
-    const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
-    if (!m_FirmwareUpdater && !fromFinder) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Call sensor command Get_ScanStatus while scanning is active");
-        const ERR_CODE r = WaitScanActive(specialTimeout);
-        switch (r) {
-        case ERR_NOERROR:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "WYE scanning finished");
-            break;
-        case ERR_TIMEOUT_READING_FROM_SENSOR:
-            ClearUnreadErrors(kLocation, "WaitScanActive", false);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Timeout while waiting for finish scanning at WYE (20 seconds)");
-            break;
-        case ERR_FUNCTION_NOT_SUPPORTED:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                             "Get_ScanStatus not implemented by WYE (Bootloader is active)");
-            break;
-        default:
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation,
-                             "Unexpected error while waiting for finish scanning at WYE");
-            return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : r;
-        }
+    if (const ERR_CODE r = WaitScanAfterOpen(kLocation, params, specialTimeout, "WYE", "Bootloader is active")) {
+        return r;
     }
     return SensorVQ::InitAfterOpen(params, specialTimeout);
 }
@@ -451,25 +403,9 @@ ERR_CODE ControllerWYE::GetFirmwareVersion(ParamExchange& params, double* specia
 ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerWYE::BeginUSBReconnect";
-    if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                  "Reconnection only implemented for USB interface");
-        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    if (const ERR_CODE r = AnswerUSBInstance(kLocation, params)) {
+        return r;
     }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "No command interface");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
-    }
-    ParamExchange current;
-    const int code = cmd->ApplyHWParams(current);
-    if (code != 0) {
-        m_SensorErrorMsg.SetError(ERR_CODE(code), kLocation, "Reading the interface parameters failed");
-        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (localParamsOut)");
-    }
-    int32 instance = 0;
-    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
-    params.SetParameter("CA_InstanceNumber", instance, true);
     // The hosted objects go with the close: named in this answer, so that
     // their child handles are released before they are deleted.
     for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {

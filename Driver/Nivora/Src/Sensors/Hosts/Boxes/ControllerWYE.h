@@ -69,10 +69,7 @@ public:
 
     explicit ControllerWYE(XJLogFileList& parentLogs);
 
-    bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 68; }
-    const char* SensorTypeName() override { return "WYE"; }
-    const char* SensorBrowserName() override { return "WYE"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;

@@ -485,3 +485,85 @@ ERR_CODE HostedSensorBox::WaitScanActive(double* specialTimeout)
         return r;
     }
 }
+
+ERR_CODE HostedSensorBox::StepCommandParser(const char* location, double* specialTimeout)
+{
+    XJExactTimeDiff spent(0.0);
+    double first = 20.0;
+    if (specialTimeout && *specialTimeout < first) {
+        first = *specialTimeout;
+    }
+    if (!EmptyCommand(&first)) {
+        double second = 2000.0;
+        if (specialTimeout && *specialTimeout - spent.GetTimeDiff() < second) {
+            second = *specialTimeout - spent.GetTimeDiff();
+        }
+        if (second > 0.0) {
+            EmptyCommand(&second);
+        }
+    }
+    if (specialTimeout) {
+        *specialTimeout -= spent.GetTimeDiff();
+        if (*specialTimeout <= 0.0) {
+            m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, location, "EmptyCommand");
+            return ShowSensorError(__FILE__, __LINE__, "EmptyCommand (specialTimeout)");
+        }
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE HostedSensorBox::WaitScanAfterOpen(const char* location, ParamExchange& params, double* specialTimeout,
+                                            const char* box, const char* notSupported)
+{
+    ErrorMsgNoError ignored;
+    const bool fromFinder = params.ExtractParameterBool("CP_CallFromSensorFinder", false, ignored);
+    if (fromFinder || m_FirmwareUpdater) {
+        return ERR_NOERROR;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                     "Call sensor command Get_ScanStatus while scanning is active");
+    const ERR_CODE r = WaitScanActive(specialTimeout);
+    switch (r) {
+    case ERR_NOERROR:
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s scanning finished", box);
+        break;
+    case ERR_TIMEOUT_READING_FROM_SENSOR:
+        ClearUnreadErrors(location, "WaitScanActive", false);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                         "Timeout while waiting for finish scanning at %s (20 seconds)", box);
+        break;
+    case ERR_FUNCTION_NOT_SUPPORTED:
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Get_ScanStatus not implemented by %s (%s)", box,
+                         notSupported);
+        break;
+    default:
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, location,
+                         "Unexpected error while waiting for finish scanning at %s", box);
+        return m_SensorErrorMsg.HasError() ? m_SensorErrorMsg.GetErrorCode() : r;
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE HostedSensorBox::AnswerUSBInstance(const char* location, ParamExchange& params)
+{
+    if (m_InterfaceType != 7) {
+        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, location,
+                                  "Reconnection only implemented for USB interface");
+        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location, "No command interface");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()");
+    }
+    ParamExchange current;
+    const int code = cmd->ApplyHWParams(current);
+    if (code != 0) {
+        m_SensorErrorMsg.SetError(ERR_CODE(code), location, "Reading the interface parameters failed");
+        return ShowSensorError(__FILE__, __LINE__, "CmdHWDev ()->ApplyHWParams (currentParams)");
+    }
+    int32 instance = 0;
+    SHOW_SENSOR_ERROR(current.ExtractParameter("IO_DeviceInstance", instance, m_SensorErrorMsg, true));
+    params.SetParameter("CA_InstanceNumber", instance, true);
+    return ERR_NOERROR;
+}

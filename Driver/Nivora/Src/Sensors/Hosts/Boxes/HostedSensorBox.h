@@ -98,6 +98,18 @@ protected:
     // Asks Get_ScanStatus until the box reports 0, at most 20 s: 0, -8 on
     // time-out, -1 when the box does not know the command, else the error.
     ERR_CODE WaitScanActive(double* specialTimeout);
+    // On a serial link: empty commands bring the box's command parser into
+    // step; a box that stays silent still opens unless the caller's time
+    // ran out (-8).
+    ERR_CODE StepCommandParser(const char* location, double* specialTimeout);
+    // Before a USB reconnection: the device instance of the command
+    // interface as CA_InstanceNumber; refused on any other interface.
+    ERR_CODE AnswerUSBInstance(const char* location, ParamExchange& params);
+    // Unless the finder opens it or a firmware update runs: the wait for the
+    // box's scan to end. The messages name the box; notSupported says why a
+    // box may not know "Get_ScanStatus".
+    ERR_CODE WaitScanAfterOpen(const char* location, ParamExchange& params, double* specialTimeout, const char* box,
+                               const char* notSupported);
 
     // Guarded by m_BoxLock; read without it only on the caller's thread of
     // the box (conversions, descriptions), which also is the only writer.

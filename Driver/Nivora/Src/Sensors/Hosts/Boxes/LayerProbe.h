@@ -14,8 +14,6 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 48; }
-    const char* SensorTypeName() override { return "layerPROBE"; }
-    const char* SensorBrowserName() override { return "layerPROBE"; }
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -13,10 +13,6 @@
 namespace {
 
 const int32 kLPABaudrates[] = {19200, 115200, 9600};
-const int32 kLPAByteSizes[] = {8};
-const int32 kLPAParities[] = {0};
-const int32 kLPAStopbits[] = {0};
-const int32 kLPAAddresses[] = {0};
 
 const char* const kLPABrowserNames = "zk_lpa_466\r\nzk_lpa_866\r\nzk_lpa_836\r\nLPA466\r\nLPA866\r\nLPA836";
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
@@ -45,11 +41,7 @@ SensorLPA::SensorLPA(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdTable = kLPACommandTable;
     m_CmdTableSize = kLPACommandTableSize;
     m_CmdPairLimit = 1;
-    SetSerialDefaults(SERIAL_BAUDRATES, kLPABaudrates, 3);
-    SetSerialDefaults(SERIAL_BYTESIZES, kLPAByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kLPAParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kLPAStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kLPAAddresses, 1);
+    SetSerialDefaults8N1(kLPABaudrates, 3);
 }
 
 SensorLPA::~SensorLPA()
@@ -65,12 +57,6 @@ SensorLPA::~SensorLPA()
     m_WebSocket.reset();
 }
 
-bool SensorLPA::IsInterfaceSupported(int32 interfaceType)
-{
-    const int32 type = interfaceType == 0 ? m_InterfaceType : interfaceType;
-    return type == HWInterface::kTypeRS232 || type == HWInterface::kTypeTCPIP;
-}
-
 bool SensorLPA::SpecialClassFlag()
 {
     // The finder scans IPv6 networks for this class too.
@@ -80,11 +66,6 @@ bool SensorLPA::SpecialClassFlag()
 int32 SensorLPA::SensorType()
 {
     return int32(uint32(kTypeCode) + m_CommandVariant);
-}
-
-const char* SensorLPA::SensorTypeName()
-{
-    return "LPA";
 }
 
 int32 SensorLPA::NumHWDev()

@@ -82,10 +82,8 @@ public:
     ~SensorLPA() override;
 
     // Virtual operations.
-    bool IsInterfaceSupported(int32 interfaceType) override;
     bool SpecialClassFlag() override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;
@@ -259,6 +257,18 @@ void SetParameterFromJson(ParamExchange& params, const char* name, int32 type, c
 bool BitsToBoolArray(json::Array& array, uint32 count, int32 bits);
 // The JSON text of an element (compact).
 std::string JsonToText(const json::UnknownElement& element);
+
+// The answer data of one command into SA_ parameters, one row per code.
+struct LpaAnswer;
+struct LpaAnswerRow {
+    SCmd_t code;
+    const char* name;
+    ERR_CODE (*interpret)(LpaAnswer& answer);
+};
+extern const LpaAnswerRow kLpaAnswerRows[];
+extern const size_t kLpaAnswerRowCount;
+// The row of code; null for a code whose answer sets nothing.
+const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code);
 // Percent-encodes a path segment or query component (RFC 3986 unreserved
 // characters stay).
 std::string PercentEncode(const std::string& text);

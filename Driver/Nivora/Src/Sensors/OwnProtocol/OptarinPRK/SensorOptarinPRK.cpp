@@ -237,16 +237,6 @@ int32 SensorOptarinPRK::SensorType()
     return kType;
 }
 
-const char* SensorOptarinPRK::SensorTypeName()
-{
-    return "PRK446x_443x";
-}
-
-const char* SensorOptarinPRK::SensorBrowserName()
-{
-    return "PRK446\r\nPRK443";
-}
-
 ERR_CODE SensorOptarinPRK::Open(ParamExchange& params)
 {
     if (!m_SensorOpen.load()) {

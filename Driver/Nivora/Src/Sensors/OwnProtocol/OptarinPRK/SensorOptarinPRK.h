@@ -37,7 +37,6 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     bool CheckDataOn() override;
@@ -55,7 +54,6 @@ public:
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     // The command sent, its index and the value text of its answer (null: none).

@@ -67,7 +67,6 @@ public:
 
     bool IsInterfaceSupported(int32 interfaceType) override;
     int32 SensorType() override { return 14; }
-    const char* SensorTypeName() override { return "PRX4964-Controller"; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
@@ -90,7 +89,6 @@ public:
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override { return "Ver12"; }
     ERR_CODE Open(ParamExchange& params) override;
 
     ERR_CODE CheckValidAnswer(const XJBinaryBuffer& answer, ParamExchange& params, SCmd_t* commandIndex,

@@ -22,10 +22,6 @@ namespace {
     }
 
 const int32 kBaudrates[] = {19200, 115200, 57600, 38400, 9600};
-const int32 kByteSizes[] = {8};
-const int32 kParities[] = {0};
-const int32 kStopbits[] = {0};
-const int32 kAddresses[] = {0};
 const int32 kRateOfCode[] = {9600, 19200, 38400, 57600, 115200};
 
 class TBV4868AnswerTaken {
@@ -73,11 +69,7 @@ SensorTBV4868::SensorTBV4868(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = 0;
-    SetSerialDefaults(SERIAL_BAUDRATES, kBaudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kAddresses, 1);
+    SetSerialDefaults8N1(kBaudrates, 5);
 }
 
 SensorTBV4868::~SensorTBV4868()
@@ -88,21 +80,6 @@ SensorTBV4868::~SensorTBV4868()
 int32 SensorTBV4868::SensorType()
 {
     return kType;
-}
-
-const char* SensorTBV4868::SensorTypeName()
-{
-    return "TBV4868";
-}
-
-const char* SensorTBV4868::SensorBrowserName()
-{
-    return "TBV4868\r\nTBV4886";
-}
-
-bool SensorTBV4868::IsInterfaceSupported(int32 interfaceType)
-{
-    return (interfaceType == 0 ? m_InterfaceType : interfaceType) == 1;
 }
 
 void SensorTBV4868::ResetValues()

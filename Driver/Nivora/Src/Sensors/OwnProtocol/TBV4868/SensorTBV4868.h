@@ -22,9 +22,6 @@ public:
     ~SensorTBV4868() override;
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
-    const char* SensorBrowserName() override;
-    bool IsInterfaceSupported(int32 interfaceType) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double LastValidValue(int32 outputIndex) override;

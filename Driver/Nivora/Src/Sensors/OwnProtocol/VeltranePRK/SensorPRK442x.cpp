@@ -67,16 +67,6 @@ int32 SensorPRK442x::SensorType()
     return kType;
 }
 
-const char* SensorPRK442x::SensorTypeName()
-{
-    return "PRK442x";
-}
-
-const char* SensorPRK442x::SensorBrowserName()
-{
-    return "PRK442";
-}
-
 ERR_CODE SensorPRK442x::Open(ParamExchange& params)
 {
     if (!m_SensorOpen.load()) {

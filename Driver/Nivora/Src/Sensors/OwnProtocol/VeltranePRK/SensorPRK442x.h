@@ -13,7 +13,6 @@ public:
     explicit SensorPRK442x(XJLogFileList& parentLogs);
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
@@ -25,7 +24,6 @@ public:
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
     int GetFrameType(const XJBinaryBuffer& line) override;
     XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;

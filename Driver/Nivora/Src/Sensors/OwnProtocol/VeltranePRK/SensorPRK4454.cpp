@@ -59,16 +59,6 @@ int32 SensorPRK4454::SensorType()
     return kType;
 }
 
-const char* SensorPRK4454::SensorTypeName()
-{
-    return "PRK4454";
-}
-
-const char* SensorPRK4454::SensorBrowserName()
-{
-    return "LDM71";
-}
-
 const char* SensorPRK4454::AutostartKeyword(int32 index)
 {
     return index >= 0 && index < 29 ? kPRK4454Autostart[index] : nullptr;

@@ -66,16 +66,6 @@ int32 SensorPRK4474::SensorType()
     return kType;
 }
 
-const char* SensorPRK4474::SensorTypeName()
-{
-    return "PRK4474";
-}
-
-const char* SensorPRK4474::SensorBrowserName()
-{
-    return "PRK4474\r\nLDM301";
-}
-
 const char* SensorPRK4474::AutostartKeyword(int32 value)
 {
     return value >= 0 && value < 28 ? kPRK4474Autostart[value] : nullptr;

@@ -19,7 +19,6 @@ public:
     explicit SensorPRK4474(XJLogFileList& parentLogs);
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
@@ -36,7 +35,6 @@ public:
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
     int GetFrameType(const XJBinaryBuffer& line) override;
     XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;

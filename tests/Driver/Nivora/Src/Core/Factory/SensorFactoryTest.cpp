@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,14 @@ TEST(SensorFactory, EveryTypeCodeCreatesAnObjectOfThatTypeAndNoOtherCodeDoes)
         EXPECT_EQ(sensor->SensorType(), code);
         EXPECT_STREQ(sensor->SensorTypeName(), info->typeName) << code;
         EXPECT_STREQ(sensor->SensorBrowserName(), SensorBrowserNamesOf(*info)) << code;
+        // The row's interfaces are the class's, but where a class has a
+        // rule of its own (the QNV89x4 controllers, the Ethernet adapter, OTR).
+        if (!std::set<int32>{12, 13, 52, 55, 59, 73}.count(code)) {
+            for (int32 index = 1; index <= 12; ++index) {
+                EXPECT_EQ(sensor->IsInterfaceSupported(index), SensorTypeSupportsInterface(code, index))
+                    << code << " interface " << index;
+            }
+        }
         // constructed, not opened
         EXPECT_FALSE(sensor->IsSensorOpen()) << code;
         EXPECT_EQ(sensor->CmdHWDev(), nullptr) << code;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -588,6 +589,44 @@ TEST_F(HWQJ8669_USBTest, AdapterCommands)
     ASSERT_EQ(Command(adapter, CommandBuffer(80).Room(4).Int(77), &answer), 0);
     EXPECT_EQ(IntAt(answer, 4), 5);
     EXPECT_EQ(IntAt(answer, 8), 77);
+}
+
+// Each setting command and its reading command, by row: what the one sets,
+// the other reads back, and the log names the command.
+TEST_F(HWQJ8669_USBTest, SettingsReadBackThroughTheirOwnRows)
+{
+    Station adapter(kAdapterType);
+    ASSERT_EQ(adapter.Open(ChannelParams(4)), 0) << adapter.ErrorText();
+    struct Pair {
+        int32 set;
+        int32 get;
+        const char* setName;
+        const char* getName;
+        std::vector<int32> values;
+    };
+    const Pair pairs[] = {
+        {50, 51, "Set_TxDSource", "Get_TxDSource", {1, 0, 1, 1}},
+        {52, 53, "Set_TrgSource", "Get_TrgSource", {0, 1, 1, 0}},
+        {54, 55, "Set_ExtTriggerOutSource", "Get_ExtTriggerOutSource", {1, 2}},
+        {56, 57, "Set_ExtTriggerInDirection", "Get_ExtTriggerInDirection", {1, 0, 0, 1}},
+        {32, 33, "Set_ExtTriggerInSource", "Get_ExtTriggerInSource", {2}},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.setName);
+        CommandBuffer set(pair.set);
+        for (int32 v : pair.values) {
+            set.Int(v);
+        }
+        ASSERT_EQ(Command(adapter, set), 0) << adapter.ErrorText();
+        XJBinaryBuffer answer;
+        ASSERT_EQ(Command(adapter, CommandBuffer(pair.get).Room(int(4 * pair.values.size())), &answer), 0)
+            << adapter.ErrorText();
+        for (size_t i = 0; i < pair.values.size(); ++i) {
+            EXPECT_EQ(IntAt(answer, int(4 + 4 * i)), pair.values[i]) << i;
+        }
+        EXPECT_TRUE(adapter.log.Contains(pair.setName));
+        EXPECT_TRUE(adapter.log.Contains(pair.getName));
+    }
 }
 
 TEST_F(HWQJ8669_USBTest, AdapterCommandsThatAreRefused)

@@ -20,7 +20,7 @@ void SetUpdaterWaits(int32_t handle, double bootLoaderStart, double deviceRestar
     SENSOR* record = NivoraApi::Registry().LockInstance(handle);
     ASSERT_NE(record, nullptr);
     ZKSensor* sensor = record->sensor.load();
-    UpdateFirmware* updater = sensor ? sensor->m_FirmwareUpdater : nullptr;
+    UpdateFirmware* updater = sensor ? static_cast<UpdateFirmware*>(sensor->m_FirmwareUpdater) : nullptr;
     if (updater) {
         updater->m_BootLoaderStartTime = bootLoaderStart;
         updater->m_DeviceRestartTime = deviceRestart;

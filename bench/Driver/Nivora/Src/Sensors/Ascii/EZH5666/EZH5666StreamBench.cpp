@@ -16,6 +16,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/PacketDrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,68 +165,13 @@ Run Drain()
     sim.SetStreaming(false);
     sim.SetPaced(true);
     sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.DataTcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        run.error = "no data port";
-        return run;
-    }
-    for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    sim.SetStreamLimit(kFrames);
-    std::vector<uint8_t> buf(1 << 20);
-    size_t have = 0;
-    uint32_t expected = 0;
-    bool first = true;
-    const double cpu0 = CpuSeconds();
-    const Clock::time_point start = Clock::now();
-    sim.SetStreaming(true);
-    Clock::time_point last = start;
-    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, buf.data() + have, buf.size() - have, 0);
-        if (n <= 0) {
-            break;
-        }
-        last = Clock::now();
-        have += size_t(n);
-        run.bytes += uint64_t(n);
-        size_t at = 0;
-        while (have - at >= 28) {
-            const uint8_t* h = buf.data() + at;
-            const uint32_t frameLen = uint32_t(h[20]) | uint32_t(h[21]) << 8;
-            const uint32_t frames = uint32_t(h[22]) | uint32_t(h[23]) << 8;
-            const uint32_t counter =
-                uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 | uint32_t(h[27]) << 24;
-            const size_t size = 28 + size_t(frameLen) * frames;
-            if (have - at < size) {
-                break;
-            }
-            if (!first && counter != expected) {
-                run.lost += counter - expected;
-            }
-            first = false;
-            expected = counter + frames;
-            run.frames += frames;
-            at += size;
-        }
-        std::memmove(buf.data(), buf.data() + at, have - at);
-        have -= at;
-    }
-    run.seconds = std::chrono::duration<double>(last - start).count();
-    run.cpu = CpuSeconds() - cpu0;
-    close(fd);
-    sim.Stop();
-    if (run.frames < kFrames && run.error.empty()) {
-        run.error = "frames missing";
-    }
+    const BenchDrain::Drained drained = BenchDrain::DrainPackets(sim, kFrames);
+    run.frames = drained.frames;
+    run.lost = drained.lost;
+    run.bytes = drained.bytes;
+    run.seconds = drained.seconds;
+    run.cpu = drained.cpu;
+    run.error = drained.error;
     return run;
 }
 
