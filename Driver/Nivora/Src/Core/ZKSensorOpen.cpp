@@ -395,10 +395,12 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
     if (text) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "this= %lpPtr, hwIf= %lpPtr: %s",
                          static_cast<void*>(this), static_cast<void*>(source), text);
-        m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
-        // Every later data call and command reports it until Close.
+        // Every later data call and command reports it until Close. Set
+        // before the asynchronous error: a caller that takes that one-shot
+        // report must find the loss kept for its next calls.
         const char* none = nullptr;
         m_LostConnectionText.compare_exchange_strong(none, text);
+        m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
     }
 }
 

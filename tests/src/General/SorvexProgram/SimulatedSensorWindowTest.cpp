@@ -1,8 +1,8 @@
 // The main window in-process on the real driver, connected from the command
-// line to the simulated PRX4986, whose answer to one after-open command
-// takes two seconds: the window's timers keep running through the connect,
-// the first plotted block and the disconnect, and the measurement page
-// holds the simulator's distances.
+// line to the simulated PRX4986, whose information answer comes late and
+// whose answer to one after-open command takes two seconds: the window's
+// timers keep running through the connect, the first plotted block and the
+// disconnect, and the measurement page holds the simulator's distances.
 #include "General/QtSorvex/QtSorvex.h"
 
 #include "AsciiSensorSim.h"
@@ -115,6 +115,10 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     sim.SetEntry("hold", "SLOW", "2000");
     sim.SetEntry("value", "DIST1", "32760");
     sim.SetEntry("answer", "MEASRATE", "1.000");
+    // The answer with the measuring range comes later than the driver's own
+    // wait for it at the open, as on a loaded machine: the base level given
+    // at the open covers it, and the distances arrive in mm.
+    sim.SetEntry("hold", "GETINFO", "1000");
     ASSERT_TRUE(sim.StartPty());
 
     QTemporaryDir folder;
@@ -137,10 +141,10 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     window->connectFromCommandLine(
         {QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"), QStringLiteral("IP_Interface=RS232"),
          QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()), QStringLiteral("IP_Baudrate=115200"),
-         QStringLiteral("S_Command=Cmd_Generic"), QStringLiteral("SP_CmdStr=\"SLOW\""),
-         QStringLiteral("CP_SensorAnswerTimeout=10000.0"),
-         // Room for a simulator thread that waits for a CPU; answers end on arrival.
-         QStringLiteral("CP_BaseLevelTimeout=3000.0")});
+         // An open parameter (before the first command): room at the open
+         // for a simulator thread that waits for a CPU; answers end on arrival.
+         QStringLiteral("CP_BaseLevelTimeout=3000.0"), QStringLiteral("S_Command=Cmd_Generic"),
+         QStringLiteral("SP_CmdStr=\"SLOW\""), QStringLiteral("CP_SensorAnswerTimeout=10000.0")});
 
     // Connected, and the view drew samples it had.
     ASSERT_TRUE(waitFor(

@@ -402,6 +402,28 @@ TEST_F(OpenCloseTest, UnexpectedCloseBecomesAnAsynchronousError)
     EXPECT_EQ(m_Sensor->GetError(text), 0);
 }
 
+// The reader that finds the link gone keeps the loss for the later calls
+// before it posts the one-shot report: a caller that takes the report in
+// between must not find the link back at its next call.
+TEST_F(OpenCloseTest, TheLossIsKeptBeforeItIsReported)
+{
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    // Posting the report waits for the sensor's error lock, held here.
+    m_Sensor->m_IfLock.Enter();
+    std::thread reader([this]() { Fake()->SimulateClose(); });
+    const bool kept = WaitUntil([this]() { return m_Sensor->m_LostConnectionText.load() != nullptr; });
+    m_Sensor->m_IfLock.Leave();
+    reader.join();
+    EXPECT_TRUE(kept) << "the loss was kept only after its report";
+    int32 values = 0;
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(m_Sensor->DataAvail(values), ERR_HW_COMMUNICATION) << call;
+        EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "Hardware interface was closed unexpected!"))
+            << call;
+    }
+}
+
 TEST_F(OpenCloseTest, TwoInterfacesReportWhichOneClosed)
 {
     m_Sensor->SetNumHWDev(2);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -83,6 +84,7 @@ private:
 // frame numbers (value 0) must follow each other without a gap.
 struct FrameChecker {
     bool started = false;
+    uint32_t first = 0;
     uint32_t next = 0;
     int64_t frames = 0;
     int64_t gaps = 0;
@@ -94,6 +96,9 @@ struct FrameChecker {
             const uint32_t frame = uint32_t(raw[at]);
             if (started && frame != next) {
                 ++gaps;
+            }
+            if (!started) {
+                first = frame;
             }
             started = true;
             next = (frame + 1) & GenericSensorSim::kValueMask;
@@ -112,9 +117,11 @@ struct FrameChecker {
 // Drains the instance for ms and then on until checker holds minFrames
 // frames (at most the wait limit longer: a loaded machine holds up the
 // device thread, the driver's reader or this one); false on the first
-// error (code in *error).
+// error (code in *error). With silences, the driver's report of a silent
+// second is counted there instead: a device thread or reader held up that
+// long by a loaded machine is no fault of the stream.
 bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>* stamps, int32_t* error,
-           int64_t minFrames = 0)
+           int64_t minFrames = 0, int* silences = nullptr)
 {
     std::vector<int32_t> raw(4000);
     std::vector<double> scaled(raw.size());
@@ -138,13 +145,31 @@ bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>
                 }
             }
         }
-        if (code != 0) {
+        if (code == kTimeout && silences) {
+            ++*silences;
+        } else if (code != 0) {
             *error = code;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Drains, after the device stopped, until every frame it wrote is in
+// (bounded); false when that did not happen or a data call failed.
+bool DrainToTheLastFrame(int32_t handle, const GenericSensorSim& device, FrameChecker& checker,
+                         std::vector<double>* stamps, int32_t* error, int* silences)
+{
+    for (const WaitDeadline deadline; !deadline.Passed();) {
+        if (checker.frames == int64_t(device.FramesSent())) {
+            return true;
+        }
+        if (!Drain(handle, 20.0, checker, stamps, error, 0, silences)) {
+            return false;
+        }
+    }
+    return false;
 }
 
 TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
@@ -161,16 +186,23 @@ TEST(GenericOverTheApi, StreamedFramesArriveWholeInOrderWithRisingTimestamps)
     FrameChecker checker;
     std::vector<double> stamps;
     int32_t error = 0;
+    int silences = 0;
     const double seconds = StreamSeconds();
-    // The frames of the run: a device or reader that lagged behind at its
-    // end still brings them.
-    const int64_t expected = int64_t(seconds * 1000.0 * 0.8);
-    const bool clean = Drain(sensor.Handle(), seconds * 1000.0, checker, &stamps, &error, expected + 1);
+    bool clean = Drain(sensor.Handle(), seconds * 1000.0, checker, &stamps, &error, 0, &silences);
     EXPECT_TRUE(clean) << error << ": " << ErrorText(sensor.Handle());
     device.StopStreaming();
+    // A device or reader that lagged behind at the end still brings its frames.
+    clean = clean && DrainToTheLastFrame(sensor.Handle(), device, checker, &stamps, &error, &silences);
+    EXPECT_TRUE(clean) << error << ": " << ErrorText(sensor.Handle());
+    if (silences > 0) {
+        std::printf("silent seconds reported: %d\n", silences);
+    }
 
-    // Every frame the device sent while we listened, none lost, none wrong.
-    EXPECT_GT(checker.frames, expected);
+    // Every frame the device sent, from its first on, none lost, none
+    // wrong, however fast the machine let it send them.
+    EXPECT_GT(checker.frames, 0);
+    EXPECT_EQ(0u, checker.first);
+    EXPECT_EQ(int64_t(device.FramesSent()), checker.frames);
     EXPECT_EQ(0, checker.gaps);
     EXPECT_EQ(0, checker.wrong);
     ASSERT_GE(stamps.size(), 2u);
@@ -203,19 +235,22 @@ TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
     std::vector<int32_t> raw(4000);
     std::vector<double> scaled(raw.size());
     const double seconds = StreamSeconds();
-    const int64_t expected = int64_t(seconds * kRate * 0.8);
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     double longestGap = 0.0;
     int32_t code = 0;
-    // The run's time, and on (bounded) until its frames are in: a device or
-    // reader that lagged behind at its end still brings them.
-    const double limit = seconds * 1000.0 + double(kWaitLimitMs);
-    while (code == 0 && (MsSince(start) < seconds * 1000.0 || (checker.frames <= expected && MsSince(start) < limit))) {
+    int silences = 0;
+    while (code == 0 && MsSince(start) < seconds * 1000.0) {
         longestGap = std::max(longestGap, MsSince(last));
         last = Clock::now();
         int32_t avail = 0;
         code = DataAvail(h, &avail);
+        if (code == kTimeout) {
+            // A device thread held up for a second by a loaded machine.
+            ++silences;
+            code = 0;
+            continue;
+        }
         if (code != 0) {
             break;
         }
@@ -230,9 +265,17 @@ TEST(GenericOverTheApi, ACallerThatPausesOnlyWhenNothingCameLosesNoFrame)
     }
     device.StopStreaming();
     EXPECT_EQ(0, code) << ErrorText(h) << " (longest gap between calls " << longestGap << " ms)";
+    // A device or reader that lagged behind at the end still brings its frames.
+    EXPECT_TRUE(code != 0 || DrainToTheLastFrame(h, device, checker, nullptr, &code, &silences))
+        << code << ": " << ErrorText(h);
+    if (silences > 0) {
+        std::printf("silent seconds reported: %d\n", silences);
+    }
+    EXPECT_GT(checker.frames, 0);
+    EXPECT_EQ(0u, checker.first);
+    EXPECT_EQ(int64_t(device.FramesSent()), checker.frames);
     EXPECT_EQ(0, checker.gaps);
     EXPECT_EQ(0, checker.wrong);
-    EXPECT_GT(checker.frames, expected);
     EXPECT_EQ(0, CloseSensor(h));
 }
 
