@@ -24,6 +24,12 @@ double clipCoordinate(double v)
 }
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
+bool cpuHasAvx()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    return hasAvx;
+}
+
 __attribute__((target("avx"))) void bufferedZeroUpper()
 {
     _mm256_zeroupper();
@@ -37,8 +43,7 @@ __attribute__((target("avx"))) void bufferedZeroUpper()
 void leaveWideVectorState()
 {
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx)
+    if (cpuHasAvx())
         bufferedZeroUpper();
 #endif
 }
@@ -173,6 +178,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
 void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour)
 {
     QVector<QLineF> longJoins;
+    QVector<QRect> runs;
+    runs.reserve(columns.size());
     const int n = columns.size();
     for (int k = 0; k < n; ++k) {
         const PixelColumn& c = columns.at(k);
@@ -201,8 +208,14 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         // Rows by their nearest pixel edge, as close as runs come to the lines' own pixels.
         const int top = int(std::floor(lo + 0.5));
         const int bottom = std::max(top, int(std::floor(hi + 0.5)));
-        painter.fillRect(QRect(c.column, top, 1, bottom - top + 1), colour);
+        runs.append(QRect(c.column, top, 1, bottom - top + 1));
     }
+    // All runs in one call: the brush and clip are set up once, not per column.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(runs);
+    painter.restore();
     if (!longJoins.isEmpty())
         painter.drawLines(longJoins);
 }
@@ -290,6 +303,74 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
         drawCoveredColumns(painter, columns);
 }
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// The block pass four values (two points) at a time. It gives up, returning false, at the
+// first NaN or coordinate beyond 1e300 (the NLE comparison is true for both), leaving those
+// to the full pass, which tells them apart. Two chains of extremes, so that each min and
+// max waits on the one two registers back.
+__attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCount,
+                                                  XJQtBufferedChannelPrivate::Block* blocks, double extremes[4],
+                                                  bool& ascending)
+{
+    constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
+    static_assert(B % 4 == 0, "blocks are read four points at a time");
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(1e300);
+    const __m256d plusInf = _mm256_set1_pd(HUGE_VAL);
+    const __m256d minusInf = _mm256_set1_pd(-HUGE_VAL);
+    __m256d previous = minusInf;
+    __m256d rising = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    __m256d beyond = _mm256_setzero_pd();
+    __m256d lo = plusInf;
+    __m256d hi = minusInf;
+    for (int b = 0; b < blockCount; ++b) {
+        const double* q = raw + 2 * b * B;
+        __m256d lo0 = plusInf, hi0 = minusInf, lo1 = plusInf, hi1 = minusInf;
+        for (int j = 0; j < 2 * B; j += 8) {
+            // Lanes x, y, x, y: each register against the one before shifted by a point.
+            const __m256d v = _mm256_loadu_pd(q + j);
+            const __m256d w = _mm256_loadu_pd(q + j + 4);
+            const __m256d vShifted = _mm256_permute2f128_pd(previous, v, 0x21);
+            const __m256d wShifted = _mm256_permute2f128_pd(v, w, 0x21);
+            previous = w;
+            rising = _mm256_and_pd(
+                rising, _mm256_and_pd(_mm256_cmp_pd(v, vShifted, _CMP_GE_OQ), _mm256_cmp_pd(w, wShifted, _CMP_GE_OQ)));
+            beyond = _mm256_or_pd(beyond,
+                                  _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), limit, _CMP_NLE_UQ),
+                                               _mm256_cmp_pd(_mm256_and_pd(w, magnitude), limit, _CMP_NLE_UQ)));
+            lo0 = _mm256_min_pd(v, lo0);
+            hi0 = _mm256_max_pd(v, hi0);
+            lo1 = _mm256_min_pd(w, lo1);
+            hi1 = _mm256_max_pd(w, hi1);
+        }
+        if (_mm256_movemask_pd(beyond))
+            return false;
+        lo0 = _mm256_min_pd(lo0, lo1);
+        hi0 = _mm256_max_pd(hi0, hi1);
+        // Both points of each half folded: lanes 0, 1 hold x and y extremes.
+        const __m128d blockLo = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
+        const __m128d blockHi = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
+        lo = _mm256_min_pd(lo0, lo);
+        hi = _mm256_max_pd(hi0, hi);
+        blocks[b] = XJQtBufferedChannelPrivate::Block{q[0],
+                                                      _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
+                                                      _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
+                                                      -1,
+                                                      -1,
+                                                      -1};
+    }
+    // X of every point against the one before: lanes 0 and 2.
+    ascending = (_mm256_movemask_pd(rising) & 5) == 5;
+    const __m128d allLo = _mm_min_pd(_mm256_castpd256_pd128(lo), _mm256_extractf128_pd(lo, 1));
+    const __m128d allHi = _mm_max_pd(_mm256_castpd256_pd128(hi), _mm256_extractf128_pd(hi, 1));
+    extremes[0] = _mm_cvtsd_f64(allLo);
+    extremes[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(allLo, allLo));
+    extremes[2] = _mm_cvtsd_f64(allHi);
+    extremes[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(allHi, allHi));
+    return true;
+}
+#endif
+
 } // namespace
 
 XJQtBufferedChannelPrivate::XJQtBufferedChannelPrivate(XJQtBufferedChannel* q)
@@ -319,8 +400,19 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
     bool finiteY = true;
     bool huge = false;
     int k = 0;
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    double extremes[4];
+    if (cpuHasAvx() && blockCount > 0
+        && scanBlocksAvx(reinterpret_cast<const double*>(p), blockCount, blocks.data(), extremes, ascending)) {
+        minX = extremes[0];
+        minY = extremes[1];
+        maxX = extremes[2];
+        maxY = extremes[3];
+        k = blockCount * kBlockSize;
+    }
+#endif
 #ifdef __SSE2__
-    if (blockCount > 0) {
+    if (blockCount > 0 && k == 0) {
         const double* raw = reinterpret_cast<const double*>(p);
         // Lanes: x, y. _mm_min_pd(v, m) is (v < m ? v : m), as std::min(m, v) is.
         __m128d lo = _mm_loadu_pd(raw);

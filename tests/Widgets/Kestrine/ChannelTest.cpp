@@ -268,6 +268,59 @@ TEST(BufferedChannel, StoredValuesAreClamped)
     EXPECT_EQ(c.boundingRect().left(), -1e300);
 }
 
+// The block pass reads several points at a time: a point out of order, a NaN or a huge
+// value is found wherever it lies in a register or block, and the block summaries and
+// extent match a plain loop over the points.
+TEST(BufferedChannel, BlockPassFindsOrderBreaksNaNAndHugeValuesAnywhere)
+{
+    using P = XJQtBufferedChannelPrivate;
+    enum Fault { None, Descending, NaNX, NaNY, Huge };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const int n : {P::kBlockSize * 20, 1000}) {
+        for (const Fault fault : {None, Descending, NaNX, NaNY, Huge}) {
+            for (const int at : {1, 2, 3, 4, 5, 63, 64, 65, 130, 1279 % n, n - 1}) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " fault " << fault << " at " << at);
+                P d(nullptr);
+                QVector<QPointF> points(n);
+                for (int i = 0; i < n; ++i)
+                    points[i] = QPointF(i * 0.5, std::sin(i * 0.37) * 10 + (i % 7));
+                if (fault == Descending)
+                    points[at].rx() = points[at - 1].x() - 0.25;
+                else if (fault == NaNX)
+                    points[at].rx() = nan;
+                else if (fault == NaNY)
+                    points[at].ry() = nan;
+                else if (fault == Huge)
+                    points[at].ry() = at % 2 ? 2e300 : -3e301;
+                d.data = points;
+                EXPECT_EQ(d.buildBlocks(), fault != Huge);
+                EXPECT_EQ(d.sortedFinite, fault == None || fault == Huge);
+                if (fault == NaNX || fault == NaNY)
+                    continue;
+                double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+                for (const QPointF& q : points) {
+                    minX = std::min(minX, q.x());
+                    maxX = std::max(maxX, q.x());
+                    minY = std::min(minY, q.y());
+                    maxY = std::max(maxY, q.y());
+                }
+                EXPECT_EQ(d.extent, QRectF(minX, minY, maxX - minX, maxY - minY));
+                ASSERT_EQ(d.blocks.size(), n / P::kBlockSize);
+                for (int b = 0; b < d.blocks.size(); ++b) {
+                    double lo = HUGE_VAL, hi = -HUGE_VAL;
+                    for (int k = b * P::kBlockSize; k < (b + 1) * P::kBlockSize; ++k) {
+                        lo = std::min(lo, points[k].y());
+                        hi = std::max(hi, points[k].y());
+                    }
+                    EXPECT_EQ(d.blocks[b].firstX, points[b * P::kBlockSize].x());
+                    EXPECT_EQ(d.blocks[b].minY, lo);
+                    EXPECT_EQ(d.blocks[b].maxY, hi);
+                }
+            }
+        }
+    }
+}
+
 TEST(BufferedChannel, ClearSignalsOnlyWhenThereWasSomething)
 {
     XJQtBufferedChannel c;
