@@ -64,8 +64,10 @@ struct PixelColumn
 };
 
 // The pixel columns of data[first..last].
+// On a logarithmic Y axis (all values positive) the extremes are found in the data as on a
+// linear one: the logarithm keeps their order.
 void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
-                     bool wantTravel, QVector<PixelColumn>& out)
+                     bool logY, bool wantTravel, QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     const QPointF* data = d.data.constData();
@@ -163,9 +165,10 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         if (maxBlock >= 0)
             iMax = d.blockMaxIndex(maxBlock);
 
-        auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, sy * data[o].y() + dy); };
-        const double y1 = sy * yMin + dy;
-        const double y2 = sy * yMax + dy;
+        auto pixelY = [&](double y) { return sy * (logY ? std::log10(y) : y) + dy; };
+        auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, pixelY(data[o].y())); };
+        const double y1 = pixelY(yMin);
+        const double y2 = pixelY(yMax);
         out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
                                pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel});
         i = end;
@@ -735,7 +738,10 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         if (deviceColumns && wholePixels && !painter.hasClipping())
             painter.setClipRect(
                 QRect(-int(w.dx()), -int(w.dy()), painter.device()->width(), painter.device()->height()));
-        if (deviceColumns && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
+        // A logarithmic Y axis keeps the columns; where a value <= 0 breaks the line, or a dash
+        // pattern needs the travel in pixels, every point is drawn.
+        const bool columnsInY = !d->logY || (d->extent.top() > 0 && d->lineStyle == Qt::SolidLine);
+        if (deviceColumns && !d->logX && columnsInY && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
             // a few pixels outside, wide pens' ends included.
             const double outside = 2 + d->lineWidth;
@@ -752,7 +758,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             if (last - first + 1 > 2 * ww) {
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
-                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->lineStyle != Qt::SolidLine, columns);
+                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor);
                 else

@@ -419,9 +419,11 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
     // of pixels per column, also with the X axis inverted; a wider line as the thinned polyline
     // of each column's first point, extremes and last point. Dashed, the walk's dashes cover
-    // its columns; a smooth curve through as many points keeps its dashes.
+    // its columns; a smooth curve through as many points keeps its dashes. On a logarithmic
+    // Y axis the columns are those of the logarithms.
     QVector<QPointF> walk;
     QVector<QPointF> smooth;
+    QVector<QPointF> positive;
     walk.reserve(200000);
     double y = 0;
     QRandomGenerator rng(7);
@@ -429,6 +431,7 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         y += rng.generateDouble() - 0.5;
         walk.append(QPointF(i * 0.001, y));
         smooth.append(QPointF(i * 0.001, 40 * std::sin(i * 0.00005)));
+        positive.append(QPointF(i * 0.001, std::pow(10.0, y / 40)));
     }
     // Share of the inked pixels that may differ: single pixels at the ends of vertical runs,
     // for the wider line the pen's edge pixels along the joins it leaves out, for a dashed
@@ -440,21 +443,28 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         int differingPercent;
         Qt::PenStyle style = Qt::SolidLine;
         bool isSmooth = false;
+        bool logY = false;
     };
     for (const Case k :
          {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15}, Case{false, 1, 10, Qt::DashLine},
-          Case{true, 2, 15, Qt::DashLine}, Case{false, 1, 5, Qt::DashLine, true}}) {
-        const QString tag = QStringLiteral("%1_w%2%3%4")
+          Case{true, 2, 15, Qt::DashLine}, Case{false, 1, 5, Qt::DashLine, true},
+          Case{false, 1, 4, Qt::SolidLine, false, true}, Case{true, 2, 15, Qt::SolidLine, false, true}}) {
+        const QString tag = QStringLiteral("%1_w%2%3%4%5")
                                 .arg(k.inverted ? "inverted" : "upright")
                                 .arg(k.lineWidth)
                                 .arg(k.style == Qt::SolidLine ? "" : "_dashed")
-                                .arg(k.isSmooth ? "_smooth" : "");
-        const QVector<QPointF>& points = k.isSmooth ? smooth : walk;
+                                .arg(k.isSmooth ? "_smooth" : "")
+                                .arg(k.logY ? "_log" : "");
+        const QVector<QPointF>& points = k.logY ? positive : k.isSmooth ? smooth : walk;
         XJQtBufferedChannel c;
         c.resize(400, 300);
+        c.onAxisLogarithmic(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, k.logY);
         c.setData(points);
         const QRectF b = c.boundingRect();
-        c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
+        if (k.logY)
+            c.setCanvas(QRectF(QPointF(b.left() + 30, b.top() / 1.1), QPointF(b.left() + 180, b.bottom() * 1.1)));
+        else
+            c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
         c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
         c.setLineColor(Qt::black);
         c.setLineWidth(k.lineWidth);
@@ -475,11 +485,12 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
             const double sx = k.inverted ? -scale : scale;
             const double dx = k.inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
                                          : (std::fmod(cv.left(), unit) - cv.left()) * scale;
-            const double sy = -300 / cv.height();
-            const double dy = -cv.bottom() * sy;
+            auto scaleY = [&k](double v) { return k.logY ? std::log10(v) : v; };
+            const double sy = -300 / (scaleY(cv.bottom()) - scaleY(cv.top()));
+            const double dy = -scaleY(cv.bottom()) * sy;
             QPolygonF all;
             for (const QPointF& pt : points)
-                all.append(QPointF(sx * pt.x() + dx, sy * pt.y() + dy));
+                all.append(QPointF(sx * pt.x() + dx, sy * scaleY(pt.y()) + dy));
             p.drawPolyline(all);
         }
         reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reference.png").arg(tag)));
