@@ -605,6 +605,24 @@ void XJQtBufferedChannel::setData(const QVector<QPointF>& points, const QRectF& 
     setBoundingRect(boundingRect);
 }
 
+void XJQtBufferedChannel::shareData(const XJQtBufferedChannel& source, const QRectF& boundingRect)
+{
+    Q_D(XJQtBufferedChannel);
+    const XJQtBufferedChannelPrivate* s = source.d_func();
+    if (d->data != s->data) {
+        d->data = s->data;
+        // Copied into the channel's own list: sharing it would make the next pass of either
+        // channel allocate a new one.
+        d->blocks.resize(s->blocks.size());
+        std::copy(s->blocks.cbegin(), s->blocks.cend(), d->blocks.begin());
+        d->extent = s->extent;
+        d->sortedFinite = s->sortedFinite;
+        emit dataChanged(d->cosyX, d->cosyY);
+        update();
+    }
+    setBoundingRect(boundingRect);
+}
+
 void XJQtBufferedChannel::setData(const QVector<QPointF>& points)
 {
     Q_D(XJQtBufferedChannel);

@@ -414,6 +414,43 @@ TEST(BufferedChannel, CurveIsSnappedToWholePixelsAlsoWithInvertedX)
     EXPECT_LE(inverted.at(0), 93);
 }
 
+TEST(BufferedChannel, SharedDataPaintAsTheirSourceAndSignalOnlyChanges)
+{
+    // Dense enough to be drawn thinned from the block summaries the source found.
+    QVector<QPointF> points;
+    QRandomGenerator rng(3);
+    for (int i = 0; i < 20000; ++i)
+        points.append(QPointF(i, std::sin(i * 0.001) * 50 + rng.generateDouble() * 10));
+    XJQtBufferedChannel source, copy;
+    for (XJQtBufferedChannel* c : {&source, &copy}) {
+        c->resize(300, 200);
+        c->setLineColor(Qt::black);
+    }
+    source.setData(points);
+    QSignalSpy data(&copy, &XJQtBaseChannel::dataChanged);
+    const QRectF rect(0, -10, 20000, 80);
+    copy.shareData(source, rect);
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(copy.data().constData(), source.data().constData());
+    EXPECT_EQ(copy.boundingRect(), rect);
+    copy.shareData(source, rect);
+    EXPECT_EQ(data.count(), 1);
+    for (XJQtBufferedChannel* c : {&source, &copy})
+        c->setCanvas(rect);
+    EXPECT_EQ(paintChannel(copy, 300, 200), paintChannel(source, 300, 200));
+    // New points in the source: the copy takes them and their summaries.
+    for (QPointF& p : points)
+        p.ry() = -p.y();
+    source.setData(points);
+    copy.shareData(source, rect.translated(0, -70));
+    EXPECT_EQ(data.count(), 2);
+    for (XJQtBufferedChannel* c : {&source, &copy})
+        c->setCanvas(rect.translated(0, -70));
+    const QImage shared = paintChannel(copy, 300, 200);
+    EXPECT_EQ(shared, paintChannel(source, 300, 200));
+    EXPECT_LT(countColour(shared, qRgb(255, 255, 255)), 300 * 200 - 300);
+}
+
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
