@@ -177,8 +177,10 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
 
 // Draws thinned columns of a plain one-pixel line as one filled run of pixels per column:
 // the span between the extremes and the parts of the joins to the neighbouring columns that
-// lie in this column. Joins that skip columns are drawn as lines.
-void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour)
+// lie in this column. Joins that skip columns are drawn as lines. An aliased pen of an odd
+// width w lights the one-pixel line's pixels grown by (w - 1) / 2 on every side, to within
+// a pixel: the runs are widened by that much.
+void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour, int grow)
 {
     QVector<QLineF> longJoins;
     QVector<QRect> runs;
@@ -211,7 +213,7 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         // Rows by their nearest pixel edge, as close as runs come to the lines' own pixels.
         const int top = int(std::floor(lo + 0.5));
         const int bottom = std::max(top, int(std::floor(hi + 0.5)));
-        runs.append(QRect(c.column, top, 1, bottom - top + 1));
+        runs.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
     }
     // All runs in one call: the brush and clip are set up once, not per column.
     painter.save();
@@ -749,7 +751,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             w.type() <= QTransform::TxTranslate && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
         const bool wholePixels = w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
         const bool plainLine =
-            deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing && wholePixels;
+            deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth % 2 == 1 && !d->antialiasing && wholePixels;
         // Qt strokes lines into a rectangular clip far sooner than without one (the
         // antialiased line at about twice the speed); the device's own rectangle changes
         // no pixel.
@@ -778,7 +780,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 columns.reserve(ww + 8);
                 reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);
                 if (plainLine)
-                    drawColumnRuns(painter, columns, d->lineColor);
+                    drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
                     drawThinnedPolyline(painter, columns);
                 thinned = true;

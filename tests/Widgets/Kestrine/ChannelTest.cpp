@@ -454,7 +454,8 @@ TEST(BufferedChannel, SharedDataPaintAsTheirSourceAndSignalOnlyChanges)
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
-    // of pixels per column, also with the X axis inverted; a wider line as the thinned polyline
+    // of pixels per column, also with the X axis inverted, a three-pixel one as those runs
+    // widened; a two-pixel line as the thinned polyline
     // of each column's first point, extremes and last point. Dashed, the walk's dashes cover
     // its columns; a smooth curve through as many points keeps its dashes. On a logarithmic
     // Y axis the columns are those of the logarithms.
@@ -482,10 +483,10 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         bool isSmooth = false;
         bool logY = false;
     };
-    for (const Case k :
-         {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15}, Case{false, 1, 10, Qt::DashLine},
-          Case{true, 2, 15, Qt::DashLine}, Case{false, 1, 5, Qt::DashLine, true},
-          Case{false, 1, 4, Qt::SolidLine, false, true}, Case{true, 2, 15, Qt::SolidLine, false, true}}) {
+    for (const Case k : {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15},
+                         Case{false, 1, 10, Qt::DashLine}, Case{true, 2, 15, Qt::DashLine},
+                         Case{false, 1, 5, Qt::DashLine, true}, Case{false, 1, 4, Qt::SolidLine, false, true},
+                         Case{true, 2, 15, Qt::SolidLine, false, true}, Case{false, 3, 10}, Case{true, 3, 10}}) {
         const QString tag = QStringLiteral("%1_w%2%3%4%5")
                                 .arg(k.inverted ? "inverted" : "upright")
                                 .arg(k.lineWidth)
