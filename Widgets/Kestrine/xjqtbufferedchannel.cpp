@@ -24,6 +24,12 @@ double clipCoordinate(double v)
 }
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
+bool cpuHasAvx()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    return hasAvx;
+}
+
 __attribute__((target("avx"))) void bufferedZeroUpper()
 {
     _mm256_zeroupper();
@@ -37,8 +43,7 @@ __attribute__((target("avx"))) void bufferedZeroUpper()
 void leaveWideVectorState()
 {
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx)
+    if (cpuHasAvx())
         bufferedZeroUpper();
 #endif
 }
@@ -59,8 +64,10 @@ struct PixelColumn
 };
 
 // The pixel columns of data[first..last].
+// On a logarithmic Y axis (all values positive) the extremes are found in the data as on a
+// linear one: the logarithm keeps their order.
 void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
-                     bool wantTravel, QVector<PixelColumn>& out)
+                     bool logY, bool wantTravel, QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     const QPointF* data = d.data.constData();
@@ -158,9 +165,10 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         if (maxBlock >= 0)
             iMax = d.blockMaxIndex(maxBlock);
 
-        auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, sy * data[o].y() + dy); };
-        const double y1 = sy * yMin + dy;
-        const double y2 = sy * yMax + dy;
+        auto pixelY = [&](double y) { return sy * (logY ? std::log10(y) : y) + dy; };
+        auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, pixelY(data[o].y())); };
+        const double y1 = pixelY(yMin);
+        const double y2 = pixelY(yMax);
         out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
                                pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel});
         i = end;
@@ -169,10 +177,14 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
 
 // Draws thinned columns of a plain one-pixel line as one filled run of pixels per column:
 // the span between the extremes and the parts of the joins to the neighbouring columns that
-// lie in this column. Joins that skip columns are drawn as lines.
-void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour)
+// lie in this column. Joins that skip columns are drawn as lines. An aliased pen of an odd
+// width w lights the one-pixel line's pixels grown by (w - 1) / 2 on every side, to within
+// a pixel: the runs are widened by that much.
+void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, const QColor& colour, int grow)
 {
     QVector<QLineF> longJoins;
+    QVector<QRect> runs;
+    runs.reserve(columns.size());
     const int n = columns.size();
     for (int k = 0; k < n; ++k) {
         const PixelColumn& c = columns.at(k);
@@ -201,8 +213,14 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         // Rows by their nearest pixel edge, as close as runs come to the lines' own pixels.
         const int top = int(std::floor(lo + 0.5));
         const int bottom = std::max(top, int(std::floor(hi + 0.5)));
-        painter.fillRect(QRect(c.column, top, 1, bottom - top + 1), colour);
+        runs.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
     }
+    // All runs in one call: the brush and clip are set up once, not per column.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(runs);
+    painter.restore();
     if (!longJoins.isEmpty())
         painter.drawLines(longJoins);
 }
@@ -290,6 +308,74 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
         drawCoveredColumns(painter, columns);
 }
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// The block pass four values (two points) at a time. It gives up, returning false, at the
+// first NaN or coordinate beyond 1e300 (the NLE comparison is true for both), leaving those
+// to the full pass, which tells them apart. Two chains of extremes, so that each min and
+// max waits on the one two registers back.
+__attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCount,
+                                                  XJQtBufferedChannelPrivate::Block* blocks, double extremes[4],
+                                                  bool& ascending)
+{
+    constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
+    static_assert(B % 4 == 0, "blocks are read four points at a time");
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(1e300);
+    const __m256d plusInf = _mm256_set1_pd(HUGE_VAL);
+    const __m256d minusInf = _mm256_set1_pd(-HUGE_VAL);
+    __m256d previous = minusInf;
+    __m256d rising = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    __m256d beyond = _mm256_setzero_pd();
+    __m256d lo = plusInf;
+    __m256d hi = minusInf;
+    for (int b = 0; b < blockCount; ++b) {
+        const double* q = raw + 2 * b * B;
+        __m256d lo0 = plusInf, hi0 = minusInf, lo1 = plusInf, hi1 = minusInf;
+        for (int j = 0; j < 2 * B; j += 8) {
+            // Lanes x, y, x, y: each register against the one before shifted by a point.
+            const __m256d v = _mm256_loadu_pd(q + j);
+            const __m256d w = _mm256_loadu_pd(q + j + 4);
+            const __m256d vShifted = _mm256_permute2f128_pd(previous, v, 0x21);
+            const __m256d wShifted = _mm256_permute2f128_pd(v, w, 0x21);
+            previous = w;
+            rising = _mm256_and_pd(
+                rising, _mm256_and_pd(_mm256_cmp_pd(v, vShifted, _CMP_GE_OQ), _mm256_cmp_pd(w, wShifted, _CMP_GE_OQ)));
+            beyond = _mm256_or_pd(beyond,
+                                  _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), limit, _CMP_NLE_UQ),
+                                               _mm256_cmp_pd(_mm256_and_pd(w, magnitude), limit, _CMP_NLE_UQ)));
+            lo0 = _mm256_min_pd(v, lo0);
+            hi0 = _mm256_max_pd(v, hi0);
+            lo1 = _mm256_min_pd(w, lo1);
+            hi1 = _mm256_max_pd(w, hi1);
+        }
+        if (_mm256_movemask_pd(beyond))
+            return false;
+        lo0 = _mm256_min_pd(lo0, lo1);
+        hi0 = _mm256_max_pd(hi0, hi1);
+        // Both points of each half folded: lanes 0, 1 hold x and y extremes.
+        const __m128d blockLo = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
+        const __m128d blockHi = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
+        lo = _mm256_min_pd(lo0, lo);
+        hi = _mm256_max_pd(hi0, hi);
+        blocks[b] = XJQtBufferedChannelPrivate::Block{q[0],
+                                                      _mm_cvtsd_f64(_mm_unpackhi_pd(blockLo, blockLo)),
+                                                      _mm_cvtsd_f64(_mm_unpackhi_pd(blockHi, blockHi)),
+                                                      -1,
+                                                      -1,
+                                                      -1};
+    }
+    // X of every point against the one before: lanes 0 and 2.
+    ascending = (_mm256_movemask_pd(rising) & 5) == 5;
+    const __m128d allLo = _mm_min_pd(_mm256_castpd256_pd128(lo), _mm256_extractf128_pd(lo, 1));
+    const __m128d allHi = _mm_max_pd(_mm256_castpd256_pd128(hi), _mm256_extractf128_pd(hi, 1));
+    extremes[0] = _mm_cvtsd_f64(allLo);
+    extremes[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(allLo, allLo));
+    extremes[2] = _mm_cvtsd_f64(allHi);
+    extremes[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(allHi, allHi));
+    return true;
+}
+#endif
+
 } // namespace
 
 XJQtBufferedChannelPrivate::XJQtBufferedChannelPrivate(XJQtBufferedChannel* q)
@@ -319,8 +405,19 @@ bool XJQtBufferedChannelPrivate::buildBlocks()
     bool finiteY = true;
     bool huge = false;
     int k = 0;
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    double extremes[4];
+    if (cpuHasAvx() && blockCount > 0
+        && scanBlocksAvx(reinterpret_cast<const double*>(p), blockCount, blocks.data(), extremes, ascending)) {
+        minX = extremes[0];
+        minY = extremes[1];
+        maxX = extremes[2];
+        maxY = extremes[3];
+        k = blockCount * kBlockSize;
+    }
+#endif
 #ifdef __SSE2__
-    if (blockCount > 0) {
+    if (blockCount > 0 && k == 0) {
         const double* raw = reinterpret_cast<const double*>(p);
         // Lanes: x, y. _mm_min_pd(v, m) is (v < m ? v : m), as std::min(m, v) is.
         __m128d lo = _mm_loadu_pd(raw);
@@ -510,6 +607,24 @@ void XJQtBufferedChannel::setData(const QVector<QPointF>& points, const QRectF& 
     setBoundingRect(boundingRect);
 }
 
+void XJQtBufferedChannel::shareData(const XJQtBufferedChannel& source, const QRectF& boundingRect)
+{
+    Q_D(XJQtBufferedChannel);
+    const XJQtBufferedChannelPrivate* s = source.d_func();
+    if (d->data != s->data) {
+        d->data = s->data;
+        // Copied into the channel's own list: sharing it would make the next pass of either
+        // channel allocate a new one.
+        d->blocks.resize(s->blocks.size());
+        std::copy(s->blocks.cbegin(), s->blocks.cend(), d->blocks.begin());
+        d->extent = s->extent;
+        d->sortedFinite = s->sortedFinite;
+        emit dataChanged(d->cosyX, d->cosyY);
+        update();
+    }
+    setBoundingRect(boundingRect);
+}
+
 void XJQtBufferedChannel::setData(const QVector<QPointF>& points)
 {
     Q_D(XJQtBufferedChannel);
@@ -636,14 +751,17 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             w.type() <= QTransform::TxTranslate && painter.device() && painter.device()->devicePixelRatioF() == 1.0;
         const bool wholePixels = w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
         const bool plainLine =
-            deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth == 1 && !d->antialiasing && wholePixels;
+            deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth % 2 == 1 && !d->antialiasing && wholePixels;
         // Qt strokes lines into a rectangular clip far sooner than without one (the
         // antialiased line at about twice the speed); the device's own rectangle changes
         // no pixel.
         if (deviceColumns && wholePixels && !painter.hasClipping())
             painter.setClipRect(
                 QRect(-int(w.dx()), -int(w.dy()), painter.device()->width(), painter.device()->height()));
-        if (deviceColumns && !d->logarithmic() && d->sortedFinite && n > 2 * ww && sx != 0) {
+        // A logarithmic Y axis keeps the columns; where a value <= 0 breaks the line, or a dash
+        // pattern needs the travel in pixels, every point is drawn.
+        const bool columnsInY = !d->logY || (d->extent.top() > 0 && d->lineStyle == Qt::SolidLine);
+        if (deviceColumns && !d->logX && columnsInY && d->sortedFinite && n > 2 * ww && sx != 0) {
             // Only the points between the widget's edges can be seen; the runs start and end
             // a few pixels outside, wide pens' ends included.
             const double outside = 2 + d->lineWidth;
@@ -660,9 +778,9 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             if (last - first + 1 > 2 * ww) {
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
-                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->lineStyle != Qt::SolidLine, columns);
+                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);
                 if (plainLine)
-                    drawColumnRuns(painter, columns, d->lineColor);
+                    drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
                     drawThinnedPolyline(painter, columns);
                 thinned = true;

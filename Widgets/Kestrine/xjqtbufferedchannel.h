@@ -26,6 +26,11 @@ public:
 
     void paint(QPainter& painter) override;
 
+    // Takes the points another channel holds together with what it found out about them
+    // (their extent and per-block extremes), as setData would find them again: for a
+    // second plot of the same data, such as an overview.
+    void shareData(const XJQtBufferedChannel& source, const QRectF& boundingRect);
+
 public Q_SLOTS:
     void setData(const QVector<double>& dataX, const QVector<double>& dataY);
     void setData(const QVector<double>& dataX, const QVector<double>& dataY, const QRectF& boundingRect);

@@ -4,7 +4,9 @@
 // replaced every frame. Each side gets the same points, pen and image, configured as well
 // as its documentation allows for the mode. The Kestrine run also reports how far its
 // picture lies from the peers' and from QPainter drawing every point (share of the dark
-// pixels that differ), and fails when a point it was given is not drawn.
+// pixels that differ), and fails when a point it was given is not drawn. Beside the single
+// curve: the same million points as eight curves of a multi-channel view, and one curve on
+// a logarithmic Y axis.
 #include <Kestrine/xjqtbufferedchannel.h>
 
 #include <QApplication>
@@ -16,7 +18,9 @@
 
 #ifdef KESTRINE_BENCH_QWT
 #include <qwt_plot_curve.h>
+#include <qwt_scale_engine.h>
 #include <qwt_scale_map.h>
+#include <qwt_transform.h>
 #endif
 #ifdef KESTRINE_BENCH_QCUSTOMPLOT
 #include <qcustomplot.h>
@@ -30,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,29 +70,105 @@ const QVector<QPointF>& shiftedPoints()
     return data;
 }
 
-QRectF dataRect()
-{
-    static const QRectF rect = QPolygonF(points()).boundingRect().adjusted(0, -1, 0, 2);
-    return rect;
-}
-
 // What changes between two frames.
 enum Data { Static = 0, Scrolling = 1, Replaced = 2 };
+
+// What is plotted: one curve, eight curves of an eighth of the points each, or one curve on
+// a logarithmic Y axis.
+enum Scene { OneCurve = 0, EightCurves = 1, LogAxis = 2 };
 
 struct Mode {
     bool antialiased;
     int width;
     Qt::PenStyle style;
     Data data;
+    Scene scene = OneCurve;
 };
 
-// The plain mode, then each dimension changed on its own.
+// The plain mode, then each dimension changed on its own; then the other scenes.
 const Mode kModes[] = {
-    {false, 1, Qt::SolidLine, Static},   {true, 1, Qt::SolidLine, Static},     {false, 3, Qt::SolidLine, Static},
-    {false, 1, Qt::DashLine, Static},    {false, 1, Qt::SolidLine, Scrolling}, {false, 1, Qt::SolidLine, Replaced},
-    {true, 3, Qt::SolidLine, Scrolling}, {true, 1, Qt::SolidLine, Replaced},
+    {false, 1, Qt::SolidLine, Static},
+    {true, 1, Qt::SolidLine, Static},
+    {false, 3, Qt::SolidLine, Static},
+    {false, 1, Qt::DashLine, Static},
+    {false, 1, Qt::SolidLine, Scrolling},
+    {false, 1, Qt::SolidLine, Replaced},
+    {true, 3, Qt::SolidLine, Scrolling},
+    {true, 1, Qt::SolidLine, Replaced},
+    {false, 1, Qt::SolidLine, Static, EightCurves},
+    {true, 1, Qt::SolidLine, Replaced, EightCurves},
+    {false, 1, Qt::SolidLine, Static, LogAxis},
+    {true, 1, Qt::SolidLine, Scrolling, LogAxis},
 };
 constexpr int kModeCount = int(sizeof(kModes) / sizeof(kModes[0]));
+
+using Curves = QVector<QVector<QPointF>>;
+
+constexpr int kCurves = 8;
+
+// Curve c of eight: every eighth point from c on, moved apart so that the curves overlap
+// only partly.
+Curves eightCurvesOf(const QVector<QPointF>& all)
+{
+    Curves curves(kCurves);
+    for (int c = 0; c < kCurves; ++c) {
+        QVector<QPointF>& curve = curves[c];
+        curve.reserve(all.size() / kCurves + 1);
+        for (int i = c; i < all.size(); i += kCurves)
+            curve.append(QPointF(all.at(i).x(), all.at(i).y() + (c - 3.5) * 12));
+    }
+    return curves;
+}
+
+// The same signal over four decades: positive everywhere.
+QVector<QPointF> logOf(const QVector<QPointF>& all)
+{
+    QVector<QPointF> p = all;
+    for (QPointF& q : p)
+        q.setY(std::pow(10.0, (q.y() + 60) / 30));
+    return p;
+}
+
+// The curves of frame f: the second data set on odd frames when data are replaced.
+const Curves& curvesOf(const Mode& m, int frame)
+{
+    static const Curves one{points()};
+    static const Curves oneShifted{shiftedPoints()};
+    static const Curves eight = eightCurvesOf(points());
+    static const Curves eightShifted = eightCurvesOf(shiftedPoints());
+    static const Curves log{logOf(points())};
+    static const Curves logShifted{logOf(shiftedPoints())};
+    const bool second = m.data == Replaced && frame % 2;
+    switch (m.scene) {
+    case EightCurves:
+        return second ? eightShifted : eight;
+    case LogAxis:
+        return second ? logShifted : log;
+    case OneCurve:
+        break;
+    }
+    return second ? oneShifted : one;
+}
+
+// All points of both data sets of a scene, with a margin in Y.
+QRectF dataRect(const Mode& m)
+{
+    static std::map<int, QRectF> rects;
+    auto found = rects.find(m.scene);
+    if (found != rects.end())
+        return found->second;
+    Mode replaced = m;
+    replaced.data = Replaced;
+    QRectF r;
+    for (int f = 0; f < 2; ++f)
+        for (const QVector<QPointF>& curve : curvesOf(replaced, f))
+            r = r.isNull() ? QPolygonF(curve).boundingRect() : r.united(QPolygonF(curve).boundingRect());
+    // As much room as the linear scenes have; on the logarithmic axis a tenth of a decade.
+    r = m.scene == LogAxis ? QRectF(QPointF(r.left(), r.top() / 1.26), QPointF(r.right(), r.bottom() * 1.26))
+                           : r.adjusted(0, -1, 0, 1);
+    rects[m.scene] = r;
+    return r;
+}
 
 std::string modeName(const Mode& m)
 {
@@ -95,6 +176,10 @@ std::string modeName(const Mode& m)
     s += m.width == 1 ? " 1px" : " 3px";
     s += m.style == Qt::SolidLine ? " solid" : " dashed";
     s += m.data == Static ? " static" : m.data == Scrolling ? " scrolling" : " replaced";
+    if (m.scene == EightCurves)
+        s += " 8 curves";
+    else if (m.scene == LogAxis)
+        s += " log Y";
     return s;
 }
 
@@ -108,7 +193,7 @@ QPen penOf(const Mode& m)
 // The visible X range of frame f: fixed, or moved by one pixel per frame (a live view).
 QRectF frameRange(const Mode& m, int frame)
 {
-    QRectF r = dataRect();
+    QRectF r = dataRect(m);
     if (m.data == Scrolling) {
         const double pixel = r.width() / kWidth;
         r.translate(-(frame % 200) * pixel, 0);
@@ -127,26 +212,38 @@ class KestrinePainter : public Painter {
 public:
     explicit KestrinePainter(const Mode& m) : m_mode(m)
     {
-        m_channel.resize(kWidth, kHeight);
-        m_channel.setData(points());
-        m_channel.setLineColor(Qt::black);
-        m_channel.setLineWidth(m.width);
-        m_channel.setLineStyle(m.style);
-        m_channel.setAntialiasing(m.antialiased);
+        const Curves& curves = curvesOf(m, 0);
+        for (int c = 0; c < curves.size(); ++c) {
+            auto channel = std::make_unique<XJQtBufferedChannel>();
+            channel->resize(kWidth, kHeight);
+            if (m.scene == LogAxis)
+                channel->onAxisLogarithmic(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, true);
+            channel->setData(curves.at(c));
+            channel->setLineColor(Qt::black);
+            channel->setLineWidth(m.width);
+            channel->setLineStyle(m.style);
+            channel->setAntialiasing(m.antialiased);
+            m_channels.push_back(std::move(channel));
+        }
     }
     void frame(int f, QImage& image) override
     {
-        if (m_mode.data == Replaced)
-            m_channel.setData(f % 2 ? shiftedPoints() : points());
-        m_channel.setCanvas(frameRange(m_mode, f));
+        if (m_mode.data == Replaced) {
+            const Curves& curves = curvesOf(m_mode, f);
+            for (size_t c = 0; c < m_channels.size(); ++c)
+                m_channels[c]->setData(curves.at(int(c)));
+        }
+        for (auto& channel : m_channels)
+            channel->setCanvas(frameRange(m_mode, f));
         image.fill(Qt::white);
         QPainter painter(&image);
-        m_channel.paint(painter);
+        for (auto& channel : m_channels)
+            channel->paint(painter);
     }
 
 private:
     Mode m_mode;
-    XJQtBufferedChannel m_channel;
+    std::vector<std::unique_ptr<XJQtBufferedChannel>> m_channels;
 };
 
 #ifdef KESTRINE_BENCH_QWT
@@ -154,31 +251,43 @@ class QwtPainter : public Painter {
 public:
     explicit QwtPainter(const Mode& m) : m_mode(m)
     {
-        m_curve.setSamples(points());
-        m_curve.setPen(penOf(m));
-        m_curve.setRenderHint(QwtPlotItem::RenderAntialiased, m.antialiased);
-        m_curve.setPaintAttribute(QwtPlotCurve::FilterPoints, true);
-        m_curve.setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
-        const QRectF r = dataRect();
+        const Curves& curves = curvesOf(m, 0);
+        for (int c = 0; c < curves.size(); ++c) {
+            auto curve = std::make_unique<QwtPlotCurve>();
+            curve->setSamples(curves.at(c));
+            curve->setPen(penOf(m));
+            curve->setRenderHint(QwtPlotItem::RenderAntialiased, m.antialiased);
+            curve->setPaintAttribute(QwtPlotCurve::FilterPoints, true);
+            curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
+            m_curves.push_back(std::move(curve));
+        }
+        const QRectF r = dataRect(m);
         m_xMap.setPaintInterval(0, kWidth);
+        // A logarithmic axis as its log scale engine sets the map up.
+        if (m.scene == LogAxis)
+            m_yMap.setTransformation(new QwtLogTransform);
         m_yMap.setScaleInterval(r.top(), r.bottom());
         m_yMap.setPaintInterval(kHeight, 0);
     }
     void frame(int f, QImage& image) override
     {
-        if (m_mode.data == Replaced)
-            m_curve.setSamples(f % 2 ? shiftedPoints() : points());
+        if (m_mode.data == Replaced) {
+            const Curves& curves = curvesOf(m_mode, f);
+            for (size_t c = 0; c < m_curves.size(); ++c)
+                m_curves[c]->setSamples(curves.at(int(c)));
+        }
         const QRectF range = frameRange(m_mode, f);
         m_xMap.setScaleInterval(range.left(), range.right());
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, m_mode.antialiased);
-        m_curve.draw(&painter, m_xMap, m_yMap, QRectF(0, 0, kWidth, kHeight));
+        for (auto& curve : m_curves)
+            curve->draw(&painter, m_xMap, m_yMap, QRectF(0, 0, kWidth, kHeight));
     }
 
 private:
     Mode m_mode;
-    QwtPlotCurve m_curve;
+    std::vector<std::unique_ptr<QwtPlotCurve>> m_curves;
     QwtScaleMap m_xMap, m_yMap;
 };
 #endif
@@ -197,10 +306,7 @@ QSharedPointer<QCPGraphDataContainer> containerOf(const QVector<QPointF>& points
 
 class QCustomPlotPainter : public Painter {
 public:
-    explicit QCustomPlotPainter(const Mode& m)
-        : m_mode(m),
-          m_data(containerOf(points())),
-          m_shifted(m.data == Replaced ? containerOf(shiftedPoints()) : m_data)
+    explicit QCustomPlotPainter(const Mode& m) : m_mode(m)
     {
         m_plot.resize(kWidth, kHeight);
         // The widget is never shown: its viewport is set as a resize event would.
@@ -208,17 +314,29 @@ public:
         // Its documented fast path: whole polylines for solid pens (adaptive sampling
         // below is on by default too).
         m_plot.setPlottingHint(QCP::phFastPolylines, true);
-        m_graph = m_plot.addGraph();
-        // Shared containers: a new data set is handed over without copying, as Kestrine's is.
-        m_graph->setData(m_data);
-        m_graph->setPen(penOf(m));
-        m_graph->setAdaptiveSampling(true);
-        m_graph->setAntialiased(m.antialiased);
+        const Curves& curves = curvesOf(m, 0);
+        const Curves& second = curvesOf(m, 1);
+        for (int c = 0; c < curves.size(); ++c) {
+            QCPGraph* graph = m_plot.addGraph();
+            // Shared containers: a new data set is handed over without copying, as Kestrine's is.
+            m_data.append(containerOf(curves.at(c)));
+            m_shifted.append(m.data == Replaced ? containerOf(second.at(c)) : m_data.constLast());
+            graph->setData(m_data.constLast());
+            graph->setPen(penOf(m));
+            graph->setAdaptiveSampling(true);
+            graph->setAntialiased(m.antialiased);
+            m_graphs.append(graph);
+        }
         if (!m.antialiased)
             m_plot.setNotAntialiasedElements(QCP::aeAll);
-        const QRectF r = dataRect();
+        const QRectF r = dataRect(m);
+        // A logarithmic axis as its documentation sets one up: the scale type and a log ticker.
+        if (m.scene == LogAxis) {
+            m_plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
+            m_plot.yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+        }
         m_plot.yAxis->setRange(r.top(), r.bottom());
-        // Only the curve: no axes, grid or margins.
+        // Only the curves: no axes, grid or margins.
         m_plot.axisRect()->setAutoMargins(QCP::msNone);
         m_plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
         for (QCPAxis* axis : {m_plot.xAxis, m_plot.yAxis, m_plot.xAxis2, m_plot.yAxis2}) {
@@ -229,7 +347,8 @@ public:
     void frame(int f, QImage& image) override
     {
         if (m_mode.data == Replaced)
-            m_graph->setData(f % 2 ? m_shifted : m_data);
+            for (int c = 0; c < m_graphs.size(); ++c)
+                m_graphs[c]->setData(f % 2 ? m_shifted.at(c) : m_data.at(c));
         const QRectF range = frameRange(m_mode, f);
         m_plot.xAxis->setRange(range.left(), range.right());
         // As on screen: replot into the paint buffers, then paint the widget, which
@@ -241,9 +360,9 @@ public:
 private:
     Mode m_mode;
     QCustomPlot m_plot;
-    QCPGraph* m_graph = nullptr;
-    QSharedPointer<QCPGraphDataContainer> m_data;
-    QSharedPointer<QCPGraphDataContainer> m_shifted;
+    QVector<QCPGraph*> m_graphs;
+    QVector<QSharedPointer<QCPGraphDataContainer>> m_data;
+    QVector<QSharedPointer<QCPGraphDataContainer>> m_shifted;
 };
 #endif
 
@@ -269,32 +388,30 @@ QImage picture(const Factory& make, const Mode& mode)
     return image;
 }
 
-// Frame 1's points, and where each lies in the image.
-const QVector<QPointF>& frameOnePoints(const Mode& m)
+// Where a point of frame 1 lies in the image.
+QPointF pixelOf(const QPointF& p, const QRectF& range, bool logY)
 {
-    return m.data == Replaced ? shiftedPoints() : points();
-}
-
-QPointF pixelOf(const QPointF& p, const QRectF& range)
-{
-    return QPointF((p.x() - range.left()) / range.width() * kWidth,
-                   (range.bottom() - p.y()) / range.height() * kHeight);
+    const double y =
+        logY ? (std::log10(range.bottom()) - std::log10(p.y())) / (std::log10(range.bottom()) - std::log10(range.top()))
+             : (range.bottom() - p.y()) / range.height();
+    return QPointF((p.x() - range.left()) / range.width() * kWidth, y * kHeight);
 }
 
 // Frame 1 as QPainter draws it through every point: the picture a thinned line must match.
 QImage everyPointPicture(const Mode& m)
 {
-    const QVector<QPointF>& data = frameOnePoints(m);
     const QRectF range = frameRange(m, 1);
-    QPolygonF polyline(data.size());
-    for (int i = 0; i < data.size(); ++i)
-        polyline[i] = pixelOf(data.at(i), range);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, m.antialiased);
     painter.setPen(penOf(m));
-    painter.drawPolyline(polyline);
+    for (const QVector<QPointF>& data : curvesOf(m, 1)) {
+        QPolygonF polyline(data.size());
+        for (int i = 0; i < data.size(); ++i)
+            polyline[i] = pixelOf(data.at(i), range, m.scene == LogAxis);
+        painter.drawPolyline(polyline);
+    }
     return image;
 }
 
@@ -305,19 +422,21 @@ qint64 lostPoints(const QImage& image, const Mode& m)
     const QRectF range = frameRange(m, 1);
     const int reach = m.style == Qt::SolidLine ? 1 : 2 * m.width + 1;
     qint64 lost = 0;
-    for (const QPointF& p : frameOnePoints(m)) {
-        const QPointF at = pixelOf(p, range);
-        const int x = int(std::floor(at.x()));
-        const int y = int(std::floor(at.y()));
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
-            continue;
-        bool inked = false;
-        for (int yy = std::max(0, y - reach); yy <= std::min(kHeight - 1, y + reach) && !inked; ++yy) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
-            for (int xx = std::max(0, x - reach); xx <= std::min(kWidth - 1, x + reach) && !inked; ++xx)
-                inked = qGray(line[xx]) < 255;
+    for (const QVector<QPointF>& data : curvesOf(m, 1)) {
+        for (const QPointF& p : data) {
+            const QPointF at = pixelOf(p, range, m.scene == LogAxis);
+            const int x = int(std::floor(at.x()));
+            const int y = int(std::floor(at.y()));
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                continue;
+            bool inked = false;
+            for (int yy = std::max(0, y - reach); yy <= std::min(kHeight - 1, y + reach) && !inked; ++yy) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
+                for (int xx = std::max(0, x - reach); xx <= std::min(kWidth - 1, x + reach) && !inked; ++xx)
+                    inked = qGray(line[xx]) < 255;
+            }
+            lost += !inked;
         }
-        lost += !inked;
     }
     return lost;
 }
@@ -450,9 +569,11 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    points();
-    shiftedPoints();
-    dataRect();
+    for (const Mode& m : kModes) {
+        curvesOf(m, 0);
+        curvesOf(m, 1);
+        dataRect(m);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

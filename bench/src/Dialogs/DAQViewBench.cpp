@@ -10,6 +10,8 @@
 // poll that paints nothing, fails the run. A full reduction after a
 // reset (300 s window) and a first reduction of the whole buffer are timed on
 // their own.
+#include "PageBenchSupport.h"
+
 #include "Dialogs/DAQ/bufferedreducer.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 
@@ -288,14 +290,5 @@ BENCHMARK(BM_FirstReductionOfTheWholeBuffer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The offscreen platform's note on every shown window.
-    setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
-    QCoreApplication::setApplicationName(QStringLiteral("SorvexBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pagebench::runBenchmarks(argc, argv);
 }

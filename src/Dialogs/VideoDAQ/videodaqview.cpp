@@ -212,7 +212,8 @@ void VideoDAQView::timerEvent(QTimerEvent*)
 void VideoDAQView::refresh()
 {
     for (PlotSet<VideoChannelData>* set : {&m_mainSet, &m_overviewSet}) {
-        for (VideoChannelData& record : set->records) {
+        for (int i = 0; i < set->records.size(); ++i) {
+            VideoChannelData& record = set->records[i];
             if (!record.visible)
                 continue;
             double y = record.boundingRect.top();
@@ -230,7 +231,16 @@ void VideoDAQView::refresh()
                 height = m_boundingRectMinHeight;
             record.boundingRect.setTop(y);
             record.boundingRect.setHeight(height);
-            if (record.channel)
+            if (!record.channel)
+                continue;
+            // The overview curve shows the main curve's points: it takes them with the
+            // main curve's extent pass rather than running its own.
+            const VideoChannelData* main =
+                set == &m_overviewSet && i < m_mainSet.records.size() ? &m_mainSet.records.at(i) : nullptr;
+            if (main && main->visible && main->channel && main->points.constData() == record.points.constData() &&
+                main->channel->data().constData() == record.points.constData())
+                record.channel->shareData(*main->channel, record.boundingRect);
+            else
                 record.channel->setData(record.points, record.boundingRect);
         }
     }

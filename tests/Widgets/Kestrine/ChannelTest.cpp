@@ -268,6 +268,59 @@ TEST(BufferedChannel, StoredValuesAreClamped)
     EXPECT_EQ(c.boundingRect().left(), -1e300);
 }
 
+// The block pass reads several points at a time: a point out of order, a NaN or a huge
+// value is found wherever it lies in a register or block, and the block summaries and
+// extent match a plain loop over the points.
+TEST(BufferedChannel, BlockPassFindsOrderBreaksNaNAndHugeValuesAnywhere)
+{
+    using P = XJQtBufferedChannelPrivate;
+    enum Fault { None, Descending, NaNX, NaNY, Huge };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const int n : {P::kBlockSize * 20, 1000}) {
+        for (const Fault fault : {None, Descending, NaNX, NaNY, Huge}) {
+            for (const int at : {1, 2, 3, 4, 5, 63, 64, 65, 130, 1279 % n, n - 1}) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " fault " << fault << " at " << at);
+                P d(nullptr);
+                QVector<QPointF> points(n);
+                for (int i = 0; i < n; ++i)
+                    points[i] = QPointF(i * 0.5, std::sin(i * 0.37) * 10 + (i % 7));
+                if (fault == Descending)
+                    points[at].rx() = points[at - 1].x() - 0.25;
+                else if (fault == NaNX)
+                    points[at].rx() = nan;
+                else if (fault == NaNY)
+                    points[at].ry() = nan;
+                else if (fault == Huge)
+                    points[at].ry() = at % 2 ? 2e300 : -3e301;
+                d.data = points;
+                EXPECT_EQ(d.buildBlocks(), fault != Huge);
+                EXPECT_EQ(d.sortedFinite, fault == None || fault == Huge);
+                if (fault == NaNX || fault == NaNY)
+                    continue;
+                double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+                for (const QPointF& q : points) {
+                    minX = std::min(minX, q.x());
+                    maxX = std::max(maxX, q.x());
+                    minY = std::min(minY, q.y());
+                    maxY = std::max(maxY, q.y());
+                }
+                EXPECT_EQ(d.extent, QRectF(minX, minY, maxX - minX, maxY - minY));
+                ASSERT_EQ(d.blocks.size(), n / P::kBlockSize);
+                for (int b = 0; b < d.blocks.size(); ++b) {
+                    double lo = HUGE_VAL, hi = -HUGE_VAL;
+                    for (int k = b * P::kBlockSize; k < (b + 1) * P::kBlockSize; ++k) {
+                        lo = std::min(lo, points[k].y());
+                        hi = std::max(hi, points[k].y());
+                    }
+                    EXPECT_EQ(d.blocks[b].firstX, points[b * P::kBlockSize].x());
+                    EXPECT_EQ(d.blocks[b].minY, lo);
+                    EXPECT_EQ(d.blocks[b].maxY, hi);
+                }
+            }
+        }
+    }
+}
+
 TEST(BufferedChannel, ClearSignalsOnlyWhenThereWasSomething)
 {
     XJQtBufferedChannel c;
@@ -361,14 +414,54 @@ TEST(BufferedChannel, CurveIsSnappedToWholePixelsAlsoWithInvertedX)
     EXPECT_LE(inverted.at(0), 93);
 }
 
+TEST(BufferedChannel, SharedDataPaintAsTheirSourceAndSignalOnlyChanges)
+{
+    // Dense enough to be drawn thinned from the block summaries the source found.
+    QVector<QPointF> points;
+    QRandomGenerator rng(3);
+    for (int i = 0; i < 20000; ++i)
+        points.append(QPointF(i, std::sin(i * 0.001) * 50 + rng.generateDouble() * 10));
+    XJQtBufferedChannel source, copy;
+    for (XJQtBufferedChannel* c : {&source, &copy}) {
+        c->resize(300, 200);
+        c->setLineColor(Qt::black);
+    }
+    source.setData(points);
+    QSignalSpy data(&copy, &XJQtBaseChannel::dataChanged);
+    const QRectF rect(0, -10, 20000, 80);
+    copy.shareData(source, rect);
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(copy.data().constData(), source.data().constData());
+    EXPECT_EQ(copy.boundingRect(), rect);
+    copy.shareData(source, rect);
+    EXPECT_EQ(data.count(), 1);
+    for (XJQtBufferedChannel* c : {&source, &copy})
+        c->setCanvas(rect);
+    EXPECT_EQ(paintChannel(copy, 300, 200), paintChannel(source, 300, 200));
+    // New points in the source: the copy takes them and their summaries.
+    for (QPointF& p : points)
+        p.ry() = -p.y();
+    source.setData(points);
+    copy.shareData(source, rect.translated(0, -70));
+    EXPECT_EQ(data.count(), 2);
+    for (XJQtBufferedChannel* c : {&source, &copy})
+        c->setCanvas(rect.translated(0, -70));
+    const QImage shared = paintChannel(copy, 300, 200);
+    EXPECT_EQ(shared, paintChannel(source, 300, 200));
+    EXPECT_LT(countColour(shared, qRgb(255, 255, 255)), 300 * 200 - 300);
+}
+
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
-    // of pixels per column, also with the X axis inverted; a wider line as the thinned polyline
+    // of pixels per column, also with the X axis inverted, a three-pixel one as those runs
+    // widened; a two-pixel line as the thinned polyline
     // of each column's first point, extremes and last point. Dashed, the walk's dashes cover
-    // its columns; a smooth curve through as many points keeps its dashes.
+    // its columns; a smooth curve through as many points keeps its dashes. On a logarithmic
+    // Y axis the columns are those of the logarithms.
     QVector<QPointF> walk;
     QVector<QPointF> smooth;
+    QVector<QPointF> positive;
     walk.reserve(200000);
     double y = 0;
     QRandomGenerator rng(7);
@@ -376,6 +469,7 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         y += rng.generateDouble() - 0.5;
         walk.append(QPointF(i * 0.001, y));
         smooth.append(QPointF(i * 0.001, 40 * std::sin(i * 0.00005)));
+        positive.append(QPointF(i * 0.001, std::pow(10.0, y / 40)));
     }
     // Share of the inked pixels that may differ: single pixels at the ends of vertical runs,
     // for the wider line the pen's edge pixels along the joins it leaves out, for a dashed
@@ -387,21 +481,28 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         int differingPercent;
         Qt::PenStyle style = Qt::SolidLine;
         bool isSmooth = false;
+        bool logY = false;
     };
-    for (const Case k :
-         {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15}, Case{false, 1, 10, Qt::DashLine},
-          Case{true, 2, 15, Qt::DashLine}, Case{false, 1, 5, Qt::DashLine, true}}) {
-        const QString tag = QStringLiteral("%1_w%2%3%4")
+    for (const Case k : {Case{false, 1, 4}, Case{true, 1, 4}, Case{false, 2, 15}, Case{true, 2, 15},
+                         Case{false, 1, 10, Qt::DashLine}, Case{true, 2, 15, Qt::DashLine},
+                         Case{false, 1, 5, Qt::DashLine, true}, Case{false, 1, 4, Qt::SolidLine, false, true},
+                         Case{true, 2, 15, Qt::SolidLine, false, true}, Case{false, 3, 10}, Case{true, 3, 10}}) {
+        const QString tag = QStringLiteral("%1_w%2%3%4%5")
                                 .arg(k.inverted ? "inverted" : "upright")
                                 .arg(k.lineWidth)
                                 .arg(k.style == Qt::SolidLine ? "" : "_dashed")
-                                .arg(k.isSmooth ? "_smooth" : "");
-        const QVector<QPointF>& points = k.isSmooth ? smooth : walk;
+                                .arg(k.isSmooth ? "_smooth" : "")
+                                .arg(k.logY ? "_log" : "");
+        const QVector<QPointF>& points = k.logY ? positive : k.isSmooth ? smooth : walk;
         XJQtBufferedChannel c;
         c.resize(400, 300);
+        c.onAxisLogarithmic(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, k.logY);
         c.setData(points);
         const QRectF b = c.boundingRect();
-        c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
+        if (k.logY)
+            c.setCanvas(QRectF(QPointF(b.left() + 30, b.top() / 1.1), QPointF(b.left() + 180, b.bottom() * 1.1)));
+        else
+            c.setCanvas(QRectF(b.left() + 30, b.top() - 1, 150, b.height() + 2));
         c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
         c.setLineColor(Qt::black);
         c.setLineWidth(k.lineWidth);
@@ -422,11 +523,12 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
             const double sx = k.inverted ? -scale : scale;
             const double dx = k.inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
                                          : (std::fmod(cv.left(), unit) - cv.left()) * scale;
-            const double sy = -300 / cv.height();
-            const double dy = -cv.bottom() * sy;
+            auto scaleY = [&k](double v) { return k.logY ? std::log10(v) : v; };
+            const double sy = -300 / (scaleY(cv.bottom()) - scaleY(cv.top()));
+            const double dy = -scaleY(cv.bottom()) * sy;
             QPolygonF all;
             for (const QPointF& pt : points)
-                all.append(QPointF(sx * pt.x() + dx, sy * pt.y() + dy));
+                all.append(QPointF(sx * pt.x() + dx, sy * scaleY(pt.y()) + dy));
             p.drawPolyline(all);
         }
         reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reference.png").arg(tag)));

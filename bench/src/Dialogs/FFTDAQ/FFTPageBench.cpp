@@ -10,37 +10,20 @@
 #include "Dialogs/FFTDAQ/DialogEVT3561FFT.h"
 #include "Dialogs/FFTDAQ/fftdaqview.h"
 
-#include "DAQ/sensordaqhandler.h"
-#include "General/ManagedSensorInstance.h"
+#include "PageBenchSupport.h"
 
-#include "FakeNivora.h"
-
-#include "NivoraQt/SensorInfo.h"
-#include "NivoraQt/SensorInstance.h"
-
-#include <QApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FFT_PAGE_BENCH_NO_COUNT 1
-#endif
-
 namespace {
-
-std::atomic<bool> g_fftCount{false};
-std::atomic<long> g_fftAllocations{0};
 
 constexpr int kFftChannels = 8;
 constexpr int kFftWindow = 2048;
@@ -102,19 +85,13 @@ struct FftBlocks {
 
 void BM_SpectrumPageBlock(benchmark::State& state)
 {
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    pagebench::BenchSensor bench;
     QSettings().setValue("DialogFFT/WindowSize", kFftWindow);
     QSettings().setValue("DialogFFT/MarkMaximas", true);
     QSettings().setValue("DialogFFT/MaximaCount", 3);
-
-    FakeNivora::reset();
-    const NivoraQt::SensorInfo info({{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyS1"}}, 20034);
-    auto sensor = std::make_unique<ManagedSensorInstance>(info, new NivoraQt::SensorInstance(20034, 0), 0);
-    SignalOutputStream* stream = sensor->getService<SignalOutputStream>();
-    stream->setChannelInfos(fftBenchInfos());
-    auto page = std::make_unique<DialogEVT3561FFT>(sensor.get(), nullptr);
+    ManagedSensorInstance* sensor = bench.open(20034, fftBenchInfos());
+    SignalOutputStream* stream = bench.stream();
+    auto page = std::make_unique<DialogEVT3561FFT>(sensor, nullptr);
     page->view()->start();
 
     // Blocks for the whole run: filling the window, then one per iteration.
@@ -131,11 +108,9 @@ void BM_SpectrumPageBlock(benchmark::State& state)
     for (auto _ : state) {
         const XJDataBuffer& block = data.blocks[b % data.blocks.size()];
         ++b;
-        g_fftAllocations = 0;
-        g_fftCount = true;
+        pagebench::startCountingAllocations();
         page->writeBuffer(block);
-        g_fftCount = false;
-        allocations += g_fftAllocations.load();
+        allocations += pagebench::stopCountingAllocations();
     }
     --b;
     // The window holds the newest samples in order; each spectrum peaks on
@@ -159,7 +134,7 @@ void BM_SpectrumPageBlock(benchmark::State& state)
             break;
         }
     }
-#ifndef FFT_PAGE_BENCH_NO_COUNT
+#ifndef PAGE_BENCH_NO_COUNT
     if (allocations != 0)
         state.SkipWithError("allocations after the first block");
     state.counters["allocations"] = double(allocations);
@@ -231,46 +206,10 @@ void BM_SpectrumPeerFFTW(benchmark::State& state)
 
 }  // namespace
 
-#ifndef FFT_PAGE_BENCH_NO_COUNT
-// Every heap allocation of the process goes through these while counting.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
-extern "C" void* __libc_realloc(void* pointer, std::size_t size);
-
-extern "C" void* malloc(std::size_t size)
-{
-    if (g_fftCount.load(std::memory_order_relaxed))
-        g_fftAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    if (g_fftCount.load(std::memory_order_relaxed))
-        g_fftAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, std::size_t size)
-{
-    if (g_fftCount.load(std::memory_order_relaxed))
-        g_fftAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-#endif
-
 BENCHMARK(BM_SpectrumPageBlock)->Unit(benchmark::kMillisecond)->Iterations(kFftIterations);
 BENCHMARK(BM_SpectrumPeerFFTW)->Unit(benchmark::kMillisecond)->Iterations(kFftIterations);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
-    QCoreApplication::setApplicationName(QStringLiteral("SorvexBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pagebench::runBenchmarks(argc, argv);
 }

@@ -8,36 +8,18 @@
 #include "Dialogs/VideoDAQ/DialogVideoDisplayPlugin.h"
 #include "Dialogs/VideoDAQ/videodaqview.h"
 
-#include "DAQ/sensordaqhandler.h"
-#include "General/ManagedSensorInstance.h"
-
-#include "FakeNivora.h"
+#include "PageBenchSupport.h"
 
 #include "Kestrine/xjqtbufferedchannel.h"
 
-#include "NivoraQt/SensorInfo.h"
-#include "NivoraQt/SensorInstance.h"
-
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VIDEO_BENCH_NO_COUNT 1
-#endif
-
 namespace {
-
-std::atomic<bool> g_videoCount{false};
-std::atomic<long> g_videoAllocations{0};
 
 constexpr int kVideoLines = 4;
 constexpr int kVideoPixels = 2048;
@@ -80,15 +62,9 @@ std::vector<SignalSample> videoBenchSamples()
 
 void BM_VideoPageSampleAndTick(benchmark::State& state)
 {
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    FakeNivora::reset();
-    const NivoraQt::SensorInfo info({{"IP_Interface", "RS232"}, {"IP_Port", "/dev/ttyS1"}}, 55);
-    auto sensor = std::make_unique<ManagedSensorInstance>(info, new NivoraQt::SensorInstance(55, 0), 0);
-    SignalOutputStream* stream = sensor->getService<SignalOutputStream>();
-    stream->setChannelInfos(videoBenchInfos());
-    auto page = std::make_unique<DialogVideoDisplayPlugin>(sensor.get(), nullptr);
+    pagebench::BenchSensor bench;
+    ManagedSensorInstance* sensor = bench.open(55, videoBenchInfos());
+    auto page = std::make_unique<DialogVideoDisplayPlugin>(sensor, nullptr);
     VideoDAQView* view = page->view();
     const std::vector<SignalSample> samples = videoBenchSamples();
     // The first samples size the records and their spare buffers.
@@ -101,12 +77,10 @@ void BM_VideoPageSampleAndTick(benchmark::State& state)
     for (auto _ : state) {
         const SignalSample& sample = samples[next % samples.size()];
         ++next;
-        g_videoAllocations = 0;
-        g_videoCount = true;
+        pagebench::startCountingAllocations();
         page->writeSample(sample);
         view->refresh();
-        g_videoCount = false;
-        allocations += g_videoAllocations.load();
+        allocations += pagebench::stopCountingAllocations();
     }
     // Every curve holds the newest line, pixel for pixel.
     const int newest = int((next - 1) % samples.size());
@@ -121,7 +95,7 @@ void BM_VideoPageSampleAndTick(benchmark::State& state)
     }
     if (!intact)
         state.SkipWithError("a curve lost a pixel of the newest line");
-#ifndef VIDEO_BENCH_NO_COUNT
+#ifndef PAGE_BENCH_NO_COUNT
     if (allocations != 0)
         state.SkipWithError("allocations after the first sample");
     state.counters["allocations"] = double(allocations);
@@ -154,46 +128,10 @@ void BM_VideoPeerPointLoop(benchmark::State& state)
 
 }  // namespace
 
-#ifndef VIDEO_BENCH_NO_COUNT
-// Every heap allocation of the process goes through these while counting.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
-extern "C" void* __libc_realloc(void* pointer, std::size_t size);
-
-extern "C" void* malloc(std::size_t size)
-{
-    if (g_videoCount.load(std::memory_order_relaxed))
-        g_videoAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    if (g_videoCount.load(std::memory_order_relaxed))
-        g_videoAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, std::size_t size)
-{
-    if (g_videoCount.load(std::memory_order_relaxed))
-        g_videoAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-#endif
-
 BENCHMARK(BM_VideoPageSampleAndTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VideoPeerPointLoop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrana"));
-    QCoreApplication::setApplicationName(QStringLiteral("SorvexBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pagebench::runBenchmarks(argc, argv);
 }

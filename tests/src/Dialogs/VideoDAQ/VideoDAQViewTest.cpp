@@ -66,6 +66,7 @@ TEST(VideoDAQViewTest, LinesInPercentWithTheirRoundedExtent)
         EXPECT_EQ(512, main.channel->data().size()) << r.name;
         const VideoChannelData& overview = p.view()->overviewSet().records.at(0);
         EXPECT_NEAR(r.bottom, overview.channel->boundingRect().bottom(), 1e-9) << r.name;
+        EXPECT_EQ(main.channel->data(), overview.channel->data()) << r.name;
     }
 
     VideoPage p(20, VideoCaps(), videoChannels({"Abs"}));
@@ -78,6 +79,10 @@ TEST(VideoDAQViewTest, LinesInPercentWithTheirRoundedExtent)
     // The extent only grows until the y reset.
     p.page->writeSample(lineSample({linePixels(512, 10)}));
     EXPECT_NEAR(57.3242, p.view()->mainSet().records.at(0).boundingRect.bottom(), 1e-4);
+    // Both curves take the new line on the tick.
+    p.view()->refresh();
+    EXPECT_EQ(p.view()->mainSet().records.at(0).points, p.view()->overviewSet().records.at(0).channel->data());
+    EXPECT_EQ(p.view()->mainSet().records.at(0).points, p.view()->mainSet().records.at(0).channel->data());
 
     // One pixel sits at 0 %.
     p.page->writeSample(lineSample({linePixels(1, 512)}));

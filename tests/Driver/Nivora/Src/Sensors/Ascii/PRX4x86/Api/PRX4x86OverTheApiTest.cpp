@@ -128,3 +128,34 @@ TEST_F(PRX4986OverTheApi, PrintAnswerDescribesTheFrameAndValuesScale)
     ASSERT_TRUE(NextFrame(32760, raw, scaled));
     EXPECT_NEAR(scaled[7], 0.0, 1e-9);
 }
+
+// What the video page asks of the shipped script: the evaluation range it reads and keeps
+// when written, and a raw video line while "VIDEO_RAW" is selected.
+TEST_F(PRX4986OverTheApi, VideoPageFindsItsRegionAndRawLine)
+{
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_ROI"), 0) << PrxApiError(m_Handle);
+    EXPECT_EQ(PrxApiInt(m_Handle, "SA_ROIStart"), 0);
+    EXPECT_EQ(PrxApiInt(m_Handle, "SA_ROIEnd"), 511);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_ROIStart", 51), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_ROIEnd", 256), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_ROI"), 0) << PrxApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_ROI"), 0) << PrxApiError(m_Handle);
+    EXPECT_EQ(PrxApiInt(m_Handle, "SA_ROIStart"), 51);
+    EXPECT_EQ(PrxApiInt(m_Handle, "SA_ROIEnd"), 256);
+
+    // Switched on as the page switches it.
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputVideoRaw_RS422", 1), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Update_Output_RS422"), 0) << PrxApiError(m_Handle);
+    int32_t code = -1;
+    for (const WaitDeadline deadline; code != 0 && !deadline.Passed();) {
+        code = ExecSCmd(m_Handle, "Get_VideoStreamSignal");
+        if (code != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_EQ(code, 0) << PrxApiError(m_Handle);
+    std::vector<char> line(4096);
+    uint32_t length = uint32_t(line.size());
+    ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw", line.data(), &length), 0);
+    EXPECT_EQ(length, 1024u);
+}
