@@ -1,5 +1,6 @@
 #include "Base/XJNetAdapter.h"
 #include "Base/XJNetAdapterAddress.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,8 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
         Shell(command, &status);
         ASSERT_EQ(status, 0) << command;
     }
+    std::string state;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{nsA, devA}, {nsB, devB}}, &state)) << state;
     std::string peerMac = Shell("ip netns exec " + nsB + " cat /sys/class/net/" + devB + "/address");
     peerMac.erase(peerMac.find_last_not_of("\n") + 1);
     std::replace(peerMac.begin(), peerMac.end(), ':', '-');

@@ -1,5 +1,6 @@
 #include "FinderTestUtil.h"
 
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,17 @@ bool NetnsPair::Create(std::string& error, bool secondPair)
             error = command + ": " + out;
             return false;
         }
+    }
+    std::vector<NetnsLink> links{{m_NsA, m_DevA}, {m_NsB, m_DevB}};
+    if (secondPair) {
+        links.insert(links.end(), {{m_NsA, m_DevA2}, {m_NsB, m_DevB2}});
+    }
+    std::string state;
+    if (!WaitForNetnsLinksUp(links, &state)) {
+        // A fault, not a reason to skip.
+        ADD_FAILURE() << "the veth links did not come up: " << state;
+        error = "the veth links did not come up";
+        return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "Nivora.h"
 
 #include "NetDiscoverySim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,8 @@ void RunRVJFinderChild(int hostAddresses)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string state;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &state)) << state;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string out = RunShell(std::string(kRVJFinderNsEnv) + "=" + dev + " " + kRVJFinderIfEnv + "=" + vd + " " +
