@@ -12,6 +12,16 @@
 #include <utility>
 #include <vector>
 
+// Makes the network namespace name; status receives the tool's exit code.
+// Test namespaces are named after the process id, which no other running
+// process has: one of that name is a leftover of a killed run whose id came
+// round again, removed here rather than failing or skipping the test.
+inline std::string AddTestNetns(const std::string& name, int* status)
+{
+    RunShell("ip netns del " + name);
+    return RunShell("ip netns add " + name, status, true);
+}
+
 // One veth end: its namespace and its name.
 struct NetnsLink {
     std::string ns;

@@ -239,7 +239,7 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
     const std::string devA = "nva" + id;
     const std::string devB = "nvb" + id;
     int status = 0;
-    Shell("ip netns add " + nsA, &status);
+    AddTestNetns(nsA, &status);
     if (status != 0) {
         GTEST_SKIP() << "ip netns is not permitted here";
     }
@@ -251,7 +251,7 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
             Shell("ip netns del " + b);
         }
     } cleanup{nsA, nsB};
-    Shell("ip netns add " + nsB, &status);
+    AddTestNetns(nsB, &status);
     ASSERT_EQ(status, 0);
     const char* const setup[] = {
         "ip link add name DEVA netns NSA type veth peer name DEVB netns NSB",

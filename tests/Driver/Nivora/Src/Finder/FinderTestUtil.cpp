@@ -83,14 +83,18 @@ NetnsPair::~NetnsPair()
 bool NetnsPair::Create(std::string& error, bool secondPair)
 {
     int status = 0;
-    Shell("ip netns add " + m_NsA, &status);
+    AddTestNetns(m_NsA, &status);
     if (status != 0) {
         error.clear();
         return false;
     }
     m_Created = true;
+    const std::string added = AddTestNetns(m_NsB, &status);
+    if (status != 0) {
+        error = "ip netns add " + m_NsB + ": " + added;
+        return false;
+    }
     const std::string setup[] = {
-        "ip netns add NSB",
         "ip link add name DEVA netns NSA type veth peer name DEVB netns NSB",
         "ip -n NSA link set lo up",
         "ip -n NSA addr add 10.213.9.1/24 dev DEVA",

@@ -66,7 +66,7 @@ void RunRVJFinderChild(int hostAddresses)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "nvrh" + id, dev = "nvrd" + id, vh = "nrh" + id, vd = "nrd" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -78,8 +78,9 @@ void RunRVJFinderChild(int hostAddresses)
             RunShell("ip netns del " + dev);
         }
     } cleanup{host, dev};
+    const std::string added = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << added;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add " + kRVJHostAddress + "/24 dev " + vh,
