@@ -1,5 +1,6 @@
 #include "Base/XJNetAdapter.h"
 #include "Base/XJNetAdapterAddress.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
     const std::string devA = "nva" + id;
     const std::string devB = "nvb" + id;
     int status = 0;
-    Shell("ip netns add " + nsA, &status);
+    AddTestNetns(nsA, &status);
     if (status != 0) {
         GTEST_SKIP() << "ip netns is not permitted here";
     }
@@ -250,7 +251,7 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
             Shell("ip netns del " + b);
         }
     } cleanup{nsA, nsB};
-    Shell("ip netns add " + nsB, &status);
+    AddTestNetns(nsB, &status);
     ASSERT_EQ(status, 0);
     const char* const setup[] = {
         "ip link add name DEVA netns NSA type veth peer name DEVB netns NSB",
@@ -272,6 +273,8 @@ TEST(XJNetAdapterNetns, VethPairSeenInsideNamespace)
         Shell(command, &status);
         ASSERT_EQ(status, 0) << command;
     }
+    std::string state;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{nsA, devA}, {nsB, devB}}, &state)) << state;
     std::string peerMac = Shell("ip netns exec " + nsB + " cat /sys/class/net/" + devB + "/address");
     peerMac.erase(peerMac.find_last_not_of("\n") + 1);
     std::replace(peerMac.begin(), peerMac.end(), ':', '-');

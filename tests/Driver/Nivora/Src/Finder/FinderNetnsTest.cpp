@@ -7,6 +7,7 @@
 #include "FinderTestUtil.h"
 
 #include "Support/LogCapture.h"
+#include "Support/TestWait.h"
 
 #include "Base/XJNetAdapter.h"
 #include "Src/Finder/UDPSensorBrowser.h"
@@ -361,6 +362,8 @@ TEST(SUWNetnsChild, IPConfigAtTheOldAddress)
     EXPECT_EQ(IntParam(params, "IA_Success"), 1);
     ExpectWritesTo(device, kDeviceAddress);
     // Only the closing FORCEIP to 0.0.0.0: no new address had to be forced.
+    // Nothing answers that one, so it may reach the device after the call.
+    EXPECT_TRUE(WaitUntil([&] { return !device.ForceIPCommands().empty(); }));
     const auto forced = device.ForceIPCommands();
     ASSERT_EQ(forced.size(), 1u);
     ExpectForceIP(forced[0], "0.0.0.0");
@@ -389,6 +392,8 @@ TEST(SUWNetnsChild, IPConfigThroughForceIP)
     ParamExchange params = IPChangeParams(kAbsentAddress, kSpareAddress);
     EXPECT_EQ(sensor->SetIPConfig(params), 0);
     EXPECT_EQ(IntParam(params, "IA_Success"), 1);
+    // The closing FORCEIP is not answered and may arrive after the call.
+    EXPECT_TRUE(WaitUntil([&] { return device.ForceIPCommands().size() >= 2; }));
     const auto forced = device.ForceIPCommands();
     ASSERT_EQ(forced.size(), 2u);
     ExpectForceIP(forced[0], kSpareAddress);

@@ -1,5 +1,6 @@
 #include "FinderTestUtil.h"
 
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +83,18 @@ NetnsPair::~NetnsPair()
 bool NetnsPair::Create(std::string& error, bool secondPair)
 {
     int status = 0;
-    Shell("ip netns add " + m_NsA, &status);
+    AddTestNetns(m_NsA, &status);
     if (status != 0) {
         error.clear();
         return false;
     }
     m_Created = true;
+    const std::string added = AddTestNetns(m_NsB, &status);
+    if (status != 0) {
+        error = "ip netns add " + m_NsB + ": " + added;
+        return false;
+    }
     const std::string setup[] = {
-        "ip netns add NSB",
         "ip link add name DEVA netns NSA type veth peer name DEVB netns NSB",
         "ip -n NSA link set lo up",
         "ip -n NSA addr add 10.213.9.1/24 dev DEVA",
@@ -126,6 +131,17 @@ bool NetnsPair::Create(std::string& error, bool secondPair)
             error = command + ": " + out;
             return false;
         }
+    }
+    std::vector<NetnsLink> links{{m_NsA, m_DevA}, {m_NsB, m_DevB}};
+    if (secondPair) {
+        links.insert(links.end(), {{m_NsA, m_DevA2}, {m_NsB, m_DevB2}});
+    }
+    std::string state;
+    if (!WaitForNetnsLinksUp(links, &state)) {
+        // A fault, not a reason to skip.
+        ADD_FAILURE() << "the veth links did not come up: " << state;
+        error = "the veth links did not come up";
+        return false;
     }
     return true;
 }

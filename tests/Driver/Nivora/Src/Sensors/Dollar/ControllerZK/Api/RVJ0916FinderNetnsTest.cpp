@@ -7,6 +7,7 @@
 #include "Nivora.h"
 
 #include "NetDiscoverySim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ void RunRVJFinderChild(int hostAddresses)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "nvrh" + id, dev = "nvrd" + id, vh = "nrh" + id, vd = "nrd" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -77,8 +78,9 @@ void RunRVJFinderChild(int hostAddresses)
             RunShell("ip netns del " + dev);
         }
     } cleanup{host, dev};
+    const std::string added = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << added;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add " + kRVJHostAddress + "/24 dev " + vh,
@@ -92,6 +94,8 @@ void RunRVJFinderChild(int hostAddresses)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string state;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &state)) << state;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string out = RunShell(std::string(kRVJFinderNsEnv) + "=" + dev + " " + kRVJFinderIfEnv + "=" + vd + " " +
