@@ -7,6 +7,7 @@
 #include "imagebuttonstylesheet.h"
 #include "scrollareactrl.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -590,9 +591,26 @@ QWidget* colouredPanel(const QColor& colour)
     return panel;
 }
 
+// Animations that follow a clock the test moves, so a picture half-way is
+// taken half-way however long the machine keeps the test from running.
+class ManualAnimationClock : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return m_now; }
+    void moveOn(qint64 ms)
+    {
+        m_now += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
 TEST(AnimatedContainers, PicturesHalfWay)
 {
-    // A slide-out panel half-way through its hide.
+    // A slide-out panel half-way through its 800 ms hide.
     QWidget slide;
     auto* row = new QHBoxLayout(&slide);
     auto* button = new QPushButton("<<");
@@ -606,10 +624,21 @@ TEST(AnimatedContainers, PicturesHalfWay)
     const int open = panel->width();
     HideWidget& hide = BaseAnimation::addHHideWidget(panel, button, "", "", "", "", kNone, kNoSizes, kNoSizes,
                                                      QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves, kNoCurves);
-    button->click();
-    ASSERT_TRUE(chromalytest::waitFor([&] { return panel->width() < open * 0.6; }));
-    EXPECT_GT(panel->width(), 0);
-    chromalytest::saveGrab(&slide, QStringLiteral("slide-out-half-way"));
+    {
+        ManualAnimationClock clock;
+        clock.install();
+        button->click();
+        // In 50 ms steps of the clock to the first one under 60 % open; the
+        // timer takes a new animation on at its next turn of the loop.
+        for (int step = 0; step < 20 && panel->width() >= open * 0.6; ++step)
+            clock.moveOn(50);
+        EXPECT_LT(panel->width(), open * 0.6);
+        EXPECT_GT(panel->width(), open * 0.4);
+        chromalytest::saveGrab(&slide, QStringLiteral("slide-out-half-way"));
+        clock.moveOn(1000);
+        EXPECT_EQ(panel->width(), 0);
+        clock.uninstall();
+    }
     BaseAnimation::removeHideWidget(&hide);
 
     // A grid collapsing towards its upper-left panel.

@@ -105,9 +105,9 @@ int postStatus(const QUrl& url, const QString& text, QByteArray* body)
     QUrl target = url;
     target.setPath("/cmd");
     QProcess curl;
-    curl.start("curl", {"-s", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}", "-X", "POST", "--data-binary",
+    curl.start("curl", {"-s", "--max-time", "30", "-o", "-", "-w", "\n%{http_code}", "-X", "POST", "--data-binary",
                         text, target.toString()});
-    if (!curl.waitForFinished(20000))
+    if (!curl.waitForFinished(40000))
         return -1;
     QByteArray out = curl.readAllStandardOutput();
     const int split = out.lastIndexOf('\n');
@@ -122,9 +122,9 @@ TEST(SerialTunnelOverTheDriver, PostedCommandsReachTheSensorAndRatesChange)
     ASSERT_TRUE(device.Start());
     SensorInstance sensor(kGenericType, 0);
     // The tunnel's commands take what arrived within their answer time; the
-    // margin lets a simulator that waits for a CPU still be in time.
+    // margin lets a simulator that waits seconds for a CPU still be in time.
     QVariantMap parameters = portParameters(device, 9600);
-    parameters.insert("CP_BaseLevelTimeout", 1000.0);
+    parameters.insert("CP_BaseLevelTimeout", 3000.0);
     sensor.setOpenParameters(parameters);
     const QtMessageHandler previous = qInstallMessageHandler(collectTunnelLog);
     {

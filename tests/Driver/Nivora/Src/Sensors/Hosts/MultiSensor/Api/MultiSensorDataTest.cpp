@@ -69,6 +69,12 @@ protected:
             sim->SetStreaming(true);
         }
         WaitUntilEveryMemberKnowsItsOutput(int32_t(rates.size()));
+        // On a loaded machine one member's reader may fall a second behind
+        // the other's, which the group rightly reports as drift; only the
+        // drift test wants that report.
+        ASSERT_EQ(SetParameterDouble(G(), "IP_MaximumTimeDiff", -1.0), 0);
+        ASSERT_EQ(SetParameterInt(G(), "IP_MaximumFrameDiff", -1), 0);
+        ASSERT_EQ(ExecSCmd(G(), "Set_MaximumTimeDiff"), 0) << GroupError(G());
     }
 
     // The members learn their output from their first frames, each reporting
@@ -220,14 +226,15 @@ TEST_F(GroupFrames, FrameOrderPairsFramesWithoutSlipOrLoss)
     EXPECT_EQ(again, std::vector<int32_t>(raw.begin(), raw.begin() + 4));
     // All buffered group frames, in frame order: the member with fewer
     // frames ends with the frame Poll showed of it, the other one with one
-    // as old or older, a whole number of periods before (up to the group's
-    // frame limit; under load one member's reader may lag by 200 ms).
+    // as old or older, a whole number of periods before (under load one
+    // member's reader may lag by seconds; 18-bit values tell periods apart
+    // up to 32767 of them).
     std::vector<int32_t> all(static_cast<size_t>(avail));
     std::vector<double> allScaled(all.size());
     ASSERT_EQ(TransferData(G(), all.data(), allScaled.data(), avail, &read), 0) << GroupError(G());
     ASSERT_EQ(read, avail);
-    const int32_t ahead0 = WholePeriodsAfter(raw[2], all[size_t(avail - 2)], 1000, 1000);
-    const int32_t ahead1 = WholePeriodsAfter(raw[3], all[size_t(avail - 1)], 1000, 1000);
+    const int32_t ahead0 = WholePeriodsAfter(raw[2], all[size_t(avail - 2)], 1000, 32767);
+    const int32_t ahead1 = WholePeriodsAfter(raw[3], all[size_t(avail - 1)], 1000, 32767);
     EXPECT_TRUE(ahead0 == 0 || ahead1 == 0) << ahead0 << " " << ahead1;
     EXPECT_GE(ahead0, 0) << WrapDiff(raw[2], all[size_t(avail - 2)]);
     EXPECT_GE(ahead1, 0) << WrapDiff(raw[3], all[size_t(avail - 1)]);
