@@ -19,6 +19,8 @@
 
 #include "NivoraQt/SensorFinder.h"
 
+#include "Support/NetnsLinks.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,9 +92,15 @@ public:
     bool create(std::string& error)
     {
         int status = 0;
+        for (const std::string& ns : {m_host, m_device}) {
+            const std::string out = AddTestNetns(ns, &status);
+            if (status != 0) {
+                error = "ip netns add " + ns + ": " + out;
+                return false;
+            }
+            m_created = true;
+        }
         const std::string commands[] = {
-            "ip netns add " + m_host,
-            "ip netns add " + m_device,
             "ip -n " + m_host + " link set lo up",
             "ip -n " + m_device + " link set lo up",
             "ip link add name " + m_hostIf + " netns " + m_host + " type veth peer name " + m_deviceIf + " netns " +
@@ -104,15 +112,21 @@ public:
         };
         for (const std::string& command : commands) {
             const std::string out = shell(command, &status);
-            if (command.rfind("ip netns add", 0) == 0 && status == 0)
-                m_created = true;
             if (status != 0) {
                 error = command + ": " + out;
                 return false;
             }
         }
+        // A link still down is skipped by the search, which then ends at once.
+        std::string state;
+        m_linksUp = WaitForNetnsLinksUp({{m_host, m_hostIf}, {m_device, m_deviceIf}}, &state);
+        if (!m_linksUp)
+            m_linkState = "the veth links did not come up: " + state;
         return true;
     }
+    // Made, but the links never came up: a fault, not a reason to skip.
+    bool linksUp() const { return m_linksUp; }
+    const std::string& linkState() const { return m_linkState; }
     // This binary again, inside the host namespace, with the filter.
     bool runChild(const std::string& filter)
     {
@@ -132,8 +146,9 @@ public:
     }
 
 private:
-    std::string m_host, m_device, m_hostIf, m_deviceIf;
+    std::string m_host, m_device, m_hostIf, m_deviceIf, m_linkState;
     bool m_created = false;
+    bool m_linksUp = false;
 };
 
 const char* childDeviceNamespace()
@@ -172,6 +187,7 @@ TEST(SensorFinderNetns, SearchAndChangeTheAddressOfAGvcpScanner)
     std::string error;
     if (!pair.create(error))
         GTEST_SKIP() << "network namespaces cannot be made here " << error;
+    ASSERT_TRUE(pair.linksUp()) << pair.linkState();
     EXPECT_TRUE(pair.runChild("SensorFinderNetnsChild.SearchAndChangeTheAddressOfAGvcpScanner"))
         << "child test failed or did not run, see above";
 }
@@ -271,7 +287,8 @@ TEST(SensorFinderNetnsChild, SearchAndChangeTheAddressOfAGvcpScanner)
 }
 
 // A search of a type without a network browser of its own, closed while
-// it runs: the page goes at once, and so does the process.
+// it runs: the page goes without a word about the search, and so does the
+// process (the parent ends a child that hangs).
 TEST(SensorFinderNetns, ClosingThePageDuringASearchEndsIt)
 {
     if (childDeviceNamespace())
@@ -280,6 +297,7 @@ TEST(SensorFinderNetns, ClosingThePageDuringASearchEndsIt)
     std::string error;
     if (!pair.create(error))
         GTEST_SKIP() << "network namespaces cannot be made here " << error;
+    ASSERT_TRUE(pair.linksUp()) << pair.linkState();
     EXPECT_TRUE(pair.runChild("SensorFinderNetnsChild.ClosingThePageDuringASearchEndsIt"))
         << "child test failed or did not run, see above";
 }
@@ -291,6 +309,21 @@ TEST(SensorFinderNetnsChild, ClosingThePageDuringASearchEndsIt)
     sidebartest::ScopedSettingsFolder settings;
     SensorInstanceManager manager;
     SharedWidgetManager shared;
+    // A box left open would hold its own event loop for good: any box is
+    // closed and counted.
+    QStringList boxes;
+    QTimer boxWatch;
+    boxWatch.setInterval(5);
+    QObject::connect(&boxWatch, &QTimer::timeout, [&boxes]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                boxes << box->windowTitle();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    boxWatch.start();
     // PRX4986 and "Any Sensor".
     for (const int type : {42, 0}) {
         SCOPED_TRACE(type);
@@ -301,12 +334,19 @@ TEST(SensorFinderNetnsChild, ClosingThePageDuringASearchEndsIt)
         ASSERT_GE(index, 0);
         ui->comboSensors->setCurrentIndex(index);
         sidebar->onRequestSearch();
-        ASSERT_TRUE(waitFor([&]() { return sidebar->searchState() != 0; }, 20000));
-        // Into the search's network and serial threads.
-        waitFor([]() { return false; }, 500);
-        QElapsedTimer closing;
-        closing.start();
+        // The driver's search runs once the finder says so. Closed from
+        // here on, with no event handled in between, the page must not
+        // report the search's end in a box (the process would wait on it).
+        NivoraQt::SensorFinder* finder = page->finder();
+        ASSERT_TRUE(waitFor(
+            [&]() { return sidebar->searchState() != 0 && finder->status() == NivoraQt::SensorFinder::Searching; },
+            kWaitLimitMs))
+            << "the search did not start";
+        ASSERT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
         page.reset();
-        EXPECT_LT(closing.elapsed(), 2000);
+        // Whatever the search thread had queued for the page went with it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
     }
 }

@@ -75,6 +75,25 @@ TEST(SensorFinderPlugin, NothingFoundMessagesFollowTheListAndTheAbort)
     EXPECT_EQ(2, boxes.titles.size());
 }
 
+// Closed while its search is held open: the search is aborted and no
+// nothing-found box comes up, neither while the page goes nor after.
+TEST(SensorFinderPlugin, ClosingThePageDuringASearchShowsNoBox)
+{
+    PageFixture f;
+    SearchScript script;
+    MessageBoxCatcher boxes;
+    chooseType(f.sidebar(), 42);
+    script.hold = true;
+    f.sidebar()->onRequestSearch();
+    ASSERT_TRUE(waitFor([&]() { return f.finder()->status() == NivoraQt::SensorFinder::Searching; }));
+    const int abortsBefore = script.aborts.load();
+    f.page.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(abortsBefore + 1, script.aborts.load());
+    EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.titles.join(", ").toStdString();
+}
+
 TEST(SensorFinderPlugin, UnknownAndSlaveResultsOnlyInExpertMode)
 {
     for (bool expert : {false, true}) {

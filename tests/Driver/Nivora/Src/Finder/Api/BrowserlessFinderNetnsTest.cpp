@@ -7,6 +7,7 @@
 #include "Nivora.h"
 
 #include "PtyPair.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 #include "Support/TestWait.h"
 
@@ -88,7 +89,7 @@ TEST(BrowserlessFinderNetns, SearchesWithoutABrowserEndAndAbort)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string ns = "blf" + id, a = "bla" + id, b = "blb" + id;
     int status = 0;
-    RunShell("ip netns add " + ns, &status);
+    AddTestNetns(ns, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -108,6 +109,8 @@ TEST(BrowserlessFinderNetns, SearchesWithoutABrowserEndAndAbort)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string linkState;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{ns, a}, {ns, b}}, &linkState)) << linkState;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string out = RunShell(std::string(kBrowserlessNsEnv) + "=1 ip netns exec " + ns + " " + self +

@@ -3,6 +3,7 @@
 // namespace joined to it by a veth pair.
 #include "Nivora.h"
 
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 #include "Support/TestWait.h"
 
@@ -97,7 +98,7 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "nvgh" + id, dev = "nvgd" + id, vh = "ngh" + id, vd = "ngd" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces are not permitted here";
     }
@@ -113,8 +114,9 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
             RunShell("ip netns del " + dev);
         }
     } cleanup{host, dev};
+    const std::string devOut = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << devOut;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add 10.214.7.1/24 dev " + vh,
@@ -127,6 +129,8 @@ TEST(GVCPPeer, FakeCameraIsFoundOverItsVeth)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string linkState;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
     const std::string mac = Trimmed(
         RunShell("ip -n " + dev + " -o link show " + vd + " | sed -n 's/.*link\\/ether \\([0-9a-f:]*\\).*/\\1/p'"));
     ASSERT_EQ(mac.size(), 17u) << mac;

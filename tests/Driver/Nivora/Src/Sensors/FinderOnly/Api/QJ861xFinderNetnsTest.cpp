@@ -7,6 +7,7 @@
 #include "Nivora.h"
 
 #include "NetDiscoverySim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(QJ861xFinderNetns, FoundByListIdentityOverTheApi)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "nqh" + id, dev = "nqd" + id, vh = "nqvh" + id, vd = "nqvd" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -86,8 +87,9 @@ TEST(QJ861xFinderNetns, FoundByListIdentityOverTheApi)
             RunShell("ip netns del " + dev);
         }
     } cleanup{host, dev};
+    const std::string devOut = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << devOut;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add " + kQJ861xHostAddress + "/24 dev " + vh,
@@ -100,6 +102,8 @@ TEST(QJ861xFinderNetns, FoundByListIdentityOverTheApi)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string linkState;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string out =

@@ -8,6 +8,7 @@
 #include "Support/NetnsCapture.h"
 
 #include "NetDiscoverySim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "p33h" + id, dev = "p33d" + id, vh = "p3h" + id, vd = "p3d" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -79,8 +80,9 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
             std::remove(file.c_str());
         }
     } cleanup{host, dev, file};
+    const std::string devOut = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << devOut;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add " + kP3366HostAddress + "/24 dev " + vh,
@@ -93,6 +95,8 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string linkState;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
 
     // The capture on the host's side of the pair, when tshark is there.
     const bool capture = NetnsCapture::Available();

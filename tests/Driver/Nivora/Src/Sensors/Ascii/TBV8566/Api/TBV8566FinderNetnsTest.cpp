@@ -9,6 +9,7 @@
 #include "Support/TestWait.h"
 
 #include "NetDiscoverySim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
     const std::string id = std::to_string(getpid() % 100000);
     const std::string host = "t66h" + id, dev = "t66d" + id, vh = "t6h" + id, vd = "t6d" + id;
     int status = 0;
-    RunShell("ip netns add " + host, &status);
+    AddTestNetns(host, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
@@ -80,8 +81,9 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
             RunShell("ip netns del " + dev);
         }
     } cleanup{host, dev};
+    const std::string devOut = AddTestNetns(dev, &status);
+    ASSERT_EQ(status, 0) << devOut;
     const std::string setup[] = {
-        "ip netns add " + dev,
         "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
         "ip -n " + host + " link set lo up",
         "ip -n " + host + " addr add " + kT66HostAddress + "/24 dev " + vh,
@@ -94,6 +96,8 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
         const std::string out = RunShell(command, &status, true);
         ASSERT_EQ(status, 0) << command << ": " << out;
     }
+    std::string linkState;
+    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
     // The sensor in its namespace, started here: it needs raw sockets itself.
     NetDiscoverySim device;
     std::string error;

@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(KH0366PortDetectionNetns, RunsTheChildTestsInANamespace)
     }
     const std::string ns = "nvkh0366-" + std::to_string(getpid());
     int status = 0;
-    RunShell("ip netns add " + ns, &status);
+    AddTestNetns(ns, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
