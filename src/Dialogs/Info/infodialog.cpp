@@ -293,6 +293,9 @@ InfoDialog::InfoDialog(ManagedSensorInstance* managed, SharedWidgetManager* widg
     connect(m_ui->pushButtonSwitchBinaryProtocol, &QPushButton::clicked, this,
             &InfoDialog::onSwitchBinaryProtocolClicked);
     m_importTimer.setInterval(200);
+    // Started again after each parameter's call returned: a slow call never
+    // shortens the sensor's pause before the next one.
+    m_importTimer.setSingleShot(true);
     DriverCall::connectTimer(&m_importTimer, this, [this]() { sendNextImportParameter(); });
 
     updateVisibility(baseType());

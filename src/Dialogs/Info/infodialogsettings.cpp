@@ -344,8 +344,11 @@ void InfoDialog::sendNextImportParameter()
         continueImportAfter(kSpecialPauseMs);
         return;
     }
-    if (allEmpty())
+    if (allEmpty()) {
         finishImport(!m_importFailed);
+        return;
+    }
+    m_importTimer.start(200);
 }
 
 // The import stands still for ms, then goes on at once where it stopped.
