@@ -231,9 +231,10 @@ TEST_F(TBV8386OverTheApi, RS422FramesScaleAndErrorValues)
     for (const WaitDeadline deadline; !seen && !deadline.Passed();) {
         ASSERT_TRUE(ReadFrames(3, 1, raw, scaled));
         for (size_t i = 0; i + 2 < raw.size(); i += 3) {
-            if (raw[i + 1] == 262079) {
+            // The two values change one after the other: a frame between
+            // them carries the new one beside the old one.
+            if (raw[i + 1] == 262079 && raw[i + 2] == 262077) {
                 EXPECT_EQ(scaled[i + 1], -10000000007.0);
-                EXPECT_EQ(raw[i + 2], 262077);
                 EXPECT_EQ(scaled[i + 2], -1e10);
                 seen = true;
                 break;
