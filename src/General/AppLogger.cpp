@@ -192,7 +192,7 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
     std::string out;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        const bool same = shortRest == m_lastKey;
+        const bool same = shortRest == m_lastShortRest;
         if (same && nowMs - m_lastWrittenMs < m_repeatWindowMs) {
             ++m_repeats;
             return;
@@ -211,7 +211,6 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
             line.push_back('\n');
             writeLocked(line, time + shortRest);
             out += line;
-            m_lastKey = shortRest;
             m_lastRest = std::move(rest);
             m_lastShortRest = std::move(shortRest);
             m_lastWrittenMs = nowMs;
@@ -263,7 +262,7 @@ void AppLogger::flushRepeats()
         out = takeRepeatSummaryLocked(time, &shortLine);
         writeLocked(out, shortLine);
         // The next equal message starts a line of its own again.
-        m_lastKey.clear();
+        m_lastShortRest.clear();
     }
     if (!out.empty())
         ProgramPlatform::writeStandardError(out.data(), out.size());

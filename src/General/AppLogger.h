@@ -86,9 +86,9 @@ private:
     std::ofstream m_output;
     mutable std::recursive_mutex m_lock;
 
-    // The last message written: its key, its line and its short line from
-    // behind the time (without the line end), and the repetitions since.
-    std::string m_lastKey;
+    // The last message written: its line and its short line (the key of a
+    // repetition) from behind the time, without the line end, and the
+    // repetitions since.
     std::string m_lastRest;
     std::string m_lastShortRest;
     qint64 m_lastWrittenMs = 0;
