@@ -242,7 +242,7 @@ void VideoRoiControl::buildChannelTabs()
             QDoubleSpinBox* spin = roiSpinBox(group, QStringLiteral("thresholdSpinBox_%1").arg(c), 2, 0.1);
             row->addWidget(spin);
             connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-                    [this, c](double value) { emit applyNewThresholdValue(value, c); });
+                    [this, spin, c](double) { onThresholdChanged(spin, c); });
             pageLayout->addWidget(group);
         }
         pageLayout->addStretch(1);
