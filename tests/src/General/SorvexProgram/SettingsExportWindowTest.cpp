@@ -7,34 +7,20 @@
 #include "AsciiSensorSim.h"
 
 #include "Dialogs/Info/infodialog.h"
+#include "Support/ProgramTestSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-bool waitForPage(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
 {
@@ -60,7 +46,7 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
                                                                               QString::fromStdString(sim.PortPath()) +
                                                                               QStringLiteral(",115200")});
     InfoDialog* info = nullptr;
-    ASSERT_TRUE(waitForPage(
+    ASSERT_TRUE(waitProcessingEvents(
         [&]() {
             for (SorvexPluginWidget* page : window->pages())
                 if (auto* found = qobject_cast<InfoDialog*>(page))
