@@ -201,6 +201,19 @@ void AbstractDAQView::connectChannelCheckBox(QCheckBox* checkBox)
     connect(checkBox, &QCheckBox::stateChanged, this, &AbstractDAQView::onCheckBoxStateChanged);
 }
 
+void AbstractDAQView::beginViewGroup(QSettings& settings, const QString& viewKey, const QString& channelSetName)
+{
+    settings.beginGroup(viewKey);
+    if (channelSetName.isEmpty())
+        return;
+    for (const QString& child : settings.childGroups()) {
+        if (child.compare(channelSetName, Qt::CaseInsensitive) == 0) {
+            settings.beginGroup(child);
+            break;
+        }
+    }
+}
+
 void AbstractDAQView::loadSettings()
 {
     QSettings settings;

@@ -105,6 +105,9 @@ public slots:
 protected:
     // The check box of a channel row, none for a row without one.
     QCheckBox* rowCheckBox(int row) const;
+    // The view's group, then the stored group of the channel set's name in
+    // any case, if there is one.
+    static void beginViewGroup(QSettings& settings, const QString& viewKey, const QString& channelSetName);
 
     Ui_DAQView* ui;
     QVector<QColor> m_channelColors;

@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QPair>
 #include <QScreen>
+#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -64,6 +65,10 @@ public:
 
     QString buildHoverText(double x, double y, const QString& title, const QStringList& names, bool timeAxis,
                            bool searchExtremes);
+    void beginSensorTypeGroup(QSettings& settings) override
+    {
+        settings.beginGroup(QStringLiteral("SensorType_%1").arg(viewSensorType()));
+    }
 
 protected:
     // The view's data buffer and sensor (set by the concrete view).

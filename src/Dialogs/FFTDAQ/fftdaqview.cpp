@@ -306,21 +306,7 @@ void FFTDAQView::onPlotToolTipHidden()
 
 void FFTDAQView::beginViewSettingsGroup(QSettings& settings)
 {
-    settings.beginGroup(QStringLiteral("DialogEVT3561FFT"));
-    const QString name = m_buffer->channelInfos().name();
-    if (name.isEmpty())
-        return;
-    for (const QString& child : settings.childGroups()) {
-        if (child.compare(name, Qt::CaseInsensitive) == 0) {
-            settings.beginGroup(child);
-            break;
-        }
-    }
-}
-
-void FFTDAQView::beginSensorTypeGroup(QSettings& settings)
-{
-    settings.beginGroup(QStringLiteral("SensorType_%1").arg(viewSensorType()));
+    beginViewGroup(settings, QStringLiteral("DialogEVT3561FFT"), m_buffer->channelInfos().name());
 }
 
 void FFTDAQView::saveChannelSettings()

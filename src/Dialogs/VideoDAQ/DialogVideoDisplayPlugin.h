@@ -62,7 +62,7 @@ public:
 
     // Command names of a channel; empty where the sensor names no command.
     QString roiReadCommand(int channel) const;
-    QString thresholdReadCommand(int channel, QString& answerName) const;
+    QString thresholdReadCommand(int channel) const;
     QString roiWriteCommand(const QVector<QPair<double, double>>& values, int channel, QVariantMap& parameters) const;
     QString thresholdWriteCommand(int channel, QString& parameterName) const;
     void requestRoiValues(int channel);

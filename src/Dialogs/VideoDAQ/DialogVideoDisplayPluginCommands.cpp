@@ -28,13 +28,10 @@ QString DialogVideoDisplayPlugin::roiReadCommand(int channel) const
     return command.isEmpty() ? QString() : QStringLiteral("Get_") + command + channelSuffix(channel);
 }
 
-QString DialogVideoDisplayPlugin::thresholdReadCommand(int channel, QString& answerName) const
+QString DialogVideoDisplayPlugin::thresholdReadCommand(int channel) const
 {
     const QString command = sensor() ? sensor()->thresholdCommand() : QString();
-    if (command.isEmpty())
-        return QString();
-    answerName = QStringLiteral("SA_") + command + channelSuffix(channel);
-    return QStringLiteral("Get_") + command + channelSuffix(channel);
+    return command.isEmpty() ? QString() : QStringLiteral("Get_") + command + channelSuffix(channel);
 }
 
 QString DialogVideoDisplayPlugin::roiWriteCommand(const QVector<QPair<double, double>>& values, int channel,
@@ -71,8 +68,7 @@ void DialogVideoDisplayPlugin::requestRoiValues(int channel)
 
 void DialogVideoDisplayPlugin::requestThresholdValue(int channel)
 {
-    QString answerName;
-    const QString command = thresholdReadCommand(channel, answerName);
+    const QString command = thresholdReadCommand(channel);
     if (!command.isEmpty())
         emit addNivoraCmdToPipeline(QVariantMap(), command);
 }

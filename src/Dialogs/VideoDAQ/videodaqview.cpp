@@ -557,21 +557,7 @@ void VideoDAQView::fitChannelTable()
 
 void VideoDAQView::beginViewSettingsGroup(QSettings& settings)
 {
-    settings.beginGroup(QStringLiteral("VideoDAQView"));
-    const QString name = m_channelInfos.name();
-    if (name.isEmpty())
-        return;
-    for (const QString& child : settings.childGroups()) {
-        if (child.compare(name, Qt::CaseInsensitive) == 0) {
-            settings.beginGroup(child);
-            break;
-        }
-    }
-}
-
-void VideoDAQView::beginSensorTypeGroup(QSettings& settings)
-{
-    settings.beginGroup(QStringLiteral("SensorType_%1").arg(sensor() ? sensor()->sensorType() : 0));
+    beginViewGroup(settings, QStringLiteral("VideoDAQView"), m_channelInfos.name());
 }
 
 void VideoDAQView::loadSettings()

@@ -75,8 +75,6 @@ public:
     void saveSettings() override;
     void loadSettings() override;
     void beginViewSettingsGroup(QSettings& settings) override;
-    void beginSensorTypeGroup(QSettings& settings) override;
-    void beginSensorTypeSettingsGroup(QSettings& settings) { beginSensorTypeGroup(settings); }
     void saveChannelSettings() override;
     void loadChannelSettings() override;
     void setChannelsVisible(const QVector<bool>& visible) override { applyChannelSelection(visible); }

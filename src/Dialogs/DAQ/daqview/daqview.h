@@ -66,7 +66,6 @@ public:
     void updateWindowSize() override;
     XJQtBufferedChannel* channel(int index) override;
     void beginViewSettingsGroup(QSettings& settings) override;
-    void beginSensorTypeGroup(QSettings& settings) override;
     void saveChannelSettings() override;
     void loadChannelSettings() override;
     void setChannelsVisible(const QVector<bool>& visible) override;

@@ -71,21 +71,7 @@ QString DAQView::channelKey(const PlotChannelData& record) const
 
 void DAQView::beginViewSettingsGroup(QSettings& settings)
 {
-    settings.beginGroup(QStringLiteral("DAQView"));
-    const QString name = m_buffer->channelInfos().name();
-    if (name.isEmpty())
-        return;
-    for (const QString& child : settings.childGroups()) {
-        if (child.compare(name, Qt::CaseInsensitive) == 0) {
-            settings.beginGroup(child);
-            break;
-        }
-    }
-}
-
-void DAQView::beginSensorTypeGroup(QSettings& settings)
-{
-    settings.beginGroup(QStringLiteral("SensorType_%1").arg(viewSensorType()));
+    beginViewGroup(settings, QStringLiteral("DAQView"), m_buffer->channelInfos().name());
 }
 
 void DAQView::saveChannelSettings()

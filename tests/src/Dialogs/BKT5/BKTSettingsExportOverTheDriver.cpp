@@ -3,9 +3,9 @@
 // the file holds the driver's setup record behind the controller's version,
 // and importing it into the same controller asks nothing and sends the
 // record's settings back.
+#include "../Info/FileNamedInfoDialog.h"
 #include "AsciiSensorSim.h"
 #include "Dialogs/BKT5/DialogBKT5.h"
-#include "Dialogs/Info/infodialog.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
 #include "NivoraQt/SensorInfo.h"
@@ -22,20 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace {
-
-class FileNamedBKTInfoDialog : public InfoDialog {
-public:
-    using InfoDialog::InfoDialog;
-    QString fileName;
-
-protected:
-    QString askSaveFileName(const QString&, const QString&, const QString&) override { return fileName; }
-    QString askOpenFileName(const QString&, const QString&, const QString&) override { return fileName; }
-};
-
-}  // namespace
 
 TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController)
 {
@@ -58,7 +44,7 @@ TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController
     {
         SharedWidgetManager widgets;
         DialogBKT5 settingsPage(&managed, &widgets);
-        FileNamedBKTInfoDialog page(&managed, &widgets, &settingsPage, nullptr);
+        FileNamedInfoDialog page(&managed, &widgets, &settingsPage, nullptr);
         QSignalSpy overlays(&page, &SorvexPluginWidget::showInfoWarningActionOverlay);
         page.resume();
         page.fileName = QDir(folder.path()).filePath("bkt.csv");

@@ -4,9 +4,9 @@
 // the record's settings back. The controller reports no "SA_Softwareversion",
 // so the file has no version line and the import asks first.
 #include "../AsciiSimPageSupport.h"
+#include "../Info/FileNamedInfoDialog.h"
 #include "SidebarTestSupport.h"
 
-#include "Dialogs/Info/infodialog.h"
 #include "Dialogs/KH1466/DialogKH1466.h"
 
 #include "General/ManagedSensorInstance.h"
@@ -24,20 +24,6 @@
 #include <string>
 
 using namespace asciisimpage;
-
-namespace {
-
-class FileNamedKH1466InfoDialog : public InfoDialog {
-public:
-    using InfoDialog::InfoDialog;
-    QString fileName;
-
-protected:
-    QString askSaveFileName(const QString&, const QString&, const QString&) override { return fileName; }
-    QString askOpenFileName(const QString&, const QString&, const QString&) override { return fileName; }
-};
-
-}  // namespace
 
 TEST(KH1466SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController)
 {
@@ -59,7 +45,7 @@ TEST(KH1466SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameControl
     {
         SharedWidgetManager widgets;
         DialogKH1466 settingsPage(&managed, &widgets);
-        FileNamedKH1466InfoDialog page(&managed, &widgets, &settingsPage, nullptr);
+        FileNamedInfoDialog page(&managed, &widgets, &settingsPage, nullptr);
         QSignalSpy overlays(&page, &SorvexPluginWidget::showInfoWarningActionOverlay);
         page.resume();
         page.fileName = QDir(folder.path()).filePath("kh1466.csv");

@@ -3,9 +3,9 @@
 // record behind a header that names the sensor's version, and importing it
 // into the same sensor asks nothing and replays the record's commands.
 #include "../AsciiSimPageSupport.h"
+#include "../Info/FileNamedInfoDialog.h"
 #include "SidebarTestSupport.h"
 
-#include "Dialogs/Info/infodialog.h"
 #include "Dialogs/PRK8836_PRK1266/DialogPRK8836_PRK1266.h"
 
 #include "General/ManagedSensorInstance.h"
@@ -25,17 +25,6 @@
 using namespace asciisimpage;
 
 namespace {
-
-// The page with its file dialogs answered by the test.
-class FileNamedInfoDialog : public InfoDialog {
-public:
-    using InfoDialog::InfoDialog;
-    QString fileName;
-
-protected:
-    QString askSaveFileName(const QString&, const QString&, const QString&) override { return fileName; }
-    QString askOpenFileName(const QString&, const QString&, const QString&) override { return fileName; }
-};
 
 // Exports the settings of the model, changes the sensor and imports the file back.
 void roundTrip(int type, const char* modelName)
