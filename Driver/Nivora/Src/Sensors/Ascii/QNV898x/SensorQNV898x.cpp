@@ -11,8 +11,6 @@ const char* const kQnv898xSignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01D
                                            "02DIST1", "02DIST2", "02DIST3", "02DIST4", "02DIST5", "02DIST6"};
 const int32 kQnv898xBaudrates[] = {115200, 4000000, 3000000, 2000000, 921600, 781250,
                                    691200, 460800,  230400,  38400,   9600};
-const int32 kQnv898xByteSizes[] = {8};
-const int32 kQnv898xZero[] = {0};
 
 }  // namespace
 
@@ -26,12 +24,7 @@ SensorQNV898x::SensorQNV898x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_SignalNameCount = 12;
     m_StatisticSignalSlots = 10;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults(SERIAL_BAUDRATES, kQnv898xBaudrates,
-                      int32(sizeof kQnv898xBaudrates / sizeof kQnv898xBaudrates[0]));
-    SetSerialDefaults(SERIAL_BYTESIZES, kQnv898xByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kQnv898xZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kQnv898xZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kQnv898xZero, 1);
+    SetSerialDefaults8N1(kQnv898xBaudrates, int32(sizeof kQnv898xBaudrates / sizeof kQnv898xBaudrates[0]));
 }
 
 SensorQNV898x::~SensorQNV898x() = default;

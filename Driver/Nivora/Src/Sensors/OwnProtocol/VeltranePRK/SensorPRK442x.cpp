@@ -15,8 +15,6 @@
 namespace {
 
 const int32 kPRK442xBaudrates[] = {9600, 38400, 19200, 4800, 2400};
-const int32 kPRK442xByteSizes[] = {8};
-const int32 kPRK442xZero[] = {0};
 
 const char* const kPRK442xAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
 const char kFormatLetters[] = {'d', 'h', 'b', 's'};
@@ -54,12 +52,7 @@ struct PRK442xAnswerTaken {
 
 SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRK442xBaudrates,
-                      int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRK442xByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRK442xZero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRK442xZero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRK442xZero, 1);
+    SetSerialDefaults8N1(kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
 }
 
 int32 SensorPRK442x::SensorType()

@@ -15,8 +15,6 @@
 namespace {
 
 const int32 kPRK4454Baudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230400, 38400, 19200, 9600};
-const int32 kPRK4454ByteSizes[] = {8};
-const int32 kPRK4454Zero[] = {0};
 
 // Autostart keywords by index; null: no keyword.
 const char* const kPRK4454Autostart[29] = {
@@ -46,12 +44,7 @@ bool SameLetters(const char* a, const char* b, size_t n)
 
 SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRK4454Baudrates,
-                      int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRK4454ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRK4454Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRK4454Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRK4454Zero, 1);
+    SetSerialDefaults8N1(kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
 }
 
 int32 SensorPRK4454::SensorType()

@@ -15,8 +15,6 @@
 namespace {
 
 const int32 kPRK4474Baudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
-const int32 kPRK4474ByteSizes[] = {8};
-const int32 kPRK4474Zero[] = {0};
 
 const char* const kPRK4474Autostart[28] = {"ID", "DM", "DT", "DF", "VM", "VT", "TP", "HW", "PA", "MF",
                                            "TD", "SA", "SF", "MW", "OF", "SE", "Q1", "Q2", "QA", "BR",
@@ -53,12 +51,7 @@ VeltraneStream::Format4474 CurrentFormat(const SensorPRK4474& s)
 
 SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
 {
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRK4474Baudrates,
-                      int32(sizeof(kPRK4474Baudrates) / sizeof(kPRK4474Baudrates[0])));
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRK4474ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRK4474Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRK4474Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRK4474Zero, 1);
+    SetSerialDefaults8N1(kPRK4474Baudrates, int32(sizeof(kPRK4474Baudrates) / sizeof(kPRK4474Baudrates[0])));
 }
 
 int32 SensorPRK4474::SensorType()
