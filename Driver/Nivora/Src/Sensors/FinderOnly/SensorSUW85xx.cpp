@@ -1,18 +1,11 @@
 #include "Src/Sensors/FinderOnly/SensorSUW85xx.h"
 
 #include "Src/Core/SensorFactory.h"
-#include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
 namespace {
 
 const char* const kNotSupported = "This function is not supported for this sensor";
-
-const SensorTypeInfo& TypeInfo()
-{
-    static const SensorTypeInfo* const info = FindSensorTypeInfo(SensorSUW85xx::kTypeCode);
-    return *info;
-}
 
 }  // namespace
 
@@ -26,11 +19,6 @@ SensorSUW85xx::~SensorSUW85xx() = default;
 int32 SensorSUW85xx::SensorType()
 {
     return kTypeCode;
-}
-
-const char* SensorSUW85xx::SensorTypeName()
-{
-    return TypeInfo().typeName;
 }
 
 ERR_CODE SensorSUW85xx::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)

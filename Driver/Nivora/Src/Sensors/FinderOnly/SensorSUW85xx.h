@@ -12,7 +12,6 @@ public:
     ~SensorSUW85xx() override;
 
     int32 SensorType() override;
-    const char* SensorTypeName() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
