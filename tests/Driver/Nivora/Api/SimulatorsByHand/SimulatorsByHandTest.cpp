@@ -3,6 +3,7 @@
 // values arriving within the deadline. Only the public header is used.
 #include "Nivora.h"
 
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 #include "Support/TestWait.h"
 
@@ -211,7 +212,7 @@ TEST(SimulatorsByHand, LPA866SamplesArrive)
         // Port 80 in a namespace of our own, with its loopback up.
         const std::string ns = "nvhand" + std::to_string(getpid() % 100000);
         int status = 0;
-        RunShell("ip netns add " + ns, &status);
+        AddTestNetns(ns, &status);
         if (status != 0) {
             GTEST_SKIP() << "network namespaces are not permitted here";
         }

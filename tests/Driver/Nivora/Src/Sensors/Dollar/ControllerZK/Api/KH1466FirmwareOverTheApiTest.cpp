@@ -6,6 +6,7 @@
 
 #include "AsciiSensorSim.h"
 #include "FirmwareFileGen.h"
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST(KH1466FirmwareNetns, TheUpdateEndsWithTheWebApplicationOnTheTftpServer)
     }
     const std::string ns = "nvkh1466-" + std::to_string(getpid());
     int status = 0;
-    RunShell("ip netns add " + ns, &status);
+    AddTestNetns(ns, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }

@@ -4,6 +4,7 @@
 #include "LPASensorSim.h"
 #include "Nivora.h"
 
+#include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 #include "Support/TestWait.h"
 
@@ -53,7 +54,7 @@ void RunChild(const char* filter)
     }
     const std::string ns = "nvlpa" + std::to_string(getpid() % 100000);
     int status = 0;
-    RunShell("ip netns add " + ns, &status);
+    AddTestNetns(ns, &status);
     if (status != 0) {
         GTEST_SKIP() << "network namespaces are not permitted here";
     }
