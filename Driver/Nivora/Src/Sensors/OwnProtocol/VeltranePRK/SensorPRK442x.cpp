@@ -70,10 +70,6 @@ const Line kPRK442xLines[] = {
     {"[OF]", {{'d', "SA_Offset"}}},
 };
 
-const SensorVeltranePRK::Model kPRK442xModel = {
-    "SensorPRK442x", kPRK442xAutostart, 9, kPRK442xLines, int32(std::size(kPRK442xLines)),
-};
-
 // The echo answers of the model's own commands; the rest are the family's.
 const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
     {SensorVeltranePRK::SetRemovalMeasVal,
@@ -91,6 +87,22 @@ const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
     {SensorVeltranePRK::SetTriggerMode,
      SensorVeltranePRK::GetTriggerMode,
      {{'i', "SA_AutostartTrigger"}, {'i', "SA_AutostartEdge"}}},
+};
+
+const SensorVeltranePRK::Model kPRK442xModel = {
+    "SensorPRK442x",
+    kPRK442xAutostart,
+    9,
+    kPRK442xLines,
+    int32(std::size(kPRK442xLines)),
+    nullptr,
+    0,
+    kPRK442xAnswers,
+    int32(std::size(kPRK442xAnswers)),
+    nullptr,
+    0,
+    false,
+    false,
 };
 
 // Two frame periods at the least.
@@ -281,7 +293,6 @@ ERR_CODE SensorPRK442x::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 
 ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorPRK442x::ReadAnswer";
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
@@ -297,26 +308,24 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         }
         return r;
     }
-    if (idx != DistanceTriggered && idx != StopTracking && idx != CurrentDistAsOffset && idx != GetInfo &&
-        idx != GetAllParameters && idx != ResetParameters && idx != GetTemperature) {
-        return SensorVeltranePRK::ReadAnswer(params);
-    }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
-    }
-    AnswerTaken taken(cmd);
-    AnswerWait wait;
-    if (BeginAnswerWait(params, wait) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
+    return SensorVeltranePRK::ReadAnswer(params);
+}
+
+bool SensorPRK442x::ReadsOwnAnswer(SCmd_t idx)
+{
+    return idx == DistanceTriggered || idx == StopTracking || idx == CurrentDistAsOffset || idx == GetInfo ||
+           idx == GetAllParameters || idx == ResetParameters || idx == GetTemperature;
+}
+
+ERR_CODE SensorPRK442x::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
+{
     int offset = 0;
     switch (idx) {
     case DistanceTriggered:
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
-        return LogTimeoutAndLeave(params, kLocation, "(DF)", wait.complete, wait.timeout);
+        return LogTimeoutAndLeave(params, location, "(DF)", wait.complete, wait.timeout);
     case StopTracking:
-        return StopWait(params, wait, kLocation, StreamWait442x, false);
+        return StopWait(params, wait, location, StreamWait442x, false);
     case CurrentDistAsOffset: {
         // The data path converts the module's distance line meanwhile.
         ExchangeSensorCommand(false);
@@ -325,18 +334,18 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for <CR>", nullptr);
         }
-        return FinishAnswer(params, wait, offset + 1, kLocation);
+        return FinishAnswer(params, wait, offset + 1, location);
     }
     case GetInfo: {
         const ERR_CODE r = WaitSteps(params, wait,
                                      {{"PRK442", true, "Waiting for 'PRK442'"},
                                       {"reset settings\r\n", false, "Waiting for 'reset settings<CRLF>'"}},
                                      offset);
-        return r != 0 ? r : FinishAnswer(params, wait, offset + 16, kLocation);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 16, location);
     }
     case GetTemperature: {
         const ERR_CODE r = WaitSteps(params, wait, {{"\r\n", false, "Waiting for <CRLF>"}}, offset);
-        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, kLocation);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, location);
     }
     default: {
         int r = WaitText(params, wait, "average value", true, false, &offset);
@@ -354,7 +363,7 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for <CRLF> after 'distance offset'", nullptr);
         }
-        return FinishAnswer(params, wait, offset + 2, kLocation);
+        return FinishAnswer(params, wait, offset + 2, location);
     }
     }
 }
@@ -365,9 +374,6 @@ ERR_CODE SensorPRK442x::InterpretAnswer(ParamExchange& params)
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (const EchoAnswer* row = FindEchoAnswer(kPRK442xAnswers, int32(std::size(kPRK442xAnswers)), idx)) {
-        return InterpretEchoAnswer(params, *row, kLocation);
-    }
     if (idx != SetOutputFormat && idx != GetOutputFormat && idx != CurrentDistAsOffset) {
         return SensorVeltranePRK::InterpretAnswer(params);
     }

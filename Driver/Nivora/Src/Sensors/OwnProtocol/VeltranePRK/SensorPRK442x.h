@@ -22,6 +22,8 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
+    bool ReadsOwnAnswer(SCmd_t idx) override;
+    ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;

@@ -59,20 +59,7 @@ bool ReadTriggerOutput(const XJStringA& part, ParamExchange& paramsOut)
 
 using Line = SensorVeltranePRK::ParameterLine;
 const Line kPRK4454Lines[] = {
-    {"reset parameter", {}},
-    {"[MF]", {{'i', "SA_MeasFrequency"}}},
-    {"[SA]", {{'i', "SA_Average"}}},
-    {"[SF]", {{'d', "SA_ScaleFactor"}}},
     {"[MW]", {{'d', "SA_WindowMin"}, {'d', "SA_WindowMax"}, {'i', "SA_OutputBehaviour"}}},
-    {"[OF]", {{'d', "SA_Offset"}}},
-    {"[SE]", {{'i', "SA_ErrorMode"}}},
-    {"[Q1]", {{'d', "SA_Q1Start"}, {'d', "SA_Q1Width"}, {'d', "SA_Q1Hysteresis"}, {'i', "SA_Q1Negation"}}},
-    {"[Q2]", {{'d', "SA_Q2Start"}, {'d', "SA_Q2Width"}, {'d', "SA_Q2Hysteresis"}, {'i', "SA_Q2Negation"}}},
-    {"[QA]", {{'d', "SA_RangeBegin"}, {'d', "SA_RangeEnd"}}},
-    {"[BR]", {{'i', "SA_SensorBaudrate"}}},
-    {"[SD]", {{'i', "SA_OutputFormat", "("}, {'i', "SA_OutputContent", "("}}},
-    {"[TE]", {{'i', "SA_TerminationChar", "("}}},
-    {"[AS]", {{'a', "SA_AutostartCommand"}}},
     {"[TI]", {{'i', "SA_TriggerInDelay", "delay"}}, ReadTriggerInput},
     {"[TO]", {}, ReadTriggerOutput},
     {"[GN]", {{'i', "SA_Gain"}}},
@@ -86,10 +73,6 @@ const SensorVeltranePRK::ErrorNumber kPRK4454Errors[] = {
     {4, -32, "Device error (hardware)"},
     {6, -33, "Temperature out of range"},
     {10, -34, "Internal laser voltage lower than the defined minimum voltage"},
-};
-
-const SensorVeltranePRK::Model kPRK4454Model = {
-    "SensorPRK4454", kPRK4454Autostart, 29, kPRK4454Lines, int32(std::size(kPRK4454Lines)), kPRK4454Errors, 4,
 };
 
 // The echo answers of the model's own commands; the rest are the family's.
@@ -108,6 +91,23 @@ const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
     {SensorVeltranePRK::SetSelectedTarget, SensorVeltranePRK::GetSelectedTarget, {{'i', "SA_SelectedTarget"}}},
     {SensorVeltranePRK::SetMeasureTime, SensorVeltranePRK::GetMeasureTime, {}},
     {SensorVeltranePRK::GetHelp, SensorVeltranePRK::GetHelp, {}},
+};
+
+// The model's own lines come before the module's.
+const SensorVeltranePRK::Model kPRK4454Model = {
+    "SensorPRK4454",
+    kPRK4454Autostart,
+    29,
+    kPRK4454Lines,
+    int32(std::size(kPRK4454Lines)),
+    SensorVeltranePRK::kModuleLines,
+    SensorVeltranePRK::kModuleLineCount,
+    kPRK4454Answers,
+    int32(std::size(kPRK4454Answers)),
+    kPRK4454Errors,
+    4,
+    true,
+    false,
 };
 
 }  // namespace
@@ -328,39 +328,24 @@ ERR_CODE SensorPRK4454::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     return ZKSensor::PrepareSending(params, cmdIdx);
 }
 
-ERR_CODE SensorPRK4454::ReadAnswer(ParamExchange& params)
+bool SensorPRK4454::ReadsOwnAnswer(SCmd_t idx)
 {
-    static const char* const kLocation = "SensorPRK4454::ReadAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    m_BaudrateStandIn = false;
-    if (idx != StopTracking && idx != SetBaudrate && idx != GetInfo && idx != GetAllParameters &&
-        idx != ResetParameters && idx != TriggerColdStart) {
-        return SensorVeltranePRK::ReadAnswer(params);
-    }
-    if (idx == SetBaudrate) {
-        return ReadBaudrateAnswer(params, kLocation);
-    }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
-    }
-    AnswerTaken taken(cmd);
-    AnswerWait wait;
-    if (BeginAnswerWait(params, wait) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
+    return idx == StopTracking || idx == GetInfo || idx == GetAllParameters || idx == ResetParameters ||
+           idx == TriggerColdStart;
+}
+
+ERR_CODE SensorPRK4454::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
+{
     if (idx == StopTracking) {
         if (m_DistanceTracking.load() && !ProcessReadDataToRingBuffer(nullptr, 0, nullptr, 0.0)) {
             return m_SensorErrorMsg.GetErrorCode();
         }
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
-        return LogTimeoutAndLeave(params, kLocation, "", wait.complete, wait.timeout);
+        return LogTimeoutAndLeave(params, location, "", wait.complete, wait.timeout);
     }
     if (idx == GetInfo) {
         static const char* const kTexts[] = {"ID", "LDM71"};
-        return ReadIdentification(params, wait, kTexts, "Waiting for 'ID' or 'LDM71'", kLocation);
+        return ReadIdentification(params, wait, kTexts, "Waiting for 'ID' or 'LDM71'", location);
     }
     int offset = 0;
     if (idx == GetAllParameters || idx == ResetParameters) {
@@ -369,29 +354,14 @@ ERR_CODE SensorPRK4454::ReadAnswer(ParamExchange& params)
                                       {"recalibration timing", false, "Waiting for 'recalibration timing'"},
                                       {"\r\n", false, "Waiting for <CRLF> after 'recalibration timing'"}},
                                      offset);
-        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, kLocation);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, location);
     }
     // Trigger_ColdStart
     const ERR_CODE r = WaitSteps(params, wait,
                                  {{"reset device", true, "Waiting for 'reset device'"},
                                   {"wait...", false, "Waiting for 'wait...' after reset device"}},
                                  offset);
-    return r != 0 ? r : FinishAnswer(params, wait, offset + 7, kLocation);
-}
-
-ERR_CODE SensorPRK4454::InterpretAnswer(ParamExchange& params)
-{
-    static const char* const kLocation = "SensorPRK4454::InterpretAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (idx == SetBaudrate) {
-        return InterpretBaudrateAnswer(params, kLocation, false);
-    }
-    if (const EchoAnswer* row = FindEchoAnswer(kPRK4454Answers, int32(std::size(kPRK4454Answers)), idx)) {
-        return InterpretEchoAnswer(params, *row, kLocation);
-    }
-    return SensorVeltranePRK::InterpretAnswer(params);
+    return r != 0 ? r : FinishAnswer(params, wait, offset + 7, location);
 }
 
 ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)

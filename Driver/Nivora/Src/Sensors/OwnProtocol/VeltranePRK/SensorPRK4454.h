@@ -25,8 +25,8 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    ERR_CODE ReadAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    bool ReadsOwnAnswer(SCmd_t idx) override;
+    ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
     int GetFrameType(const XJBinaryBuffer& line) override;

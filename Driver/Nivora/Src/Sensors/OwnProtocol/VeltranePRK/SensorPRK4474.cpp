@@ -30,33 +30,16 @@ const SensorClassRegistration g_PRK4474Registration(SensorPRK4474::kType, Create
 
 using Line = SensorVeltranePRK::ParameterLine;
 const Line kPRK4474Lines[] = {
-    {"reset parameter", {}},
-    {"[MF]", {{'i', "SA_MeasFrequency"}}},
     {"[TD]", {{'d', "SA_TriggerDelay"}, {'i', "SA_TriggerEdge", " "}, {'i', "SA_TriggerMode"}}},
-    {"[SA]", {{'i', "SA_Average"}}},
-    {"[SF]", {{'d', "SA_ScaleFactor"}}},
     {"[MW]", {{'d', "SA_WindowMin"}, {'d', "SA_WindowMax"}}},
-    {"[OF]", {{'d', "SA_Offset"}}},
-    {"[SE]", {{'i', "SA_ErrorMode"}}},
-    {"[Q1]", {{'d', "SA_Q1Start"}, {'d', "SA_Q1Width"}, {'d', "SA_Q1Hysteresis"}, {'i', "SA_Q1Negation"}}},
-    {"[Q2]", {{'d', "SA_Q2Start"}, {'d', "SA_Q2Width"}, {'d', "SA_Q2Hysteresis"}, {'i', "SA_Q2Negation"}}},
-    {"[QA]", {{'d', "SA_RangeBegin"}, {'d', "SA_RangeEnd"}}},
-    {"[BR]", {{'i', "SA_SensorBaudrate"}}},
-    {"[SD]", {{'i', "SA_OutputFormat", "("}, {'i', "SA_OutputContent", "("}}},
-    {"[TE]", {{'i', "SA_TerminationChar", "("}}},
     {"[SC]", {{'i', "SA_SSIFormat", "("}}},
     {"[PL]", {{'i', "SA_PilotLaser"}}},
-    {"[AS]", {{'a', "SA_AutostartCommand"}}},
     {"[HE]", {{'i', "SA_HeaterThresholdValueX"}, {'i', "SA_HeaterThresholdValueY"}}},
 };
 
 const SensorVeltranePRK::ErrorNumber kPRK4474Errors[] = {
     {2, -4, "No distance/target identified"},
     {4, -32, "Laser defective"},
-};
-
-const SensorVeltranePRK::Model kPRK4474Model = {
-    "SensorPRK4474", kPRK4474Autostart, 28, kPRK4474Lines, int32(std::size(kPRK4474Lines)), kPRK4474Errors, 2,
 };
 
 // The echo answers of the model's own commands; the rest are the family's.
@@ -68,6 +51,23 @@ const SensorVeltranePRK::EchoAnswer kPRK4474Answers[] = {
     {SensorVeltranePRK::SetMeasFreq, SensorVeltranePRK::GetMeasFreq, {{'i', "SA_MeasFrequency"}}},
     {82, 83, {{'i', "SA_PilotLaser"}}},                                                // Set_PilotLaser, Get_PilotLaser
     {92, 93, {{'i', "SA_HeaterThresholdValueX"}, {'i', "SA_HeaterThresholdValueY"}}},  // the heater threshold
+};
+
+// The model's own lines come before the module's.
+const SensorVeltranePRK::Model kPRK4474Model = {
+    "SensorPRK4474",
+    kPRK4474Autostart,
+    28,
+    kPRK4474Lines,
+    int32(std::size(kPRK4474Lines)),
+    SensorVeltranePRK::kModuleLines,
+    SensorVeltranePRK::kModuleLineCount,
+    kPRK4474Answers,
+    int32(std::size(kPRK4474Answers)),
+    kPRK4474Errors,
+    2,
+    true,
+    true,
 };
 
 // The middle one of the three: two frame periods, but 10 ms at least and
@@ -306,33 +306,19 @@ ERR_CODE SensorPRK4474::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     return SensorVeltranePRK::PrepareSending(params, cmdIdx);
 }
 
-ERR_CODE SensorPRK4474::ReadAnswer(ParamExchange& params)
+bool SensorPRK4474::ReadsOwnAnswer(SCmd_t idx)
 {
-    static const char* const kLocation = "SensorPRK4474::ReadAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    m_BaudrateStandIn = false;
-    if (idx != DistanceTriggered && idx != SpeedTracking && idx != StopTracking && idx != SetBaudrate &&
-        idx != GetInfo && idx != GetAllParameters && idx != ResetParameters && idx != TriggerColdStart) {
-        return SensorVeltranePRK::ReadAnswer(params);
-    }
-    if (idx == SetBaudrate) {
-        return ReadBaudrateAnswer(params, kLocation);
-    }
+    return idx == DistanceTriggered || idx == SpeedTracking || idx == StopTracking || idx == GetInfo ||
+           idx == GetAllParameters || idx == ResetParameters || idx == TriggerColdStart;
+}
+
+ERR_CODE SensorPRK4474::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
+{
     HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
-    }
-    AnswerTaken taken(cmd);
-    AnswerWait wait;
-    if (BeginAnswerWait(params, wait) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
     int offset = 0;
     switch (idx) {
     case StopTracking:
-        return StopWait(params, wait, kLocation, StreamWait4474, m_SpeedTracking.load() || m_DistanceTracking.load());
+        return StopWait(params, wait, location, StreamWait4474, m_SpeedTracking.load() || m_DistanceTracking.load());
     case SpeedTracking: {
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
         // Bytes already there started the stream; they are its first
@@ -342,10 +328,10 @@ ERR_CODE SensorPRK4474::ReadAnswer(ParamExchange& params)
                           : cmd->WaitForData(XJBinaryBuffer("\r", 1), &wait.timeout, &offset, false, true, false);
         if (r == 0 || r == ERR_NO_ANSWER_RECEIVED) {
             cmd->ClearHWError();
-            return LogTimeoutAndLeave(params, kLocation, "(VT)", wait.complete, wait.timeout);
+            return LogTimeoutAndLeave(params, location, "(VT)", wait.complete, wait.timeout);
         }
         m_SpeedTracking.store(false);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
                          "command SpeedTracking (VT) failed, set m_SpeedTracking= false");
         ApplyParam::MarkOutputChanged(*this);
         SetSensorDataChanged(params);
@@ -355,11 +341,11 @@ ERR_CODE SensorPRK4474::ReadAnswer(ParamExchange& params)
         const ERR_CODE r =
             WaitSteps(params, wait,
                       {{"external trigger on ...\r\n", true, "Waiting for 'external trigger on ...<CRLF>'"}}, offset);
-        return r != 0 ? r : FinishAnswer(params, wait, 25, kLocation);
+        return r != 0 ? r : FinishAnswer(params, wait, 25, location);
     }
     case GetInfo: {
         static const char* const kTexts[] = {"PRK4474", "LDM301"};
-        return ReadIdentification(params, wait, kTexts, "Waiting for 'PRK4474' or 'LDM301'", kLocation);
+        return ReadIdentification(params, wait, kTexts, "Waiting for 'PRK4474' or 'LDM301'", location);
     }
     case GetAllParameters:
     case ResetParameters: {
@@ -384,31 +370,16 @@ ERR_CODE SensorPRK4474::ReadAnswer(ParamExchange& params)
         }
         const ERR_CODE e =
             WaitSteps(params, wait, {{"\r\n", false, "Waiting for <CRLF> after 'autostart command'"}}, offset);
-        return e != 0 ? e : FinishAnswer(params, wait, offset + 2, kLocation);
+        return e != 0 ? e : FinishAnswer(params, wait, offset + 2, location);
     }
     default: {  // Trigger_ColdStart
         const ERR_CODE r = WaitSteps(params, wait,
                                      {{"reset device", true, "Waiting for 'reset device'"},
                                       {"wait...\r\n", false, "Waiting for 'wait...<CRLF>' after reset device"}},
                                      offset);
-        return r != 0 ? r : FinishAnswer(params, wait, offset + 9, kLocation);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 9, location);
     }
     }
-}
-
-ERR_CODE SensorPRK4474::InterpretAnswer(ParamExchange& params)
-{
-    static const char* const kLocation = "SensorPRK4474::InterpretAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (idx == SetBaudrate) {
-        return InterpretBaudrateAnswer(params, kLocation, true);
-    }
-    if (const EchoAnswer* row = FindEchoAnswer(kPRK4474Answers, int32(std::size(kPRK4474Answers)), idx)) {
-        return InterpretEchoAnswer(params, *row, kLocation);
-    }
-    return SensorVeltranePRK::InterpretAnswer(params);
 }
 
 ERR_CODE SensorPRK4474::ApplySensorParams(ParamExchange& params)

@@ -578,7 +578,42 @@ bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
     return false;
 }
 
+bool SensorVeltranePRK::ReadsOwnAnswer(SCmd_t)
+{
+    return false;
+}
+
+ERR_CODE SensorVeltranePRK::ReadOwnAnswer(ParamExchange&, SCmd_t, AnswerWait&, const char*)
+{
+    return 0;
+}
+
 ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
+{
+    const XJStringA location = XJStringA::FormatS("%s::ReadAnswer", m_Model.className);
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    m_BaudrateStandIn = false;
+    if (idx == SetBaudrate && m_Model.unechoedBaudrate) {
+        return ReadBaudrateAnswer(params, location.c_str());
+    }
+    if (!ReadsOwnAnswer(idx)) {
+        return ReadFamilyAnswer(params);
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location.c_str(), "");
+    }
+    AnswerTaken taken(cmd);
+    AnswerWait wait;
+    if (BeginAnswerWait(params, wait) != 0) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    return ReadOwnAnswer(params, idx, wait, location.c_str());
+}
+
+ERR_CODE SensorVeltranePRK::ReadFamilyAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVeltranePRK::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
@@ -806,6 +841,21 @@ const SensorVeltranePRK::EchoAnswer kFamilyAnswers[] = {
 }  // namespace
 
 ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
+{
+    const XJStringA location = XJStringA::FormatS("%s::InterpretAnswer", m_Model.className);
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (idx == SetBaudrate && m_Model.unechoedBaudrate) {
+        return InterpretBaudrateAnswer(params, location.c_str(), m_Model.keptRate);
+    }
+    if (const EchoAnswer* row = FindEchoAnswer(m_Model.answers, m_Model.answerCount, idx)) {
+        return InterpretEchoAnswer(params, *row, location.c_str());
+    }
+    return InterpretFamilyAnswer(params);
+}
+
+ERR_CODE SensorVeltranePRK::InterpretFamilyAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVeltranePRK::InterpretAnswer";
     XJBinaryBuffer answer;

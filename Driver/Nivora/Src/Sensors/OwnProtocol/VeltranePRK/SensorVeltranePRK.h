@@ -133,10 +133,23 @@ public:
         int32 autostartCount;
         const ParameterLine* parameterLines;
         int32 parameterLineCount;
+        // Lines looked up after the model's own (null: none).
+        const ParameterLine* sharedLines;
+        int32 sharedLineCount;
+        // Echo answers looked up before the family's.
+        const EchoAnswer* answers;
+        int32 answerCount;
         // None: the core's error values.
-        const ErrorNumber* errorNumbers = nullptr;
-        int32 errorNumberCount = 0;
+        const ErrorNumber* errorNumbers;
+        int32 errorNumberCount;
+        // Set_Baudrate may go unechoed (ReadBaudrateAnswer); keptRate: a
+        // failed change reports the kept rate in SA_SensorBaudrate.
+        bool unechoedBaudrate;
+        bool keptRate;
     };
+    // The lines of the LDM modules' parameter lists.
+    static const ParameterLine kModuleLines[];
+    static const int32 kModuleLineCount;
 
     SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model);
     ~SensorVeltranePRK() override;
@@ -245,6 +258,13 @@ protected:
     bool ReadIntValue(const char*& cursor, ParamExchange& params, const char* name, const char* location);
     bool ReadDoubleValue(const char*& cursor, ParamExchange& params, const char* name, const char* location);
     ERR_CODE MissingParameter(const char* name, const char* location);
+    // The commands whose answers the model reads itself, after the common
+    // start (interface, answer-taken guard, wait budget) of ReadAnswer.
+    virtual bool ReadsOwnAnswer(SCmd_t idx);
+    virtual ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location);
+    // The family's answers, past the model's.
+    ERR_CODE ReadFamilyAnswer(ParamExchange& params);
+    ERR_CODE InterpretFamilyAnswer(ParamExchange& params);
     // The data-arriving mode; logs and notes a change.
     void SetArrivingMode(int32 mode, const char* location);
 

@@ -149,7 +149,7 @@ ERR_CODE SensorVeltranePRK::ReadBaudrateAnswer(ParamExchange& params, const char
     int offset = 0;
     const int r = WaitText(params, wait, "BR", true, false, &offset);
     if (r == 0) {
-        return SensorVeltranePRK::ReadAnswer(params);
+        return ReadFamilyAnswer(params);
     }
     AnswerTaken taken(cmd);
     if (r != ERR_TIMEOUT_READING_FROM_SENSOR) {
@@ -174,7 +174,7 @@ ERR_CODE SensorVeltranePRK::InterpretBaudrateAnswer(ParamExchange& params, const
     const int32 oldRate = CmdHWDev() ? CmdHWDev()->GetBaudrate() : 0;
     const bool standIn = m_BaudrateStandIn;
     m_BaudrateStandIn = false;
-    const ERR_CODE r = SensorVeltranePRK::InterpretAnswer(params);
+    const ERR_CODE r = InterpretFamilyAnswer(params);
     if (r != 0 || !standIn) {
         return r;
     }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +23,23 @@ bool SameLetters(const char* a, const char* b, size_t n)
 }
 
 }  // namespace
+
+const SensorVeltranePRK::ParameterLine SensorVeltranePRK::kModuleLines[] = {
+    {"reset parameter", {}},
+    {"[MF]", {{'i', "SA_MeasFrequency"}}},
+    {"[SA]", {{'i', "SA_Average"}}},
+    {"[SF]", {{'d', "SA_ScaleFactor"}}},
+    {"[OF]", {{'d', "SA_Offset"}}},
+    {"[SE]", {{'i', "SA_ErrorMode"}}},
+    {"[Q1]", {{'d', "SA_Q1Start"}, {'d', "SA_Q1Width"}, {'d', "SA_Q1Hysteresis"}, {'i', "SA_Q1Negation"}}},
+    {"[Q2]", {{'d', "SA_Q2Start"}, {'d', "SA_Q2Width"}, {'d', "SA_Q2Hysteresis"}, {'i', "SA_Q2Negation"}}},
+    {"[QA]", {{'d', "SA_RangeBegin"}, {'d', "SA_RangeEnd"}}},
+    {"[BR]", {{'i', "SA_SensorBaudrate"}}},
+    {"[SD]", {{'i', "SA_OutputFormat", "("}, {'i', "SA_OutputContent", "("}}},
+    {"[TE]", {{'i', "SA_TerminationChar", "("}}},
+    {"[AS]", {{'a', "SA_AutostartCommand"}}},
+};
+const int32 SensorVeltranePRK::kModuleLineCount = int32(std::size(kModuleLines));
 
 const SensorVeltranePRK::EchoAnswer* SensorVeltranePRK::FindEchoAnswer(const EchoAnswer* rows, int32 count, SCmd_t idx)
 {
@@ -120,8 +138,11 @@ ERR_CODE SensorVeltranePRK::InterpretGetAllParameters(const char*& cursor, int32
         }
         const XJStringA part = value.Mid(skip);
         const char* v = part.c_str();
-        for (int32 i = 0; i < m_Model.parameterLineCount; ++i) {
-            const ParameterLine& row = m_Model.parameterLines[i];
+        const int32 count = m_Model.parameterLineCount + m_Model.sharedLineCount;
+        for (int32 i = 0; i < count; ++i) {
+            const ParameterLine& row = i < m_Model.parameterLineCount
+                                           ? m_Model.parameterLines[i]
+                                           : m_Model.sharedLines[i - m_Model.parameterLineCount];
             if (key.Find(row.mnemonic) < 0) {
                 continue;
             }
