@@ -356,12 +356,7 @@ ERR_CODE SensorPRK4454::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerW
                                      offset);
         return r != 0 ? r : FinishAnswer(params, wait, offset + 2, location);
     }
-    // Trigger_ColdStart
-    const ERR_CODE r = WaitSteps(params, wait,
-                                 {{"reset device", true, "Waiting for 'reset device'"},
-                                  {"wait...", false, "Waiting for 'wait...' after reset device"}},
-                                 offset);
-    return r != 0 ? r : FinishAnswer(params, wait, offset + 7, location);
+    return ReadColdStart(params, wait, "wait...", "Waiting for 'wait...' after reset device", location);
 }
 
 ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)

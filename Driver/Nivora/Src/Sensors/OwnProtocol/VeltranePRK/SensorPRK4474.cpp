@@ -372,13 +372,8 @@ ERR_CODE SensorPRK4474::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerW
             WaitSteps(params, wait, {{"\r\n", false, "Waiting for <CRLF> after 'autostart command'"}}, offset);
         return e != 0 ? e : FinishAnswer(params, wait, offset + 2, location);
     }
-    default: {  // Trigger_ColdStart
-        const ERR_CODE r = WaitSteps(params, wait,
-                                     {{"reset device", true, "Waiting for 'reset device'"},
-                                      {"wait...\r\n", false, "Waiting for 'wait...<CRLF>' after reset device"}},
-                                     offset);
-        return r != 0 ? r : FinishAnswer(params, wait, offset + 9, location);
-    }
+    default:  // Trigger_ColdStart
+        return ReadColdStart(params, wait, "wait...\r\n", "Waiting for 'wait...<CRLF>' after reset device", location);
     }
 }
 

@@ -273,6 +273,9 @@ protected:
     // The identification: one of two texts, then the line's end.
     ERR_CODE ReadIdentification(ParamExchange& params, AnswerWait& wait, const char* const (&texts)[2],
                                 const char* error, const char* location);
+    // Trigger_ColdStart: "reset device", then the text the restart ends with.
+    ERR_CODE ReadColdStart(ParamExchange& params, AnswerWait& wait, const char* last, const char* error,
+                           const char* location);
     // Set_Baudrate: the echo, or the command sent standing in for it when the
     // module answers at the new rate only.
     ERR_CODE ReadBaudrateAnswer(ParamExchange& params, const char* location);

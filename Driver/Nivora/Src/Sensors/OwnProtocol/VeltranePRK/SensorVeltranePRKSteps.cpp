@@ -9,6 +9,7 @@
 #include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
 #include <chrono>
+#include <cstring>
 
 ERR_CODE SensorVeltranePRK::AssembleCommand(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& args)
 {
@@ -97,6 +98,15 @@ ERR_CODE SensorVeltranePRK::ReadIdentification(ParamExchange& params, AnswerWait
     }
     const ERR_CODE e = WaitSteps(params, wait, {{"\r\n", false, "Waiting for '<CRLF>'"}}, offset);
     return e != 0 ? e : FinishAnswer(params, wait, offset + 2, location);
+}
+
+ERR_CODE SensorVeltranePRK::ReadColdStart(ParamExchange& params, AnswerWait& wait, const char* last, const char* error,
+                                          const char* location)
+{
+    int offset = 0;
+    const ERR_CODE r =
+        WaitSteps(params, wait, {{"reset device", true, "Waiting for 'reset device'"}, {last, false, error}}, offset);
+    return r != 0 ? r : FinishAnswer(params, wait, offset + int(std::strlen(last)), location);
 }
 
 ERR_CODE SensorVeltranePRK::StopWait(ParamExchange& params, AnswerWait& wait, const char* location,
