@@ -269,6 +269,9 @@ extern const LpaAnswerRow kLpaAnswerRows[];
 extern const size_t kLpaAnswerRowCount;
 // The row of code; null for a code whose answer sets nothing.
 const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code);
+// The answer data of code through its row; json::Exception for a required
+// member the data lacks.
+ERR_CODE InterpretLpaAnswer(SensorLPA& sensor, ParamExchange& params, SCmd_t code, const json::UnknownElement& data);
 // Percent-encodes a path segment or query component (RFC 3986 unreserved
 // characters stay).
 std::string PercentEncode(const std::string& text);

@@ -957,14 +957,19 @@ const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code)
     return nullptr;
 }
 
-ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
+ERR_CODE InterpretLpaAnswer(SensorLPA& sensor, ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
 {
     if (const LpaAnswerRow* row = FindLpaAnswerRow(code)) {
-        LpaAnswer answer{*this, params, data, m_SensorErrorMsg, code >= cSerialOffset};
+        LpaAnswer answer{sensor, params, data, sensor.m_SensorErrorMsg, code >= SensorLPA::cSerialOffset};
         const ERR_CODE r = row->interpret(answer);
         if (r != ERR_NOERROR) {
             return r;
         }
     }
-    return VerifyNoSensorError();
+    return sensor.VerifyNoSensorError();
+}
+
+ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
+{
+    return InterpretLpaAnswer(*this, params, code, data);
 }
