@@ -260,10 +260,20 @@ std::string JsonToText(const json::UnknownElement& element);
 
 // The answer data of one command into SA_ parameters, one row per code.
 struct LpaAnswer;
+// A member of the data (null: the data itself) as a parameter of a type of
+// lpa::Required; a missing optional one is skipped.
+struct LpaCopiedMember {
+    const char* name;
+    int32 type;
+    const char* member;
+    bool required = true;
+};
 struct LpaAnswerRow {
     SCmd_t code;
     const char* name;
     ERR_CODE (*interpret)(LpaAnswer& answer);
+    // The members the row copies, for the rows that only copy members.
+    LpaCopiedMember members[3] = {};
 };
 extern const LpaAnswerRow kLpaAnswerRows[];
 extern const size_t kLpaAnswerRowCount;
