@@ -274,6 +274,13 @@ struct LpaAnswerRow {
     ERR_CODE (*interpret)(LpaAnswer& answer);
     // The members the row copies, for the rows that only copy members.
     LpaCopiedMember members[3] = {};
+    // For the rows that only run one interpreter: it, on the data under
+    // prefix, or with a list member on each of its elements under the
+    // numbered prefix, the count as entries.
+    void (*object)(ParamExchange& params, const json::UnknownElement& element, const std::string& prefix) = nullptr;
+    const char* prefix = nullptr;
+    const char* list = nullptr;
+    const char* entries = nullptr;
 };
 extern const LpaAnswerRow kLpaAnswerRows[];
 extern const size_t kLpaAnswerRowCount;

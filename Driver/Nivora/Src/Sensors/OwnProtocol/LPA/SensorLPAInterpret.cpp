@@ -151,6 +151,19 @@ ERR_CODE AnswerMembers(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
+// The rows that only run one interpreter of objects.
+ERR_CODE AnswerObject(LpaAnswer& a)
+{
+    const LpaAnswerRow& row = *a.row;
+    if (row.list) {
+        a.List(LpaAt(a.data, row.list), row.prefix, row.entries,
+               [&](const json::UnknownElement& e, const std::string& p) { row.object(a.params, e, p); });
+    } else {
+        row.object(a.params, a.data, row.prefix);
+    }
+    return ERR_NOERROR;
+}
+
 // The emission settings of a binary emitter.
 const LpaCopiedMember kEmitterMembers[] = {
     {"SA_PeriodTime", 3, "period"},
@@ -198,18 +211,6 @@ ERR_CODE AnswerGetDefaultsList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerSetDefaults(LpaAnswer& a)
-{
-    InterpretDefault(a.params, a.data, "SA_Default");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetDevice(LpaAnswer& a)
-{
-    InterpretDevice(a.params, a.data, "SA_Device");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetDeviceSerial(LpaAnswer& a)
 {
     static const char* const kNames[] = {nullptr,
@@ -245,18 +246,6 @@ ERR_CODE AnswerGetInfoSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetCurrentFirmware(LpaAnswer& a)
-{
-    InterpretFirmware(a.params, a.data, "SA_CurrentFirmware");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetRecoveryFirmware(LpaAnswer& a)
-{
-    InterpretFirmware(a.params, a.data, "SA_RecoveryFirmware");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetFirmwareList(LpaAnswer& a)
 {
     bool listed = false;
@@ -275,12 +264,6 @@ ERR_CODE AnswerGetFirmwareList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetFirmware(LpaAnswer& a)
-{
-    InterpretFirmwareUpload(a.params, a.data, "SA_Firmware");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetKeypadEvents(LpaAnswer& a)
 {
     a.List(LpaAt(a.data, "events"), "SA_KeypadEvent%d", "SA_KeypadEventEntries",
@@ -290,19 +273,6 @@ ERR_CODE AnswerGetKeypadEvents(LpaAnswer& a)
                Required(a.params, p + "Event", 4, e, "event");
                Required(a.params, p + "Timestamp", 1, e, "timestamp");
            });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetKeypadOutputList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "outputs"), "SA_KeypadOutput%d", "SA_KeypadOutputEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretKeypadOutput(a.params, e, p); });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetKeypadOutput(LpaAnswer& a)
-{
-    InterpretKeypadOutput(a.params, a.data, "SA_KeypadOutput");
     return ERR_NOERROR;
 }
 
@@ -566,12 +536,6 @@ ERR_CODE AnswerGetSensorDetectableList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerSetSensorDetectable(LpaAnswer& a)
-{
-    InterpretSensorDetectable(a.params, a.data, "SA_SensorDetectable");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetSensorDetectableSerial(LpaAnswer& a)
 {
     const int32 property = a.params.ExtractParameterInt("SP_SensorDetectableProperty", 0, 0, 4, a.err);
@@ -586,13 +550,6 @@ ERR_CODE AnswerGetSensorDetectableSerial(LpaAnswer& a)
     } else {
         Required(a.params, "SA_SensorDetectableUUID", 4, a.data, nullptr);
     }
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetSensorSampleList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "samples"), "SA_SensorSample%d", "SA_SensorSampleEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretSensorSample(a.params, e, p); });
     return ERR_NOERROR;
 }
 
@@ -623,19 +580,6 @@ ERR_CODE AnswerGetSensorSampleSerial(LpaAnswer& a)
     } else {
         a.params.SetParameter("SA_SensorSampleInputs", int32_t(InterpretTriggerInputs(a.data)), true);
     }
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetUserList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "users"), "SA_User%d", "SA_UserEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretUser(a.params, e, p); });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetUser(LpaAnswer& a)
-{
-    InterpretUser(a.params, a.data, "SA_User");
     return ERR_NOERROR;
 }
 
@@ -721,12 +665,6 @@ ERR_CODE AnswerGetActionList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetAction(LpaAnswer& a)
-{
-    InterpretAction(a.params, a.data, "SA_Action");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerSetTime(LpaAnswer& a)
 {
     InterpretTime(a.params, a.data);
@@ -789,19 +727,19 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4103, "Login", AnswerLoginSerial},
     {4104, "Get_CurrentUser", AnswerLoginSerial},
     {16, "Get_DefaultsList", AnswerGetDefaultsList},
-    {18, "Set_Defaults", AnswerSetDefaults},
-    {19, "Get_Defaults", AnswerSetDefaults},
-    {20, "Add_Defaults", AnswerSetDefaults},
-    {SensorLPA::cGetDevice, "Get_Device", AnswerGetDevice},
+    {18, "Set_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {19, "Get_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {20, "Add_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {SensorLPA::cGetDevice, "Get_Device", AnswerObject, {}, InterpretDevice, "SA_Device"},
     {SensorLPA::cGetDevice + SensorLPA::cSerialOffset, "Get_Device", AnswerGetDeviceSerial},
     {SensorLPA::cGetInfoSerial, "Get_Info", AnswerGetInfoSerial},
     {SensorLPA::cGetDeviceConnection, "Get_DeviceConnection", AnswerMembers, {{"SA_PeerAddress", 4, "peer_address"}}},
-    {SensorLPA::cGetCurrentFirmware, "Get_CurrentFirmware", AnswerGetCurrentFirmware},
+    {SensorLPA::cGetCurrentFirmware, "Get_CurrentFirmware", AnswerObject, {}, InterpretFirmware, "SA_CurrentFirmware"},
     {SensorLPA::cGetCurrentFirmware + SensorLPA::cSerialOffset,
      "Get_CurrentFirmware",
      AnswerMembers,
      {{"SA_CurrentFirmwareVersion", 4, "version"}}},
-    {48, "Get_RecoveryFirmware", AnswerGetRecoveryFirmware},
+    {48, "Get_RecoveryFirmware", AnswerObject, {}, InterpretFirmware, "SA_RecoveryFirmware"},
     {50, "Get_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
     {59, "Set_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
     {51,
@@ -811,7 +749,7 @@ const LpaAnswerRow kLpaAnswerRows[] = {
       {"SA_FirmwareBuildID", 4, "build_id"},
       {"SA_FirmwareVersion", 4, "version"}}},
     {54, "Get_FirmwareList", AnswerGetFirmwareList},
-    {56, "Get_Firmware", AnswerGetFirmware},
+    {56, "Get_Firmware", AnswerObject, {}, InterpretFirmwareUpload, "SA_Firmware"},
     {SensorLPA::cSetKeypad,
      "Set_Keypad",
      AnswerMembers,
@@ -829,8 +767,15 @@ const LpaAnswerRow kLpaAnswerRows[] = {
      AnswerMembers,
      {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
     {82, "Get_KeypadEvents", AnswerGetKeypadEvents},
-    {112, "Get_KeypadOutputList", AnswerGetKeypadOutputList},
-    {113, "Get_KeypadOutput", AnswerGetKeypadOutput},
+    {112,
+     "Get_KeypadOutputList",
+     AnswerObject,
+     {},
+     InterpretKeypadOutput,
+     "SA_KeypadOutput%d",
+     "outputs",
+     "SA_KeypadOutputEntries"},
+    {113, "Get_KeypadOutput", AnswerObject, {}, InterpretKeypadOutput, "SA_KeypadOutput"},
     {99, "Set_RS232Settings", AnswerSetRS232Settings},
     {100, "Get_RS232Settings", AnswerSetRS232Settings},
     {101, "Set_USBSettings", AnswerSetUSBSettings},
@@ -866,22 +811,29 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4115, "Get_Defaults", AnswerGetDefaultsSerial},
     {160, "Get_SensorDetectableList", AnswerGetSensorDetectableList},
     {4256, "Get_SensorDetectableList", AnswerGetSensorDetectableList},
-    {162, "Set_SensorDetectable", AnswerSetSensorDetectable},
-    {163, "Get_SensorDetectable", AnswerSetSensorDetectable},
-    {164, "Learn_SensorDetectable", AnswerSetSensorDetectable},
-    {165, "Add_SensorDetectable", AnswerSetSensorDetectable},
-    {4258, "Set_SensorDetectable", AnswerSetSensorDetectable},
-    {4260, "Learn_SensorDetectable", AnswerSetSensorDetectable},
-    {4261, "Add_SensorDetectable", AnswerSetSensorDetectable},
+    {162, "Set_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {163, "Get_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {164, "Learn_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {165, "Add_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4258, "Set_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4260, "Learn_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4261, "Add_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
     {4259, "Get_SensorDetectable", AnswerGetSensorDetectableSerial},
     {4262, "Delete_SensorDetectable", AnswerMembers, {{"SA_SensorDetectableUUID", 4, "uuid"}}},
-    {208, "Get_SensorSampleList", AnswerGetSensorSampleList},
+    {208,
+     "Get_SensorSampleList",
+     AnswerObject,
+     {},
+     InterpretSensorSample,
+     "SA_SensorSample%d",
+     "samples",
+     "SA_SensorSampleEntries"},
     {SensorLPA::cGetSensorSample, "Get_SensorSample", AnswerGetSensorSample},
     {SensorLPA::cGetSensorSample + SensorLPA::cSerialOffset, "Get_SensorSample", AnswerGetSensorSampleSerial},
-    {1, "Get_UserList", AnswerGetUserList},
-    {2, "Get_User", AnswerGetUser},
-    {3, "Add_User", AnswerGetUser},
-    {9, "Set_User", AnswerGetUser},
+    {1, "Get_UserList", AnswerObject, {}, InterpretUser, "SA_User%d", "users", "SA_UserEntries"},
+    {2, "Get_User", AnswerObject, {}, InterpretUser, "SA_User"},
+    {3, "Add_User", AnswerObject, {}, InterpretUser, "SA_User"},
+    {9, "Set_User", AnswerObject, {}, InterpretUser, "SA_User"},
     {65, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {4161, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {66, "Set_NetworkInterface", AnswerSetNetworkInterface},
@@ -894,7 +846,7 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {259, "Set_ActionTrigger", AnswerAddActionTrigger},
     {260, "Get_ActionTrigger", AnswerAddActionTrigger},
     {262, "Get_ActionList", AnswerGetActionList},
-    {263, "Get_Action", AnswerGetAction},
+    {263, "Get_Action", AnswerObject, {}, InterpretAction, "SA_Action"},
     {240, "Set_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
     {241, "Get_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
     {4336, "Set_System", AnswerMembers, {{"SA_Hostname", 4, nullptr}}},

@@ -95,6 +95,10 @@ TEST(SensorLPAAnswerRows, MembersBecomeParameters)
         {65, "{\"network_interfaces\":[]}", false, {"SA_NetworkInterfaceEntries=0"}},
         {4161, "[]", false, {"SA_NetworkInterfaceEntries=0"}},
         {256, "{\"action_triggers\":[]}", false, {"SA_ActionTriggerEntries=0"}},
+        {1, "{\"users\":[]}", false, {"SA_UserEntries=0"}},
+        {112, "{\"outputs\":[]}", false, {"SA_KeypadOutputEntries=0"}},
+        {208, "{\"samples\":[]}", false, {"SA_SensorSampleEntries=0"}},
+        {208, "{\"users\":[]}", true, {}},
     };
     XJLogFileList logs;
     SensorLPA sensor(logs);
