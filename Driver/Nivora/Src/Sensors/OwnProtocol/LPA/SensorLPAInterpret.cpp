@@ -131,23 +131,10 @@ namespace {
 using lpa::Optional;
 using lpa::Required;
 
-void CopyMembers(ParamExchange& params, const LpaCopiedMember* members, size_t count,
-                 const json::UnknownElement& element)
-{
-    for (size_t i = 0; i < count && members[i].name; ++i) {
-        const LpaCopiedMember& m = members[i];
-        if (m.required) {
-            Required(params, m.name, m.type, element, m.member);
-        } else {
-            Optional(params, m.name, m.type, element, m.member);
-        }
-    }
-}
-
 // The rows that only copy members of the data.
 ERR_CODE AnswerMembers(LpaAnswer& a)
 {
-    CopyMembers(a.params, a.row->members, 3, a.data);
+    lpa::CopyMembers(a.params, "", a.row->members, 3, a.data);
     return ERR_NOERROR;
 }
 
@@ -318,13 +305,13 @@ ERR_CODE AnswerSetBinaryEmitter(LpaAnswer& a)
     } else if (medium == 2) {
         Required(a.params, "SA_Baudrate", 1, LpaAt(a.data, "transport_details"), "baud_rate");
     }
-    CopyMembers(a.params, kEmitterMembers, std::size(kEmitterMembers), a.data);
+    lpa::CopyMembers(a.params, "", kEmitterMembers, std::size(kEmitterMembers), a.data);
     return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetBinaryEmitterSerial(LpaAnswer& a)
 {
-    CopyMembers(a.params, kEmitterMembers, std::size(kEmitterMembers), LpaAt(a.data, "details"));
+    lpa::CopyMembers(a.params, "", kEmitterMembers, std::size(kEmitterMembers), LpaAt(a.data, "details"));
     Required(a.params, "SA_Name", 4, a.data, "name");
     return ERR_NOERROR;
 }

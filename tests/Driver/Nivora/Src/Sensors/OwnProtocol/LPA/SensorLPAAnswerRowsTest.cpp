@@ -99,6 +99,35 @@ TEST(SensorLPAAnswerRows, MembersBecomeParameters)
         {112, "{\"outputs\":[]}", false, {"SA_KeypadOutputEntries=0"}},
         {208, "{\"samples\":[]}", false, {"SA_SensorSampleEntries=0"}},
         {208, "{\"users\":[]}", true, {}},
+        {48,
+         "{\"name\":\"fw\",\"id\":\"i1\",\"version\":\"3.1\",\"channel\":\"stable\",\"created_on\":\"2026\"}",
+         false,
+         {"SA_RecoveryFirmwareChannel=stable", "SA_RecoveryFirmwareCreatedOn=2026", "SA_RecoveryFirmwareID=i1",
+          "SA_RecoveryFirmwareName=fw", "SA_RecoveryFirmwareVersion=3.1"}},
+        {48,
+         "{\"name\":\"fw\",\"id\":\"i1\",\"version\":\"3.1\",\"channel\":\"stable\",\"created_on\":\"2026\","
+         "\"notes\":\"n\",\"works_with\":[\"a\"]}",
+         false,
+         {"SA_RecoveryFirmwareChannel=stable", "SA_RecoveryFirmwareCreatedOn=2026", "SA_RecoveryFirmwareID=i1",
+          "SA_RecoveryFirmwareName=fw", "SA_RecoveryFirmwareNotes=n", "SA_RecoveryFirmwareVersion=3.1",
+          "SA_RecoveryFirmwareWorksWith=a"}},
+        {48, "{\"name\":\"fw\",\"id\":\"i1\",\"version\":\"3.1\",\"channel\":\"stable\"}", true, {}},
+        {56,
+         "{\"uuid\":\"u\",\"build_id\":\"b\",\"status\":\"done\",\"uploaded_size\":10,\"expected_size\":20,"
+         "\"max_chunk_size\":4}",
+         false,
+         {"SA_FirmwareBuildID=b", "SA_FirmwareExpectedSize=20", "SA_FirmwareMaxChunkSize=4", "SA_FirmwareStatus=done",
+          "SA_FirmwareUUID=u", "SA_FirmwareUploadedSize=10"}},
+        {182,
+         "{\"compensation_settings\":{},\"sampling_settings\":{\"led_intensity\":0.5,\"base_sample_rate\":100,"
+         "\"effective_sample_rate\":50,\"minimum_wanted_sample_rate\":10,\"sample_light_phase\":true,"
+         "\"sample_dark_phase\":false,\"averages\":4,\"amplification\":2}}",
+         false,
+         {"SA_DetectionProfileCompensationSettings={}", "SA_DetectionProfileSamplingAmplificationLevel=2",
+          "SA_DetectionProfileSamplingAverageCount=4", "SA_DetectionProfileSamplingBaseSR=100",
+          "SA_DetectionProfileSamplingDarkPhase=0", "SA_DetectionProfileSamplingEffectiveSR=50",
+          "SA_DetectionProfileSamplingLEDIntensity=0.5", "SA_DetectionProfileSamplingLightPhase=1",
+          "SA_DetectionProfileSamplingMinDesiredSR=10"}},
     };
     XJLogFileList logs;
     SensorLPA sensor(logs);
