@@ -90,20 +90,7 @@ const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
 };
 
 const SensorVeltranePRK::Model kPRK442xModel = {
-    "SensorPRK442x",
-    kPRK442xAutostart,
-    9,
-    kPRK442xLines,
-    int32(std::size(kPRK442xLines)),
-    nullptr,
-    0,
-    kPRK442xAnswers,
-    int32(std::size(kPRK442xAnswers)),
-    nullptr,
-    0,
-    false,
-    false,
-};
+    "SensorPRK442x", kPRK442xAutostart, kPRK442xLines, nullptr, kPRK442xAnswers, {}, false, false};
 
 // Two frame periods at the least.
 double StreamWait442x(double waitMs, double rate)

@@ -95,20 +95,8 @@ const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
 
 // The model's own lines come before the module's.
 const SensorVeltranePRK::Model kPRK4454Model = {
-    "SensorPRK4454",
-    kPRK4454Autostart,
-    29,
-    kPRK4454Lines,
-    int32(std::size(kPRK4454Lines)),
-    SensorVeltranePRK::kModuleLines,
-    SensorVeltranePRK::kModuleLineCount,
-    kPRK4454Answers,
-    int32(std::size(kPRK4454Answers)),
-    kPRK4454Errors,
-    4,
-    true,
-    false,
-};
+    "SensorPRK4454", kPRK4454Autostart, kPRK4454Lines, &SensorVeltranePRK::kModuleLines,
+    kPRK4454Answers, kPRK4454Errors,    true,          false};
 
 }  // namespace
 

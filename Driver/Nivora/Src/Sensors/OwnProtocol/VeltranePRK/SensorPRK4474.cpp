@@ -55,20 +55,8 @@ const SensorVeltranePRK::EchoAnswer kPRK4474Answers[] = {
 
 // The model's own lines come before the module's.
 const SensorVeltranePRK::Model kPRK4474Model = {
-    "SensorPRK4474",
-    kPRK4474Autostart,
-    28,
-    kPRK4474Lines,
-    int32(std::size(kPRK4474Lines)),
-    SensorVeltranePRK::kModuleLines,
-    SensorVeltranePRK::kModuleLineCount,
-    kPRK4474Answers,
-    int32(std::size(kPRK4474Answers)),
-    kPRK4474Errors,
-    2,
-    true,
-    true,
-};
+    "SensorPRK4474", kPRK4474Autostart, kPRK4474Lines, &SensorVeltranePRK::kModuleLines,
+    kPRK4474Answers, kPRK4474Errors,    true,          true};
 
 // The middle one of the three: two frame periods, but 10 ms at least and
 // no more than the wait.

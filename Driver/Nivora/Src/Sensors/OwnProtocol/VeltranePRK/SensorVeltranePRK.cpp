@@ -849,7 +849,7 @@ ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
     if (idx == SetBaudrate && m_Model.unechoedBaudrate) {
         return InterpretBaudrateAnswer(params, location.c_str(), m_Model.keptRate);
     }
-    if (const EchoAnswer* row = FindEchoAnswer(m_Model.answers, m_Model.answerCount, idx)) {
+    if (const EchoAnswer* row = FindEchoAnswer(m_Model.answers.rows, m_Model.answers.count, idx)) {
         return InterpretEchoAnswer(params, *row, location.c_str());
     }
     return InterpretFamilyAnswer(params);

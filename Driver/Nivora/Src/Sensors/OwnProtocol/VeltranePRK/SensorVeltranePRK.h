@@ -125,31 +125,36 @@ public:
         int32 shown;
         const char* text;
     };
+    // A table of a model: its rows and their count.
+    template <class T>
+    struct Rows {
+        const T* rows = nullptr;
+        int32 count = 0;
+        constexpr Rows() = default;
+        template <size_t N>
+        constexpr Rows(const T (&array)[N]) : rows(array), count(int32(N))
+        {
+        }
+    };
     // What a model's tables give the family code.
     struct Model {
         const char* className;
         // Autostart keywords by index (null: none at that index).
-        const char* const* autostart;
-        int32 autostartCount;
-        const ParameterLine* parameterLines;
-        int32 parameterLineCount;
+        Rows<const char*> autostart;
+        Rows<ParameterLine> lines;
         // Lines looked up after the model's own (null: none).
-        const ParameterLine* sharedLines;
-        int32 sharedLineCount;
+        const Rows<ParameterLine>* sharedLines;
         // Echo answers looked up before the family's.
-        const EchoAnswer* answers;
-        int32 answerCount;
+        Rows<EchoAnswer> answers;
         // None: the core's error values.
-        const ErrorNumber* errorNumbers;
-        int32 errorNumberCount;
+        Rows<ErrorNumber> errorNumbers;
         // Set_Baudrate may go unechoed (ReadBaudrateAnswer); keptRate: a
         // failed change reports the kept rate in SA_SensorBaudrate.
         bool unechoedBaudrate;
         bool keptRate;
     };
     // The lines of the LDM modules' parameter lists.
-    static const ParameterLine kModuleLines[];
-    static const int32 kModuleLineCount;
+    static const Rows<ParameterLine> kModuleLines;
 
     SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model);
     ~SensorVeltranePRK() override;

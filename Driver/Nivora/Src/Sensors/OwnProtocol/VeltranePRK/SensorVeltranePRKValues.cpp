@@ -24,7 +24,7 @@ bool SameLetters(const char* a, const char* b, size_t n)
 
 }  // namespace
 
-const SensorVeltranePRK::ParameterLine SensorVeltranePRK::kModuleLines[] = {
+const SensorVeltranePRK::ParameterLine kLdmModuleLines[] = {
     {"reset parameter", {}},
     {"[MF]", {{'i', "SA_MeasFrequency"}}},
     {"[SA]", {{'i', "SA_Average"}}},
@@ -39,7 +39,7 @@ const SensorVeltranePRK::ParameterLine SensorVeltranePRK::kModuleLines[] = {
     {"[TE]", {{'i', "SA_TerminationChar", "("}}},
     {"[AS]", {{'a', "SA_AutostartCommand"}}},
 };
-const int32 SensorVeltranePRK::kModuleLineCount = int32(std::size(kModuleLines));
+const SensorVeltranePRK::Rows<SensorVeltranePRK::ParameterLine> SensorVeltranePRK::kModuleLines = kLdmModuleLines;
 
 const SensorVeltranePRK::EchoAnswer* SensorVeltranePRK::FindEchoAnswer(const EchoAnswer* rows, int32 count, SCmd_t idx)
 {
@@ -98,15 +98,15 @@ ERR_CODE SensorVeltranePRK::InterpretAutostart(const char*& cursor, ParamExchang
     if (cursor) {
         // The three-letter keywords first: "ID?" is "ID" and more.
         int32 taken = 0;
-        for (int32 index = 0; index < m_Model.autostartCount && found < 0; ++index) {
-            const char* word = m_Model.autostart[index];
+        for (int32 index = 0; index < m_Model.autostart.count && found < 0; ++index) {
+            const char* word = m_Model.autostart.rows[index];
             if (word && std::strlen(word) == 3 && SameLetters(cursor, word, 3)) {
                 found = index;
                 taken = 3;
             }
         }
-        for (int32 index = 0; index < m_Model.autostartCount && found < 0; ++index) {
-            const char* word = m_Model.autostart[index];
+        for (int32 index = 0; index < m_Model.autostart.count && found < 0; ++index) {
+            const char* word = m_Model.autostart.rows[index];
             if (word && std::strlen(word) == 2 && SameLetters(cursor, word, 2)) {
                 found = index;
             }
@@ -138,11 +138,10 @@ ERR_CODE SensorVeltranePRK::InterpretGetAllParameters(const char*& cursor, int32
         }
         const XJStringA part = value.Mid(skip);
         const char* v = part.c_str();
-        const int32 count = m_Model.parameterLineCount + m_Model.sharedLineCount;
+        const Rows<ParameterLine>& own = m_Model.lines;
+        const int32 count = own.count + (m_Model.sharedLines ? m_Model.sharedLines->count : 0);
         for (int32 i = 0; i < count; ++i) {
-            const ParameterLine& row = i < m_Model.parameterLineCount
-                                           ? m_Model.parameterLines[i]
-                                           : m_Model.sharedLines[i - m_Model.parameterLineCount];
+            const ParameterLine& row = i < own.count ? own.rows[i] : m_Model.sharedLines->rows[i - own.count];
             if (key.Find(row.mnemonic) < 0) {
                 continue;
             }
@@ -161,12 +160,12 @@ ERR_CODE SensorVeltranePRK::InterpretGetAllParameters(const char*& cursor, int32
 
 double SensorVeltranePRK::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
-    if (m_Model.errorNumberCount == 0) {
+    if (m_Model.errorNumbers.count == 0) {
         return ZKSensor::ErrorValue(rawValue, valueIndex, mode);
     }
-    for (int32 i = 0; i < m_Model.errorNumberCount; ++i) {
-        if (m_Model.errorNumbers[i].raw == rawValue) {
-            return kNoValue + double(m_Model.errorNumbers[i].shown);
+    for (int32 i = 0; i < m_Model.errorNumbers.count; ++i) {
+        if (m_Model.errorNumbers.rows[i].raw == rawValue) {
+            return kNoValue + double(m_Model.errorNumbers.rows[i].shown);
         }
     }
     return kNoValue;
@@ -174,10 +173,10 @@ double SensorVeltranePRK::ErrorValue(int32 rawValue, int32 valueIndex, int32 mod
 
 ERR_CODE SensorVeltranePRK::ErrorValueText(ParamExchange& params)
 {
-    if (m_Model.errorNumberCount > 0) {
+    if (m_Model.errorNumbers.count > 0) {
         XJStringA text;
-        for (int32 i = 0; i < m_Model.errorNumberCount; ++i) {
-            const ErrorNumber& e = m_Model.errorNumbers[i];
+        for (int32 i = 0; i < m_Model.errorNumbers.count; ++i) {
+            const ErrorNumber& e = m_Model.errorNumbers.rows[i];
             text += XJStringA::FormatS("%d: DE%02d: %s\r\n", int(e.shown), int(e.raw), e.text);
         }
         params.SetParameter("SA_SensorErrorValueText", text, true);
