@@ -23,6 +23,31 @@ ERR_CODE ReadChannel(ZKSensor& sensor, ParamExchange& params, const char* locati
     return 0;
 }
 
+ERR_CODE OpenOnChannel(ZKSensor& sensor, ParamExchange& params, const char* location, int32 maxChannel,
+                       const char* maxName, int32 firstSensor, int32 lastSensor, std::atomic<int32>& channel,
+                       void (*reset)(ZKSensor& sensor))
+{
+    sensor.ClearUnreadErrors(location, "Enter", false);
+    if (sensor.IsSensorOpen()) {
+        return sensor.m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, location, "");
+    }
+    channel.store(kChNone);
+    if (reset) {
+        reset(sensor);
+    }
+    const ERR_CODE ret = sensor.ZKSensor::Open(params);
+    if (ret != 0) {
+        return sensor.m_SensorErrorMsg.HasError()
+                   ? sensor.ShowSensorError(__FILE__, __LINE__, "const ERR_CODE ret= ZKSensor::Open (paramExchange)")
+                   : ret;
+    }
+    if (ReadChannel(sensor, params, location, maxChannel, maxName, firstSensor, lastSensor, channel) != 0) {
+        return sensor.m_SensorErrorMsg.GetErrorCode();
+    }
+    sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "m_ChannelNumber= %d", int(channel.load()));
+    return 0;
+}
+
 ERR_CODE BuildBinaryCommand(ZKSensor& sensor, const CardCommands::Row* rows, size_t count, ParamExchange& params,
                             XJBinaryBuffer& block, const char* location, const CardCommands::Row** row)
 {

@@ -20,6 +20,13 @@ constexpr int32 kChNone = -1;
 ERR_CODE ReadChannel(ZKSensor& sensor, ParamExchange& params, const char* location, int32 maxChannel,
                      const char* maxName, int32 firstSensor, int32 lastSensor, std::atomic<int32>& channel);
 
+// The opening of a device object: refused while open; the channel reset to
+// none, reset (may be null) resetting the object's own members, the core's
+// opening, then the channel as ReadChannel reads it.
+ERR_CODE OpenOnChannel(ZKSensor& sensor, ParamExchange& params, const char* location, int32 maxChannel,
+                       const char* maxName, int32 firstSensor, int32 lastSensor, std::atomic<int32>& channel,
+                       void (*reset)(ZKSensor& sensor));
+
 // The binary block of the command in params (unknown: -14 at location with
 // the S_Command text). row receives the command's row.
 ERR_CODE BuildBinaryCommand(ZKSensor& sensor, const CardCommands::Row* rows, size_t count, ParamExchange& params,

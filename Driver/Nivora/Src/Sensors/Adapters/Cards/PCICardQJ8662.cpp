@@ -337,26 +337,12 @@ ERR_CODE PCICardQJ8662::ApplySensorParams(ParamExchange& parameters)
 
 ERR_CODE PCICardQJ8662::Open(ParamExchange& paramExchange)
 {
-    static const char* const kLocation = "PCICardQJ8662::Open";
-    ClearUnreadErrors(kLocation, "Enter", false);
-    if (IsSensorOpen()) {
-        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
-    }
-    m_ChannelNumber.store(Ch_None);
-    m_EncoderCountFactor[0].store(1.0);
-    m_EncoderCountFactor[1].store(1.0);
-    m_ADCRange[0].store(kDefaultADCRange);
-    m_ADCRange[1].store(kDefaultADCRange);
-    const ERR_CODE ret = ZKSensor::Open(paramExchange);
-    if (ret != 0) {
-        return m_SensorErrorMsg.HasError()
-                   ? ShowSensorError(__FILE__, __LINE__, "const ERR_CODE ret= ZKSensor::Open (paramExchange)")
-                   : ret;
-    }
-    if (CardObject::ReadChannel(*this, paramExchange, kLocation, Ch_Max, "Ch_Max", Ch_Sensor1, Ch_Sensor6,
-                                m_ChannelNumber) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_ChannelNumber= %d", int(m_ChannelNumber.load()));
-    return 0;
+    return CardObject::OpenOnChannel(*this, paramExchange, "PCICardQJ8662::Open", Ch_Max, "Ch_Max", Ch_Sensor1,
+                                     Ch_Sensor6, m_ChannelNumber, [](ZKSensor& sensor) {
+                                         auto& card = static_cast<PCICardQJ8662&>(sensor);
+                                         card.m_EncoderCountFactor[0].store(1.0);
+                                         card.m_EncoderCountFactor[1].store(1.0);
+                                         card.m_ADCRange[0].store(kDefaultADCRange);
+                                         card.m_ADCRange[1].store(kDefaultADCRange);
+                                     });
 }

@@ -171,24 +171,8 @@ ERR_CODE PCICardQJ8669::ApplySensorParams(ParamExchange& parameters)
 
 ERR_CODE PCICardQJ8669::Open(ParamExchange& paramExchange)
 {
-    static const char* const kLocation = "PCICardQJ8669::Open";
-    ClearUnreadErrors(kLocation, "Enter", false);
-    if (IsSensorOpen()) {
-        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
-    }
-    m_ChannelNumber.store(Ch_None);
-    const ERR_CODE ret = ZKSensor::Open(paramExchange);
-    if (ret != 0) {
-        return m_SensorErrorMsg.HasError()
-                   ? ShowSensorError(__FILE__, __LINE__, "const ERR_CODE ret= ZKSensor::Open (paramExchange)")
-                   : ret;
-    }
-    if (CardObject::ReadChannel(*this, paramExchange, kLocation, Ch_Sensor4, "Ch_Sensor4", Ch_Sensor1, Ch_Sensor3,
-                                m_ChannelNumber) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_ChannelNumber= %d", int(m_ChannelNumber.load()));
-    return 0;
+    return CardObject::OpenOnChannel(*this, paramExchange, "PCICardQJ8669::Open", Ch_Sensor4, "Ch_Sensor4", Ch_Sensor1,
+                                     Ch_Sensor3, m_ChannelNumber, nullptr);
 }
 
 bool PCICardQJ8669::CheckOutputChangeInData(const uint8*, int32, HWInterface*)

@@ -157,22 +157,6 @@ ERR_CODE USBAdapterQJ8669::ApplySensorParams(ParamExchange& parameters)
 
 ERR_CODE USBAdapterQJ8669::Open(ParamExchange& paramExchange)
 {
-    static const char* const kLocation = "USBAdapterQJ8669::Open";
-    ClearUnreadErrors(kLocation, "Enter", false);
-    if (IsSensorOpen()) {
-        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
-    }
-    m_ChannelNumber.store(Ch_None);
-    const ERR_CODE ret = ZKSensor::Open(paramExchange);
-    if (ret != 0) {
-        return m_SensorErrorMsg.HasError()
-                   ? ShowSensorError(__FILE__, __LINE__, "const ERR_CODE ret= ZKSensor::Open (paramExchange)")
-                   : ret;
-    }
-    if (CardObject::ReadChannel(*this, paramExchange, kLocation, Ch_Max, "Ch_Max", Ch_Sensor1, Ch_Sensor4,
-                                m_ChannelNumber) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_ChannelNumber= %d", int(m_ChannelNumber.load()));
-    return 0;
+    return CardObject::OpenOnChannel(*this, paramExchange, "USBAdapterQJ8669::Open", Ch_Max, "Ch_Max", Ch_Sensor1,
+                                     Ch_Sensor4, m_ChannelNumber, nullptr);
 }

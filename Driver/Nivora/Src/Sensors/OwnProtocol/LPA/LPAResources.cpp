@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 const char* const kLPAColorSpaceKeywords[6] = {"Lab", "Luv", "uvL", "xyY", "XYZ", "LCh"};
 
@@ -123,6 +124,19 @@ std::string Name(const char* format, const std::string& prefix, int n)
     return text;
 }
 
+void CopyMembers(ParamExchange& params, const std::string& prefix, const LpaCopiedMember* members, size_t count,
+                 const json::UnknownElement& element)
+{
+    for (size_t i = 0; i < count && members[i].name; ++i) {
+        const LpaCopiedMember& m = members[i];
+        if (m.required) {
+            Required(params, Name(m.name, prefix), m.type, element, m.member);
+        } else {
+            Optional(params, Name(m.name, prefix), m.type, element, m.member);
+        }
+    }
+}
+
 }  // namespace lpa
 
 using lpa::Name;
@@ -166,14 +180,17 @@ int32 InterpretColorSpaces(ZKSensor& sensor, ParamExchange& params, const json::
 
 void InterpretSamplingSettings(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix)
 {
-    lpa::Required(params, Name("%sSamplingLEDIntensity", prefix), 3, object, "led_intensity");
-    lpa::Required(params, Name("%sSamplingBaseSR", prefix), 3, object, "base_sample_rate");
-    lpa::Required(params, Name("%sSamplingEffectiveSR", prefix), 3, object, "effective_sample_rate");
-    lpa::Required(params, Name("%sSamplingMinDesiredSR", prefix), 3, object, "minimum_wanted_sample_rate");
-    lpa::Required(params, Name("%sSamplingLightPhase", prefix), 5, object, "sample_light_phase");
-    lpa::Required(params, Name("%sSamplingDarkPhase", prefix), 5, object, "sample_dark_phase");
-    lpa::Required(params, Name("%sSamplingAverageCount", prefix), 1, object, "averages");
-    lpa::Required(params, Name("%sSamplingAmplificationLevel", prefix), 1, object, "amplification");
+    static const LpaCopiedMember kMembers[] = {
+        {"%sSamplingLEDIntensity", 3, "led_intensity"},
+        {"%sSamplingBaseSR", 3, "base_sample_rate"},
+        {"%sSamplingEffectiveSR", 3, "effective_sample_rate"},
+        {"%sSamplingMinDesiredSR", 3, "minimum_wanted_sample_rate"},
+        {"%sSamplingLightPhase", 5, "sample_light_phase"},
+        {"%sSamplingDarkPhase", 5, "sample_dark_phase"},
+        {"%sSamplingAverageCount", 1, "averages"},
+        {"%sSamplingAmplificationLevel", 1, "amplification"},
+    };
+    lpa::CopyMembers(params, prefix, kMembers, std::size(kMembers), object);
 }
 
 void InterpretNumberArray(ParamExchange& params, const json::UnknownElement& array, const std::string& prefix,
@@ -340,12 +357,15 @@ int32 InterpretDeviceInfo(ZKSensor& sensor, const char* text, int32 length, Para
 
 void InterpretFirmware(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix)
 {
-    lpa::Required(params, Name("%sName", prefix), 4, object, "name");
-    lpa::Required(params, Name("%sID", prefix), 4, object, "id");
-    lpa::Required(params, Name("%sVersion", prefix), 4, object, "version");
-    lpa::Required(params, Name("%sChannel", prefix), 4, object, "channel");
-    lpa::Required(params, Name("%sCreatedOn", prefix), 4, object, "created_on");
-    lpa::Optional(params, Name("%sNotes", prefix), 4, object, "notes");
+    static const LpaCopiedMember kMembers[] = {
+        {"%sName", 4, "name"},
+        {"%sID", 4, "id"},
+        {"%sVersion", 4, "version"},
+        {"%sChannel", 4, "channel"},
+        {"%sCreatedOn", 4, "created_on"},
+        {"%sNotes", 4, "notes", false},
+    };
+    lpa::CopyMembers(params, prefix, kMembers, std::size(kMembers), object);
     try {
         InterpretStringArray(params, LpaMember(object, "works_with"), Name("%sWorksWith", prefix));
     } catch (const json::Exception&) {
@@ -354,12 +374,15 @@ void InterpretFirmware(ParamExchange& params, const json::UnknownElement& object
 
 void InterpretFirmwareUpload(ParamExchange& params, const json::UnknownElement& object, const std::string& prefix)
 {
-    lpa::Required(params, Name("%sUUID", prefix), 4, object, "uuid");
-    lpa::Required(params, Name("%sBuildID", prefix), 4, object, "build_id");
-    lpa::Required(params, Name("%sStatus", prefix), 4, object, "status");
-    lpa::Required(params, Name("%sUploadedSize", prefix), 1, object, "uploaded_size");
-    lpa::Required(params, Name("%sExpectedSize", prefix), 1, object, "expected_size");
-    lpa::Required(params, Name("%sMaxChunkSize", prefix), 1, object, "max_chunk_size");
+    static const LpaCopiedMember kMembers[] = {
+        {"%sUUID", 4, "uuid"},
+        {"%sBuildID", 4, "build_id"},
+        {"%sStatus", 4, "status"},
+        {"%sUploadedSize", 1, "uploaded_size"},
+        {"%sExpectedSize", 1, "expected_size"},
+        {"%sMaxChunkSize", 1, "max_chunk_size"},
+    };
+    lpa::CopyMembers(params, prefix, kMembers, std::size(kMembers), object);
 }
 
 void InterpretTime(ParamExchange& params, const json::UnknownElement& object)

@@ -9,6 +9,7 @@
 #include <string>
 
 class SensorLPA;
+struct LpaCopiedMember;
 class ZKSensor;
 
 extern const char* const kLPAColorSpaceKeywords[6];
@@ -26,6 +27,11 @@ void Required(ParamExchange& params, const std::string& name, int32 type, const 
 // The same, skipped silently when absent or of another type.
 void Optional(ParamExchange& params, const std::string& name, int32 type, const json::UnknownElement& element,
               const char* member);
+// The members of element under names of the format "%s..." with prefix,
+// up to count or a member without a name.
+void CopyMembers(ParamExchange& params, const std::string& prefix, const LpaCopiedMember* members, size_t count,
+                 const json::UnknownElement& element);
+
 std::string Name(const char* format, const std::string& prefix);
 std::string Name(const char* format, const std::string& prefix, int n);
 

@@ -260,15 +260,35 @@ std::string JsonToText(const json::UnknownElement& element);
 
 // The answer data of one command into SA_ parameters, one row per code.
 struct LpaAnswer;
+// A member of the data (null: the data itself) as a parameter of a type of
+// lpa::Required; a missing optional one is skipped.
+struct LpaCopiedMember {
+    const char* name;
+    int32 type;
+    const char* member;
+    bool required = true;
+};
 struct LpaAnswerRow {
     SCmd_t code;
     const char* name;
     ERR_CODE (*interpret)(LpaAnswer& answer);
+    // The members the row copies, for the rows that only copy members.
+    LpaCopiedMember members[3] = {};
+    // For the rows that only run one interpreter: it, on the data under
+    // prefix, or with a list member on each of its elements under the
+    // numbered prefix, the count as entries.
+    void (*object)(ParamExchange& params, const json::UnknownElement& element, const std::string& prefix) = nullptr;
+    const char* prefix = nullptr;
+    const char* list = nullptr;
+    const char* entries = nullptr;
 };
 extern const LpaAnswerRow kLpaAnswerRows[];
 extern const size_t kLpaAnswerRowCount;
 // The row of code; null for a code whose answer sets nothing.
 const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code);
+// The answer data of code through its row; json::Exception for a required
+// member the data lacks.
+ERR_CODE InterpretLpaAnswer(SensorLPA& sensor, ParamExchange& params, SCmd_t code, const json::UnknownElement& data);
 // Percent-encodes a path segment or query component (RFC 3986 unreserved
 // characters stay).
 std::string PercentEncode(const std::string& text);

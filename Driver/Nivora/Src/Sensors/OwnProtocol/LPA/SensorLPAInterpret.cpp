@@ -2,6 +2,8 @@
 #include "Src/Sensors/OwnProtocol/LPA/LPAResources.h"
 #include "Src/Sensors/OwnProtocol/LPA/SensorLPA.h"
 
+#include <iterator>
+
 namespace {
 
 const char* const kLpaProtocols[] = {"none", "eliza", "modbus", "binary_emitter"};
@@ -53,6 +55,7 @@ struct LpaAnswer {
     ErrorMsg& err;
     // A code of the serial command lines.
     bool serial;
+    const LpaAnswerRow* row = nullptr;
 
     // A keyword into its index; false (after the sensor-error line) when unknown.
     bool Keyword(const std::string& text, const char* const* table, int32 count, const char* name)
@@ -73,6 +76,23 @@ struct LpaAnswer {
             one(element, LpaNumbered(format, n));
         }
         params.SetParameter(entries, int32_t(n), true);
+    }
+
+    // The same through an interpreter that leaves its error on the sensor:
+    // the error ends the list (its line, and the code).
+    ERR_CODE CheckedList(const json::Array& elements, const char* format, const char* entries, const char* step,
+                         int32 (*interpret)(ZKSensor&, ParamExchange&, const json::UnknownElement&, const std::string&))
+    {
+        int n = 0;
+        for (const json::UnknownElement& element : elements) {
+            ++n;
+            interpret(sensor, params, element, LpaNumbered(format, n));
+            if (sensor.m_SensorErrorMsg.HasError()) {
+                return sensor.ShowSensorError(__FILE__, __LINE__, step);
+            }
+        }
+        params.SetParameter(entries, int32_t(n), true);
+        return ERR_NOERROR;
     }
 
     bool ProtocolSettings(const char* protocolName, const char* slaveName, const char* formatName)
@@ -111,6 +131,36 @@ namespace {
 using lpa::Optional;
 using lpa::Required;
 
+// The rows that only copy members of the data.
+ERR_CODE AnswerMembers(LpaAnswer& a)
+{
+    lpa::CopyMembers(a.params, "", a.row->members, 3, a.data);
+    return ERR_NOERROR;
+}
+
+// The rows that only run one interpreter of objects.
+ERR_CODE AnswerObject(LpaAnswer& a)
+{
+    const LpaAnswerRow& row = *a.row;
+    if (row.list) {
+        a.List(LpaAt(a.data, row.list), row.prefix, row.entries,
+               [&](const json::UnknownElement& e, const std::string& p) { row.object(a.params, e, p); });
+    } else {
+        row.object(a.params, a.data, row.prefix);
+    }
+    return ERR_NOERROR;
+}
+
+// The emission settings of a binary emitter.
+const LpaCopiedMember kEmitterMembers[] = {
+    {"SA_PeriodTime", 3, "period"},
+    {"SA_TriggerLevelHigh", 1, "while_trigger_levels_high"},
+    {"SA_TriggerLevelLow", 1, "while_trigger_levels_low"},
+    {"SA_TriggerRisingEdge", 1, "on_trigger_edges_rising"},
+    {"SA_TriggerFallingEdge", 1, "on_trigger_edges_falling"},
+    {"SA_TriggerValueCount", 1, "wanted_edge_based_emission_count"},
+};
+
 ERR_CODE AnswerGetAccessControl(LpaAnswer& a)
 {
     InterpretStringArray(a.params, LpaAt(a.data, "actions"), "SA_Actions");
@@ -145,18 +195,6 @@ ERR_CODE AnswerGetDefaultsList(LpaAnswer& a)
            [&](const json::UnknownElement& e, const std::string& p) { InterpretDefault(a.params, e, p); });
     a.List(LpaAt(a.data, "factory_defaults"), "SA_FactoryDefault%d", "SA_FactoryDefaultEntries",
            [&](const json::UnknownElement& e, const std::string& p) { InterpretDefault(a.params, e, p); });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetDefaults(LpaAnswer& a)
-{
-    InterpretDefault(a.params, a.data, "SA_Default");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetDevice(LpaAnswer& a)
-{
-    InterpretDevice(a.params, a.data, "SA_Device");
     return ERR_NOERROR;
 }
 
@@ -195,44 +233,6 @@ ERR_CODE AnswerGetInfoSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetDeviceConnection(LpaAnswer& a)
-{
-    Required(a.params, "SA_PeerAddress", 4, a.data, "peer_address");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetCurrentFirmware(LpaAnswer& a)
-{
-    InterpretFirmware(a.params, a.data, "SA_CurrentFirmware");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetCurrentFirmwareSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_CurrentFirmwareVersion", 4, a.data, "version");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetRecoveryFirmware(LpaAnswer& a)
-{
-    InterpretFirmware(a.params, a.data, "SA_RecoveryFirmware");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetFirmwareSettings(LpaAnswer& a)
-{
-    Required(a.params, "SA_FirmwareReleaseChannel", 4, a.data, "release_channel");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetFirmwareStatus(LpaAnswer& a)
-{
-    Optional(a.params, "SA_FirmwareSourceURL", 4, a.data, "source_url");
-    Required(a.params, "SA_FirmwareBuildID", 4, a.data, "build_id");
-    Required(a.params, "SA_FirmwareVersion", 4, a.data, "version");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetFirmwareList(LpaAnswer& a)
 {
     bool listed = false;
@@ -251,19 +251,6 @@ ERR_CODE AnswerGetFirmwareList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetFirmware(LpaAnswer& a)
-{
-    InterpretFirmwareUpload(a.params, a.data, "SA_Firmware");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetKeypad(LpaAnswer& a)
-{
-    Optional(a.params, "SA_KeypadVisualizationURL", 4, a.data, "visualization_url");
-    Required(a.params, "SA_KeypadLocked", 5, a.data, "locked");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetKeypadEvents(LpaAnswer& a)
 {
     a.List(LpaAt(a.data, "events"), "SA_KeypadEvent%d", "SA_KeypadEventEntries",
@@ -273,19 +260,6 @@ ERR_CODE AnswerGetKeypadEvents(LpaAnswer& a)
                Required(a.params, p + "Event", 4, e, "event");
                Required(a.params, p + "Timestamp", 1, e, "timestamp");
            });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetKeypadOutputList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "outputs"), "SA_KeypadOutput%d", "SA_KeypadOutputEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretKeypadOutput(a.params, e, p); });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetKeypadOutput(LpaAnswer& a)
-{
-    InterpretKeypadOutput(a.params, a.data, "SA_KeypadOutput");
     return ERR_NOERROR;
 }
 
@@ -331,24 +305,13 @@ ERR_CODE AnswerSetBinaryEmitter(LpaAnswer& a)
     } else if (medium == 2) {
         Required(a.params, "SA_Baudrate", 1, LpaAt(a.data, "transport_details"), "baud_rate");
     }
-    Required(a.params, "SA_PeriodTime", 3, a.data, "period");
-    Required(a.params, "SA_TriggerLevelHigh", 1, a.data, "while_trigger_levels_high");
-    Required(a.params, "SA_TriggerLevelLow", 1, a.data, "while_trigger_levels_low");
-    Required(a.params, "SA_TriggerRisingEdge", 1, a.data, "on_trigger_edges_rising");
-    Required(a.params, "SA_TriggerFallingEdge", 1, a.data, "on_trigger_edges_falling");
-    Required(a.params, "SA_TriggerValueCount", 1, a.data, "wanted_edge_based_emission_count");
+    lpa::CopyMembers(a.params, "", kEmitterMembers, std::size(kEmitterMembers), a.data);
     return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetBinaryEmitterSerial(LpaAnswer& a)
 {
-    const json::UnknownElement& details = LpaAt(a.data, "details");
-    Required(a.params, "SA_PeriodTime", 3, details, "period");
-    Required(a.params, "SA_TriggerLevelHigh", 1, details, "while_trigger_levels_high");
-    Required(a.params, "SA_TriggerLevelLow", 1, details, "while_trigger_levels_low");
-    Required(a.params, "SA_TriggerRisingEdge", 1, details, "on_trigger_edges_rising");
-    Required(a.params, "SA_TriggerFallingEdge", 1, details, "on_trigger_edges_falling");
-    Required(a.params, "SA_TriggerValueCount", 1, details, "wanted_edge_based_emission_count");
+    lpa::CopyMembers(a.params, "", kEmitterMembers, std::size(kEmitterMembers), LpaAt(a.data, "details"));
     Required(a.params, "SA_Name", 4, a.data, "name");
     return ERR_NOERROR;
 }
@@ -464,15 +427,8 @@ ERR_CODE AnswerSetDetectionProfileSerial(LpaAnswer& a)
 ERR_CODE AnswerGetDetectionProfileList(LpaAnswer& a)
 {
     Required(a.params, "SA_CurrentProfileUUID", 4, a.data, "current_profile_id");
-    const json::Array& profiles = LpaAt(a.data, "profiles");
-    int n = 0;
-    for (const json::UnknownElement& profile : profiles) {
-        ++n;
-        InterpretDetectionProfile(a.sensor, a.params, profile, LpaNumbered("SA_DetectionProfile%d", n));
-        LPA_ANSWER_ERROR_TEXT("InterpretDetectionProfile");
-    }
-    a.params.SetParameter("SA_DetectionProfileEntries", int32_t(n), true);
-    return ERR_NOERROR;
+    return a.CheckedList(LpaAt(a.data, "profiles"), "SA_DetectionProfile%d", "SA_DetectionProfileEntries",
+                         "InterpretDetectionProfile", InterpretDetectionProfile);
 }
 
 ERR_CODE AnswerAddDetectionProfile(LpaAnswer& a)
@@ -500,14 +456,7 @@ ERR_CODE AnswerGetSensorMatcherList(LpaAnswer& a)
 {
     const json::Array& matchers =
         a.serial ? static_cast<const json::Array&>(a.data) : static_cast<const json::Array&>(LpaAt(a.data, "matchers"));
-    int n = 0;
-    for (const json::UnknownElement& matcher : matchers) {
-        ++n;
-        InterpretMatcher(a.sensor, a.params, matcher, LpaNumbered("SA_Matcher%d", n));
-        LPA_ANSWER_ERROR_TEXT("InterpretMatcher");
-    }
-    a.params.SetParameter("SA_MatcherEntries", int32_t(n), true);
-    return ERR_NOERROR;
+    return a.CheckedList(matchers, "SA_Matcher%d", "SA_MatcherEntries", "InterpretMatcher", InterpretMatcher);
 }
 
 ERR_CODE AnswerSetSensorMatcher(LpaAnswer& a)
@@ -551,12 +500,6 @@ ERR_CODE AnswerGetSensorMatcherSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerDeleteSensorMatcherSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_MatcherUUID", 4, a.data, "uuid");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetDefaultsSerial(LpaAnswer& a)
 {
     const int32 property = a.params.ExtractParameterInt("SP_DefaultsProperty", 0, 0, 2, a.err);
@@ -580,12 +523,6 @@ ERR_CODE AnswerGetSensorDetectableList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerSetSensorDetectable(LpaAnswer& a)
-{
-    InterpretSensorDetectable(a.params, a.data, "SA_SensorDetectable");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetSensorDetectableSerial(LpaAnswer& a)
 {
     const int32 property = a.params.ExtractParameterInt("SP_SensorDetectableProperty", 0, 0, 4, a.err);
@@ -600,19 +537,6 @@ ERR_CODE AnswerGetSensorDetectableSerial(LpaAnswer& a)
     } else {
         Required(a.params, "SA_SensorDetectableUUID", 4, a.data, nullptr);
     }
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerDeleteSensorDetectableSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_SensorDetectableUUID", 4, a.data, "uuid");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetSensorSampleList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "samples"), "SA_SensorSample%d", "SA_SensorSampleEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretSensorSample(a.params, e, p); });
     return ERR_NOERROR;
 }
 
@@ -646,31 +570,12 @@ ERR_CODE AnswerGetSensorSampleSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetUserList(LpaAnswer& a)
-{
-    a.List(LpaAt(a.data, "users"), "SA_User%d", "SA_UserEntries",
-           [&](const json::UnknownElement& e, const std::string& p) { InterpretUser(a.params, e, p); });
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerGetUser(LpaAnswer& a)
-{
-    InterpretUser(a.params, a.data, "SA_User");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetNetworkInterfaces(LpaAnswer& a)
 {
     const json::Array& interfaces = a.serial ? static_cast<const json::Array&>(a.data)
                                              : static_cast<const json::Array&>(LpaAt(a.data, "network_interfaces"));
-    int n = 0;
-    for (const json::UnknownElement& iface : interfaces) {
-        ++n;
-        InterpretNetworkInterface(a.sensor, a.params, iface, LpaNumbered("SA_NetworkInterface%d", n));
-        LPA_ANSWER_ERROR_TEXT("InterpretNetworkInterface");
-    }
-    a.params.SetParameter("SA_NetworkInterfaceEntries", int32_t(n), true);
-    return ERR_NOERROR;
+    return a.CheckedList(interfaces, "SA_NetworkInterface%d", "SA_NetworkInterfaceEntries", "InterpretNetworkInterface",
+                         InterpretNetworkInterface);
 }
 
 ERR_CODE AnswerSetNetworkInterface(LpaAnswer& a)
@@ -730,15 +635,8 @@ ERR_CODE AnswerGetTriggerSources(LpaAnswer& a)
 
 ERR_CODE AnswerGetActionTriggerList(LpaAnswer& a)
 {
-    const json::Array& triggers = LpaAt(a.data, "action_triggers");
-    int n = 0;
-    for (const json::UnknownElement& trigger : triggers) {
-        ++n;
-        InterpretActionTrigger(a.sensor, a.params, trigger, LpaNumbered("SA_ActionTrigger%d", n));
-        LPA_ANSWER_ERROR_TEXT("InterpretActionTrigger");
-    }
-    a.params.SetParameter("SA_ActionTriggerEntries", int32_t(n), true);
-    return ERR_NOERROR;
+    return a.CheckedList(LpaAt(a.data, "action_triggers"), "SA_ActionTrigger%d", "SA_ActionTriggerEntries",
+                         "InterpretActionTrigger", InterpretActionTrigger);
 }
 
 ERR_CODE AnswerAddActionTrigger(LpaAnswer& a)
@@ -754,33 +652,9 @@ ERR_CODE AnswerGetActionList(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetAction(LpaAnswer& a)
-{
-    InterpretAction(a.params, a.data, "SA_Action");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetSystem(LpaAnswer& a)
-{
-    Required(a.params, "SA_Hostname", 4, a.data, "hostname");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetSystemSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_Hostname", 4, a.data, nullptr);
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerSetTime(LpaAnswer& a)
 {
     InterpretTime(a.params, a.data);
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetTimeSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_Now", 4, a.data, nullptr);
     return ERR_NOERROR;
 }
 
@@ -804,12 +678,6 @@ ERR_CODE AnswerGetTimezones(LpaAnswer& a)
 ERR_CODE AnswerGetTimezonesSerial(LpaAnswer& a)
 {
     InterpretStringArray(a.params, a.data, "SA_Timezones");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetTimezoneSerial(LpaAnswer& a)
-{
-    Required(a.params, "SA_Timezone", 4, a.data, nullptr);
     return ERR_NOERROR;
 }
 
@@ -846,28 +714,55 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4103, "Login", AnswerLoginSerial},
     {4104, "Get_CurrentUser", AnswerLoginSerial},
     {16, "Get_DefaultsList", AnswerGetDefaultsList},
-    {18, "Set_Defaults", AnswerSetDefaults},
-    {19, "Get_Defaults", AnswerSetDefaults},
-    {20, "Add_Defaults", AnswerSetDefaults},
-    {SensorLPA::cGetDevice, "Get_Device", AnswerGetDevice},
+    {18, "Set_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {19, "Get_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {20, "Add_Defaults", AnswerObject, {}, InterpretDefault, "SA_Default"},
+    {SensorLPA::cGetDevice, "Get_Device", AnswerObject, {}, InterpretDevice, "SA_Device"},
     {SensorLPA::cGetDevice + SensorLPA::cSerialOffset, "Get_Device", AnswerGetDeviceSerial},
     {SensorLPA::cGetInfoSerial, "Get_Info", AnswerGetInfoSerial},
-    {SensorLPA::cGetDeviceConnection, "Get_DeviceConnection", AnswerGetDeviceConnection},
-    {SensorLPA::cGetCurrentFirmware, "Get_CurrentFirmware", AnswerGetCurrentFirmware},
-    {SensorLPA::cGetCurrentFirmware + SensorLPA::cSerialOffset, "Get_CurrentFirmware", AnswerGetCurrentFirmwareSerial},
-    {48, "Get_RecoveryFirmware", AnswerGetRecoveryFirmware},
-    {50, "Get_FirmwareSettings", AnswerGetFirmwareSettings},
-    {59, "Set_FirmwareSettings", AnswerGetFirmwareSettings},
-    {51, "Get_FirmwareStatus", AnswerGetFirmwareStatus},
+    {SensorLPA::cGetDeviceConnection, "Get_DeviceConnection", AnswerMembers, {{"SA_PeerAddress", 4, "peer_address"}}},
+    {SensorLPA::cGetCurrentFirmware, "Get_CurrentFirmware", AnswerObject, {}, InterpretFirmware, "SA_CurrentFirmware"},
+    {SensorLPA::cGetCurrentFirmware + SensorLPA::cSerialOffset,
+     "Get_CurrentFirmware",
+     AnswerMembers,
+     {{"SA_CurrentFirmwareVersion", 4, "version"}}},
+    {48, "Get_RecoveryFirmware", AnswerObject, {}, InterpretFirmware, "SA_RecoveryFirmware"},
+    {50, "Get_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
+    {59, "Set_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
+    {51,
+     "Get_FirmwareStatus",
+     AnswerMembers,
+     {{"SA_FirmwareSourceURL", 4, "source_url", false},
+      {"SA_FirmwareBuildID", 4, "build_id"},
+      {"SA_FirmwareVersion", 4, "version"}}},
     {54, "Get_FirmwareList", AnswerGetFirmwareList},
-    {56, "Get_Firmware", AnswerGetFirmware},
-    {SensorLPA::cSetKeypad, "Set_Keypad", AnswerSetKeypad},
-    {SensorLPA::cGetKeypad, "Get_Keypad", AnswerSetKeypad},
-    {SensorLPA::cSetKeypad + SensorLPA::cSerialOffset, "Set_Keypad", AnswerSetKeypad},
-    {SensorLPA::cGetKeypad + SensorLPA::cSerialOffset, "Get_Keypad", AnswerSetKeypad},
+    {56, "Get_Firmware", AnswerObject, {}, InterpretFirmwareUpload, "SA_Firmware"},
+    {SensorLPA::cSetKeypad,
+     "Set_Keypad",
+     AnswerMembers,
+     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
+    {SensorLPA::cGetKeypad,
+     "Get_Keypad",
+     AnswerMembers,
+     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
+    {SensorLPA::cSetKeypad + SensorLPA::cSerialOffset,
+     "Set_Keypad",
+     AnswerMembers,
+     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
+    {SensorLPA::cGetKeypad + SensorLPA::cSerialOffset,
+     "Get_Keypad",
+     AnswerMembers,
+     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
     {82, "Get_KeypadEvents", AnswerGetKeypadEvents},
-    {112, "Get_KeypadOutputList", AnswerGetKeypadOutputList},
-    {113, "Get_KeypadOutput", AnswerGetKeypadOutput},
+    {112,
+     "Get_KeypadOutputList",
+     AnswerObject,
+     {},
+     InterpretKeypadOutput,
+     "SA_KeypadOutput%d",
+     "outputs",
+     "SA_KeypadOutputEntries"},
+    {113, "Get_KeypadOutput", AnswerObject, {}, InterpretKeypadOutput, "SA_KeypadOutput"},
     {99, "Set_RS232Settings", AnswerSetRS232Settings},
     {100, "Get_RS232Settings", AnswerSetRS232Settings},
     {101, "Set_USBSettings", AnswerSetUSBSettings},
@@ -899,26 +794,33 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4290, "Set_SensorMatcher", AnswerSetSensorMatcher},
     {4292, "Add_SensorMatcher", AnswerSetSensorMatcher},
     {4291, "Get_SensorMatcher", AnswerGetSensorMatcherSerial},
-    {4293, "Delete_SensorMatcher", AnswerDeleteSensorMatcherSerial},
+    {4293, "Delete_SensorMatcher", AnswerMembers, {{"SA_MatcherUUID", 4, "uuid"}}},
     {4115, "Get_Defaults", AnswerGetDefaultsSerial},
     {160, "Get_SensorDetectableList", AnswerGetSensorDetectableList},
     {4256, "Get_SensorDetectableList", AnswerGetSensorDetectableList},
-    {162, "Set_SensorDetectable", AnswerSetSensorDetectable},
-    {163, "Get_SensorDetectable", AnswerSetSensorDetectable},
-    {164, "Learn_SensorDetectable", AnswerSetSensorDetectable},
-    {165, "Add_SensorDetectable", AnswerSetSensorDetectable},
-    {4258, "Set_SensorDetectable", AnswerSetSensorDetectable},
-    {4260, "Learn_SensorDetectable", AnswerSetSensorDetectable},
-    {4261, "Add_SensorDetectable", AnswerSetSensorDetectable},
+    {162, "Set_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {163, "Get_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {164, "Learn_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {165, "Add_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4258, "Set_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4260, "Learn_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
+    {4261, "Add_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
     {4259, "Get_SensorDetectable", AnswerGetSensorDetectableSerial},
-    {4262, "Delete_SensorDetectable", AnswerDeleteSensorDetectableSerial},
-    {208, "Get_SensorSampleList", AnswerGetSensorSampleList},
+    {4262, "Delete_SensorDetectable", AnswerMembers, {{"SA_SensorDetectableUUID", 4, "uuid"}}},
+    {208,
+     "Get_SensorSampleList",
+     AnswerObject,
+     {},
+     InterpretSensorSample,
+     "SA_SensorSample%d",
+     "samples",
+     "SA_SensorSampleEntries"},
     {SensorLPA::cGetSensorSample, "Get_SensorSample", AnswerGetSensorSample},
     {SensorLPA::cGetSensorSample + SensorLPA::cSerialOffset, "Get_SensorSample", AnswerGetSensorSampleSerial},
-    {1, "Get_UserList", AnswerGetUserList},
-    {2, "Get_User", AnswerGetUser},
-    {3, "Add_User", AnswerGetUser},
-    {9, "Set_User", AnswerGetUser},
+    {1, "Get_UserList", AnswerObject, {}, InterpretUser, "SA_User%d", "users", "SA_UserEntries"},
+    {2, "Get_User", AnswerObject, {}, InterpretUser, "SA_User"},
+    {3, "Add_User", AnswerObject, {}, InterpretUser, "SA_User"},
+    {9, "Set_User", AnswerObject, {}, InterpretUser, "SA_User"},
     {65, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {4161, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {66, "Set_NetworkInterface", AnswerSetNetworkInterface},
@@ -931,18 +833,18 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {259, "Set_ActionTrigger", AnswerAddActionTrigger},
     {260, "Get_ActionTrigger", AnswerAddActionTrigger},
     {262, "Get_ActionList", AnswerGetActionList},
-    {263, "Get_Action", AnswerGetAction},
-    {240, "Set_System", AnswerSetSystem},
-    {241, "Get_System", AnswerSetSystem},
-    {4336, "Set_System", AnswerSetSystemSerial},
-    {4337, "Get_System", AnswerSetSystemSerial},
+    {263, "Get_Action", AnswerObject, {}, InterpretAction, "SA_Action"},
+    {240, "Set_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
+    {241, "Get_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
+    {4336, "Set_System", AnswerMembers, {{"SA_Hostname", 4, nullptr}}},
+    {4337, "Get_System", AnswerMembers, {{"SA_Hostname", 4, nullptr}}},
     {244, "Set_Time", AnswerSetTime},
     {245, "Get_Time", AnswerSetTime},
-    {4340, "Set_Time", AnswerSetTimeSerial},
+    {4340, "Set_Time", AnswerMembers, {{"SA_Now", 4, nullptr}}},
     {4341, "Get_Time", AnswerGetTimeSerial},
     {246, "Get_Timezones", AnswerGetTimezones},
     {4342, "Get_Timezones", AnswerGetTimezonesSerial},
-    {4345, "Set_Timezone", AnswerSetTimezoneSerial},
+    {4345, "Set_Timezone", AnswerMembers, {{"SA_Timezone", 4, nullptr}}},
     {264, "Exec_Action", AnswerExecAction},
 };
 const size_t kLpaAnswerRowCount = sizeof(kLpaAnswerRows) / sizeof(kLpaAnswerRows[0]);
@@ -957,14 +859,19 @@ const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code)
     return nullptr;
 }
 
-ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
+ERR_CODE InterpretLpaAnswer(SensorLPA& sensor, ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
 {
     if (const LpaAnswerRow* row = FindLpaAnswerRow(code)) {
-        LpaAnswer answer{*this, params, data, m_SensorErrorMsg, code >= cSerialOffset};
+        LpaAnswer answer{sensor, params, data, sensor.m_SensorErrorMsg, code >= SensorLPA::cSerialOffset, row};
         const ERR_CODE r = row->interpret(answer);
         if (r != ERR_NOERROR) {
             return r;
         }
     }
-    return VerifyNoSensorError();
+    return sensor.VerifyNoSensorError();
+}
+
+ERR_CODE SensorLPA::InterpretData(ParamExchange& params, SCmd_t code, const json::UnknownElement& data)
+{
+    return InterpretLpaAnswer(*this, params, code, data);
 }

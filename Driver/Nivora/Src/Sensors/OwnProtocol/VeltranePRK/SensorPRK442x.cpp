@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -43,14 +44,64 @@ int32 FormatOfLetter(char c)
     }
 }
 
-struct PRK442xAnswerTaken {
-    HWInterface* hw;
-    ~PRK442xAnswerTaken() { hw->AnswerReceived(); }
+bool ReadFormatLetter(const XJStringA& part, ParamExchange& paramsOut)
+{
+    paramsOut.SetParameter("SA_OutputFormat", int32_t(FormatOfLetter(part.GetAt(0))), true);
+    return false;
+}
+
+using Line = SensorVeltranePRK::ParameterLine;
+const Line kPRK442xLines[] = {
+    {"[SA]", {{'i', "SA_Average"}}},
+    {"[SD]", {}, ReadFormatLetter},
+    {"[ST]", {{'i', "SA_MeasureTime"}}},
+    {"[SF]", {{'d', "SA_ScaleFactor"}}},
+    {"[SE]", {{'i', "SA_ErrorMode"}}},
+    {"[AC]", {{'d', "SA_AlarmStart"}}},
+    {"[AH]", {{'d', "SA_AlarmHysteresis"}}},
+    {"[AW]", {{'d', "SA_AlarmWidth"}}},
+    {"[RB]", {{'d', "SA_RangeBegin"}}},
+    {"[RE]", {{'d', "SA_RangeEnd"}}},
+    {"[RM]", {{'i', "SA_PrecedingValues"}, {'d', "SA_ValidRange"}, {'i', "SA_InvalidValues"}}},
+    {"[TD]", {{'i', "SA_TriggerDelay"}, {'i', "SA_TriggerEdge"}}},
+    {"[TM]", {{'i', "SA_AutostartTrigger"}, {'i', "SA_AutostartEdge"}}},
+    {"[BR]", {{'i', "SA_SensorBaudrate"}}},
+    {"[AS]", {{'a', "SA_AutostartCommand"}}},
+    {"[OF]", {{'d', "SA_Offset"}}},
 };
+
+// The echo answers of the model's own commands; the rest are the family's.
+const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
+    {SensorVeltranePRK::SetRemovalMeasVal,
+     SensorVeltranePRK::GetRemovalMeasVal,
+     {{'i', "SA_PrecedingValues"}, {'d', "SA_ValidRange"}, {'i', "SA_InvalidValues"}}},
+    {SensorVeltranePRK::SetAlarmStart, SensorVeltranePRK::SetAlarmStart + 1, {{'d', "SA_AlarmStart"}}},
+    {SensorVeltranePRK::SetAlarmHysteresis, SensorVeltranePRK::SetAlarmHysteresis + 1, {{'d', "SA_AlarmHysteresis"}}},
+    {SensorVeltranePRK::SetAlarmWidth, SensorVeltranePRK::SetAlarmWidth + 1, {{'d', "SA_AlarmWidth"}}},
+    {SensorVeltranePRK::SetRangeBegin4mA, SensorVeltranePRK::SetRangeBegin4mA + 1, {{'d', "SA_RangeBegin"}}},
+    {SensorVeltranePRK::SetRangeEnd20mA, SensorVeltranePRK::SetRangeEnd20mA + 1, {{'d', "SA_RangeEnd"}}},
+    {SensorVeltranePRK::SetMeasureTime, SensorVeltranePRK::GetMeasureTime, {{'i', "SA_MeasureTime"}}},
+    {SensorVeltranePRK::SetTriggerDelay,
+     SensorVeltranePRK::GetTriggerDelay,
+     {{'i', "SA_TriggerDelay"}, {'i', "SA_TriggerEdge"}}},
+    {SensorVeltranePRK::SetTriggerMode,
+     SensorVeltranePRK::GetTriggerMode,
+     {{'i', "SA_AutostartTrigger"}, {'i', "SA_AutostartEdge"}}},
+};
+
+const SensorVeltranePRK::Model kPRK442xModel = {
+    "SensorPRK442x", kPRK442xAutostart, kPRK442xLines, nullptr, kPRK442xAnswers, {}, false, false};
+
+// Two frame periods at the least.
+double StreamWait442x(double waitMs, double rate)
+{
+    const double periods = 2000.0 / rate;
+    return periods > waitMs ? periods : waitMs;
+}
 
 }  // namespace
 
-SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
+SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK442xModel)
 {
     SetSerialDefaults8N1(kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
 }
@@ -211,75 +262,24 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         break;
     }
     }
-    command.Assign(keyword.c_str(), keyword.GetLength());
-    command.Append(args.c_str(), args.GetLength());
-    command += '\r';
-    return VerifyNoSensorError();
+    return AssembleCommand(command, keyword, args);
 }
 
 ERR_CODE SensorPRK442x::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
     static const char* const kLocation = "SensorPRK442x::PrepareSending";
-    if (cmdIdx == StopTracking && !params.FindParameter("IP_ClearRingBuffer")) {
-        // What arrived before the stop stays for the data path.
-        params.SetParameter("IP_ClearRingBuffer", int32_t(0), true);
-    }
+    KeepDataAtStop(params, cmdIdx);
     if (m_MeasureMode > 0 && cmdIdx != StopTracking) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_MeasureMode>0, send command StopTracking");
-        ParamExchange stop(XJStringA("StopTracking"));
-        if (params.FindParameter("IP_ClearSendBuffer")) {
-            bool clearSend = false;
-            SHOW_SENSOR_ERROR(params.ExtractParameter("IP_ClearSendBuffer", clearSend, m_SensorErrorMsg, true));
-            stop.SetParameter("IP_ClearSendBuffer", int32_t(clearSend ? 1 : 0), true);
-        }
-        const ERR_CODE r = CallSensorCmdInPlace(kLocation, stop, nullptr);
+        const ERR_CODE r = StopTrackingFirst(params, kLocation, "m_MeasureMode>0, send command StopTracking", false);
         if (r != 0) {
-            stop.RemoveParameter("S_Command");
-            params.CopyParameters(stop, true);
             return r;
         }
-        params.SetParameter("IP_ClearSendBuffer", int32_t(0), true);
     }
     return SensorVeltranePRK::PrepareSending(params, cmdIdx);
 }
 
-ERR_CODE SensorPRK442x::StopWait(ParamExchange& params, AnswerWait& wait)
-{
-    static const char* const kLocation = "SensorPRK442x::ReadAnswer";
-    double waitMs = wait.timeout;
-    double rest = 0.0;
-    if (waitMs > 50.0) {
-        rest = waitMs - 50.0;
-        waitMs = 50.0;
-    }
-    const double rate = m_TimestampHelper.ExpectedDatarate();
-    if (m_TimestampHelper.GetDataArrivingMode() == TimestampHelper::Continuous && rate > 0.0) {
-        const double periods = 2000.0 / rate;
-        waitMs = periods > waitMs ? periods : waitMs;
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Wait= %.3f ms at StopTracking", waitMs);
-    HWInterface* dataIf = DataHWDev();
-    const auto start = std::chrono::steady_clock::now();
-    if (dataIf && dataIf->m_RingBuffer.GetDataEvent().IsCreated()) {
-        XJEvent& event = dataIf->m_RingBuffer.GetDataEvent();
-        event.Reset();
-        event.Wait(uint32(waitMs > 0.0 ? waitMs : 0.0));
-    } else if (waitMs > 0.0) {
-        SleepMs(waitMs);
-    }
-    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double remaining = waitMs - elapsed;
-    if (rest + remaining <= 0.0) {
-        return OnReadAnswerError(params, ERR_TIMEOUT_READING_FROM_SENSOR, "Sleeping at", nullptr);
-    }
-    wait.timeout = rest + remaining;
-    params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
-    return LogTimeoutAndLeave(params, kLocation, "(StopTracking)", wait.complete, wait.timeout);
-}
-
 ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorPRK442x::ReadAnswer";
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
@@ -295,26 +295,24 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         }
         return r;
     }
-    if (idx != DistanceTriggered && idx != StopTracking && idx != CurrentDistAsOffset && idx != GetInfo &&
-        idx != GetAllParameters && idx != ResetParameters && idx != GetTemperature) {
-        return SensorVeltranePRK::ReadAnswer(params);
-    }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
-    }
-    PRK442xAnswerTaken taken{cmd};
-    AnswerWait wait;
-    if (BeginAnswerWait(params, wait) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
+    return SensorVeltranePRK::ReadAnswer(params);
+}
+
+bool SensorPRK442x::ReadsOwnAnswer(SCmd_t idx)
+{
+    return idx == DistanceTriggered || idx == StopTracking || idx == CurrentDistAsOffset || idx == GetInfo ||
+           idx == GetAllParameters || idx == ResetParameters || idx == GetTemperature;
+}
+
+ERR_CODE SensorPRK442x::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
+{
     int offset = 0;
     switch (idx) {
     case DistanceTriggered:
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
-        return LogTimeoutAndLeave(params, kLocation, "(DF)", wait.complete, wait.timeout);
+        return LogTimeoutAndLeave(params, location, "(DF)", wait.complete, wait.timeout);
     case StopTracking:
-        return StopWait(params, wait);
+        return StopWait(params, wait, location, StreamWait442x, false);
     case CurrentDistAsOffset: {
         // The data path converts the module's distance line meanwhile.
         ExchangeSensorCommand(false);
@@ -323,25 +321,18 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for <CR>", nullptr);
         }
-        return FinishAnswer(params, wait, offset + 1, kLocation);
+        return FinishAnswer(params, wait, offset + 1, location);
     }
     case GetInfo: {
-        int r = WaitText(params, wait, "PRK442", true, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for 'PRK442'", nullptr);
-        }
-        r = WaitText(params, wait, "reset settings\r\n", false, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for 'reset settings<CRLF>'", nullptr);
-        }
-        return FinishAnswer(params, wait, offset + 16, kLocation);
+        const ERR_CODE r = WaitSteps(params, wait,
+                                     {{"PRK442", true, "Waiting for 'PRK442'"},
+                                      {"reset settings\r\n", false, "Waiting for 'reset settings<CRLF>'"}},
+                                     offset);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 16, location);
     }
     case GetTemperature: {
-        const int r = WaitText(params, wait, "\r\n", false, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for <CRLF>", nullptr);
-        }
-        return FinishAnswer(params, wait, offset + 2, kLocation);
+        const ERR_CODE r = WaitSteps(params, wait, {{"\r\n", false, "Waiting for <CRLF>"}}, offset);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, location);
     }
     default: {
         int r = WaitText(params, wait, "average value", true, false, &offset);
@@ -359,7 +350,7 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for <CRLF> after 'distance offset'", nullptr);
         }
-        return FinishAnswer(params, wait, offset + 2, kLocation);
+        return FinishAnswer(params, wait, offset + 2, location);
     }
     }
 }
@@ -370,197 +361,25 @@ ERR_CODE SensorPRK442x::InterpretAnswer(ParamExchange& params)
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    switch (idx) {
-    case SetOutputFormat:
-    case GetOutputFormat:
-    case CurrentDistAsOffset:
-    case SetRemovalMeasVal:
-    case GetRemovalMeasVal:
-    case SetAlarmStart:
-    case SetAlarmStart + 1:
-    case SetAlarmHysteresis:
-    case SetAlarmHysteresis + 1:
-    case SetAlarmWidth:
-    case SetAlarmWidth + 1:
-    case SetRangeBegin4mA:
-    case SetRangeBegin4mA + 1:
-    case SetRangeEnd20mA:
-    case SetRangeEnd20mA + 1:
-    case SetMeasureTime:
-    case GetMeasureTime:
-    case SetTriggerDelay:
-    case GetTriggerDelay:
-    case SetTriggerMode:
-    case GetTriggerMode:
-        break;
-    default:
+    if (idx != SetOutputFormat && idx != GetOutputFormat && idx != CurrentDistAsOffset) {
         return SensorVeltranePRK::InterpretAnswer(params);
     }
     XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     const char* cursor = nullptr;
-    SCmd_t checkedIdx = 0;
-    const ERR_CODE checked = CheckValidAnswer(answer, params, &checkedIdx, &cursor);
+    const ERR_CODE checked = CheckedAnswer(params, answer, cursor);
     if (checked != 0) {
         return checked;
     }
-    bool ok = true;
-    auto i = [&](const char* name) { return ok && (ok = ReadIntValue(cursor, params, name, kLocation)); };
-    auto d = [&](const char* name) { return ok && (ok = ReadDoubleValue(cursor, params, name, kLocation)); };
-    switch (idx) {
-    case SetOutputFormat:
-    case GetOutputFormat:
-        if (!cursor || !*cursor) {
-            return MissingParameter("SA_OutputFormat", kLocation);
-        }
-        params.SetParameter("SA_OutputFormat", int32_t(FormatOfLetter(*cursor)), true);
-        ++cursor;
-        break;
-    case CurrentDistAsOffset: {
+    if (idx == CurrentDistAsOffset) {
         float distance = 0.0f;
         std::memcpy(&distance, cursor, 4);
         params.SetParameter("SA_Offset", -double(distance), true);
-        break;
+        return VerifyNoSensorError();
     }
-    case SetRemovalMeasVal:
-    case GetRemovalMeasVal:
-        i("SA_PrecedingValues");
-        d("SA_ValidRange");
-        i("SA_InvalidValues");
-        break;
-    case SetAlarmStart:
-    case SetAlarmStart + 1:
-        d("SA_AlarmStart");
-        break;
-    case SetAlarmHysteresis:
-    case SetAlarmHysteresis + 1:
-        d("SA_AlarmHysteresis");
-        break;
-    case SetAlarmWidth:
-    case SetAlarmWidth + 1:
-        d("SA_AlarmWidth");
-        break;
-    case SetRangeBegin4mA:
-    case SetRangeBegin4mA + 1:
-        d("SA_RangeBegin");
-        break;
-    case SetRangeEnd20mA:
-    case SetRangeEnd20mA + 1:
-        d("SA_RangeEnd");
-        break;
-    case SetMeasureTime:
-    case GetMeasureTime:
-        i("SA_MeasureTime");
-        break;
-    case SetTriggerDelay:
-    case GetTriggerDelay:
-        i("SA_TriggerDelay");
-        i("SA_TriggerEdge");
-        break;
-    default:
-        i("SA_AutostartTrigger");
-        i("SA_AutostartEdge");
-        break;
+    if (!cursor || !*cursor) {
+        return MissingParameter("SA_OutputFormat", kLocation);
     }
-    if (!ok) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRK442x::InterpretAutostart(const char*& cursor, ParamExchange& paramsOut)
-{
-    int32 found = -1;
-    if (cursor) {
-        for (int32 k = 0; k < 9; ++k) {
-            if (cursor[0] && cursor[1] &&
-                std::toupper(static_cast<unsigned char>(cursor[0])) == kPRK442xAutostart[k][0] &&
-                std::toupper(static_cast<unsigned char>(cursor[1])) == kPRK442xAutostart[k][1]) {
-                found = k;
-                break;
-            }
-        }
-        cursor += std::strlen(cursor) >= 2 ? 2 : std::strlen(cursor);
-    }
-    paramsOut.SetParameter("SA_AutostartCommand", int32_t(found), true);
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRK442x::InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut)
-{
-    static const char* const kLocation = "SensorPRK442x::InterpretGetAllParameters";
-    const XJBinaryBuffer text(cursor, length > 0 ? length : 0);
-    const char* line = nullptr;
-    XJStringA key;
-    XJStringA value;
-    while (GetNextLine(text, line)) {
-        if (!SplitKeyValue(line, key, value, "..")) {
-            continue;
-        }
-        int skip = 0;
-        while (skip < value.GetLength() && value.GetAt(skip) == '.') {
-            ++skip;
-        }
-        const XJStringA part = value.Mid(skip);
-        const char* v = part.c_str();
-        auto readInt = [&](const char* name) {
-            int32 n = 0;
-            if (!ParseDecimalInt(v, n)) {
-                MissingParameter(name, kLocation);
-                return false;
-            }
-            paramsOut.SetParameter(name, int32_t(n), true);
-            return true;
-        };
-        auto readDbl = [&](const char* name) {
-            double n = 0.0;
-            if (!ParseDouble(v, n)) {
-                MissingParameter(name, kLocation);
-                return false;
-            }
-            paramsOut.SetParameter(name, n, true);
-            return true;
-        };
-        auto has = [&](const char* mnemonic) { return key.Find(mnemonic) >= 0; };
-        bool ok = true;
-        if (has("[SA]")) {
-            ok = readInt("SA_Average");
-        } else if (has("[SD]")) {
-            paramsOut.SetParameter("SA_OutputFormat", int32_t(FormatOfLetter(part.GetAt(0))), true);
-        } else if (has("[ST]")) {
-            ok = readInt("SA_MeasureTime");
-        } else if (has("[SF]")) {
-            ok = readDbl("SA_ScaleFactor");
-        } else if (has("[SE]")) {
-            ok = readInt("SA_ErrorMode");
-        } else if (has("[AC]")) {
-            ok = readDbl("SA_AlarmStart");
-        } else if (has("[AH]")) {
-            ok = readDbl("SA_AlarmHysteresis");
-        } else if (has("[AW]")) {
-            ok = readDbl("SA_AlarmWidth");
-        } else if (has("[RB]")) {
-            ok = readDbl("SA_RangeBegin");
-        } else if (has("[RE]")) {
-            ok = readDbl("SA_RangeEnd");
-        } else if (has("[RM]")) {
-            ok = readInt("SA_PrecedingValues") && readDbl("SA_ValidRange") && readInt("SA_InvalidValues");
-        } else if (has("[TD]")) {
-            ok = readInt("SA_TriggerDelay") && readInt("SA_TriggerEdge");
-        } else if (has("[TM]")) {
-            ok = readInt("SA_AutostartTrigger") && readInt("SA_AutostartEdge");
-        } else if (has("[BR]")) {
-            ok = readInt("SA_SensorBaudrate");
-        } else if (has("[AS]")) {
-            SHOW_SENSOR_ERROR(InterpretAutostart(v, paramsOut));
-        } else if (has("[OF]")) {
-            ok = readDbl("SA_Offset");
-        }
-        if (!ok) {
-            return m_SensorErrorMsg.GetErrorCode();
-        }
-    }
-    cursor += length;
+    params.SetParameter("SA_OutputFormat", int32_t(FormatOfLetter(*cursor)), true);
     return VerifyNoSensorError();
 }
 
@@ -646,18 +465,10 @@ int SensorPRK442x::GetFrameType(const XJBinaryBuffer& line)
 
 XJBinaryBuffer& SensorPRK442x::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
 {
-    static const char* const kLocation = "SensorPRK442x::ConvertASCII2Float";
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, srcBuf= %lpPtr, srcLen= %d",
-                     static_cast<void*>(this), static_cast<const void*>(srcBuf), int(srcLen));
-    LogSensorData(SENSORLOG_LOW, kLocation, "m_DriverData <h>", m_DriverData.GetLength(), m_DriverData.c_str());
-    LogSensorData(SENSORLOG_LOW, kLocation, "srcBuf <h>", srcLen, srcBuf);
-    XJBinaryBuffer pending(std::move(m_DriverData));
-    pending.Append(reinterpret_cast<const char*>(srcBuf), srcLen);
-    m_DriverData.Empty();
-    m_DriverData.GetAppendBuffer(2 * pending.GetLength(), 0.5);
-    const VeltraneStream::ConvertResult result = VeltraneStream::Convert442x(
-        m_OutputContent.load(), m_SensorCommandDepth.load() > 0, pending.c_buf(), pending.GetLength(), m_DriverData);
-    rest.Assign(pending.c_str() + result.restStart, pending.GetLength() - result.restStart);
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave");
-    return m_DriverData;
+    return ConvertPending(srcBuf, srcLen, rest, 2, "SensorPRK442x::ConvertASCII2Float",
+                          [](SensorVeltranePRK& sensor, const uint8* data, int32 length, XJBinaryBuffer& out) {
+                              return VeltraneStream::Convert442x(sensor.m_OutputContent.load(),
+                                                                 sensor.m_SensorCommandDepth.load() > 0, data, length,
+                                                                 out);
+                          });
 }

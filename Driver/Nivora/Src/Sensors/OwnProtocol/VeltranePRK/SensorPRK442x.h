@@ -22,21 +22,19 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
+    bool ReadsOwnAnswer(SCmd_t idx) override;
+    ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
     int GetFrameType(const XJBinaryBuffer& line) override;
     XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
-    ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut) override;
-    ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut) override;
 
     // Written and read in the command cycle only.
     int32 m_MeasureMode = -1;
     int32 m_MeasureTime = -1;
 
 private:
-    // StopTracking: waits for the stream to end without reading anything.
-    ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait);
     // Applies the output format letter's value and the content it implies.
     ERR_CODE ApplyOutputFormat(ParamExchange& params, const XJStringA& classFuncParam);
 };

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -20,8 +21,6 @@ const int32 kPRK4454Baudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230
 const char* const kPRK4454Autostart[29] = {
     "ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW",    "PA",    "MF",    nullptr, "SA",    nullptr, "MW", "OF",
     "SE", "Q1", "Q2", "QA",    "BR",    "SD",    "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?",   "PR"};
-// The order in which an answer's two-letter keyword is looked up.
-const int32 kAutostartLookup[] = {0, 1, 2, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 28};
 
 ZKSensor* CreatePRK4454(XJLogFileList& logs)
 {
@@ -30,19 +29,78 @@ ZKSensor* CreatePRK4454(XJLogFileList& logs)
 
 const SensorClassRegistration g_PRK4454Registration(SensorPRK4454::kType, CreatePRK4454);
 
-bool SameLetters(const char* a, const char* b, size_t n)
+bool ReadTriggerInput(const XJStringA& part, ParamExchange& paramsOut)
 {
-    for (size_t i = 0; i < n; ++i) {
-        if (!a[i] || std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
+    if (part.Find("internal trigger") >= 0) {
+        paramsOut.SetParameter("SA_TriggerInEdge", int32_t(0), true);
+        paramsOut.SetParameter("SA_TriggerInDelay", int32_t(0), true);
+        return false;
+    }
+    static const char* const kEdges[] = {"rising edge", "falling edge", "measure on high level",
+                                         "measure on low level"};
+    for (int32 e = 0; e < 4; ++e) {
+        if (part.Find(kEdges[e]) >= 0) {
+            paramsOut.SetParameter("SA_TriggerInEdge", int32_t(e), true);
+            break;
         }
     }
     return true;
 }
 
+bool ReadTriggerOutput(const XJStringA& part, ParamExchange& paramsOut)
+{
+    if (part.Find("rising edge") >= 0) {
+        paramsOut.SetParameter("SA_TriggerOutEdge", int32_t(0), true);
+    } else if (part.Find("falling edge") >= 0) {
+        paramsOut.SetParameter("SA_TriggerOutEdge", int32_t(1), true);
+    }
+    return false;
+}
+
+using Line = SensorVeltranePRK::ParameterLine;
+const Line kPRK4454Lines[] = {
+    {"[MW]", {{'d', "SA_WindowMin"}, {'d', "SA_WindowMax"}, {'i', "SA_OutputBehaviour"}}},
+    {"[TI]", {{'i', "SA_TriggerInDelay", "delay"}}, ReadTriggerInput},
+    {"[TO]", {}, ReadTriggerOutput},
+    {"[GN]", {{'i', "SA_Gain"}}},
+    {"[UB]", {{'d', "SA_UnitBinary"}}},
+    {"[ST]", {{'i', "SA_SelectedTarget"}}},
+    {"[TC]", {{'i', "SA_TimeCalibration"}}},
+};
+
+const SensorVeltranePRK::ErrorNumber kPRK4454Errors[] = {
+    {2, -4, "No distance/target identified"},
+    {4, -32, "Device error (hardware)"},
+    {6, -33, "Temperature out of range"},
+    {10, -34, "Internal laser voltage lower than the defined minimum voltage"},
+};
+
+// The echo answers of the model's own commands; the rest are the family's.
+const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
+    {SensorVeltranePRK::SetTriggerInput,
+     SensorVeltranePRK::GetTriggerInput,
+     {{'i', "SA_TriggerInEdge"}, {'i', "SA_TriggerInDelay"}}},
+    {SensorVeltranePRK::SetTriggerOutput, SensorVeltranePRK::GetTriggerOutput, {{'i', "SA_TriggerOutEdge"}}},
+    {SensorVeltranePRK::SetUnitBinary, SensorVeltranePRK::GetUnitBinary, {{'d', "SA_UnitBinary"}}},
+    {SensorVeltranePRK::SetMeasureWindow,
+     SensorVeltranePRK::GetMeasureWindow,
+     {{'d', "SA_WindowMin"}, {'d', "SA_WindowMax"}, {'i', "SA_OutputBehaviour"}}},
+    {SensorVeltranePRK::SetGain, SensorVeltranePRK::GetGain, {{'i', "SA_Gain"}}},
+    {SensorVeltranePRK::SetMeasFreq, SensorVeltranePRK::GetMeasFreq, {{'i', "SA_MeasFrequency"}}},
+    {SensorVeltranePRK::SetTimeCalibration, SensorVeltranePRK::GetTimeCalibration, {{'i', "SA_TimeCalibration"}}},
+    {SensorVeltranePRK::SetSelectedTarget, SensorVeltranePRK::GetSelectedTarget, {{'i', "SA_SelectedTarget"}}},
+    {SensorVeltranePRK::SetMeasureTime, SensorVeltranePRK::GetMeasureTime, {}},
+    {SensorVeltranePRK::GetHelp, SensorVeltranePRK::GetHelp, {}},
+};
+
+// The model's own lines come before the module's.
+const SensorVeltranePRK::Model kPRK4454Model = {
+    "SensorPRK4454", kPRK4454Autostart, kPRK4454Lines, &SensorVeltranePRK::kModuleLines,
+    kPRK4454Answers, kPRK4454Errors,    true,          false};
+
 }  // namespace
 
-SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
+SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4454Model)
 {
     SetSerialDefaults8N1(kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
 }
@@ -50,11 +108,6 @@ SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(pare
 int32 SensorPRK4454::SensorType()
 {
     return kType;
-}
-
-const char* SensorPRK4454::AutostartKeyword(int32 index)
-{
-    return index >= 0 && index < 29 ? kPRK4454Autostart[index] : nullptr;
 }
 
 void SensorPRK4454::Init4454()
@@ -95,52 +148,6 @@ double SensorPRK4454::CalcDatarate()
     LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
                      "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
     return SetDatarate(CalcDatarateOfBaudrate(desired), false);
-}
-
-double SensorPRK4454::CalcDatarateOfBaudrate(double desiredDatarate)
-{
-    static const char* const kLocation = "SensorPRK4454::CalcDatarateOfBaudrate";
-    HWInterface* dataIf = DataHWDev();
-    const int32 baudrate = dataIf ? dataIf->GetBaudrate() : 0;
-    const int32 bitsPerByte = dataIf ? dataIf->GetBitsPerCharacter() : 0;
-    const int32 bytesPerFrame = BytesPerFrameFromSensor();
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, baudrate= %d, bitsPerByte= %d, bytesPerFrameFromSensor= %d",
-                     static_cast<void*>(this), int(baudrate), int(bitsPerByte), int(bytesPerFrame));
-    double rate = desiredDatarate;
-    if (baudrate > 0 && bitsPerByte > 0 && bytesPerFrame > 0) {
-        const double limit = double(baudrate) / (double(bytesPerFrame) * double(bitsPerByte));
-        rate = limit < desiredDatarate ? limit : desiredDatarate;
-    }
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave, return desiredDatarate (%.3f)", rate);
-    return rate;
-}
-
-double SensorPRK4454::ErrorValue(int32 rawValue, int32, int32)
-{
-    switch (rawValue) {
-    case 2:
-        return -10000000004.0;
-    case 4:
-        return -10000000032.0;
-    case 6:
-        return -10000000033.0;
-    case 10:
-        return -10000000034.0;
-    default:
-        return -10000000000.0;
-    }
-}
-
-ERR_CODE SensorPRK4454::ErrorValueText(ParamExchange& params)
-{
-    params.SetParameter("SA_SensorErrorValueText",
-                        XJStringA("-4: DE02: No distance/target identified\r\n"
-                                  "-32: DE04: Device error (hardware)\r\n"
-                                  "-33: DE06: Temperature out of range\r\n"
-                                  "-34: DE10: Internal laser voltage lower than the defined minimum voltage\r\n"),
-                        true);
-    return ZKSensor::ErrorValueText(params);
 }
 
 int32 SensorPRK4454::MaxValuesPerFrame()
@@ -270,7 +277,7 @@ ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     case SetAutostart: {
         const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(28), m_SensorErrorMsg);
         SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
-        const char* word = AutostartKeyword(index);
+        const char* word = index < 29 ? kPRK4454Autostart[index] : nullptr;
         if (!word) {
             XJStringA text;
             text.Format("Parameter 'SP_AutostartCommand' (%d) is invalid!", int(index));
@@ -293,366 +300,51 @@ ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         break;
     }
     }
-    command.Assign(keyword.c_str(), keyword.GetLength());
-    command.Append(args.c_str(), args.GetLength());
-    command += '\r';
-    return VerifyNoSensorError();
+    return AssembleCommand(command, keyword, args);
 }
 
 ERR_CODE SensorPRK4454::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
     static const char* const kLocation = "SensorPRK4454::PrepareSending";
     if (m_DistanceTracking.load() && cmdIdx != StopTracking) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "m_DistanceTracking==true, send command StopTracking");
-        ParamExchange stop(XJStringA("StopTracking"));
-        if (const ParamExchange::Entry* e = params.FindParameter("IP_ClearSendBuffer")) {
-            stop.SetParameterEntry(*e, true);
-        }
-        const ERR_CODE r = CallSensorCmdInPlace(kLocation, stop, nullptr);
+        const ERR_CODE r =
+            StopTrackingFirst(params, kLocation, "m_DistanceTracking==true, send command StopTracking", true);
         if (r != 0) {
-            stop.RemoveParameter("S_Command");
-            params.CopyParameters(stop, true);
             return r;
         }
-        params.SetParameter("IP_ClearSendBuffer", int32_t(0), true);
     }
     return ZKSensor::PrepareSending(params, cmdIdx);
 }
 
-ERR_CODE SensorPRK4454::ReadAnswer(ParamExchange& params)
+bool SensorPRK4454::ReadsOwnAnswer(SCmd_t idx)
 {
-    static const char* const kLocation = "SensorPRK4454::ReadAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    m_BaudrateStandIn = false;
-    if (idx != StopTracking && idx != SetBaudrate && idx != GetInfo && idx != GetAllParameters &&
-        idx != ResetParameters && idx != TriggerColdStart) {
-        return SensorVeltranePRK::ReadAnswer(params);
-    }
-    HWInterface* cmd = CmdHWDev();
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
-    }
-    struct Taken {
-        HWInterface* hw;
-        ~Taken() { hw->AnswerReceived(); }
-    };
-    AnswerWait wait;
-    if (BeginAnswerWait(params, wait) != 0) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    if (idx == SetBaudrate) {
-        int offset = 0;
-        const int r = WaitText(params, wait, "BR", true, false, &offset);
-        if (r == 0) {
-            return SensorVeltranePRK::ReadAnswer(params);
-        }
-        Taken taken{cmd};
-        if (r != ERR_TIMEOUT_READING_FROM_SENSOR) {
-            return OnReadAnswerError(params, r, "Waiting for 'BR'", nullptr);
-        }
-        // No echo: the command sent stands in for the answer.
-        XJBinaryBuffer answer;
-        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CmdStr", answer, m_SensorErrorMsg, true));
-        answer += '\n';
-        params.SetParameter("SA_CompleteAnswer", answer, true);
-        cmd->ClearHWError();
-        ProcessReadDataToRingBuffer(nullptr, 0, nullptr, 0.0);
-        m_BaudrateStandIn = true;
-        return LogTimeoutAndLeave(params, kLocation, "(Set_Baudrate)", 1.5 * wait.complete,
-                                  wait.timeout + 0.5 * wait.complete);
-    }
-    Taken taken{cmd};
+    return idx == StopTracking || idx == GetInfo || idx == GetAllParameters || idx == ResetParameters ||
+           idx == TriggerColdStart;
+}
+
+ERR_CODE SensorPRK4454::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
+{
     if (idx == StopTracking) {
         if (m_DistanceTracking.load() && !ProcessReadDataToRingBuffer(nullptr, 0, nullptr, 0.0)) {
             return m_SensorErrorMsg.GetErrorCode();
         }
         params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
-        return LogTimeoutAndLeave(params, kLocation, "", wait.complete, wait.timeout);
+        return LogTimeoutAndLeave(params, location, "", wait.complete, wait.timeout);
     }
-    int offset = 0;
     if (idx == GetInfo) {
         static const char* const kTexts[] = {"ID", "LDM71"};
-        int r = cmd->WaitForAnyOf(kTexts, 2, &wait.timeout, &offset, nullptr, false);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for 'ID' or 'LDM71'", nullptr);
-        }
-        r = WaitText(params, wait, "\r\n", false, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for '<CRLF>'", nullptr);
-        }
-        return FinishAnswer(params, wait, offset + 2, kLocation);
+        return ReadIdentification(params, wait, kTexts, "Waiting for 'ID' or 'LDM71'", location);
     }
+    int offset = 0;
     if (idx == GetAllParameters || idx == ResetParameters) {
-        int r = WaitText(params, wait, "measure frequency", true, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for 'measure frequency'", nullptr);
-        }
-        r = WaitText(params, wait, "recalibration timing", false, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for 'recalibration timing'", nullptr);
-        }
-        r = WaitText(params, wait, "\r\n", false, false, &offset);
-        if (r != 0) {
-            return OnReadAnswerError(params, r, "Waiting for <CRLF> after 'recalibration timing'", nullptr);
-        }
-        return FinishAnswer(params, wait, offset + 2, kLocation);
+        const ERR_CODE r = WaitSteps(params, wait,
+                                     {{"measure frequency", true, "Waiting for 'measure frequency'"},
+                                      {"recalibration timing", false, "Waiting for 'recalibration timing'"},
+                                      {"\r\n", false, "Waiting for <CRLF> after 'recalibration timing'"}},
+                                     offset);
+        return r != 0 ? r : FinishAnswer(params, wait, offset + 2, location);
     }
-    // Trigger_ColdStart
-    int r = WaitText(params, wait, "reset device", true, false, &offset);
-    if (r != 0) {
-        return OnReadAnswerError(params, r, "Waiting for 'reset device'", nullptr);
-    }
-    r = WaitText(params, wait, "wait...", false, false, &offset);
-    if (r != 0) {
-        return OnReadAnswerError(params, r, "Waiting for 'wait...' after reset device", nullptr);
-    }
-    return FinishAnswer(params, wait, offset + 7, kLocation);
-}
-
-ERR_CODE SensorPRK4454::InterpretAnswer(ParamExchange& params)
-{
-    static const char* const kLocation = "SensorPRK4454::InterpretAnswer";
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    switch (idx) {
-    case SetTriggerInput:
-    case GetTriggerInput:
-    case SetTriggerOutput:
-    case GetTriggerOutput:
-    case SetUnitBinary:
-    case GetUnitBinary:
-    case SetMeasureWindow:
-    case GetMeasureWindow:
-    case SetGain:
-    case GetGain:
-    case SetMeasFreq:
-    case GetMeasFreq:
-    case SetTimeCalibration:
-    case GetTimeCalibration:
-    case SetSelectedTarget:
-    case GetSelectedTarget:
-    case SetMeasureTime:
-    case GetMeasureTime:
-    case GetHelp:
-        break;
-    case SetBaudrate: {
-        const int32 oldRate = CmdHWDev() ? CmdHWDev()->GetBaudrate() : 0;
-        const bool standIn = m_BaudrateStandIn;
-        m_BaudrateStandIn = false;
-        const ERR_CODE r = SensorVeltranePRK::InterpretAnswer(params);
-        if (r != 0 || !standIn) {
-            return r;
-        }
-        // The module did not echo: the new rate counts only when it answers there.
-        ParamExchange check(XJStringA("Get_Info"));
-        if (CallSensorCmd(kLocation, params, check, nullptr) == 0) {
-            return VerifyNoSensorError();
-        }
-        m_SensorErrorMsg.Clear();
-        params.SetParameter("IP_Baudrate", int32_t(oldRate), true);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "No answer at the new rate, IP_Baudrate= %d",
-                         int(oldRate));
-        const ERR_CODE restored = CheckHWParameter(params, true);
-        if (restored != 0) {
-            return restored;
-        }
-        int32 asked = 0;
-        ErrorMsgNoError ignored;
-        params.ExtractParameter("SA_SensorBaudrate", asked, ignored, false);
-        XJStringA text;
-        text.Format("No answer from sensor at %d Bd after Set_Baudrate, kept %d Bd", int(asked), int(oldRate));
-        return m_SensorErrorMsg.SetError(ERR_TIMEOUT_READING_FROM_SENSOR, kLocation, text);
-    }
-    default:
-        return SensorVeltranePRK::InterpretAnswer(params);
-    }
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    const char* cursor = nullptr;
-    SCmd_t checkedIdx = 0;
-    const ERR_CODE checked = CheckValidAnswer(answer, params, &checkedIdx, &cursor);
-    if (checked != 0) {
-        return checked;
-    }
-    bool ok = true;
-    auto i = [&](const char* name) { return ok && (ok = ReadIntValue(cursor, params, name, kLocation)); };
-    auto d = [&](const char* name) { return ok && (ok = ReadDoubleValue(cursor, params, name, kLocation)); };
-    switch (idx) {
-    case SetTriggerInput:
-    case GetTriggerInput:
-        i("SA_TriggerInEdge");
-        i("SA_TriggerInDelay");
-        break;
-    case SetTriggerOutput:
-    case GetTriggerOutput:
-        i("SA_TriggerOutEdge");
-        break;
-    case SetUnitBinary:
-    case GetUnitBinary:
-        d("SA_UnitBinary");
-        break;
-    case SetMeasureWindow:
-    case GetMeasureWindow:
-        d("SA_WindowMin");
-        d("SA_WindowMax");
-        i("SA_OutputBehaviour");
-        break;
-    case SetGain:
-    case GetGain:
-        i("SA_Gain");
-        break;
-    case SetMeasFreq:
-    case GetMeasFreq:
-        if (i("SA_MeasFrequency") && std::strncmp(cursor, " Hz", 3) == 0) {
-            cursor += 3;
-        }
-        break;
-    case SetTimeCalibration:
-    case GetTimeCalibration:
-        i("SA_TimeCalibration");
-        break;
-    case SetSelectedTarget:
-    case GetSelectedTarget:
-        i("SA_SelectedTarget");
-        break;
-    default:
-        break;
-    }
-    if (!ok) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRK4454::InterpretAutostart(const char*& cursor, ParamExchange& paramsOut)
-{
-    int32 found = -1;
-    if (cursor && SameLetters(cursor, "ID?", 3)) {
-        found = 27;
-        cursor += 3;
-    } else if (cursor) {
-        for (int32 index : kAutostartLookup) {
-            if (SameLetters(cursor, kPRK4454Autostart[index], 2)) {
-                found = index;
-                break;
-            }
-        }
-        cursor += std::strlen(cursor) >= 2 ? 2 : std::strlen(cursor);
-    }
-    paramsOut.SetParameter("SA_AutostartCommand", int32_t(found), true);
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRK4454::InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut)
-{
-    static const char* const kLocation = "SensorPRK4454::InterpretGetAllParameters";
-    const XJBinaryBuffer text(cursor, length > 0 ? length : 0);
-    const char* line = nullptr;
-    XJStringA key;
-    XJStringA value;
-    while (GetNextLine(text, line)) {
-        if (!SplitKeyValue(line, key, value, "..")) {
-            continue;
-        }
-        int skip = 0;
-        while (skip < value.GetLength() && value.GetAt(skip) == '.') {
-            ++skip;
-        }
-        const XJStringA part = value.Mid(skip);
-        const char* v = part.c_str();
-        auto has = [&](const char* mnemonic) { return key.Find(mnemonic) >= 0; };
-        auto readInt = [&](const char* name) {
-            int32 n = 0;
-            if (!ParseDecimalInt(v, n)) {
-                return MissingParameter(name, kLocation) == 0;
-            }
-            paramsOut.SetParameter(name, int32_t(n), true);
-            return true;
-        };
-        auto readDbl = [&](const char* name) {
-            double n = 0.0;
-            if (!ParseDouble(v, n)) {
-                return MissingParameter(name, kLocation) == 0;
-            }
-            paramsOut.SetParameter(name, n, true);
-            return true;
-        };
-        bool ok = true;
-        if (has("reset parameter")) {
-            continue;
-        } else if (has("[MF]")) {
-            ok = readInt("SA_MeasFrequency");
-        } else if (has("[SA]")) {
-            ok = readInt("SA_Average");
-        } else if (has("[SF]")) {
-            ok = readDbl("SA_ScaleFactor");
-        } else if (has("[MW]")) {
-            ok = readDbl("SA_WindowMin") && readDbl("SA_WindowMax") && readInt("SA_OutputBehaviour");
-        } else if (has("[OF]")) {
-            ok = readDbl("SA_Offset");
-        } else if (has("[SE]")) {
-            ok = readInt("SA_ErrorMode");
-        } else if (has("[Q1]")) {
-            ok = readDbl("SA_Q1Start") && readDbl("SA_Q1Width") && readDbl("SA_Q1Hysteresis") &&
-                 readInt("SA_Q1Negation");
-        } else if (has("[Q2]")) {
-            ok = readDbl("SA_Q2Start") && readDbl("SA_Q2Width") && readDbl("SA_Q2Hysteresis") &&
-                 readInt("SA_Q2Negation");
-        } else if (has("[QA]")) {
-            ok = readDbl("SA_RangeBegin") && readDbl("SA_RangeEnd");
-        } else if (has("[BR]")) {
-            ok = readInt("SA_SensorBaudrate");
-        } else if (has("[SD]")) {
-            SkipToken(v, "(");
-            ok = readInt("SA_OutputFormat");
-            SkipToken(v, "(");
-            ok = ok && readInt("SA_OutputContent");
-        } else if (has("[TE]")) {
-            SkipToken(v, "(");
-            ok = readInt("SA_TerminationChar");
-        } else if (has("[AS]")) {
-            SHOW_SENSOR_ERROR(InterpretAutostart(v, paramsOut));
-        } else if (has("[TI]")) {
-            if (part.Find("internal trigger") >= 0) {
-                paramsOut.SetParameter("SA_TriggerInEdge", int32_t(0), true);
-                paramsOut.SetParameter("SA_TriggerInDelay", int32_t(0), true);
-            } else {
-                static const char* const kEdges[] = {"rising edge", "falling edge", "measure on high level",
-                                                     "measure on low level"};
-                for (int32 e = 0; e < 4; ++e) {
-                    if (part.Find(kEdges[e]) >= 0) {
-                        paramsOut.SetParameter("SA_TriggerInEdge", int32_t(e), true);
-                        break;
-                    }
-                }
-                SkipToken(v, "delay");
-                ok = readInt("SA_TriggerInDelay");
-            }
-        } else if (has("[TO]")) {
-            if (part.Find("rising edge") >= 0) {
-                paramsOut.SetParameter("SA_TriggerOutEdge", int32_t(0), true);
-            } else if (part.Find("falling edge") >= 0) {
-                paramsOut.SetParameter("SA_TriggerOutEdge", int32_t(1), true);
-            }
-        } else if (has("[GN]")) {
-            ok = readInt("SA_Gain");
-        } else if (has("[UB]")) {
-            ok = readDbl("SA_UnitBinary");
-        } else if (has("[ST]")) {
-            ok = readInt("SA_SelectedTarget");
-        } else if (has("[TC]")) {
-            ok = readInt("SA_TimeCalibration");
-        }
-        if (!ok) {
-            return m_SensorErrorMsg.GetErrorCode();
-        }
-    }
-    cursor += length;
-    return VerifyNoSensorError();
+    return ReadColdStart(params, wait, "wait...", "Waiting for 'wait...' after reset device", location);
 }
 
 ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
@@ -662,8 +354,6 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
     const SCmd_t idx = FormatApplyParams(classFuncParam, params, "SensorPRK4454");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRK4454\")");
 
-    const bool format =
-        idx == SetOutputFormat || idx == GetOutputFormat || idx == GetAllParameters || idx == ResetParameters;
     const bool all = idx == GetAllParameters || idx == ResetParameters;
     if (idx == SetOutputFormat || idx == SetTerminatingChar || idx == SetUnitBinary || idx == SetAverageValue ||
         idx == SetMeasFreq) {
@@ -687,35 +377,10 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
     default:
         break;
     }
-    if (format) {
-        APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ",
-                        ApplyParam::Output)
-        ENDIF
-        APPLY_INT_PARAM(params, "SA_OutputContent", m_OutputContent, 0, 3, "m_OutputContent= %d (from ",
-                        ApplyParam::Output)
-        ENDIF
-    }
-    if (all || idx == SetTerminatingChar || idx == GetTerminatingChar) {
-        APPLY_INT_PARAM(params, "SA_TerminationChar", m_TerminationChar, 0, 9, "m_TerminationChar= %d (from ",
-                        ApplyParam::Output)
-        ENDIF
-    }
-    if (all || idx == SetMeasFreq || idx == GetMeasFreq) {
-        if (params.FindParameter("SA_MeasFrequency")) {
-            int32 frequency = 0;
-            if (!params.ExtractParameter("SA_MeasFrequency", frequency, 1, 40000, m_SensorErrorMsg, true)) {
-                return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_I2D_PARAM macro", "SA_MeasFrequency");
-            }
-            m_Samplerate.store(double(frequency));
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, classFuncParam.c_str(),
-                             "m_Samplerate= %.0f (from SA_MeasFrequency)", double(frequency));
-            m_SettingsChanged.store(true);
-            ApplyParam::MarkOutputChanged(*this);
-        }
-    }
-    if (all || idx == SetAverageValue || idx == GetAverageValue) {
-        APPLY_INT_PARAM(params, "SA_Average", m_Average, 1, INT_MAX, "m_Average= %d (from ", ApplyParam::Output)
-        ENDIF
+    const ERR_CODE stream = ApplyStreamMembers(params, classFuncParam, idx, 40000,
+                                               "m_Samplerate= %.0f (from SA_MeasFrequency)", m_Average, INT_MAX);
+    if (stream != 0) {
+        return stream;
     }
     if (all || idx == SetUnitBinary || idx == GetUnitBinary) {
         APPLY_DBL_PARAM(params, "SA_UnitBinary", m_ScalingFactor, -DBL_MAX, DBL_MAX, "m_ScalingFactor= %g (from ",
@@ -740,28 +405,13 @@ int SensorPRK4454::GetFrameType(const XJBinaryBuffer& line)
 
 XJBinaryBuffer& SensorPRK4454::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
 {
-    static const char* const kLocation = "SensorPRK4454::ConvertASCII2Float";
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, srcBuf= %lpPtr, srcLen= %d",
-                     static_cast<void*>(this), static_cast<const void*>(srcBuf), int(srcLen));
-    LogSensorData(SENSORLOG_LOW, kLocation, "m_DriverData <h>", m_DriverData.GetLength(), m_DriverData.c_str());
-    LogSensorData(SENSORLOG_LOW, kLocation, "srcBuf <h>", srcLen, srcBuf);
-    XJBinaryBuffer pending(std::move(m_DriverData));
-    pending.Append(reinterpret_cast<const char*>(srcBuf), srcLen);
-    m_DriverData.Empty();
-    m_DriverData.GetAppendBuffer(4 * pending.GetLength(), 0.5);
-    VeltraneStream::Format4454 format;
-    format.format = m_OutputFormat.load();
-    format.content = m_OutputContent.load();
-    format.terminator = m_TerminationChar.load();
-    format.scaling = m_ScalingFactor.load();
-    const VeltraneStream::ConvertResult result =
-        VeltraneStream::Convert4454(format, pending.c_buf(), pending.GetLength(), m_DriverData);
-    if (result.syncLost > 0) {
-        XJStringA text;
-        text.Format("Synchronization lost: %d bytes.", int(result.syncLost));
-        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
-    }
-    rest.Assign(pending.c_str() + result.restStart, pending.GetLength() - result.restStart);
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Leave");
-    return m_DriverData;
+    return ConvertPending(srcBuf, srcLen, rest, 4, "SensorPRK4454::ConvertASCII2Float",
+                          [](SensorVeltranePRK& sensor, const uint8* data, int32 length, XJBinaryBuffer& out) {
+                              VeltraneStream::Format4454 format;
+                              format.format = sensor.m_OutputFormat.load();
+                              format.content = sensor.m_OutputContent.load();
+                              format.terminator = sensor.m_TerminationChar.load();
+                              format.scaling = sensor.m_ScalingFactor.load();
+                              return VeltraneStream::Convert4454(format, data, length, out);
+                          });
 }

@@ -21,8 +21,6 @@ public:
     int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
-    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
-    ERR_CODE ErrorValueText(ParamExchange& params) override;
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
@@ -32,25 +30,19 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    ERR_CODE ReadAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
+    bool ReadsOwnAnswer(SCmd_t idx) override;
+    ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
     int GetFrameType(const XJBinaryBuffer& line) override;
     XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
-    ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut) override;
-    ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut) override;
 
     // The member reset of Open.
     void Init();
-    double CalcDatarateOfBaudrate(double newDatarate);
     // The next binary frame or text line of the pending bytes at position;
     // false when the conversion stops there (see VeltraneStream::BinaryPiece).
     bool ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuffer& pending, int32& position);
     void AppendBinaryValue(XJBinaryBuffer& out, const XJBinaryBuffer& piece, int32& position, uint8 tag);
-
-    // The keyword of an autostart value 0..27; null outside.
-    static const char* AutostartKeyword(int32 value);
 
     // A speed value leads the frames while either speed flag is set.
     bool SpeedActive() const { return m_SpeedMeasure.load() || m_SpeedTracking.load(); }
@@ -62,10 +54,6 @@ public:
     std::atomic<int32> m_Average{0};
 
 private:
-    ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait);
     // Bytes dropped by the last ExtractBinaryFrame (reader thread).
     int32 m_Dropped = 0;
-    // Set_Baudrate was not echoed: the answer stands in for it until the
-    // module answers at the new rate.
-    bool m_BaudrateStandIn = false;
 };

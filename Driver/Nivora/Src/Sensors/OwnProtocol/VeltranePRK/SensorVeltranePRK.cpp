@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -21,23 +22,6 @@ namespace {
     }
 
 const char* const kEscape = "\x1B";
-
-// Tells the command interface that the answer was taken, on every way out.
-class VeltraneAnswerTaken {
-public:
-    explicit VeltraneAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~VeltraneAnswerTaken()
-    {
-        if (m_Hw) {
-            m_Hw->AnswerReceived();
-        }
-    }
-    VeltraneAnswerTaken(const VeltraneAnswerTaken&) = delete;
-    VeltraneAnswerTaken& operator=(const VeltraneAnswerTaken&) = delete;
-
-private:
-    HWInterface* m_Hw;
-};
 
 bool IsStreamIndex(SCmd_t idx)
 {
@@ -150,7 +134,15 @@ const SensorCmdEntry SensorVeltranePRK::kCommandTable[SensorVeltranePRK::kComman
 
 #undef VELTRANE_ROW
 
-SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
+SensorVeltranePRK::AnswerTaken::~AnswerTaken()
+{
+    if (m_Hw) {
+        m_Hw->AnswerReceived();
+    }
+}
+
+SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model)
+    : ZKSensor(parentLogs), m_Model(model)
 {
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
@@ -491,10 +483,7 @@ ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
     default:
         return ZKSensor::BuildCommand(params, command);
     }
-    command.Assign(keyword.c_str(), keyword.GetLength());
-    command.Append(args.c_str(), args.GetLength());
-    command += '\r';
-    return VerifyNoSensorError();
+    return AssembleCommand(command, keyword, args);
 }
 
 ERR_CODE SensorVeltranePRK::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
@@ -589,11 +578,46 @@ bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
     return false;
 }
 
+bool SensorVeltranePRK::ReadsOwnAnswer(SCmd_t)
+{
+    return false;
+}
+
+ERR_CODE SensorVeltranePRK::ReadOwnAnswer(ParamExchange&, SCmd_t, AnswerWait&, const char*)
+{
+    return 0;
+}
+
 ERR_CODE SensorVeltranePRK::ReadAnswer(ParamExchange& params)
+{
+    const XJStringA location = XJStringA::FormatS("%s::ReadAnswer", m_Model.className);
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    m_BaudrateStandIn = false;
+    if (idx == SetBaudrate && m_Model.unechoedBaudrate) {
+        return ReadBaudrateAnswer(params, location.c_str());
+    }
+    if (!ReadsOwnAnswer(idx)) {
+        return ReadFamilyAnswer(params);
+    }
+    HWInterface* cmd = CmdHWDev();
+    if (!cmd) {
+        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, location.c_str(), "");
+    }
+    AnswerTaken taken(cmd);
+    AnswerWait wait;
+    if (BeginAnswerWait(params, wait) != 0) {
+        return m_SensorErrorMsg.GetErrorCode();
+    }
+    return ReadOwnAnswer(params, idx, wait, location.c_str());
+}
+
+ERR_CODE SensorVeltranePRK::ReadFamilyAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVeltranePRK::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    VeltraneAnswerTaken taken(cmd);
+    AnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
@@ -786,7 +810,52 @@ bool SensorVeltranePRK::ReadDoubleValue(const char*& cursor, ParamExchange& para
     return true;
 }
 
+namespace {
+
+// The echo answers whose values are all the family reads of them.
+const SensorVeltranePRK::EchoAnswer kFamilyAnswers[] = {
+    {SensorVeltranePRK::SetOutputFormat,
+     SensorVeltranePRK::GetOutputFormat,
+     {{'i', "SA_OutputFormat"}, {'i', "SA_OutputContent"}}},
+    {SensorVeltranePRK::SetTerminatingChar, SensorVeltranePRK::GetTerminatingChar, {{'i', "SA_TerminationChar"}}},
+    {SensorVeltranePRK::SetScaleFactor, SensorVeltranePRK::GetScaleFactor, {{'d', "SA_ScaleFactor"}}},
+    {SensorVeltranePRK::SetOffset, SensorVeltranePRK::GetOffset, {{'d', "SA_Offset"}}},
+    {SensorVeltranePRK::CurrentDistAsOffset, SensorVeltranePRK::CurrentDistAsOffset, {{'d', "SA_Offset"}}},
+    {SensorVeltranePRK::SetErrorMode, SensorVeltranePRK::SetErrorMode + 1, {{'i', "SA_ErrorMode"}}},
+    {SensorVeltranePRK::SetAnalogOutLimits,
+     SensorVeltranePRK::SetAnalogOutLimits + 1,
+     {{'d', "SA_RangeBegin"}, {'d', "SA_RangeEnd"}}},
+    {SensorVeltranePRK::SetOut1Parameters,
+     SensorVeltranePRK::SetOut1Parameters + 1,
+     {{'d', "SA_Q1Start"}, {'d', "SA_Q1Width"}, {'d', "SA_Q1Hysteresis"}, {'i', "SA_Q1Negation"}}},
+    {SensorVeltranePRK::SetOut2Parameters,
+     SensorVeltranePRK::SetOut2Parameters + 1,
+     {{'d', "SA_Q2Start"}, {'d', "SA_Q2Width"}, {'d', "SA_Q2Hysteresis"}, {'i', "SA_Q2Negation"}}},
+    {SensorVeltranePRK::SetAverageValue, SensorVeltranePRK::GetAverageValue, {{'i', "SA_Average"}}},
+    {SensorVeltranePRK::SetTriggerDelay,
+     SensorVeltranePRK::GetTriggerDelay,
+     {{'d', "SA_TriggerDelay"}, {'i', "SA_TriggerEdge"}, {'i', "SA_TriggerMode"}}},
+    {SensorVeltranePRK::GetTemperature, SensorVeltranePRK::GetTemperature, {{'d', "SA_Temperature"}}},
+};
+
+}  // namespace
+
 ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
+{
+    const XJStringA location = XJStringA::FormatS("%s::InterpretAnswer", m_Model.className);
+    XJStringA keyword;
+    const SCmd_t idx = FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    if (idx == SetBaudrate && m_Model.unechoedBaudrate) {
+        return InterpretBaudrateAnswer(params, location.c_str(), m_Model.keptRate);
+    }
+    if (const EchoAnswer* row = FindEchoAnswer(m_Model.answers.rows, m_Model.answers.count, idx)) {
+        return InterpretEchoAnswer(params, *row, location.c_str());
+    }
+    return InterpretFamilyAnswer(params);
+}
+
+ERR_CODE SensorVeltranePRK::InterpretFamilyAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorVeltranePRK::InterpretAnswer";
     XJBinaryBuffer answer;
@@ -798,69 +867,19 @@ ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
         return checked;
     }
     const char* end = answer.c_str() + answer.GetLength();
-    auto ints = [&](std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (!ReadIntValue(cursor, params, n, kLocation)) {
-                return false;
-            }
+    if (const EchoAnswer* row = FindEchoAnswer(kFamilyAnswers, int32(std::size(kFamilyAnswers)), idx)) {
+        if (!ReadValues(cursor, params, row->values, kLocation)) {
+            return m_SensorErrorMsg.GetErrorCode();
         }
-        return true;
-    };
-    auto dbls = [&](std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (!ReadDoubleValue(cursor, params, n, kLocation)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    bool ok = true;
+        return VerifyNoSensorError();
+    }
     switch (idx) {
-    case SetOutputFormat:
-    case GetOutputFormat:
-        ok = ints({"SA_OutputFormat", "SA_OutputContent"});
-        break;
-    case SetTerminatingChar:
-    case GetTerminatingChar:
-        ok = ints({"SA_TerminationChar"});
-        break;
-    case SetScaleFactor:
-    case GetScaleFactor:
-        ok = dbls({"SA_ScaleFactor"});
-        break;
-    case SetOffset:
-    case GetOffset:
-    case CurrentDistAsOffset:
-        ok = dbls({"SA_Offset"});
-        break;
-    case SetErrorMode:
-    case SetErrorMode + 1:
-        ok = ints({"SA_ErrorMode"});
-        break;
-    case SetAnalogOutLimits:
-    case SetAnalogOutLimits + 1:
-        ok = dbls({"SA_RangeBegin", "SA_RangeEnd"});
-        break;
-    case SetOut1Parameters:
-    case SetOut1Parameters + 1:
-        ok = dbls({"SA_Q1Start", "SA_Q1Width", "SA_Q1Hysteresis"}) && ints({"SA_Q1Negation"});
-        break;
-    case SetOut2Parameters:
-    case SetOut2Parameters + 1:
-        ok = dbls({"SA_Q2Start", "SA_Q2Width", "SA_Q2Hysteresis"}) && ints({"SA_Q2Negation"});
-        break;
-    case SetAverageValue:
-    case GetAverageValue:
-        ok = ints({"SA_Average"});
-        break;
-    case SetTriggerDelay:
-    case GetTriggerDelay:
-        ok = dbls({"SA_TriggerDelay"}) && ints({"SA_TriggerEdge", "SA_TriggerMode"});
-        break;
     case SetBaudrate:
     case GetBaudrate:
-        ok = ints({"SA_SensorBaudrate"});
-        if (ok && idx == SetBaudrate) {
+        if (!ReadIntValue(cursor, params, "SA_SensorBaudrate", kLocation)) {
+            return m_SensorErrorMsg.GetErrorCode();
+        }
+        if (idx == SetBaudrate) {
             int32 rate = 0;
             SHOW_SENSOR_ERROR(
                 params.ExtractParameter("SA_SensorBaudrate", rate, 2400, 2000000, m_SensorErrorMsg, true));
@@ -893,17 +912,11 @@ ERR_CODE SensorVeltranePRK::InterpretAnswer(ParamExchange& params)
     case ResetParameters:
         SHOW_SENSOR_ERROR(InterpretGetAllParameters(cursor, int32(end - cursor), params));
         break;
-    case GetTemperature:
-        ok = dbls({"SA_Temperature"});
-        break;
     case GetHWDiagnosis:
         params.SetParameter("SA_Diagnosis", XJStringA(cursor, int(end - cursor)), true);
         break;
     default:
         break;
-    }
-    if (!ok) {
-        return m_SensorErrorMsg.GetErrorCode();
     }
     return VerifyNoSensorError();
 }

@@ -5,8 +5,8 @@
 // in CR LF, or are "E" and a two-digit error number. After a tracking
 // command the module streams lines or binary frames, which the data path
 // turns into tagged records (VeltraneStream.h). The models supply the line
-// classification, the stream converter and the parsing of their autostart
-// keyword and parameter list.
+// classification and the stream converter, and tables of their autostart
+// keywords, parameter-list lines, error numbers and echo answers.
 //
 // Threads: commands run on the caller's thread in the core's command
 // cycle. The reader thread converts the stream under the data interface's
@@ -16,8 +16,10 @@
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
 #include <atomic>
+#include <initializer_list>
 
 class SensorVeltranePRK : public ZKSensor {
 public:
@@ -96,7 +98,65 @@ public:
         SetAutoAfterSensorCommand = 253,
     };
 
-    explicit SensorVeltranePRK(XJLogFileList& parentLogs);
+    // A value of an answer: 'i' an int, 'd' a double, 'a' the autostart
+    // keyword; skipBefore is a token passed over in front of it (null: none).
+    struct AnswerValue {
+        char kind;
+        const char* name;
+        const char* skipBefore = nullptr;
+    };
+    // The values of the echo answers of a setting and its query.
+    struct EchoAnswer {
+        SCmd_t set;
+        SCmd_t get;
+        AnswerValue values[4];
+    };
+    // A line of the parameter list by the mnemonic its key holds. A line
+    // with a reader reads its values only where the reader returns true.
+    struct ParameterLine {
+        const char* mnemonic;
+        AnswerValue values[4];
+        bool (*reader)(const XJStringA& part, ParamExchange& paramsOut) = nullptr;
+    };
+    // An error number of the module and the value it stands for (shown: the
+    // value's last digits, negative).
+    struct ErrorNumber {
+        int32 raw;
+        int32 shown;
+        const char* text;
+    };
+    // A table of a model: its rows and their count.
+    template <class T>
+    struct Rows {
+        const T* rows = nullptr;
+        int32 count = 0;
+        constexpr Rows() = default;
+        template <size_t N>
+        constexpr Rows(const T (&array)[N]) : rows(array), count(int32(N))
+        {
+        }
+    };
+    // What a model's tables give the family code.
+    struct Model {
+        const char* className;
+        // Autostart keywords by index (null: none at that index).
+        Rows<const char*> autostart;
+        Rows<ParameterLine> lines;
+        // Lines looked up after the model's own (null: none).
+        const Rows<ParameterLine>* sharedLines;
+        // Echo answers looked up before the family's.
+        Rows<EchoAnswer> answers;
+        // None: the core's error values.
+        Rows<ErrorNumber> errorNumbers;
+        // Set_Baudrate may go unechoed (ReadBaudrateAnswer); keptRate: a
+        // failed change reports the kept rate in SA_SensorBaudrate.
+        bool unechoedBaudrate;
+        bool keptRate;
+    };
+    // The lines of the LDM modules' parameter lists.
+    static const Rows<ParameterLine> kModuleLines;
+
+    SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model);
     ~SensorVeltranePRK() override;
 
     bool IsInterfaceSupported(int32 interfaceType) override;
@@ -131,8 +191,15 @@ public:
     // Converts the kept rest and the new bytes into records in m_DriverData
     // (returned); what cannot be converted yet comes back in rest.
     virtual XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) = 0;
-    virtual ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut) = 0;
-    virtual ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut) = 0;
+    // The autostart keyword at the cursor as its index in the model's list
+    // (-1: none); the cursor moves past it.
+    ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut);
+    // The lines of a parameter list (PA, PR) the model knows.
+    ERR_CODE InterpretGetAllParameters(const char*& cursor, int32 length, ParamExchange& paramsOut);
+    double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
+    ERR_CODE ErrorValueText(ParamExchange& params) override;
+    // The data rate the line can carry at most, or desiredDatarate.
+    double CalcDatarateOfBaudrate(double desiredDatarate);
 
     // Checks a complete answer against the command sent: its index and the
     // cursor of its first value (null: none).
@@ -156,12 +223,33 @@ public:
     std::atomic<double> m_ScalingFactor{1.0};
 
 protected:
+    // Tells the command interface that the answer was taken, on every way out.
+    class AnswerTaken {
+    public:
+        explicit AnswerTaken(HWInterface* hw) : m_Hw(hw) {}
+        ~AnswerTaken();
+        AnswerTaken(const AnswerTaken&) = delete;
+        AnswerTaken& operator=(const AnswerTaken&) = delete;
+
+    private:
+        HWInterface* m_Hw;
+    };
     // The ring-buffer waits of ReadAnswer share one budget; these keep it.
     struct AnswerWait {
         double timeout = 0.0;
         double complete = 0.0;
         bool checkNoAnswer = false;
     };
+    // A text a reading waits for, the bytes in front of it dropped or kept,
+    // and the error text of its time-out.
+    struct WaitStep {
+        const char* text;
+        bool deleteBefore;
+        const char* error;
+    };
+    // The stream's converter of a model (VeltraneStream's Convert functions).
+    using StreamConverter = VeltraneStream::ConvertResult (*)(SensorVeltranePRK& sensor, const uint8* data,
+                                                              int32 length, XJBinaryBuffer& out);
     // Reads the budget and CP_CheckNoSensorAnswer (an error is returned).
     ERR_CODE BeginAnswerWait(ParamExchange& params, AnswerWait& wait);
     // Reads length bytes into SA_CompleteAnswer and leaves.
@@ -175,6 +263,61 @@ protected:
     bool ReadIntValue(const char*& cursor, ParamExchange& params, const char* name, const char* location);
     bool ReadDoubleValue(const char*& cursor, ParamExchange& params, const char* name, const char* location);
     ERR_CODE MissingParameter(const char* name, const char* location);
+    // The commands whose answers the model reads itself, after the common
+    // start (interface, answer-taken guard, wait budget) of ReadAnswer.
+    virtual bool ReadsOwnAnswer(SCmd_t idx);
+    virtual ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location);
+    // The family's answers, past the model's.
+    ERR_CODE ReadFamilyAnswer(ParamExchange& params);
+    ERR_CODE InterpretFamilyAnswer(ParamExchange& params);
     // The data-arriving mode; logs and notes a change.
     void SetArrivingMode(int32 mode, const char* location);
+
+    // The waits of steps in turn from offset on; the first that fails is the error.
+    ERR_CODE WaitSteps(ParamExchange& params, AnswerWait& wait, std::initializer_list<WaitStep> steps, int& offset);
+    // The identification: one of two texts, then the line's end.
+    ERR_CODE ReadIdentification(ParamExchange& params, AnswerWait& wait, const char* const (&texts)[2],
+                                const char* error, const char* location);
+    // Trigger_ColdStart: "reset device", then the text the restart ends with.
+    ERR_CODE ReadColdStart(ParamExchange& params, AnswerWait& wait, const char* last, const char* error,
+                           const char* location);
+    // Set_Baudrate: the echo, or the command sent standing in for it when the
+    // module answers at the new rate only.
+    ERR_CODE ReadBaudrateAnswer(ParamExchange& params, const char* location);
+    // An answer that stood in for the echo counts when Get_Info answers at the
+    // new rate; otherwise the port goes back (and with reportKeptRate so does
+    // SA_SensorBaudrate) and the time-out is the error.
+    ERR_CODE InterpretBaudrateAnswer(ParamExchange& params, const char* location, bool reportKeptRate);
+    // The complete answer, checked against the command; cursor at its values.
+    ERR_CODE CheckedAnswer(ParamExchange& params, XJBinaryBuffer& answer, const char*& cursor);
+    // The row of idx, null where there is none.
+    static const EchoAnswer* FindEchoAnswer(const EchoAnswer* rows, int32 count, SCmd_t idx);
+    // The values of an echo answer into SA_ parameters.
+    ERR_CODE InterpretEchoAnswer(ParamExchange& params, const EchoAnswer& row, const char* location);
+    // Reads the values in turn; false (the error set) at the first missing one.
+    bool ReadValues(const char*& cursor, ParamExchange& params, const AnswerValue (&values)[4], const char* location);
+    // While streaming, StopTracking goes first (reason: the log line); the
+    // stop takes IP_ClearSendBuffer as given or, with copyClearSend false, as a flag.
+    ERR_CODE StopTrackingFirst(ParamExchange& params, const char* location, const char* reason, bool copyClearSend);
+    // What arrived before a stop stays for the data path unless told otherwise.
+    static void KeepDataAtStop(ParamExchange& params, SCmd_t cmdIdx);
+    // StopTracking: waits for the stream to end without reading anything;
+    // streamWait gives the wait while the stream runs at rate; flushStream
+    // drops the unconverted rest afterwards.
+    ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait, const char* location,
+                      double (*streamWait)(double waitMs, double rate), bool flushStream);
+    // The format, terminator, measuring frequency and average of a setting,
+    // query or parameter list.
+    ERR_CODE ApplyStreamMembers(ParamExchange& params, const XJStringA& classFuncParam, SCmd_t idx, int32 maxFrequency,
+                                const char* frequencyLog, std::atomic<int32>& average, int32 maxAverage);
+    // The kept rest and the new bytes through the model's converter into m_DriverData.
+    XJBinaryBuffer& ConvertPending(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest, int32 growth,
+                                   const char* location, StreamConverter convert);
+    // The keyword, its parameters and CR.
+    ERR_CODE AssembleCommand(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& args);
+
+    const Model& m_Model;
+    // Set_Baudrate was not echoed: the answer stands in for it until the
+    // module answers at the new rate.
+    bool m_BaudrateStandIn = false;
 };
