@@ -8,6 +8,7 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cfloat>
 #include <climits>
@@ -198,30 +199,10 @@ bool SensorEZH5666::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorEZH5666::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        if (m_SensorErrorMsg.HasError()) {
-            return m_SensorErrorMsg.GetErrorCode();
-        }
-        const ERR_CODE r = SensorVQ::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || index == 0) {
-            return r;
-        }
-        m_SensorErrorMsg.Clear();
-        text.Empty();
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
+        ModelCommandFallback::BareKeywordChecked);
 }
 
 // ---------------------------------------------------------------------------
@@ -436,30 +417,6 @@ ERR_CODE SensorEZH5666::ClearColorTable(ParamExchange& params, double* specialTi
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorEZH5666::SendDone(ParamExchange& params, int32 sendResult)
-{
-    const ERR_CODE r = SensorVQ::SendDone(params, sendResult);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    XJStringA command;
-    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(
-            __FILE__, __LINE__,
-            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
-    }
-    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
-        // The sensor is back at 115200 Bd as soon as it took the line.
-        SleepMs(15);
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        params.RemoveParameter("CP_InterfaceParamsChange");
-        return CheckHWParameter(params, true);
-    }
-    return VerifyNoSensorError();
-}
-
 void SensorEZH5666::CheckImplicatedChanges(const char* location)
 {
     XJAutoLock lock(DataLock());
@@ -488,30 +445,18 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+    LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA command;
         CommandNameFromIndex(cmdIdx, command);
         if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            XJStringA text;
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
+            const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
+            if (r != ERR_NOERROR) {
+                return r;
             }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
-}
-
-ERR_CODE SensorEZH5666::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,47 +464,19 @@ ERR_CODE SensorEZH5666::GetOutInfoActualIf(ParamExchange& params, XJStringA* all
 
 void SensorEZH5666::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered
-                                                                              : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    // Video frames come one at a time, as triggered ones do.
+    SetDataArrivingMode(m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0, location);
 }
 
 namespace EZH5666Commands {
-
-// One output bit: optional 0..1; a change is stored, logged and flagged.
-// false with the error pending.
-bool ApplyBit(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, const std::string& name, int32 flag)
-{
-    int32 v = 0;
-    if (!params.ExtractParameter(name.c_str(), v, 0, 1, s.m_SensorErrorMsg, false)) {
-        if (s.m_SensorErrorMsg.HasError()) {
-            ApplyParam::ShowError(s, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name.c_str());
-            return false;
-        }
-        return true;
-    }
-    const uint64 old = s.m_Output.load();
-    const uint64 bit = SensorEZH5666::Bit(flag);
-    if (((old & bit) != 0) == (v != 0)) {
-        return true;
-    }
-    s.m_Output.store(v ? (old | bit) : (old & ~bit));
-    ApplyParam::NoteChange(s, location,
-                           XJStringA::FormatS("m_Output.%s= %d (from ", SensorEZH5666::FlagName(flag), int(v)),
-                           name.c_str(), ApplyParam::Output);
-    return true;
-}
 
 bool ApplyGroup(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, EZH5666Lists::Group group,
                 const char* prefix, int32 iface)
 {
     for (const EZH5666Lists::Item& item : EZH5666Lists::GroupItems(group)) {
-        if (!ApplyBit(s, params, location, EZH5666Lists::ItemParam(prefix, item, iface), item.flag)) {
+        const std::string param = EZH5666Lists::ItemParam(prefix, item, iface);
+        if (!s.ApplyOutputBit(params, location, param.c_str(), s.m_Output, item.flag,
+                              SensorEZH5666::FlagName(item.flag))) {
             return false;
         }
     }

@@ -19,46 +19,20 @@ namespace {
 const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
 
-// Header word and bit of each flag in the Ethernet packet header (word -1:
-// none); the video bits count in video packets only.
-struct T86HeaderBit {
-    int32 word;
-    int32 bit;
+using S = SensorTBV8386;
+
+// Where each flag stands in the Ethernet packet header; the video bits
+// count in video packets only.
+const SensorVQMirror::HeaderBitRun kT86HeaderBits[] = {
+    {S::oEdgeA, S::oCenter, 0, 18},           {S::oAddCounter, S::oAddNbrGaps, 0, 9},
+    {S::oStatMin, S::oStat2Peak2Peak, 2, 0},  {S::oVideoRaw, S::oVideoRaw, 0, 0},
+    {S::oVideoLight, S::oVideoLight, 0, 2},   {S::oVideoLightTable, S::oVideoThreshold, 0, 5},
+    {S::oSeg1EdgeA, S::kFlagCount - 1, 1, 0},
 };
-T86HeaderBit T86HeaderOf(int32 flag)
-{
-    using S = SensorTBV8386;
-    if (flag >= S::oEdgeA && flag <= S::oCenter) {
-        return {0, 18 + flag};
-    }
-    if (flag >= S::oAddCounter && flag <= S::oAddNbrGaps) {
-        return {0, 9 + (flag - S::oAddCounter)};
-    }
-    if (flag >= S::oStatMin && flag <= S::oStat2Peak2Peak) {
-        return {2, flag - S::oStatMin};
-    }
-    switch (flag) {
-    case S::oVideoRaw:
-        return {0, 0};
-    case S::oVideoLight:
-        return {0, 2};
-    case S::oVideoLightTable:
-        return {0, 5};
-    case S::oVideoThreshold:
-        return {0, 6};
-    default:
-        break;
-    }
-    if (flag >= S::oSeg1EdgeA && flag < S::kFlagCount) {
-        return {1, flag - S::oSeg1EdgeA};
-    }
-    return {-1, 0};
-}
 
 // Signal code of a flag (-1: a video flag).
 int32 T86CodeOf(int32 flag)
 {
-    using S = SensorTBV8386;
     if (flag <= S::oCenter) {
         return flag;
     }
@@ -107,20 +81,13 @@ const char* SensorTBV8386::FlagName(int32 flag)
     return "?";
 }
 
-SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+// Output index 37 is the time stamp.
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, 37)
 {
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(0);
-    }
     SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
 SensorTBV8386::~SensorTBV8386() = default;
-
-int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
-{
-    return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
-}
 
 double SensorTBV8386::SensorUartClock()
 {
@@ -129,16 +96,7 @@ double SensorTBV8386::SensorUartClock()
 
 int32 SensorTBV8386::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 3;
-    case 2:
-        return 1;
-    default:
-        return -1;
-    }
+    return SyncValueOf({0, 3, 1});
 }
 
 double SensorTBV8386::CalcSamplerate()
@@ -224,25 +182,20 @@ ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
 
 ERR_CODE SensorTBV8386::ErrorValueText(ParamExchange& params)
 {
-    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
-    }
-    XJStringA text = params.ExtractParameterStr("SA_SensorErrorValueText", m_SensorErrorMsg);
-    SHOW_SENSOR_ERROR_TEXT(
-        "XJString errorValueText= paramOut.ExtractParameterStr (\"SA_SensorErrorValueText\", m_SensorErrorMsg)");
-    std::string t(text.c_str(), size_t(text.GetLength()));
-    auto replace = [&t](const char* from, const char* to) {
-        const size_t at = t.find(from);
-        if (at != std::string::npos) {
-            t.replace(at, std::strlen(from), to);
-        }
-    };
-    replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is located "
-            "after the measuring range\r\n",
-            "-4: No edge detected\r\n");
-    replace("-8: Measurement cannot be evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n", "");
-    params.SetParameter("SA_SensorErrorValueText", XJStringA(t.c_str(), int(t.size())), true);
-    return VerifyNoSensorError();
+    // A micrometer sees edges, not peaks.
+    return EditErrorValueText(params, [](std::string& t) {
+        auto replace = [&t](const char* from, const char* to) {
+            const size_t at = t.find(from);
+            if (at != std::string::npos) {
+                t.replace(at, std::strlen(from), to);
+            }
+        };
+        replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is "
+                "located after the measuring range\r\n",
+                "-4: No edge detected\r\n");
+        replace("-8: Measurement cannot be evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n",
+                "");
+    });
 }
 
 double SensorTBV8386::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
@@ -302,11 +255,6 @@ bool SensorTBV8386::IsRawErrorValue(int32 raw, int32 valueIndex)
     }
 }
 
-int32 SensorTBV8386::ValueOutputIndex(int32 valueIndex)
-{
-    return SignalOfPosition(valueIndex);
-}
-
 double SensorTBV8386::RawToScaled(int32 r, int32 c)
 {
     switch (m_DataOutInterface.load()) {
@@ -337,36 +285,14 @@ double SensorTBV8386::RawToScaled(int32 r, int32 c)
     }
 }
 
-double SensorTBV8386::ScaleOutputValue(int32 rawValue, int32 valueIndex)
-{
-    return RawToScaled(rawValue, SignalOfPosition(valueIndex));
-}
-
 int32 SensorTBV8386::SensorTimestampKind()
 {
     return HasFlag(oAddTimestamp) ? 1 : 0;
 }
 
-void SensorTBV8386::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    if (SignalOfPosition(valueIndex) == 37) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 37) * 1000.0;
-    }
-}
-
 double SensorTBV8386::SensorTimestampPeriod()
 {
-    if (SensorTimestampKind() != 1) {
-        return 0.0;
-    }
-    switch (m_DataOutInterface.load()) {
-    case 1:
-        return RawToScaled(262144, 37) * 1000.0;
-    case 2:
-        return 4294967.296;
-    default:
-        return 0.0;
-    }
+    return SensorTimestampKind() == 1 ? SensorVQMirror::SensorTimestampPeriod() : 0.0;
 }
 
 int32 SensorTBV8386::FirstOutputOfKind0()
@@ -435,15 +361,8 @@ const char* SensorTBV8386::SignalName(int32 code) const
 
 ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
 {
-    const int32 iface = m_DataOutInterface.load();
-    int32 count = 0;
-    if (iface == 1 || iface == 2) {
-        count = ValsPerFrameInRingBuffer();
-        if (count < 0) {
-            count = 0;
-        }
-    }
-    const bool eth = iface == 2;
+    const int32 count = ValuesOfActiveInterface();
+    const bool eth = m_DataOutInterface.load() == 2;
     const double range = m_Range.load();
     static const char* const kMicro = "\xC2\xB5s";
     for (int32 n = 1; n <= count; ++n) {
@@ -473,19 +392,11 @@ ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
                 rawUnit = eth ? kMicro : "";
             }
         }
-        // A range end above the int32 range goes over as its 32 bits, which
-        // the scaling reads unsigned where the value is unsigned.
-        const double a = RawToScaled(int32(uint32(int64(rawMin))), c);
-        const double b = RawToScaled(int32(uint32(int64(rawMax))), c);
-        const double scaledMin = a < b ? a : b;
-        const double scaledMax = a < b ? b : a;
-        if (nameOnly) {
-            AddTransmittedValueInfo(params, n, c, major, SignalName(c), int32(65535), rawUnit, unit, "", rawMin, rawMax,
-                                    view, scaledMin, scaledMax);
-        } else {
-            AddTransmittedValueInfo(params, n, c, major, SignalName(c), "", rawUnit, unit, "", rawMin, rawMax, view,
-                                    scaledMin, scaledMax);
-        }
+        double scaledMin = 0.0;
+        double scaledMax = 0.0;
+        ScaleRange(rawMin, rawMax, c, scaledMin, scaledMax);
+        AddValueInfo(params, n, c, major, SignalName(c), nameOnly, rawUnit, unit, rawMin, rawMax, view, scaledMin,
+                     scaledMax);
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);
     return SensorVQ::GetTransmittedDataInfo(params);
@@ -497,9 +408,7 @@ ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
 void SensorTBV8386::ResetOutputState()
 {
     XJAutoLock lock(DataLock());
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(-1);
-    }
+    FillLayout(-1);
     m_Output.store(0);
     m_LargeRange.store(0);
 }
@@ -507,12 +416,9 @@ void SensorTBV8386::ResetOutputState()
 void SensorTBV8386::CalcTransmittedData()
 {
     XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
+    if (!BeginLayoutRebuild()) {
         return;
     }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     const uint64 out = m_Output.load();
     auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
     auto s = [&](int32 seg, int32 item) { return f(SegmentFlag(seg, item)); };
@@ -549,27 +455,7 @@ void SensorTBV8386::CalcTransmittedData()
     for (int32 flag = oStatMin; flag <= oStat2Peak2Peak; ++flag) {
         take(flag);
     }
-    for (int32 j = 0; j < kMaxValues; ++j) {
-        m_TransmittedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
-}
-
-bool SensorTBV8386::ClearFlag(int32 flag, const char* location)
-{
-    const uint64 old = m_Output.load();
-    if (!(old & Bit(flag))) {
-        return false;
-    }
-    m_Output.store(old & ~Bit(flag));
-    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", FlagName(flag), 0);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
-    m_SettingsChanged.store(true);
-    ApplyParam::MarkOutputChanged(*this);
-    return true;
+    StoreLayout(list, n);
 }
 
 void SensorTBV8386::ClearOutputInfo()
@@ -594,26 +480,18 @@ bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     static const char* const kLocation = "SensorTBV8386::CheckDataOutputChanged";
     (void)skipData;
     (void)fifoOverflow;
-    const DataHeader h(header, DataHeader::HeaderLength(3), 3);
-    const uint8* flags = h.OutputFlags();
-    if (!flags || h.OutputWordCount() < 3) {
+    uint32 words[3] = {0, 0, 0};
+    if (!ReadHeaderWords(header, 3, words, 3)) {
         return false;
     }
-    const uint32 words[3] = {DataHeader::ReadU32(flags), DataHeader::ReadU32(flags + 4),
-                             DataHeader::ReadU32(flags + 8)};
     // "3DIV": a video packet.
     const bool video = header[1] == 'D';
     XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
     auto check = [&](int32 flag) {
-        const T86HeaderBit hb = T86HeaderOf(flag);
-        const bool want = (words[hb.word] >> hb.bit) & 1u;
-        const bool have = (out & Bit(flag)) != 0;
-        if (want != have) {
-            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
-                             FlagName(flag), int(have), int(want));
-            out = want ? (out | Bit(flag)) : (out & ~Bit(flag));
+        if (TakeHeaderFlag(out, words, kT86HeaderBits, int32(sizeof kT86HeaderBits / sizeof kT86HeaderBits[0]), flag,
+                           FlagName(flag))) {
             changed = true;
         }
     };
@@ -657,22 +535,12 @@ bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     return changed;
 }
 
-ERR_CODE SensorTBV8386::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
-}
-
 // ---------------------------------------------------------------------------
 // Video signals.
 
 int32 SensorTBV8386::VideoSignalCount()
 {
-    const uint64 out = m_Output.load();
-    int32 n = 0;
-    for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
-        n += int32((out >> flag) & 1u);
-    }
-    return n;
+    return CountFlags(m_Output.load(), oVideoRaw, oVideoThreshold);
 }
 
 int32 SensorTBV8386::VideoSignalPixelCount(int32)
@@ -683,25 +551,7 @@ int32 SensorTBV8386::VideoSignalPixelCount(int32)
 const char* SensorTBV8386::VideoSignalAnswerName(int32 signal)
 {
     static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
-    if (signal < 0) {
-        return nullptr;
-    }
-    const uint64 out = m_Output.load();
-    int32 position = 0;
-    for (int32 i = 0; i < 4; ++i) {
-        if ((out >> (oVideoRaw + i)) & 1u) {
-            if (position == signal) {
-                return kNames[i];
-            }
-            ++position;
-        }
-    }
-    return nullptr;
-}
-
-bool SensorTBV8386::VideoSignalsSupported()
-{
-    return m_DataOutInterface.load() == 2 && RemoteInterfaceType() == 2 && VideoSignalCount() > 0;
+    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
@@ -709,22 +559,14 @@ ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* s
     if (m_DataOutInterface.load() != 2) {
         return ZKSensor::GetPossibleVideoSignals(params, specialTimeout);
     }
-    static const char* const kNames[4] = {"Raw", "Light", "LightTable", "Threshold"};
-    static const char* const kActivate[4] = {"SP_OutputVideoRaw_ETH", "SP_OutputVideoLight_ETH",
-                                             "SP_OutputVideoLightTable_ETH", "SP_OutputVideoThreshold_ETH"};
-    static const char* const kRead[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
+    static const VideoSignalRow kSignals[4] = {
+        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+        {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
+        {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
+        {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
+    };
     const bool large = m_LargeRange.load() != 0;
-    params.SetParameter("SA_PossibleVideoSignalsCnt", int32_t(4), true);
-    for (int32 i = 0; i < 4; ++i) {
-        const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));
-        params.SetParameter((XJStringA("SA_PossibleVideoSignalName") + n).c_str(), XJStringA(kNames[i]), true);
-        params.SetParameter((XJStringA("SA_ActivateSignalParameter") + n).c_str(), XJStringA(kActivate[i]), true);
-        params.SetParameter((XJStringA("SA_ReadSignalParameter") + n).c_str(), XJStringA(kRead[i]), true);
-        params.SetParameter((XJStringA("SA_PixelCount") + n).c_str(), int32_t(large ? 1536 : 768), true);
-        params.SetParameter((XJStringA("SA_PixelValueMax") + n).c_str(), int32_t(4095), true);
-    }
-    params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_OutputVideo_ETH"), true);
-    params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
+    AddVideoSignalRows(params, kSignals, 4, large ? 1536 : 768, 4095, "S_Command=Get_VideoStreamSignal");
     params.SetParameter("SA_ROIMax", int32_t(large ? 1535 : 767), true);
     params.SetParameter("SA_ThresholdCmd", XJStringA("Threshold"), true);
     params.SetParameter("SA_ThresholdParameter", XJStringA("Threshold"), true);
@@ -739,11 +581,9 @@ ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* s
 ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::EnableMajorSignal";
+    LogMajorSignalEnter(kLocation);
     const int32 mode = m_MeasureMode.load();
     const int32 iface = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
-                     int(mode), int(iface));
     static const char* const kCommands[5] = {"Set_OutputEdgeLightDark", "Set_OutputEdgeDarkLight",
                                              "Update_OutputDiameter", "Update_OutputGap", "Update_OutputSegment"};
     static const char* const kFlags[5] = {"SP_OutputEdgeLightDark", "SP_OutputEdgeDarkLight", "SP_OutputDiameterEdgeA",
@@ -752,12 +592,8 @@ ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answ
         return VerifyNoSensorError();
     }
     const char* suffix = iface == 1 ? "_RS422" : "_ETH";
-    const XJStringA command = XJStringA(kCommands[mode]) + suffix;
-    const XJStringA flag = XJStringA(kFlags[mode]) + suffix;
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command %s", command.c_str());
-    ParamExchange local{command};
-    local.SetParameter(flag.c_str(), int32_t(1), true);
-    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
+    return CallOutputCommand(kLocation, params, XJStringA(kCommands[mode]) + suffix, XJStringA(kFlags[mode]) + suffix,
+                             answer, specialTimeout);
 }
 
 ERR_CODE SensorTBV8386::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
@@ -799,15 +635,6 @@ bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
 // ---------------------------------------------------------------------------
 // Opening.
 
-ERR_CODE SensorTBV8386::Open(ParamExchange& params)
-{
-    if (!m_SensorOpen.load()) {
-        ResetOutputState();
-        m_ValsPerFrameFromSensor.store(0);
-    }
-    return SensorVQ::Open(params);
-}
-
 ERR_CODE SensorTBV8386::InitAtOpen(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::InitAtOpen";
@@ -839,11 +666,7 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+    LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
         XJStringA command;
         CommandNameFromIndex(cmdIdx, command);
@@ -858,37 +681,11 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
             }
             params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         } else if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
+            const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
+            if (r != ERR_NOERROR) {
+                return r;
             }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
-}
-
-ERR_CODE SensorTBV8386::SendDone(ParamExchange& params, int32 sendResult)
-{
-    const ERR_CODE r = ZKSensor::SendDone(params, sendResult);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    XJStringA command;
-    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(
-            __FILE__, __LINE__,
-            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
-    }
-    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
-        // The sensor is back at its default rate as soon as it took the line.
-        SleepMs(15);
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        params.RemoveParameter("CP_InterfaceParamsChange");
-        return CheckHWParameter(params, true);
-    }
-    return VerifyNoSensorError();
 }

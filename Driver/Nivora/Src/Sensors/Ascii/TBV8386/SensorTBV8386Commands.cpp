@@ -6,6 +6,7 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -184,23 +185,10 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorTBV8386::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        const ERR_CODE r = SensorVQ::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || index == 0) {
-            return r;
-        }
-        text.Empty();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
+        ModelCommandFallback::BareKeyword);
 }
 
 // ---------------------------------------------------------------------------
@@ -453,47 +441,18 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
 
 void SensorTBV8386::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = m_TriggerMode.load() == 0 ? TimestampHelper::Continuous : TimestampHelper::SingleTriggered;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    SetDataArrivingMode(m_TriggerMode.load() != 0, location);
 }
 
 namespace {
-
-// One output bit: optional 0..1; a change is stored, logged and flagged.
-// false with the error pending.
-bool T86ApplyBit(SensorTBV8386& s, ParamExchange& params, const XJStringA& location, const char* name, int32 flag)
-{
-    int32 v = 0;
-    if (!params.ExtractParameter(name, v, 0, 1, s.m_SensorErrorMsg, false)) {
-        if (s.m_SensorErrorMsg.HasError()) {
-            ApplyParam::ShowError(s, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name);
-            return false;
-        }
-        return true;
-    }
-    const uint64 old = s.m_Output.load();
-    const uint64 bit = SensorTBV8386::Bit(flag);
-    if (((old & bit) != 0) == (v != 0)) {
-        return true;
-    }
-    s.m_Output.store(v ? (old | bit) : (old & ~bit));
-    ApplyParam::NoteChange(s, location,
-                           XJStringA::FormatS("m_Output.%s= %d (from ", SensorTBV8386::FlagName(flag), int(v)), name,
-                           ApplyParam::Output);
-    return true;
-}
 
 bool T86ApplyFamily(SensorTBV8386& s, ParamExchange& params, const XJStringA& location, const Family& family,
                     int32 iface, int32 prefix)
 {
     const std::vector<std::string>& names = family.names[iface - 1][prefix];
     for (size_t k = 0; k < family.items.size(); ++k) {
-        if (!T86ApplyBit(s, params, location, names[k].c_str(), family.items[k].flag)) {
+        const int32 flag = family.items[k].flag;
+        if (!s.ApplyOutputBit(params, location, names[k].c_str(), s.m_Output, flag, SensorTBV8386::FlagName(flag))) {
             return false;
         }
     }

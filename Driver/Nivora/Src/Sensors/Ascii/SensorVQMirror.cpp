@@ -1,0 +1,342 @@
+// SensorVQMirror: the layout, the header check, the video list and the
+// command helpers the mirroring ASCII models share.
+#include "Src/Sensors/Ascii/SensorVQMirror.h"
+
+#include "Base/DriverUtil.h"
+#include "Base/XJAutoLock.h"
+#include "Src/Core/SensorApplyParams.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
+
+SensorVQMirror::SensorVQMirror(XJLogFileList& parentLogs, std::atomic<int32>* layout, int32 layoutSize,
+                               int32 timestampIndex)
+    : SensorVQ(parentLogs), m_Layout(layout), m_LayoutSize(layoutSize), m_TimestampIndex(timestampIndex)
+{
+}
+
+int32 SensorVQMirror::OutputIndexAt(int32 position) const
+{
+    return position >= 0 && position < m_LayoutSize ? m_Layout[position].load() : -1;
+}
+
+void SensorVQMirror::FillLayout(int32 outputIndex)
+{
+    for (int32 j = 0; j < m_LayoutSize; ++j) {
+        m_Layout[j].store(outputIndex);
+    }
+}
+
+bool SensorVQMirror::BeginLayoutRebuild()
+{
+    if (!m_OutputChanged.load()) {
+        return false;
+    }
+    m_ValsPerFrameForTransfer.store(-1);
+    m_DescriptionLogPending.store(true);
+    m_OutputChanged.store(false);
+    return true;
+}
+
+void SensorVQMirror::StoreLayout(const int32* list, int32 count)
+{
+    for (int32 j = 0; j < m_LayoutSize; ++j) {
+        m_Layout[j].store(j < count ? list[j] : -1);
+    }
+    m_ValsPerFrameFromSensor.store(count);
+    LogTransmittedData(count, list);
+    SensorVQ::CalcTransmittedData();
+}
+
+double SensorVQMirror::ScaleOutputValue(int32 rawValue, int32 valueIndex)
+{
+    return RawToScaled(rawValue, OutputIndexAt(valueIndex));
+}
+
+void SensorVQMirror::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
+{
+    if (OutputIndexAt(valueIndex) == m_TimestampIndex) {
+        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, m_TimestampIndex) * 1000.0;
+    }
+}
+
+double SensorVQMirror::SensorTimestampPeriod()
+{
+    switch (m_DataOutInterface.load()) {
+    case 1:
+        // The 18 bits of an RS-422 value.
+        return RawToScaled(262144, m_TimestampIndex) * 1000.0;
+    case 2:
+        return 4294967.296;
+    default:
+        return 0.0;
+    }
+}
+
+bool SensorVQMirror::VideoSignalsSupported()
+{
+    return m_DataOutInterface.load() == 2 && RemoteInterfaceType() == 2 && VideoSignalCount() > 0;
+}
+
+ERR_CODE SensorVQMirror::Open(ParamExchange& params)
+{
+    if (!m_SensorOpen.load()) {
+        ResetOutputState();
+        m_ValsPerFrameFromSensor.store(0);
+    }
+    return SensorVQ::Open(params);
+}
+
+ERR_CODE SensorVQMirror::SendDone(ParamExchange& params, int32 sendResult)
+{
+    const ERR_CODE r = SensorVQ::SendDone(params, sendResult);
+    if (r != ERR_NOERROR) {
+        return r;
+    }
+    XJStringA command;
+    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
+        return ShowSensorError(
+            __FILE__, __LINE__,
+            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
+    }
+    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
+    const int32 local = LocalInterfaceType();
+    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
+        // The sensor is back at 115200 Bd as soon as it took the line.
+        SleepMs(15);
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        params.RemoveParameter("CP_InterfaceParamsChange");
+        return CheckHWParameter(params, true);
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorVQMirror::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
+{
+    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
+}
+
+int32 SensorVQMirror::ValuesOfActiveInterface()
+{
+    const int32 iface = m_DataOutInterface.load();
+    if (iface != 1 && iface != 2) {
+        return 0;
+    }
+    const int32 count = ValsPerFrameInRingBuffer();
+    return count < 0 ? 0 : count;
+}
+
+double SensorVQMirror::ScaleRangeEnd(double raw, int32 outputIndex)
+{
+    return RawToScaled(int32(uint32(int64(raw))), outputIndex);
+}
+
+void SensorVQMirror::ScaleRange(double rawMin, double rawMax, int32 outputIndex, double& scaledMin, double& scaledMax)
+{
+    const double a = ScaleRangeEnd(rawMin, outputIndex);
+    const double b = ScaleRangeEnd(rawMax, outputIndex);
+    scaledMin = a < b ? a : b;
+    scaledMax = a < b ? b : a;
+}
+
+void SensorVQMirror::AddValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 major, const char* name,
+                                  bool plain, const char* rawUnit, const char* unit, double rawMin, double rawMax,
+                                  double view, double scaledMin, double scaledMax)
+{
+    if (plain) {
+        AddTransmittedValueInfo(params, n, outputIndex, major, name, int32(65535), rawUnit, unit, "", rawMin, rawMax,
+                                view, scaledMin, scaledMax);
+    } else {
+        AddTransmittedValueInfo(params, n, outputIndex, major, name, "", rawUnit, unit, "", rawMin, rawMax, view,
+                                scaledMin, scaledMax);
+    }
+}
+
+int32 SensorVQMirror::SyncValueOf(std::initializer_list<int32> values) const
+{
+    const int32 mode = m_SyncMode.load();
+    return mode >= 0 && size_t(mode) < values.size() ? values.begin()[mode] : -1;
+}
+
+ERR_CODE SensorVQMirror::EditErrorValueText(ParamExchange& params, const std::function<void(std::string&)>& edit)
+{
+    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
+    }
+    XJStringA text = params.ExtractParameterStr("SA_SensorErrorValueText", m_SensorErrorMsg);
+    SHOW_SENSOR_ERROR_TEXT(
+        "XJString errorValueText= paramOut.ExtractParameterStr (\"SA_SensorErrorValueText\", m_SensorErrorMsg)");
+    std::string t(text.c_str(), size_t(text.GetLength()));
+    edit(t);
+    params.SetParameter("SA_SensorErrorValueText", XJStringA(t.c_str(), int(t.size())), true);
+    return VerifyNoSensorError();
+}
+
+void SensorVQMirror::SetDataArrivingMode(bool singleTriggered, const XJStringA& location)
+{
+    const int32 mode = singleTriggered ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
+    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
+        m_TimestampHelper.SetDataArrivingMode(mode);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
+                         TimestampHelper::DataArrivingModeText(mode));
+        m_SettingsChanged.store(true);
+    }
+}
+
+bool SensorVQMirror::ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location)
+{
+    const uint64 bit = uint64(1) << flag;
+    const uint64 old = word.load();
+    if (!(old & bit)) {
+        return false;
+    }
+    word.store(old & ~bit);
+    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", flagName, 0);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
+    m_SettingsChanged.store(true);
+    ApplyParam::MarkOutputChanged(*this);
+    return true;
+}
+
+bool SensorVQMirror::ApplyOutputBit(ParamExchange& params, const XJStringA& location, const char* param,
+                                    std::atomic<uint64>& word, int32 flag, const char* flagName)
+{
+    int32 v = 0;
+    if (!params.ExtractParameter(param, v, 0, 1, m_SensorErrorMsg, false)) {
+        if (m_SensorErrorMsg.HasError()) {
+            ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", param);
+            return false;
+        }
+        return true;
+    }
+    const uint64 bit = uint64(1) << flag;
+    const uint64 old = word.load();
+    if (((old & bit) != 0) == (v != 0)) {
+        return true;
+    }
+    word.store(v ? (old | bit) : (old & ~bit));
+    ApplyParam::NoteChange(*this, location, XJStringA::FormatS("m_Output.%s= %d (from ", flagName, int(v)), param,
+                           ApplyParam::Output);
+    return true;
+}
+
+const SensorVQMirror::HeaderBitRun* SensorVQMirror::FindHeaderBit(const HeaderBitRun* runs, int32 count, int32 flag)
+{
+    for (int32 i = 0; i < count; ++i) {
+        if (flag >= runs[i].first && flag <= runs[i].last) {
+            return &runs[i];
+        }
+    }
+    return nullptr;
+}
+
+bool SensorVQMirror::ReadHeaderWords(const uint8* header, int32 kind, uint32* words, int32 count)
+{
+    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
+    const uint8* flags = h.OutputFlags();
+    if (!flags || h.OutputWordCount() < count) {
+        return false;
+    }
+    for (int32 i = 0; i < count; ++i) {
+        words[i] = DataHeader::ReadU32(flags + 4 * i);
+    }
+    return true;
+}
+
+bool SensorVQMirror::TakeHeaderFlag(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount,
+                                    int32 flag, const char* flagName)
+{
+    const HeaderBitRun* run = FindHeaderBit(runs, runCount, flag);
+    if (!run) {
+        return false;
+    }
+    const uint64 bit = uint64(1) << flag;
+    const bool want = (words[run->word] >> (run->bit + flag - run->first)) & 1u;
+    const bool have = (out & bit) != 0;
+    if (want == have) {
+        return false;
+    }
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d", flagName,
+                     int(have), int(want));
+    out = want ? (out | bit) : (out & ~bit);
+    return true;
+}
+
+int32 SensorVQMirror::CountFlags(uint64 out, int32 first, int32 last)
+{
+    int32 n = 0;
+    for (int32 flag = first; flag <= last; ++flag) {
+        n += int32((out >> flag) & 1u);
+    }
+    return n;
+}
+
+const char* SensorVQMirror::NthVideoAnswer(uint64 out, int32 first, const char* const* names, int32 count, int32 signal)
+{
+    if (signal < 0) {
+        return nullptr;
+    }
+    int32 position = 0;
+    for (int32 i = 0; i < count; ++i) {
+        if ((out >> (first + i)) & 1u) {
+            if (position == signal) {
+                return names[i];
+            }
+            ++position;
+        }
+    }
+    return nullptr;
+}
+
+void SensorVQMirror::AddVideoSignalRows(ParamExchange& params, const VideoSignalRow* rows, int32 count, int32 pixels,
+                                        int32 pixelMax, const char* readCommand)
+{
+    params.SetParameter("SA_PossibleVideoSignalsCnt", count, true);
+    for (int32 i = 0; i < count; ++i) {
+        const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));
+        params.SetParameter((XJStringA("SA_PossibleVideoSignalName") + n).c_str(), XJStringA(rows[i].name), true);
+        params.SetParameter((XJStringA("SA_ActivateSignalParameter") + n).c_str(), XJStringA(rows[i].activate), true);
+        params.SetParameter((XJStringA("SA_ReadSignalParameter") + n).c_str(), XJStringA(rows[i].read), true);
+        params.SetParameter((XJStringA("SA_PixelCount") + n).c_str(), pixels, true);
+        params.SetParameter((XJStringA("SA_PixelValueMax") + n).c_str(), pixelMax, true);
+    }
+    params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_OutputVideo_ETH"), true);
+    params.SetParameter("SA_ReadSignalCmd", XJStringA(readCommand), true);
+}
+
+void SensorVQMirror::LogMajorSignalEnter(const char* location)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
+                     int(m_MeasureMode.load()), int(m_DataOutInterface.load()));
+}
+
+void SensorVQMirror::LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                                         double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
+                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+}
+
+ERR_CODE SensorVQMirror::CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,
+                                           const XJStringA& flag, XJStringA& answer, double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command %s", command.c_str());
+    ParamExchange local{command};
+    local.SetParameter(flag.c_str(), int32_t(1), true);
+    return CallSensorCmdToText(location, params, local, answer, specialTimeout);
+}
+
+ERR_CODE SensorVQMirror::AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command GetOutInfoActualIf()");
+    XJStringA text;
+    if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
+        return ShowSensorError(__FILE__, __LINE__,
+                               "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
+    }
+    params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    return ERR_NOERROR;
+}

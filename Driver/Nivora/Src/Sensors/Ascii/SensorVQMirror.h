@@ -1,0 +1,134 @@
+// SensorVQMirror: the base of the ASCII models that mirror their output
+// selection in the driver and derive the frame layout from it (the
+// colour measuring system, the micrometers). It owns what those models
+// did alike: the layout array and its rebuild, the output index of a
+// frame position, the time stamp value, the packet-header flag check, the
+// Ethernet video signal list, the baud-rate reset after "Set_Default".
+//
+// Threads: as in the models, the layout is written under the data
+// interface's lock (commands inside ApplySensorParams, the reader's header
+// check) and read through its atomic entries without it.
+#pragma once
+
+#include "Src/Sensors/Ascii/SensorVQ.h"
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+class SensorVQMirror : public SensorVQ {
+public:
+    // Header word and first bit of a run of flags in the Ethernet packet
+    // header: flag f of first..last is bit `bit + (f - first)` of `word`.
+    struct HeaderBitRun {
+        int32 first;
+        int32 last;
+        int32 word;
+        int32 bit;
+    };
+    // One Ethernet video signal the model offers.
+    struct VideoSignalRow {
+        const char* name;
+        const char* activate;
+        const char* read;
+    };
+
+    int32 MaxValuesPerFrame() override { return m_LayoutSize; }
+    int32 MaxOutputIndex() override { return m_LayoutSize - 1; }
+    int32 ValueOutputIndex(int32 valueIndex) override { return OutputIndexAt(valueIndex); }
+    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
+    double SensorTimestampPeriod() override;
+    bool VideoSignalsSupported() override;
+    ERR_CODE Open(ParamExchange& params) override;
+    ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
+    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
+
+    // Clears the mirror before the first open: layout -1, no flag, modes unknown.
+    virtual void ResetOutputState() = 0;
+
+    // The output index at a frame position (-1: none).
+    int32 OutputIndexAt(int32 position) const;
+    int32 TransmittedCount() const { return m_ValsPerFrameFromSensor.load(); }
+
+    // One output bit of a command or answer (optional, 0..1) into word: a
+    // change is stored, logged and flagged. false with the error pending.
+    bool ApplyOutputBit(ParamExchange& params, const XJStringA& location, const char* param, std::atomic<uint64>& word,
+                        int32 flag, const char* flagName);
+
+    static const HeaderBitRun* FindHeaderBit(const HeaderBitRun* runs, int32 count, int32 flag);
+
+protected:
+    SensorVQMirror(XJLogFileList& parentLogs, std::atomic<int32>* layout, int32 layoutSize, int32 timestampIndex);
+
+    void FillLayout(int32 outputIndex);
+    // Under the data lock: false when the selection did not change since
+    // the last rebuild; else the rebuild has begun.
+    bool BeginLayoutRebuild();
+    // Stores the new layout and its count, logs it and lets the base follow.
+    void StoreLayout(const int32* list, int32 count);
+    // The values a frame of the ring buffer holds on RS-422 or Ethernet, else 0.
+    int32 ValuesOfActiveInterface();
+    // A raw range end scaled; one above the int32 range goes over as its
+    // 32 bits, which the scaling reads unsigned where the value is unsigned.
+    double ScaleRangeEnd(double raw, int32 outputIndex);
+    // The scaled range of a raw range, in ascending order.
+    void ScaleRange(double rawMin, double rawMax, int32 outputIndex, double& scaledMin, double& scaledMax);
+    // The transmitted-value entry; a plain value (counter, state) carries
+    // the name only.
+    void AddValueInfo(ParamExchange& params, int32 n, int32 outputIndex, int32 major, const char* name, bool plain,
+                      const char* rawUnit, const char* unit, double rawMin, double rawMax, double view,
+                      double scaledMin, double scaledMax);
+
+    // The sensor's value of m_SyncMode, by position in values (-1: unknown).
+    int32 SyncValueOf(std::initializer_list<int32> values) const;
+    // The base's error value text, changed by edit.
+    ERR_CODE EditErrorValueText(ParamExchange& params, const std::function<void(std::string&)>& edit);
+    void SetDataArrivingMode(bool singleTriggered, const XJStringA& location);
+
+    // Clears one flag of word with its two log lines; false when it was clear.
+    bool ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location);
+    // The count output words of a packet header of the kind; false when
+    // it carries fewer.
+    static bool ReadHeaderWords(const uint8* header, int32 kind, uint32* words, int32 count);
+    // Takes a flag's bit of the header words into out; true when it changed.
+    bool TakeHeaderFlag(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount, int32 flag,
+                        const char* flagName);
+
+    static int32 CountFlags(uint64 out, int32 first, int32 last);
+    // The answer name of the signal-th set video flag from first on.
+    static const char* NthVideoAnswer(uint64 out, int32 first, const char* const* names, int32 count, int32 signal);
+    void AddVideoSignalRows(ParamExchange& params, const VideoSignalRow* rows, int32 count, int32 pixels,
+                            int32 pixelMax, const char* readCommand);
+
+    // The entry lines of EnableMajorSignal and InitAfterSensorCommand.
+    void LogMajorSignalEnter(const char* location);
+    void LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                             double* specialTimeout);
+    // One output command with its flag parameter set to 1.
+    ERR_CODE CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,
+                               const XJStringA& flag, XJStringA& answer, double* specialTimeout);
+    // In automatic mode: the output selection read back into SA_AutomaticSetupNivora.
+    ERR_CODE AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout);
+
+private:
+    std::atomic<int32>* m_Layout;
+    int32 m_LayoutSize;
+    int32 m_TimestampIndex;
+};
+
+// The layout array of N values beside the base that rebuilds it.
+template <int32 N>
+class SensorVQMirrorOf : public SensorVQMirror {
+public:
+    static constexpr int32 kMaxValues = N;
+    std::atomic<int32> m_TransmittedData[N];
+
+protected:
+    SensorVQMirrorOf(XJLogFileList& parentLogs, int32 timestampIndex)
+        : SensorVQMirror(parentLogs, m_TransmittedData, N, timestampIndex)
+    {
+        FillLayout(0);
+    }
+};

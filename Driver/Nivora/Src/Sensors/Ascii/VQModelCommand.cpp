@@ -1,0 +1,38 @@
+#include "Src/Sensors/Ascii/VQModelCommand.h"
+
+#include "Src/Sensors/Ascii/VQCommandText.h"
+
+ERR_CODE BuildModelCommandLine(SensorVQ& sensor, ParamExchange& params, XJBinaryBuffer& command,
+                               const std::function<bool(const XJStringA& name, XJStringA& text)>& build,
+                               ModelCommandFallback fallback)
+{
+    ErrorMsg& error = sensor.m_SensorErrorMsg;
+    const bool checked = fallback == ModelCommandFallback::BareKeywordChecked;
+    XJStringA keyword;
+    const SCmd_t index = sensor.FindSensorCmd(params, &keyword);
+    XJStringA name;
+    ErrorMsgNoError ignored;
+    params.ExtractParameter("S_Command", name, ignored, false);
+    XJStringA text;
+    // "___": a command without a keyword of its own.
+    if (index == 0 || keyword == "___" || !build(name, text)) {
+        if (checked && error.HasError()) {
+            return error.GetErrorCode();
+        }
+        const ERR_CODE r = sensor.SensorVQ::BuildCommand(params, command);
+        if (fallback == ModelCommandFallback::Base || r != ERR_FUNCTION_NOT_SUPPORTED || index == 0) {
+            return r;
+        }
+        if (checked) {
+            error.Clear();
+        }
+        text.Empty();
+    }
+    if (checked && error.HasError()) {
+        return error.GetErrorCode();
+    }
+    XJStringA line;
+    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    return error.GetErrorCode();
+}

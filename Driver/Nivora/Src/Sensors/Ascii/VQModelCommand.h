@@ -1,0 +1,25 @@
+// The command line of an ASCII model that writes the parameter text of
+// some commands itself: the keyword from the command table, the text from
+// the model, the rest left to SensorVQ.
+#pragma once
+
+#include "Src/Sensors/Ascii/SensorVQ.h"
+
+#include <functional>
+
+// What happens to a command the model does not write.
+enum class ModelCommandFallback {
+    // SensorVQ builds it, or answers that it cannot.
+    Base,
+    // SensorVQ builds it; one it does not know goes as the bare keyword.
+    BareKeyword,
+    // As BareKeyword, but an error the model's writer left stops the
+    // command, and the base's refusal is dropped before the bare keyword.
+    BareKeywordChecked,
+};
+
+// build(name, text) writes the parameters of the command S_Command names
+// and says whether it took it.
+ERR_CODE BuildModelCommandLine(SensorVQ& sensor, ParamExchange& params, XJBinaryBuffer& command,
+                               const std::function<bool(const XJStringA& name, XJStringA& text)>& build,
+                               ModelCommandFallback fallback);
