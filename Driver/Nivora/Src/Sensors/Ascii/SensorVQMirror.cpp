@@ -114,6 +114,31 @@ ERR_CODE SensorVQMirror::GetOutInfoActualIf(ParamExchange& params, XJStringA* al
     return GetAllParameters(&params, 0, allAnswers, specialTimeout);
 }
 
+ERR_CODE SensorVQMirror::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
+        m_CommandFallback);
+}
+
+ERR_CODE SensorVQMirror::SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
+    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
+    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
+    params.SetParameter("CA_MaximumDatarate", maximumDatarate, false);
+    params.SetParameter("CA_SupportedBaudrates", XJStringA(baudrates), false);
+    return SensorVQ::GetSensorProperties(params);
+}
+
+ERR_CODE SensorVQMirror::SetStateDescription(ParamExchange& params, const char* signalName, const XJStringA& text)
+{
+    params.SetParameter("SA_StateSignalName", XJStringA(signalName), true);
+    params.SetParameter("SA_SensorStateDescription", text, false);
+    return VerifyNoSensorError();
+}
+
 int32 SensorVQMirror::ValuesOfActiveInterface()
 {
     const int32 iface = m_DataOutInterface.load();
@@ -242,23 +267,76 @@ bool SensorVQMirror::ReadHeaderWords(const uint8* header, int32 kind, uint32* wo
     return true;
 }
 
-bool SensorVQMirror::TakeHeaderFlag(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount,
-                                    int32 flag, const char* flagName)
+bool SensorVQMirror::TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount,
+                                     int32 first, int32 last, FlagNameOf flagName)
 {
-    const HeaderBitRun* run = FindHeaderBit(runs, runCount, flag);
-    if (!run) {
-        return false;
+    bool changed = false;
+    for (int32 flag = first; flag <= last; ++flag) {
+        const HeaderBitRun* run = FindHeaderBit(runs, runCount, flag);
+        if (!run) {
+            continue;
+        }
+        const uint64 bit = uint64(1) << flag;
+        const bool want = (words[run->word] >> (run->bit + flag - run->first)) & 1u;
+        const bool have = (out & bit) != 0;
+        if (want != have) {
+            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
+                             flagName(flag), int(have), int(want));
+            out = want ? (out | bit) : (out & ~bit);
+            changed = true;
+        }
     }
-    const uint64 bit = uint64(1) << flag;
-    const bool want = (words[run->word] >> (run->bit + flag - run->first)) & 1u;
-    const bool have = (out & bit) != 0;
-    if (want == have) {
-        return false;
+    return changed;
+}
+
+ERR_CODE SensorVQMirror::BeginApply(ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
+                                    XJStringA& command)
+{
+    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, className);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
+    if (cmdIndex != 0) {
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter("S_Command", command, ignored, false);
     }
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d", flagName,
-                     int(have), int(want));
-    out = want ? (out | bit) : (out & ~bit);
-    return true;
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorVQMirror::ApplyModeRow(ParamExchange& parameters, const XJStringA& classFuncParam,
+                                      const XJStringA& command, const ModeRow* rows, int32 count,
+                                      const ModeRow*& applied)
+{
+    applied = nullptr;
+    const bool set = command.Left(4) == "Set_";
+    for (int32 i = 0; i < count && !applied; ++i) {
+        const ModeRow& m = rows[i];
+        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
+            continue;
+        }
+        applied = &m;
+        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
+        const bool isEnum = (m.follow & ModeIsEnum) != 0;
+        const int step = isEnum ? ApplyParam::Enum(*this, classFuncParam, parameters, param.c_str(), *m.member,
+                                                   m.max + 1, m.format, ApplyParam::Output)
+                                : ApplyParam::Int(*this, classFuncParam, parameters, param.c_str(), *m.member, 0, m.max,
+                                                  m.format, ApplyParam::NoOutput);
+        if (step < 0) {
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__,
+                                         isEnum ? "APPLY_ENUM_PARAM macro" : "APPLY_INT_PARAM macro", param.c_str());
+        }
+        if (m_SensorErrorMsg.HasError()) {
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
+        }
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorVQMirror::OutputApplied(ParamExchange& params, bool isSet)
+{
+    CalcTransmittedData();
+    if (isSet) {
+        SetSensorDataChanged(params);
+    }
+    return ERR_NOERROR;
 }
 
 int32 SensorVQMirror::CountFlags(uint64 out, int32 first, int32 last)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <atomic>
 #include <functional>
@@ -33,6 +34,17 @@ public:
         const char* activate;
         const char* read;
     };
+    // A mode a Set_/Get_ pair of commands carries ("SP_"/"SA_" + name), and
+    // what follows its application.
+    enum ModeFollow : int32 { FollowArriving = 1, FollowCounts = 2, FollowDataChanged = 4, ModeIsEnum = 8 };
+    struct ModeRow {
+        const char* name;
+        std::atomic<int32>* member;
+        int32 max;
+        const char* format;
+        int32 follow;
+    };
+    using FlagNameOf = const char* (*)(int32 flag);
 
     int32 MaxValuesPerFrame() override { return m_LayoutSize; }
     int32 MaxOutputIndex() override { return m_LayoutSize - 1; }
@@ -44,6 +56,9 @@ public:
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
     ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    // The parameter text of a command the model writes itself; false: the base writes it.
+    virtual bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) = 0;
 
     // Clears the mirror before the first open: layout -1, no flag, modes unknown.
     virtual void ResetOutputState() = 0;
@@ -61,6 +76,10 @@ public:
 
 protected:
     SensorVQMirror(XJLogFileList& parentLogs, std::atomic<int32>* layout, int32 layoutSize, int32 timestampIndex);
+
+    // The fixed properties of a model on RS-422 and Ethernet.
+    ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates);
+    ERR_CODE SetStateDescription(ParamExchange& params, const char* signalName, const XJStringA& text);
 
     void FillLayout(int32 outputIndex);
     // Under the data lock: false when the selection did not change since
@@ -92,9 +111,27 @@ protected:
     // The count output words of a packet header of the kind; false when
     // it carries fewer.
     static bool ReadHeaderWords(const uint8* header, int32 kind, uint32* words, int32 count);
-    // Takes a flag's bit of the header words into out; true when it changed.
-    bool TakeHeaderFlag(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount, int32 flag,
-                        const char* flagName);
+    // Takes the bits of flags first..last from the header words into out;
+    // true when one changed.
+    bool TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount, int32 first,
+                         int32 last, FlagNameOf flagName);
+    template <size_t K>
+    bool TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun (&runs)[K], int32 first, int32 last,
+                         FlagNameOf flagName)
+    {
+        return TakeHeaderFlags(out, words, runs, int32(K), first, last, flagName);
+    }
+
+    // The start of ApplySensorParams: the location text and the command
+    // applied (empty for an answer to none).
+    ERR_CODE BeginApply(ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
+                        XJStringA& command);
+    // The mode row of command applied; applied is the row (nullptr: none).
+    ERR_CODE ApplyModeRow(ParamExchange& parameters, const XJStringA& classFuncParam, const XJStringA& command,
+                          const ModeRow* rows, int32 count, const ModeRow*& applied);
+    // After an output command was applied: the layout, and a change of the
+    // data format when the command set it.
+    ERR_CODE OutputApplied(ParamExchange& params, bool isSet);
 
     static int32 CountFlags(uint64 out, int32 first, int32 last);
     // The answer name of the signal-th set video flag from first on.
@@ -111,6 +148,8 @@ protected:
                                const XJStringA& flag, XJStringA& answer, double* specialTimeout);
     // In automatic mode: the output selection read back into SA_AutomaticSetupNivora.
     ERR_CODE AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout);
+
+    ModelCommandFallback m_CommandFallback = ModelCommandFallback::BareKeyword;
 
 private:
     std::atomic<int32>* m_Layout;

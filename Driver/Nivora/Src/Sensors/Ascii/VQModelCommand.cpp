@@ -36,3 +36,22 @@ ERR_CODE BuildModelCommandLine(SensorVQ& sensor, ParamExchange& params, XJBinary
     command = XJBinaryBuffer(line.c_str(), line.GetLength());
     return error.GetErrorCode();
 }
+
+namespace VQModelText {
+
+void AppendWord(XJStringA& text, const char* word)
+{
+    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
+        text += ' ';
+    }
+    text += word;
+}
+
+void SkipBlanks(const char** cursor)
+{
+    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
+        ++*cursor;
+    }
+}
+
+}  // namespace VQModelText

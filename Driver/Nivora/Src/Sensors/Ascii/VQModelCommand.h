@@ -18,6 +18,15 @@ enum class ModelCommandFallback {
     BareKeywordChecked,
 };
 
+namespace VQModelText {
+
+// word behind text, one blank between them.
+void AppendWord(XJStringA& text, const char* word);
+// Moves the cursor over blanks and tabs.
+void SkipBlanks(const char** cursor);
+
+}  // namespace VQModelText
+
 // build(name, text) writes the parameters of the command S_Command names
 // and says whether it took it.
 ERR_CODE BuildModelCommandLine(SensorVQ& sensor, ParamExchange& params, XJBinaryBuffer& command,

@@ -94,6 +94,8 @@ const char* SensorEZH5666::FlagName(int32 flag)
 SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, 26)
 {
     using namespace EZH5666Class;
+    // An error the colour-name writer left stops the command.
+    m_CommandFallback = ModelCommandFallback::BareKeywordChecked;
     SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
@@ -144,22 +146,13 @@ ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
         }
         text += kLines[i];
     }
-    params.SetParameter("SA_StateSignalName", XJStringA("State/Error"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
+    return SetStateDescription(params, "State/Error", text);
 }
 
 ERR_CODE SensorEZH5666::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n3500000\r\n2000000\r\n1500000\r\n921600\r\n691200\r\n460800\r\n230400\r\n"
-                                  "9600"),
-                        false);
-    return ZKSensor::GetSensorProperties(params);
+    return SetRs422TcpipProperties(
+        params, 2000.0, "115200\r\n3500000\r\n2000000\r\n1500000\r\n921600\r\n691200\r\n460800\r\n230400\r\n9600");
 }
 
 ERR_CODE SensorEZH5666::ErrorValueText(ParamExchange& params)
@@ -537,12 +530,6 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
-    auto check = [&](int32 flag) {
-        if (TakeHeaderFlag(out, words, kHeaderBits, int32(sizeof kHeaderBits / sizeof kHeaderBits[0]), flag,
-                           FlagName(flag))) {
-            changed = true;
-        }
-    };
     auto checkField = [&](int32 shift, int32 headerBit, const char* fieldName) {
         const int32 want = int32((words[1] >> headerBit) & 7u);
         const int32 have = int32((out >> shift) & 7u);
@@ -553,29 +540,13 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
             changed = true;
         }
     };
-    for (int32 flag = oColorXYZ; flag <= oColorLCH99; ++flag) {
-        check(flag);
-    }
-    for (int32 flag :
-         {oStatusFramerate, oStatusShutter, oStatusTempDetector, oStatusTempLightSrc, oStatusCounter, oStatusTimestamp,
-          oStatusError, oLightSensorRed, oLightSensorGreen, oLightSensorBlue, oLightSensorBright}) {
-        check(flag);
-    }
-    for (int32 n = 1; n <= 16; ++n) {
-        check(DistanceFlag(n));
-    }
-    check(oMinDistance);
-    check(oDetectedID);
-    check(oMinDistID);
+    // Colours, status values, distances and colour numbers: one run of flags.
+    changed = TakeHeaderFlags(out, words, kHeaderBits, oColorXYZ, oMinDistID, FlagName) || changed;
     checkField(oValsPerDist, 24, "oValsPerDist");
-    check(oStatMin);
-    check(oStatMax);
-    check(oStatPeak2Peak);
+    changed = TakeHeaderFlags(out, words, kHeaderBits, oStatMin, oStatPeak2Peak, FlagName) || changed;
     checkField(oValsPerStat, 28, "oValsPerStat");
     if (video) {
-        for (int32 flag = oVideoRaw; flag <= oVideoLight; ++flag) {
-            check(flag);
-        }
+        changed = TakeHeaderFlags(out, words, kHeaderBits, oVideoRaw, oVideoLight, FlagName) || changed;
     } else if (words[0] & 0xFu) {
         LogSensorMessage(SENSORLOG_LOW, XJLOG_WARNING, kLocation, "hFlags1 are not 0 for PacketType!=Video: %d",
                          int(words[0]));

@@ -101,7 +101,6 @@ public:
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
 
@@ -141,7 +140,7 @@ private:
     }
     void SetField(int32 shift, int32 value);
     void UpdateDataArrivingMode(const XJStringA& location);
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
                                 bool& handled);
     ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location);

@@ -16,29 +16,12 @@
 #include <cstring>
 #include <string>
 
-namespace EZH5666Commands {
-
-void AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
-
-}  // namespace EZH5666Commands
-
 // ---------------------------------------------------------------------------
 // Command building.
 
 namespace EZH5666Commands {
+
+using VQModelText::AppendWord;
 
 // A name or text in double quotes: trimmed, one pair of enclosing quotes
 // taken as given; a control byte or a '"' of its own is refused (-18), so
@@ -197,14 +180,6 @@ bool SensorEZH5666::BuildModelCommand(ParamExchange& params, const XJStringA& na
     return false;
 }
 
-ERR_CODE SensorEZH5666::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    return BuildModelCommandLine(
-        *this, params, command,
-        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
-        ModelCommandFallback::BareKeywordChecked);
-}
-
 // ---------------------------------------------------------------------------
 // Answers.
 
@@ -220,7 +195,7 @@ ERR_CODE SensorEZH5666::InterpretGetColorTable(ParamExchange& params, const char
 
 ERR_CODE SensorEZH5666::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
-    using EZH5666Commands::SkipBlanks;
+    using VQModelText::SkipBlanks;
     static const char* const kLocation = "SensorEZH5666::InterpretGenericAnswer";
     if (!cursor || !*cursor) {
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
@@ -510,11 +485,7 @@ ERR_CODE SensorEZH5666::ApplyOutputCommand(ParamExchange& params, const XJString
             return m_SensorErrorMsg.GetErrorCode();
         }
     }
-    CalcTransmittedData();
-    if (isSet) {
-        SetSensorDataChanged(params);
-    }
-    return ERR_NOERROR;
+    return OutputApplied(params, isSet);
 }
 
 ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
@@ -579,61 +550,40 @@ ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJString
 ERR_CODE SensorEZH5666::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorEZH5666");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorEZH5666\")");
+    XJStringA command;
+    const ERR_CODE begun = BeginApply(parameters, "SensorEZH5666", classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
+    }
     // The reader's header check changes the mirror under the same lock
     // (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    const ModeRow modes[] = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", 0},
+        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", FollowCounts | FollowDataChanged},
+        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", FollowDataChanged},
+        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ",
+         FollowCounts | FollowDataChanged | ModeIsEnum},
+        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", FollowDataChanged},
+    };
+    const ModeRow* mode = nullptr;
+    const ERR_CODE applied = ApplyModeRow(parameters, classFuncParam, command, modes, 8, mode);
+    if (applied != ERR_NOERROR) {
+        return applied;
     }
-    const bool set = command.Left(4) == "Set_";
-    struct Mode {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        bool arriving;
-        bool counts;
-        bool dataChanged;
-    };
-    const Mode modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", false, false, false},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", true, false, true},
-        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", true, false, true},
-        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", false, false, false},
-        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", false, true, true},
-        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", false, false, true},
-        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ", false, true, true},
-        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", false, false, true},
-    };
-    bool handled = false;
-    for (const Mode& m : modes) {
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        handled = true;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        const bool statistic = std::strcmp(m.name, "StatisticSignal") == 0;
-        if (statistic) {
-            APPLY_ENUM_PARAM(parameters, param.c_str(), *m.member, m.max + 1, m.format, ApplyParam::Output)
-            ENDIF
-        } else {
-            APPLY_INT_PARAM(parameters, param.c_str(), *m.member, 0, m.max, m.format, ApplyParam::NoOutput)
-            ENDIF
-        }
-        if (m.arriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        if (m.counts) {
-            CheckImplicatedChanges(classFuncParam.c_str());
-            CalcTransmittedData();
-        }
-        if (set && m.dataChanged) {
-            SetSensorDataChanged(parameters);
-        }
+    bool handled = mode != nullptr;
+    if (mode && (mode->follow & FollowArriving)) {
+        UpdateDataArrivingMode(classFuncParam);
+    }
+    if (mode && (mode->follow & FollowCounts)) {
+        CheckImplicatedChanges(classFuncParam.c_str());
+        CalcTransmittedData();
+    }
+    if (mode && (mode->follow & FollowDataChanged) && command.Left(4) == "Set_") {
+        SetSensorDataChanged(parameters);
     }
     if (!handled && command == "Get_AllParameters") {
         handled = true;

@@ -162,22 +162,14 @@ ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
     for (int i = 6; i < 10; ++i) {
         add(kLines[i].mask, kLines[i].text);
     }
-    params.SetParameter("SA_StateSignalName", XJStringA("State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
+    return SetStateDescription(params, "State", text);
 }
 
 ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 2500.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
-                                  "921600\r\n691200\r\n460800\r\n230400\r\n9600"),
-                        false);
-    return SensorVQ::GetSensorProperties(params);
+    return SetRs422TcpipProperties(params, 2500.0,
+                                   "115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                                   "921600\r\n691200\r\n460800\r\n230400\r\n9600");
 }
 
 ERR_CODE SensorTBV8386::ErrorValueText(ParamExchange& params)
@@ -489,25 +481,11 @@ bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
-    auto check = [&](int32 flag) {
-        if (TakeHeaderFlag(out, words, kT86HeaderBits, int32(sizeof kT86HeaderBits / sizeof kT86HeaderBits[0]), flag,
-                           FlagName(flag))) {
-            changed = true;
-        }
-    };
-    for (int32 flag = oEdgeA; flag <= oCenter; ++flag) {
-        check(flag);
-    }
-    for (int32 flag = oSeg1EdgeA; flag < kFlagCount; ++flag) {
-        check(flag);
-    }
-    for (int32 flag = oAddCounter; flag <= oStat2Peak2Peak; ++flag) {
-        check(flag);
-    }
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oEdgeA, oCenter, FlagName) || changed;
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oSeg1EdgeA, kFlagCount - 1, FlagName) || changed;
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oAddCounter, oStat2Peak2Peak, FlagName) || changed;
     if (video) {
-        for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
-            check(flag);
-        }
+        changed = TakeHeaderFlags(out, words, kT86HeaderBits, oVideoRaw, oVideoThreshold, FlagName) || changed;
     }
     m_Output.store(out);
     const uint64 values = Bit(oEdgeA) | Bit(oEdgeB) | Bit(oDiff) | Bit(oCenter);

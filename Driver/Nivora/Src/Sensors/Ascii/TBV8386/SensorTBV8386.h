@@ -88,7 +88,6 @@ public:
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     void CalcTransmittedData() override;
@@ -119,5 +118,5 @@ private:
                                 bool& handled);
     ERR_CODE ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location);
     void UpdateDataArrivingMode(const XJStringA& location);
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
 };

@@ -6,7 +6,6 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
-#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,21 +61,8 @@ const T86Choice kT86GetChoices[] = {
     {"Get_EdgeFilter2Signal", "SA_EdgeFilter2Signal", kMeasuringSignals, 42},
 };
 
-void T86AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void T86SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
-
+using VQModelText::AppendWord;
+using VQModelText::SkipBlanks;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -144,9 +130,9 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Set_StatisticDepth") {
         const int32 depth = params.ExtractParameterInt("SP_StatisticDepth", m_SensorErrorMsg);
         if (depth <= 8192) {
-            T86AppendWord(text, XJStringA::FormatS("%d", int(depth)).c_str());
+            AppendWord(text, XJStringA::FormatS("%d", int(depth)).c_str());
         } else {
-            T86AppendWord(text, "ALL");
+            AppendWord(text, "ALL");
         }
         return true;
     }
@@ -177,18 +163,10 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Set_ErrorOut1HoldTime" || name == "Set_ErrorOut2HoldTime") {
         const XJStringA param = name == "Set_ErrorOut1HoldTime" ? "SP_ErrorOut1HoldTime" : "SP_ErrorOut2HoldTime";
         const int32 hold = params.ExtractParameterInt(param.c_str(), m_SensorErrorMsg);
-        T86AppendWord(text, hold == 0 ? "NONE" : XJStringA::FormatS("%d", int(hold)).c_str());
+        AppendWord(text, hold == 0 ? "NONE" : XJStringA::FormatS("%d", int(hold)).c_str());
         return true;
     }
     return false;
-}
-
-ERR_CODE SensorTBV8386::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    return BuildModelCommandLine(
-        *this, params, command,
-        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
-        ModelCommandFallback::BareKeyword);
 }
 
 // ---------------------------------------------------------------------------
@@ -379,14 +357,14 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
                 return missing(param(stem).c_str());
             }
         }
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, param("SA_IgnoreValues").c_str())) {
             return missing(param("SA_IgnoreValues").c_str());
         }
         return VerifyNoSensorError();
     }
     if (name == "Get_ActiveMeasDist") {
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, "SA_MeasDistIndex")) {
             return missing("SA_MeasDistIndex");
         }
@@ -399,14 +377,14 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
             *cursor += 4;
             return VerifyNoSensorError();
         }
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, param)) {
             return missing(param);
         }
         return VerifyNoSensorError();
     }
     if (name == "Get_Resampling") {
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, "SA_Resampling")) {
             return missing("SA_Resampling");
         }
@@ -414,7 +392,7 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
                                                      {"RS422", "SA_ResampleRS422"},
                                                      {"ETHERNET", "SA_ResampleEthernet"},
                                                      {"NONE", nullptr}};
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         InterpretMultiParamAnswer(params, cursor, kDevices, 4, nullptr);
         if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof "
                                       "(paramSel))")) {
@@ -479,11 +457,7 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     if (!T86ApplyFamily(*this, params, location, *family, iface, isSet ? 0 : 1)) {
         return m_SensorErrorMsg.GetErrorCode();
     }
-    CalcTransmittedData();
-    if (isSet) {
-        SetSensorDataChanged(params);
-    }
-    return ERR_NOERROR;
+    return OutputApplied(params, isSet);
 }
 
 ERR_CODE SensorTBV8386::ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location)
@@ -542,46 +516,32 @@ ERR_CODE SensorTBV8386::ApplySensorParams(ParamExchange& parameters)
 {
     static const char* const kLocation = "SensorTBV8386::ApplySensorParams";
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorTBV8386");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorTBV8386\")");
+    XJStringA command;
+    const ERR_CODE begun = BeginApply(parameters, "SensorTBV8386", classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
+    }
     // Commands and the reader's header check change the mirror under the
     // data lock (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    // The sync mode changes no data format.
+    const ModeRow modes[] = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowDataChanged},
+        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", FollowDataChanged},
+    };
+    const ModeRow* mode = nullptr;
+    const ERR_CODE applied = ApplyModeRow(parameters, classFuncParam, command, modes, 4, mode);
+    if (applied != ERR_NOERROR) {
+        return applied;
     }
-    const bool set = command.Left(4) == "Set_";
-    struct Mode {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        bool arriving;
-    };
-    const Mode modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", false},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", true},
-        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", false},
-        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", false},
-    };
-    bool handled = false;
-    for (const Mode& m : modes) {
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        handled = true;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        APPLY_INT_PARAM(parameters, param.c_str(), *m.member, 0, m.max, m.format, ApplyParam::NoOutput)
-        ENDIF
-        if (m.arriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        // The sync mode changes no data format.
-        if (set && std::strcmp(m.name, "SyncMode") != 0) {
-            SetSensorDataChanged(parameters);
-        }
+    bool handled = mode != nullptr;
+    if (mode && (mode->follow & FollowArriving)) {
+        UpdateDataArrivingMode(classFuncParam);
+    }
+    if (mode && (mode->follow & FollowDataChanged) && command.Left(4) == "Set_") {
+        SetSensorDataChanged(parameters);
     }
     if (!handled && command == "Get_AllParameters") {
         handled = true;
