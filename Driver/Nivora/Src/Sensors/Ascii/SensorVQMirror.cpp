@@ -7,9 +7,13 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 
-SensorVQMirror::SensorVQMirror(XJLogFileList& parentLogs, std::atomic<int32>* layout, int32 layoutSize,
-                               int32 timestampIndex)
-    : SensorVQ(parentLogs), m_Layout(layout), m_LayoutSize(layoutSize), m_TimestampIndex(timestampIndex)
+SensorVQMirror::SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout,
+                               int32 layoutSize, int32 timestampIndex)
+    : SensorVQ(parentLogs),
+      m_ClassName(className),
+      m_Layout(layout),
+      m_LayoutSize(layoutSize),
+      m_TimestampIndex(timestampIndex)
 {
 }
 
@@ -25,25 +29,45 @@ void SensorVQMirror::FillLayout(int32 outputIndex)
     }
 }
 
-bool SensorVQMirror::BeginLayoutRebuild()
+void SensorVQMirror::CalcTransmittedData()
 {
+    XJAutoLock lock(DataLock());
     if (!m_OutputChanged.load()) {
-        return false;
+        return;
     }
     m_ValsPerFrameForTransfer.store(-1);
     m_DescriptionLogPending.store(true);
     m_OutputChanged.store(false);
-    return true;
-}
-
-void SensorVQMirror::StoreLayout(const int32* list, int32 count)
-{
+    std::vector<int32> list(size_t(m_LayoutSize), -1);
+    const int32 count = BuildLayout(list.data());
     for (int32 j = 0; j < m_LayoutSize; ++j) {
-        m_Layout[j].store(j < count ? list[j] : -1);
+        m_Layout[j].store(j < count ? list[size_t(j)] : -1);
     }
     m_ValsPerFrameFromSensor.store(count);
-    LogTransmittedData(count, list);
+    LogTransmittedData(count, list.data());
     SensorVQ::CalcTransmittedData();
+}
+
+bool SensorVQMirror::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+{
+    (void)skipData;
+    (void)fifoOverflow;
+    const int32 kind = EthernetHeaderKind();
+    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
+    const uint8* flags = h.OutputFlags();
+    if (!flags) {
+        return false;
+    }
+    uint32 words[3] = {0, 0, 0};
+    for (int32 i = 0; i < h.OutputWordCount() && i < 3; ++i) {
+        words[i] = DataHeader::ReadU32(flags + 4 * i);
+    }
+    // "EDIV", "3DIV": a video packet. The mirror, the modes and the layout
+    // change only under the data lock that commands hold while they apply
+    // answers.
+    const bool video = header[1] == 'D';
+    XJAutoLock lock(DataLock());
+    return TakeHeader(words, video);
 }
 
 double SensorVQMirror::ScaleOutputValue(int32 rawValue, int32 valueIndex)
@@ -254,19 +278,6 @@ const SensorVQMirror::HeaderBitRun* SensorVQMirror::FindHeaderBit(const HeaderBi
     return nullptr;
 }
 
-bool SensorVQMirror::ReadHeaderWords(const uint8* header, int32 kind, uint32* words, int32 count)
-{
-    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
-    const uint8* flags = h.OutputFlags();
-    if (!flags || h.OutputWordCount() < count) {
-        return false;
-    }
-    for (int32 i = 0; i < count; ++i) {
-        words[i] = DataHeader::ReadU32(flags + 4 * i);
-    }
-    return true;
-}
-
 bool SensorVQMirror::TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount,
                                      int32 first, int32 last, FlagNameOf flagName)
 {
@@ -289,45 +300,101 @@ bool SensorVQMirror::TakeHeaderFlags(uint64& out, const uint32* words, const Hea
     return changed;
 }
 
-ERR_CODE SensorVQMirror::BeginApply(ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
-                                    XJStringA& command)
+void SensorVQMirror::ModeCountsChanged(const char*) {}
+
+namespace {
+
+// "SP_"/"SA_" + name of one mode row into its member: the ApplyParam step.
+int ApplyModeStep(ZKSensor& s, const XJStringA& location, ParamExchange& params, const char* param,
+                  const SensorVQMirror::ModeRow& m)
 {
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, className);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    if (m.follow & SensorVQMirror::ModeIsEnum) {
+        return ApplyParam::Enum(s, location, params, param, *m.member, m.max + 1, m.format, ApplyParam::Output);
     }
-    return ERR_NOERROR;
+    return ApplyParam::Int(s, location, params, param, *m.member, 0, m.max, m.format, ApplyParam::NoOutput);
 }
 
-ERR_CODE SensorVQMirror::ApplyModeRow(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                      const XJStringA& command, const ModeRow* rows, int32 count,
-                                      const ModeRow*& applied)
+const char* ModeStepName(const SensorVQMirror::ModeRow& m)
 {
-    applied = nullptr;
-    const bool set = command.Left(4) == "Set_";
-    for (int32 i = 0; i < count && !applied; ++i) {
-        const ModeRow& m = rows[i];
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        applied = &m;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        const bool isEnum = (m.follow & ModeIsEnum) != 0;
-        const int step = isEnum ? ApplyParam::Enum(*this, classFuncParam, parameters, param.c_str(), *m.member,
-                                                   m.max + 1, m.format, ApplyParam::Output)
-                                : ApplyParam::Int(*this, classFuncParam, parameters, param.c_str(), *m.member, 0, m.max,
-                                                  m.format, ApplyParam::NoOutput);
-        if (step < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__,
-                                         isEnum ? "APPLY_ENUM_PARAM macro" : "APPLY_INT_PARAM macro", param.c_str());
+    return (m.follow & SensorVQMirror::ModeIsEnum) ? "APPLY_ENUM_PARAM macro" : "APPLY_INT_PARAM macro";
+}
+
+}  // namespace
+
+ERR_CODE SensorVQMirror::ApplyModeAnswers(ParamExchange& params, const XJStringA& location)
+{
+    for (const ModeRow& m : m_ModeRows) {
+        const XJStringA param = XJStringA("SA_") + m.name;
+        if (ApplyModeStep(*this, location, params, param.c_str(), m) < 0) {
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__, ModeStepName(m), param.c_str());
         }
         if (m_SensorErrorMsg.HasError()) {
             return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
         }
     }
     return ERR_NOERROR;
+}
+
+ERR_CODE SensorVQMirror::ApplySensorParams(ParamExchange& parameters)
+{
+    // The reader's header check changes the mirror under the same lock
+    // (recursive: the core usually holds it already).
+    XJAutoLock lock(DataLock());
+    XJStringA classFuncParam;
+    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, m_ClassName);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
+    XJStringA command;
+    if (cmdIndex != 0) {
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter("S_Command", command, ignored, false);
+    }
+    const bool set = command.Left(4) == "Set_";
+    bool handled = false;
+    for (size_t i = 0; i < m_ModeRows.size() && !handled; ++i) {
+        const ModeRow& m = m_ModeRows[i];
+        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
+            continue;
+        }
+        handled = true;
+        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
+        if (ApplyModeStep(*this, classFuncParam, parameters, param.c_str(), m) < 0) {
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__, ModeStepName(m), param.c_str());
+        }
+        if (m_SensorErrorMsg.HasError()) {
+            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
+        }
+        if (m.follow & FollowArriving) {
+            UpdateDataArrivingMode(classFuncParam);
+        }
+        if (m.follow & FollowCounts) {
+            ModeCountsChanged(classFuncParam.c_str());
+        }
+        if (set && (m.follow & FollowDataChanged)) {
+            SetSensorDataChanged(parameters);
+        }
+    }
+    if (!handled && command == "Get_AllParameters") {
+        handled = true;
+        ERR_CODE r = ApplyModeAnswers(parameters, classFuncParam);
+        if (r == ERR_NOERROR) {
+            r = ApplyAllParameters(parameters, classFuncParam);
+        }
+        if (r != ERR_NOERROR) {
+            return r;
+        }
+    }
+    if (!handled) {
+        const ERR_CODE r = ApplyOutputCommand(parameters, command, classFuncParam, handled);
+        if (r != ERR_NOERROR) {
+            return r;
+        }
+    }
+    return BaseParamsApplied(SensorVQ::ApplySensorParams(parameters));
+}
+
+ERR_CODE SensorVQMirror::BaseParamsApplied(ERR_CODE result)
+{
+    return result;
 }
 
 ERR_CODE SensorVQMirror::OutputApplied(ParamExchange& params, bool isSet)
@@ -396,6 +463,15 @@ void SensorVQMirror::LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ER
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
                      static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+}
+
+bool SensorVQMirror::AutomaticCommandName(SCmd_t cmdIdx, XJStringA& command)
+{
+    if (!(m_AutomaticMode & AUTO_SETUP_NIVORA)) {
+        return false;
+    }
+    CommandNameFromIndex(cmdIdx, command);
+    return true;
 }
 
 ERR_CODE SensorVQMirror::CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,

@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class SensorVQMirror : public SensorVQ {
 public:
@@ -57,6 +58,14 @@ public:
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
     ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
+    // Under the data lock, before the base's own application: the mode of
+    // a Set_/Get_ pair from m_ModeRows, the whole of Get_AllParameters,
+    // else an output selection command.
+    ERR_CODE ApplySensorParams(ParamExchange& parameters) override;
+    // Under the data lock: the layout rebuilt from the mirror when it changed.
+    void CalcTransmittedData() override;
+    // The reader's packet-header check: the mirror follows the header's output words.
+    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
     // The parameter text of a command the model writes itself; false: the base writes it.
     virtual bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) = 0;
 
@@ -75,18 +84,20 @@ public:
     static const HeaderBitRun* FindHeaderBit(const HeaderBitRun* runs, int32 count, int32 flag);
 
 protected:
-    SensorVQMirror(XJLogFileList& parentLogs, std::atomic<int32>* layout, int32 layoutSize, int32 timestampIndex);
+    SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout, int32 layoutSize,
+                   int32 timestampIndex);
 
     // The fixed properties of a model on RS-422 and Ethernet.
     ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates);
     ERR_CODE SetStateDescription(ParamExchange& params, const char* signalName, const XJStringA& text);
 
     void FillLayout(int32 outputIndex);
-    // Under the data lock: false when the selection did not change since
-    // the last rebuild; else the rebuild has begun.
-    bool BeginLayoutRebuild();
-    // Stores the new layout and its count, logs it and lets the base follow.
-    void StoreLayout(const int32* list, int32 count);
+    // The output indices of a frame from the mirror into list (room for
+    // the layout size); the count.
+    virtual int32 BuildLayout(int32* list) = 0;
+    // Under the data lock: the header's output words into the mirror and
+    // the modes; true when the frames change.
+    virtual bool TakeHeader(const uint32* words, bool video) = 0;
     // The values a frame of the ring buffer holds on RS-422 or Ethernet, else 0.
     int32 ValuesOfActiveInterface();
     // A raw range end scaled; one above the int32 range goes over as its
@@ -108,9 +119,6 @@ protected:
 
     // Clears one flag of word with its two log lines; false when it was clear.
     bool ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location);
-    // The count output words of a packet header of the kind; false when
-    // it carries fewer.
-    static bool ReadHeaderWords(const uint8* header, int32 kind, uint32* words, int32 count);
     // Takes the bits of flags first..last from the header words into out;
     // true when one changed.
     bool TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount, int32 first,
@@ -122,13 +130,17 @@ protected:
         return TakeHeaderFlags(out, words, runs, int32(K), first, last, flagName);
     }
 
-    // The start of ApplySensorParams: the location text and the command
-    // applied (empty for an answer to none).
-    ERR_CODE BeginApply(ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
-                        XJStringA& command);
-    // The mode row of command applied; applied is the row (nullptr: none).
-    ERR_CODE ApplyModeRow(ParamExchange& parameters, const XJStringA& classFuncParam, const XJStringA& command,
-                          const ModeRow* rows, int32 count, const ModeRow*& applied);
+    // The answer of Get_AllParameters into the mirror, after its modes.
+    virtual ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) = 0;
+    // An output selection command or answer; handled: command is one.
+    // Commands of no mode row and no selection come here too.
+    virtual ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
+                                        bool& handled) = 0;
+    virtual void UpdateDataArrivingMode(const XJStringA& location) = 0;
+    // What follows the base's own application of the parameters.
+    virtual ERR_CODE BaseParamsApplied(ERR_CODE result);
+    // A mode that sets the count of values per result changed.
+    virtual void ModeCountsChanged(const char* location);
     // After an output command was applied: the layout, and a change of the
     // data format when the command set it.
     ERR_CODE OutputApplied(ParamExchange& params, bool isSet);
@@ -143,6 +155,8 @@ protected:
     void LogMajorSignalEnter(const char* location);
     void LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                              double* specialTimeout);
+    // In automatic mode: the name of the command just sent.
+    bool AutomaticCommandName(SCmd_t cmdIdx, XJStringA& command);
     // One output command with its flag parameter set to 1.
     ERR_CODE CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,
                                const XJStringA& flag, XJStringA& answer, double* specialTimeout);
@@ -150,8 +164,14 @@ protected:
     ERR_CODE AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout);
 
     ModelCommandFallback m_CommandFallback = ModelCommandFallback::BareKeyword;
+    // The modes of Set_/Get_ pairs and of Get_AllParameters (members of this object).
+    std::vector<ModeRow> m_ModeRows;
 
 private:
+    // The SA_ answers of every mode row, in row order.
+    ERR_CODE ApplyModeAnswers(ParamExchange& params, const XJStringA& location);
+
+    const char* m_ClassName;
     std::atomic<int32>* m_Layout;
     int32 m_LayoutSize;
     int32 m_TimestampIndex;
@@ -165,8 +185,8 @@ public:
     std::atomic<int32> m_TransmittedData[N];
 
 protected:
-    SensorVQMirrorOf(XJLogFileList& parentLogs, int32 timestampIndex)
-        : SensorVQMirror(parentLogs, m_TransmittedData, N, timestampIndex)
+    SensorVQMirrorOf(XJLogFileList& parentLogs, const char* className, int32 timestampIndex)
+        : SensorVQMirror(parentLogs, className, m_TransmittedData, N, timestampIndex)
     {
         FillLayout(0);
     }

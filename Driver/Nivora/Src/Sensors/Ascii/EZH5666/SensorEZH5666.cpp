@@ -91,11 +91,23 @@ const char* SensorEZH5666::FlagName(int32 flag)
 }
 
 // Output index 26 is the time stamp.
-SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, 26)
+SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26)
 {
     using namespace EZH5666Class;
     // An error the colour-name writer left stops the command.
     m_CommandFallback = ModelCommandFallback::BareKeywordChecked;
+    // In the order of the Get_AllParameters answer.
+    m_ModeRows = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", FollowDataChanged},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", 0},
+        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", FollowDataChanged},
+        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ",
+         FollowCounts | FollowDataChanged | ModeIsEnum},
+        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", FollowCounts | FollowDataChanged},
+    };
     SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
@@ -408,12 +420,8 @@ void SensorEZH5666::SetField(int32 shift, int32 value)
     m_Output.store((m_Output.load() & ~mask) | (uint64(uint32(value) & 7u) << shift));
 }
 
-void SensorEZH5666::CalcTransmittedData()
+int32 SensorEZH5666::BuildLayout(int32* list)
 {
-    XJAutoLock lock(DataLock());
-    if (!BeginLayoutRebuild()) {
-        return;
-    }
     const uint64 out = m_Output.load();
     auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
     auto dist = [&](int32 n) { return f(DistanceFlag(n)); };
@@ -437,7 +445,6 @@ void SensorEZH5666::CalcTransmittedData()
         dist(10), dist(11), dist(12), dist(13), dist(14), dist(15), dist(16), f(oMinDistance), f(oDetectedID),
         f(oMinDistID), int(OutputField(oValsPerDist)), f(oStatMin), f(oStatMax), f(oStatPeak2Peak),
         int(OutputField(oValsPerStat)), f(oVideoRaw), f(oVideoDark), f(oVideoLin), f(oVideoLight), int(d), int(s));
-    int32 list[kMaxValues];
     int32 n = 0;
     auto add = [&](int32 x) {
         if (n < kMaxValues) {
@@ -488,7 +495,7 @@ void SensorEZH5666::CalcTransmittedData()
         take(oStatMax, 88 + j);
         take(oStatPeak2Peak, 91 + j);
     }
-    StoreLayout(list, n);
+    return n;
 }
 
 void SensorEZH5666::ClearOutputInfo()
@@ -513,21 +520,10 @@ void SensorEZH5666::ClearOutputInfo()
     CalcTransmittedData();
 }
 
-bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool SensorEZH5666::TakeHeader(const uint32* words, bool video)
 {
     using EZH5666Class::kHeaderBits;
     static const char* const kLocation = "SensorEZH5666::CheckDataOutputChanged";
-    (void)skipData;
-    (void)fifoOverflow;
-    uint32 words[2] = {0, 0};
-    if (!ReadHeaderWords(header, 2, words, 2)) {
-        return false;
-    }
-    // "EDIV": a video packet.
-    const bool video = header[1] == 'D';
-    // The reader thread: the mirror, the modes and the layout change only
-    // under the data lock that commands hold while they apply answers.
-    XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
     auto checkField = [&](int32 shift, int32 headerBit, const char* fieldName) {

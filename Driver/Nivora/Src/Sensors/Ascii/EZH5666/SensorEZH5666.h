@@ -87,9 +87,7 @@ public:
     int32 EthernetHeaderKind() override { return 2; }
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
-    void CalcTransmittedData() override;
     void ClearOutputInfo() override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
 
     // Video signals.
     int32 VideoSignalCount() override;
@@ -102,7 +100,6 @@ public:
                                     double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
 
     // Setup records: the colour table, the thresholds and the statistic signal.
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
@@ -139,9 +136,12 @@ private:
         return ClearOutputBit(m_Output, flag, FlagName(flag), location);
     }
     void SetField(int32 shift, int32 value);
-    void UpdateDataArrivingMode(const XJStringA& location);
+    int32 BuildLayout(int32* list) override;
+    bool TakeHeader(const uint32* words, bool video) override;
+    void UpdateDataArrivingMode(const XJStringA& location) override;
+    void ModeCountsChanged(const char* location) override;
     bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
-                                bool& handled);
-    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location);
+                                bool& handled) override;
+    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;
 };

@@ -421,14 +421,11 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 {
     static const char* const kLocation = "SensorEZH5666::InitAfterSensorCommand";
     LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
-        if (command == "Set_MeasureMode") {
-            const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
-            if (r != ERR_NOERROR) {
-                return r;
-            }
+    XJStringA command;
+    if (AutomaticCommandName(cmdIdx, command) && command == "Set_MeasureMode") {
+        const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
+        if (r != ERR_NOERROR) {
+            return r;
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
@@ -490,25 +487,6 @@ ERR_CODE SensorEZH5666::ApplyOutputCommand(ParamExchange& params, const XJString
 
 ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
 {
-    const XJStringA& classFuncParam = location;
-    APPLY_INT_PARAM(params, "SA_SyncMode", m_SyncMode, 0, 2, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DataOutInterface", m_DataOutInterface, 0, 4, "m_DataOutInterface= %d (from ",
-                    ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_TriggerMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_ShutterMode", m_ShutterMode, 0, 2, "m_ShutterMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_MeasureMode", m_MeasureMode, 0, 2, "m_MeasureMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DistanceMode", m_DistanceMode, 0, 1, "m_DistanceMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_ENUM_PARAM(params, "SA_StatisticSignal", m_StatisticSignal, 27, "m_StatisticSignal= %d (from ",
-                     ApplyParam::Output)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DeltaMode", m_DeltaMode, 0, 6, "m_DeltaMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
     CheckImplicatedChanges(location.c_str());
     UpdateDataArrivingMode(location);
     using EZH5666Commands::ApplyGroup;
@@ -547,58 +525,10 @@ ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJString
     return ERR_NOERROR;
 }
 
-ERR_CODE SensorEZH5666::ApplySensorParams(ParamExchange& parameters)
+void SensorEZH5666::ModeCountsChanged(const char* location)
 {
-    XJStringA classFuncParam;
-    XJStringA command;
-    const ERR_CODE begun = BeginApply(parameters, "SensorEZH5666", classFuncParam, command);
-    if (begun != ERR_NOERROR) {
-        return begun;
-    }
-    // The reader's header check changes the mirror under the same lock
-    // (recursive: the core usually holds it already).
-    XJAutoLock lock(DataLock());
-    const ModeRow modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
-        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", FollowArriving | FollowDataChanged},
-        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", 0},
-        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", FollowCounts | FollowDataChanged},
-        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", FollowDataChanged},
-        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ",
-         FollowCounts | FollowDataChanged | ModeIsEnum},
-        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", FollowDataChanged},
-    };
-    const ModeRow* mode = nullptr;
-    const ERR_CODE applied = ApplyModeRow(parameters, classFuncParam, command, modes, 8, mode);
-    if (applied != ERR_NOERROR) {
-        return applied;
-    }
-    bool handled = mode != nullptr;
-    if (mode && (mode->follow & FollowArriving)) {
-        UpdateDataArrivingMode(classFuncParam);
-    }
-    if (mode && (mode->follow & FollowCounts)) {
-        CheckImplicatedChanges(classFuncParam.c_str());
-        CalcTransmittedData();
-    }
-    if (mode && (mode->follow & FollowDataChanged) && command.Left(4) == "Set_") {
-        SetSensorDataChanged(parameters);
-    }
-    if (!handled && command == "Get_AllParameters") {
-        handled = true;
-        const ERR_CODE r = ApplyAllParameters(parameters, classFuncParam);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        const ERR_CODE r = ApplyOutputCommand(parameters, command, classFuncParam, handled);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    return SensorVQ::ApplySensorParams(parameters);
+    CheckImplicatedChanges(location);
+    CalcTransmittedData();
 }
 
 // ---------------------------------------------------------------------------

@@ -82,8 +82,16 @@ const char* SensorTBV8386::FlagName(int32 flag)
 }
 
 // Output index 37 is the time stamp.
-SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, 37)
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37)
 {
+    // In the order of the Get_AllParameters answer; the sync mode changes
+    // no data format.
+    m_ModeRows = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", FollowDataChanged},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowDataChanged},
+    };
     SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
@@ -405,12 +413,8 @@ void SensorTBV8386::ResetOutputState()
     m_LargeRange.store(0);
 }
 
-void SensorTBV8386::CalcTransmittedData()
+int32 SensorTBV8386::BuildLayout(int32* list)
 {
-    XJAutoLock lock(DataLock());
-    if (!BeginLayoutRebuild()) {
-        return;
-    }
     const uint64 out = m_Output.load();
     auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
     auto s = [&](int32 seg, int32 item) { return f(SegmentFlag(seg, item)); };
@@ -428,7 +432,6 @@ void SensorTBV8386::CalcTransmittedData()
                      s(7, 0), s(7, 1), s(7, 2), s(7, 3), s(8, 0), s(8, 1), s(8, 2), s(8, 3), f(oStatMin), f(oStatMax),
                      f(oStatPeak2Peak), f(oStat2Min), f(oStat2Max), f(oStat2Peak2Peak), f(oVideoRaw), f(oVideoLight),
                      f(oVideoLightTable), f(oVideoThreshold));
-    int32 list[kMaxValues];
     int32 n = 0;
     auto take = [&](int32 flag) {
         if (f(flag)) {
@@ -447,7 +450,7 @@ void SensorTBV8386::CalcTransmittedData()
     for (int32 flag = oStatMin; flag <= oStat2Peak2Peak; ++flag) {
         take(flag);
     }
-    StoreLayout(list, n);
+    return n;
 }
 
 void SensorTBV8386::ClearOutputInfo()
@@ -467,18 +470,9 @@ void SensorTBV8386::ClearOutputInfo()
     CalcTransmittedData();
 }
 
-bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool SensorTBV8386::TakeHeader(const uint32* words, bool video)
 {
     static const char* const kLocation = "SensorTBV8386::CheckDataOutputChanged";
-    (void)skipData;
-    (void)fifoOverflow;
-    uint32 words[3] = {0, 0, 0};
-    if (!ReadHeaderWords(header, 3, words, 3)) {
-        return false;
-    }
-    // "3DIV": a video packet.
-    const bool video = header[1] == 'D';
-    XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
     changed = TakeHeaderFlags(out, words, kT86HeaderBits, oEdgeA, oCenter, FlagName) || changed;
@@ -645,9 +639,8 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 {
     static const char* const kLocation = "SensorTBV8386::InitAfterSensorCommand";
     LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
+    XJStringA command;
+    if (AutomaticCommandName(cmdIdx, command)) {
         XJStringA text;
         if (command == "Set_OutputSegment_RS422") {
             LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_OutputSegment_RS422");

@@ -89,10 +89,8 @@ public:
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    void CalcTransmittedData() override;
+    ERR_CODE BaseParamsApplied(ERR_CODE result) override;
     void ClearOutputInfo() override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
 
     void ResetOutputState() override;
     // The value name of a signal code ("" for none).
@@ -115,8 +113,10 @@ private:
         return ClearOutputBit(m_Output, flag, FlagName(flag), location);
     }
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
-                                bool& handled);
-    ERR_CODE ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location);
-    void UpdateDataArrivingMode(const XJStringA& location);
+                                bool& handled) override;
+    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;
+    int32 BuildLayout(int32* list) override;
+    bool TakeHeader(const uint32* words, bool video) override;
+    void UpdateDataArrivingMode(const XJStringA& location) override;
     bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
 };

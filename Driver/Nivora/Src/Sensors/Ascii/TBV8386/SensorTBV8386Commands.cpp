@@ -447,6 +447,14 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     const Family* family = TBV8386Tables::FindOutputCommand(command.c_str(), iface, isSet);
     handled = family != nullptr;
     if (!family) {
+        static const char* const kDataChanged[] = {"Set_StatisticSignal", "Set_Statistic2Signal", "Set_AnalogRange"};
+        bool changed = command.Left(21) == "Set_SegmentDefinition" && command.GetLength() == 22;
+        for (const char* c : kDataChanged) {
+            changed = changed || command == c;
+        }
+        if (changed) {
+            SetSensorDataChanged(params);
+        }
         return ERR_NOERROR;
     }
     // A selection for the other interface or another mode goes to the
@@ -460,8 +468,9 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     return OutputApplied(params, isSet);
 }
 
-ERR_CODE SensorTBV8386::ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location)
+ERR_CODE SensorTBV8386::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
 {
+    UpdateDataArrivingMode(location);
     const int32 iface = m_DataOutInterface.load();
     if (iface != 1 && iface != 2) {
         ClearOutputInfo();
@@ -512,73 +521,9 @@ ERR_CODE SensorTBV8386::ApplyAllParametersOutput(ParamExchange& params, const XJ
     return ERR_NOERROR;
 }
 
-ERR_CODE SensorTBV8386::ApplySensorParams(ParamExchange& parameters)
+ERR_CODE SensorTBV8386::BaseParamsApplied(ERR_CODE result)
 {
     static const char* const kLocation = "SensorTBV8386::ApplySensorParams";
-    XJStringA classFuncParam;
-    XJStringA command;
-    const ERR_CODE begun = BeginApply(parameters, "SensorTBV8386", classFuncParam, command);
-    if (begun != ERR_NOERROR) {
-        return begun;
-    }
-    // Commands and the reader's header check change the mirror under the
-    // data lock (recursive: the core usually holds it already).
-    XJAutoLock lock(DataLock());
-    // The sync mode changes no data format.
-    const ModeRow modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
-        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowDataChanged},
-        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", FollowDataChanged},
-    };
-    const ModeRow* mode = nullptr;
-    const ERR_CODE applied = ApplyModeRow(parameters, classFuncParam, command, modes, 4, mode);
-    if (applied != ERR_NOERROR) {
-        return applied;
-    }
-    bool handled = mode != nullptr;
-    if (mode && (mode->follow & FollowArriving)) {
-        UpdateDataArrivingMode(classFuncParam);
-    }
-    if (mode && (mode->follow & FollowDataChanged) && command.Left(4) == "Set_") {
-        SetSensorDataChanged(parameters);
-    }
-    if (!handled && command == "Get_AllParameters") {
-        handled = true;
-        APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 2, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_DataOutInterface", m_DataOutInterface, 0, 3, "m_DataOutInterface= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_TriggerMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_MeasureMode", m_MeasureMode, 0, 4, "m_MeasureMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        const ERR_CODE r = ApplyAllParametersOutput(parameters, classFuncParam);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        const ERR_CODE r = ApplyOutputCommand(parameters, command, classFuncParam, handled);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        static const char* const kDataChanged[] = {"Set_StatisticSignal", "Set_Statistic2Signal", "Set_AnalogRange"};
-        bool changed = command.Left(21) == "Set_SegmentDefinition" && command.GetLength() == 22;
-        for (const char* c : kDataChanged) {
-            changed = changed || command == c;
-        }
-        if (changed) {
-            SetSensorDataChanged(parameters);
-        }
-    }
-    const ERR_CODE result = SensorVQ::ApplySensorParams(parameters);
     const double range = m_Range.load();
     if (range == 95.0) {
         m_LargeRange.store(1);
