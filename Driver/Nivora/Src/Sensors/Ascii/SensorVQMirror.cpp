@@ -32,12 +32,9 @@ void SensorVQMirror::FillLayout(int32 outputIndex)
 void SensorVQMirror::CalcTransmittedData()
 {
     XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
+    if (!VQModel::BeginLayoutRebuild(*this)) {
         return;
     }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     std::vector<int32> list(size_t(m_LayoutSize), -1);
     const int32 count = BuildLayout(list.data());
     for (int32 j = 0; j < m_LayoutSize; ++j) {
@@ -156,13 +153,6 @@ ERR_CODE SensorVQMirror::SetRs422TcpipProperties(ParamExchange& params, double m
     return SensorVQ::GetSensorProperties(params);
 }
 
-ERR_CODE SensorVQMirror::SetStateDescription(ParamExchange& params, const char* signalName, const XJStringA& text)
-{
-    params.SetParameter("SA_StateSignalName", XJStringA(signalName), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
-}
-
 int32 SensorVQMirror::ValuesOfActiveInterface()
 {
     const int32 iface = m_DataOutInterface.load();
@@ -219,17 +209,6 @@ ERR_CODE SensorVQMirror::EditErrorValueText(ParamExchange& params, const std::fu
     return VerifyNoSensorError();
 }
 
-void SensorVQMirror::SetDataArrivingMode(bool singleTriggered, const XJStringA& location)
-{
-    const int32 mode = singleTriggered ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
-}
-
 bool SensorVQMirror::ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location)
 {
     const uint64 bit = uint64(1) << flag;
@@ -238,10 +217,7 @@ bool SensorVQMirror::ClearOutputBit(std::atomic<uint64>& word, int32 flag, const
         return false;
     }
     word.store(old & ~bit);
-    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", flagName, 0);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
-    m_SettingsChanged.store(true);
+    VQModel::LogFlagCleared(*this, location, flagName);
     ApplyParam::MarkOutputChanged(*this);
     return true;
 }
@@ -455,25 +431,6 @@ void SensorVQMirror::LogMajorSignalEnter(const char* location)
                      int(m_MeasureMode.load()), int(m_DataOutInterface.load()));
 }
 
-void SensorVQMirror::LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
-                                         double* specialTimeout)
-{
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-}
-
-bool SensorVQMirror::AutomaticCommandName(SCmd_t cmdIdx, XJStringA& command)
-{
-    if (!(m_AutomaticMode & AUTO_SETUP_NIVORA)) {
-        return false;
-    }
-    CommandNameFromIndex(cmdIdx, command);
-    return true;
-}
-
 ERR_CODE SensorVQMirror::CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,
                                            const XJStringA& flag, XJStringA& answer, double* specialTimeout)
 {
@@ -481,16 +438,4 @@ ERR_CODE SensorVQMirror::CallOutputCommand(const char* location, ParamExchange& 
     ParamExchange local{command};
     local.SetParameter(flag.c_str(), int32_t(1), true);
     return CallSensorCmdToText(location, params, local, answer, specialTimeout);
-}
-
-ERR_CODE SensorVQMirror::AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout)
-{
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command GetOutInfoActualIf()");
-    XJStringA text;
-    if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
-    }
-    params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
-    return ERR_NOERROR;
 }

@@ -12,6 +12,7 @@
 
 #include "Src/Sensors/Ascii/SensorVQ.h"
 #include "Src/Sensors/Ascii/VQModelCommand.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include <atomic>
 #include <functional>
@@ -89,7 +90,6 @@ protected:
 
     // The fixed properties of a model on RS-422 and Ethernet.
     ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates);
-    ERR_CODE SetStateDescription(ParamExchange& params, const char* signalName, const XJStringA& text);
 
     void FillLayout(int32 outputIndex);
     // The output indices of a frame from the mirror into list (room for
@@ -115,7 +115,6 @@ protected:
     int32 SyncValueOf(std::initializer_list<int32> values) const;
     // The base's error value text, changed by edit.
     ERR_CODE EditErrorValueText(ParamExchange& params, const std::function<void(std::string&)>& edit);
-    void SetDataArrivingMode(bool singleTriggered, const XJStringA& location);
 
     // Clears one flag of word with its two log lines; false when it was clear.
     bool ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location);
@@ -151,17 +150,11 @@ protected:
     void AddVideoSignalRows(ParamExchange& params, const VideoSignalRow* rows, int32 count, int32 pixels,
                             int32 pixelMax, const char* readCommand);
 
-    // The entry lines of EnableMajorSignal and InitAfterSensorCommand.
+    // The entry line of EnableMajorSignal.
     void LogMajorSignalEnter(const char* location);
-    void LogInitAfterCommand(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
-                             double* specialTimeout);
-    // In automatic mode: the name of the command just sent.
-    bool AutomaticCommandName(SCmd_t cmdIdx, XJStringA& command);
     // One output command with its flag parameter set to 1.
     ERR_CODE CallOutputCommand(const char* location, ParamExchange& params, const XJStringA& command,
                                const XJStringA& flag, XJStringA& answer, double* specialTimeout);
-    // In automatic mode: the output selection read back into SA_AutomaticSetupNivora.
-    ERR_CODE AppendOutputInfo(const char* location, ParamExchange& params, double* specialTimeout);
 
     ModelCommandFallback m_CommandFallback = ModelCommandFallback::BareKeyword;
     // The modes of Set_/Get_ pairs and of Get_AllParameters (members of this object).

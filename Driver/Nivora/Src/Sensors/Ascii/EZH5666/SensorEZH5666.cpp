@@ -158,7 +158,7 @@ ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
         }
         text += kLines[i];
     }
-    return SetStateDescription(params, "State/Error", text);
+    return VQModel::SetStateDescription(*this, params, "State/Error", text);
 }
 
 ERR_CODE SensorEZH5666::GetSensorProperties(ParamExchange& params)

@@ -420,10 +420,10 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::InitAfterSensorCommand";
-    LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     XJStringA command;
-    if (AutomaticCommandName(cmdIdx, command) && command == "Set_MeasureMode") {
-        const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command) && command == "Set_MeasureMode") {
+        const ERR_CODE r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
         if (r != ERR_NOERROR) {
             return r;
         }
@@ -437,7 +437,7 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 void SensorEZH5666::UpdateDataArrivingMode(const XJStringA& location)
 {
     // Video frames come one at a time, as triggered ones do.
-    SetDataArrivingMode(m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0, location);
+    VQModel::SetDataArrivingMode(*this, m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0, location);
 }
 
 namespace EZH5666Commands {

@@ -123,22 +123,12 @@ double SensorTBV8386::CalcSamplerate()
 
 double SensorTBV8386::CalcDatarateOfBaudrate(double desiredDatarate)
 {
-    const double rate = SensorVQ::CalcDatarateOfBaudrate(desiredDatarate);
-    if (rate == desiredDatarate) {
-        return desiredDatarate;
-    }
-    // The sensor offers no reduced rate: what the link cannot carry is 0.
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV8386::CalcDatarateOfBaudrate",
-                     "change desiredDatarate from %.3f to 0.0", desiredDatarate);
-    return 0.0;
+    return VQModel::FullRateOrNone(*this, desiredDatarate, "SensorTBV8386::CalcDatarateOfBaudrate");
 }
 
 ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kLines[] = {
+    static const VQModel::StateLine kLines[] = {
         {0x00008000, "Measuring value is triggered:|active"},
         {0x00010000, "IN 1, input from the output driver OUT 1:low|high"},
         {0x00020000, "OE 1 Free circuit from the output driver OUT 1:low|high"},
@@ -151,26 +141,14 @@ ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
         {0xC0000000, "LED Power:off|green|red|yellow"},
     };
     XJStringA text;
-    auto add = [&text](uint32 mask, const char* line) {
-        if (!text.IsEmpty()) {
-            text += "\r\n";
-        }
-        text.FormatAppend("0x%08X: %s", unsigned(mask), line);
-    };
+    // One line a bit up to bit 23, then the four two-bit LED fields.
     for (int bit = 0; bit < 24; ++bit) {
-        const uint32 mask = 1u << bit;
-        const char* line = "Reserved";
-        for (const auto& l : kLines) {
-            if (l.mask == mask) {
-                line = l.text;
-            }
-        }
-        add(mask, line);
+        VQModel::AppendStateLine(text, 1u << bit, VQModel::StateLineText(kLines, 10, 1u << bit));
     }
     for (int i = 6; i < 10; ++i) {
-        add(kLines[i].mask, kLines[i].text);
+        VQModel::AppendStateLine(text, kLines[i].mask, kLines[i].text);
     }
-    return SetStateDescription(params, "State", text);
+    return VQModel::SetStateDescription(*this, params, "State", text);
 }
 
 ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
@@ -570,28 +548,18 @@ ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answ
 
 ERR_CODE SensorTBV8386::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorTBV8386::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
-    SHOW_SENSOR_ERROR_TEXT("SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, specialTimeout)");
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (!GetLaserPower(&power, &answer, specialTimeout, -1)) {
-            power = 0;
-        }
-        if (power == 0) {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (1)");
-            if (SetLaserPower(&params, 1, &answer, specialTimeout, -1) != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 1 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    // A laser the sensor cannot read counts as off.
+    const VQModel::LightSwitch laser{"Set_LaserPower",
+                                     "SetLaserPower (errorOut, 1 , allAnswerParameters, specialTimeout)",
+                                     [&](int32& power) {
+                                         if (!GetLaserPower(&power, &answer, specialTimeout, -1)) {
+                                             power = 0;
+                                         }
+                                         return ERR_CODE(ERR_NOERROR);
+                                     },
+                                     [&]() { return SetLaserPower(&params, 1, &answer, specialTimeout, -1); }};
+    return VQModel::AutomaticSetupWithLight(*this, "SensorTBV8386::AutomaticSetup", params, mode, answer,
+                                            specialTimeout, laser);
 }
 
 bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
@@ -638,21 +606,17 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::InitAfterSensorCommand";
-    LogInitAfterCommand(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     XJStringA command;
-    if (AutomaticCommandName(cmdIdx, command)) {
-        XJStringA text;
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command)) {
         if (command == "Set_OutputSegment_RS422") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_OutputSegment_RS422");
-            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_OutputSegment_RS422", text, specialTimeout) !=
-                ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_OutputSegment_RS422\", "
-                                       "allAnswerParameters, specialTimeout)");
+            const ERR_CODE r =
+                VQModel::AppendAnswerOf(*this, kLocation, params, "Get_OutputSegment_RS422", specialTimeout);
+            if (r != ERR_NOERROR) {
+                return r;
             }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         } else if (command == "Set_MeasureMode") {
-            const ERR_CODE r = AppendOutputInfo(kLocation, params, specialTimeout);
+            const ERR_CODE r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
             if (r != ERR_NOERROR) {
                 return r;
             }

@@ -419,7 +419,7 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
 
 void SensorTBV8386::UpdateDataArrivingMode(const XJStringA& location)
 {
-    SetDataArrivingMode(m_TriggerMode.load() != 0, location);
+    VQModel::SetDataArrivingMode(*this, m_TriggerMode.load() != 0, location);
 }
 
 namespace {
