@@ -37,12 +37,7 @@ void SensorVQMirror::CalcTransmittedData()
     }
     std::vector<int32> list(size_t(m_LayoutSize), -1);
     const int32 count = BuildLayout(list.data());
-    for (int32 j = 0; j < m_LayoutSize; ++j) {
-        m_Layout[j].store(j < count ? list[size_t(j)] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(count);
-    LogTransmittedData(count, list.data());
-    SensorVQ::CalcTransmittedData();
+    VQModel::StoreLayout(*this, m_Layout, m_LayoutSize, list.data(), count);
 }
 
 bool SensorVQMirror::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
@@ -317,12 +312,10 @@ ERR_CODE SensorVQMirror::ApplySensorParams(ParamExchange& parameters)
     // (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, m_ClassName);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
     XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    const ERR_CODE begun = VQModel::BeginApply(*this, parameters, m_ClassName, classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
     }
     const bool set = command.Left(4) == "Set_";
     bool handled = false;

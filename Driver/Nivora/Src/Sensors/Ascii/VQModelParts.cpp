@@ -15,6 +15,31 @@ bool BeginLayoutRebuild(SensorVQ& s)
     return true;
 }
 
+void StoreLayout(SensorVQ& s, std::atomic<int32>* layout, int32 size, const int32* list, int32 count)
+{
+    for (int32 j = 0; j < size; ++j) {
+        layout[j].store(j < count ? list[j] : -1);
+    }
+    s.m_ValsPerFrameFromSensor.store(count);
+    s.LogTransmittedData(count, list);
+    s.SensorVQ::CalcTransmittedData();
+}
+
+ERR_CODE BeginApply(SensorVQ& s, ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
+                    XJStringA& command)
+{
+    const SCmd_t cmdIndex = s.FormatApplyParams(classFuncParam, parameters, className);
+    if (s.m_SensorErrorMsg.HasError()) {
+        return s.ShowSensorError(__FILE__, __LINE__,
+                                 "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
+    }
+    if (cmdIndex != 0) {
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter("S_Command", command, ignored, false);
+    }
+    return ERR_NOERROR;
+}
+
 void SetDataArrivingMode(SensorVQ& s, bool singleTriggered, const XJStringA& location)
 {
     const int32 mode =

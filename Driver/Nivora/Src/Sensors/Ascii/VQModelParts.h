@@ -19,6 +19,13 @@ struct StateLine {
 // Under the data lock: false when the output selection did not change
 // since the last rebuild; else the rebuild has begun.
 bool BeginLayoutRebuild(SensorVQ& s);
+// The new layout of count entries into layout (-1 behind them), its count,
+// its log line, and the base's follow-up.
+void StoreLayout(SensorVQ& s, std::atomic<int32>* layout, int32 size, const int32* list, int32 count);
+// The start of ApplySensorParams: the location text and the command
+// applied (empty for an answer to none).
+ERR_CODE BeginApply(SensorVQ& s, ParamExchange& parameters, const char* className, XJStringA& classFuncParam,
+                    XJStringA& command);
 void SetDataArrivingMode(SensorVQ& s, bool singleTriggered, const XJStringA& location);
 // The two log lines of a cleared output flag; the settings changed.
 void LogFlagCleared(SensorVQ& s, const char* location, const char* fieldName);

@@ -6,6 +6,8 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include <cstring>
 #include <string>
@@ -175,20 +177,8 @@ const MultiParamKeyword kT66VideoHttpGet[] = {{"NONE", nullptr},
                                               {"LIGHT", "SA_OutputVideoLight_HTTP"},
                                               {"RAW2D", "SA_OutputVideoRaw2D_HTTP"}};
 
-void T66AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void T66SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
+using VQModelText::AppendWord;
+using VQModelText::SkipBlanks;
 
 // The output command of a name: interface 1 RS422, 2 ETH, 3 HTTP; 0 none.
 int32 T66OutputInterface(const XJStringA& command, bool& isSet)
@@ -245,7 +235,7 @@ void SensorTBV8566::AddOutputList(ParamExchange& params, XJStringA& text, const 
             end = list.GetLength();
         }
         if (end > start) {
-            T66AppendWord(text, list.Mid(start, end - start).c_str());
+            AppendWord(text, list.Mid(start, end - start).c_str());
             added = true;
         }
         start = end + 1;
@@ -325,8 +315,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const int32 v = params.ExtractParameterInt(trigger ? "SP_TriggerCount" : "SP_StatisticDepth", m_SensorErrorMsg);
         const int32 infinite = trigger ? 32767 : 16385;
         if (!m_SensorErrorMsg.HasError()) {
-            T66AppendWord(text,
-                          v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
+            AppendWord(text, v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
         }
         return true;
     }
@@ -340,7 +329,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         if (name == "Set_MasterSignal") {
             AddDoubleParameter(params, text, "SP_MasterValue", "%.3f", false);
         } else if (name == "Reset_MasterSignal") {
-            T66AppendWord(text, "NONE");
+            AppendWord(text, "NONE");
         }
         return true;
     }
@@ -355,12 +344,12 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const char* nameName = reset ? "SP_StatisticSignalName" : (exec ? "SP_MasterSignalName" : "SP_MasterName");
         int32 index = -1;
         if (params.ExtractParameter(indexName, index, -1, 36, m_SensorErrorMsg, false) && index >= 0) {
-            T66AppendWord(text, TBV8566Tables::kMasterKeywords[index]);
+            AppendWord(text, TBV8566Tables::kMasterKeywords[index]);
         } else {
             AddQuotedStringParam(text, params, nameName, reset || exec);
         }
         if (reset) {
-            T66AppendWord(text, "RESET");
+            AppendWord(text, "RESET");
         } else if (exec) {
             ParameterToString(params, text, "SP_MasterAction", kT66MasterActions, 2);
         }
@@ -443,7 +432,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Get_Computation") {
         int32 id = 0;
         if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
-            T66AppendWord(text, XJStringA::FormatS("%d", int(id)).c_str());
+            AppendWord(text, XJStringA::FormatS("%d", int(id)).c_str());
         }
         return true;
     }
@@ -458,19 +447,10 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorTBV8566::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
+        ModelCommandFallback::Base);
 }
 
 // ---------------------------------------------------------------------------
@@ -566,12 +546,12 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
         }
         if (on == 1) {
             for (const char* stem : {"SA_LowerBound", "SA_UpperBound"}) {
-                T66SkipBlanks(cursor);
+                SkipBlanks(cursor);
                 if (!**cursor || !ReadAnswerDouble(params, cursor, param(stem).c_str())) {
                     return missing(param(stem).c_str());
                 }
             }
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             if (!ReadAnswerInt(params, cursor, param("SA_IgnoreValues").c_str())) {
                 return missing(param("SA_IgnoreValues").c_str());
             }
@@ -580,7 +560,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
     }
     for (const T66Number& n : kT66GetNumbers) {
         if (name == n.command) {
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             const bool ok =
                 n.format ? ReadAnswerDouble(params, cursor, n.param) : ReadAnswerInt(params, cursor, n.param);
             if (!ok) {
@@ -597,7 +577,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
             params.SetParameter("SA_TriggerCount", int32_t(32767), true);
             *cursor += 8;
         } else {
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             if (!ReadAnswerInt(params, cursor, "SA_TriggerCount")) {
                 return missing("SA_TriggerCount");
             }
@@ -674,31 +654,17 @@ ERR_CODE SensorTBV8566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8566::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
-        XJStringA text;
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    XJStringA command;
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command)) {
+        ERR_CODE r = ERR_NOERROR;
         if (command == "Set_StatisticSignal") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_StatisticSignal");
-            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_StatisticSignal", text, specialTimeout) !=
-                ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_StatisticSignal\", "
-                                       "allAnswerParameters, specialTimeout)");
-            }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+            r = VQModel::AppendAnswerOf(*this, kLocation, params, "Get_StatisticSignal", specialTimeout);
         } else if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
-            }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+            r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
+        }
+        if (r != ERR_NOERROR) {
+            return r;
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
@@ -710,13 +676,7 @@ ERR_CODE SensorTBV8566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 void SensorTBV8566::UpdateDataArrivingMode(const XJStringA& location)
 {
     const bool single = m_TriggerMode.load() != 0 || (m_MeasureMode.load() == 2 && m_ShapingOutputMode.load() != 0);
-    const int32 mode = single ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    VQModel::SetDataArrivingMode(*this, single, location);
 }
 
 ERR_CODE SensorTBV8566::ApplyComputationTable(ParamExchange& parameters, int32 mode)
@@ -927,16 +887,14 @@ ERR_CODE SensorTBV8566::ApplySensorParams(ParamExchange& parameters)
 {
     static const char* const kLocation = "SensorTBV8566::ApplySensorParams";
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorTBV8566");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorTBV8566\")");
+    XJStringA command;
+    const ERR_CODE begun = VQModel::BeginApply(*this, parameters, "SensorTBV8566", classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
+    }
     // Commands and the reader's frame-length check change the mirror under
     // the data lock (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
-    }
     const bool set = command.Left(4) == "Set_";
     struct Mode {
         const char* name;   // after Set_/Get_
