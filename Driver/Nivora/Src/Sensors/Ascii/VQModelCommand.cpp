@@ -54,4 +54,28 @@ void SkipBlanks(const char** cursor)
     }
 }
 
+const Choice* FindChoice(const Choice* rows, int32 count, const XJStringA& name)
+{
+    for (int32 i = 0; i < count; ++i) {
+        if (name == rows[i].command) {
+            return &rows[i];
+        }
+    }
+    return nullptr;
+}
+
+void BuildChoice(SensorVQ& s, const Choice& row, ParamExchange& params, XJStringA& text)
+{
+    s.ParameterToString(params, text, row.param, row.texts, row.count);
+}
+
+ERR_CODE InterpretChoice(SensorVQ& s, const Choice& row, ParamExchange& params, const char** cursor, const char* call)
+{
+    s.InterpretNormalAnswer(params, cursor, row.texts, row.count, row.param, true);
+    if (s.m_SensorErrorMsg.HasError()) {
+        return s.ShowSensorError(__FILE__, __LINE__, call);
+    }
+    return s.VerifyNoSensorError();
+}
+
 }  // namespace VQModelText

@@ -25,6 +25,30 @@ void AppendWord(XJStringA& text, const char* word);
 // Moves the cursor over blanks and tabs.
 void SkipBlanks(const char** cursor);
 
+// A command whose parameter, or an answer whose value, is one keyword of a list.
+struct Choice {
+    const char* command;
+    const char* param;
+    const char* const* texts;
+    int32 count;
+};
+template <size_t N>
+constexpr int32 CountOf(const char* const (&)[N])
+{
+    return int32(N);
+}
+// The row of command name (nullptr: none).
+const Choice* FindChoice(const Choice* rows, int32 count, const XJStringA& name);
+template <size_t N>
+const Choice* FindChoice(const Choice (&rows)[N], const XJStringA& name)
+{
+    return FindChoice(rows, int32(N), name);
+}
+// The keyword of the row's parameter behind text.
+void BuildChoice(SensorVQ& s, const Choice& row, ParamExchange& params, XJStringA& text);
+// The answer's keyword into the row's parameter; an error is shown with call.
+ERR_CODE InterpretChoice(SensorVQ& s, const Choice& row, ParamExchange& params, const char** cursor, const char* call);
+
 }  // namespace VQModelText
 
 // build(name, text) writes the parameters of the command S_Command names

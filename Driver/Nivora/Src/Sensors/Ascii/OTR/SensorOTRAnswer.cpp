@@ -4,6 +4,7 @@
 // Every other answer is the command set's (SensorVQ::InterpretGenericAnswer).
 #include "Src/Sensors/Ascii/OTR/OTROutputWords.h"
 #include "Src/Sensors/Ascii/OTR/SensorOTR.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include "Base/DriverUtil.h"
 
@@ -14,11 +15,8 @@ namespace {
 
 const char* const kOtraLocation = "SensorOTR::InterpretGenericAnswer";
 
-template <size_t N>
-constexpr int32 OtraCount(const char* const (&)[N])
-{
-    return int32(N);
-}
+using VQModelText::Choice;
+using VQModelText::CountOf;
 
 const char* const kOtraSyncModes[] = {"NONE", "MASTER", "SLAVE_SYNCTRIG", "SLAVE_TRIGIN"};
 // One list for all models: a model answers only the words it knows.
@@ -45,17 +43,11 @@ const char* const kOtraPeakPositions[] = {"FIRST", "FIRST_LAST", "LAST"};
 const char* const kOtraMeasureMethods[] = {"STANDARD", "FINE"};
 const char* const kOtraChartScaleModes[] = {"MANUAL", "AUTO"};
 
-struct OtraChoice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
 #define OTRA_CHOICE(cmd, param, texts)                                                                                 \
     {                                                                                                                  \
-        cmd, param, texts, OtraCount(texts)                                                                            \
+        cmd, param, texts, CountOf(texts)                                                                              \
     }
-const OtraChoice kOtraChoices[] = {
+const Choice kOtraChoices[] = {
     OTRA_CHOICE("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
     OTRA_CHOICE("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
     OTRA_CHOICE("Get_KeyFunction2", "SA_KeyFunction2", kOtraKeyFunctions),
@@ -214,11 +206,9 @@ ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** c
     };
     const int32 length = int32(std::strlen(p));
 
-    for (const OtraChoice& c : kOtraChoices) {
-        if (is(c.command)) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return checked(ERR_NOERROR, "InterpretNormalAnswer (paramExchange, answer, ...)");
-        }
+    if (const Choice* c = VQModelText::FindChoice(kOtraChoices, name)) {
+        return VQModelText::InterpretChoice(*this, *c, params, cursor,
+                                            "InterpretNormalAnswer (paramExchange, answer, ...)");
     }
     for (const OtraOutputAnswer& o : kOtraOutputAnswers) {
         if (is(o.command)) {

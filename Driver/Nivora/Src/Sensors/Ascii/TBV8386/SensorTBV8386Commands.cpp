@@ -26,14 +26,10 @@ const char* const kT86DataOut[] = {"NONE", "RS422", "ETHERNET", "HTTP"};
 const char* const kT86ErrorOutputs[] = {"NONE", "ER1", "ER2", "LI1", "LI2", "LI12"};
 const char* const kT86AnalogRanges[] = {"NONE", "0-10V"};
 
-struct T86Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
+using VQModelText::Choice;
+const char* const kT86ChoiceCall = "InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), name)";
 // Set_ commands of one list argument.
-const T86Choice kT86SetChoices[] = {
+const Choice kT86SetChoices[] = {
     {"Set_LaserPower", "SP_LaserPower", kT86OffOn, 2},
     {"Set_StatisticSignal", "SP_StatisticSignal", kMeasuringSignals, 42},
     {"Set_Statistic2Signal", "SP_Statistic2Signal", kMeasuringSignals, 42},
@@ -47,7 +43,7 @@ const T86Choice kT86SetChoices[] = {
     {"Set_EdgeFilter2Signal", "SP_EdgeFilter2Signal", kMeasuringSignals, 42},
 };
 // Get_ answers of one keyword.
-const T86Choice kT86GetChoices[] = {
+const Choice kT86GetChoices[] = {
     {"Get_LaserPower", "SA_LaserPower", kT86OffOn, 2},
     {"Get_DataOutInterface", "SA_DataOutInterface", kT86DataOut, 4},
     {"Get_ErrorOutput1", "SA_ErrorOutput1", kT86ErrorOutputs, 6},
@@ -70,11 +66,9 @@ using VQModelText::SkipBlanks;
 
 bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
-    for (const T86Choice& c : kT86SetChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT86SetChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     int32 iface = 0;
     bool isSet = false;
@@ -293,15 +287,8 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
     if (!cursor || !*cursor) {
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
     }
-    for (const T86Choice& c : kT86GetChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
-                                          "name)")) {
-                return r;
-            }
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT86GetChoices, name)) {
+        return VQModelText::InterpretChoice(*this, *c, params, cursor, kT86ChoiceCall);
     }
     if (name == "Get_SyncMode" || name == "Get_TriggerMode") {
         const bool sync = name == "Get_SyncMode";

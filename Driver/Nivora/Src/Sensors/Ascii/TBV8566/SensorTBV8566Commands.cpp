@@ -42,26 +42,15 @@ const char* const kT66MasterActions[] = {"RESET", "SET"};
 const char* const kT66Pollution[] = {"CLEAN", "WITH_RESTRICTIONS", "POLLUTED"};
 const char* const kT66LightCorrStatus[] = {"CLEAN", "WITH_RESTRICTIONS", "POLLUTED", "NOT_AVAILABLE"};
 
-template <size_t N>
-constexpr int32 T66Count(const char* const (&)[N])
-{
-    return int32(N);
-}
-
-struct T66Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-
+using VQModelText::Choice;
+using VQModelText::CountOf;
 #define T66_CHOICE(command, param, table)                                                                              \
     {                                                                                                                  \
-        command, param, table, T66Count(table)                                                                         \
+        command, param, table, CountOf(table)                                                                          \
     }
 
 // Set_ commands of one enumeration.
-const T66Choice kT66SetChoices[] = {
+const Choice kT66SetChoices[] = {
     T66_CHOICE("Set_SyncMode", "SP_SyncMode", kT66SyncModes),
     T66_CHOICE("LightCorr", "SP_LightCorrOption", kT66LightCorr),
     T66_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kT66ErrorOutputs),
@@ -82,7 +71,7 @@ const T66Choice kT66SetChoices[] = {
 };
 
 // Get_ answers of one enumeration.
-const T66Choice kT66GetChoices[] = {
+const Choice kT66GetChoices[] = {
     T66_CHOICE("Get_SyncMode", "SA_SyncMode", kT66SyncModes),
     T66_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kT66ErrorOutputs),
     T66_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kT66ErrorOutputs),
@@ -250,11 +239,9 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
             SetInternalAnswerTimeout(params, t.ms, 0);
         }
     }
-    for (const T66Choice& c : kT66SetChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT66SetChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     for (const T66Number& n : kT66SetNumbers) {
         if (name == n.command) {
@@ -502,22 +489,17 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
     };
     const int32 length = int32(std::strlen(*cursor));
 
-    for (const T66Choice& c : kT66GetChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
-                                          "name)")) {
-                return r;
-            }
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT66GetChoices, name)) {
+        return VQModelText::InterpretChoice(
+            *this, *c, params, cursor,
+            "InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), name)");
     }
     if (name == "Get_AnalogRange") {
         // The sensor writes "4-20mA"; the table holds upper case.
         XJStringA upper(*cursor);
         upper.MakeUpper();
         const char* p = upper.c_str();
-        InterpretNormalAnswer(params, &p, kT66AnalogRangesGet, T66Count(kT66AnalogRangesGet), "SA_AnalogRange", true);
+        InterpretNormalAnswer(params, &p, kT66AnalogRangesGet, CountOf(kT66AnalogRangesGet), "SA_AnalogRange", true);
         *cursor += p - upper.c_str();
         if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
                                       "\"SA_AnalogRange\")")) {
