@@ -92,17 +92,16 @@ const MultiParamKeyword kOtraMasterPeaks[] = {{"01PEAK01", "SA_MasterPeak1_Ch1"}
                                               {"01PEAK16", "SA_MasterPeak16_Ch1"},
                                               {"NONE", nullptr}};
 
-// The output answers: the word list, its length and the interface name.
+// The output answers: the word list and the interface name.
 struct OtraOutputAnswer {
     const char* command;
-    const OtrOutputWord* words;
-    int32 count;
+    const std::vector<OtrOutputWord>& (*words)();
     const char* interfaceName;
 };
 const OtraOutputAnswer kOtraOutputAnswers[] = {
-    {"Get_OutputInfo_RS422", kOtrOutputInfoWords, 41, "RS422"}, {"Get_OutputInfo_ETH", kOtrOutputInfoWords, 41, "ETH"},
-    {"Get_Output_RS422", kOtrSelectionWords, 26, "RS422"},      {"Get_Output_ETH", kOtrSelectionWords, 26, "ETH"},
-    {"Get_OutputMeas_HTTP", kOtrHttpMeasWords, 20, "HTTP"},
+    {"Get_OutputInfo_RS422", OtrOutputInfoWords, "RS422"}, {"Get_OutputInfo_ETH", OtrOutputInfoWords, "ETH"},
+    {"Get_Output_RS422", OtrSelectionWords, "RS422"},      {"Get_Output_ETH", OtrSelectionWords, "ETH"},
+    {"Get_OutputMeas_HTTP", OtrHttpMeasWords, "HTTP"},
 };
 
 bool OtraEndsWith(const XJStringA& word, const char* tail)
@@ -212,8 +211,10 @@ ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** c
     }
     for (const OtraOutputAnswer& o : kOtraOutputAnswers) {
         if (is(o.command)) {
-            const std::vector<std::string> names = OtrOutputParamNames(o.words, o.count, "SA", o.interfaceName);
-            const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(o.words, names);
+            const std::vector<OtrOutputWord>& words = o.words();
+            const std::vector<std::string> names =
+                OtrOutputParamNames(words.data(), int32(words.size()), "SA", o.interfaceName);
+            const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(words.data(), names);
             std::vector<XJStringA> rest;
             InterpretMultiParamAnswer(params, cursor, pairs.data(), int32(pairs.size()), &rest);
             StoreOutputSignalLists(params, rest, o.interfaceName);

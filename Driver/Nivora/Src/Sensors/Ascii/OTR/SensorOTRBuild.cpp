@@ -244,8 +244,9 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         }
     } else if (is("Set_Output_RS422") || is("Set_Output_ETH")) {
         const char* x = is("Set_Output_RS422") ? "RS422" : "ETH";
-        const std::vector<std::string> names = OtrOutputParamNames(kOtrSelectionWords, 26, "SP", x);
-        const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(kOtrSelectionWords, names);
+        const std::vector<OtrOutputWord>& words = OtrSelectionWords();
+        const std::vector<std::string> names = OtrOutputParamNames(words.data(), int32(words.size()), "SP", x);
+        const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(words.data(), names);
         BuildMultiParamList(text, params, pairs.data(), int32(pairs.size()));
         if (!m_SensorErrorMsg.HasError()) {
             BuildOutputSignal(text, params, XJStringA::FormatS("SP_OutputCalculation_%s", x).c_str());
