@@ -37,6 +37,11 @@ constexpr int32 CountOf(const char* const (&)[N])
 {
     return int32(N);
 }
+// A row whose keyword count is that of its list.
+#define VQ_CHOICE_ROW(command, param, texts)                                                                           \
+    {                                                                                                                  \
+        command, param, texts, VQModelText::CountOf(texts)                                                             \
+    }
 // The row of command name (nullptr: none).
 const Choice* FindChoice(const Choice* rows, int32 count, const XJStringA& name);
 template <size_t N>

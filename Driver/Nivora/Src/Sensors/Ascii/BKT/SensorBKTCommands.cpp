@@ -641,13 +641,24 @@ ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
 // ---------------------------------------------------------------------------
 // Setup records.
 
+bool SensorBKT::ReadAllChannels(XJStringA& text, const char* location, const char* getCommand, ParamExchange& answer,
+                                double* specialTimeout)
+{
+    answer = ParamExchange{XJStringA(getCommand)};
+    // Channel 0: every channel in one answer.
+    answer.SetParameter("SP_Channel", int32_t(0), true);
+    if (CallSensorCmdInPlace(location, answer, specialTimeout) != ERR_NOERROR) {
+        AddSensorSetupError(text, getCommand);
+        return false;
+    }
+    return true;
+}
+
 bool SensorBKT::AddChannelSetting(XJStringA& text, const char* location, const char* getCommand, const char* answerStem,
                                   const char* setCommand, const char* setParam, double* specialTimeout)
 {
-    ParamExchange local{XJStringA(getCommand)};
-    local.SetParameter("SP_Channel", int32_t(0), true);
-    if (CallSensorCmdInPlace(location, local, specialTimeout) != ERR_NOERROR) {
-        AddSensorSetupError(text, getCommand);
+    ParamExchange local;
+    if (!ReadAllChannels(text, location, getCommand, local, specialTimeout)) {
         return false;
     }
     bool wrote = false;
@@ -670,10 +681,8 @@ bool SensorBKT::AddCorrectionTriple(XJStringA& text, const char* location, const
                                     const char* answerStem, const char* setCommand, const char* setStem,
                                     double* specialTimeout)
 {
-    ParamExchange local{XJStringA(getCommand)};
-    local.SetParameter("SP_Channel", int32_t(0), true);
-    if (CallSensorCmdInPlace(location, local, specialTimeout) != ERR_NOERROR) {
-        AddSensorSetupError(text, getCommand);
+    ParamExchange local;
+    if (!ReadAllChannels(text, location, getCommand, local, specialTimeout)) {
         return false;
     }
     bool wrote = false;

@@ -3,12 +3,25 @@
 #include "Base/XJString.h"
 
 #include <deque>
+#include <initializer_list>
 
 namespace {
+
+// The runs the lists are made of, in list order.
+enum class OtrRun { Abs, Peaks, PeakAmounts, Shutter, Encoders, Amount, RateAndTime, CounterAndState };
 
 // A word list with the texts its entries point into (a deque keeps them in place).
 class OtrWordList {
 public:
+    explicit OtrWordList(std::initializer_list<OtrRun> runs)
+    {
+        for (OtrRun run : runs) {
+            AddRun(run);
+        }
+    }
+    const std::vector<OtrOutputWord>& Words() const { return m_Words; }
+
+private:
     void Add(const std::string& keyword, const std::string& middle)
     {
         m_Texts.push_back(keyword);
@@ -16,31 +29,44 @@ public:
         m_Texts.push_back(middle);
         m_Words.push_back({k, m_Texts.back().c_str()});
     }
-    // "01PEAK01".."01PEAK16" + suffix, "<stem>1_Ch1".."<stem>16_Ch1".
-    void AddPeaks(const char* suffix, const char* stem)
+    void AddRun(OtrRun run)
     {
-        for (int n = 1; n <= 16; ++n) {
-            Add(XJStringA::FormatS("01PEAK%02d%s", n, suffix).c_str(), XJStringA::FormatS("%s%d_Ch1", stem, n).c_str());
-        }
-    }
-    void AddEncoders()
-    {
-        for (int n = 1; n <= 3; ++n) {
-            Add(XJStringA::FormatS("01ENCODER%d", n).c_str(), XJStringA::FormatS("AdditionalEncoder%d_Ch1", n).c_str());
-        }
-    }
-    void AddFrameValues(bool withCounterAndState)
-    {
-        Add("MEASRATE", "AdditionalMeasrate");
-        Add("TIMESTAMP", "AdditionalTimestamp");
-        if (withCounterAndState) {
+        switch (run) {
+        case OtrRun::Abs:
+            Add("01ABS", "VideoAbs_Ch1");
+            break;
+        case OtrRun::Peaks:
+        case OtrRun::PeakAmounts:
+            // "01PEAK01".."01PEAK16" with "Peak1_Ch1".., or the same with "AMOUNT" and "Amount1_Ch1"..
+            for (int n = 1; n <= 16; ++n) {
+                const bool amount = run == OtrRun::PeakAmounts;
+                Add(XJStringA::FormatS("01PEAK%02d%s", n, amount ? "AMOUNT" : "").c_str(),
+                    XJStringA::FormatS("%s%d_Ch1", amount ? "Amount" : "Peak", n).c_str());
+            }
+            break;
+        case OtrRun::Shutter:
+            Add("01SHUTTER", "AdditionalShutterTime_Ch1");
+            break;
+        case OtrRun::Encoders:
+            for (int n = 1; n <= 3; ++n) {
+                Add(XJStringA::FormatS("01ENCODER%d", n).c_str(),
+                    XJStringA::FormatS("AdditionalEncoder%d_Ch1", n).c_str());
+            }
+            break;
+        case OtrRun::Amount:
+            Add("01AMOUNT", "AdditionalAmount_Ch1");
+            break;
+        case OtrRun::RateAndTime:
+            Add("MEASRATE", "AdditionalMeasrate");
+            Add("TIMESTAMP", "AdditionalTimestamp");
+            break;
+        case OtrRun::CounterAndState:
             Add("COUNTER", "AdditionalCounter");
             Add("STATE", "AdditionalState");
+            break;
         }
     }
-    const std::vector<OtrOutputWord>& Words() const { return m_Words; }
 
-private:
     std::deque<std::string> m_Texts;
     std::vector<OtrOutputWord> m_Words;
 };
@@ -49,44 +75,24 @@ private:
 
 const std::vector<OtrOutputWord>& OtrSelectionWords()
 {
-    static const OtrWordList list = [] {
-        OtrWordList l;
-        l.Add("01ABS", "VideoAbs_Ch1");
-        l.AddPeaks("", "Peak");
-        l.Add("01SHUTTER", "AdditionalShutterTime_Ch1");
-        l.AddEncoders();
-        l.Add("01AMOUNT", "AdditionalAmount_Ch1");
-        l.AddFrameValues(true);
-        return l;
-    }();
+    using R = OtrRun;
+    static const OtrWordList list{R::Abs,    R::Peaks,       R::Shutter,        R::Encoders,
+                                  R::Amount, R::RateAndTime, R::CounterAndState};
     return list.Words();
 }
 
 const std::vector<OtrOutputWord>& OtrOutputInfoWords()
 {
-    static const OtrWordList list = [] {
-        OtrWordList l;
-        l.Add("01ABS", "VideoAbs_Ch1");
-        l.AddPeaks("", "Peak");
-        l.AddPeaks("AMOUNT", "Amount");
-        l.Add("01SHUTTER", "AdditionalShutterTime_Ch1");
-        l.AddEncoders();
-        l.AddFrameValues(true);
-        return l;
-    }();
+    using R = OtrRun;
+    static const OtrWordList list{R::Abs,      R::Peaks,       R::PeakAmounts,    R::Shutter,
+                                  R::Encoders, R::RateAndTime, R::CounterAndState};
     return list.Words();
 }
 
 const std::vector<OtrOutputWord>& OtrHttpMeasWords()
 {
-    static const OtrWordList list = [] {
-        OtrWordList l;
-        l.AddPeaks("", "Peak");
-        l.Add("01SHUTTER", "AdditionalShutterTime_Ch1");
-        l.Add("01AMOUNT", "AdditionalAmount_Ch1");
-        l.AddFrameValues(false);
-        return l;
-    }();
+    using R = OtrRun;
+    static const OtrWordList list{R::Peaks, R::Shutter, R::Amount, R::RateAndTime};
     return list.Words();
 }
 

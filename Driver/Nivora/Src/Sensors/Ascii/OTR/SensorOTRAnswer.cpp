@@ -43,23 +43,19 @@ const char* const kOtraPeakPositions[] = {"FIRST", "FIRST_LAST", "LAST"};
 const char* const kOtraMeasureMethods[] = {"STANDARD", "FINE"};
 const char* const kOtraChartScaleModes[] = {"MANUAL", "AUTO"};
 
-#define OTRA_CHOICE(cmd, param, texts)                                                                                 \
-    {                                                                                                                  \
-        cmd, param, texts, CountOf(texts)                                                                              \
-    }
 const Choice kOtraChoices[] = {
-    OTRA_CHOICE("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
-    OTRA_CHOICE("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
-    OTRA_CHOICE("Get_KeyFunction2", "SA_KeyFunction2", kOtraKeyFunctions),
-    OTRA_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kOtraErrorOutputs),
-    OTRA_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kOtraErrorOutputs),
-    OTRA_CHOICE("Get_AnalogRange", "SA_AnalogRange", kOtraAnalogRanges),
-    OTRA_CHOICE("Get_TriggerSource", "SA_TriggerSource", kOtraTriggerSources),
-    OTRA_CHOICE("Get_MeasurePeakSort", "SA_MeasurePeakSort", kOtraPeakSort),
-    OTRA_CHOICE("Get_PilotLaser", "SA_PilotLaser", kOtraOffOn),
-    OTRA_CHOICE("Get_SuperluminescentLED", "SA_SuperluminescentLED", kOtraOffOn),
-    OTRA_CHOICE("Get_MeasurePeakPosition", "SA_MeasurePeakPosition", kOtraPeakPositions),
-    OTRA_CHOICE("Get_MeasureMethod", "SA_MeasureMethod", kOtraMeasureMethods),
+    VQ_CHOICE_ROW("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
+    VQ_CHOICE_ROW("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
+    VQ_CHOICE_ROW("Get_KeyFunction2", "SA_KeyFunction2", kOtraKeyFunctions),
+    VQ_CHOICE_ROW("Get_ErrorOutput1", "SA_ErrorOutput1", kOtraErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput2", "SA_ErrorOutput2", kOtraErrorOutputs),
+    VQ_CHOICE_ROW("Get_AnalogRange", "SA_AnalogRange", kOtraAnalogRanges),
+    VQ_CHOICE_ROW("Get_TriggerSource", "SA_TriggerSource", kOtraTriggerSources),
+    VQ_CHOICE_ROW("Get_MeasurePeakSort", "SA_MeasurePeakSort", kOtraPeakSort),
+    VQ_CHOICE_ROW("Get_PilotLaser", "SA_PilotLaser", kOtraOffOn),
+    VQ_CHOICE_ROW("Get_SuperluminescentLED", "SA_SuperluminescentLED", kOtraOffOn),
+    VQ_CHOICE_ROW("Get_MeasurePeakPosition", "SA_MeasurePeakPosition", kOtraPeakPositions),
+    VQ_CHOICE_ROW("Get_MeasureMethod", "SA_MeasureMethod", kOtraMeasureMethods),
 };
 #undef OTRA_CHOICE
 

@@ -39,22 +39,18 @@ const char* const kOtrbMeasureMethods[] = {"STANDARD", "FINE"};
 const char* const kOtrbChartScaleModes[] = {"MANUAL", "AUTO"};
 
 // Commands whose whole parameter text is one keyword of a list.
-#define OTRB_CHOICE(cmd, param, texts)                                                                                 \
-    {                                                                                                                  \
-        cmd, param, texts, CountOf(texts)                                                                              \
-    }
 const Choice kOtrbChoices[] = {
-    OTRB_CHOICE("Set_SyncMode", "SP_SyncMode", kOtrbSyncModes),
-    OTRB_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kOtrbErrorOutputs),
-    OTRB_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kOtrbErrorOutputs),
-    OTRB_CHOICE("Set_AnalogRange", "SP_AnalogRange", kOtrbAnalogRanges),
-    OTRB_CHOICE("Set_TriggerSource", "SP_TriggerSource", kOtrbTriggerSources),
-    OTRB_CHOICE("Set_MeasurePeakSort", "SP_MeasurePeakSort", kOtrbPeakSort),
-    OTRB_CHOICE("Set_PilotLaser", "SP_PilotLaser", kOtrbOffOn),
-    OTRB_CHOICE("Set_SuperluminescentLED", "SP_SuperluminescentLED", kOtrbOffOn),
-    OTRB_CHOICE("Set_MeasurePeakPosition", "SP_MeasurePeakPosition", kOtrbPeakPositions),
+    VQ_CHOICE_ROW("Set_SyncMode", "SP_SyncMode", kOtrbSyncModes),
+    VQ_CHOICE_ROW("Set_ErrorOutput1", "SP_ErrorOutput1", kOtrbErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput2", "SP_ErrorOutput2", kOtrbErrorOutputs),
+    VQ_CHOICE_ROW("Set_AnalogRange", "SP_AnalogRange", kOtrbAnalogRanges),
+    VQ_CHOICE_ROW("Set_TriggerSource", "SP_TriggerSource", kOtrbTriggerSources),
+    VQ_CHOICE_ROW("Set_MeasurePeakSort", "SP_MeasurePeakSort", kOtrbPeakSort),
+    VQ_CHOICE_ROW("Set_PilotLaser", "SP_PilotLaser", kOtrbOffOn),
+    VQ_CHOICE_ROW("Set_SuperluminescentLED", "SP_SuperluminescentLED", kOtrbOffOn),
+    VQ_CHOICE_ROW("Set_MeasurePeakPosition", "SP_MeasurePeakPosition", kOtrbPeakPositions),
     // The set command takes SP_MeasureMode, its answer is SA_MeasureMethod.
-    OTRB_CHOICE("Set_MeasureMethod", "SP_MeasureMode", kOtrbMeasureMethods),
+    VQ_CHOICE_ROW("Set_MeasureMethod", "SP_MeasureMode", kOtrbMeasureMethods),
 };
 #undef OTRB_CHOICE
 

@@ -44,51 +44,47 @@ const char* const kT66LightCorrStatus[] = {"CLEAN", "WITH_RESTRICTIONS", "POLLUT
 
 using VQModelText::Choice;
 using VQModelText::CountOf;
-#define T66_CHOICE(command, param, table)                                                                              \
-    {                                                                                                                  \
-        command, param, table, CountOf(table)                                                                          \
-    }
 
 // Set_ commands of one enumeration.
 const Choice kT66SetChoices[] = {
-    T66_CHOICE("Set_SyncMode", "SP_SyncMode", kT66SyncModes),
-    T66_CHOICE("LightCorr", "SP_LightCorrOption", kT66LightCorr),
-    T66_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kT66ErrorOutputs),
-    T66_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kT66ErrorOutputs),
-    T66_CHOICE("Set_ErrorOutput3", "SP_ErrorOutput3", kT66ErrorOutputs),
-    T66_CHOICE("Set_AnalogRange", "SP_AnalogRange", kT66AnalogRangesSet),
-    T66_CHOICE("Set_TriggerSource", "SP_TriggerSource", kT66TriggerSources),
-    T66_CHOICE("Set_ChartType", "SP_ChartType", kT66ChartTypes),
-    T66_CHOICE("Set_EncoderMode", "SP_EncoderMode", kT66EncoderModes),
-    T66_CHOICE("Set_InputAssignment", "SP_InputAssignment", kT66InputAssignments),
-    T66_CHOICE("Set_InputLevel", "SP_InLogic", kT66InputLevels),
-    T66_CHOICE("PollutionCheck", "SP_PollutionCheckOption", kT66PollutionCheck),
-    T66_CHOICE("Set_TiltCorrection", "SP_TiltCorrectionEnable", kT66OffOn),
-    T66_CHOICE("Set_FrameAveraging", "SP_FrameAveragingEnable", kT66OffOn),
-    T66_CHOICE("Set_ShapingOutputMode", "SP_ShapingOutputMode", kT66ShapingOutputs),
-    T66_CHOICE("Set_ShapingTriggerMode", "SP_ShapingTriggerMode", kT66ShapingTriggerModes),
-    T66_CHOICE("Set_ShapingTriggerLevel", "SP_ShapingTriggerLevel", kT66ShapingTriggerLevels),
+    VQ_CHOICE_ROW("Set_SyncMode", "SP_SyncMode", kT66SyncModes),
+    VQ_CHOICE_ROW("LightCorr", "SP_LightCorrOption", kT66LightCorr),
+    VQ_CHOICE_ROW("Set_ErrorOutput1", "SP_ErrorOutput1", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput2", "SP_ErrorOutput2", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput3", "SP_ErrorOutput3", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_AnalogRange", "SP_AnalogRange", kT66AnalogRangesSet),
+    VQ_CHOICE_ROW("Set_TriggerSource", "SP_TriggerSource", kT66TriggerSources),
+    VQ_CHOICE_ROW("Set_ChartType", "SP_ChartType", kT66ChartTypes),
+    VQ_CHOICE_ROW("Set_EncoderMode", "SP_EncoderMode", kT66EncoderModes),
+    VQ_CHOICE_ROW("Set_InputAssignment", "SP_InputAssignment", kT66InputAssignments),
+    VQ_CHOICE_ROW("Set_InputLevel", "SP_InLogic", kT66InputLevels),
+    VQ_CHOICE_ROW("PollutionCheck", "SP_PollutionCheckOption", kT66PollutionCheck),
+    VQ_CHOICE_ROW("Set_TiltCorrection", "SP_TiltCorrectionEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Set_FrameAveraging", "SP_FrameAveragingEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Set_ShapingOutputMode", "SP_ShapingOutputMode", kT66ShapingOutputs),
+    VQ_CHOICE_ROW("Set_ShapingTriggerMode", "SP_ShapingTriggerMode", kT66ShapingTriggerModes),
+    VQ_CHOICE_ROW("Set_ShapingTriggerLevel", "SP_ShapingTriggerLevel", kT66ShapingTriggerLevels),
 };
 
 // Get_ answers of one enumeration.
 const Choice kT66GetChoices[] = {
-    T66_CHOICE("Get_SyncMode", "SA_SyncMode", kT66SyncModes),
-    T66_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kT66ErrorOutputs),
-    T66_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kT66ErrorOutputs),
-    T66_CHOICE("Get_ErrorOutput3", "SA_ErrorOutput3", kT66ErrorOutputs),
-    T66_CHOICE("Get_LightSource", "SA_LightSource", kT66OffOn),
-    T66_CHOICE("Get_TriggerSource", "SA_TriggerSource", kT66TriggerSources),
-    T66_CHOICE("Get_ChartType", "SA_ChartType", kT66ChartTypes),
-    T66_CHOICE("Get_PollutionStatus", "SA_PollutionStatus", kT66Pollution),
-    T66_CHOICE("Get_LightCorrStatus", "SA_LightCorrStatus", kT66LightCorrStatus),
-    T66_CHOICE("Get_EncoderMode", "SA_EncoderMode", kT66EncoderModes),
-    T66_CHOICE("Get_InputAssignment", "SA_InputAssignment", kT66InputAssignments),
-    T66_CHOICE("Get_InputLevel", "SA_InLogic", kT66InputLevels),
-    T66_CHOICE("Get_TiltCorrection", "SA_TiltCorrectionEnable", kT66OffOn),
-    T66_CHOICE("Get_FrameAveraging", "SA_FrameAveragingEnable", kT66OffOn),
-    T66_CHOICE("Get_ShapingOutputMode", "SA_ShapingOutputMode", kT66ShapingOutputs),
-    T66_CHOICE("Get_ShapingTriggerMode", "SA_ShapingTriggerMode", kT66ShapingTriggerModes),
-    T66_CHOICE("Get_ShapingTriggerLevel", "SA_ShapingTriggerLevel", kT66ShapingTriggerLevels),
+    VQ_CHOICE_ROW("Get_SyncMode", "SA_SyncMode", kT66SyncModes),
+    VQ_CHOICE_ROW("Get_ErrorOutput1", "SA_ErrorOutput1", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput2", "SA_ErrorOutput2", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput3", "SA_ErrorOutput3", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_LightSource", "SA_LightSource", kT66OffOn),
+    VQ_CHOICE_ROW("Get_TriggerSource", "SA_TriggerSource", kT66TriggerSources),
+    VQ_CHOICE_ROW("Get_ChartType", "SA_ChartType", kT66ChartTypes),
+    VQ_CHOICE_ROW("Get_PollutionStatus", "SA_PollutionStatus", kT66Pollution),
+    VQ_CHOICE_ROW("Get_LightCorrStatus", "SA_LightCorrStatus", kT66LightCorrStatus),
+    VQ_CHOICE_ROW("Get_EncoderMode", "SA_EncoderMode", kT66EncoderModes),
+    VQ_CHOICE_ROW("Get_InputAssignment", "SA_InputAssignment", kT66InputAssignments),
+    VQ_CHOICE_ROW("Get_InputLevel", "SA_InLogic", kT66InputLevels),
+    VQ_CHOICE_ROW("Get_TiltCorrection", "SA_TiltCorrectionEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Get_FrameAveraging", "SA_FrameAveragingEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Get_ShapingOutputMode", "SA_ShapingOutputMode", kT66ShapingOutputs),
+    VQ_CHOICE_ROW("Get_ShapingTriggerMode", "SA_ShapingTriggerMode", kT66ShapingTriggerModes),
+    VQ_CHOICE_ROW("Get_ShapingTriggerLevel", "SA_ShapingTriggerLevel", kT66ShapingTriggerLevels),
 };
 
 struct T66Number {
