@@ -1,6 +1,7 @@
 // SensorBKT: construction, fixed properties and texts, rates, the output
 // mirror and the frame layout, value scaling, time stamps, opening.
 #include "Src/Sensors/Ascii/BKT/SensorBKT.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
@@ -325,12 +326,9 @@ void SensorBKT::ResetOutputState()
 void SensorBKT::CalcTransmittedData()
 {
     XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
+    if (!VQModel::BeginLayoutRebuild(*this)) {
         return;
     }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     const uint32 out = m_Output.load();
     auto f = [out](int32 bit) { return int((out >> bit) & 1u); };
     XJStringA bits;
@@ -360,12 +358,7 @@ void SensorBKT::CalcTransmittedData()
             list[n++] = base + 5;
         }
     }
-    for (int32 j = 0; j < kMaxValues; ++j) {
-        m_TransmittedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
+    VQModel::StoreLayout(*this, m_TransmittedData, kMaxValues, list, n);
 }
 
 void SensorBKT::ClearOutputInfo()

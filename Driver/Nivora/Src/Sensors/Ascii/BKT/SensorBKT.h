@@ -113,6 +113,9 @@ public:
     static const char* const m_ColorNameSuffix[3][6];
 
 private:
+    // The answer of getCommand for all channels; false with the setup error line in text.
+    bool ReadAllChannels(XJStringA& text, const char* location, const char* getCommand, ParamExchange& answer,
+                         double* specialTimeout);
     // One per-channel integer setting into the setup text.
     bool AddChannelSetting(XJStringA& text, const char* location, const char* getCommand, const char* answerStem,
                            const char* setCommand, const char* setParam, double* specialTimeout);

@@ -8,6 +8,7 @@
 #include "Base/XJAutoLock.h"
 #include "Src/Core/SensorCommandTable.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include <cfloat>
 #include <cstring>
@@ -24,14 +25,6 @@ const char* const kDataOut[2] = {"NONE", "ON"};
 const char* const kColorSpace[5] = {"XYZ", "xyY", "Luv", "uvL", "RGB"};
 const char* const kStatus[5] = {"ERROR", "AUTOGAIN", "OVERFLOW", "CONFIGURE", "MEASURE"};
 const char* const kExtra[3] = {"Temperature", "Wavelength", "Timestamp"};
-
-void AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
 
 // The 31 output flags with their keywords; prefix "SP_Output" or "SA_Output".
 struct OutputList {
@@ -560,14 +553,12 @@ ERR_CODE SensorBKT::ApplyOutputInfo(ParamExchange& params, const XJStringA& loca
 ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorBKT");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorBKT\")");
-    XJAutoLock lock(DataLock());
     XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    const ERR_CODE begun = VQModel::BeginApply(*this, parameters, "SensorBKT", classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
     }
+    XJAutoLock lock(DataLock());
     auto channelCount = [&]() -> ERR_CODE {
         // A known count stays when the answer has none; 7 stands in only
         // while it is unknown.
@@ -603,18 +594,14 @@ ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
         if (const ERR_CODE r = channelCount()) {
             return r;
         }
-    } else if (command == "Set_DataOutInterface" || command == "Get_DataOutInterface") {
+    } else if (command == "Set_DataOutInterface" || command == "Get_DataOutInterface" || command == "Set_ColorSpace" ||
+               command == "Get_ColorSpace") {
+        // Both change the data format when set.
         const bool set = command.Left(4) == "Set_";
-        APPLY_INT_PARAM(parameters, set ? "SP_DataOutInterface" : "SA_DataOutInterface", m_DataOutInterface, 0, 1,
-                        "m_DataOutInterface= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        if (set) {
-            SetSensorDataChanged(parameters);
-        }
-    } else if (command == "Set_ColorSpace" || command == "Get_ColorSpace") {
-        const bool set = command.Left(4) == "Set_";
-        APPLY_INT_PARAM(parameters, set ? "SP_ColorSpace" : "SA_ColorSpace", m_ColorSpace, 0, 4,
-                        "m_ColorSpace= %d (from ", ApplyParam::NoOutput)
+        const bool output = command.Right(16) == "DataOutInterface";
+        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + (output ? "DataOutInterface" : "ColorSpace");
+        APPLY_INT_PARAM(parameters, param.c_str(), output ? m_DataOutInterface : m_ColorSpace, 0, output ? 1 : 4,
+                        output ? "m_DataOutInterface= %d (from " : "m_ColorSpace= %d (from ", ApplyParam::NoOutput)
         ENDIF
         if (set) {
             SetSensorDataChanged(parameters);
@@ -654,13 +641,24 @@ ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
 // ---------------------------------------------------------------------------
 // Setup records.
 
+bool SensorBKT::ReadAllChannels(XJStringA& text, const char* location, const char* getCommand, ParamExchange& answer,
+                                double* specialTimeout)
+{
+    answer = ParamExchange{XJStringA(getCommand)};
+    // Channel 0: every channel in one answer.
+    answer.SetParameter("SP_Channel", int32_t(0), true);
+    if (CallSensorCmdInPlace(location, answer, specialTimeout) != ERR_NOERROR) {
+        AddSensorSetupError(text, getCommand);
+        return false;
+    }
+    return true;
+}
+
 bool SensorBKT::AddChannelSetting(XJStringA& text, const char* location, const char* getCommand, const char* answerStem,
                                   const char* setCommand, const char* setParam, double* specialTimeout)
 {
-    ParamExchange local{XJStringA(getCommand)};
-    local.SetParameter("SP_Channel", int32_t(0), true);
-    if (CallSensorCmdInPlace(location, local, specialTimeout) != ERR_NOERROR) {
-        AddSensorSetupError(text, getCommand);
+    ParamExchange local;
+    if (!ReadAllChannels(text, location, getCommand, local, specialTimeout)) {
         return false;
     }
     bool wrote = false;
@@ -683,10 +681,8 @@ bool SensorBKT::AddCorrectionTriple(XJStringA& text, const char* location, const
                                     const char* answerStem, const char* setCommand, const char* setStem,
                                     double* specialTimeout)
 {
-    ParamExchange local{XJStringA(getCommand)};
-    local.SetParameter("SP_Channel", int32_t(0), true);
-    if (CallSensorCmdInPlace(location, local, specialTimeout) != ERR_NOERROR) {
-        AddSensorSetupError(text, getCommand);
+    ParamExchange local;
+    if (!ReadAllChannels(text, location, getCommand, local, specialTimeout)) {
         return false;
     }
     bool wrote = false;

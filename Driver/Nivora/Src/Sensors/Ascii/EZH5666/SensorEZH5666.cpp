@@ -18,52 +18,20 @@ namespace EZH5666Class {
 
 const int32 kBaudrates[] = {115200, 3500000, 2000000, 1500000, 921600, 691200, 460800, 230400, 9600};
 
-// Header word and bit of a flag in the Ethernet packet header (-1: none).
-struct HeaderBit {
-    int32 word;
-    int32 bit;
+using S = SensorEZH5666;
+
+// Where each flag stands in the Ethernet packet header.
+const SensorVQMirror::HeaderBitRun kHeaderBits[] = {
+    {S::oColorXYZ, S::oColorLCH99, 0, 19},
+    {S::oStatusFramerate, S::oStatusTempLightSrc, 0, 9},
+    {S::oLightSensorRed, S::oLightSensorBright, 0, 13},
+    {S::oDistance1, S::oDistance1 + 15, 1, 4},
+    {S::oVideoRaw, S::oVideoLight, 0, 0},
+    {S::oStatusCounter, S::oStatusTimestamp, 0, 17},
+    {S::oStatusError, S::oStatusError, 0, 27},
+    {S::oMinDistance, S::oMinDistID, 1, 0},
+    {S::oStatMin, S::oStatPeak2Peak, 1, 20},
 };
-HeaderBit HeaderOf(int32 flag)
-{
-    using S = SensorEZH5666;
-    if (flag >= S::oColorXYZ && flag <= S::oColorLCH99) {
-        return {0, 19 + flag};
-    }
-    if (flag >= S::oStatusFramerate && flag <= S::oStatusTempLightSrc) {
-        return {0, 9 + (flag - S::oStatusFramerate)};
-    }
-    if (flag >= S::oLightSensorRed && flag <= S::oLightSensorBright) {
-        return {0, 13 + (flag - S::oLightSensorRed)};
-    }
-    if (flag >= S::oDistance1 && flag < S::oDistance1 + 16) {
-        return {1, 4 + (flag - S::oDistance1)};
-    }
-    if (flag >= S::oVideoRaw && flag <= S::oVideoLight) {
-        return {0, flag - S::oVideoRaw};
-    }
-    switch (flag) {
-    case S::oStatusCounter:
-        return {0, 17};
-    case S::oStatusTimestamp:
-        return {0, 18};
-    case S::oStatusError:
-        return {0, 27};
-    case S::oMinDistance:
-        return {1, 0};
-    case S::oDetectedID:
-        return {1, 1};
-    case S::oMinDistID:
-        return {1, 2};
-    case S::oStatMin:
-        return {1, 20};
-    case S::oStatMax:
-        return {1, 21};
-    case S::oStatPeak2Peak:
-        return {1, 22};
-    default:
-        return {-1, 0};
-    }
-}
 
 }  // namespace EZH5666Class
 
@@ -122,34 +90,32 @@ const char* SensorEZH5666::FlagName(int32 flag)
     return flag >= 0 && flag < 50 ? kNames[flag] : "?";
 }
 
-SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+// Output index 26 is the time stamp.
+SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26)
 {
     using namespace EZH5666Class;
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(0);
-    }
+    // An error the colour-name writer left stops the command.
+    m_CommandFallback = ModelCommandFallback::BareKeywordChecked;
+    // In the order of the Get_AllParameters answer.
+    m_ModeRows = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", FollowDataChanged},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", 0},
+        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", FollowDataChanged},
+        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ",
+         FollowCounts | FollowDataChanged | ModeIsEnum},
+        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", FollowCounts | FollowDataChanged},
+    };
     SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorEZH5666::~SensorEZH5666() = default;
 
-int32 SensorEZH5666::OutputIndexAt(int32 position) const
-{
-    return position >= 0 && position < kMaxValues ? m_TransmittedData[position].load() : -1;
-}
-
 int32 SensorEZH5666::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 2:
-        return 3;
-    default:
-        return -1;
-    }
+    return SyncValueOf({0, 1, 3});
 }
 
 ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
@@ -192,42 +158,27 @@ ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
         }
         text += kLines[i];
     }
-    params.SetParameter("SA_StateSignalName", XJStringA("State/Error"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
+    return VQModel::SetStateDescription(*this, params, "State/Error", text);
 }
 
 ERR_CODE SensorEZH5666::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n3500000\r\n2000000\r\n1500000\r\n921600\r\n691200\r\n460800\r\n230400\r\n"
-                                  "9600"),
-                        false);
-    return ZKSensor::GetSensorProperties(params);
+    return SetRs422TcpipProperties(
+        params, 2000.0, "115200\r\n3500000\r\n2000000\r\n1500000\r\n921600\r\n691200\r\n460800\r\n230400\r\n9600");
 }
 
 ERR_CODE SensorEZH5666::ErrorValueText(ParamExchange& params)
 {
-    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
-    }
-    XJStringA text = params.ExtractParameterStr("SA_SensorErrorValueText", m_SensorErrorMsg);
-    SHOW_SENSOR_ERROR_TEXT(
-        "XJString errorValueText= paramOut.ExtractParameterStr (\"SA_SensorErrorValueText\", m_SensorErrorMsg)");
-    std::string t(text.c_str(), size_t(text.GetLength()));
-    static const char kPeakLines[] =
-        "-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is located after "
-        "the measuring range\r\n-7: Measuring value cannot be calculated\r\n-8: Measurement cannot be evaluated, "
-        "global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n";
-    for (size_t at = t.find(kPeakLines); at != std::string::npos; at = t.find(kPeakLines)) {
-        t.erase(at, sizeof kPeakLines - 1);
-    }
-    params.SetParameter("SA_SensorErrorValueText", XJStringA(t.c_str(), int(t.size())), true);
-    return VerifyNoSensorError();
+    // A colour sensor measures no peak: the peak errors go.
+    return EditErrorValueText(params, [](std::string& t) {
+        static const char kPeakLines[] =
+            "-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is located "
+            "after the measuring range\r\n-7: Measuring value cannot be calculated\r\n-8: Measurement cannot be "
+            "evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n";
+        for (size_t at = t.find(kPeakLines); at != std::string::npos; at = t.find(kPeakLines)) {
+            t.erase(at, sizeof kPeakLines - 1);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -269,44 +220,15 @@ bool SensorEZH5666::IsRawErrorValue(int32 rawValue, int32 valueIndex)
     return EZH5666Values::IsError(m_DataOutInterface.load(), x, rawValue);
 }
 
-int32 SensorEZH5666::ValueOutputIndex(int32 valueIndex)
-{
-    return OutputIndexAt(valueIndex);
-}
-
 double SensorEZH5666::RawToScaled(int32 rawValue, int32 outputIndex)
 {
     const int32 x = EZH5666Values::StatisticBase(m_StatisticSignal.load(), outputIndex);
     return EZH5666Values::Scale(m_DataOutInterface.load(), x, rawValue);
 }
 
-double SensorEZH5666::ScaleOutputValue(int32 rawValue, int32 valueIndex)
-{
-    return RawToScaled(rawValue, OutputIndexAt(valueIndex));
-}
-
 int32 SensorEZH5666::SensorTimestampKind()
 {
     return HasFlag(oStatusTimestamp) ? 1 : 0;
-}
-
-void SensorEZH5666::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    if (OutputIndexAt(valueIndex) == 26) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 26) * 1000.0;
-    }
-}
-
-double SensorEZH5666::SensorTimestampPeriod()
-{
-    switch (m_DataOutInterface.load()) {
-    case 1:
-        return RawToScaled(262144, 26) * 1000.0;
-    case 2:
-        return 4294967.296;
-    default:
-        return 0.0;
-    }
 }
 
 int32 SensorEZH5666::ValsPerDistance() const
@@ -341,24 +263,13 @@ int32 SensorEZH5666::ValsPerStatistic() const
 
 ERR_CODE SensorEZH5666::GetTransmittedDataInfo(ParamExchange& params)
 {
-    const int32 iface = m_DataOutInterface.load();
-    int32 count = 0;
-    if (iface == 1 || iface == 2) {
-        count = ValsPerFrameInRingBuffer();
-        if (count < 0) {
-            count = 0;
-        }
-    }
-    const bool eth = iface == 2;
+    const int32 count = ValuesOfActiveInterface();
+    const bool eth = m_DataOutInterface.load() == 2;
     static const char* const kDegree = "\xC2\xB0";
     static const char* const kMicro = "\xC2\xB5s";
     static const char* const kCelsius = "\xC2\xB0"
                                         "C";
-    auto scale = [this](double raw, int32 x) {
-        // Limits above the int32 range go over as their 32 bits.
-        const int32 r = raw > 2147483647.0 ? int32(uint32(raw)) : int32(raw);
-        return RawToScaled(r, x);
-    };
+    auto scale = [this](double raw, int32 x) { return ScaleRangeEnd(raw, x); };
     for (int32 n = 1; n <= count; ++n) {
         const int32 x = OutputIndexAt(n - 1);
         if (x < 0 || x >= kMaxValues) {
@@ -463,18 +374,10 @@ ERR_CODE SensorEZH5666::GetTransmittedDataInfo(ParamExchange& params)
             scaledMin = scale(rawMax, x);
             scaledMax = scale(rawMin, x);
         } else {
-            const double a = scale(rawMin, x);
-            const double b = scale(rawMax, x);
-            scaledMin = a < b ? a : b;
-            scaledMax = a < b ? b : a;
+            ScaleRange(rawMin, rawMax, x, scaledMin, scaledMax);
         }
-        if (plain) {
-            AddTransmittedValueInfo(params, n, x, major, name.c_str(), int32(65535), rawUnit, unit, "", rawMin, rawMax,
-                                    view, scaledMin, scaledMax);
-        } else {
-            AddTransmittedValueInfo(params, n, x, major, name.c_str(), "", rawUnit, unit, "", rawMin, rawMax, view,
-                                    scaledMin, scaledMax);
-        }
+        AddValueInfo(params, n, x, major, name.c_str(), plain, rawUnit, unit, rawMin, rawMax, view, scaledMin,
+                     scaledMax);
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);
     return SensorVQ::GetTransmittedDataInfo(params);
@@ -483,19 +386,16 @@ ERR_CODE SensorEZH5666::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorEZH5666::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::EnableMajorSignal";
+    LogMajorSignalEnter(kLocation);
     const int32 mode = m_MeasureMode.load();
     const int32 iface = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
-                     int(mode), int(iface));
     if ((mode != 0 && mode != 1) || (iface != 1 && iface != 2)) {
         return VerifyNoSensorError();
     }
-    const char* command = iface == 2 ? "Update_OutputColor_ETH" : "Update_OutputColor_RS422";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
-    ParamExchange local{XJStringA(command)};
-    local.SetParameter(iface == 2 ? "SP_OutputColorLAB_ETH" : "SP_OutputColorLAB_RS422", int32_t(1), true);
-    if (CallSensorCmdToText(kLocation, params, local, answer, specialTimeout) != ERR_NOERROR) {
+    const bool eth = iface == 2;
+    if (CallOutputCommand(kLocation, params, eth ? "Update_OutputColor_ETH" : "Update_OutputColor_RS422",
+                          eth ? "SP_OutputColorLAB_ETH" : "SP_OutputColorLAB_RS422", answer,
+                          specialTimeout) != ERR_NOERROR) {
         return ShowSensorError(__FILE__, __LINE__, "CallSensorCmd (__CLASS_FUNC__, paramOut, local, answer)");
     }
     return VerifyNoSensorError();
@@ -507,9 +407,7 @@ ERR_CODE SensorEZH5666::EnableMajorSignal(ParamExchange& params, XJStringA& answ
 void SensorEZH5666::ResetOutputState()
 {
     XJAutoLock lock(DataLock());
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(-1);
-    }
+    FillLayout(-1);
     m_DistanceMode.store(-1);
     m_DeltaMode.store(-1);
     m_StatisticSignal.store(-1);
@@ -522,15 +420,8 @@ void SensorEZH5666::SetField(int32 shift, int32 value)
     m_Output.store((m_Output.load() & ~mask) | (uint64(uint32(value) & 7u) << shift));
 }
 
-void SensorEZH5666::CalcTransmittedData()
+int32 SensorEZH5666::BuildLayout(int32* list)
 {
-    XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
-        return;
-    }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     const uint64 out = m_Output.load();
     auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
     auto dist = [&](int32 n) { return f(DistanceFlag(n)); };
@@ -554,7 +445,6 @@ void SensorEZH5666::CalcTransmittedData()
         dist(10), dist(11), dist(12), dist(13), dist(14), dist(15), dist(16), f(oMinDistance), f(oDetectedID),
         f(oMinDistID), int(OutputField(oValsPerDist)), f(oStatMin), f(oStatMax), f(oStatPeak2Peak),
         int(OutputField(oValsPerStat)), f(oVideoRaw), f(oVideoDark), f(oVideoLin), f(oVideoLight), int(d), int(s));
-    int32 list[kMaxValues];
     int32 n = 0;
     auto add = [&](int32 x) {
         if (n < kMaxValues) {
@@ -605,27 +495,7 @@ void SensorEZH5666::CalcTransmittedData()
         take(oStatMax, 88 + j);
         take(oStatPeak2Peak, 91 + j);
     }
-    for (int32 j = 0; j < kMaxValues; ++j) {
-        m_TransmittedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
-}
-
-bool SensorEZH5666::ClearFlag(int32 flag, const char* location)
-{
-    const uint64 old = m_Output.load();
-    if (!(old & Bit(flag))) {
-        return false;
-    }
-    m_Output.store(old & ~Bit(flag));
-    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", FlagName(flag), 0);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
-    m_SettingsChanged.store(true);
-    ApplyParam::MarkOutputChanged(*this);
-    return true;
+    return n;
 }
 
 void SensorEZH5666::ClearOutputInfo()
@@ -650,36 +520,12 @@ void SensorEZH5666::ClearOutputInfo()
     CalcTransmittedData();
 }
 
-bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool SensorEZH5666::TakeHeader(const uint32* words, bool video)
 {
-    using EZH5666Class::HeaderOf;
+    using EZH5666Class::kHeaderBits;
     static const char* const kLocation = "SensorEZH5666::CheckDataOutputChanged";
-    (void)skipData;
-    (void)fifoOverflow;
-    const DataHeader h(header, DataHeader::HeaderLength(2), 2);
-    const uint8* flags = h.OutputFlags();
-    if (!flags) {
-        return false;
-    }
-    const uint32 words[2] = {DataHeader::ReadU32(flags), DataHeader::ReadU32(flags + 4)};
-    // "EDIV": a video packet.
-    const bool video = header[1] == 'D';
-    // The reader thread: the mirror, the modes and the layout change only
-    // under the data lock that commands hold while they apply answers.
-    XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
-    auto check = [&](int32 flag) {
-        const EZH5666Class::HeaderBit hb = HeaderOf(flag);
-        const bool want = (words[hb.word] >> hb.bit) & 1u;
-        const bool have = (out & Bit(flag)) != 0;
-        if (want != have) {
-            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
-                             FlagName(flag), int(have), int(want));
-            out = want ? (out | Bit(flag)) : (out & ~Bit(flag));
-            changed = true;
-        }
-    };
     auto checkField = [&](int32 shift, int32 headerBit, const char* fieldName) {
         const int32 want = int32((words[1] >> headerBit) & 7u);
         const int32 have = int32((out >> shift) & 7u);
@@ -690,29 +536,13 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
             changed = true;
         }
     };
-    for (int32 flag = oColorXYZ; flag <= oColorLCH99; ++flag) {
-        check(flag);
-    }
-    for (int32 flag :
-         {oStatusFramerate, oStatusShutter, oStatusTempDetector, oStatusTempLightSrc, oStatusCounter, oStatusTimestamp,
-          oStatusError, oLightSensorRed, oLightSensorGreen, oLightSensorBlue, oLightSensorBright}) {
-        check(flag);
-    }
-    for (int32 n = 1; n <= 16; ++n) {
-        check(DistanceFlag(n));
-    }
-    check(oMinDistance);
-    check(oDetectedID);
-    check(oMinDistID);
+    // Colours, status values, distances and colour numbers: one run of flags.
+    changed = TakeHeaderFlags(out, words, kHeaderBits, oColorXYZ, oMinDistID, FlagName) || changed;
     checkField(oValsPerDist, 24, "oValsPerDist");
-    check(oStatMin);
-    check(oStatMax);
-    check(oStatPeak2Peak);
+    changed = TakeHeaderFlags(out, words, kHeaderBits, oStatMin, oStatPeak2Peak, FlagName) || changed;
     checkField(oValsPerStat, 28, "oValsPerStat");
     if (video) {
-        for (int32 flag = oVideoRaw; flag <= oVideoLight; ++flag) {
-            check(flag);
-        }
+        changed = TakeHeaderFlags(out, words, kHeaderBits, oVideoRaw, oVideoLight, FlagName) || changed;
     } else if (words[0] & 0xFu) {
         LogSensorMessage(SENSORLOG_LOW, XJLOG_WARNING, kLocation, "hFlags1 are not 0 for PacketType!=Video: %d",
                          int(words[0]));
@@ -816,12 +646,7 @@ bool SensorEZH5666::CheckDataOutputChanged(const uint8* header, bool& skipData, 
 
 int32 SensorEZH5666::VideoSignalCount()
 {
-    const uint64 out = m_Output.load();
-    int32 n = 0;
-    for (int32 flag = oVideoRaw; flag <= oVideoLight; ++flag) {
-        n += int32((out >> flag) & 1u);
-    }
-    return n;
+    return CountFlags(m_Output.load(), oVideoRaw, oVideoLight);
 }
 
 int32 SensorEZH5666::VideoSignalPixelCount(int32)
@@ -832,46 +657,20 @@ int32 SensorEZH5666::VideoSignalPixelCount(int32)
 const char* SensorEZH5666::VideoSignalAnswerName(int32 signal)
 {
     static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoDark", "SA_VideoLin", "SA_VideoLight"};
-    if (signal < 0) {
-        return nullptr;
-    }
-    const uint64 out = m_Output.load();
-    int32 position = 0;
-    for (int32 i = 0; i < 4; ++i) {
-        if ((out >> (oVideoRaw + i)) & 1u) {
-            if (position == signal) {
-                return kNames[i];
-            }
-            ++position;
-        }
-    }
-    return nullptr;
-}
-
-bool SensorEZH5666::VideoSignalsSupported()
-{
-    return m_DataOutInterface.load() == 2 && RemoteInterfaceType() == 2 && VideoSignalCount() > 0;
+    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorEZH5666::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::GetPossibleVideoSignals";
     if (m_DataOutInterface.load() == 2) {
-        static const char* const kNames[4] = {"Raw", "Dark", "Linearized", "LightSpectrum"};
-        static const char* const kActivate[4] = {"SP_OutputVideoRaw_ETH", "SP_OutputVideoDark_ETH",
-                                                 "SP_OutputVideoLinearized_ETH", "SP_OutputVideoLightSpectrum_ETH"};
-        static const char* const kRead[4] = {"SA_VideoRaw", "SA_VideoDark", "SA_VideoLin", "SA_VideoLight"};
-        params.SetParameter("SA_PossibleVideoSignalsCnt", int32_t(4), true);
-        for (int32 i = 0; i < 4; ++i) {
-            const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));
-            params.SetParameter((XJStringA("SA_PossibleVideoSignalName") + n).c_str(), XJStringA(kNames[i]), true);
-            params.SetParameter((XJStringA("SA_ActivateSignalParameter") + n).c_str(), XJStringA(kActivate[i]), true);
-            params.SetParameter((XJStringA("SA_ReadSignalParameter") + n).c_str(), XJStringA(kRead[i]), true);
-            params.SetParameter((XJStringA("SA_PixelCount") + n).c_str(), int32_t(256), true);
-            params.SetParameter((XJStringA("SA_PixelValueMax") + n).c_str(), int32_t(16383), true);
-        }
-        params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_OutputVideo_ETH"), true);
-        params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_Video"), true);
+        static const VideoSignalRow kSignals[4] = {
+            {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+            {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
+            {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
+            {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
+        };
+        AddVideoSignalRows(params, kSignals, 4, 256, 16383, "S_Command=Get_Video");
         if (m_MeasureMode.load() == 2) {
             if (m_CurrentMeasureModeCmd.IsEmpty()) {
                 m_CurrentMeasureModeCmd = "S_Command=Set_MeasureMode SP_MeasureMode=0";
@@ -894,16 +693,4 @@ ERR_CODE SensorEZH5666::GetPossibleVideoSignals(ParamExchange& params, double* s
     params.SetParameter("SA_ROIParameter", XJStringA(), true);
     params.SetParameter("SA_ROIMax", int32_t(0), true);
     return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
-}
-
-// ---------------------------------------------------------------------------
-// Opening.
-
-ERR_CODE SensorEZH5666::Open(ParamExchange& params)
-{
-    if (!m_SensorOpen.load()) {
-        ResetOutputState();
-        m_ValsPerFrameFromSensor.store(0);
-    }
-    return SensorVQ::Open(params);
 }

@@ -19,14 +19,13 @@
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQMirror.h"
 
 #include <atomic>
 
-class SensorEZH5666 : public SensorVQ {
+class SensorEZH5666 : public SensorVQMirrorOf<94> {
 public:
     static constexpr int32 kType = 35;
-    static constexpr int32 kMaxValues = 94;
 
     // Bit positions in m_Output.
     enum Flag : int32 {
@@ -81,40 +80,26 @@ public:
     // Frames and values.
     double CalcSamplerate() override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
-    int32 MaxValuesPerFrame() override { return kMaxValues; }
-    int32 MaxOutputIndex() override { return kMaxValues - 1; }
     bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
-    int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
-    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
-    double SensorTimestampPeriod() override;
     int32 EthernetHeaderKind() override { return 2; }
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
-    void CalcTransmittedData() override;
     void ClearOutputInfo() override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
 
     // Video signals.
     int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
     const char* VideoSignalAnswerName(int32 signal) override;
-    bool VideoSignalsSupported() override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
 
     // Commands.
-    ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
 
     // Setup records: the colour table, the thresholds and the statistic signal.
     bool AddSetupHeaderParameters(XJStringA& text, double* specialTimeout) override;
@@ -133,15 +118,11 @@ public:
     // Get_ColorTable run inside; false with the setup error line in text.
     bool GetColorNames(XJStringA& text, ParamExchange& table, double* specialTimeout);
 
-    // Clears the mirror: layout -1, no flag, modes unknown.
-    void ResetOutputState();
+    void ResetOutputState() override;
     uint64 OutputFlags() const { return m_Output.load(); }
     bool HasFlag(int32 flag) const { return (m_Output.load() & Bit(flag)) != 0; }
     int32 OutputField(int32 shift) const { return int32((m_Output.load() >> shift) & 7u); }
-    int32 TransmittedCount() const { return m_ValsPerFrameFromSensor.load(); }
-    int32 OutputIndexAt(int32 position) const;
 
-    std::atomic<int32> m_TransmittedData[kMaxValues];
     std::atomic<int32> m_DistanceMode{-1};
     std::atomic<int32> m_DeltaMode{-1};
     std::atomic<int32> m_StatisticSignal{-1};
@@ -150,12 +131,17 @@ public:
     XJStringA m_CurrentMeasureModeCmd;
 
 private:
-    // Clears one flag with its two log lines; false when it was clear.
-    bool ClearFlag(int32 flag, const char* location);
+    bool ClearFlag(int32 flag, const char* location)
+    {
+        return ClearOutputBit(m_Output, flag, FlagName(flag), location);
+    }
     void SetField(int32 shift, int32 value);
-    void UpdateDataArrivingMode(const XJStringA& location);
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+    int32 BuildLayout(int32* list) override;
+    bool TakeHeader(const uint32* words, bool video) override;
+    void UpdateDataArrivingMode(const XJStringA& location) override;
+    void ModeCountsChanged(const char* location) override;
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
-                                bool& handled);
-    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location);
+                                bool& handled) override;
+    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;
 };

@@ -8,6 +8,7 @@
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cfloat>
 #include <climits>
@@ -15,29 +16,12 @@
 #include <cstring>
 #include <string>
 
-namespace EZH5666Commands {
-
-void AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
-
-}  // namespace EZH5666Commands
-
 // ---------------------------------------------------------------------------
 // Command building.
 
 namespace EZH5666Commands {
+
+using VQModelText::AppendWord;
 
 // A name or text in double quotes: trimmed, one pair of enclosing quotes
 // taken as given; a control byte or a '"' of its own is refused (-18), so
@@ -196,34 +180,6 @@ bool SensorEZH5666::BuildModelCommand(ParamExchange& params, const XJStringA& na
     return false;
 }
 
-ERR_CODE SensorEZH5666::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        if (m_SensorErrorMsg.HasError()) {
-            return m_SensorErrorMsg.GetErrorCode();
-        }
-        const ERR_CODE r = SensorVQ::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || index == 0) {
-            return r;
-        }
-        m_SensorErrorMsg.Clear();
-        text.Empty();
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
-}
-
 // ---------------------------------------------------------------------------
 // Answers.
 
@@ -239,7 +195,7 @@ ERR_CODE SensorEZH5666::InterpretGetColorTable(ParamExchange& params, const char
 
 ERR_CODE SensorEZH5666::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
-    using EZH5666Commands::SkipBlanks;
+    using VQModelText::SkipBlanks;
     static const char* const kLocation = "SensorEZH5666::InterpretGenericAnswer";
     if (!cursor || !*cursor) {
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
@@ -436,30 +392,6 @@ ERR_CODE SensorEZH5666::ClearColorTable(ParamExchange& params, double* specialTi
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorEZH5666::SendDone(ParamExchange& params, int32 sendResult)
-{
-    const ERR_CODE r = SensorVQ::SendDone(params, sendResult);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    XJStringA command;
-    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(
-            __FILE__, __LINE__,
-            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
-    }
-    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
-        // The sensor is back at 115200 Bd as soon as it took the line.
-        SleepMs(15);
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        params.RemoveParameter("CP_InterfaceParamsChange");
-        return CheckHWParameter(params, true);
-    }
-    return VerifyNoSensorError();
-}
-
 void SensorEZH5666::CheckImplicatedChanges(const char* location)
 {
     XJAutoLock lock(DataLock());
@@ -488,30 +420,15 @@ ERR_CODE SensorEZH5666::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
-        if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            XJStringA text;
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
-            }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    XJStringA command;
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command) && command == "Set_MeasureMode") {
+        const ERR_CODE r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
+        if (r != ERR_NOERROR) {
+            return r;
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
-}
-
-ERR_CODE SensorEZH5666::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,47 +436,19 @@ ERR_CODE SensorEZH5666::GetOutInfoActualIf(ParamExchange& params, XJStringA* all
 
 void SensorEZH5666::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered
-                                                                              : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    // Video frames come one at a time, as triggered ones do.
+    VQModel::SetDataArrivingMode(*this, m_MeasureMode.load() == 2 || m_TriggerMode.load() != 0, location);
 }
 
 namespace EZH5666Commands {
-
-// One output bit: optional 0..1; a change is stored, logged and flagged.
-// false with the error pending.
-bool ApplyBit(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, const std::string& name, int32 flag)
-{
-    int32 v = 0;
-    if (!params.ExtractParameter(name.c_str(), v, 0, 1, s.m_SensorErrorMsg, false)) {
-        if (s.m_SensorErrorMsg.HasError()) {
-            ApplyParam::ShowError(s, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name.c_str());
-            return false;
-        }
-        return true;
-    }
-    const uint64 old = s.m_Output.load();
-    const uint64 bit = SensorEZH5666::Bit(flag);
-    if (((old & bit) != 0) == (v != 0)) {
-        return true;
-    }
-    s.m_Output.store(v ? (old | bit) : (old & ~bit));
-    ApplyParam::NoteChange(s, location,
-                           XJStringA::FormatS("m_Output.%s= %d (from ", SensorEZH5666::FlagName(flag), int(v)),
-                           name.c_str(), ApplyParam::Output);
-    return true;
-}
 
 bool ApplyGroup(SensorEZH5666& s, ParamExchange& params, const XJStringA& location, EZH5666Lists::Group group,
                 const char* prefix, int32 iface)
 {
     for (const EZH5666Lists::Item& item : EZH5666Lists::GroupItems(group)) {
-        if (!ApplyBit(s, params, location, EZH5666Lists::ItemParam(prefix, item, iface), item.flag)) {
+        const std::string param = EZH5666Lists::ItemParam(prefix, item, iface);
+        if (!s.ApplyOutputBit(params, location, param.c_str(), s.m_Output, item.flag,
+                              SensorEZH5666::FlagName(item.flag))) {
             return false;
         }
     }
@@ -593,34 +482,11 @@ ERR_CODE SensorEZH5666::ApplyOutputCommand(ParamExchange& params, const XJString
             return m_SensorErrorMsg.GetErrorCode();
         }
     }
-    CalcTransmittedData();
-    if (isSet) {
-        SetSensorDataChanged(params);
-    }
-    return ERR_NOERROR;
+    return OutputApplied(params, isSet);
 }
 
 ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
 {
-    const XJStringA& classFuncParam = location;
-    APPLY_INT_PARAM(params, "SA_SyncMode", m_SyncMode, 0, 2, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DataOutInterface", m_DataOutInterface, 0, 4, "m_DataOutInterface= %d (from ",
-                    ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_TriggerMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_ShutterMode", m_ShutterMode, 0, 2, "m_ShutterMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_MeasureMode", m_MeasureMode, 0, 2, "m_MeasureMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DistanceMode", m_DistanceMode, 0, 1, "m_DistanceMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
-    APPLY_ENUM_PARAM(params, "SA_StatisticSignal", m_StatisticSignal, 27, "m_StatisticSignal= %d (from ",
-                     ApplyParam::Output)
-    ENDIF
-    APPLY_INT_PARAM(params, "SA_DeltaMode", m_DeltaMode, 0, 6, "m_DeltaMode= %d (from ", ApplyParam::NoOutput)
-    ENDIF
     CheckImplicatedChanges(location.c_str());
     UpdateDataArrivingMode(location);
     using EZH5666Commands::ApplyGroup;
@@ -659,79 +525,10 @@ ERR_CODE SensorEZH5666::ApplyAllParameters(ParamExchange& params, const XJString
     return ERR_NOERROR;
 }
 
-ERR_CODE SensorEZH5666::ApplySensorParams(ParamExchange& parameters)
+void SensorEZH5666::ModeCountsChanged(const char* location)
 {
-    XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorEZH5666");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorEZH5666\")");
-    // The reader's header check changes the mirror under the same lock
-    // (recursive: the core usually holds it already).
-    XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
-    }
-    const bool set = command.Left(4) == "Set_";
-    struct Mode {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        bool arriving;
-        bool counts;
-        bool dataChanged;
-    };
-    const Mode modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", false, false, false},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", true, false, true},
-        {"MeasureMode", &m_MeasureMode, 2, "m_MeasureMode= %d (from ", true, false, true},
-        {"ShutterMode", &m_ShutterMode, 2, "m_ShutterMode= %d (from ", false, false, false},
-        {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", false, true, true},
-        {"DistanceMode", &m_DistanceMode, 1, "m_DistanceMode= %d (from ", false, false, true},
-        {"StatisticSignal", &m_StatisticSignal, 26, "m_StatisticSignal= %d (from ", false, true, true},
-        {"DataOutInterface", &m_DataOutInterface, 4, "m_DataOutInterface= %d (from ", false, false, true},
-    };
-    bool handled = false;
-    for (const Mode& m : modes) {
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        handled = true;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        const bool statistic = std::strcmp(m.name, "StatisticSignal") == 0;
-        if (statistic) {
-            APPLY_ENUM_PARAM(parameters, param.c_str(), *m.member, m.max + 1, m.format, ApplyParam::Output)
-            ENDIF
-        } else {
-            APPLY_INT_PARAM(parameters, param.c_str(), *m.member, 0, m.max, m.format, ApplyParam::NoOutput)
-            ENDIF
-        }
-        if (m.arriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        if (m.counts) {
-            CheckImplicatedChanges(classFuncParam.c_str());
-            CalcTransmittedData();
-        }
-        if (set && m.dataChanged) {
-            SetSensorDataChanged(parameters);
-        }
-    }
-    if (!handled && command == "Get_AllParameters") {
-        handled = true;
-        const ERR_CODE r = ApplyAllParameters(parameters, classFuncParam);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        const ERR_CODE r = ApplyOutputCommand(parameters, command, classFuncParam, handled);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    return SensorVQ::ApplySensorParams(parameters);
+    CheckImplicatedChanges(location);
+    CalcTransmittedData();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,100 +1,100 @@
 #include "Src/Sensors/Ascii/OTR/OTROutputWords.h"
 
-const OtrOutputWord kOtrSelectionWords[26] = {
-    {"01ABS", "VideoAbs_Ch1"},
-    {"01PEAK01", "Peak1_Ch1"},
-    {"01PEAK02", "Peak2_Ch1"},
-    {"01PEAK03", "Peak3_Ch1"},
-    {"01PEAK04", "Peak4_Ch1"},
-    {"01PEAK05", "Peak5_Ch1"},
-    {"01PEAK06", "Peak6_Ch1"},
-    {"01PEAK07", "Peak7_Ch1"},
-    {"01PEAK08", "Peak8_Ch1"},
-    {"01PEAK09", "Peak9_Ch1"},
-    {"01PEAK10", "Peak10_Ch1"},
-    {"01PEAK11", "Peak11_Ch1"},
-    {"01PEAK12", "Peak12_Ch1"},
-    {"01PEAK13", "Peak13_Ch1"},
-    {"01PEAK14", "Peak14_Ch1"},
-    {"01PEAK15", "Peak15_Ch1"},
-    {"01PEAK16", "Peak16_Ch1"},
-    {"01SHUTTER", "AdditionalShutterTime_Ch1"},
-    {"01ENCODER1", "AdditionalEncoder1_Ch1"},
-    {"01ENCODER2", "AdditionalEncoder2_Ch1"},
-    {"01ENCODER3", "AdditionalEncoder3_Ch1"},
-    {"01AMOUNT", "AdditionalAmount_Ch1"},
-    {"MEASRATE", "AdditionalMeasrate"},
-    {"TIMESTAMP", "AdditionalTimestamp"},
-    {"COUNTER", "AdditionalCounter"},
-    {"STATE", "AdditionalState"},
+#include "Base/XJString.h"
+
+#include <deque>
+#include <initializer_list>
+
+namespace {
+
+// The runs the lists are made of, in list order.
+enum class OtrRun { Abs, Peaks, PeakAmounts, Shutter, Encoders, Amount, RateAndTime, CounterAndState };
+
+// A word list with the texts its entries point into (a deque keeps them in place).
+class OtrWordList {
+public:
+    explicit OtrWordList(std::initializer_list<OtrRun> runs)
+    {
+        for (OtrRun run : runs) {
+            AddRun(run);
+        }
+    }
+    const std::vector<OtrOutputWord>& Words() const { return m_Words; }
+
+private:
+    void Add(const std::string& keyword, const std::string& middle)
+    {
+        m_Texts.push_back(keyword);
+        const char* k = m_Texts.back().c_str();
+        m_Texts.push_back(middle);
+        m_Words.push_back({k, m_Texts.back().c_str()});
+    }
+    void AddRun(OtrRun run)
+    {
+        switch (run) {
+        case OtrRun::Abs:
+            Add("01ABS", "VideoAbs_Ch1");
+            break;
+        case OtrRun::Peaks:
+        case OtrRun::PeakAmounts:
+            // "01PEAK01".."01PEAK16" with "Peak1_Ch1".., or the same with "AMOUNT" and "Amount1_Ch1"..
+            for (int n = 1; n <= 16; ++n) {
+                const bool amount = run == OtrRun::PeakAmounts;
+                Add(XJStringA::FormatS("01PEAK%02d%s", n, amount ? "AMOUNT" : "").c_str(),
+                    XJStringA::FormatS("%s%d_Ch1", amount ? "Amount" : "Peak", n).c_str());
+            }
+            break;
+        case OtrRun::Shutter:
+            Add("01SHUTTER", "AdditionalShutterTime_Ch1");
+            break;
+        case OtrRun::Encoders:
+            for (int n = 1; n <= 3; ++n) {
+                Add(XJStringA::FormatS("01ENCODER%d", n).c_str(),
+                    XJStringA::FormatS("AdditionalEncoder%d_Ch1", n).c_str());
+            }
+            break;
+        case OtrRun::Amount:
+            Add("01AMOUNT", "AdditionalAmount_Ch1");
+            break;
+        case OtrRun::RateAndTime:
+            Add("MEASRATE", "AdditionalMeasrate");
+            Add("TIMESTAMP", "AdditionalTimestamp");
+            break;
+        case OtrRun::CounterAndState:
+            Add("COUNTER", "AdditionalCounter");
+            Add("STATE", "AdditionalState");
+            break;
+        }
+    }
+
+    std::deque<std::string> m_Texts;
+    std::vector<OtrOutputWord> m_Words;
 };
 
-const OtrOutputWord kOtrOutputInfoWords[41] = {
-    {"01ABS", "VideoAbs_Ch1"},
-    {"01PEAK01", "Peak1_Ch1"},
-    {"01PEAK02", "Peak2_Ch1"},
-    {"01PEAK03", "Peak3_Ch1"},
-    {"01PEAK04", "Peak4_Ch1"},
-    {"01PEAK05", "Peak5_Ch1"},
-    {"01PEAK06", "Peak6_Ch1"},
-    {"01PEAK07", "Peak7_Ch1"},
-    {"01PEAK08", "Peak8_Ch1"},
-    {"01PEAK09", "Peak9_Ch1"},
-    {"01PEAK10", "Peak10_Ch1"},
-    {"01PEAK11", "Peak11_Ch1"},
-    {"01PEAK12", "Peak12_Ch1"},
-    {"01PEAK13", "Peak13_Ch1"},
-    {"01PEAK14", "Peak14_Ch1"},
-    {"01PEAK15", "Peak15_Ch1"},
-    {"01PEAK16", "Peak16_Ch1"},
-    {"01PEAK01AMOUNT", "Amount1_Ch1"},
-    {"01PEAK02AMOUNT", "Amount2_Ch1"},
-    {"01PEAK03AMOUNT", "Amount3_Ch1"},
-    {"01PEAK04AMOUNT", "Amount4_Ch1"},
-    {"01PEAK05AMOUNT", "Amount5_Ch1"},
-    {"01PEAK06AMOUNT", "Amount6_Ch1"},
-    {"01PEAK07AMOUNT", "Amount7_Ch1"},
-    {"01PEAK08AMOUNT", "Amount8_Ch1"},
-    {"01PEAK09AMOUNT", "Amount9_Ch1"},
-    {"01PEAK10AMOUNT", "Amount10_Ch1"},
-    {"01PEAK11AMOUNT", "Amount11_Ch1"},
-    {"01PEAK12AMOUNT", "Amount12_Ch1"},
-    {"01PEAK13AMOUNT", "Amount13_Ch1"},
-    {"01PEAK14AMOUNT", "Amount14_Ch1"},
-    {"01PEAK15AMOUNT", "Amount15_Ch1"},
-    {"01PEAK16AMOUNT", "Amount16_Ch1"},
-    {"01SHUTTER", "AdditionalShutterTime_Ch1"},
-    {"01ENCODER1", "AdditionalEncoder1_Ch1"},
-    {"01ENCODER2", "AdditionalEncoder2_Ch1"},
-    {"01ENCODER3", "AdditionalEncoder3_Ch1"},
-    {"MEASRATE", "AdditionalMeasrate"},
-    {"TIMESTAMP", "AdditionalTimestamp"},
-    {"COUNTER", "AdditionalCounter"},
-    {"STATE", "AdditionalState"},
-};
+}  // namespace
 
-const OtrOutputWord kOtrHttpMeasWords[20] = {
-    {"01PEAK01", "Peak1_Ch1"},
-    {"01PEAK02", "Peak2_Ch1"},
-    {"01PEAK03", "Peak3_Ch1"},
-    {"01PEAK04", "Peak4_Ch1"},
-    {"01PEAK05", "Peak5_Ch1"},
-    {"01PEAK06", "Peak6_Ch1"},
-    {"01PEAK07", "Peak7_Ch1"},
-    {"01PEAK08", "Peak8_Ch1"},
-    {"01PEAK09", "Peak9_Ch1"},
-    {"01PEAK10", "Peak10_Ch1"},
-    {"01PEAK11", "Peak11_Ch1"},
-    {"01PEAK12", "Peak12_Ch1"},
-    {"01PEAK13", "Peak13_Ch1"},
-    {"01PEAK14", "Peak14_Ch1"},
-    {"01PEAK15", "Peak15_Ch1"},
-    {"01PEAK16", "Peak16_Ch1"},
-    {"01SHUTTER", "AdditionalShutterTime_Ch1"},
-    {"01AMOUNT", "AdditionalAmount_Ch1"},
-    {"MEASRATE", "AdditionalMeasrate"},
-    {"TIMESTAMP", "AdditionalTimestamp"},
-};
+const std::vector<OtrOutputWord>& OtrSelectionWords()
+{
+    using R = OtrRun;
+    static const OtrWordList list{R::Abs,    R::Peaks,       R::Shutter,        R::Encoders,
+                                  R::Amount, R::RateAndTime, R::CounterAndState};
+    return list.Words();
+}
+
+const std::vector<OtrOutputWord>& OtrOutputInfoWords()
+{
+    using R = OtrRun;
+    static const OtrWordList list{R::Abs,      R::Peaks,       R::PeakAmounts,    R::Shutter,
+                                  R::Encoders, R::RateAndTime, R::CounterAndState};
+    return list.Words();
+}
+
+const std::vector<OtrOutputWord>& OtrHttpMeasWords()
+{
+    using R = OtrRun;
+    static const OtrWordList list{R::Peaks, R::Shutter, R::Amount, R::RateAndTime};
+    return list.Words();
+}
 
 std::vector<std::string> OtrOutputParamNames(const OtrOutputWord* words, int32 count, const char* prefix,
                                              const char* interfaceName)

@@ -16,9 +16,11 @@ struct OtrOutputWord {
     const char* middle;
 };
 
-extern const OtrOutputWord kOtrSelectionWords[26];
-extern const OtrOutputWord kOtrOutputInfoWords[41];
-extern const OtrOutputWord kOtrHttpMeasWords[20];
+// The selection (26 words), the output information (41), the HTTP
+// measurement words (20).
+const std::vector<OtrOutputWord>& OtrSelectionWords();
+const std::vector<OtrOutputWord>& OtrOutputInfoWords();
+const std::vector<OtrOutputWord>& OtrHttpMeasWords();
 
 // The parameter names of a word list for a prefix and an interface.
 std::vector<std::string> OtrOutputParamNames(const OtrOutputWord* words, int32 count, const char* prefix,

@@ -4,6 +4,7 @@
 // Every other answer is the command set's (SensorVQ::InterpretGenericAnswer).
 #include "Src/Sensors/Ascii/OTR/OTROutputWords.h"
 #include "Src/Sensors/Ascii/OTR/SensorOTR.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include "Base/DriverUtil.h"
 
@@ -14,11 +15,8 @@ namespace {
 
 const char* const kOtraLocation = "SensorOTR::InterpretGenericAnswer";
 
-template <size_t N>
-constexpr int32 OtraCount(const char* const (&)[N])
-{
-    return int32(N);
-}
+using VQModelText::Choice;
+using VQModelText::CountOf;
 
 const char* const kOtraSyncModes[] = {"NONE", "MASTER", "SLAVE_SYNCTRIG", "SLAVE_TRIGIN"};
 // One list for all models: a model answers only the words it knows.
@@ -45,29 +43,19 @@ const char* const kOtraPeakPositions[] = {"FIRST", "FIRST_LAST", "LAST"};
 const char* const kOtraMeasureMethods[] = {"STANDARD", "FINE"};
 const char* const kOtraChartScaleModes[] = {"MANUAL", "AUTO"};
 
-struct OtraChoice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-#define OTRA_CHOICE(cmd, param, texts)                                                                                 \
-    {                                                                                                                  \
-        cmd, param, texts, OtraCount(texts)                                                                            \
-    }
-const OtraChoice kOtraChoices[] = {
-    OTRA_CHOICE("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
-    OTRA_CHOICE("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
-    OTRA_CHOICE("Get_KeyFunction2", "SA_KeyFunction2", kOtraKeyFunctions),
-    OTRA_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kOtraErrorOutputs),
-    OTRA_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kOtraErrorOutputs),
-    OTRA_CHOICE("Get_AnalogRange", "SA_AnalogRange", kOtraAnalogRanges),
-    OTRA_CHOICE("Get_TriggerSource", "SA_TriggerSource", kOtraTriggerSources),
-    OTRA_CHOICE("Get_MeasurePeakSort", "SA_MeasurePeakSort", kOtraPeakSort),
-    OTRA_CHOICE("Get_PilotLaser", "SA_PilotLaser", kOtraOffOn),
-    OTRA_CHOICE("Get_SuperluminescentLED", "SA_SuperluminescentLED", kOtraOffOn),
-    OTRA_CHOICE("Get_MeasurePeakPosition", "SA_MeasurePeakPosition", kOtraPeakPositions),
-    OTRA_CHOICE("Get_MeasureMethod", "SA_MeasureMethod", kOtraMeasureMethods),
+const Choice kOtraChoices[] = {
+    VQ_CHOICE_ROW("Get_SyncMode", "SA_SyncMode", kOtraSyncModes),
+    VQ_CHOICE_ROW("Get_KeyFunction1", "SA_KeyFunction1", kOtraKeyFunctions),
+    VQ_CHOICE_ROW("Get_KeyFunction2", "SA_KeyFunction2", kOtraKeyFunctions),
+    VQ_CHOICE_ROW("Get_ErrorOutput1", "SA_ErrorOutput1", kOtraErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput2", "SA_ErrorOutput2", kOtraErrorOutputs),
+    VQ_CHOICE_ROW("Get_AnalogRange", "SA_AnalogRange", kOtraAnalogRanges),
+    VQ_CHOICE_ROW("Get_TriggerSource", "SA_TriggerSource", kOtraTriggerSources),
+    VQ_CHOICE_ROW("Get_MeasurePeakSort", "SA_MeasurePeakSort", kOtraPeakSort),
+    VQ_CHOICE_ROW("Get_PilotLaser", "SA_PilotLaser", kOtraOffOn),
+    VQ_CHOICE_ROW("Get_SuperluminescentLED", "SA_SuperluminescentLED", kOtraOffOn),
+    VQ_CHOICE_ROW("Get_MeasurePeakPosition", "SA_MeasurePeakPosition", kOtraPeakPositions),
+    VQ_CHOICE_ROW("Get_MeasureMethod", "SA_MeasureMethod", kOtraMeasureMethods),
 };
 #undef OTRA_CHOICE
 
@@ -100,17 +88,16 @@ const MultiParamKeyword kOtraMasterPeaks[] = {{"01PEAK01", "SA_MasterPeak1_Ch1"}
                                               {"01PEAK16", "SA_MasterPeak16_Ch1"},
                                               {"NONE", nullptr}};
 
-// The output answers: the word list, its length and the interface name.
+// The output answers: the word list and the interface name.
 struct OtraOutputAnswer {
     const char* command;
-    const OtrOutputWord* words;
-    int32 count;
+    const std::vector<OtrOutputWord>& (*words)();
     const char* interfaceName;
 };
 const OtraOutputAnswer kOtraOutputAnswers[] = {
-    {"Get_OutputInfo_RS422", kOtrOutputInfoWords, 41, "RS422"}, {"Get_OutputInfo_ETH", kOtrOutputInfoWords, 41, "ETH"},
-    {"Get_Output_RS422", kOtrSelectionWords, 26, "RS422"},      {"Get_Output_ETH", kOtrSelectionWords, 26, "ETH"},
-    {"Get_OutputMeas_HTTP", kOtrHttpMeasWords, 20, "HTTP"},
+    {"Get_OutputInfo_RS422", OtrOutputInfoWords, "RS422"}, {"Get_OutputInfo_ETH", OtrOutputInfoWords, "ETH"},
+    {"Get_Output_RS422", OtrSelectionWords, "RS422"},      {"Get_Output_ETH", OtrSelectionWords, "ETH"},
+    {"Get_OutputMeas_HTTP", OtrHttpMeasWords, "HTTP"},
 };
 
 bool OtraEndsWith(const XJStringA& word, const char* tail)
@@ -214,16 +201,16 @@ ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** c
     };
     const int32 length = int32(std::strlen(p));
 
-    for (const OtraChoice& c : kOtraChoices) {
-        if (is(c.command)) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return checked(ERR_NOERROR, "InterpretNormalAnswer (paramExchange, answer, ...)");
-        }
+    if (const Choice* c = VQModelText::FindChoice(kOtraChoices, name)) {
+        return VQModelText::InterpretChoice(*this, *c, params, cursor,
+                                            "InterpretNormalAnswer (paramExchange, answer, ...)");
     }
     for (const OtraOutputAnswer& o : kOtraOutputAnswers) {
         if (is(o.command)) {
-            const std::vector<std::string> names = OtrOutputParamNames(o.words, o.count, "SA", o.interfaceName);
-            const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(o.words, names);
+            const std::vector<OtrOutputWord>& words = o.words();
+            const std::vector<std::string> names =
+                OtrOutputParamNames(words.data(), int32(words.size()), "SA", o.interfaceName);
+            const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(words.data(), names);
             std::vector<XJStringA> rest;
             InterpretMultiParamAnswer(params, cursor, pairs.data(), int32(pairs.size()), &rest);
             StoreOutputSignalLists(params, rest, o.interfaceName);

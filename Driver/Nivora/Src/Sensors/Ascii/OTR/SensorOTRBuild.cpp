@@ -5,6 +5,7 @@
 #include "Src/Sensors/Ascii/OTR/OTROutputWords.h"
 #include "Src/Sensors/Ascii/OTR/SensorOTRModels.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <string>
 
@@ -13,11 +14,8 @@ namespace {
 const char* const kOtrbLocation = "SensorOTR::BuildCommand";
 const char* const kOtrbInvalid = "__INVALID__";
 
-template <size_t N>
-constexpr int32 OtrbCount(const char* const (&)[N])
-{
-    return int32(N);
-}
+using VQModelText::Choice;
+using VQModelText::CountOf;
 
 const char* const kOtrbSyncModes[] = {"NONE", "MASTER", "SLAVE_SYNCTRIG", "SLAVE_TRIGIN"};
 const char* const kOtrbDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS", "MATERIAL"};
@@ -41,28 +39,18 @@ const char* const kOtrbMeasureMethods[] = {"STANDARD", "FINE"};
 const char* const kOtrbChartScaleModes[] = {"MANUAL", "AUTO"};
 
 // Commands whose whole parameter text is one keyword of a list.
-struct OtrbChoice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-#define OTRB_CHOICE(cmd, param, texts)                                                                                 \
-    {                                                                                                                  \
-        cmd, param, texts, OtrbCount(texts)                                                                            \
-    }
-const OtrbChoice kOtrbChoices[] = {
-    OTRB_CHOICE("Set_SyncMode", "SP_SyncMode", kOtrbSyncModes),
-    OTRB_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kOtrbErrorOutputs),
-    OTRB_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kOtrbErrorOutputs),
-    OTRB_CHOICE("Set_AnalogRange", "SP_AnalogRange", kOtrbAnalogRanges),
-    OTRB_CHOICE("Set_TriggerSource", "SP_TriggerSource", kOtrbTriggerSources),
-    OTRB_CHOICE("Set_MeasurePeakSort", "SP_MeasurePeakSort", kOtrbPeakSort),
-    OTRB_CHOICE("Set_PilotLaser", "SP_PilotLaser", kOtrbOffOn),
-    OTRB_CHOICE("Set_SuperluminescentLED", "SP_SuperluminescentLED", kOtrbOffOn),
-    OTRB_CHOICE("Set_MeasurePeakPosition", "SP_MeasurePeakPosition", kOtrbPeakPositions),
+const Choice kOtrbChoices[] = {
+    VQ_CHOICE_ROW("Set_SyncMode", "SP_SyncMode", kOtrbSyncModes),
+    VQ_CHOICE_ROW("Set_ErrorOutput1", "SP_ErrorOutput1", kOtrbErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput2", "SP_ErrorOutput2", kOtrbErrorOutputs),
+    VQ_CHOICE_ROW("Set_AnalogRange", "SP_AnalogRange", kOtrbAnalogRanges),
+    VQ_CHOICE_ROW("Set_TriggerSource", "SP_TriggerSource", kOtrbTriggerSources),
+    VQ_CHOICE_ROW("Set_MeasurePeakSort", "SP_MeasurePeakSort", kOtrbPeakSort),
+    VQ_CHOICE_ROW("Set_PilotLaser", "SP_PilotLaser", kOtrbOffOn),
+    VQ_CHOICE_ROW("Set_SuperluminescentLED", "SP_SuperluminescentLED", kOtrbOffOn),
+    VQ_CHOICE_ROW("Set_MeasurePeakPosition", "SP_MeasurePeakPosition", kOtrbPeakPositions),
     // The set command takes SP_MeasureMode, its answer is SA_MeasureMethod.
-    OTRB_CHOICE("Set_MeasureMethod", "SP_MeasureMode", kOtrbMeasureMethods),
+    VQ_CHOICE_ROW("Set_MeasureMethod", "SP_MeasureMode", kOtrbMeasureMethods),
 };
 #undef OTRB_CHOICE
 
@@ -116,11 +104,9 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
             SetInternalAnswerTimeout(params, t.ms, 0);
         }
     }
-    for (const OtrbChoice& c : kOtrbChoices) {
-        if (is(c.command)) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kOtrbChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     auto literal = [&](const char* word) {
         OtrbSeparate(text);
@@ -172,7 +158,7 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         }
     } else if (is("Set_Default")) {
         const int32 index =
-            ParameterToString(params, text, "SP_DefaultType", kOtrbDefaultTypes, OtrbCount(kOtrbDefaultTypes));
+            ParameterToString(params, text, "SP_DefaultType", kOtrbDefaultTypes, CountOf(kOtrbDefaultTypes));
         params.SetParameter("CP_InterfaceParamsChange", int32_t(index == 0 || index == 2 ? 1 : 0), true);
     } else if (is("Set_Samplerate")) {
         number("SP_Measrate", "%.3f");
@@ -241,7 +227,7 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
     } else if (is("Exec_Master")) {
         peakOrName("SP_MasterSignal", "SP_MasterSignalName", true);
         if (!m_SensorErrorMsg.HasError()) {
-            ParameterToString(params, text, "SP_MasterAction", kOtrbMasterActions, OtrbCount(kOtrbMasterActions));
+            ParameterToString(params, text, "SP_MasterAction", kOtrbMasterActions, CountOf(kOtrbMasterActions));
         }
     } else if (is("Reset_StatisticSignal")) {
         peakOrName("SP_StatisticSignal", "SP_StatisticSignalName", true);
@@ -249,13 +235,14 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
     } else if (is("Get_Master")) {
         peakOrName("SP_Master", "SP_MasterName", false);
     } else if (is("Export_Parameters")) {
-        if (ParameterToString(params, text, "SP_ExportType", kOtrbExportTypes, OtrbCount(kOtrbExportTypes)) == 0) {
+        if (ParameterToString(params, text, "SP_ExportType", kOtrbExportTypes, CountOf(kOtrbExportTypes)) == 0) {
             quoted("SP_SettingName");
         }
     } else if (is("Set_Output_RS422") || is("Set_Output_ETH")) {
         const char* x = is("Set_Output_RS422") ? "RS422" : "ETH";
-        const std::vector<std::string> names = OtrOutputParamNames(kOtrSelectionWords, 26, "SP", x);
-        const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(kOtrSelectionWords, names);
+        const std::vector<OtrOutputWord>& words = OtrSelectionWords();
+        const std::vector<std::string> names = OtrOutputParamNames(words.data(), int32(words.size()), "SP", x);
+        const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(words.data(), names);
         BuildMultiParamList(text, params, pairs.data(), int32(pairs.size()));
         if (!m_SensorErrorMsg.HasError()) {
             BuildOutputSignal(text, params, XJStringA::FormatS("SP_OutputCalculation_%s", x).c_str());
@@ -277,10 +264,10 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         if (!m_SensorErrorMsg.HasError()) {
             AddIntParameter(params, text, "SP_ComputationID");
         }
-        const int32 operation = m_SensorErrorMsg.HasError()
-                                    ? -1
-                                    : ParameterToString(params, text, "SP_ComputationOperation", kOtrbOperations,
-                                                        OtrbCount(kOtrbOperations));
+        const int32 operation =
+            m_SensorErrorMsg.HasError()
+                ? -1
+                : ParameterToString(params, text, "SP_ComputationOperation", kOtrbOperations, CountOf(kOtrbOperations));
         static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
                                               "SP_ComputationRecursiveCount"};
         switch (operation) {
@@ -340,19 +327,10 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorOTR::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildFamilyParameters(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildFamilyParameters(params, name, text); },
+        ModelCommandFallback::Base);
 }
 
 ERR_CODE SensorOTR::BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, const char* const* keyFunctions)

@@ -19,46 +19,20 @@ namespace {
 const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
                                1500000, 921600,  691200,  460800,  230400,  9600};
 
-// Header word and bit of each flag in the Ethernet packet header (word -1:
-// none); the video bits count in video packets only.
-struct T86HeaderBit {
-    int32 word;
-    int32 bit;
+using S = SensorTBV8386;
+
+// Where each flag stands in the Ethernet packet header; the video bits
+// count in video packets only.
+const SensorVQMirror::HeaderBitRun kT86HeaderBits[] = {
+    {S::oEdgeA, S::oCenter, 0, 18},           {S::oAddCounter, S::oAddNbrGaps, 0, 9},
+    {S::oStatMin, S::oStat2Peak2Peak, 2, 0},  {S::oVideoRaw, S::oVideoRaw, 0, 0},
+    {S::oVideoLight, S::oVideoLight, 0, 2},   {S::oVideoLightTable, S::oVideoThreshold, 0, 5},
+    {S::oSeg1EdgeA, S::kFlagCount - 1, 1, 0},
 };
-T86HeaderBit T86HeaderOf(int32 flag)
-{
-    using S = SensorTBV8386;
-    if (flag >= S::oEdgeA && flag <= S::oCenter) {
-        return {0, 18 + flag};
-    }
-    if (flag >= S::oAddCounter && flag <= S::oAddNbrGaps) {
-        return {0, 9 + (flag - S::oAddCounter)};
-    }
-    if (flag >= S::oStatMin && flag <= S::oStat2Peak2Peak) {
-        return {2, flag - S::oStatMin};
-    }
-    switch (flag) {
-    case S::oVideoRaw:
-        return {0, 0};
-    case S::oVideoLight:
-        return {0, 2};
-    case S::oVideoLightTable:
-        return {0, 5};
-    case S::oVideoThreshold:
-        return {0, 6};
-    default:
-        break;
-    }
-    if (flag >= S::oSeg1EdgeA && flag < S::kFlagCount) {
-        return {1, flag - S::oSeg1EdgeA};
-    }
-    return {-1, 0};
-}
 
 // Signal code of a flag (-1: a video flag).
 int32 T86CodeOf(int32 flag)
 {
-    using S = SensorTBV8386;
     if (flag <= S::oCenter) {
         return flag;
     }
@@ -107,20 +81,21 @@ const char* SensorTBV8386::FlagName(int32 flag)
     return "?";
 }
 
-SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+// Output index 37 is the time stamp.
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37)
 {
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(0);
-    }
+    // In the order of the Get_AllParameters answer; the sync mode changes
+    // no data format.
+    m_ModeRows = {
+        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
+        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", FollowDataChanged},
+        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowDataChanged},
+    };
     SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
 SensorTBV8386::~SensorTBV8386() = default;
-
-int32 SensorTBV8386::SignalOfPosition(int32 valueIndex) const
-{
-    return valueIndex >= 0 && valueIndex < kMaxValues ? m_TransmittedData[valueIndex].load() : -1;
-}
 
 double SensorTBV8386::SensorUartClock()
 {
@@ -129,16 +104,7 @@ double SensorTBV8386::SensorUartClock()
 
 int32 SensorTBV8386::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 3;
-    case 2:
-        return 1;
-    default:
-        return -1;
-    }
+    return SyncValueOf({0, 3, 1});
 }
 
 double SensorTBV8386::CalcSamplerate()
@@ -157,22 +123,12 @@ double SensorTBV8386::CalcSamplerate()
 
 double SensorTBV8386::CalcDatarateOfBaudrate(double desiredDatarate)
 {
-    const double rate = SensorVQ::CalcDatarateOfBaudrate(desiredDatarate);
-    if (rate == desiredDatarate) {
-        return desiredDatarate;
-    }
-    // The sensor offers no reduced rate: what the link cannot carry is 0.
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV8386::CalcDatarateOfBaudrate",
-                     "change desiredDatarate from %.3f to 0.0", desiredDatarate);
-    return 0.0;
+    return VQModel::FullRateOrNone(*this, desiredDatarate, "SensorTBV8386::CalcDatarateOfBaudrate");
 }
 
 ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kLines[] = {
+    static const VQModel::StateLine kLines[] = {
         {0x00008000, "Measuring value is triggered:|active"},
         {0x00010000, "IN 1, input from the output driver OUT 1:low|high"},
         {0x00020000, "OE 1 Free circuit from the output driver OUT 1:low|high"},
@@ -185,64 +141,39 @@ ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
         {0xC0000000, "LED Power:off|green|red|yellow"},
     };
     XJStringA text;
-    auto add = [&text](uint32 mask, const char* line) {
-        if (!text.IsEmpty()) {
-            text += "\r\n";
-        }
-        text.FormatAppend("0x%08X: %s", unsigned(mask), line);
-    };
+    // One line a bit up to bit 23, then the four two-bit LED fields.
     for (int bit = 0; bit < 24; ++bit) {
-        const uint32 mask = 1u << bit;
-        const char* line = "Reserved";
-        for (const auto& l : kLines) {
-            if (l.mask == mask) {
-                line = l.text;
-            }
-        }
-        add(mask, line);
+        VQModel::AppendStateLine(text, 1u << bit, VQModel::StateLineText(kLines, 10, 1u << bit));
     }
     for (int i = 6; i < 10; ++i) {
-        add(kLines[i].mask, kLines[i].text);
+        VQModel::AppendStateLine(text, kLines[i].mask, kLines[i].text);
     }
-    params.SetParameter("SA_StateSignalName", XJStringA("State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
+    return VQModel::SetStateDescription(*this, params, "State", text);
 }
 
 ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 2500.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
-                                  "921600\r\n691200\r\n460800\r\n230400\r\n9600"),
-                        false);
-    return SensorVQ::GetSensorProperties(params);
+    return SetRs422TcpipProperties(params, 2500.0,
+                                   "115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                                   "921600\r\n691200\r\n460800\r\n230400\r\n9600");
 }
 
 ERR_CODE SensorTBV8386::ErrorValueText(ParamExchange& params)
 {
-    if (SensorVQ::ErrorValueText(params) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__, "SensorVQ::ErrorValueText (paramOut)");
-    }
-    XJStringA text = params.ExtractParameterStr("SA_SensorErrorValueText", m_SensorErrorMsg);
-    SHOW_SENSOR_ERROR_TEXT(
-        "XJString errorValueText= paramOut.ExtractParameterStr (\"SA_SensorErrorValueText\", m_SensorErrorMsg)");
-    std::string t(text.c_str(), size_t(text.GetLength()));
-    auto replace = [&t](const char* from, const char* to) {
-        const size_t at = t.find(from);
-        if (at != std::string::npos) {
-            t.replace(at, std::strlen(from), to);
-        }
-    };
-    replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is located "
-            "after the measuring range\r\n",
-            "-4: No edge detected\r\n");
-    replace("-8: Measurement cannot be evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n", "");
-    params.SetParameter("SA_SensorErrorValueText", XJStringA(t.c_str(), int(t.size())), true);
-    return VerifyNoSensorError();
+    // A micrometer sees edges, not peaks.
+    return EditErrorValueText(params, [](std::string& t) {
+        auto replace = [&t](const char* from, const char* to) {
+            const size_t at = t.find(from);
+            if (at != std::string::npos) {
+                t.replace(at, std::strlen(from), to);
+            }
+        };
+        replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is "
+                "located after the measuring range\r\n",
+                "-4: No edge detected\r\n");
+        replace("-8: Measurement cannot be evaluated, global error\r\n-9: Peak is too wide\r\n-10: Laser is off\r\n",
+                "");
+    });
 }
 
 double SensorTBV8386::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
@@ -302,11 +233,6 @@ bool SensorTBV8386::IsRawErrorValue(int32 raw, int32 valueIndex)
     }
 }
 
-int32 SensorTBV8386::ValueOutputIndex(int32 valueIndex)
-{
-    return SignalOfPosition(valueIndex);
-}
-
 double SensorTBV8386::RawToScaled(int32 r, int32 c)
 {
     switch (m_DataOutInterface.load()) {
@@ -337,36 +263,14 @@ double SensorTBV8386::RawToScaled(int32 r, int32 c)
     }
 }
 
-double SensorTBV8386::ScaleOutputValue(int32 rawValue, int32 valueIndex)
-{
-    return RawToScaled(rawValue, SignalOfPosition(valueIndex));
-}
-
 int32 SensorTBV8386::SensorTimestampKind()
 {
     return HasFlag(oAddTimestamp) ? 1 : 0;
 }
 
-void SensorTBV8386::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    if (SignalOfPosition(valueIndex) == 37) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 37) * 1000.0;
-    }
-}
-
 double SensorTBV8386::SensorTimestampPeriod()
 {
-    if (SensorTimestampKind() != 1) {
-        return 0.0;
-    }
-    switch (m_DataOutInterface.load()) {
-    case 1:
-        return RawToScaled(262144, 37) * 1000.0;
-    case 2:
-        return 4294967.296;
-    default:
-        return 0.0;
-    }
+    return SensorTimestampKind() == 1 ? SensorVQMirror::SensorTimestampPeriod() : 0.0;
 }
 
 int32 SensorTBV8386::FirstOutputOfKind0()
@@ -435,15 +339,8 @@ const char* SensorTBV8386::SignalName(int32 code) const
 
 ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
 {
-    const int32 iface = m_DataOutInterface.load();
-    int32 count = 0;
-    if (iface == 1 || iface == 2) {
-        count = ValsPerFrameInRingBuffer();
-        if (count < 0) {
-            count = 0;
-        }
-    }
-    const bool eth = iface == 2;
+    const int32 count = ValuesOfActiveInterface();
+    const bool eth = m_DataOutInterface.load() == 2;
     const double range = m_Range.load();
     static const char* const kMicro = "\xC2\xB5s";
     for (int32 n = 1; n <= count; ++n) {
@@ -473,19 +370,11 @@ ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
                 rawUnit = eth ? kMicro : "";
             }
         }
-        // A range end above the int32 range goes over as its 32 bits, which
-        // the scaling reads unsigned where the value is unsigned.
-        const double a = RawToScaled(int32(uint32(int64(rawMin))), c);
-        const double b = RawToScaled(int32(uint32(int64(rawMax))), c);
-        const double scaledMin = a < b ? a : b;
-        const double scaledMax = a < b ? b : a;
-        if (nameOnly) {
-            AddTransmittedValueInfo(params, n, c, major, SignalName(c), int32(65535), rawUnit, unit, "", rawMin, rawMax,
-                                    view, scaledMin, scaledMax);
-        } else {
-            AddTransmittedValueInfo(params, n, c, major, SignalName(c), "", rawUnit, unit, "", rawMin, rawMax, view,
-                                    scaledMin, scaledMax);
-        }
+        double scaledMin = 0.0;
+        double scaledMax = 0.0;
+        ScaleRange(rawMin, rawMax, c, scaledMin, scaledMax);
+        AddValueInfo(params, n, c, major, SignalName(c), nameOnly, rawUnit, unit, rawMin, rawMax, view, scaledMin,
+                     scaledMax);
     }
     params.SetParameter("IA_ValuesPerFrame", count, true);
     return SensorVQ::GetTransmittedDataInfo(params);
@@ -497,22 +386,13 @@ ERR_CODE SensorTBV8386::GetTransmittedDataInfo(ParamExchange& params)
 void SensorTBV8386::ResetOutputState()
 {
     XJAutoLock lock(DataLock());
-    for (std::atomic<int32>& s : m_TransmittedData) {
-        s.store(-1);
-    }
+    FillLayout(-1);
     m_Output.store(0);
     m_LargeRange.store(0);
 }
 
-void SensorTBV8386::CalcTransmittedData()
+int32 SensorTBV8386::BuildLayout(int32* list)
 {
-    XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
-        return;
-    }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     const uint64 out = m_Output.load();
     auto f = [out](int32 flag) { return int((out >> flag) & 1u); };
     auto s = [&](int32 seg, int32 item) { return f(SegmentFlag(seg, item)); };
@@ -530,7 +410,6 @@ void SensorTBV8386::CalcTransmittedData()
                      s(7, 0), s(7, 1), s(7, 2), s(7, 3), s(8, 0), s(8, 1), s(8, 2), s(8, 3), f(oStatMin), f(oStatMax),
                      f(oStatPeak2Peak), f(oStat2Min), f(oStat2Max), f(oStat2Peak2Peak), f(oVideoRaw), f(oVideoLight),
                      f(oVideoLightTable), f(oVideoThreshold));
-    int32 list[kMaxValues];
     int32 n = 0;
     auto take = [&](int32 flag) {
         if (f(flag)) {
@@ -549,27 +428,7 @@ void SensorTBV8386::CalcTransmittedData()
     for (int32 flag = oStatMin; flag <= oStat2Peak2Peak; ++flag) {
         take(flag);
     }
-    for (int32 j = 0; j < kMaxValues; ++j) {
-        m_TransmittedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
-}
-
-bool SensorTBV8386::ClearFlag(int32 flag, const char* location)
-{
-    const uint64 old = m_Output.load();
-    if (!(old & Bit(flag))) {
-        return false;
-    }
-    m_Output.store(old & ~Bit(flag));
-    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", FlagName(flag), 0);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
-    m_SettingsChanged.store(true);
-    ApplyParam::MarkOutputChanged(*this);
-    return true;
+    return n;
 }
 
 void SensorTBV8386::ClearOutputInfo()
@@ -589,47 +448,16 @@ void SensorTBV8386::ClearOutputInfo()
     CalcTransmittedData();
 }
 
-bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool SensorTBV8386::TakeHeader(const uint32* words, bool video)
 {
     static const char* const kLocation = "SensorTBV8386::CheckDataOutputChanged";
-    (void)skipData;
-    (void)fifoOverflow;
-    const DataHeader h(header, DataHeader::HeaderLength(3), 3);
-    const uint8* flags = h.OutputFlags();
-    if (!flags || h.OutputWordCount() < 3) {
-        return false;
-    }
-    const uint32 words[3] = {DataHeader::ReadU32(flags), DataHeader::ReadU32(flags + 4),
-                             DataHeader::ReadU32(flags + 8)};
-    // "3DIV": a video packet.
-    const bool video = header[1] == 'D';
-    XJAutoLock lock(DataLock());
     uint64 out = m_Output.load();
     bool changed = false;
-    auto check = [&](int32 flag) {
-        const T86HeaderBit hb = T86HeaderOf(flag);
-        const bool want = (words[hb.word] >> hb.bit) & 1u;
-        const bool have = (out & Bit(flag)) != 0;
-        if (want != have) {
-            LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
-                             FlagName(flag), int(have), int(want));
-            out = want ? (out | Bit(flag)) : (out & ~Bit(flag));
-            changed = true;
-        }
-    };
-    for (int32 flag = oEdgeA; flag <= oCenter; ++flag) {
-        check(flag);
-    }
-    for (int32 flag = oSeg1EdgeA; flag < kFlagCount; ++flag) {
-        check(flag);
-    }
-    for (int32 flag = oAddCounter; flag <= oStat2Peak2Peak; ++flag) {
-        check(flag);
-    }
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oEdgeA, oCenter, FlagName) || changed;
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oSeg1EdgeA, kFlagCount - 1, FlagName) || changed;
+    changed = TakeHeaderFlags(out, words, kT86HeaderBits, oAddCounter, oStat2Peak2Peak, FlagName) || changed;
     if (video) {
-        for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
-            check(flag);
-        }
+        changed = TakeHeaderFlags(out, words, kT86HeaderBits, oVideoRaw, oVideoThreshold, FlagName) || changed;
     }
     m_Output.store(out);
     const uint64 values = Bit(oEdgeA) | Bit(oEdgeB) | Bit(oDiff) | Bit(oCenter);
@@ -657,22 +485,12 @@ bool SensorTBV8386::CheckDataOutputChanged(const uint8* header, bool& skipData, 
     return changed;
 }
 
-ERR_CODE SensorTBV8386::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
-}
-
 // ---------------------------------------------------------------------------
 // Video signals.
 
 int32 SensorTBV8386::VideoSignalCount()
 {
-    const uint64 out = m_Output.load();
-    int32 n = 0;
-    for (int32 flag = oVideoRaw; flag <= oVideoThreshold; ++flag) {
-        n += int32((out >> flag) & 1u);
-    }
-    return n;
+    return CountFlags(m_Output.load(), oVideoRaw, oVideoThreshold);
 }
 
 int32 SensorTBV8386::VideoSignalPixelCount(int32)
@@ -683,25 +501,7 @@ int32 SensorTBV8386::VideoSignalPixelCount(int32)
 const char* SensorTBV8386::VideoSignalAnswerName(int32 signal)
 {
     static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
-    if (signal < 0) {
-        return nullptr;
-    }
-    const uint64 out = m_Output.load();
-    int32 position = 0;
-    for (int32 i = 0; i < 4; ++i) {
-        if ((out >> (oVideoRaw + i)) & 1u) {
-            if (position == signal) {
-                return kNames[i];
-            }
-            ++position;
-        }
-    }
-    return nullptr;
-}
-
-bool SensorTBV8386::VideoSignalsSupported()
-{
-    return m_DataOutInterface.load() == 2 && RemoteInterfaceType() == 2 && VideoSignalCount() > 0;
+    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
@@ -709,22 +509,14 @@ ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* s
     if (m_DataOutInterface.load() != 2) {
         return ZKSensor::GetPossibleVideoSignals(params, specialTimeout);
     }
-    static const char* const kNames[4] = {"Raw", "Light", "LightTable", "Threshold"};
-    static const char* const kActivate[4] = {"SP_OutputVideoRaw_ETH", "SP_OutputVideoLight_ETH",
-                                             "SP_OutputVideoLightTable_ETH", "SP_OutputVideoThreshold_ETH"};
-    static const char* const kRead[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
+    static const VideoSignalRow kSignals[4] = {
+        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+        {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
+        {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
+        {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
+    };
     const bool large = m_LargeRange.load() != 0;
-    params.SetParameter("SA_PossibleVideoSignalsCnt", int32_t(4), true);
-    for (int32 i = 0; i < 4; ++i) {
-        const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));
-        params.SetParameter((XJStringA("SA_PossibleVideoSignalName") + n).c_str(), XJStringA(kNames[i]), true);
-        params.SetParameter((XJStringA("SA_ActivateSignalParameter") + n).c_str(), XJStringA(kActivate[i]), true);
-        params.SetParameter((XJStringA("SA_ReadSignalParameter") + n).c_str(), XJStringA(kRead[i]), true);
-        params.SetParameter((XJStringA("SA_PixelCount") + n).c_str(), int32_t(large ? 1536 : 768), true);
-        params.SetParameter((XJStringA("SA_PixelValueMax") + n).c_str(), int32_t(4095), true);
-    }
-    params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_OutputVideo_ETH"), true);
-    params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
+    AddVideoSignalRows(params, kSignals, 4, large ? 1536 : 768, 4095, "S_Command=Get_VideoStreamSignal");
     params.SetParameter("SA_ROIMax", int32_t(large ? 1535 : 767), true);
     params.SetParameter("SA_ThresholdCmd", XJStringA("Threshold"), true);
     params.SetParameter("SA_ThresholdParameter", XJStringA("Threshold"), true);
@@ -739,11 +531,9 @@ ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* s
 ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::EnableMajorSignal";
+    LogMajorSignalEnter(kLocation);
     const int32 mode = m_MeasureMode.load();
     const int32 iface = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, m_MeasureMode= %d, m_DataOutInterface= %d", static_cast<void*>(this),
-                     int(mode), int(iface));
     static const char* const kCommands[5] = {"Set_OutputEdgeLightDark", "Set_OutputEdgeDarkLight",
                                              "Update_OutputDiameter", "Update_OutputGap", "Update_OutputSegment"};
     static const char* const kFlags[5] = {"SP_OutputEdgeLightDark", "SP_OutputEdgeDarkLight", "SP_OutputDiameterEdgeA",
@@ -752,38 +542,24 @@ ERR_CODE SensorTBV8386::EnableMajorSignal(ParamExchange& params, XJStringA& answ
         return VerifyNoSensorError();
     }
     const char* suffix = iface == 1 ? "_RS422" : "_ETH";
-    const XJStringA command = XJStringA(kCommands[mode]) + suffix;
-    const XJStringA flag = XJStringA(kFlags[mode]) + suffix;
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command %s", command.c_str());
-    ParamExchange local{command};
-    local.SetParameter(flag.c_str(), int32_t(1), true);
-    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
+    return CallOutputCommand(kLocation, params, XJStringA(kCommands[mode]) + suffix, XJStringA(kFlags[mode]) + suffix,
+                             answer, specialTimeout);
 }
 
 ERR_CODE SensorTBV8386::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorTBV8386::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
-    SHOW_SENSOR_ERROR_TEXT("SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, specialTimeout)");
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (!GetLaserPower(&power, &answer, specialTimeout, -1)) {
-            power = 0;
-        }
-        if (power == 0) {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (1)");
-            if (SetLaserPower(&params, 1, &answer, specialTimeout, -1) != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 1 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    // A laser the sensor cannot read counts as off.
+    const VQModel::LightSwitch laser{"Set_LaserPower",
+                                     "SetLaserPower (errorOut, 1 , allAnswerParameters, specialTimeout)",
+                                     [&](int32& power) {
+                                         if (!GetLaserPower(&power, &answer, specialTimeout, -1)) {
+                                             power = 0;
+                                         }
+                                         return ERR_CODE(ERR_NOERROR);
+                                     },
+                                     [&]() { return SetLaserPower(&params, 1, &answer, specialTimeout, -1); }};
+    return VQModel::AutomaticSetupWithLight(*this, "SensorTBV8386::AutomaticSetup", params, mode, answer,
+                                            specialTimeout, laser);
 }
 
 bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
@@ -798,15 +574,6 @@ bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
 
 // ---------------------------------------------------------------------------
 // Opening.
-
-ERR_CODE SensorTBV8386::Open(ParamExchange& params)
-{
-    if (!m_SensorOpen.load()) {
-        ResetOutputState();
-        m_ValsPerFrameFromSensor.store(0);
-    }
-    return SensorVQ::Open(params);
-}
 
 ERR_CODE SensorTBV8386::InitAtOpen(ParamExchange& params, double* specialTimeout)
 {
@@ -839,56 +606,21 @@ ERR_CODE SensorTBV8386::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
-        XJStringA text;
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    XJStringA command;
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command)) {
         if (command == "Set_OutputSegment_RS422") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_OutputSegment_RS422");
-            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_OutputSegment_RS422", text, specialTimeout) !=
-                ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_OutputSegment_RS422\", "
-                                       "allAnswerParameters, specialTimeout)");
+            const ERR_CODE r =
+                VQModel::AppendAnswerOf(*this, kLocation, params, "Get_OutputSegment_RS422", specialTimeout);
+            if (r != ERR_NOERROR) {
+                return r;
             }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         } else if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
+            const ERR_CODE r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
+            if (r != ERR_NOERROR) {
+                return r;
             }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
-}
-
-ERR_CODE SensorTBV8386::SendDone(ParamExchange& params, int32 sendResult)
-{
-    const ERR_CODE r = ZKSensor::SendDone(params, sendResult);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    XJStringA command;
-    if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
-        return ShowSensorError(
-            __FILE__, __LINE__,
-            "const XJStringA command= parameters.ExtractParameter (\"S_Command\", m_SensorErrorMsg)");
-    }
-    const bool change = params.ExtractParameterBool("CP_InterfaceParamsChange", false, m_SensorErrorMsg);
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Default" && change) {
-        // The sensor is back at its default rate as soon as it took the line.
-        SleepMs(15);
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        params.RemoveParameter("CP_InterfaceParamsChange");
-        return CheckHWParameter(params, true);
-    }
-    return VerifyNoSensorError();
 }

@@ -16,14 +16,13 @@
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/SensorVQMirror.h"
 
 #include <atomic>
 
-class SensorTBV8386 : public SensorVQ {
+class SensorTBV8386 : public SensorVQMirrorOf<48> {
 public:
     static constexpr int32 kType = 37;
-    static constexpr int32 kMaxValues = 48;
     static constexpr int32 kFlagCount = 52;
 
     // Bit positions in m_Output.
@@ -67,15 +66,10 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
-    int32 MaxValuesPerFrame() override { return kMaxValues; }
-    int32 MaxOutputIndex() override { return kMaxValues - 1; }
     bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
-    int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
-    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
     int32 FirstOutputOfKind0() override;
     int32 FirstOutputNotOfKind0() override;
@@ -85,50 +79,44 @@ public:
     int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
     const char* VideoSignalAnswerName(int32 signal) override;
-    bool VideoSignalsSupported() override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
 
-    ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
-    ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    void CalcTransmittedData() override;
+    ERR_CODE BaseParamsApplied(ERR_CODE result) override;
     void ClearOutputInfo() override;
-    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
 
-    // Clears the mirror: layout -1, no flag, the small range.
-    void ResetOutputState();
+    void ResetOutputState() override;
     // The value name of a signal code ("" for none).
     const char* SignalName(int32 code) const;
     // The signal code at a frame position (-1: none).
-    int32 SignalOfPosition(int32 valueIndex) const;
+    int32 SignalOfPosition(int32 valueIndex) const { return OutputIndexAt(valueIndex); }
     ERR_CODE InterpretGetMeasDistTable(const char** cursor, int32 length, ParamExchange& params);
     void InterpretGetMeasDistInfo(const char** cursor, int32 length, ParamExchange& params);
 
     uint64 OutputFlags() const { return m_Output.load(); }
     bool HasFlag(int32 flag) const { return (m_Output.load() & Bit(flag)) != 0; }
     int32 MeasureMode() const { return m_MeasureMode.load(); }
-    int32 TransmittedCount() const { return m_ValsPerFrameFromSensor.load(); }
 
     std::atomic<int32> m_LargeRange{0};
-    std::atomic<int32> m_TransmittedData[kMaxValues];
     std::atomic<uint64> m_Output{0};
 
 private:
-    // Clears one flag with its two log lines; false when it was clear.
-    bool ClearFlag(int32 flag, const char* location);
+    bool ClearFlag(int32 flag, const char* location)
+    {
+        return ClearOutputBit(m_Output, flag, FlagName(flag), location);
+    }
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
-                                bool& handled);
-    ERR_CODE ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location);
-    void UpdateDataArrivingMode(const XJStringA& location);
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+                                bool& handled) override;
+    ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;
+    int32 BuildLayout(int32* list) override;
+    bool TakeHeader(const uint32* words, bool video) override;
+    void UpdateDataArrivingMode(const XJStringA& location) override;
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
 };

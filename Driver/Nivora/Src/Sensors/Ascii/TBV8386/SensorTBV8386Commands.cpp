@@ -26,14 +26,10 @@ const char* const kT86DataOut[] = {"NONE", "RS422", "ETHERNET", "HTTP"};
 const char* const kT86ErrorOutputs[] = {"NONE", "ER1", "ER2", "LI1", "LI2", "LI12"};
 const char* const kT86AnalogRanges[] = {"NONE", "0-10V"};
 
-struct T86Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
+using VQModelText::Choice;
+const char* const kT86ChoiceCall = "InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), name)";
 // Set_ commands of one list argument.
-const T86Choice kT86SetChoices[] = {
+const Choice kT86SetChoices[] = {
     {"Set_LaserPower", "SP_LaserPower", kT86OffOn, 2},
     {"Set_StatisticSignal", "SP_StatisticSignal", kMeasuringSignals, 42},
     {"Set_Statistic2Signal", "SP_Statistic2Signal", kMeasuringSignals, 42},
@@ -47,7 +43,7 @@ const T86Choice kT86SetChoices[] = {
     {"Set_EdgeFilter2Signal", "SP_EdgeFilter2Signal", kMeasuringSignals, 42},
 };
 // Get_ answers of one keyword.
-const T86Choice kT86GetChoices[] = {
+const Choice kT86GetChoices[] = {
     {"Get_LaserPower", "SA_LaserPower", kT86OffOn, 2},
     {"Get_DataOutInterface", "SA_DataOutInterface", kT86DataOut, 4},
     {"Get_ErrorOutput1", "SA_ErrorOutput1", kT86ErrorOutputs, 6},
@@ -61,21 +57,8 @@ const T86Choice kT86GetChoices[] = {
     {"Get_EdgeFilter2Signal", "SA_EdgeFilter2Signal", kMeasuringSignals, 42},
 };
 
-void T86AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void T86SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
-
+using VQModelText::AppendWord;
+using VQModelText::SkipBlanks;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,11 +66,9 @@ void T86SkipBlanks(const char** cursor)
 
 bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
-    for (const T86Choice& c : kT86SetChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT86SetChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     int32 iface = 0;
     bool isSet = false;
@@ -143,9 +124,9 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Set_StatisticDepth") {
         const int32 depth = params.ExtractParameterInt("SP_StatisticDepth", m_SensorErrorMsg);
         if (depth <= 8192) {
-            T86AppendWord(text, XJStringA::FormatS("%d", int(depth)).c_str());
+            AppendWord(text, XJStringA::FormatS("%d", int(depth)).c_str());
         } else {
-            T86AppendWord(text, "ALL");
+            AppendWord(text, "ALL");
         }
         return true;
     }
@@ -176,31 +157,10 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Set_ErrorOut1HoldTime" || name == "Set_ErrorOut2HoldTime") {
         const XJStringA param = name == "Set_ErrorOut1HoldTime" ? "SP_ErrorOut1HoldTime" : "SP_ErrorOut2HoldTime";
         const int32 hold = params.ExtractParameterInt(param.c_str(), m_SensorErrorMsg);
-        T86AppendWord(text, hold == 0 ? "NONE" : XJStringA::FormatS("%d", int(hold)).c_str());
+        AppendWord(text, hold == 0 ? "NONE" : XJStringA::FormatS("%d", int(hold)).c_str());
         return true;
     }
     return false;
-}
-
-ERR_CODE SensorTBV8386::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        const ERR_CODE r = SensorVQ::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || index == 0) {
-            return r;
-        }
-        text.Empty();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
 }
 
 // ---------------------------------------------------------------------------
@@ -327,15 +287,8 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
     if (!cursor || !*cursor) {
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
     }
-    for (const T86Choice& c : kT86GetChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
-                                          "name)")) {
-                return r;
-            }
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT86GetChoices, name)) {
+        return VQModelText::InterpretChoice(*this, *c, params, cursor, kT86ChoiceCall);
     }
     if (name == "Get_SyncMode" || name == "Get_TriggerMode") {
         const bool sync = name == "Get_SyncMode";
@@ -391,14 +344,14 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
                 return missing(param(stem).c_str());
             }
         }
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, param("SA_IgnoreValues").c_str())) {
             return missing(param("SA_IgnoreValues").c_str());
         }
         return VerifyNoSensorError();
     }
     if (name == "Get_ActiveMeasDist") {
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, "SA_MeasDistIndex")) {
             return missing("SA_MeasDistIndex");
         }
@@ -411,14 +364,14 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
             *cursor += 4;
             return VerifyNoSensorError();
         }
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, param)) {
             return missing(param);
         }
         return VerifyNoSensorError();
     }
     if (name == "Get_Resampling") {
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         if (!ReadAnswerInt(params, cursor, "SA_Resampling")) {
             return missing("SA_Resampling");
         }
@@ -426,7 +379,7 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
                                                      {"RS422", "SA_ResampleRS422"},
                                                      {"ETHERNET", "SA_ResampleEthernet"},
                                                      {"NONE", nullptr}};
-        T86SkipBlanks(cursor);
+        SkipBlanks(cursor);
         InterpretMultiParamAnswer(params, cursor, kDevices, 4, nullptr);
         if (const ERR_CODE r = failed("InterpretMultiParamAnswer (parameters, params, paramSel, _countof "
                                       "(paramSel))")) {
@@ -453,47 +406,18 @@ ERR_CODE SensorTBV8386::InterpretGenericAnswer(ParamExchange& params, const char
 
 void SensorTBV8386::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = m_TriggerMode.load() == 0 ? TimestampHelper::Continuous : TimestampHelper::SingleTriggered;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    VQModel::SetDataArrivingMode(*this, m_TriggerMode.load() != 0, location);
 }
 
 namespace {
-
-// One output bit: optional 0..1; a change is stored, logged and flagged.
-// false with the error pending.
-bool T86ApplyBit(SensorTBV8386& s, ParamExchange& params, const XJStringA& location, const char* name, int32 flag)
-{
-    int32 v = 0;
-    if (!params.ExtractParameter(name, v, 0, 1, s.m_SensorErrorMsg, false)) {
-        if (s.m_SensorErrorMsg.HasError()) {
-            ApplyParam::ShowError(s, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name);
-            return false;
-        }
-        return true;
-    }
-    const uint64 old = s.m_Output.load();
-    const uint64 bit = SensorTBV8386::Bit(flag);
-    if (((old & bit) != 0) == (v != 0)) {
-        return true;
-    }
-    s.m_Output.store(v ? (old | bit) : (old & ~bit));
-    ApplyParam::NoteChange(s, location,
-                           XJStringA::FormatS("m_Output.%s= %d (from ", SensorTBV8386::FlagName(flag), int(v)), name,
-                           ApplyParam::Output);
-    return true;
-}
 
 bool T86ApplyFamily(SensorTBV8386& s, ParamExchange& params, const XJStringA& location, const Family& family,
                     int32 iface, int32 prefix)
 {
     const std::vector<std::string>& names = family.names[iface - 1][prefix];
     for (size_t k = 0; k < family.items.size(); ++k) {
-        if (!T86ApplyBit(s, params, location, names[k].c_str(), family.items[k].flag)) {
+        const int32 flag = family.items[k].flag;
+        if (!s.ApplyOutputBit(params, location, names[k].c_str(), s.m_Output, flag, SensorTBV8386::FlagName(flag))) {
             return false;
         }
     }
@@ -510,6 +434,14 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     const Family* family = TBV8386Tables::FindOutputCommand(command.c_str(), iface, isSet);
     handled = family != nullptr;
     if (!family) {
+        static const char* const kDataChanged[] = {"Set_StatisticSignal", "Set_Statistic2Signal", "Set_AnalogRange"};
+        bool changed = command.Left(21) == "Set_SegmentDefinition" && command.GetLength() == 22;
+        for (const char* c : kDataChanged) {
+            changed = changed || command == c;
+        }
+        if (changed) {
+            SetSensorDataChanged(params);
+        }
         return ERR_NOERROR;
     }
     // A selection for the other interface or another mode goes to the
@@ -520,15 +452,12 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     if (!T86ApplyFamily(*this, params, location, *family, iface, isSet ? 0 : 1)) {
         return m_SensorErrorMsg.GetErrorCode();
     }
-    CalcTransmittedData();
-    if (isSet) {
-        SetSensorDataChanged(params);
-    }
-    return ERR_NOERROR;
+    return OutputApplied(params, isSet);
 }
 
-ERR_CODE SensorTBV8386::ApplyAllParametersOutput(ParamExchange& params, const XJStringA& location)
+ERR_CODE SensorTBV8386::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
 {
+    UpdateDataArrivingMode(location);
     const int32 iface = m_DataOutInterface.load();
     if (iface != 1 && iface != 2) {
         ClearOutputInfo();
@@ -579,87 +508,9 @@ ERR_CODE SensorTBV8386::ApplyAllParametersOutput(ParamExchange& params, const XJ
     return ERR_NOERROR;
 }
 
-ERR_CODE SensorTBV8386::ApplySensorParams(ParamExchange& parameters)
+ERR_CODE SensorTBV8386::BaseParamsApplied(ERR_CODE result)
 {
     static const char* const kLocation = "SensorTBV8386::ApplySensorParams";
-    XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorTBV8386");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorTBV8386\")");
-    // Commands and the reader's header check change the mirror under the
-    // data lock (recursive: the core usually holds it already).
-    XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
-    }
-    const bool set = command.Left(4) == "Set_";
-    struct Mode {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        bool arriving;
-    };
-    const Mode modes[] = {
-        {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", false},
-        {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", true},
-        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", false},
-        {"DataOutInterface", &m_DataOutInterface, 3, "m_DataOutInterface= %d (from ", false},
-    };
-    bool handled = false;
-    for (const Mode& m : modes) {
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        handled = true;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        APPLY_INT_PARAM(parameters, param.c_str(), *m.member, 0, m.max, m.format, ApplyParam::NoOutput)
-        ENDIF
-        if (m.arriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        // The sync mode changes no data format.
-        if (set && std::strcmp(m.name, "SyncMode") != 0) {
-            SetSensorDataChanged(parameters);
-        }
-    }
-    if (!handled && command == "Get_AllParameters") {
-        handled = true;
-        APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 2, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_DataOutInterface", m_DataOutInterface, 0, 3, "m_DataOutInterface= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_TriggerMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_MeasureMode", m_MeasureMode, 0, 4, "m_MeasureMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        const ERR_CODE r = ApplyAllParametersOutput(parameters, classFuncParam);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        const ERR_CODE r = ApplyOutputCommand(parameters, command, classFuncParam, handled);
-        if (r != ERR_NOERROR) {
-            return r;
-        }
-    }
-    if (!handled) {
-        static const char* const kDataChanged[] = {"Set_StatisticSignal", "Set_Statistic2Signal", "Set_AnalogRange"};
-        bool changed = command.Left(21) == "Set_SegmentDefinition" && command.GetLength() == 22;
-        for (const char* c : kDataChanged) {
-            changed = changed || command == c;
-        }
-        if (changed) {
-            SetSensorDataChanged(parameters);
-        }
-    }
-    const ERR_CODE result = SensorVQ::ApplySensorParams(parameters);
     const double range = m_Range.load();
     if (range == 95.0) {
         m_LargeRange.store(1);

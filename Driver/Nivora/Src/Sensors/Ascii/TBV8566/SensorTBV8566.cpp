@@ -9,6 +9,7 @@
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 #include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
 #include <cstring>
@@ -138,14 +139,7 @@ double SensorTBV8566::CalcSamplerate()
 
 double SensorTBV8566::CalcDatarateOfBaudrate(double desiredDatarate)
 {
-    const double rate = SensorVQ::CalcDatarateOfBaudrate(desiredDatarate);
-    if (rate == desiredDatarate) {
-        return desiredDatarate;
-    }
-    // The sensor offers no reduced rate: what the link cannot carry is 0.
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV8566::CalcDatarateOfBaudrate",
-                     "change desiredDatarate from %.3f to 0.0", desiredDatarate);
-    return 0.0;
+    return VQModel::FullRateOrNone(*this, desiredDatarate, "SensorTBV8566::CalcDatarateOfBaudrate");
 }
 
 // ---------------------------------------------------------------------------
@@ -186,10 +180,7 @@ ERR_CODE SensorTBV8566::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorTBV8566::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kLines[] = {
+    static const VQModel::StateLine kLines[] = {
         {0x00000001, "Switching output 3 status:low|high"},
         {0x00000002, "Switching output 3 active:low|high"},
         {0x00000008, "Encoder 1 trace N:low|high"},
@@ -213,21 +204,10 @@ ERR_CODE SensorTBV8566::GetSensorStateDescription(ParamExchange& params)
     };
     XJStringA text;
     for (int bit = 0; bit < 32; ++bit) {
-        const uint32 mask = 1u << bit;
-        const char* line = "Reserved";
-        for (const auto& l : kLines) {
-            if (l.mask == mask) {
-                line = l.text;
-            }
-        }
-        if (bit > 0) {
-            text += "\r\n";
-        }
-        text.FormatAppend("0x%08X: %s", unsigned(mask), line);
+        VQModel::AppendStateLine(text, 1u << bit,
+                                 VQModel::StateLineText(kLines, int32(sizeof kLines / sizeof kLines[0]), 1u << bit));
     }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
-    return VerifyNoSensorError();
+    return VQModel::SetStateDescription(*this, params, "Additional State", text);
 }
 
 ERR_CODE SensorTBV8566::GetSensorProperties(ParamExchange& params)
@@ -546,12 +526,9 @@ void SensorTBV8566::ResetOutputState()
 void SensorTBV8566::CalcTransmittedData()
 {
     XJAutoLock lock(DataLock());
-    if (!m_OutputChanged.load()) {
+    if (!VQModel::BeginLayoutRebuild(*this)) {
         return;
     }
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-    m_OutputChanged.store(false);
     auto f = [this](int32 flag) { return int(HasFlag(flag)); };
     XJStringA line = XJStringA::FormatS(
         "Enter, m_MeasureMode= %d, m_Output.oAddShutter= %d, oAddEncoder= %d, oAngleEdgeA= %d, oAngleEdgeB= %d, "
@@ -602,12 +579,7 @@ void SensorTBV8566::CalcTransmittedData()
             list[n++] = CodeOfFlag(flag);
         }
     }
-    for (int32 j = 0; j < kMaxValues; ++j) {
-        m_TransmittedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
+    VQModel::StoreLayout(*this, m_TransmittedData, kMaxValues, list, n);
 }
 
 bool SensorTBV8566::ClearFlag(int32 flag, const char* location)
@@ -617,10 +589,7 @@ bool SensorTBV8566::ClearFlag(int32 flag, const char* location)
     }
     SetFlag(flag, false);
     const TBV8566Tables::Item* item = TBV8566Tables::ItemOfFlag(flag);
-    const XJStringA head = XJStringA::FormatS("m_Output.%s= %d", item ? item->field.c_str() : "?", 0);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", head.c_str());
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s, set m_OutputChanged to true", head.c_str());
-    m_SettingsChanged.store(true);
+    VQModel::LogFlagCleared(*this, location, item ? item->field.c_str() : "?");
     m_OutputChanged.store(true);
     return true;
 }
@@ -860,29 +829,18 @@ ERR_CODE SensorTBV8566::SetLEDControl(ParamExchange& errorOut, int32 ledControl,
 
 ERR_CODE SensorTBV8566::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorTBV8566::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
-    SHOW_SENSOR_ERROR_TEXT("SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, specialTimeout)");
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 led = -1;
-        if (GetLEDControl(params, led, answer, specialTimeout) != ERR_NOERROR) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "GetLEDControl (errorOut, ledControl, allAnswerParameters, specialTimeout)");
-        }
-        if (led == 0) {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Set_LEDControl (1)");
-            if (SetLEDControl(params, 1, answer, specialTimeout) != ERR_NOERROR || m_SensorErrorMsg.HasError()) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLEDControl (errorOut, 1, allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    const VQModel::LightSwitch led{"Set_LEDControl", "SetLEDControl (errorOut, 1, allAnswerParameters, specialTimeout)",
+                                   [&](int32& state) -> ERR_CODE {
+                                       if (GetLEDControl(params, state, answer, specialTimeout) != ERR_NOERROR) {
+                                           return ShowSensorError(__FILE__, __LINE__,
+                                                                  "GetLEDControl (errorOut, ledControl, "
+                                                                  "allAnswerParameters, specialTimeout)");
+                                       }
+                                       return ERR_NOERROR;
+                                   },
+                                   [&]() { return SetLEDControl(params, 1, answer, specialTimeout); }};
+    return VQModel::AutomaticSetupWithLight(*this, "SensorTBV8566::AutomaticSetup", params, mode, answer,
+                                            specialTimeout, led);
 }
 
 bool SensorTBV8566::BuildIfParams(XJStringA& text, int32, double* specialTimeout)

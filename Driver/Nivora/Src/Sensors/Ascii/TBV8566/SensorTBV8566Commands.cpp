@@ -6,6 +6,8 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include <cstring>
 #include <string>
@@ -40,64 +42,49 @@ const char* const kT66MasterActions[] = {"RESET", "SET"};
 const char* const kT66Pollution[] = {"CLEAN", "WITH_RESTRICTIONS", "POLLUTED"};
 const char* const kT66LightCorrStatus[] = {"CLEAN", "WITH_RESTRICTIONS", "POLLUTED", "NOT_AVAILABLE"};
 
-template <size_t N>
-constexpr int32 T66Count(const char* const (&)[N])
-{
-    return int32(N);
-}
-
-struct T66Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-
-#define T66_CHOICE(command, param, table)                                                                              \
-    {                                                                                                                  \
-        command, param, table, T66Count(table)                                                                         \
-    }
+using VQModelText::Choice;
+using VQModelText::CountOf;
 
 // Set_ commands of one enumeration.
-const T66Choice kT66SetChoices[] = {
-    T66_CHOICE("Set_SyncMode", "SP_SyncMode", kT66SyncModes),
-    T66_CHOICE("LightCorr", "SP_LightCorrOption", kT66LightCorr),
-    T66_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", kT66ErrorOutputs),
-    T66_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", kT66ErrorOutputs),
-    T66_CHOICE("Set_ErrorOutput3", "SP_ErrorOutput3", kT66ErrorOutputs),
-    T66_CHOICE("Set_AnalogRange", "SP_AnalogRange", kT66AnalogRangesSet),
-    T66_CHOICE("Set_TriggerSource", "SP_TriggerSource", kT66TriggerSources),
-    T66_CHOICE("Set_ChartType", "SP_ChartType", kT66ChartTypes),
-    T66_CHOICE("Set_EncoderMode", "SP_EncoderMode", kT66EncoderModes),
-    T66_CHOICE("Set_InputAssignment", "SP_InputAssignment", kT66InputAssignments),
-    T66_CHOICE("Set_InputLevel", "SP_InLogic", kT66InputLevels),
-    T66_CHOICE("PollutionCheck", "SP_PollutionCheckOption", kT66PollutionCheck),
-    T66_CHOICE("Set_TiltCorrection", "SP_TiltCorrectionEnable", kT66OffOn),
-    T66_CHOICE("Set_FrameAveraging", "SP_FrameAveragingEnable", kT66OffOn),
-    T66_CHOICE("Set_ShapingOutputMode", "SP_ShapingOutputMode", kT66ShapingOutputs),
-    T66_CHOICE("Set_ShapingTriggerMode", "SP_ShapingTriggerMode", kT66ShapingTriggerModes),
-    T66_CHOICE("Set_ShapingTriggerLevel", "SP_ShapingTriggerLevel", kT66ShapingTriggerLevels),
+const Choice kT66SetChoices[] = {
+    VQ_CHOICE_ROW("Set_SyncMode", "SP_SyncMode", kT66SyncModes),
+    VQ_CHOICE_ROW("LightCorr", "SP_LightCorrOption", kT66LightCorr),
+    VQ_CHOICE_ROW("Set_ErrorOutput1", "SP_ErrorOutput1", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput2", "SP_ErrorOutput2", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_ErrorOutput3", "SP_ErrorOutput3", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Set_AnalogRange", "SP_AnalogRange", kT66AnalogRangesSet),
+    VQ_CHOICE_ROW("Set_TriggerSource", "SP_TriggerSource", kT66TriggerSources),
+    VQ_CHOICE_ROW("Set_ChartType", "SP_ChartType", kT66ChartTypes),
+    VQ_CHOICE_ROW("Set_EncoderMode", "SP_EncoderMode", kT66EncoderModes),
+    VQ_CHOICE_ROW("Set_InputAssignment", "SP_InputAssignment", kT66InputAssignments),
+    VQ_CHOICE_ROW("Set_InputLevel", "SP_InLogic", kT66InputLevels),
+    VQ_CHOICE_ROW("PollutionCheck", "SP_PollutionCheckOption", kT66PollutionCheck),
+    VQ_CHOICE_ROW("Set_TiltCorrection", "SP_TiltCorrectionEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Set_FrameAveraging", "SP_FrameAveragingEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Set_ShapingOutputMode", "SP_ShapingOutputMode", kT66ShapingOutputs),
+    VQ_CHOICE_ROW("Set_ShapingTriggerMode", "SP_ShapingTriggerMode", kT66ShapingTriggerModes),
+    VQ_CHOICE_ROW("Set_ShapingTriggerLevel", "SP_ShapingTriggerLevel", kT66ShapingTriggerLevels),
 };
 
 // Get_ answers of one enumeration.
-const T66Choice kT66GetChoices[] = {
-    T66_CHOICE("Get_SyncMode", "SA_SyncMode", kT66SyncModes),
-    T66_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", kT66ErrorOutputs),
-    T66_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", kT66ErrorOutputs),
-    T66_CHOICE("Get_ErrorOutput3", "SA_ErrorOutput3", kT66ErrorOutputs),
-    T66_CHOICE("Get_LightSource", "SA_LightSource", kT66OffOn),
-    T66_CHOICE("Get_TriggerSource", "SA_TriggerSource", kT66TriggerSources),
-    T66_CHOICE("Get_ChartType", "SA_ChartType", kT66ChartTypes),
-    T66_CHOICE("Get_PollutionStatus", "SA_PollutionStatus", kT66Pollution),
-    T66_CHOICE("Get_LightCorrStatus", "SA_LightCorrStatus", kT66LightCorrStatus),
-    T66_CHOICE("Get_EncoderMode", "SA_EncoderMode", kT66EncoderModes),
-    T66_CHOICE("Get_InputAssignment", "SA_InputAssignment", kT66InputAssignments),
-    T66_CHOICE("Get_InputLevel", "SA_InLogic", kT66InputLevels),
-    T66_CHOICE("Get_TiltCorrection", "SA_TiltCorrectionEnable", kT66OffOn),
-    T66_CHOICE("Get_FrameAveraging", "SA_FrameAveragingEnable", kT66OffOn),
-    T66_CHOICE("Get_ShapingOutputMode", "SA_ShapingOutputMode", kT66ShapingOutputs),
-    T66_CHOICE("Get_ShapingTriggerMode", "SA_ShapingTriggerMode", kT66ShapingTriggerModes),
-    T66_CHOICE("Get_ShapingTriggerLevel", "SA_ShapingTriggerLevel", kT66ShapingTriggerLevels),
+const Choice kT66GetChoices[] = {
+    VQ_CHOICE_ROW("Get_SyncMode", "SA_SyncMode", kT66SyncModes),
+    VQ_CHOICE_ROW("Get_ErrorOutput1", "SA_ErrorOutput1", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput2", "SA_ErrorOutput2", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_ErrorOutput3", "SA_ErrorOutput3", kT66ErrorOutputs),
+    VQ_CHOICE_ROW("Get_LightSource", "SA_LightSource", kT66OffOn),
+    VQ_CHOICE_ROW("Get_TriggerSource", "SA_TriggerSource", kT66TriggerSources),
+    VQ_CHOICE_ROW("Get_ChartType", "SA_ChartType", kT66ChartTypes),
+    VQ_CHOICE_ROW("Get_PollutionStatus", "SA_PollutionStatus", kT66Pollution),
+    VQ_CHOICE_ROW("Get_LightCorrStatus", "SA_LightCorrStatus", kT66LightCorrStatus),
+    VQ_CHOICE_ROW("Get_EncoderMode", "SA_EncoderMode", kT66EncoderModes),
+    VQ_CHOICE_ROW("Get_InputAssignment", "SA_InputAssignment", kT66InputAssignments),
+    VQ_CHOICE_ROW("Get_InputLevel", "SA_InLogic", kT66InputLevels),
+    VQ_CHOICE_ROW("Get_TiltCorrection", "SA_TiltCorrectionEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Get_FrameAveraging", "SA_FrameAveragingEnable", kT66OffOn),
+    VQ_CHOICE_ROW("Get_ShapingOutputMode", "SA_ShapingOutputMode", kT66ShapingOutputs),
+    VQ_CHOICE_ROW("Get_ShapingTriggerMode", "SA_ShapingTriggerMode", kT66ShapingTriggerModes),
+    VQ_CHOICE_ROW("Get_ShapingTriggerLevel", "SA_ShapingTriggerLevel", kT66ShapingTriggerLevels),
 };
 
 struct T66Number {
@@ -175,20 +162,8 @@ const MultiParamKeyword kT66VideoHttpGet[] = {{"NONE", nullptr},
                                               {"LIGHT", "SA_OutputVideoLight_HTTP"},
                                               {"RAW2D", "SA_OutputVideoRaw2D_HTTP"}};
 
-void T66AppendWord(XJStringA& text, const char* word)
-{
-    if (!text.IsEmpty() && text.GetAt(text.GetLength() - 1) != ' ') {
-        text += ' ';
-    }
-    text += word;
-}
-
-void T66SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && (**cursor == ' ' || **cursor == '\t')) {
-        ++*cursor;
-    }
-}
+using VQModelText::AppendWord;
+using VQModelText::SkipBlanks;
 
 // The output command of a name: interface 1 RS422, 2 ETH, 3 HTTP; 0 none.
 int32 T66OutputInterface(const XJStringA& command, bool& isSet)
@@ -245,7 +220,7 @@ void SensorTBV8566::AddOutputList(ParamExchange& params, XJStringA& text, const 
             end = list.GetLength();
         }
         if (end > start) {
-            T66AppendWord(text, list.Mid(start, end - start).c_str());
+            AppendWord(text, list.Mid(start, end - start).c_str());
             added = true;
         }
         start = end + 1;
@@ -260,11 +235,9 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
             SetInternalAnswerTimeout(params, t.ms, 0);
         }
     }
-    for (const T66Choice& c : kT66SetChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT66SetChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     for (const T66Number& n : kT66SetNumbers) {
         if (name == n.command) {
@@ -325,8 +298,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const int32 v = params.ExtractParameterInt(trigger ? "SP_TriggerCount" : "SP_StatisticDepth", m_SensorErrorMsg);
         const int32 infinite = trigger ? 32767 : 16385;
         if (!m_SensorErrorMsg.HasError()) {
-            T66AppendWord(text,
-                          v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
+            AppendWord(text, v == 0 ? "NONE" : (v == infinite ? "INFINITE" : XJStringA::FormatS("%d", int(v)).c_str()));
         }
         return true;
     }
@@ -340,7 +312,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         if (name == "Set_MasterSignal") {
             AddDoubleParameter(params, text, "SP_MasterValue", "%.3f", false);
         } else if (name == "Reset_MasterSignal") {
-            T66AppendWord(text, "NONE");
+            AppendWord(text, "NONE");
         }
         return true;
     }
@@ -355,12 +327,12 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
         const char* nameName = reset ? "SP_StatisticSignalName" : (exec ? "SP_MasterSignalName" : "SP_MasterName");
         int32 index = -1;
         if (params.ExtractParameter(indexName, index, -1, 36, m_SensorErrorMsg, false) && index >= 0) {
-            T66AppendWord(text, TBV8566Tables::kMasterKeywords[index]);
+            AppendWord(text, TBV8566Tables::kMasterKeywords[index]);
         } else {
             AddQuotedStringParam(text, params, nameName, reset || exec);
         }
         if (reset) {
-            T66AppendWord(text, "RESET");
+            AppendWord(text, "RESET");
         } else if (exec) {
             ParameterToString(params, text, "SP_MasterAction", kT66MasterActions, 2);
         }
@@ -443,7 +415,7 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
     if (name == "Get_Computation") {
         int32 id = 0;
         if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
-            T66AppendWord(text, XJStringA::FormatS("%d", int(id)).c_str());
+            AppendWord(text, XJStringA::FormatS("%d", int(id)).c_str());
         }
         return true;
     }
@@ -458,19 +430,10 @@ bool SensorTBV8566::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorTBV8566::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    XJStringA name;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    XJStringA text;
-    if (index == 0 || keyword == "___" || !BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildModelCommandLine(
+        *this, params, command,
+        [&](const XJStringA& name, XJStringA& text) { return BuildModelCommand(params, name, text); },
+        ModelCommandFallback::Base);
 }
 
 // ---------------------------------------------------------------------------
@@ -522,22 +485,17 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
     };
     const int32 length = int32(std::strlen(*cursor));
 
-    for (const T66Choice& c : kT66GetChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
-                                          "name)")) {
-                return r;
-            }
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kT66GetChoices, name)) {
+        return VQModelText::InterpretChoice(
+            *this, *c, params, cursor,
+            "InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), name)");
     }
     if (name == "Get_AnalogRange") {
         // The sensor writes "4-20mA"; the table holds upper case.
         XJStringA upper(*cursor);
         upper.MakeUpper();
         const char* p = upper.c_str();
-        InterpretNormalAnswer(params, &p, kT66AnalogRangesGet, T66Count(kT66AnalogRangesGet), "SA_AnalogRange", true);
+        InterpretNormalAnswer(params, &p, kT66AnalogRangesGet, CountOf(kT66AnalogRangesGet), "SA_AnalogRange", true);
         *cursor += p - upper.c_str();
         if (const ERR_CODE r = failed("InterpretNormalAnswer (parameters, params, paramSel, _countof (paramSel), "
                                       "\"SA_AnalogRange\")")) {
@@ -566,12 +524,12 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
         }
         if (on == 1) {
             for (const char* stem : {"SA_LowerBound", "SA_UpperBound"}) {
-                T66SkipBlanks(cursor);
+                SkipBlanks(cursor);
                 if (!**cursor || !ReadAnswerDouble(params, cursor, param(stem).c_str())) {
                     return missing(param(stem).c_str());
                 }
             }
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             if (!ReadAnswerInt(params, cursor, param("SA_IgnoreValues").c_str())) {
                 return missing(param("SA_IgnoreValues").c_str());
             }
@@ -580,7 +538,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
     }
     for (const T66Number& n : kT66GetNumbers) {
         if (name == n.command) {
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             const bool ok =
                 n.format ? ReadAnswerDouble(params, cursor, n.param) : ReadAnswerInt(params, cursor, n.param);
             if (!ok) {
@@ -597,7 +555,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
             params.SetParameter("SA_TriggerCount", int32_t(32767), true);
             *cursor += 8;
         } else {
-            T66SkipBlanks(cursor);
+            SkipBlanks(cursor);
             if (!ReadAnswerInt(params, cursor, "SA_TriggerCount")) {
                 return missing("SA_TriggerCount");
             }
@@ -674,31 +632,17 @@ ERR_CODE SensorTBV8566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8566::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), BoolToText(genericInit),
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    if (m_AutomaticMode & AUTO_SETUP_NIVORA) {
-        XJStringA command;
-        CommandNameFromIndex(cmdIdx, command);
-        XJStringA text;
+    VQModel::LogInitAfterCommand(*this, kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
+    XJStringA command;
+    if (VQModel::AutomaticCommandName(*this, cmdIdx, command)) {
+        ERR_CODE r = ERR_NOERROR;
         if (command == "Set_StatisticSignal") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_StatisticSignal");
-            if (CallSensorCmdGetAnswerText(kLocation, params, "Get_StatisticSignal", text, specialTimeout) !=
-                ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "CallSensorCmd (__CLASS_FUNC__, paramOut, \"Get_StatisticSignal\", "
-                                       "allAnswerParameters, specialTimeout)");
-            }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+            r = VQModel::AppendAnswerOf(*this, kLocation, params, "Get_StatisticSignal", specialTimeout);
         } else if (command == "Set_MeasureMode") {
-            LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command GetOutInfoActualIf()");
-            if (GetOutInfoActualIf(params, &text, specialTimeout) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "GetOutInfoActualIf (paramOut, allAnswerParameters, specialTimeout)");
-            }
-            params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+            r = VQModel::AppendOutputInfo(*this, kLocation, params, specialTimeout);
+        }
+        if (r != ERR_NOERROR) {
+            return r;
         }
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
@@ -710,13 +654,7 @@ ERR_CODE SensorTBV8566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 void SensorTBV8566::UpdateDataArrivingMode(const XJStringA& location)
 {
     const bool single = m_TriggerMode.load() != 0 || (m_MeasureMode.load() == 2 && m_ShapingOutputMode.load() != 0);
-    const int32 mode = single ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    VQModel::SetDataArrivingMode(*this, single, location);
 }
 
 ERR_CODE SensorTBV8566::ApplyComputationTable(ParamExchange& parameters, int32 mode)
@@ -927,16 +865,14 @@ ERR_CODE SensorTBV8566::ApplySensorParams(ParamExchange& parameters)
 {
     static const char* const kLocation = "SensorTBV8566::ApplySensorParams";
     XJStringA classFuncParam;
-    const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorTBV8566");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorTBV8566\")");
+    XJStringA command;
+    const ERR_CODE begun = VQModel::BeginApply(*this, parameters, "SensorTBV8566", classFuncParam, command);
+    if (begun != ERR_NOERROR) {
+        return begun;
+    }
     // Commands and the reader's frame-length check change the mirror under
     // the data lock (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
-    XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
-    }
     const bool set = command.Left(4) == "Set_";
     struct Mode {
         const char* name;   // after Set_/Get_

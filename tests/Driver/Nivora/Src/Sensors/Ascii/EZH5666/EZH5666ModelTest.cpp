@@ -47,6 +47,33 @@ protected:
     std::unique_ptr<LogCapture> m_Log;
 };
 
+// A colour name the writer refuses stops the command: no line goes out,
+// unlike the models that send what was written before the refusal.
+TEST_F(EZH5666Model, ColourNamesGoQuotedOrStopTheCommand)
+{
+    struct Case {
+        const char* command;
+        const char* colour;
+        const char* line;
+        ERR_CODE result;
+    };
+    const Case cases[] = {
+        {"Delete_Color", "Red", "COLORDELETE \"Red\"\r\n", 0},
+        {"Get_ColorThresholds", " \"Deep Blue\" ", "THRESHOLDS \"Deep Blue\"\r\n", 0},
+        {"Delete_Color", "Re\"d", "", -18},
+        {"Get_ColorThresholds", "Red\r\nRESET", "", -18},
+    };
+    for (const Case& c : cases) {
+        ParamExchange p;
+        p.SetParameter("S_Command", XJStringA(c.command), true);
+        p.SetParameter("SP_ColorName", XJStringA(c.colour), true);
+        m_Sensor->m_SensorErrorMsg.Clear();
+        XJBinaryBuffer line;
+        EXPECT_EQ(m_Sensor->BuildCommand(p, line), c.result) << c.command << " " << c.colour;
+        EXPECT_EQ(std::string(line.c_str(), size_t(line.GetLength())), c.line) << c.command << " " << c.colour;
+    }
+}
+
 TEST_F(EZH5666Model, HeaderColourSpacesSetTheMeasureMode)
 {
     struct Case {
