@@ -1,5 +1,6 @@
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 
 #include "Src/Core/SensorFactory.h"
@@ -71,18 +72,6 @@ const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
                                                {"ETHERNET", "SA_ResampleEthernet"},
                                                {"CHART", "SA_ResampleChart"},
                                                {"NONE", nullptr}};
-const MultiParamKeyword kP3366ResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
-                                                {"MEASCNT", "SP_ResetMeasCounter"},
-                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
-                                                {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
-const MultiParamKeyword kP3366MeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
-                                            {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
-                                            {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
-                                            {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
-                                            {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
-                                            {"STATE", "SA_OutputAdditionalState_HTTP"},
-                                            {"NONE", nullptr}};
-const MultiParamKeyword kP3366VideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
 
 // The output keywords and the stems of their parameters, in the order of
 // the output commands, and the interfaces that have them.
@@ -192,20 +181,7 @@ double SensorPRX3366::RealSensorBaudrate(int32 nominalBaudrate)
 
 int32 SensorPRX3366::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 3:
-        return 3;
-    case 4:
-        return 1;
-    case 5:
-        return 2;
-    default:
-        return -1;
-    }
+    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX3366::CalcSamplerate()
@@ -243,37 +219,7 @@ ERR_CODE SensorPRX3366::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX3366::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    int32 lines = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        uint32 mask = 1u << bit;
-        if (mask == 0x00020000u) {
-            continue;  // part of the LED field
-        }
-        if (mask == 0x00010000u) {
-            mask = 0x00030000u;
-        }
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
-        ++lines;
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, false);
     return VerifyNoSensorError();
 }
 
@@ -368,7 +314,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Reset_Counter") {
-        BuildMultiParamList(text, params, kP3366ResetCounter, PRX3366Words::Count(kP3366ResetCounter));
+        BuildMultiParamList(text, params, PRX3366Family::kResetCounter.entries, PRX3366Family::kResetCounter.count);
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -544,9 +490,7 @@ ERR_CODE SensorPRX3366::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     if (m_SensorErrorMsg.HasError()) {
         return m_SensorErrorMsg.GetErrorCode();
     }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    PRX3366Family::CommandLine(command, keyword, text);
     return VerifyNoSensorError();
 }
 
@@ -596,21 +540,11 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         }
         return InterpretComputation(c, length, params, 4);
     }
-    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
-        name == "Get_OutputVideo_HTTP") {
-        const MultiParamKeyword* table = kP3366DataOutGet;
-        int32 count = PRX3366Words::Count(kP3366DataOutGet);
-        if (name == "Get_ResamplingDevice") {
-            table = kP3366ResampleGet;
-            count = PRX3366Words::Count(kP3366ResampleGet);
-        } else if (name == "Get_OutputMeas_HTTP") {
-            table = kP3366MeasHttp;
-            count = PRX3366Words::Count(kP3366MeasHttp);
-        } else if (name == "Get_OutputVideo_HTTP") {
-            table = kP3366VideoHttp;
-            count = PRX3366Words::Count(kP3366VideoHttp);
-        }
-        InterpretMultiParamAnswer(params, cursor, table, count, nullptr);
+    const PRX3366Family::KeywordList list =
+        PRX3366Family::MultiParamAnswerList(name, {kP3366DataOutGet, PRX3366Words::Count(kP3366DataOutGet)},
+                                            {kP3366ResampleGet, PRX3366Words::Count(kP3366ResampleGet)});
+    if (list.entries) {
+        InterpretMultiParamAnswer(params, cursor, list.entries, list.count, nullptr);
         return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422" || name == "Get_OutputInfo_ETH" ||

@@ -2,6 +2,7 @@
 // lines the models build themselves and the answers they read.
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 
 #include "Src/Sensors/Ascii/VQCommandText.h"
@@ -112,18 +113,6 @@ const MultiParamKeyword kTwinResampleSet[] = {
     {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
 const MultiParamKeyword kTwinResampleGet[] = {
     {"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"}, {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
-const MultiParamKeyword kTwinResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
-                                               {"MEASCNT", "SP_ResetMeasCounter"},
-                                               {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
-                                               {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
-const MultiParamKeyword kTwinMeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
-                                           {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
-                                           {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
-                                           {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
-                                           {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
-                                           {"STATE", "SA_OutputAdditionalState_HTTP"},
-                                           {"NONE", nullptr}};
-const MultiParamKeyword kTwinVideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
 
 // The RS-422 output keywords in the order of the output commands, with the
 // stem of their parameter names; the trigger counters are the PRX4766's.
@@ -236,20 +225,7 @@ double SensorPRX4766Twin::RealSensorBaudrate(int32 nominalBaudrate)
 
 int32 SensorPRX4766Twin::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 3:
-        return 3;
-    case 4:
-        return 1;
-    case 5:
-        return 2;
-    default:
-        return -1;
-    }
+    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX4766Twin::CalcSamplerate()
@@ -286,39 +262,7 @@ ERR_CODE SensorPRX4766Twin::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX4766Twin::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
-        {0x00000001, "Peak starts before ROI:|active"},
-        {0x00000002, "Peak ends after ROI:|active"},
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    int32 lines = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        uint32 mask = 1u << bit;
-        if (mask == 0x00020000u) {
-            continue;  // part of the LED field
-        }
-        if (mask == 0x00010000u) {
-            mask = 0x00030000u;
-        }
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
-        ++lines;
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, true);
     return VerifyNoSensorError();
 }
 
@@ -377,7 +321,7 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
         params.SetParameter("CP_MultiParamOptional",
                             XJStringA("SP_ResetTriggerEventCounter SP_ResetTriggerValueCounter"), true);
-        BuildMultiParamList(text, params, kTwinResetCounter, PRX3366Words::Count(kTwinResetCounter));
+        BuildMultiParamList(text, params, PRX3366Family::kResetCounter.entries, PRX3366Family::kResetCounter.count);
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -546,9 +490,7 @@ ERR_CODE SensorPRX4766Twin::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
     if (m_SensorErrorMsg.HasError()) {
         return m_SensorErrorMsg.GetErrorCode();
     }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+    PRX3366Family::CommandLine(command, keyword, text);
     return VerifyNoSensorError();
 }
 
@@ -592,21 +534,11 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     if (name == "Get_Computation") {
         return InterpretComputation(c, int32(std::strlen(*c)), params, 4);
     }
-    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
-        name == "Get_OutputVideo_HTTP") {
-        const MultiParamKeyword* table = kTwinDataOutGet;
-        int32 count = PRX3366Words::Count(kTwinDataOutGet);
-        if (name == "Get_ResamplingDevice") {
-            table = kTwinResampleGet;
-            count = PRX3366Words::Count(kTwinResampleGet);
-        } else if (name == "Get_OutputMeas_HTTP") {
-            table = kTwinMeasHttp;
-            count = PRX3366Words::Count(kTwinMeasHttp);
-        } else if (name == "Get_OutputVideo_HTTP") {
-            table = kTwinVideoHttp;
-            count = PRX3366Words::Count(kTwinVideoHttp);
-        }
-        InterpretMultiParamAnswer(params, c, table, count, nullptr);
+    const PRX3366Family::KeywordList list =
+        PRX3366Family::MultiParamAnswerList(name, {kTwinDataOutGet, PRX3366Words::Count(kTwinDataOutGet)},
+                                            {kTwinResampleGet, PRX3366Words::Count(kTwinResampleGet)});
+    if (list.entries) {
+        InterpretMultiParamAnswer(params, c, list.entries, list.count, nullptr);
         return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422") {

@@ -1,0 +1,107 @@
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
+
+#include "Src/Sensors/Ascii/VQCommandText.h"
+
+#include <iterator>
+
+namespace PRX3366Family {
+
+namespace {
+
+const MultiParamKeyword kResetCounterWords[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
+                                                {"MEASCNT", "SP_ResetMeasCounter"},
+                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
+                                                {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
+const MultiParamKeyword kMeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
+                                       {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
+                                       {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
+                                       {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
+                                       {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
+                                       {"STATE", "SA_OutputAdditionalState_HTTP"},
+                                       {"NONE", nullptr}};
+const MultiParamKeyword kVideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
+
+}  // namespace
+
+const KeywordList kResetCounter = {kResetCounterWords, int32(std::size(kResetCounterWords))};
+
+int32 SyncRole(int32 syncMode)
+{
+    switch (syncMode) {
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+    case 3:
+        return 3;
+    case 4:
+        return 1;
+    case 5:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+void DescribeState(ParamExchange& params, bool withRoi)
+{
+    static const struct {
+        uint32 mask;
+        const char* text;
+    } kFields[] = {
+        {0x00000001, "Peak starts before ROI:|active"},
+        {0x00000002, "Peak ends after ROI:|active"},
+        {0x00000004, "No peak found:|active"},
+        {0x00000020, "Distance before SMR (extended):|active"},
+        {0x00000040, "Distance after EMR (extended):|active"},
+        {0x00008000, "Measuring value is triggered:|active"},
+        {0x00030000, "LED Status:off|green|red|yellow"},
+    };
+    XJStringA text;
+    int32 lines = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        uint32 mask = 1u << bit;
+        if (mask == 0x00020000u) {
+            continue;  // part of the LED field
+        }
+        if (mask == 0x00010000u) {
+            mask = 0x00030000u;
+        }
+        const char* line = "Reserved";
+        for (const auto& f : kFields) {
+            if (f.mask == mask && (withRoi || mask > 0x00000002u)) {
+                line = f.text;
+            }
+        }
+        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
+        ++lines;
+    }
+    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
+    params.SetParameter("SA_SensorStateDescription", text, false);
+}
+
+KeywordList MultiParamAnswerList(const XJStringA& name, KeywordList dataOut, KeywordList resample)
+{
+    if (name == "Get_DataOutInterface") {
+        return dataOut;
+    }
+    if (name == "Get_ResamplingDevice") {
+        return resample;
+    }
+    if (name == "Get_OutputMeas_HTTP") {
+        return {kMeasHttp, int32(std::size(kMeasHttp))};
+    }
+    if (name == "Get_OutputVideo_HTTP") {
+        return {kVideoHttp, int32(std::size(kVideoHttp))};
+    }
+    return {nullptr, 0};
+}
+
+void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text)
+{
+    XJStringA line;
+    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
+    command = XJBinaryBuffer(line.c_str(), line.GetLength());
+}
+
+}  // namespace PRX3366Family
