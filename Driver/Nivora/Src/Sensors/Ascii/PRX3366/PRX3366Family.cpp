@@ -1,5 +1,6 @@
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <iterator>
@@ -20,6 +21,43 @@ const MultiParamKeyword kMeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
                                        {"STATE", "SA_OutputAdditionalState_HTTP"},
                                        {"NONE", nullptr}};
 const MultiParamKeyword kVideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
+
+const PRX3366Words::Choice kSharedBuildChoices[] = {
+    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
+    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
+    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
+};
+const PRX3366Words::Choice kSharedAnswerChoices[] = {
+    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
+    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
+    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
+    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
+    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
+    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
+    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
+    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
+    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
+    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
+};
+
+const PRX3366Words::Choice* FindIn(const XJStringA& name, const PRX3366Words::Choice* choices, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (name == choices[i].command) {
+            return &choices[i];
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -102,6 +140,20 @@ void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStri
     XJStringA line;
     VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
     command = XJBinaryBuffer(line.c_str(), line.GetLength());
+}
+
+}  // namespace PRX3366Family
+
+namespace PRX3366Family {
+
+const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const PRX3366Words::Choice* own,
+                                       size_t ownCount)
+{
+    if (const PRX3366Words::Choice* c = FindIn(name, own, ownCount)) {
+        return c;
+    }
+    return answer ? FindIn(name, kSharedAnswerChoices, std::size(kSharedAnswerChoices))
+                  : FindIn(name, kSharedBuildChoices, std::size(kSharedBuildChoices));
 }
 
 }  // namespace PRX3366Family

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
+
+#include <cstddef>
 
 namespace PRX3366Family {
 
@@ -26,6 +29,11 @@ extern const KeywordList kResetCounter;
 // Get_OutputMeas_HTTP or Get_OutputVideo_HTTP answer; entries is null for
 // another command.
 KeywordList MultiParamAnswerList(const XJStringA& name, KeywordList dataOut, KeywordList resample);
+
+// The choice of a Set_ (answer false) or Get_ command: the model's own
+// first, then those both command sets have; null for another command.
+const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const PRX3366Words::Choice* own,
+                                       size_t ownCount);
 
 // The ASCII command line of a keyword and its parameter text.
 void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text);

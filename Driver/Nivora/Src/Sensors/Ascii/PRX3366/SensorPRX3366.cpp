@@ -7,6 +7,7 @@
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <cstring>
+#include <iterator>
 
 NIVORA_REGISTER_SENSOR_CLASS(71, SensorPRX3366);
 
@@ -22,32 +23,10 @@ const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
 
 const PRX3366Words::Choice kP3366BuildChoices[] = {
-    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
-    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
     PRX3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
-    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
-    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 const PRX3366Words::Choice kP3366AnswerChoices[] = {
-    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
-    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
     PRX3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
-    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
-    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 
 // Flag lists: keyword and parameter name; an entry without a name closes a
@@ -301,11 +280,10 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
     };
 
-    for (const PRX3366Words::Choice& c : kP3366BuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, false, kP3366BuildChoices, std::size(kP3366BuildChoices))) {
+        ParameterToString(params, text, c->param, c->texts, c->count);
+        return true;
     }
     if (name == "Reset_Boot") {
         if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
@@ -509,12 +487,11 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         return m_SensorErrorMsg.GetErrorCode();
     };
     auto rest = [&](const char** c) -> int32 { return c && *c ? int32(std::strlen(*c)) : 0; };
-    for (const PRX3366Words::Choice& c : kP3366AnswerChoices) {
-        if (name == c.command) {
-            P3366SkipBlanks(cursor);
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, true, kP3366AnswerChoices, std::size(kP3366AnswerChoices))) {
+        P3366SkipBlanks(cursor);
+        InterpretNormalAnswer(params, cursor, c->texts, c->count, c->param, true);
+        return VerifyNoSensorError();
     }
     if (name == "Get_ShutterTime") {
         P3366SkipBlanks(cursor);

@@ -8,6 +8,7 @@
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <cstring>
+#include <iterator>
 
 const PRX4766Model kPRX4766Model = {
     58,
@@ -71,32 +72,10 @@ const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
 const char* const kTwinMasterTargets[] = {"DIST1", "ALL"};
 
 const PRX3366Words::Choice kTwinBuildChoices[] = {
-    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
     PRX3366_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
-    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
-    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
-    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 const PRX3366Words::Choice kTwinAnswerChoices[] = {
-    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
     PRX3366_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
-    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
-    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
-    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 
 const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
@@ -305,11 +284,10 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
     };
 
-    for (const PRX3366Words::Choice& c : kTwinBuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, false, kTwinBuildChoices, std::size(kTwinBuildChoices))) {
+        ParameterToString(params, text, c->param, c->texts, c->count);
+        return true;
     }
     if (name == "Reset_Boot") {
         params.SetParameter("CP_SleepBeforeSensorAnswer", 300.0, false);
@@ -504,12 +482,11 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     static const char* const kEmpty = "";
     const char* none = kEmpty;
     const char** c = cursor && *cursor ? cursor : &none;
-    for (const PRX3366Words::Choice& choice : kTwinAnswerChoices) {
-        if (name == choice.command) {
-            TwinSkipBlanks(c);
-            InterpretNormalAnswer(params, c, choice.texts, choice.count, choice.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const PRX3366Words::Choice* choice =
+            PRX3366Family::FindChoice(name, true, kTwinAnswerChoices, std::size(kTwinAnswerChoices))) {
+        TwinSkipBlanks(c);
+        InterpretNormalAnswer(params, c, choice->texts, choice->count, choice->param, true);
+        return VerifyNoSensorError();
     }
     if (name == "Get_LaserPower") {
         TwinSkipBlanks(c);
