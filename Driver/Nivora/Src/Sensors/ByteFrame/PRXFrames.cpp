@@ -548,4 +548,34 @@ double FamilyScale(int32 raw, int32 rawMax, double range)
     return (double(raw) * 1.02 / (double(rawMax) + 1.0) - 0.01) * range;
 }
 
+std::string Word(const char* text, int n)
+{
+    const char* c = text;
+    for (int i = 1;; ++i) {
+        while (*c == ' ') {
+            ++c;
+        }
+        const char* start = c;
+        while (*c && *c != ' ') {
+            ++c;
+        }
+        if (i == n) {
+            return std::string(start, size_t(c - start));
+        }
+        if (!*c) {
+            return std::string();
+        }
+    }
+}
+
+void ParseNameLine(const char* line, ParamExchange& params)
+{
+    params.SetParameter("SA_Sensor", XJStringA(Word(line, 1).c_str()), true);
+    params.SetParameter("SA_SensorType", XJStringA(Word(line, 2).c_str()), true);
+    const double rate = std::strtod(Word(line, 4).c_str(), nullptr) * 1000.0;
+    if (rate > 0.0) {
+        params.SetParameter("SA_Samplerate", rate, true);
+    }
+}
+
 }  // namespace PRXFrames

@@ -916,3 +916,19 @@ ERR_CODE SensorPRX::BuildRowCommand(ParamExchange& params, XJBinaryBuffer& comma
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();
 }
+
+ERR_CODE SensorPRX::FinishModelFrame(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code,
+                                     const std::vector<int32>& words, bool own)
+{
+    if (!own && code == 0x0F0) {
+        SetInternalAnswerTimeout(params, 500.0, 0);
+    } else if (!own) {
+        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
+        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
+            return base;
+        }
+    }
+    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
+}

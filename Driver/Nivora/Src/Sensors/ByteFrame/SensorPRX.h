@@ -165,6 +165,11 @@ protected:
     // of the model; other codes go to the core first.
     ERR_CODE BuildRowCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, const PRXCommandRow* rows,
                              size_t rowCount);
+    // The long frame of a code with the words the model gathered (own);
+    // otherwise Reset_Boot (0x0F0) waits for its answer and other codes go
+    // to the core first.
+    ERR_CODE FinishModelFrame(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code,
+                              const std::vector<int32>& words, bool own);
     // For the models with output modes: trigger mode is mode 2, or a mode
     // still unknown after "Get_Settings".
     ERR_CODE ReportTriggerMode(const char* location, ParamExchange& params, double* specialTimeout);

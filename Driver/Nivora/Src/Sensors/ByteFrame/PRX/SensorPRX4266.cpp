@@ -23,26 +23,6 @@ const PRXCommandRow kPRX4266Rows[] = {
     {0x07D, {"SP_AvType"}, 0.0, 0.0, 2},
 };
 
-std::string PRX4266Word(const char* text, int n)
-{
-    const char* c = text;
-    for (int i = 1;; ++i) {
-        while (*c == ' ') {
-            ++c;
-        }
-        const char* start = c;
-        while (*c && *c != ' ') {
-            ++c;
-        }
-        if (i == n) {
-            return std::string(start, size_t(c - start));
-        }
-        if (!*c) {
-            return std::string();
-        }
-    }
-}
-
 }  // namespace
 
 SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
@@ -85,6 +65,7 @@ ERR_CODE SensorPRX4266::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         return r;
     }
     std::vector<int32> words;
+    bool own = true;
     if (const PRXCommandRow* row = FindCommandRow(kPRX4266Rows, std::size(kPRX4266Rows), code)) {
         ReadCommandRow(params, *row, words);
     } else if (code == kRefraction) {
@@ -93,17 +74,10 @@ ERR_CODE SensorPRX4266::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         uint32 bits = 0;
         std::memcpy(&bits, &single, sizeof bits);
         words.push_back(int32(bits));
-    } else if (code == kResetBoot) {
-        SetInternalAnswerTimeout(params, 500.0, 0);
     } else {
-        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
-        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
-            return base;
-        }
+        own = false;
     }
-    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return FinishModelFrame(params, command, code, words, own);
 }
 
 void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange& params)
@@ -119,12 +93,7 @@ void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange&
         const std::string k = key.c_str();
         auto has = [&k](const char* part) { return k.find(part) != std::string::npos; };
         if (has("PRX")) {
-            params.SetParameter("SA_Sensor", XJStringA(PRX4266Word(k.c_str(), 1).c_str()), true);
-            params.SetParameter("SA_SensorType", XJStringA(PRX4266Word(k.c_str(), 2).c_str()), true);
-            const double rate = std::strtod(PRX4266Word(k.c_str(), 4).c_str(), nullptr) * 1000.0;
-            if (rate > 0.0) {
-                params.SetParameter("SA_Samplerate", rate, true);
-            }
+            PRXFrames::ParseNameLine(k.c_str(), params);
         } else if (has("Range")) {
             params.SetParameter("SA_Range", std::strtod(value.c_str(), nullptr), true);
         } else if (has("Option")) {

@@ -40,27 +40,6 @@ bool PRX8866KnownRange(uint32 range)
     return false;
 }
 
-// Word n (from 1) of a text, separated by blanks.
-std::string PRX8866Word(const char* text, int n)
-{
-    const char* c = text;
-    for (int i = 1;; ++i) {
-        while (*c == ' ') {
-            ++c;
-        }
-        const char* start = c;
-        while (*c && *c != ' ') {
-            ++c;
-        }
-        if (i == n) {
-            return std::string(start, size_t(c - start));
-        }
-        if (!*c) {
-            return std::string();
-        }
-    }
-}
-
 }  // namespace
 
 SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
@@ -152,19 +131,13 @@ ERR_CODE SensorPRX8866::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         return r;
     }
     std::vector<int32> words;
+    bool own = true;
     if (const PRXCommandRow* row = FindCommandRow(kPRX8866Rows, std::size(kPRX8866Rows), code)) {
         ReadCommandRow(params, *row, words);
-    } else if (code == kResetBoot) {
-        SetInternalAnswerTimeout(params, 500.0, 0);
     } else {
-        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
-        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
-            return base;
-        }
+        own = false;
     }
-    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return FinishModelFrame(params, command, code, words, own);
 }
 
 bool SensorPRX8866::OnCardAtHighRate()
@@ -294,12 +267,7 @@ void SensorPRX8866::ParseInfoText(const char* text, int32 length, ParamExchange&
         }
         const std::string k = key.c_str();
         if (k.find("PRX") != std::string::npos) {
-            params.SetParameter("SA_Sensor", XJStringA(PRX8866Word(k.c_str(), 1).c_str()), true);
-            params.SetParameter("SA_SensorType", XJStringA(PRX8866Word(k.c_str(), 2).c_str()), true);
-            const double rate = std::strtod(PRX8866Word(k.c_str(), 4).c_str(), nullptr) * 1000.0;
-            if (rate > 0.0) {
-                params.SetParameter("SA_Samplerate", rate, true);
-            }
+            PRXFrames::ParseNameLine(k.c_str(), params);
         } else if (k == "Range") {
             params.SetParameter("SA_Range", std::strtod(value.c_str(), nullptr), true);
         } else if (k == "Option") {
