@@ -1,5 +1,6 @@
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
+#include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
@@ -154,6 +155,38 @@ const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const
     }
     return answer ? FindIn(name, kSharedAnswerChoices, std::size(kSharedAnswerChoices))
                   : FindIn(name, kSharedBuildChoices, std::size(kSharedBuildChoices));
+}
+
+}  // namespace PRX3366Family
+
+namespace PRX3366Family {
+
+int32 StartDiscovery(UDPSensorBrowser* browser, bool upnp)
+{
+    if (!browser) {
+        return 0;
+    }
+    bool sent = false;
+    const auto take = [&](ERR_CODE r) {
+        if (r == ERR_NOERROR) {
+            sent = true;
+        } else {
+            browser->m_BrowserErrorMsg.Clear();
+        }
+    };
+    if (upnp) {
+        take(browser->SendUPnPRequest());
+    }
+    take(browser->SendENETIPListIdentityRequest());
+    take(browser->SendProfinetDCPIndentityRequest());
+    return sent ? 40 : 0;
+}
+
+void MarkNotAccessible(std::vector<ParamExchange>& results)
+{
+    for (ParamExchange& entry : results) {
+        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
+    }
 }
 
 }  // namespace PRX3366Family

@@ -5,8 +5,12 @@
 
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
+#include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <cstddef>
+#include <vector>
+
+class UDPSensorBrowser;
 
 namespace PRX3366Family {
 
@@ -35,7 +39,40 @@ KeywordList MultiParamAnswerList(const XJStringA& name, KeywordList dataOut, Key
 const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const PRX3366Words::Choice* own,
                                        size_t ownCount);
 
+// Sends the finder's EtherNet/IP and PROFINET identity requests (and, with
+// upnp, the UPnP search first); the time to wait for answers in ms, 0 when
+// none went out.
+int32 StartDiscovery(UDPSensorBrowser* browser, bool upnp);
+// Found over the network, but not to be opened from there.
+void MarkNotAccessible(std::vector<ParamExchange>& results);
+
 // The ASCII command line of a keyword and its parameter text.
 void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text);
+
+// BuildCommand of a model that builds some parameter texts itself: build
+// (name, text) gives the text, false leaves the command to the ASCII base.
+template <typename Build>
+ERR_CODE BuildModelCommand(SensorVQ& sensor, ParamExchange& params, XJBinaryBuffer& command, Build build)
+{
+    XJStringA name;
+    XJStringA keyword;
+    {
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", name, ignored, false);
+    }
+    const SCmd_t index = sensor.FindSensorCmd(params, &keyword);
+    if (index == 0 || keyword == "___") {
+        return sensor.SensorVQ::BuildCommand(params, command);
+    }
+    XJStringA text;
+    if (!build(name, text)) {
+        return sensor.SensorVQ::BuildCommand(params, command);
+    }
+    if (sensor.m_SensorErrorMsg.HasError()) {
+        return sensor.m_SensorErrorMsg.GetErrorCode();
+    }
+    CommandLine(command, keyword, text);
+    return sensor.VerifyNoSensorError();
+}
 
 }  // namespace PRX3366Family

@@ -237,13 +237,6 @@ ERR_CODE SensorPRX3366::Open(ParamExchange& params)
 // ---------------------------------------------------------------------------
 // Commands
 
-SCmd_t SensorPRX3366::CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword)
-{
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    return FindSensorCmd(params, &keyword);
-}
-
 bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
     auto failed = [this]() { return m_SensorErrorMsg.HasError(); };
@@ -455,21 +448,9 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorPRX3366::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA name;
-    XJStringA keyword;
-    const SCmd_t index = CommandOf(params, name, keyword);
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA text;
-    if (!BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    PRX3366Family::CommandLine(command, keyword, text);
-    return VerifyNoSensorError();
+    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
+        return BuildModelCommand(params, name, text);
+    });
 }
 
 // ---------------------------------------------------------------------------

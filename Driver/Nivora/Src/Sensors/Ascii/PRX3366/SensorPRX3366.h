@@ -160,7 +160,6 @@ public:
     ValuePlan m_ValuePlan[kOutputCount];
 
 private:
-    SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);
     // The parameter text of the model's own rows; false when name is none of them.
     bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
     // One flag group of an output command; false on a refused value.

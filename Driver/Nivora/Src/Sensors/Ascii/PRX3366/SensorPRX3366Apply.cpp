@@ -4,6 +4,7 @@
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 
 namespace {
@@ -268,30 +269,14 @@ int32 SensorPRX3366::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 {
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX3366::StartBrowseSensor", "Enter, this= %lpPtr",
                      static_cast<void*>(this));
-    if (!browser) {
-        return 0;
-    }
-    bool sent = false;
-    const auto take = [&](ERR_CODE r) {
-        if (r == ERR_NOERROR) {
-            sent = true;
-        } else {
-            browser->m_BrowserErrorMsg.Clear();
-        }
-    };
-    take(browser->SendUPnPRequest());
-    take(browser->SendENETIPListIdentityRequest());
-    take(browser->SendProfinetDCPIndentityRequest());
-    return sent ? 40 : 0;
+    return PRX3366Family::StartDiscovery(browser, true);
 }
 
 ERR_CODE SensorPRX3366::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
     // Found devices are configured through the finder, not opened from it.
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    PRX3366Family::MarkNotAccessible(results);
     return r;
 }
 

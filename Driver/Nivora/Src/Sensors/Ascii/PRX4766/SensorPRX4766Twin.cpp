@@ -451,25 +451,9 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
 
 ERR_CODE SensorPRX4766Twin::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA name;
-    XJStringA keyword;
-    {
-        ErrorMsgNoError ignored;
-        params.ExtractParameter("S_Command", name, ignored, false);
-    }
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA text;
-    if (!BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    PRX3366Family::CommandLine(command, keyword, text);
-    return VerifyNoSensorError();
+    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
+        return BuildModelCommand(params, name, text);
+    });
 }
 
 // ---------------------------------------------------------------------------
