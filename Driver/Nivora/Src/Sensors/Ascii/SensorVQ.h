@@ -178,6 +178,13 @@ public:
     bool LoadStoredSettings(const char* location, XJStringA& text, int32 setupIndex, XJStringA& header,
                             bool withInterface, double* specialTimeout);
     bool AddStoredSettingsSaveLine(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    // The data-arriving mode of the trigger source (any trigger: one value
+    // per trigger), logged and noted when it changes.
+    void UpdateTriggerArrivingMode(const XJStringA& location);
+    // Set_/Get_SyncMode into m_SyncMode, Set_/Get_TriggerSource into
+    // m_TriggerMode and the arriving mode; handled: the command was one of them.
+    ERR_CODE ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam, const XJStringA& command,
+                                 bool& handled);
     bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     // Whether the sensor's data output to outputInterface (1 RS-422, 2

@@ -165,7 +165,6 @@ private:
     // One flag group of an output command; false on a refused value.
     bool ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
     ERR_CODE ApplyOutputSelection(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
-    void UpdateDataArrivingMode(const XJStringA& location);
     void ClearFlag(std::atomic<bool>& flag, const char* line, int32 a, int32 b);
     void MarkSelectionChanged();
 };

@@ -80,17 +80,6 @@ ERR_CODE SensorPRX3366::ApplyOutputSelection(ParamExchange& params, const XJStri
     return ERR_NOERROR;
 }
 
-void SensorPRX3366::UpdateDataArrivingMode(const XJStringA& location)
-{
-    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
-}
-
 ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
@@ -104,11 +93,14 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
     const bool set = command.Left(4) == "Set_";
     const int32 iface = m_DataOutInterface.load();
     ERR_CODE r = ERR_NOERROR;
-    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
-        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-    } else if (command == "Get_AllParameters") {
+    bool handled = false;
+    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
+        return r;
+    }
+    if (handled) {
+        return SensorVQ::ApplySensorParams(parameters);
+    }
+    if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet")) !=
@@ -118,7 +110,7 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        UpdateDataArrivingMode(classFuncParam);
+        UpdateTriggerArrivingMode(classFuncParam);
         // A table that fails to read leaves its error pending; the rest goes on.
         ApplyComputationTable(parameters, 0);
         ApplyStatisticSignalTable(parameters, 0);
@@ -153,14 +145,6 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
         SetSensorDataChanged(parameters);
     } else if (command == "Get_Computation") {
         ApplyComputationTable(parameters, 2);
-    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
-        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
-                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        if (set) {
-            SetSensorDataChanged(parameters);
-        }
     }
     return SensorVQ::ApplySensorParams(parameters);
 }

@@ -117,17 +117,6 @@ bool SensorPRX4766Twin::ApplyOutputFlags(ParamExchange& params, const XJStringA&
     return true;
 }
 
-void SensorPRX4766Twin::UpdateDataArrivingMode(const XJStringA& location)
-{
-    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
-}
-
 ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
@@ -143,11 +132,14 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
     }
     const bool set = command.Left(4) == "Set_";
     ERR_CODE r = ERR_NOERROR;
-    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
-        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-    } else if (command == "Get_AllParameters") {
+    bool handled = false;
+    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
+        return r;
+    }
+    if (handled) {
+        return SensorVQ::ApplySensorParams(parameters);
+    }
+    if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
@@ -156,7 +148,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
         if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", nullptr)) != ERR_NOERROR) {
             return r;
         }
-        UpdateDataArrivingMode(classFuncParam);
+        UpdateTriggerArrivingMode(classFuncParam);
         if (m_DataOutInterface.load() == 1) {
             if (!ApplyOutputFlags(parameters, classFuncParam, "SA", true)) {
                 return m_SensorErrorMsg.GetErrorCode();
@@ -179,14 +171,6 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
             if (set) {
                 SetSensorDataChanged(parameters);
             }
-        }
-    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
-        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
-                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        if (set) {
-            SetSensorDataChanged(parameters);
         }
     }
     return SensorVQ::ApplySensorParams(parameters);
