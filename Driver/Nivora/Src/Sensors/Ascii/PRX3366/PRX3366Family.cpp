@@ -190,3 +190,86 @@ void MarkNotAccessible(std::vector<ParamExchange>& results)
 }
 
 }  // namespace PRX3366Family
+
+namespace PRX3366Family {
+
+bool BuildComputation(SensorVQ& sensor, ParamExchange& params, const XJStringA& name, XJStringA& text,
+                      double getTimeoutMs)
+{
+    ErrorMsg& error = sensor.m_SensorErrorMsg;
+    auto failed = [&error]() { return error.HasError(); };
+    if (name == "Set_Computation") {
+        sensor.AddQueueNameParam(text, params, "SP_ComputationQueue", true);
+        if (!failed()) {
+            sensor.AddIntParameter(params, text, "SP_ComputationID");
+        }
+        int32 op = -1;
+        if (!failed()) {
+            op = sensor.ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
+                                          PRX3366Words::Count(PRX3366Words::kCompOperations));
+        }
+        if (!failed() && op >= 1 && op <= 3) {
+            if (!sensor.AddSignalNameParam(text, params, "SP_ComputationSignalIndex") && !failed()) {
+                sensor.AddQuotedStringParam(text, params, "SP_ComputationSignalName", true);
+            }
+            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
+                                                  "SP_ComputationRecursiveCount"};
+            if (!failed()) {
+                sensor.AddIntParameter(params, text, kCounts[op]);
+            }
+        }
+        return true;
+    }
+    if (name == "Get_Computation") {
+        sensor.SetInternalAnswerTimeout(params, getTimeoutMs, 0);
+        if (sensor.AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
+            int32 id = 0;
+            if (params.ExtractParameter("SP_ComputationID", id, error, false) && id != 0) {
+                text.FormatAppend(" %d", int(id));
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+ERR_CODE AutomaticSetup(SensorVQ& sensor, const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                        double* specialTimeout, int32 fullFrom)
+{
+    sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                            "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                            static_cast<void*>(&sensor), int(mode), static_cast<void*>(specialTimeout),
+                            specialTimeout ? *specialTimeout : -1.0);
+    if (sensor.SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
+        return sensor.ShowSensorError(__FILE__, __LINE__,
+                                      "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
+                                      "specialTimeout)");
+    }
+    if (mode & AUTO_SETUP_SENSOR) {
+        int32 power = -1;
+        if (sensor.GetLaserPower(&power, &answer, specialTimeout, -1) && power == fullFrom) {
+            sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Call sensor command Set_LaserPower (0)");
+            if (sensor.SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
+                return sensor.ShowSensorError(__FILE__, __LINE__,
+                                              "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
+            }
+        }
+    }
+    sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
+    return sensor.VerifyNoSensorError();
+}
+
+bool TakeOutputChange(ZKSensor& sensor)
+{
+    if (!sensor.m_OutputChanged.load()) {
+        return false;
+    }
+    sensor.m_FirstData.store(-1);
+    sensor.m_FirstDataPacket.store(true);
+    sensor.m_DescriptionLogPending.store(true);
+    sensor.m_ValsPerFrameForTransfer.store(-1);
+    sensor.m_OutputChanged.store(false);
+    return true;
+}
+
+}  // namespace PRX3366Family

@@ -49,6 +49,20 @@ void MarkNotAccessible(std::vector<ParamExchange>& results);
 // The ASCII command line of a keyword and its parameter text.
 void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text);
 
+// The parameter text of Set_Computation and Get_Computation (whose answer
+// may take getTimeoutMs); false for another command.
+bool BuildComputation(SensorVQ& sensor, ParamExchange& params, const XJStringA& name, XJStringA& text,
+                      double getTimeoutMs);
+
+// The ASCII base's automatic setup; for the sensor part the laser goes to
+// full power when it reads the model's power word fullFrom.
+ERR_CODE AutomaticSetup(SensorVQ& sensor, const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                        double* specialTimeout, int32 fullFrom);
+
+// Takes a pending change of the output selection: the data are read
+// afresh and described again. False when there was none.
+bool TakeOutputChange(ZKSensor& sensor);
+
 // BuildCommand of a model that builds some parameter texts itself: build
 // (name, text) gives the text, false leaves the command to the ASCII base.
 template <typename Build>

@@ -390,34 +390,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         emptyRefused(eth ? "Set_Output_ETH" : "Set_Output_RS422");
         return true;
     }
-    if (name == "Set_Computation") {
-        AddQueueNameParam(text, params, "SP_ComputationQueue", true);
-        if (!failed()) {
-            AddIntParameter(params, text, "SP_ComputationID");
-        }
-        int32 op = -1;
-        if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
-                                   PRX3366Words::Count(PRX3366Words::kCompOperations));
-        }
-        if (!failed() && op >= 1 && op <= 3) {
-            signal("SP_ComputationSignalIndex", "SP_ComputationSignalName", true);
-            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
-                                                  "SP_ComputationRecursiveCount"};
-            if (!failed()) {
-                AddIntParameter(params, text, kCounts[op]);
-            }
-        }
-        return true;
-    }
-    if (name == "Get_Computation") {
-        SetInternalAnswerTimeout(params, 500.0, 0);
-        if (AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
-            int32 id = 0;
-            if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
-                text.FormatAppend(" %d", int(id));
-            }
-        }
+    if (PRX3366Family::BuildComputation(*this, params, name, text, 500.0)) {
         return true;
     }
     if (name == "Set_ErrorHysteresis1" || name == "Set_ErrorHysteresis2") {

@@ -191,27 +191,7 @@ ERR_CODE SensorPRX3366::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 ERR_CODE SensorPRX3366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX3366::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : -1.0);
-    if (SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
-                               "specialTimeout)");
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (GetLaserPower(&power, &answer, specialTimeout, -1) && power == 2) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (0)");
-            if (SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return PRX3366Family::AutomaticSetup(*this, kLocation, params, mode, answer, specialTimeout, 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // built from m_Output, value descriptions, validity, scaling and error
 // values, the sensor's time stamps, the video signal, automatic set-up and
 // the stored measure settings in setup records.
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
 namespace {
@@ -179,27 +180,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
 ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     const XJStringA location = XJStringA::FormatS("%s::AutomaticSetup", m_Model.className);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : -1.0);
-    if (SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
-                               "specialTimeout)");
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (GetLaserPower(&power, &answer, specialTimeout, -1) && power == 1) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "Call sensor command Set_LaserPower (0)");
-            if (SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return PRX3366Family::AutomaticSetup(*this, location.c_str(), params, mode, answer, specialTimeout, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,14 +188,9 @@ ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJ
 
 void SensorPRX4766Twin::CalcTransmittedData()
 {
-    if (!m_OutputChanged.load()) {
+    if (!PRX3366Family::TakeOutputChange(*this)) {
         return;
     }
-    m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
-    m_DescriptionLogPending.store(true);
-    m_ValsPerFrameForTransfer.store(-1);
-    m_OutputChanged.store(false);
     const uint32 out = m_Output.load();
     auto b = [out](uint32 bit) { return int((out & bit) != 0); };
     const XJStringA location = XJStringA::FormatS("%s::CalcTransmittedData", m_Model.className);
