@@ -172,6 +172,19 @@ public:
     ERR_CODE SetLaserPower(ParamExchange* errorOut, int32 value, XJStringA* allAnswers, double* specialTimeout,
                            int32 channel);
     bool GetMeasSettingsList(XJStringA& setupText, std::vector<XJStringA>& namesOut, double* specialTimeout);
+    // The sensor's stored measure settings as setup records: how many, the
+    // load commands of one (from 1) and the line that saves it.
+    int32 StoredSettingsCount(XJStringA& setupText, double* specialTimeout);
+    bool LoadStoredSettings(const char* location, XJStringA& text, int32 setupIndex, XJStringA& header,
+                            bool withInterface, double* specialTimeout);
+    bool AddStoredSettingsSaveLine(XJStringA& text, int32 setupIndex, double* specialTimeout);
+    // The data-arriving mode of the trigger source (any trigger: one value
+    // per trigger), logged and noted when it changes.
+    void UpdateTriggerArrivingMode(const XJStringA& location);
+    // Set_/Get_SyncMode into m_SyncMode, Set_/Get_TriggerSource into
+    // m_TriggerMode and the arriving mode; handled: the command was one of them.
+    ERR_CODE ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam, const XJStringA& command,
+                                 bool& handled);
     bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     // Whether the sensor's data output to outputInterface (1 RS-422, 2

@@ -110,20 +110,106 @@ int32 IndexOf(const std::string& value, std::initializer_list<const char*> texts
     return -1;
 }
 
-void SetChoice(ParamExchange& params, const char* name, const std::string& value,
-               std::initializer_list<const char*> texts)
-{
-    const int32 index = IndexOf(value, texts);
-    if (index >= 0) {
-        SetInt(params, name, index);
-    }
-}
-
 bool EndsWith(const std::string& text, const char* end)
 {
     const size_t n = std::strlen(end);
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
+
+// A key of an information answer whose value goes straight into one
+// parameter: as text, as a number, as a whole number, or as the index of
+// one of its words.
+struct InfoKey {
+    enum Kind { Text, Number, Whole, Choice };
+    const char* key;
+    const char* name;
+    Kind kind;
+    const char* words[4];
+};
+
+// Sets the parameter of the row that names key; false when none does.
+template <size_t N>
+bool SetByKey(ParamExchange& params, const InfoKey (&rows)[N], const std::string& key, const std::string& value)
+{
+    for (const InfoKey& row : rows) {
+        if (key != row.key) {
+            continue;
+        }
+        switch (row.kind) {
+        case InfoKey::Text:
+            SetText(params, row.name, value);
+            break;
+        case InfoKey::Number:
+            params.SetParameter(row.name, ToDouble(value), true);
+            break;
+        case InfoKey::Whole:
+            SetInt(params, row.name, ToInt(value));
+            break;
+        case InfoKey::Choice:
+            for (int32 w = 0; w < 4 && row.words[w]; ++w) {
+                if (value == row.words[w]) {
+                    SetInt(params, row.name, w);
+                    break;
+                }
+            }
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+const InfoKey kTabInfoKeys[] = {
+    {"Article", "SA_ArticleNumber", InfoKey::Text, {}},
+    {"Option", "SA_Option", InfoKey::Text, {}},
+    {"Serie", "SA_SerialNumber", InfoKey::Text, {}},
+    {"MR", "SA_Range", InfoKey::Number, {}},
+    {"SoftVer", "SA_Softwareversion", InfoKey::Text, {}},
+    {"Date", "SA_Date", InfoKey::Text, {}},
+    {"Out Channel", "SA_OutputType", InfoKey::Choice, {"analog", "digital"}},
+    {"Anlog Error", "SA_ErrorHandler", InfoKey::Choice, {"last value", "error value"}},
+    {"Analog Error", "SA_ErrorHandler", InfoKey::Choice, {"last value", "error value"}},
+    {"Filter", "SA_Median_OnOff", InfoKey::Choice, {"off", "on"}},
+};
+
+const InfoKey kInfoKeys[] = {
+    {"A/N", "SA_ArticleNumber", InfoKey::Text, {}},
+    {"O/N", "SA_Option", InfoKey::Text, {}},
+    {"S/N", "SA_SerialNumber", InfoKey::Text, {}},
+    {"MR", "SA_Range", InfoKey::Number, {}},
+    {"SoftVer", "SA_Softwareversion", InfoKey::Text, {}},
+    {"BootVer", "SA_BootLoaderVer", InfoKey::Text, {}},
+    {"Date", "SA_Date", InfoKey::Text, {}},
+    {"Out Channel", "SA_OutputType", InfoKey::Choice, {"analog", "digital"}},
+    {"type of digital output", "SA_ASCII", InfoKey::Choice, {"binary", "ascii"}},
+    {"mode of analog/digital output", "SA_OutputMode", InfoKey::Choice, {"continuous", "time", "trigger"}},
+    {"output time [ms]", "SA_OutputTime", InfoKey::Whole, {}},
+    {"key status", "SA_Keylock", InfoKey::Choice, {"unlock", "lock", "auto lock"}},
+    {"mode of save setting", "SA_SaveSettingsMode", InfoKey::Choice, {"no save", "save at each time"}},
+    {"mode of extern input", "SA_ExtInputMode", InfoKey::Choice, {"as teach in", "as output trigger"}},
+    {"peak searching", "SA_PeakSearching", InfoKey::Choice, {"global maximum", "first peak", "last peak"}},
+    {"threshold", "SA_Threshold", InfoKey::Choice, {"lower as standard", "standard", "higher as standard", "highest"}},
+    {"Teach value 1", "SA_TeachValue1", InfoKey::Number, {}},
+    {"Teach value 2", "SA_TeachValue2", InfoKey::Number, {}},
+};
+
+const InfoKey kInfoKeys4566[] = {
+    {"serialnumber", "SA_SerialNumber", InfoKey::Text, {}},
+    {"option", "SA_Option", InfoKey::Text, {}},
+    {"articlenumber", "SA_ArticleNumber", InfoKey::Text, {}},
+    {"date", "SA_Date", InfoKey::Text, {}},
+    {"bootloaderversion", "SA_BootLoaderVer", InfoKey::Text, {}},
+    {"sw type", "SA_SWType", InfoKey::Text, {}},
+    {"speed", "SA_Speed", InfoKey::Choice, {"1", "1/2", "1/4", "1/8"}},
+    {"frequency", "SA_Samplerate", InfoKey::Number, {}},
+    {"average-type", "SA_AvType", InfoKey::Choice, {"rek.", "moving", "median"}},
+    {"hold value", "SA_ErrorHandler", InfoKey::Choice, {"no", "yes"}},
+    {"triggermode", "SA_Sync_TrgMode", InfoKey::Choice, {"edge L/H", "edge H/L", "level H", "level L"}},
+    {"syncmode", "SA_Sync_TrgMode", InfoKey::Choice, {"M S off", "M S on", "slave", "M alt."}},
+    {"ASCII-output", "SA_ASCII", InfoKey::Choice, {"no", "yes"}},
+    {"Keylock", "SA_Keylock", InfoKey::Choice, {"no", "yes"}},
+    {"Flash enable", "SA_EnableFlash", InfoKey::Choice, {"no", "yes"}},
+};
 
 }  // namespace
 
@@ -244,27 +330,7 @@ AnswerCheck CheckAnswer(const uint8* answer, int32 length, int32 code, bool shor
 void ParseTabInfoAnswer(const char* text, int32 length, ParamExchange& params)
 {
     for (const KeyValue& kv : SplitAnswer(text, length, '\t')) {
-        const std::string& k = kv.key;
-        const std::string& v = kv.value;
-        if (k == "Article") {
-            SetText(params, "SA_ArticleNumber", v);
-        } else if (k == "Option") {
-            SetText(params, "SA_Option", v);
-        } else if (k == "Serie") {
-            SetText(params, "SA_SerialNumber", v);
-        } else if (k == "MR") {
-            params.SetParameter("SA_Range", ToDouble(v), true);
-        } else if (k == "SoftVer") {
-            SetText(params, "SA_Softwareversion", v);
-        } else if (k == "Date") {
-            SetText(params, "SA_Date", v);
-        } else if (k == "Out Channel") {
-            SetChoice(params, "SA_OutputType", v, {"analog", "digital"});
-        } else if (k == "Anlog Error" || k == "Analog Error") {
-            SetChoice(params, "SA_ErrorHandler", v, {"last value", "error value"});
-        } else if (k == "Filter") {
-            SetChoice(params, "SA_Median_OnOff", v, {"off", "on"});
-        }
+        SetByKey(params, kTabInfoKeys, kv.key, kv.value);
     }
 }
 
@@ -277,22 +343,6 @@ void ParseInfoAnswer(const char* text, int32 length, ParamExchange& params, int3
         if (k.compare(0, 3, "PRX") == 0) {
             SetText(params, "SA_Sensor", k);
             SetText(params, "SA_SensorType", v);
-        } else if (k == "A/N") {
-            SetText(params, "SA_ArticleNumber", v);
-        } else if (k == "O/N") {
-            SetText(params, "SA_Option", v);
-        } else if (k == "S/N") {
-            SetText(params, "SA_SerialNumber", v);
-        } else if (k == "MR") {
-            params.SetParameter("SA_Range", ToDouble(v), true);
-        } else if (k == "SoftVer") {
-            SetText(params, "SA_Softwareversion", v);
-        } else if (k == "BootVer") {
-            SetText(params, "SA_BootLoaderVer", v);
-        } else if (k == "Date") {
-            SetText(params, "SA_Date", v);
-        } else if (k == "Out Channel") {
-            SetChoice(params, "SA_OutputType", v, {"analog", "digital"});
         } else if (k == "Analog Error") {
             static const char kAfterCycles[] = "error value after cycles";
             if (v == "last value") {
@@ -330,26 +380,8 @@ void ParseInfoAnswer(const char* text, int32 length, ParamExchange& params, int3
                                                    : -1;
                 SetInt(params, "SA_Speed", speed);
             }
-        } else if (k == "type of digital output") {
-            SetChoice(params, "SA_ASCII", v, {"binary", "ascii"});
-        } else if (k == "mode of analog/digital output") {
-            SetChoice(params, "SA_OutputMode", v, {"continuous", "time", "trigger"});
-        } else if (k == "output time [ms]") {
-            SetInt(params, "SA_OutputTime", ToInt(v));
-        } else if (k == "key status") {
-            SetChoice(params, "SA_Keylock", v, {"unlock", "lock", "auto lock"});
-        } else if (k == "mode of save setting") {
-            SetChoice(params, "SA_SaveSettingsMode", v, {"no save", "save at each time"});
-        } else if (k == "mode of extern input") {
-            SetChoice(params, "SA_ExtInputMode", v, {"as teach in", "as output trigger"});
-        } else if (k == "peak searching") {
-            SetChoice(params, "SA_PeakSearching", v, {"global maximum", "first peak", "last peak"});
-        } else if (k == "threshold") {
-            SetChoice(params, "SA_Threshold", v, {"lower as standard", "standard", "higher as standard", "highest"});
-        } else if (k == "Teach value 1") {
-            params.SetParameter("SA_TeachValue1", ToDouble(v), true);
-        } else if (k == "Teach value 2") {
-            params.SetParameter("SA_TeachValue2", ToDouble(v), true);
+        } else {
+            SetByKey(params, kInfoKeys, k, v);
         }
     }
 }
@@ -403,12 +435,6 @@ void ParseInfoAnswer4566(const char* text, int32 length, ParamExchange& params)
     const std::string all = text && length > 0 ? std::string(text, size_t(length)) : std::string();
     const int32 errorBase =
         all.find("triggermode") != std::string::npos && all.find("syncmode") == std::string::npos ? 2 : 0;
-    static const struct {
-        const char* key;
-        const char* name;
-    } kTexts[] = {{"serialnumber", "SA_SerialNumber"},       {"option", "SA_Option"},
-                  {"articlenumber", "SA_ArticleNumber"},     {"date", "SA_Date"},
-                  {"bootloaderversion", "SA_BootLoaderVer"}, {"sw type", "SA_SWType"}};
     for (const KeyValue& kv : SplitAnswer(text, length, ':')) {
         const std::string& k = kv.key;
         const std::string& v = kv.value;
@@ -436,12 +462,6 @@ void ParseInfoAnswer4566(const char* text, int32 length, ParamExchange& params)
             } else if (EndsWith(v, "sw")) {
                 SetInt(params, "SA_ErrorOutput", errorBase + 1);
             }
-        } else if (k == "speed") {
-            SetChoice(params, "SA_Speed", v, {"1", "1/2", "1/4", "1/8"});
-        } else if (k == "frequency") {
-            params.SetParameter("SA_Samplerate", ToDouble(v), true);
-        } else if (k == "average-type") {
-            SetChoice(params, "SA_AvType", v, {"rek.", "moving", "median"});
         } else if (k == "average-number") {
             const ParamExchange::Entry* type = params.FindParameter("SA_AvType", ParamExchange::INT32);
             const double n = ToDouble(v);
@@ -452,27 +472,10 @@ void ParseInfoAnswer4566(const char* text, int32 length, ParamExchange& params)
                     SetInt(params, "SA_AvIndex", int32((n - 3.0) * 0.5));
                 }
             }
-        } else if (k == "hold value") {
-            SetChoice(params, "SA_ErrorHandler", v, {"no", "yes"});
-        } else if (k == "triggermode") {
-            SetChoice(params, "SA_Sync_TrgMode", v, {"edge L/H", "edge H/L", "level H", "level L"});
-        } else if (k == "syncmode") {
-            SetChoice(params, "SA_Sync_TrgMode", v, {"M S off", "M S on", "slave", "M alt."});
-        } else if (k == "ASCII-output") {
-            SetChoice(params, "SA_ASCII", v, {"no", "yes"});
-        } else if (k == "Keylock") {
-            SetChoice(params, "SA_Keylock", v, {"no", "yes"});
         } else if (k == "range") {
             params.SetParameter("SA_Range", double(ToInt(v)), true);
-        } else if (k == "Flash enable") {
-            SetChoice(params, "SA_EnableFlash", v, {"no", "yes"});
         } else {
-            for (const auto& t : kTexts) {
-                if (k == t.key) {
-                    SetText(params, t.name, v);
-                    break;
-                }
-            }
+            SetByKey(params, kInfoKeys4566, k, v);
         }
     }
 }
@@ -546,6 +549,36 @@ int32 Decode2ByteValue(const uint8* data, int32& position)
 double FamilyScale(int32 raw, int32 rawMax, double range)
 {
     return (double(raw) * 1.02 / (double(rawMax) + 1.0) - 0.01) * range;
+}
+
+std::string Word(const char* text, int n)
+{
+    const char* c = text;
+    for (int i = 1;; ++i) {
+        while (*c == ' ') {
+            ++c;
+        }
+        const char* start = c;
+        while (*c && *c != ' ') {
+            ++c;
+        }
+        if (i == n) {
+            return std::string(start, size_t(c - start));
+        }
+        if (!*c) {
+            return std::string();
+        }
+    }
+}
+
+void ParseNameLine(const char* line, ParamExchange& params)
+{
+    params.SetParameter("SA_Sensor", XJStringA(Word(line, 1).c_str()), true);
+    params.SetParameter("SA_SensorType", XJStringA(Word(line, 2).c_str()), true);
+    const double rate = std::strtod(Word(line, 4).c_str(), nullptr) * 1000.0;
+    if (rate > 0.0) {
+        params.SetParameter("SA_Samplerate", rate, true);
+    }
 }
 
 }  // namespace PRXFrames

@@ -14,6 +14,8 @@
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
 
+#include <string>
+
 namespace PRXFrames {
 
 // Bits of a command code beyond the command byte.
@@ -64,6 +66,12 @@ bool ParseSettingsAnswer4566(const uint8* words, int32 count, ParamExchange& par
 bool FindFrameStart2Byte(const uint8* data, int32 count, int32& position);
 int32 Decode2ByteValue(const uint8* data, int32& position);
 // (ASCII values, 3-byte groups and the interface card's words: FrameDecoders.)
+
+// Word n (from 1) of a text, separated by blanks.
+std::string Word(const char* text, int n);
+// The information line that names the sensor: "<name> <type> ... <kHz>"
+// into SA_Sensor, SA_SensorType and SA_Samplerate (when above 0).
+void ParseNameLine(const char* line, ParamExchange& params);
 
 // The family's scale: (raw x 1.02 / (rawMax + 1) - 0.01) x range.
 double FamilyScale(int32 raw, int32 rawMax, double range);

@@ -1,9 +1,12 @@
 #include "Src/Sensors/ByteFrame/SensorPRX.h"
 
+#include "Base/DriverUtil.h"
 #include "Src/Core/FrameDecoders.h"
+#include "Src/Core/SensorApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -506,7 +509,7 @@ void SensorPRX::FinishLongFrame(XJBinaryBuffer& out, int32 code, const std::vect
                                      words.empty() ? nullptr : words.data());
 }
 
-ERR_CODE SensorPRX::SetHWDataFromIndex(ParamExchange& params, const int32* rates, int32 count, const char* indexText)
+ERR_CODE SensorPRX::SetHWDataFromIndex(ParamExchange& params, const int32* rates, int32 count)
 {
     const int32 link = LocalInterfaceType();
     if (link != 1 && link != 3) {
@@ -516,7 +519,12 @@ ERR_CODE SensorPRX::SetHWDataFromIndex(ParamExchange& params, const int32* rates
         return VerifyNoSensorError();
     }
     const int32 index = params.ExtractParameter("SP_SensorBaudrate", 0, count - 1, m_SensorErrorMsg);
-    SHOW_SENSOR_ERROR_TEXT(indexText);
+    if (m_SensorErrorMsg.HasError()) {
+        const XJStringA statement = XJStringA::FormatS(
+            "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, %d, m_SensorErrorMsg)",
+            int(count - 1));
+        return ShowSensorError(__FILE__, __LINE__, statement.c_str());
+    }
     params.SetParameter("IP_Baudrate", int32_t(rates[index]), true);
     return VerifyNoSensorError();
 }
@@ -618,13 +626,13 @@ ERR_CODE SensorPRX::LeaveTriggerMode(const char* location, ParamExchange& params
 }
 
 ERR_CODE SensorPRX::StartOutputOfSetup(const char* location, ParamExchange& params, XJStringA& answer,
-                                       double* specialTimeout)
+                                       double* specialTimeout, int32 outputType)
 {
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Dat_Out_On and Laser_On");
     SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Dat_Out_On", answer, specialTimeout));
     SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Laser_On", answer, specialTimeout));
-    if (m_OutputType.load() != 1) {
-        SHOW_SENSOR_ERROR(SetOutputType(params, 1, answer, specialTimeout));
+    if (m_OutputType.load() != outputType) {
+        SHOW_SENSOR_ERROR(SetOutputType(params, outputType, answer, specialTimeout));
     }
     return VerifyNoSensorError();
 }
@@ -680,4 +688,247 @@ bool SensorPRX::AveragingOrTeachWords(SCmd_t code, ParamExchange& params, std::v
         return true;
     }
     return false;
+}
+
+ERR_CODE SensorPRX::TakeCheckedAnswer(ParamExchange& params, CheckedAnswer& answer)
+{
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer.bytes, m_SensorErrorMsg, true));
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer.bytes, params, &answer.code, &answer.count, &answer.data));
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorPRX::InterpretLongFrameAnswer(ParamExchange& params, const CheckedAnswer& answer, const int32* rates,
+                                             int32 rateCount)
+{
+    switch (answer.code) {
+    case 0x049:
+        ParseInfoAnswer(answer.text(), 4 * answer.count, params);
+        break;
+    case 0x04A:
+        ParseSettingsAnswer(answer.data, answer.count, params);
+        break;
+    case 0x080:
+        SHOW_SENSOR_ERROR(SetHWDataFromIndex(params, rates, rateCount));
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        break;
+    case 0x0F0:
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x0F1:
+        params.SetParameter("IP_Baudrate", int32_t(115200), true);
+        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        SHOW_SENSOR_ERROR(ClearData(false));
+        break;
+    case 0x103:
+        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(answer.text(), 4 * answer.count), true);
+        break;
+    default:
+        break;
+    }
+    return VerifyNoSensorError();
+}
+
+void SensorPRX::LogInitEnter(const char* location, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                             const double* completeTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
+                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
+                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
+                     static_cast<const void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
+                     int(m_AutomaticMode));
+}
+
+void SensorPRX::LogSetupEnter(const char* location, int32 mode, const double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<const void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+}
+
+ERR_CODE SensorPRX::LeaveSetup(const char* location)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX::CallSetupCommand(const char* location, ParamExchange& params, const char* name, XJStringA& answer,
+                                     double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command %s", name);
+    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, name, answer, specialTimeout));
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX::OneCommandSetup(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                                    double* specialTimeout, const char* nivoraCommand, int32 outputType)
+{
+    LogSetupEnter(location, mode, specialTimeout);
+    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
+    if (mode & AUTO_SETUP_NIVORA) {
+        SHOW_SENSOR_ERROR(CallSetupCommand(location, params, nivoraCommand, answer, specialTimeout));
+    }
+    if ((mode & AUTO_SETUP_SENSOR) && outputType >= 0) {
+        SHOW_SENSOR_ERROR(StartOutputOfSetup(location, params, answer, specialTimeout, outputType));
+    }
+    return LeaveSetup(location);
+}
+
+ERR_CODE SensorPRX::ReadSettingsInto(ParamExchange& params, const char* location, double* timeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Get_Settings");
+    XJStringA text;
+    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Get_Settings", text, timeout));
+    params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorPRX::LogInfoAnswer(const char* location, XJStringA& text, const char* second)
+{
+    if (second) {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Get_Info and %s", second);
+    } else {
+        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Get_Info");
+    }
+    TryCallSensorCmdByName(location, "Get_Info", text, nullptr);
+    if (second) {
+        TryCallSensorCmdByName(location, second, text, nullptr);
+    }
+    return ZKSensor::LogSensorInformation(text);
+}
+
+ERR_CODE SensorPRX::EditErrorValueText(ParamExchange& params, const char* replaced, const char* text)
+{
+    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
+    XJStringA lines;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", lines, m_SensorErrorMsg, true));
+    if (replaced) {
+        lines.Replace(replaced, text);
+    } else {
+        lines += text;
+    }
+    params.SetParameter("SA_SensorErrorValueText", lines, true);
+    return VerifyNoSensorError();
+}
+
+double SensorPRX::MovingTargetErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
+{
+    switch (rawValue - m_ErrorRawMin.load()) {
+    case 13:
+        return -10000000050.0;
+    case 12:
+        return -10000000013.0;
+    case 10:
+        return -10000000012.0;
+    default:
+        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+    }
+}
+
+double SensorPRX::OutputModeSamplerate(double lineRate)
+{
+    const int32 mode = m_OutputMode.load();
+    const int32 time = m_OutputTime.load();
+    if (mode == 0) {
+        return lineRate;
+    }
+    if (mode == 1 && time > 0) {
+        return std::min(lineRate, 1000.0 / double(time));
+    }
+    return 0.0;
+}
+
+ERR_CODE SensorPRX::ApplyOutputAnswer(ParamExchange& parameters, const XJStringA& classFuncParam, int32 maxOutputType)
+{
+    APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+    ENDIF
+    APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
+    ENDIF
+    APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, maxOutputType, "m_OutputType= %d (from ",
+                    ApplyParam::NoOutput)
+    ENDIF
+    APPLY_INT_PARAM(parameters, "SA_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ", ApplyParam::NoOutput)
+    ENDIF
+    APPLY_INT_PARAM(parameters, "SA_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                    ApplyParam::NoOutput)
+    ENDIF
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorPRX::ApplyOutputCommand(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t code,
+                                       int32 maxOutputType)
+{
+    switch (code) {
+    case 0x088:
+        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
+        ENDIF
+        break;
+    case 0x090:
+        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, maxOutputType, "m_OutputType= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        break;
+    case 0x0F4:
+        APPLY_INT_PARAM(parameters, "SP_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        break;
+    case 0x0F5:
+        APPLY_INT_PARAM(parameters, "SP_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        break;
+    default:
+        return ERR_NOERROR;
+    }
+    SetSensorDataChanged(parameters);
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorPRX::ApplyDataOutputStep(ParamExchange& parameters, const char* name, const XJStringA& classFuncParam,
+                                        bool* on)
+{
+    const int32 value = ValueOnlyStep(parameters, name, 0, 1, classFuncParam.c_str());
+    if (value < 0) {
+        return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_INT_PARAM macro", name);
+    }
+    if (value == 1) {
+        SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+    }
+    if (on) {
+        *on = value == 1;
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorPRX::BuildRowCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code,
+                                    const PRXCommandRow* rows, size_t rowCount)
+{
+    std::vector<int32> words;
+    if (!AveragingOrTeachWords(code, params, words)) {
+        if (const PRXCommandRow* row = FindCommandRow(rows, rowCount, code)) {
+            ReadCommandRow(params, *row, words);
+        } else {
+            ZKSensor::BuildCommand(params, command);
+        }
+    }
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE SensorPRX::FinishModelFrame(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code,
+                                     const std::vector<int32>& words, bool own)
+{
+    if (!own && code == 0x0F0) {
+        SetInternalAnswerTimeout(params, 500.0, 0);
+    } else if (!own) {
+        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
+        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
+            return base;
+        }
+    }
+    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
+    FinishLongFrame(command, code, words);
+    return m_SensorErrorMsg.GetErrorCode();
 }

@@ -109,14 +109,76 @@ public:
     std::atomic<int32> m_OutputTime{-1};
 
 protected:
+    // The answer of the current command, checked; data points into bytes.
+    struct CheckedAnswer {
+        XJBinaryBuffer bytes;
+        int32 code = 0;
+        int32 count = 0;
+        const uint8* data = nullptr;
+        const char* text() const { return reinterpret_cast<const char*>(data); }
+    };
+    ERR_CODE TakeCheckedAnswer(ParamExchange& params, CheckedAnswer& answer);
+    // The answers of the long-frame models with "Get_Settings" (information,
+    // settings, baud rate, defaults, video); rates are the sensor's rate
+    // indexes. Any other code is left alone.
+    ERR_CODE InterpretLongFrameAnswer(ParamExchange& params, const CheckedAnswer& answer, const int32* rates,
+                                      int32 rateCount);
+    // The trace lines that open InitAfterSensorCommand and AutomaticSetup.
+    void LogInitEnter(const char* location, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
+                      const double* completeTimeout);
+    void LogSetupEnter(const char* location, int32 mode, const double* specialTimeout);
+    // Logs the leaving of an automatic setup; VerifyNoSensorError().
+    ERR_CODE LeaveSetup(const char* location);
+    // Logs the command's call and sends it, its answer lines into answer.
+    ERR_CODE CallSetupCommand(const char* location, ParamExchange& params, const char* name, XJStringA& answer,
+                              double* specialTimeout);
+    // The automatic setup of most models: nivoraCommand for the Nivora part,
+    // and for the sensor part (outputType >= 0) StartOutputOfSetup.
+    ERR_CODE OneCommandSetup(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                             double* specialTimeout, const char* nivoraCommand, int32 outputType);
+    // "Get_Settings" with its lines appended to SA_AutomaticSetupNivora.
+    ERR_CODE ReadSettingsInto(ParamExchange& params, const char* location, double* timeout);
+    // "Get_Info" (and the second command) into the sensor information,
+    // then the core's lines.
+    ERR_CODE LogInfoAnswer(const char* location, XJStringA& text, const char* second = nullptr);
+    // The error value text of the base with one line replaced, or text
+    // appended when replaced is null.
+    ERR_CODE EditErrorValueText(ParamExchange& params, const char* replaced, const char* text);
+    // The codes of the models that tell a target's movement (-12, -13) and
+    // an internal error (-50), and their lines.
+    double MovingTargetErrorValue(int32 rawValue, int32 valueIndex, int32 mode);
+    static constexpr const char* kMovingTargetErrorLines =
+        "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n-50: Internal error\r\n";
+    // The rate of the output modes: every value (0), one each m_OutputTime
+    // ms (1), none while triggered or unknown.
+    double OutputModeSamplerate(double lineRate);
+    // SA_ASCII, SA_Range and the output settings of a settings answer.
+    ERR_CODE ApplyOutputAnswer(ParamExchange& parameters, const XJStringA& classFuncParam, int32 maxOutputType);
+    // Set_ASCII, Set_OutputType, Set_OutputMode and Set_OutputTime.
+    ERR_CODE ApplyOutputCommand(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t code,
+                                int32 maxOutputType);
+    // An optional 0/1 value that, when 1, means the sensor sends on its own;
+    // on, when given, tells whether it was 1.
+    ERR_CODE ApplyDataOutputStep(ParamExchange& parameters, const char* name, const XJStringA& classFuncParam,
+                                 bool* on = nullptr);
+    // The long frame of a command with "Set_Av", "Set_TeachValue" or a row
+    // of the model; other codes go to the core first.
+    ERR_CODE BuildRowCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, const PRXCommandRow* rows,
+                             size_t rowCount);
+    // The long frame of a code with the words the model gathered (own);
+    // otherwise Reset_Boot (0x0F0) waits for its answer and other codes go
+    // to the core first.
+    ERR_CODE FinishModelFrame(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code,
+                              const std::vector<int32>& words, bool own);
     // For the models with output modes: trigger mode is mode 2, or a mode
     // still unknown after "Get_Settings".
     ERR_CODE ReportTriggerMode(const char* location, ParamExchange& params, double* specialTimeout);
     // "Set_OutputMode" 0 unless the mode is 0 or 1 already.
     ERR_CODE LeaveTriggerMode(const char* location, ParamExchange& params, double* specialTimeout);
-    // "Dat_Out_On", "Laser_On" and output type 1: the sensor part of an
-    // automatic setup.
-    ERR_CODE StartOutputOfSetup(const char* location, ParamExchange& params, XJStringA& answer, double* specialTimeout);
+    // "Dat_Out_On", "Laser_On" and the output type of the model's digital
+    // output: the sensor part of an automatic setup.
+    ERR_CODE StartOutputOfSetup(const char* location, ParamExchange& params, XJStringA& answer, double* specialTimeout,
+                                int32 outputType = 1);
     // The rate the data interface's line carries; the desired one without it.
     double LineSamplerate(const char* location, double desiredSamplerate);
     // The code of the command in params; ERR_NOERROR, or the error of an
@@ -136,7 +198,7 @@ protected:
     // The long frame of a code with its words.
     static void FinishLongFrame(XJBinaryBuffer& out, int32 code, const std::vector<int32>& words);
     // IP_Baudrate of the sensor's rate index, on a serial link only.
-    ERR_CODE SetHWDataFromIndex(ParamExchange& params, const int32* rates, int32 count, const char* indexText);
+    ERR_CODE SetHWDataFromIndex(ParamExchange& params, const int32* rates, int32 count);
     // Sets the data-arriving mode; logs and notes a change.
     void SetDataArrivingModeLogged(int32 mode, const char* location);
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -867,5 +868,76 @@ ERR_CODE SensorTBV::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA&
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
     }
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
+ERR_CODE SensorTBV::BuildLayoutCommand(ParamExchange& params, XJBinaryBuffer& command, const ModelLayouts& layouts,
+                                       bool portFirst)
+{
+    const SCmd_t code = FindSensorCmd(params, nullptr);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
+    const TBVFrames::Layout* layout = nullptr;
+    switch (code) {
+    case kSwitchEdge:
+        layout = layouts.switchEdge;
+        break;
+    case kWriteOptionData:
+        layout = layouts.optionData;
+        if (portFirst) {
+            SHOW_SENSOR_ERROR(SetHWData(params));
+        }
+        break;
+    case kWriteMeasProgData:
+        layout = layouts.measProgData;
+        break;
+    default:
+        return SensorTBV::BuildCommand(params, command);
+    }
+    std::vector<int32> words;
+    TBVFrames::EncodePayload(*layout, params, m_SensorErrorMsg, words);
+    if (code != kSwitchEdge) {
+        SetInternalAnswerTimeout(params, 1500.0, 0);
+    }
+    MakeCommandFrame(command, uint8(code & 0xFF), uint8((code >> 8) & 0xFF), int32(words.size()), words.data());
+    return m_SensorErrorMsg.GetErrorCode();
+}
+
+ERR_CODE SensorTBV::InterpretLayoutAnswer(ParamExchange& params, const ModelLayouts& layouts, const char* location)
+{
+    XJBinaryBuffer answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    SCmd_t code = 0;
+    int32 words = 0;
+    const uint8* payload = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &words, &payload));
+    const TBVFrames::Layout* layout = nullptr;
+    switch (code) {
+    case kGetInfo:
+        layout = layouts.info;
+        break;
+    case kReadOptionData:
+    case kReadOptionFlash:
+        layout = layouts.optionData;
+        break;
+    case kReadMeasProgData:
+        layout = layouts.measProgData;
+        break;
+    case kReadMinMax:
+    case kReadMinMaxReset:
+        layout = &TBVFrames::kMinMax;
+        break;
+    default:
+        return SensorTBV::InterpretAnswer(params);
+    }
+    // Nothing is read beyond the answer.
+    if (!TBVFrames::DecodePayload(*layout, payload, words, params)) {
+        return m_SensorErrorMsg.SetError(
+            ERR_SENSOR_ANSWER_TOO_SHORT, location,
+            XJStringA::FormatS("%d answer words, %d expected", int(words), int(layout->words)));
+    }
+    if (layout == &TBVFrames::kMinMax) {
+        params.SetParameter("SA_MinScaled", RawToScaled(params.FindParameter("SA_MinRaw")->GetInt(), 0), true);
+        params.SetParameter("SA_MaxScaled", RawToScaled(params.FindParameter("SA_MaxRaw")->GetInt(), 0), true);
+    }
     return VerifyNoSensorError();
 }

@@ -39,6 +39,15 @@ public:
     static constexpr SCmd_t kUpdateOptionData = 0xFD;
     static constexpr SCmd_t kReadOptionFlash = 0x3113;
 
+    // The payload layouts of a model's program, option and information
+    // frames.
+    struct ModelLayouts {
+        const TBVFrames::Layout* switchEdge;
+        const TBVFrames::Layout* optionData;
+        const TBVFrames::Layout* measProgData;
+        const TBVFrames::Layout* info;
+    };
+
     explicit SensorTBV(XJLogFileList& parentLogs);
     ~SensorTBV() override;
 
@@ -97,6 +106,14 @@ public:
     std::atomic<double> m_LastScaledValue[4];
 
 protected:
+    // The frame of Switch_Edge, Write_OptionData or Write_MeasProgData with
+    // the model's payload; the family's for the rest. portFirst checks the
+    // new port settings of Write_OptionData before anything goes out.
+    ERR_CODE BuildLayoutCommand(ParamExchange& params, XJBinaryBuffer& command, const ModelLayouts& layouts,
+                                bool portFirst);
+    // The answers with a payload of the model's layouts and the min/max
+    // values, scaled by RawToScaled; the family's for the rest.
+    ERR_CODE InterpretLayoutAnswer(ParamExchange& params, const ModelLayouts& layouts, const char* location);
     // Segment count of a program number (programs 0..4: 1, 5: 2, else unchanged).
     void ApplyProgramNumber(ParamExchange& params, const char* name, const XJStringA& location, bool announce);
     ERR_CODE ApplySegmentCount(ParamExchange& params, const char* name, const XJStringA& location);

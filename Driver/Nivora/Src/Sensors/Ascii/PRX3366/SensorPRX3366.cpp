@@ -1,11 +1,13 @@
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <cstring>
+#include <iterator>
 
 NIVORA_REGISTER_SENSOR_CLASS(71, SensorPRX3366);
 
@@ -21,32 +23,10 @@ const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
 
 const PRX3366Words::Choice kP3366BuildChoices[] = {
-    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
-    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
     PRX3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
-    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
-    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 const PRX3366Words::Choice kP3366AnswerChoices[] = {
-    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
-    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
     PRX3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
-    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
-    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 
 // Flag lists: keyword and parameter name; an entry without a name closes a
@@ -71,18 +51,6 @@ const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
                                                {"ETHERNET", "SA_ResampleEthernet"},
                                                {"CHART", "SA_ResampleChart"},
                                                {"NONE", nullptr}};
-const MultiParamKeyword kP3366ResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
-                                                {"MEASCNT", "SP_ResetMeasCounter"},
-                                                {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
-                                                {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
-const MultiParamKeyword kP3366MeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
-                                            {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
-                                            {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
-                                            {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
-                                            {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
-                                            {"STATE", "SA_OutputAdditionalState_HTTP"},
-                                            {"NONE", nullptr}};
-const MultiParamKeyword kP3366VideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
 
 // The output keywords and the stems of their parameters, in the order of
 // the output commands, and the interfaces that have them.
@@ -192,20 +160,7 @@ double SensorPRX3366::RealSensorBaudrate(int32 nominalBaudrate)
 
 int32 SensorPRX3366::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 3:
-        return 3;
-    case 4:
-        return 1;
-    case 5:
-        return 2;
-    default:
-        return -1;
-    }
+    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX3366::CalcSamplerate()
@@ -243,37 +198,7 @@ ERR_CODE SensorPRX3366::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX3366::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    int32 lines = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        uint32 mask = 1u << bit;
-        if (mask == 0x00020000u) {
-            continue;  // part of the LED field
-        }
-        if (mask == 0x00010000u) {
-            mask = 0x00030000u;
-        }
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
-        ++lines;
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, false);
     return VerifyNoSensorError();
 }
 
@@ -312,13 +237,6 @@ ERR_CODE SensorPRX3366::Open(ParamExchange& params)
 // ---------------------------------------------------------------------------
 // Commands
 
-SCmd_t SensorPRX3366::CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword)
-{
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", name, ignored, false);
-    return FindSensorCmd(params, &keyword);
-}
-
 bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
     auto failed = [this]() { return m_SensorErrorMsg.HasError(); };
@@ -355,11 +273,10 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
     };
 
-    for (const PRX3366Words::Choice& c : kP3366BuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, false, kP3366BuildChoices, std::size(kP3366BuildChoices))) {
+        ParameterToString(params, text, c->param, c->texts, c->count);
+        return true;
     }
     if (name == "Reset_Boot") {
         if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
@@ -368,7 +285,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         return true;
     }
     if (name == "Reset_Counter") {
-        BuildMultiParamList(text, params, kP3366ResetCounter, PRX3366Words::Count(kP3366ResetCounter));
+        BuildMultiParamList(text, params, PRX3366Family::kResetCounter.entries, PRX3366Family::kResetCounter.count);
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -473,34 +390,7 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         emptyRefused(eth ? "Set_Output_ETH" : "Set_Output_RS422");
         return true;
     }
-    if (name == "Set_Computation") {
-        AddQueueNameParam(text, params, "SP_ComputationQueue", true);
-        if (!failed()) {
-            AddIntParameter(params, text, "SP_ComputationID");
-        }
-        int32 op = -1;
-        if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
-                                   PRX3366Words::Count(PRX3366Words::kCompOperations));
-        }
-        if (!failed() && op >= 1 && op <= 3) {
-            signal("SP_ComputationSignalIndex", "SP_ComputationSignalName", true);
-            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
-                                                  "SP_ComputationRecursiveCount"};
-            if (!failed()) {
-                AddIntParameter(params, text, kCounts[op]);
-            }
-        }
-        return true;
-    }
-    if (name == "Get_Computation") {
-        SetInternalAnswerTimeout(params, 500.0, 0);
-        if (AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
-            int32 id = 0;
-            if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
-                text.FormatAppend(" %d", int(id));
-            }
-        }
+    if (PRX3366Family::BuildComputation(*this, params, name, text, 500.0)) {
         return true;
     }
     if (name == "Set_ErrorHysteresis1" || name == "Set_ErrorHysteresis2") {
@@ -531,23 +421,9 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
 
 ERR_CODE SensorPRX3366::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA name;
-    XJStringA keyword;
-    const SCmd_t index = CommandOf(params, name, keyword);
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA text;
-    if (!BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
+        return BuildModelCommand(params, name, text);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -565,12 +441,11 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         return m_SensorErrorMsg.GetErrorCode();
     };
     auto rest = [&](const char** c) -> int32 { return c && *c ? int32(std::strlen(*c)) : 0; };
-    for (const PRX3366Words::Choice& c : kP3366AnswerChoices) {
-        if (name == c.command) {
-            P3366SkipBlanks(cursor);
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, true, kP3366AnswerChoices, std::size(kP3366AnswerChoices))) {
+        P3366SkipBlanks(cursor);
+        InterpretNormalAnswer(params, cursor, c->texts, c->count, c->param, true);
+        return VerifyNoSensorError();
     }
     if (name == "Get_ShutterTime") {
         P3366SkipBlanks(cursor);
@@ -596,21 +471,11 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         }
         return InterpretComputation(c, length, params, 4);
     }
-    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
-        name == "Get_OutputVideo_HTTP") {
-        const MultiParamKeyword* table = kP3366DataOutGet;
-        int32 count = PRX3366Words::Count(kP3366DataOutGet);
-        if (name == "Get_ResamplingDevice") {
-            table = kP3366ResampleGet;
-            count = PRX3366Words::Count(kP3366ResampleGet);
-        } else if (name == "Get_OutputMeas_HTTP") {
-            table = kP3366MeasHttp;
-            count = PRX3366Words::Count(kP3366MeasHttp);
-        } else if (name == "Get_OutputVideo_HTTP") {
-            table = kP3366VideoHttp;
-            count = PRX3366Words::Count(kP3366VideoHttp);
-        }
-        InterpretMultiParamAnswer(params, cursor, table, count, nullptr);
+    const PRX3366Family::KeywordList list =
+        PRX3366Family::MultiParamAnswerList(name, {kP3366DataOutGet, PRX3366Words::Count(kP3366DataOutGet)},
+                                            {kP3366ResampleGet, PRX3366Words::Count(kP3366ResampleGet)});
+    if (list.entries) {
+        InterpretMultiParamAnswer(params, cursor, list.entries, list.count, nullptr);
         return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422" || name == "Get_OutputInfo_ETH" ||

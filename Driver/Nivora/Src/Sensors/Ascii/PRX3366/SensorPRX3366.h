@@ -160,13 +160,11 @@ public:
     ValuePlan m_ValuePlan[kOutputCount];
 
 private:
-    SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);
     // The parameter text of the model's own rows; false when name is none of them.
     bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
     // One flag group of an output command; false on a refused value.
     bool ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
     ERR_CODE ApplyOutputSelection(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
-    void UpdateDataArrivingMode(const XJStringA& location);
     void ClearFlag(std::atomic<bool>& flag, const char* line, int32 a, int32 b);
     void MarkSelectionChanged();
 };

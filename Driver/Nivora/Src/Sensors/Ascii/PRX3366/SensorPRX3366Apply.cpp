@@ -4,6 +4,7 @@
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 
 namespace {
@@ -79,17 +80,6 @@ ERR_CODE SensorPRX3366::ApplyOutputSelection(ParamExchange& params, const XJStri
     return ERR_NOERROR;
 }
 
-void SensorPRX3366::UpdateDataArrivingMode(const XJStringA& location)
-{
-    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
-}
-
 ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
@@ -103,11 +93,14 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
     const bool set = command.Left(4) == "Set_";
     const int32 iface = m_DataOutInterface.load();
     ERR_CODE r = ERR_NOERROR;
-    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
-        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-    } else if (command == "Get_AllParameters") {
+    bool handled = false;
+    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
+        return r;
+    }
+    if (handled) {
+        return SensorVQ::ApplySensorParams(parameters);
+    }
+    if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet")) !=
@@ -117,7 +110,7 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        UpdateDataArrivingMode(classFuncParam);
+        UpdateTriggerArrivingMode(classFuncParam);
         // A table that fails to read leaves its error pending; the rest goes on.
         ApplyComputationTable(parameters, 0);
         ApplyStatisticSignalTable(parameters, 0);
@@ -152,14 +145,6 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
         SetSensorDataChanged(parameters);
     } else if (command == "Get_Computation") {
         ApplyComputationTable(parameters, 2);
-    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
-        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
-                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        if (set) {
-            SetSensorDataChanged(parameters);
-        }
     }
     return SensorVQ::ApplySensorParams(parameters);
 }
@@ -206,27 +191,7 @@ ERR_CODE SensorPRX3366::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 ERR_CODE SensorPRX3366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX3366::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : -1.0);
-    if (SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
-                               "specialTimeout)");
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (GetLaserPower(&power, &answer, specialTimeout, -1) && power == 2) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (0)");
-            if (SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return PRX3366Family::AutomaticSetup(*this, kLocation, params, mode, answer, specialTimeout, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,49 +212,18 @@ bool SensorPRX3366::AddPostSensorSpecificStep(XJStringA& text, double* specialTi
 
 int32 SensorPRX3366::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout)) {
-        return 0;
-    }
-    return int32(names.size());
+    return StoredSettingsCount(text, specialTimeout);
 }
 
 bool SensorPRX3366::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                               double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX3366::LoadSetup";
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    const XJStringA& name = names[size_t(setupIndex - 1)];
-    header.Format("\r\n# Stored Setup %s\r\n", name.c_str());
-    ParamExchange outer;
-    if (withInterface) {
-        ParamExchange local{XJStringA("Load_InterfaceParameters")};
-        if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-            return AddSensorSetupError(text, "Load_InterfaceParameters");
-        }
-    }
-    ParamExchange local{XJStringA("Load_MeasureParameters")};
-    local.SetParameter("SP_SettingName", name, true);
-    if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-        return AddSensorSetupError(text, "Load_MeasureParameters");
-    }
-    return true;
+    return LoadStoredSettings("SensorPRX3366::LoadSetup", text, setupIndex, header, withInterface, specialTimeout);
 }
 
 bool SensorPRX3366::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
 {
-    XJStringA ignoredText;
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(ignoredText, names, specialTimeout) || setupIndex < 1 ||
-        setupIndex > int32(names.size())) {
-        return false;
-    }
-    ParamExchange line;
-    line.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
-    return AppendSetupCommandLine(text, "Save_MeasureParameters", &line, true);
+    return AddStoredSettingsSaveLine(text, setupIndex, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,30 +233,14 @@ int32 SensorPRX3366::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 {
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX3366::StartBrowseSensor", "Enter, this= %lpPtr",
                      static_cast<void*>(this));
-    if (!browser) {
-        return 0;
-    }
-    bool sent = false;
-    const auto take = [&](ERR_CODE r) {
-        if (r == ERR_NOERROR) {
-            sent = true;
-        } else {
-            browser->m_BrowserErrorMsg.Clear();
-        }
-    };
-    take(browser->SendUPnPRequest());
-    take(browser->SendENETIPListIdentityRequest());
-    take(browser->SendProfinetDCPIndentityRequest());
-    return sent ? 40 : 0;
+    return PRX3366Family::StartDiscovery(browser, true);
 }
 
 ERR_CODE SensorPRX3366::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
     // Found devices are configured through the finder, not opened from it.
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    PRX3366Family::MarkNotAccessible(results);
     return r;
 }
 

@@ -1,6 +1,7 @@
 // The PRX3366's frames: the selected-data list built from m_Output, the
 // value descriptions, scaling, validity and error values by output index,
 // the sensor's time stamps and the video signal.
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
 #include <climits>
@@ -43,14 +44,9 @@ void SensorPRX3366::MarkSelectionChanged()
 
 void SensorPRX3366::CalcTransmittedData()
 {
-    if (!m_OutputChanged.load()) {
+    if (!PRX3366Family::TakeOutputChange(*this)) {
         return;
     }
-    m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
-    m_DescriptionLogPending.store(true);
-    m_ValsPerFrameForTransfer.store(-1);
-    m_OutputChanged.store(false);
     const uint32 out = m_Output.load();
     auto b = [out](uint32 bit) { return int((out & bit) != 0); };
     std::string calc;

@@ -2,6 +2,7 @@
 
 #include "Src/Core/SensorFactory.h"
 #include "Src/Finder/UDPSensorBrowser.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
 #include <cstring>
 
@@ -26,29 +27,14 @@ int32 SensorPRX4766::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 {
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX4766::StartBrowseSensor", "Enter, this= %lpPtr",
                      static_cast<void*>(this));
-    if (!browser) {
-        return 0;
-    }
-    bool sent = false;
-    const auto take = [&](ERR_CODE r) {
-        if (r == ERR_NOERROR) {
-            sent = true;
-        } else {
-            browser->m_BrowserErrorMsg.Clear();
-        }
-    };
-    take(browser->SendENETIPListIdentityRequest());
-    take(browser->SendProfinetDCPIndentityRequest());
-    return sent ? 40 : 0;
+    return PRX3366Family::StartDiscovery(browser, false);
 }
 
 ERR_CODE SensorPRX4766::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = SensorPRX4766Twin::BrowseSensor(browser, results, step);
     // The driver cannot measure over the network: every find says so.
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    PRX3366Family::MarkNotAccessible(results);
     return r;
 }
 

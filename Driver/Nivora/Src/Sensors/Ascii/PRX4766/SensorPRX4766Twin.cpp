@@ -2,11 +2,13 @@
 // lines the models build themselves and the answers they read.
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Words.h"
 
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <cstring>
+#include <iterator>
 
 const PRX4766Model kPRX4766Model = {
     58,
@@ -70,32 +72,10 @@ const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
 const char* const kTwinMasterTargets[] = {"DIST1", "ALL"};
 
 const PRX3366Words::Choice kTwinBuildChoices[] = {
-    PRX3366_CHOICE("Set_SyncMode", "SP_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Set_SoftwareTrigger", "SP_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
     PRX3366_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
-    PRX3366_CHOICE("Set_ShutterMode", "SP_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Set_MeasurePeak", "SP_MeasurePeak", PRX3366Words::kMeasurePeaks),
-    PRX3366_CHOICE("Set_MasterSource", "SP_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Set_ErrorOutput1", "SP_ErrorOutput1", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_ErrorOutput2", "SP_ErrorOutput2", PRX3366Words::kErrorOutBuild),
-    PRX3366_CHOICE("Set_AnalogRange", "SP_AnalogRange", PRX3366Words::kAnalogBuild),
-    PRX3366_CHOICE("Set_MeasurePresetMode", "SP_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Set_TriggerSource", "SP_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Set_MultiFunctionInputLevel", "SP_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 const PRX3366Words::Choice kTwinAnswerChoices[] = {
-    PRX3366_CHOICE("Get_SyncMode", "SA_SyncMode", PRX3366Words::kSyncModes),
-    PRX3366_CHOICE("Get_SoftwareTrigger", "SA_SoftwareTriggerMode", PRX3366Words::kSoftwareTrigger),
     PRX3366_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
-    PRX3366_CHOICE("Get_ShutterMode", "SA_ShutterMode", PRX3366Words::kShutterModes),
-    PRX3366_CHOICE("Get_MeasurePeak", "SA_MeasurePeak", PRX3366Words::kMeasurePeaks),
-    PRX3366_CHOICE("Get_MasterSource", "SA_MasterSource", PRX3366Words::kMasterSources),
-    PRX3366_CHOICE("Get_ErrorOutput1", "SA_ErrorOutput1", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_ErrorOutput2", "SA_ErrorOutput2", PRX3366Words::kErrorOutAnswer),
-    PRX3366_CHOICE("Get_AnalogRange", "SA_AnalogRange", PRX3366Words::kAnalogAnswer),
-    PRX3366_CHOICE("Get_MeasurePresetMode", "SA_PresetMode", PRX3366Words::kPresetModes),
-    PRX3366_CHOICE("Get_TriggerSource", "SA_TriggerSource", PRX3366Words::kTriggerSources),
-    PRX3366_CHOICE("Get_MultiFunctionInputLevel", "SA_MultiFunctionInputLevel", PRX3366Words::kMfiLevels),
 };
 
 const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
@@ -112,18 +92,6 @@ const MultiParamKeyword kTwinResampleSet[] = {
     {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
 const MultiParamKeyword kTwinResampleGet[] = {
     {"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"}, {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
-const MultiParamKeyword kTwinResetCounter[] = {{"TIMESTAMP", "SP_ResetTimestamp"},
-                                               {"MEASCNT", "SP_ResetMeasCounter"},
-                                               {"TRIGGEREVENT", "SP_ResetTriggerEventCounter"},
-                                               {"TRIGGERVALUE", "SP_ResetTriggerValueCounter"}};
-const MultiParamKeyword kTwinMeasHttp[] = {{"DIST1", "SA_OutputDistance1_HTTP"},
-                                           {"SHUTTER", "SA_OutputAdditionalShutterTime_HTTP"},
-                                           {"MEASRATE", "SA_OutputAdditionalMeasrate_HTTP"},
-                                           {"TIMESTAMP", "SA_OutputAdditionalTimestamp_HTTP"},
-                                           {"INTENSITY", "SA_OutputAdditionalIntensity_HTTP"},
-                                           {"STATE", "SA_OutputAdditionalState_HTTP"},
-                                           {"NONE", nullptr}};
-const MultiParamKeyword kTwinVideoHttp[] = {{"VIDEO", "SA_OutputVideo_HTTP"}, {"NONE", nullptr}};
 
 // The RS-422 output keywords in the order of the output commands, with the
 // stem of their parameter names; the trigger counters are the PRX4766's.
@@ -236,20 +204,7 @@ double SensorPRX4766Twin::RealSensorBaudrate(int32 nominalBaudrate)
 
 int32 SensorPRX4766Twin::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 3:
-        return 3;
-    case 4:
-        return 1;
-    case 5:
-        return 2;
-    default:
-        return -1;
-    }
+    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX4766Twin::CalcSamplerate()
@@ -286,39 +241,7 @@ ERR_CODE SensorPRX4766Twin::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX4766Twin::GetSensorStateDescription(ParamExchange& params)
 {
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
-        {0x00000001, "Peak starts before ROI:|active"},
-        {0x00000002, "Peak ends after ROI:|active"},
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    int32 lines = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        uint32 mask = 1u << bit;
-        if (mask == 0x00020000u) {
-            continue;  // part of the LED field
-        }
-        if (mask == 0x00010000u) {
-            mask = 0x00030000u;
-        }
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
-        ++lines;
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, true);
     return VerifyNoSensorError();
 }
 
@@ -361,11 +284,10 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
     };
 
-    for (const PRX3366Words::Choice& c : kTwinBuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const PRX3366Words::Choice* c =
+            PRX3366Family::FindChoice(name, false, kTwinBuildChoices, std::size(kTwinBuildChoices))) {
+        ParameterToString(params, text, c->param, c->texts, c->count);
+        return true;
     }
     if (name == "Reset_Boot") {
         params.SetParameter("CP_SleepBeforeSensorAnswer", 300.0, false);
@@ -377,7 +299,7 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
         params.SetParameter("CP_MultiParamOptional",
                             XJStringA("SP_ResetTriggerEventCounter SP_ResetTriggerValueCounter"), true);
-        BuildMultiParamList(text, params, kTwinResetCounter, PRX3366Words::Count(kTwinResetCounter));
+        BuildMultiParamList(text, params, PRX3366Family::kResetCounter.entries, PRX3366Family::kResetCounter.count);
         emptyRefused("Reset_Counter");
         return true;
     }
@@ -483,36 +405,7 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
         return true;
     }
-    if (name == "Set_Computation") {
-        AddQueueNameParam(text, params, "SP_ComputationQueue", true);
-        if (!failed()) {
-            AddIntParameter(params, text, "SP_ComputationID");
-        }
-        int32 op = -1;
-        if (!failed()) {
-            op = ParameterToString(params, text, "SP_ComputationOperation", PRX3366Words::kCompOperations,
-                                   PRX3366Words::Count(PRX3366Words::kCompOperations));
-        }
-        if (!failed() && op >= 1 && op <= 3) {
-            if (!AddSignalNameParam(text, params, "SP_ComputationSignalIndex") && !failed()) {
-                AddQuotedStringParam(text, params, "SP_ComputationSignalName", true);
-            }
-            static const char* const kCounts[] = {"", "SP_ComputationMedianCount", "SP_ComputationMovingCount",
-                                                  "SP_ComputationRecursiveCount"};
-            if (!failed()) {
-                AddIntParameter(params, text, kCounts[op]);
-            }
-        }
-        return true;
-    }
-    if (name == "Get_Computation") {
-        SetInternalAnswerTimeout(params, 1000.0, 0);
-        if (AddQueueNameParam(text, params, "SP_ComputationQueue", false) && !failed()) {
-            int32 id = 0;
-            if (params.ExtractParameter("SP_ComputationID", id, m_SensorErrorMsg, false) && id != 0) {
-                text.FormatAppend(" %d", int(id));
-            }
-        }
+    if (PRX3366Family::BuildComputation(*this, params, name, text, 1000.0)) {
         return true;
     }
     if (name == "Set_ExposureGain") {
@@ -529,27 +422,9 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
 
 ERR_CODE SensorPRX4766Twin::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    XJStringA name;
-    XJStringA keyword;
-    {
-        ErrorMsgNoError ignored;
-        params.ExtractParameter("S_Command", name, ignored, false);
-    }
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA text;
-    if (!BuildModelCommand(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
+        return BuildModelCommand(params, name, text);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -562,12 +437,11 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     static const char* const kEmpty = "";
     const char* none = kEmpty;
     const char** c = cursor && *cursor ? cursor : &none;
-    for (const PRX3366Words::Choice& choice : kTwinAnswerChoices) {
-        if (name == choice.command) {
-            TwinSkipBlanks(c);
-            InterpretNormalAnswer(params, c, choice.texts, choice.count, choice.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const PRX3366Words::Choice* choice =
+            PRX3366Family::FindChoice(name, true, kTwinAnswerChoices, std::size(kTwinAnswerChoices))) {
+        TwinSkipBlanks(c);
+        InterpretNormalAnswer(params, c, choice->texts, choice->count, choice->param, true);
+        return VerifyNoSensorError();
     }
     if (name == "Get_LaserPower") {
         TwinSkipBlanks(c);
@@ -592,21 +466,11 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     if (name == "Get_Computation") {
         return InterpretComputation(c, int32(std::strlen(*c)), params, 4);
     }
-    if (name == "Get_DataOutInterface" || name == "Get_ResamplingDevice" || name == "Get_OutputMeas_HTTP" ||
-        name == "Get_OutputVideo_HTTP") {
-        const MultiParamKeyword* table = kTwinDataOutGet;
-        int32 count = PRX3366Words::Count(kTwinDataOutGet);
-        if (name == "Get_ResamplingDevice") {
-            table = kTwinResampleGet;
-            count = PRX3366Words::Count(kTwinResampleGet);
-        } else if (name == "Get_OutputMeas_HTTP") {
-            table = kTwinMeasHttp;
-            count = PRX3366Words::Count(kTwinMeasHttp);
-        } else if (name == "Get_OutputVideo_HTTP") {
-            table = kTwinVideoHttp;
-            count = PRX3366Words::Count(kTwinVideoHttp);
-        }
-        InterpretMultiParamAnswer(params, c, table, count, nullptr);
+    const PRX3366Family::KeywordList list =
+        PRX3366Family::MultiParamAnswerList(name, {kTwinDataOutGet, PRX3366Words::Count(kTwinDataOutGet)},
+                                            {kTwinResampleGet, PRX3366Words::Count(kTwinResampleGet)});
+    if (list.entries) {
+        InterpretMultiParamAnswer(params, c, list.entries, list.count, nullptr);
         return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422") {

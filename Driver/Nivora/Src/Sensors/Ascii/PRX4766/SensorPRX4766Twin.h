@@ -166,6 +166,5 @@ private:
     bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
     // Every output flag of prefix ("SA" or "SP") into m_Output; false on a refused value.
     bool ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool allParameters);
-    void UpdateDataArrivingMode(const XJStringA& location);
     void MarkSelectionChanged();
 };

@@ -2,6 +2,7 @@
 // built from m_Output, value descriptions, validity, scaling and error
 // values, the sensor's time stamps, the video signal, automatic set-up and
 // the stored measure settings in setup records.
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
 namespace {
@@ -117,17 +118,6 @@ bool SensorPRX4766Twin::ApplyOutputFlags(ParamExchange& params, const XJStringA&
     return true;
 }
 
-void SensorPRX4766Twin::UpdateDataArrivingMode(const XJStringA& location)
-{
-    const int32 mode = m_TriggerMode.load() != 0 ? TimestampHelper::SingleTriggered : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
-}
-
 ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
 {
     XJStringA classFuncParam;
@@ -143,11 +133,14 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
     }
     const bool set = command.Left(4) == "Set_";
     ERR_CODE r = ERR_NOERROR;
-    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
-        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-    } else if (command == "Get_AllParameters") {
+    bool handled = false;
+    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
+        return r;
+    }
+    if (handled) {
+        return SensorVQ::ApplySensorParams(parameters);
+    }
+    if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF
         APPLY_INT_PARAM(parameters, "SA_TriggerSource", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ",
@@ -156,7 +149,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
         if ((r = ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", nullptr)) != ERR_NOERROR) {
             return r;
         }
-        UpdateDataArrivingMode(classFuncParam);
+        UpdateTriggerArrivingMode(classFuncParam);
         if (m_DataOutInterface.load() == 1) {
             if (!ApplyOutputFlags(parameters, classFuncParam, "SA", true)) {
                 return m_SensorErrorMsg.GetErrorCode();
@@ -180,14 +173,6 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
                 SetSensorDataChanged(parameters);
             }
         }
-    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
-        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
-                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        UpdateDataArrivingMode(classFuncParam);
-        if (set) {
-            SetSensorDataChanged(parameters);
-        }
     }
     return SensorVQ::ApplySensorParams(parameters);
 }
@@ -195,27 +180,7 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
 ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     const XJStringA location = XJStringA::FormatS("%s::AutomaticSetup", m_Model.className);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : -1.0);
-    if (SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout) != ERR_NOERROR) {
-        return ShowSensorError(__FILE__, __LINE__,
-                               "SensorVQ::AutomaticSetup (errorOut, automaticMode, allAnswerParameters, "
-                               "specialTimeout)");
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        int32 power = -1;
-        if (GetLaserPower(&power, &answer, specialTimeout, -1) && power == 1) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "Call sensor command Set_LaserPower (0)");
-            if (SetLaserPower(&params, 0, &answer, specialTimeout, -1) != ERR_NOERROR) {
-                return ShowSensorError(__FILE__, __LINE__,
-                                       "SetLaserPower (errorOut, 0 , allAnswerParameters, specialTimeout)");
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return PRX3366Family::AutomaticSetup(*this, location.c_str(), params, mode, answer, specialTimeout, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,14 +188,9 @@ ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJ
 
 void SensorPRX4766Twin::CalcTransmittedData()
 {
-    if (!m_OutputChanged.load()) {
+    if (!PRX3366Family::TakeOutputChange(*this)) {
         return;
     }
-    m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
-    m_DescriptionLogPending.store(true);
-    m_ValsPerFrameForTransfer.store(-1);
-    m_OutputChanged.store(false);
     const uint32 out = m_Output.load();
     auto b = [out](uint32 bit) { return int((out & bit) != 0); };
     const XJStringA location = XJStringA::FormatS("%s::CalcTransmittedData", m_Model.className);
@@ -561,47 +521,17 @@ bool SensorPRX4766Twin::AddPostSensorSpecificStep(XJStringA& text, double* speci
 
 int32 SensorPRX4766Twin::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout)) {
-        return 0;
-    }
-    return int32(names.size());
+    return StoredSettingsCount(text, specialTimeout);
 }
 
 bool SensorPRX4766Twin::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                                   double* specialTimeout)
 {
     const XJStringA location = XJStringA::FormatS("%s::LoadSetup", m_Model.className);
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    const XJStringA& name = names[size_t(setupIndex - 1)];
-    header.Format("\r\n# Stored Setup %s\r\n", name.c_str());
-    ParamExchange outer;
-    if (withInterface) {
-        ParamExchange local{XJStringA("Load_InterfaceParameters")};
-        if (CallSensorCmd(location.c_str(), outer, local, specialTimeout) != ERR_NOERROR) {
-            return AddSensorSetupError(text, "Load_InterfaceParameters");
-        }
-    }
-    ParamExchange local{XJStringA("Load_MeasureParameters")};
-    local.SetParameter("SP_SettingName", name, true);
-    if (CallSensorCmd(location.c_str(), outer, local, specialTimeout) != ERR_NOERROR) {
-        return AddSensorSetupError(text, "Load_MeasureParameters");
-    }
-    return true;
+    return LoadStoredSettings(location.c_str(), text, setupIndex, header, withInterface, specialTimeout);
 }
 
 bool SensorPRX4766Twin::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
 {
-    XJStringA ignoredText;
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(ignoredText, names, specialTimeout) || setupIndex < 1 ||
-        setupIndex > int32(names.size())) {
-        return false;
-    }
-    ParamExchange line;
-    line.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
-    return AppendSetupCommandLine(text, "Save_MeasureParameters", &line, true);
+    return AddStoredSettingsSaveLine(text, setupIndex, specialTimeout);
 }

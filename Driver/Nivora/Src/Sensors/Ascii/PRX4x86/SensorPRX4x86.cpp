@@ -496,49 +496,18 @@ bool SensorPRX4x86::AddPostSensorSpecificStep(XJStringA& text, double* specialTi
 
 int32 SensorPRX4x86::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout)) {
-        return 0;
-    }
-    return int32(names.size());
+    return StoredSettingsCount(text, specialTimeout);
 }
 
 bool SensorPRX4x86::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                               double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX4x86::LoadSetup";
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    const XJStringA& name = names[size_t(setupIndex - 1)];
-    header.Format("\r\n# Stored Setup %s\r\n", name.c_str());
-    ParamExchange outer;
-    if (withInterface) {
-        ParamExchange local{XJStringA("Load_InterfaceParameters")};
-        if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-            return AddSensorSetupError(text, "Load_InterfaceParameters");
-        }
-    }
-    ParamExchange local{XJStringA("Load_MeasureParameters")};
-    local.SetParameter("SP_SettingName", name, true);
-    if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-        return AddSensorSetupError(text, "Load_MeasureParameters");
-    }
-    return true;
+    return LoadStoredSettings("SensorPRX4x86::LoadSetup", text, setupIndex, header, withInterface, specialTimeout);
 }
 
 bool SensorPRX4x86::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
 {
-    XJStringA ignoredText;
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(ignoredText, names, specialTimeout) || setupIndex < 1 ||
-        setupIndex > int32(names.size())) {
-        return false;
-    }
-    ParamExchange p;
-    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
-    return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+    return AddStoredSettingsSaveLine(text, setupIndex, specialTimeout);
 }
 
 int32 SensorPRX4x86::FirstOutputOfKind0()

@@ -42,6 +42,23 @@ public:
     };
     static constexpr int32 kMaxValues = 9;
 
+    // A model's output keyword lists: those of Set_OutputAdditional_RS422
+    // and Set_Output_RS422, and those of the answers to their Get_ commands
+    // and to Get_OutputInfo_RS422; optional names a flag both Set_ lists may
+    // leave out (null: none).
+    struct KeywordList {
+        const MultiParamKeyword* entries;
+        int32 count;
+    };
+    struct OutputLists {
+        KeywordList additional;
+        KeywordList output;
+        KeywordList additionalAnswer;
+        KeywordList outputAnswer;
+        KeywordList infoAnswer;
+        const char* optional;
+    };
+
     explicit SensorPRX4x86(XJLogFileList& parentLogs);
 
     bool IsInterfaceSupported(int32 interfaceType) override;
@@ -103,4 +120,13 @@ protected:
                                       int32 count);
     // The command name, its keyword and index; 0 when the model lacks it.
     SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);
+
+    // The two Set_ output commands; handled is false for any other.
+    ERR_CODE BuildOutputListCommand(ParamExchange& params, XJBinaryBuffer& command, const OutputLists& lists,
+                                    bool& handled);
+    // The answers of the three Get_ output commands; false for another name.
+    bool InterpretOutputListAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+                                   const OutputLists& lists);
+    // No region of interest to offer, then the family's video signals.
+    ERR_CODE GetVideoSignalsWithoutROI(ParamExchange& params, double* specialTimeout);
 };

@@ -104,12 +104,6 @@ const MultiParamKeyword kPrx4986OutputInfoAnswer[] = {{"DIST1", "SA_OutputDistan
                                                       {"NONE", nullptr}};
 const char* const kPrx4886TriggerModes[] = {"NONE", "EDGE", "PULSE"};
 
-template <size_t N>
-constexpr int32 PrxCount(const MultiParamKeyword (&)[N])
-{
-    return int32(N);
-}
-
 bool PrxIsCommand(ParamExchange& params, const char* name)
 {
     const ParamExchange::Entry* e = params.FindParameter("S_Command", ParamExchange::STRING);
@@ -123,7 +117,70 @@ XJStringA PrxCommandName(ZKSensor& s, SCmd_t index)
     return name;
 }
 
+template <size_t N>
+constexpr SensorPRX4x86::KeywordList PrxList(const MultiParamKeyword (&entries)[N])
+{
+    return {entries, int32(N)};
+}
+
+const SensorPRX4x86::OutputLists kPrx4886Lists = {PrxList(kPrx4886Additional),       PrxList(kPrx4886Output),
+                                                  PrxList(kPrx4886AdditionalAnswer), PrxList(kPrx4186OutputAnswer),
+                                                  PrxList(kPrxOutputInfoAnswer),     nullptr};
+const SensorPRX4x86::OutputLists kPrx4186Lists = {PrxList(kPrx4186Additional),       PrxList(kPrx4186Output),
+                                                  PrxList(kPrx4186AdditionalAnswer), PrxList(kPrx4186OutputAnswer),
+                                                  PrxList(kPrxOutputInfoAnswer),     nullptr};
+const SensorPRX4x86::OutputLists kPrx4986Lists = {
+    PrxList(kPrx4986Additional),   PrxList(kPrx4986Output),           PrxList(kPrx4986AdditionalAnswer),
+    PrxList(kPrx4986OutputAnswer), PrxList(kPrx4986OutputInfoAnswer), "SP_OutputAdditionalTemperature_RS422"};
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The family's output lists
+
+ERR_CODE SensorPRX4x86::BuildOutputListCommand(ParamExchange& params, XJBinaryBuffer& command, const OutputLists& lists,
+                                               bool& handled)
+{
+    handled = true;
+    const bool additional = PrxIsCommand(params, "Set_OutputAdditional_RS422");
+    if (!additional && !PrxIsCommand(params, "Set_Output_RS422")) {
+        handled = false;
+        return ERR_NOERROR;
+    }
+    if (additional) {
+        SetInternalAnswerTimeout(params, 600.0, 0);
+    }
+    if (lists.optional) {
+        params.SetParameter("CP_MultiParamOptional", XJStringA(lists.optional), true);
+    }
+    const KeywordList& list = additional ? lists.additional : lists.output;
+    return BuildMultiKeywordCommand(params, command, list.entries, list.count);
+}
+
+bool SensorPRX4x86::InterpretOutputListAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+                                              const OutputLists& lists)
+{
+    const KeywordList* list = nullptr;
+    if (name == "Get_OutputAdditional_RS422") {
+        list = &lists.additionalAnswer;
+    } else if (name == "Get_Output_RS422") {
+        list = &lists.outputAnswer;
+    } else if (name == "Get_OutputInfo_RS422") {
+        list = &lists.infoAnswer;
+    } else {
+        return false;
+    }
+    InterpretMultiParamAnswer(params, cursor, list->entries, list->count, nullptr);
+    return true;
+}
+
+ERR_CODE SensorPRX4x86::GetVideoSignalsWithoutROI(ParamExchange& params, double* specialTimeout)
+{
+    params.SetParameter("SA_ROICmd", XJStringA(), true);
+    params.SetParameter("SA_ROIParameter", XJStringA(), true);
+    params.SetParameter("SA_ROIMax", int32_t(0), true);
+    return SensorPRX4x86::GetPossibleVideoSignals(params, specialTimeout);
+}
 
 // ---------------------------------------------------------------------------
 // PRX4886
@@ -141,12 +198,10 @@ double SensorPRX4886::CalcDatarate()
 
 ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    if (PrxIsCommand(params, "Set_OutputAdditional_RS422")) {
-        SetInternalAnswerTimeout(params, 600.0, 0);
-        return BuildMultiKeywordCommand(params, command, kPrx4886Additional, PrxCount(kPrx4886Additional));
-    }
-    if (PrxIsCommand(params, "Set_Output_RS422")) {
-        return BuildMultiKeywordCommand(params, command, kPrx4886Output, PrxCount(kPrx4886Output));
+    bool handled = false;
+    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4886Lists, handled);
+    if (handled) {
+        return r;
     }
     if (PrxIsCommand(params, "Set_TriggerMode")) {
         XJStringA name;
@@ -175,17 +230,7 @@ ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 ERR_CODE SensorPRX4886::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     const XJStringA name = PrxCommandName(*this, cmdIndex);
-    if (name == "Get_OutputAdditional_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4886AdditionalAnswer, PrxCount(kPrx4886AdditionalAnswer),
-                                  nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_Output_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4186OutputAnswer, PrxCount(kPrx4186OutputAnswer), nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_OutputInfo_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrxOutputInfoAnswer, PrxCount(kPrxOutputInfoAnswer), nullptr);
+    if (InterpretOutputListAnswer(params, cursor, name, kPrx4886Lists)) {
         return VerifyNoSensorError();
     }
     if (name == "Get_TriggerMode") {
@@ -197,10 +242,7 @@ ERR_CODE SensorPRX4886::InterpretGenericAnswer(ParamExchange& params, const char
 
 ERR_CODE SensorPRX4886::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
-    params.SetParameter("SA_ROICmd", XJStringA(), true);
-    params.SetParameter("SA_ROIParameter", XJStringA(), true);
-    params.SetParameter("SA_ROIMax", int32_t(0), true);
-    return SensorPRX4x86::GetPossibleVideoSignals(params, specialTimeout);
+    return GetVideoSignalsWithoutROI(params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4886::GetSensorProperties(ParamExchange& params)
@@ -220,30 +262,14 @@ double SensorPRX4186::CalcDatarate()
 
 ERR_CODE SensorPRX4186::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    if (PrxIsCommand(params, "Set_OutputAdditional_RS422")) {
-        SetInternalAnswerTimeout(params, 600.0, 0);
-        return BuildMultiKeywordCommand(params, command, kPrx4186Additional, PrxCount(kPrx4186Additional));
-    }
-    if (PrxIsCommand(params, "Set_Output_RS422")) {
-        return BuildMultiKeywordCommand(params, command, kPrx4186Output, PrxCount(kPrx4186Output));
-    }
-    return SensorPRX4x86::BuildCommand(params, command);
+    bool handled = false;
+    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4186Lists, handled);
+    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
 }
 
 ERR_CODE SensorPRX4186::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
-    const XJStringA name = PrxCommandName(*this, cmdIndex);
-    if (name == "Get_OutputAdditional_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4186AdditionalAnswer, PrxCount(kPrx4186AdditionalAnswer),
-                                  nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_Output_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4186OutputAnswer, PrxCount(kPrx4186OutputAnswer), nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_OutputInfo_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrxOutputInfoAnswer, PrxCount(kPrxOutputInfoAnswer), nullptr);
+    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4186Lists)) {
         return VerifyNoSensorError();
     }
     return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
@@ -251,10 +277,7 @@ ERR_CODE SensorPRX4186::InterpretGenericAnswer(ParamExchange& params, const char
 
 ERR_CODE SensorPRX4186::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
-    params.SetParameter("SA_ROICmd", XJStringA(), true);
-    params.SetParameter("SA_ROIParameter", XJStringA(), true);
-    params.SetParameter("SA_ROIMax", int32_t(0), true);
-    return SensorPRX4x86::GetPossibleVideoSignals(params, specialTimeout);
+    return GetVideoSignalsWithoutROI(params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4186::GetSensorProperties(ParamExchange& params)
@@ -268,33 +291,14 @@ ERR_CODE SensorPRX4186::GetSensorProperties(ParamExchange& params)
 
 ERR_CODE SensorPRX4986::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    if (PrxIsCommand(params, "Set_OutputAdditional_RS422")) {
-        SetInternalAnswerTimeout(params, 600.0, 0);
-        params.SetParameter("CP_MultiParamOptional", XJStringA("SP_OutputAdditionalTemperature_RS422"), true);
-        return BuildMultiKeywordCommand(params, command, kPrx4986Additional, PrxCount(kPrx4986Additional));
-    }
-    if (PrxIsCommand(params, "Set_Output_RS422")) {
-        params.SetParameter("CP_MultiParamOptional", XJStringA("SP_OutputAdditionalTemperature_RS422"), true);
-        return BuildMultiKeywordCommand(params, command, kPrx4986Output, PrxCount(kPrx4986Output));
-    }
-    return SensorPRX4x86::BuildCommand(params, command);
+    bool handled = false;
+    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4986Lists, handled);
+    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
 }
 
 ERR_CODE SensorPRX4986::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
-    const XJStringA name = PrxCommandName(*this, cmdIndex);
-    if (name == "Get_OutputAdditional_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4986AdditionalAnswer, PrxCount(kPrx4986AdditionalAnswer),
-                                  nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_Output_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4986OutputAnswer, PrxCount(kPrx4986OutputAnswer), nullptr);
-        return VerifyNoSensorError();
-    }
-    if (name == "Get_OutputInfo_RS422") {
-        InterpretMultiParamAnswer(params, cursor, kPrx4986OutputInfoAnswer, PrxCount(kPrx4986OutputInfoAnswer),
-                                  nullptr);
+    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4986Lists)) {
         return VerifyNoSensorError();
     }
     return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);

@@ -6,8 +6,7 @@
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
 
-#include <algorithm>
-#include <cstring>
+#include <iterator>
 
 NIVORA_REGISTER_SENSOR_CLASS(24, SensorPRX4168);
 
@@ -51,27 +50,16 @@ int32 SensorPRX4168::SensorType()
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
 {
-    static const char* const kLocation = "SensorPRX4168::LogSensorInformation";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
-    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
-    return ZKSensor::LogSensorInformation(text);
+    return LogInfoAnswer("SensorPRX4168::LogSensorInformation", text);
 }
 
 ERR_CODE SensorPRX4168::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                                double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4168::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
-                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
-                     int(m_AutomaticMode));
+    LogInitEnter(kLocation, cmdIdx, warning, genericInit, completeTimeout);
     if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && (cmdIdx == 0x0F0 || cmdIdx == 0x0F1))) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
-        XJStringA text;
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", text, completeTimeout));
-        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        SHOW_SENSOR_ERROR(ReadSettingsInto(params, kLocation, completeTimeout));
     }
     return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
 }
@@ -88,46 +76,30 @@ double SensorPRX4168::CalcSamplerateOfBaudrate(double desiredSamplerate)
 
 double SensorPRX4168::CalcSamplerate()
 {
-    const double line = CalcSamplerateOfBaudrate(750.0);
-    const int32 mode = m_OutputMode.load();
-    const int32 time = m_OutputTime.load();
-    double rate = 0.0;
-    if (mode == 0) {
-        rate = line;
-    } else if (mode == 1 && time > 0) {
-        rate = std::min(line, 1000.0 / double(time));
-    }
+    const double rate = OutputModeSamplerate(CalcSamplerateOfBaudrate(750.0));
     m_Samplerate.store(rate);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4168::CalcSamplerate",
                      "this= %lpPtr, m_OutputMode= %d, m_OutputTime= %d, return m_Samplerate (%.3f)",
-                     static_cast<void*>(this), int(mode), int(time), rate);
+                     static_cast<void*>(this), int(m_OutputMode.load()), int(m_OutputTime.load()), rate);
     return rate;
 }
 
 double SensorPRX4168::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
+    // This model has no laser-off code, nor an internal error.
     switch (rawValue - m_ErrorRawMin.load()) {
-    case 10:
-        return -10000000012.0;
-    case 12:
-        return -10000000013.0;
-    // This model has no laser-off code.
     case 8:
+    case 13:
         return -1e10;
     default:
-        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
+        return MovingTargetErrorValue(rawValue, valueIndex, mode);
     }
 }
 
 ERR_CODE SensorPRX4168::ErrorValueText(ParamExchange& params)
 {
-    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
-    XJStringA text;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    text.Replace("-10: Laser is off\r\n",
-                 "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
-    params.SetParameter("SA_SensorErrorValueText", text, true);
-    return VerifyNoSensorError();
+    return EditErrorValueText(params, "-10: Laser is off\r\n",
+                              "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
 }
 
 int32 SensorPRX4168::FrameTrailerBytes()
@@ -137,21 +109,7 @@ int32 SensorPRX4168::FrameTrailerBytes()
 
 ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX4168::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return OneCommandSetup("SensorPRX4168::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Settings", 1);
 }
 
 ERR_CODE SensorPRX4168::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
@@ -178,60 +136,21 @@ ERR_CODE SensorPRX4168::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
         return r;
     }
-    std::vector<int32> words;
-    if (!AveragingOrTeachWords(code, params, words)) {
-        if (const PRXCommandRow* row =
-                FindCommandRow(kPRX4168Commands, sizeof(kPRX4168Commands) / sizeof(kPRX4168Commands[0]), code)) {
-            ReadCommandRow(params, *row, words);
-        } else {
-            ZKSensor::BuildCommand(params, command);
-        }
-    }
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildRowCommand(params, command, code, kPRX4168Commands, std::size(kPRX4168Commands));
 }
 
 ERR_CODE SensorPRX4168::SetHWData(ParamExchange& params)
 {
-    return SetHWDataFromIndex(params, kPRX4168Baudrates, 5,
-                              "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, 4, "
-                              "m_SensorErrorMsg)");
+    return SetHWDataFromIndex(params, kPRX4168Baudrates, 5);
 }
 
 ERR_CODE SensorPRX4168::InterpretAnswer(ParamExchange& params)
 {
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
-    switch (code) {
-    case 0x049:
-        ParseInfoAnswer(reinterpret_cast<const char*>(data), 4 * count, params);
-        break;
-    case 0x04A:
-        ParseSettingsAnswer(data, count, params);
-        break;
-    case 0x080:
-        SHOW_SENSOR_ERROR(SetHWData(params));
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
-        break;
-    case 0x0F0:
-        SHOW_SENSOR_ERROR(ClearData(false));
-        break;
-    case 0x0F1:
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
-        SHOW_SENSOR_ERROR(ClearData(false));
-        break;
-    case 0x103:
-        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(reinterpret_cast<const char*>(data), 4 * count), true);
-        break;
-    default:
-        break;
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
     }
-    return VerifyNoSensorError();
+    return InterpretLongFrameAnswer(params, answer, kPRX4168Baudrates, 5);
 }
 
 ERR_CODE SensorPRX4168::ApplySensorParams(ParamExchange& parameters)
@@ -245,42 +164,17 @@ ERR_CODE SensorPRX4168::ApplySensorParams(ParamExchange& parameters)
         APPLY_DBL_PARAM(parameters, "SA_Samplerate", m_Samplerate, 0.0, DBL_MAX, "m_Samplerate= %.3f (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = ApplyOutputAnswer(parameters, classFuncParam, 1)) {
+            return r;
+        }
         break;
     case 0x088:
-        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x090:
-        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x0F4:
-        APPLY_INT_PARAM(parameters, "SP_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x0F5:
-        APPLY_INT_PARAM(parameters, "SP_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
+        if (const ERR_CODE r = ApplyOutputCommand(parameters, classFuncParam, code, 1)) {
+            return r;
+        }
         break;
     default:
         break;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 NIVORA_REGISTER_SENSOR_CLASS(3, SensorPRX4266);
@@ -21,26 +22,6 @@ const PRXCommandRow kPRX4266Rows[] = {
     {0x07A, {"SP_NumberLayers"}, 0.0, 0.0, 3},
     {0x07D, {"SP_AvType"}, 0.0, 0.0, 2},
 };
-
-std::string PRX4266Word(const char* text, int n)
-{
-    const char* c = text;
-    for (int i = 1;; ++i) {
-        while (*c == ' ') {
-            ++c;
-        }
-        const char* start = c;
-        while (*c && *c != ' ') {
-            ++c;
-        }
-        if (i == n) {
-            return std::string(start, size_t(c - start));
-        }
-        if (!*c) {
-            return std::string();
-        }
-    }
-}
 
 }  // namespace
 
@@ -66,18 +47,7 @@ void SensorPRX4266::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 
 ERR_CODE SensorPRX4266::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX4266::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Info", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return OneCommandSetup("SensorPRX4266::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Info", -1);
 }
 
 ERR_CODE SensorPRX4266::GetSensorProperties(ParamExchange& params)
@@ -90,15 +60,13 @@ ERR_CODE SensorPRX4266::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4266::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4266::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     std::vector<int32> words;
-    if (const PRXCommandRow* row = FindCommandRow(kPRX4266Rows, sizeof(kPRX4266Rows) / sizeof(kPRX4266Rows[0]), code)) {
+    bool own = true;
+    if (const PRXCommandRow* row = FindCommandRow(kPRX4266Rows, std::size(kPRX4266Rows), code)) {
         ReadCommandRow(params, *row, words);
     } else if (code == kRefraction) {
         const double index = params.ExtractParameter("SP_RefractIndex", 0.0, 10000000.0, m_SensorErrorMsg);
@@ -106,17 +74,10 @@ ERR_CODE SensorPRX4266::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         uint32 bits = 0;
         std::memcpy(&bits, &single, sizeof bits);
         words.push_back(int32(bits));
-    } else if (code == kResetBoot) {
-        SetInternalAnswerTimeout(params, 500.0, 0);
     } else {
-        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
-        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
-            return base;
-        }
+        own = false;
     }
-    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return FinishModelFrame(params, command, code, words, own);
 }
 
 void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange& params)
@@ -132,12 +93,7 @@ void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange&
         const std::string k = key.c_str();
         auto has = [&k](const char* part) { return k.find(part) != std::string::npos; };
         if (has("PRX")) {
-            params.SetParameter("SA_Sensor", XJStringA(PRX4266Word(k.c_str(), 1).c_str()), true);
-            params.SetParameter("SA_SensorType", XJStringA(PRX4266Word(k.c_str(), 2).c_str()), true);
-            const double rate = std::strtod(PRX4266Word(k.c_str(), 4).c_str(), nullptr) * 1000.0;
-            if (rate > 0.0) {
-                params.SetParameter("SA_Samplerate", rate, true);
-            }
+            PRXFrames::ParseNameLine(k.c_str(), params);
         } else if (has("Range")) {
             params.SetParameter("SA_Range", std::strtod(value.c_str(), nullptr), true);
         } else if (has("Option")) {
@@ -159,12 +115,13 @@ void SensorPRX4266::ParseInfoText(const char* text, int32 length, ParamExchange&
 
 ERR_CODE SensorPRX4266::InterpretAnswer(ParamExchange& params)
 {
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
+    }
+    const int32 code = answer.code;
+    const int32 count = answer.count;
+    const uint8* data = answer.data;
     if (code == kGetInfo) {
         ParseInfoText(reinterpret_cast<const char*>(data), 4 * count, params);
     } else if (code == kGetVersion && count >= 4) {

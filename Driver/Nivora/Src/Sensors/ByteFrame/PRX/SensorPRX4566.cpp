@@ -7,6 +7,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <cmath>
+#include <iterator>
 
 NIVORA_REGISTER_SENSOR_CLASS(2, SensorPRX4566);
 
@@ -89,27 +90,16 @@ ERR_CODE SensorPRX4566::Open(ParamExchange& params)
 
 ERR_CODE SensorPRX4566::LogSensorInformation(XJStringA& text)
 {
-    static const char* const kLocation = "SensorPRX4566::LogSensorInformation";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
-    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
-    return ZKSensor::LogSensorInformation(text);
+    return LogInfoAnswer("SensorPRX4566::LogSensorInformation", text);
 }
 
 ERR_CODE SensorPRX4566::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                                double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4566::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
-                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
-                     int(m_AutomaticMode));
+    LogInitEnter(kLocation, cmdIdx, warning, genericInit, completeTimeout);
     if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) && cmdIdx == 0x0F1)) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
-        XJStringA text;
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", text, completeTimeout));
-        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
+        SHOW_SENSOR_ERROR(ReadSettingsInto(params, kLocation, completeTimeout));
     }
     return ZKSensor::InitAfterSensorCommand(params, cmdIdx, warning, genericInit, completeTimeout);
 }
@@ -185,12 +175,7 @@ double SensorPRX4566::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 
 ERR_CODE SensorPRX4566::ErrorValueText(ParamExchange& params)
 {
-    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
-    XJStringA text;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    text += "-11: Sensor in trigger mode Trigger and pulses come to fast\r\n";
-    params.SetParameter("SA_SensorErrorValueText", text, true);
-    return VerifyNoSensorError();
+    return EditErrorValueText(params, nullptr, "-11: Sensor in trigger mode Trigger and pulses come to fast\r\n");
 }
 
 int32 SensorPRX4566::FrameTrailerBytes()
@@ -200,27 +185,8 @@ int32 SensorPRX4566::FrameTrailerBytes()
 
 ERR_CODE SensorPRX4566::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX4566::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Settings");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
-    }
-    if (mode & AUTO_SETUP_SENSOR) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Dat_Out_On and Laser_On");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
-        // The digital output of this model is RS-422, output type 2.
-        if (m_OutputType.load() != 2) {
-            SHOW_SENSOR_ERROR(SetOutputType(params, 2, answer, specialTimeout));
-        }
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    // The digital output of this model is RS-422, output type 2.
+    return OneCommandSetup("SensorPRX4566::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Settings", 2);
 }
 
 ERR_CODE SensorPRX4566::GetSensorProperties(ParamExchange& params)
@@ -233,12 +199,9 @@ ERR_CODE SensorPRX4566::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4566::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4566::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     std::vector<int32> words;
     if (code == 0x02C) {
@@ -256,8 +219,7 @@ ERR_CODE SensorPRX4566::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             params.SetParameter("CP_CheckNoSensorAnswer", int32_t(1), true);
             params.SetParameter("CP_SleepBeforeSensorAnswer", 1000.0, false);
         }
-    } else if (const PRXCommandRow* row =
-                   FindCommandRow(kPRX4566Commands, sizeof(kPRX4566Commands) / sizeof(kPRX4566Commands[0]), code)) {
+    } else if (const PRXCommandRow* row = FindCommandRow(kPRX4566Commands, std::size(kPRX4566Commands), code)) {
         ReadCommandRow(params, *row, words);
     } else {
         ZKSensor::BuildCommand(params, command);
@@ -321,27 +283,24 @@ ERR_CODE SensorPRX4566::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
 
 ERR_CODE SensorPRX4566::SetHWData(ParamExchange& params)
 {
-    return SetHWDataFromIndex(params, kPRX4566Baudrates, 4,
-                              "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, 3, "
-                              "m_SensorErrorMsg)");
+    return SetHWDataFromIndex(params, kPRX4566Baudrates, 4);
 }
 
 ERR_CODE SensorPRX4566::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorPRX4566::InterpretAnswer";
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
-    switch (code) {
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
+    }
+    const int32 count = answer.count;
+    switch (answer.code) {
     case 0x049:
-        PRXFrames::ParseInfoAnswer4566(reinterpret_cast<const char*>(data), 4 * count, params);
+        PRXFrames::ParseInfoAnswer4566(answer.text(), 4 * count, params);
         break;
     case 0x04A:
         // A shorter answer is refused: nothing is read past the words received.
-        if (!PRXFrames::ParseSettingsAnswer4566(data, count, params)) {
+        if (!PRXFrames::ParseSettingsAnswer4566(answer.data, count, params)) {
             return m_SensorErrorMsg.SetError(
                 ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
                 XJStringA::FormatS("Get_Settings answer has %d words, 20 needed", int(count)));
@@ -356,7 +315,7 @@ ERR_CODE SensorPRX4566::InterpretAnswer(ParamExchange& params)
         SHOW_SENSOR_ERROR(ClearData(false));
         break;
     case 0x103:
-        params.SetParameter("SA_VideoSignal", XJStringA(reinterpret_cast<const char*>(data), 4 * count), true);
+        params.SetParameter("SA_VideoSignal", XJStringA(answer.text(), 4 * count), true);
         break;
     default:
         break;
@@ -387,12 +346,8 @@ ERR_CODE SensorPRX4566::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, 2, "m_OutputType= %d (from ",
                         ApplyParam::NoOutput)
         ENDIF
-        const int32 datOut = ValueOnlyStep(parameters, "SA_DatOut", 0, 1, classFuncParam.c_str());
-        if (datOut < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_INT_PARAM macro", "SA_DatOut");
-        }
-        if (datOut == 1) {
-            SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        if (const ERR_CODE r = ApplyDataOutputStep(parameters, "SA_DatOut", classFuncParam)) {
+            return r;
         }
         break;
     }
@@ -407,15 +362,10 @@ ERR_CODE SensorPRX4566::ApplySensorParams(ParamExchange& parameters)
         SetSensorDataChanged(parameters);
         break;
     case 0x088:
-        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x090:
-        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, 2, "m_OutputType= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
+        if (const ERR_CODE r = ApplyOutputCommand(parameters, classFuncParam, code, 2)) {
+            return r;
+        }
         break;
     case 0x095:
         APPLY_INT_PARAM(parameters, "SP_ErrorOutput", m_ErrorOutput, 0, 3, "m_ErrorOutput= %d (from ",

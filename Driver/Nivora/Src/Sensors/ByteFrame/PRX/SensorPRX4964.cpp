@@ -44,11 +44,7 @@ void SensorPRX4964::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 
 ERR_CODE SensorPRX4964::LogSensorInformation(XJStringA& text)
 {
-    static const char* const kLocation = "SensorPRX4964::LogSensorInformation";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info and Get_Version");
-    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
-    TryCallSensorCmdByName(kLocation, "Get_Version", text, nullptr);
-    return ZKSensor::LogSensorInformation(text);
+    return LogInfoAnswer("SensorPRX4964::LogSensorInformation", text, "Get_Version");
 }
 
 ERR_CODE SensorPRX4964::DetectSensor(ParamExchange& params, bool, double* specialTimeout)
@@ -74,26 +70,12 @@ double SensorPRX4964::CalcSamplerate()
 
 double SensorPRX4964::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
-    switch (rawValue - m_ErrorRawMin.load()) {
-    case 13:
-        return -10000000050.0;
-    case 12:
-        return -10000000013.0;
-    case 10:
-        return -10000000012.0;
-    default:
-        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
-    }
+    return MovingTargetErrorValue(rawValue, valueIndex, mode);
 }
 
 ERR_CODE SensorPRX4964::ErrorValueText(ParamExchange& params)
 {
-    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
-    XJStringA text;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    text += "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n-50: Internal error\r\n";
-    params.SetParameter("SA_SensorErrorValueText", text, true);
-    return VerifyNoSensorError();
+    return EditErrorValueText(params, nullptr, kMovingTargetErrorLines);
 }
 
 double SensorPRX4964::RawToScaled(int32 rawValue, int32 outputIndex)
@@ -112,18 +94,7 @@ double SensorPRX4964::RawToScaled(int32 rawValue, int32 outputIndex)
 
 ERR_CODE SensorPRX4964::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorPRX4964::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Info", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return OneCommandSetup("SensorPRX4964::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Info", -1);
 }
 
 ERR_CODE SensorPRX4964::GetSensorProperties(ParamExchange& params)
@@ -136,12 +107,9 @@ ERR_CODE SensorPRX4964::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX4964::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX4964::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     const char* dataName = nullptr;
     switch (code) {
@@ -182,12 +150,13 @@ ERR_CODE SensorPRX4964::ReadAnswer(ParamExchange& params)
 
 ERR_CODE SensorPRX4964::InterpretAnswer(ParamExchange& params)
 {
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
+    }
+    const int32 code = answer.code;
+    const int32 count = answer.count;
+    const uint8* data = answer.data;
     switch (code) {
     case 0x01: {
         // After its answer the sensor sends a count byte and that many bytes more.
@@ -235,12 +204,8 @@ ERR_CODE SensorPRX4964::ApplySensorParams(ParamExchange& parameters)
     if (code == 0x0C) {
         APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
         ENDIF
-        const int32 output = ValueOnlyStep(parameters, "SA_OutputType", 0, 1, classFuncParam.c_str());
-        if (output < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_INT_PARAM macro", "SA_OutputType");
-        }
-        if (output == 1) {
-            SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        if (const ERR_CODE r = ApplyDataOutputStep(parameters, "SA_OutputType", classFuncParam)) {
+            return r;
         }
         const ParamExchange::Entry* option = parameters.FindParameter("SA_Option");
         if (option) {
@@ -255,12 +220,11 @@ ERR_CODE SensorPRX4964::ApplySensorParams(ParamExchange& parameters)
             m_SettingsChanged.store(true);
         }
     } else if (code == 0x0E) {
-        const int32 output = ValueOnlyStep(parameters, "SP_OutputType", 0, 1, classFuncParam.c_str());
-        if (output < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_INT_PARAM macro", "SP_OutputType");
+        bool on = false;
+        if (const ERR_CODE r = ApplyDataOutputStep(parameters, "SP_OutputType", classFuncParam, &on)) {
+            return r;
         }
-        if (output == 1) {
-            SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        if (on) {
             m_SettingsChanged.store(true);
             SetSensorDataChanged(parameters);
         }

@@ -5,10 +5,10 @@
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/ByteFrame/PRX/SensorPRX4168.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 NIVORA_REGISTER_SENSOR_CLASS(23, SensorPRX4968);
 
@@ -138,25 +138,11 @@ ERR_CODE SensorPRX4968::LogSensorInformation(XJStringA& text)
     return ZKSensor::LogSensorInformation(text);
 }
 
-ERR_CODE SensorPRX4968::ReadSettingsInto(ParamExchange& params, const char* location, double* timeout)
-{
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Call sensor command Get_Settings");
-    XJStringA text;
-    SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, "Get_Settings", text, timeout));
-    params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
-    return VerifyNoSensorError();
-}
-
 ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                                double* completeTimeout)
 {
     static const char* const kLocation = "SensorPRX4968::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(warning), BoolToText(genericInit),
-                     static_cast<void*>(completeTimeout), completeTimeout ? *completeTimeout : 0.0,
-                     int(m_AutomaticMode));
+    LogInitEnter(kLocation, cmdIdx, warning, genericInit, completeTimeout);
     const bool nivoraSetup = (m_AutomaticMode & AUTO_SETUP_NIVORA) != 0;
     if (nivoraSetup && cmdIdx == kPRX4968SetCIMode4968) {
         // The sensor may talk at another rate now: try them all.
@@ -202,44 +188,22 @@ double SensorPRX4968::CalcSamplerate()
     static const double kSpeedRates[] = {1500.0, 1000.0, 750.0, 375.0, 50.0};
     const int32 speed = m_Speed.load();
     const double base = speed >= 0 && speed <= 4 ? kSpeedRates[speed] : 0.0;
-    const double line = base > 0.0 ? CalcSamplerateOfBaudrate(base) : 0.0;
-    const int32 mode = m_OutputMode.load();
-    const int32 time = m_OutputTime.load();
-    double rate = 0.0;
-    if (mode == 0) {
-        rate = line;
-    } else if (mode == 1 && time > 0) {
-        rate = std::min(line, 1000.0 / double(time));
-    }
+    const double rate = OutputModeSamplerate(base > 0.0 ? CalcSamplerateOfBaudrate(base) : 0.0);
     m_Samplerate.store(rate);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX4968::CalcSamplerate",
                      "this= %lpPtr, m_Speed= %d, m_OutputMode= %d, m_OutputTime= %d, return m_Samplerate (%.3f)",
-                     static_cast<void*>(this), int(speed), int(mode), int(time), rate);
+                     static_cast<void*>(this), int(speed), int(m_OutputMode.load()), int(m_OutputTime.load()), rate);
     return rate;
 }
 
 double SensorPRX4968::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
-    switch (rawValue - m_ErrorRawMin.load()) {
-    case 13:
-        return -10000000050.0;
-    case 12:
-        return -10000000013.0;
-    case 10:
-        return -10000000012.0;
-    default:
-        return SensorPRX::ErrorValue(rawValue, valueIndex, mode);
-    }
+    return MovingTargetErrorValue(rawValue, valueIndex, mode);
 }
 
 ERR_CODE SensorPRX4968::ErrorValueText(ParamExchange& params)
 {
-    SHOW_SENSOR_ERROR(SensorPRX::ErrorValueText(params));
-    XJStringA text;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    text += "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n-50: Internal error\r\n";
-    params.SetParameter("SA_SensorErrorValueText", text, true);
-    return VerifyNoSensorError();
+    return EditErrorValueText(params, nullptr, kMovingTargetErrorLines);
 }
 
 int32 SensorPRX4968::FrameTrailerBytes()
@@ -250,10 +214,7 @@ int32 SensorPRX4968::FrameTrailerBytes()
 ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX4968::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
+    LogSetupEnter(kLocation, mode, specialTimeout);
     SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
     int32 ciMode = -2;
     if (mode & AUTO_SETUP_SENSOR) {
@@ -281,8 +242,7 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
     if (mode & AUTO_SETUP_SENSOR) {
         SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return LeaveSetup(kLocation);
 }
 
 ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
@@ -320,17 +280,7 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         PRXFrames::BuildShortCommandFrame(command, uint8(code & 0xFF), 0, nullptr);
         return VerifyNoSensorError();
     }
-    std::vector<int32> words;
-    if (!AveragingOrTeachWords(code, params, words)) {
-        if (const PRXCommandRow* row =
-                FindCommandRow(kPRX4968Commands, sizeof(kPRX4968Commands) / sizeof(kPRX4968Commands[0]), code)) {
-            ReadCommandRow(params, *row, words);
-        } else {
-            ZKSensor::BuildCommand(params, command);
-        }
-    }
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return BuildRowCommand(params, command, code, kPRX4968Commands, std::size(kPRX4968Commands));
 }
 
 double SensorPRX4968::DefaultSensorAnswerTimeout()
@@ -380,54 +330,32 @@ ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
 
 ERR_CODE SensorPRX4968::SetHWData(ParamExchange& params)
 {
-    return SetHWDataFromIndex(params, kPRX4968Baudrates, 5,
-                              "const int32_t index= parameters.ExtractParameter (\"SP_SensorBaudrate\", 0, 4, "
-                              "m_SensorErrorMsg)");
+    return SetHWDataFromIndex(params, kPRX4968Baudrates, 5);
 }
 
 ERR_CODE SensorPRX4968::InterpretAnswer(ParamExchange& params)
 {
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
-    switch (code) {
-    case 0x049:
-        ParseInfoAnswer(reinterpret_cast<const char*>(data), 4 * count, params);
-        break;
-    case 0x04A:
-        ParseSettingsAnswer(data, count, params);
-        break;
-    case 0x080:
-        SHOW_SENSOR_ERROR(SetHWData(params));
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
-        break;
-    case 0x0F0:
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
+    }
+    const uint8* data = answer.data;
+    switch (answer.code) {
     case 0x085:
     case kPRX4968SetCIMode4968:
-        SHOW_SENSOR_ERROR(ClearData(false));
-        break;
-    case 0x0F1:
-        params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
         SHOW_SENSOR_ERROR(ClearData(false));
         break;
     case 0x0F2:
         params.SetParameter("IP_Baudrate", int32_t(38400), true);
         SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
         break;
-    case 0x103:
-        params.SetParameter("SA_VideoSignal", XJBinaryBuffer(reinterpret_cast<const char*>(data), 4 * count), true);
-        break;
     case 0x0E3:
-        if (count >= 1) {
+        if (answer.count >= 1) {
             params.SetParameter("SA_LaserDiodeError", int32_t(data[0]), true);
         }
         break;
     case 0x0E4:
-        if (count >= 1) {
+        if (answer.count >= 1) {
             params.SetParameter("SA_CurrentOfMonitor", int32_t(PRXFrames::WordAt(data)), true);
         }
         break;
@@ -435,10 +363,10 @@ ERR_CODE SensorPRX4968::InterpretAnswer(ParamExchange& params)
         params.SetParameter("SA_CIMode", int32_t((int32(data[0]) - 0x31) & 0xFF), true);
         break;
     case kPRX4968InfoCompMode:
-        ParseTabInfoAnswer(reinterpret_cast<const char*>(data), count, params);
+        ParseTabInfoAnswer(answer.text(), answer.count, params);
         break;
     default:
-        break;
+        return InterpretLongFrameAnswer(params, answer, kPRX4968Baudrates, 5);
     }
     return VerifyNoSensorError();
 }
@@ -453,19 +381,9 @@ ERR_CODE SensorPRX4968::ApplySensorParams(ParamExchange& parameters)
     case 0x04A:
         APPLY_INT_PARAM(parameters, "SA_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
         ENDIF
-        APPLY_BOOL_PARAM(parameters, "SA_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(parameters, "SA_Range", m_Range, 0.0, DBL_MAX, "m_Range= %.3f (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = ApplyOutputAnswer(parameters, classFuncParam, 1)) {
+            return r;
+        }
         break;
     case 0x085:
         APPLY_INT_PARAM(parameters, "SP_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
@@ -473,27 +391,12 @@ ERR_CODE SensorPRX4968::ApplySensorParams(ParamExchange& parameters)
         SetSensorDataChanged(parameters);
         break;
     case 0x088:
-        APPLY_BOOL_PARAM(parameters, "SP_ASCII", m_Ascii, "m_Ascii= %s (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x090:
-        APPLY_INT_PARAM(parameters, "SP_OutputType", m_OutputType, 0, 1, "m_OutputType= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x0F4:
-        APPLY_INT_PARAM(parameters, "SP_OutputMode", m_OutputMode, 0, 2, "m_OutputMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
     case 0x0F5:
-        APPLY_INT_PARAM(parameters, "SP_OutputTime", m_OutputTime, 1, 65535, "m_OutputTime= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
+        if (const ERR_CODE r = ApplyOutputCommand(parameters, classFuncParam, code, 1)) {
+            return r;
+        }
         break;
     case 0x0E0:
         APPLY_INT_PARAM(parameters, "SP_OperationMode", m_OperationMode, 1, 2, "m_OperationMode= %d (from ",

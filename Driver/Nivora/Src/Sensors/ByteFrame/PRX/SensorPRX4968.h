@@ -45,5 +45,4 @@ public:
 
 private:
     void ResetMembers();
-    ERR_CODE ReadSettingsInto(ParamExchange& params, const char* location, double* timeout);
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 NIVORA_REGISTER_SENSOR_CLASS(5, SensorPRX8866);
@@ -39,27 +40,6 @@ bool PRX8866KnownRange(uint32 range)
     return false;
 }
 
-// Word n (from 1) of a text, separated by blanks.
-std::string PRX8866Word(const char* text, int n)
-{
-    const char* c = text;
-    for (int i = 1;; ++i) {
-        while (*c == ' ') {
-            ++c;
-        }
-        const char* start = c;
-        while (*c && *c != ' ') {
-            ++c;
-        }
-        if (i == n) {
-            return std::string(start, size_t(c - start));
-        }
-        if (!*c) {
-            return std::string();
-        }
-    }
-}
-
 }  // namespace
 
 SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
@@ -73,11 +53,7 @@ SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 
 ERR_CODE SensorPRX8866::LogSensorInformation(XJStringA& text)
 {
-    static const char* const kLocation = "SensorPRX8866::LogSensorInformation";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Call sensor command Get_Info and Get_Version");
-    TryCallSensorCmdByName(kLocation, "Get_Info", text, nullptr);
-    TryCallSensorCmdByName(kLocation, "Get_Version", text, nullptr);
-    return ZKSensor::LogSensorInformation(text);
+    return LogInfoAnswer("SensorPRX8866::LogSensorInformation", text, "Get_Version");
 }
 
 double SensorPRX8866::CalcSamplerate()
@@ -108,10 +84,7 @@ double SensorPRX8866::RawToScaled(int32 rawValue, int32 outputIndex)
 ERR_CODE SensorPRX8866::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX8866::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
+    LogSetupEnter(kLocation, mode, specialTimeout);
     SHOW_SENSOR_ERROR(ZKSensor::AutomaticSetup(params, mode, answer, specialTimeout));
     if (mode & AUTO_SETUP_NIVORA) {
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
@@ -126,8 +99,7 @@ ERR_CODE SensorPRX8866::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Dat_Out_On", answer, specialTimeout));
         SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Laser_On", answer, specialTimeout));
     }
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return LeaveSetup(kLocation);
 }
 
 ERR_CODE SensorPRX8866::GetTransmittedDataInfo(ParamExchange& params)
@@ -154,27 +126,18 @@ ERR_CODE SensorPRX8866::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorPRX8866::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorPRX8866::BuildCommand";
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    if (code == 0) {
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, name);
+    SCmd_t code = 0;
+    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
+        return r;
     }
     std::vector<int32> words;
-    if (const PRXCommandRow* row = FindCommandRow(kPRX8866Rows, sizeof(kPRX8866Rows) / sizeof(kPRX8866Rows[0]), code)) {
+    bool own = true;
+    if (const PRXCommandRow* row = FindCommandRow(kPRX8866Rows, std::size(kPRX8866Rows), code)) {
         ReadCommandRow(params, *row, words);
-    } else if (code == kResetBoot) {
-        SetInternalAnswerTimeout(params, 500.0, 0);
     } else {
-        const ERR_CODE base = ZKSensor::BuildCommand(params, command);
-        if (base != ERR_FUNCTION_NOT_SUPPORTED) {
-            return base;
-        }
+        own = false;
     }
-    SHOW_SENSOR_ERROR_TEXT("the command's parameter");
-    FinishLongFrame(command, code, words);
-    return m_SensorErrorMsg.GetErrorCode();
+    return FinishModelFrame(params, command, code, words, own);
 }
 
 bool SensorPRX8866::OnCardAtHighRate()
@@ -304,12 +267,7 @@ void SensorPRX8866::ParseInfoText(const char* text, int32 length, ParamExchange&
         }
         const std::string k = key.c_str();
         if (k.find("PRX") != std::string::npos) {
-            params.SetParameter("SA_Sensor", XJStringA(PRX8866Word(k.c_str(), 1).c_str()), true);
-            params.SetParameter("SA_SensorType", XJStringA(PRX8866Word(k.c_str(), 2).c_str()), true);
-            const double rate = std::strtod(PRX8866Word(k.c_str(), 4).c_str(), nullptr) * 1000.0;
-            if (rate > 0.0) {
-                params.SetParameter("SA_Samplerate", rate, true);
-            }
+            PRXFrames::ParseNameLine(k.c_str(), params);
         } else if (k == "Range") {
             params.SetParameter("SA_Range", std::strtod(value.c_str(), nullptr), true);
         } else if (k == "Option") {
@@ -330,12 +288,13 @@ void SensorPRX8866::ParseInfoText(const char* text, int32 length, ParamExchange&
 
 ERR_CODE SensorPRX8866::InterpretAnswer(ParamExchange& params)
 {
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    int32 code = 0;
-    int32 count = 0;
-    const uint8* data = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &count, &data));
+    CheckedAnswer answer;
+    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
+        return r;
+    }
+    const int32 code = answer.code;
+    const int32 count = answer.count;
+    const uint8* data = answer.data;
     auto word = [data](int32 i) { return PRXFrames::WordAt(data + 4 * i); };
     switch (code) {
     case kGetInfo:
@@ -387,12 +346,8 @@ ERR_CODE SensorPRX8866::ApplySensorParams(ParamExchange& parameters)
         ENDIF
         APPLY_INT_PARAM(parameters, "SA_Speed", m_Speed, 0, 3, "m_Speed= %d (from ", ApplyParam::NoOutput)
         ENDIF
-        const int32 datOut = ValueOnlyStep(parameters, "SA_DatOut", 0, 1, classFuncParam.c_str());
-        if (datOut < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_INT_PARAM macro", "SA_DatOut");
-        }
-        if (datOut == 1) {
-            SetDataArrivingModeLogged(TimestampHelper::Continuous, classFuncParam.c_str());
+        if (const ERR_CODE r = ApplyDataOutputStep(parameters, "SA_DatOut", classFuncParam)) {
+            return r;
         }
     } else if (code == kTransmitIntensity) {
         bool transmit = false;

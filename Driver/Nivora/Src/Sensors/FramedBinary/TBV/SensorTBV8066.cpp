@@ -8,6 +8,13 @@
 
 NIVORA_REGISTER_SENSOR_CLASS(9, SensorTBV8066);
 
+namespace {
+
+const SensorTBV::ModelLayouts kTBV8066Layouts = {&TBV8066Frames::kSwitchEdge, &TBV8066Frames::kOptionData,
+                                                 &TBV8066Frames::kMeasProgData, &TBV8066Frames::kInfo};
+
+}  // namespace
+
 SensorTBV8066::SensorTBV8066(XJLogFileList& parentLogs) : SensorTBV(parentLogs)
 {
     m_Range.store(40.0);
@@ -55,72 +62,14 @@ double SensorTBV8066::CalcDatarate()
 
 ERR_CODE SensorTBV8066::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    const SCmd_t code = FindSensorCmd(params, nullptr);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
-    const TBVFrames::Layout* layout = nullptr;
-    switch (code) {
-    case kSwitchEdge:
-        layout = &TBV8066Frames::kSwitchEdge;
-        break;
-    case kWriteOptionData:
-        // The port takes the new serial settings once the sensor has
-        // answered (the family's InterpretAnswer).
-        layout = &TBV8066Frames::kOptionData;
-        break;
-    case kWriteMeasProgData:
-        layout = &TBV8066Frames::kMeasProgData;
-        break;
-    default:
-        return SensorTBV::BuildCommand(params, command);
-    }
-    std::vector<int32> words;
-    TBVFrames::EncodePayload(*layout, params, m_SensorErrorMsg, words);
-    if (code != kSwitchEdge) {
-        SetInternalAnswerTimeout(params, 1500.0, 0);
-    }
-    MakeCommandFrame(command, uint8(code & 0xFF), uint8((code >> 8) & 0xFF), int32(words.size()), words.data());
-    return m_SensorErrorMsg.GetErrorCode();
+    // The port takes the new serial settings of Write_OptionData once the
+    // sensor has answered (the family's InterpretAnswer).
+    return BuildLayoutCommand(params, command, kTBV8066Layouts, false);
 }
 
 ERR_CODE SensorTBV8066::InterpretAnswer(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorTBV8066::InterpretAnswer";
-    XJBinaryBuffer answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    SCmd_t code = 0;
-    int32 words = 0;
-    const uint8* payload = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &code, &words, &payload));
-    const TBVFrames::Layout* layout = nullptr;
-    switch (code) {
-    case kGetInfo:
-        layout = &TBV8066Frames::kInfo;
-        break;
-    case kReadOptionData:
-    case kReadOptionFlash:
-        layout = &TBV8066Frames::kOptionData;
-        break;
-    case kReadMeasProgData:
-        layout = &TBV8066Frames::kMeasProgData;
-        break;
-    case kReadMinMax:
-    case kReadMinMaxReset:
-        layout = &TBVFrames::kMinMax;
-        break;
-    default:
-        return SensorTBV::InterpretAnswer(params);
-    }
-    // Nothing is read beyond the answer.
-    if (!TBVFrames::DecodePayload(*layout, payload, words, params)) {
-        return m_SensorErrorMsg.SetError(
-            ERR_SENSOR_ANSWER_TOO_SHORT, kLocation,
-            XJStringA::FormatS("%d answer words, %d expected", int(words), int(layout->words)));
-    }
-    if (layout == &TBVFrames::kMinMax) {
-        params.SetParameter("SA_MinScaled", Scale(params.FindParameter("SA_MinRaw")->GetInt()), true);
-        params.SetParameter("SA_MaxScaled", Scale(params.FindParameter("SA_MaxRaw")->GetInt()), true);
-    }
-    return VerifyNoSensorError();
+    return InterpretLayoutAnswer(params, kTBV8066Layouts, "SensorTBV8066::InterpretAnswer");
 }
 
 ERR_CODE SensorTBV8066::ApplySensorParams(ParamExchange& parameters)

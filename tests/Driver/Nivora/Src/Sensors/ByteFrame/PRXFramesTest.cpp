@@ -147,6 +147,72 @@ TEST(PRXFrames, InformationAnswersOfLongAndShortFrameSensors)
     EXPECT_EQ(PRXInt(t, "SA_Median_OnOff"), 1);
 }
 
+// One line per key the three information answers read into a parameter of
+// their own: the text, the number or the index of the last word it knows.
+TEST(PRXFrames, EveryInformationKeyReachesItsParameter)
+{
+    enum Parser { Long, Tab, Model4566 };
+    struct Case {
+        Parser parser;
+        const char* line;
+        const char* param;
+        const char* text;
+        double number;
+    };
+    const Case cases[] = {
+        {Long, "O/N: 051", "SA_Option", "051", 0},
+        {Long, "S/N: 1234", "SA_SerialNumber", "1234", 0},
+        {Long, "SoftVer: 2.01", "SA_Softwareversion", "2.01", 0},
+        {Long, "BootVer: 1.1", "SA_BootLoaderVer", "1.1", 0},
+        {Long, "Date: 2019-04-01", "SA_Date", "2019-04-01", 0},
+        {Long, "Out Channel: digital", "SA_OutputType", nullptr, 1},
+        {Long, "type of digital output: ascii", "SA_ASCII", nullptr, 1},
+        {Long, "mode of analog/digital output: trigger", "SA_OutputMode", nullptr, 2},
+        {Long, "output time [ms]: 250", "SA_OutputTime", nullptr, 250},
+        {Long, "mode of save setting: save at each time", "SA_SaveSettingsMode", nullptr, 1},
+        {Long, "mode of extern input: as output trigger", "SA_ExtInputMode", nullptr, 1},
+        {Long, "peak searching: last peak", "SA_PeakSearching", nullptr, 2},
+        {Long, "Teach value 1: 1.25", "SA_TeachValue1", nullptr, 1.25},
+        {Long, "Teach value 2: -3.5", "SA_TeachValue2", nullptr, -3.5},
+        {Tab, "Serie\t778", "SA_SerialNumber", "778", 0},
+        {Tab, "SoftVer\t3.2", "SA_Softwareversion", "3.2", 0},
+        {Tab, "Date\t01.02.03", "SA_Date", "01.02.03", 0},
+        {Tab, "Analog Error\terror value", "SA_ErrorHandler", nullptr, 1},
+        {Model4566, "serialnumber: 99", "SA_SerialNumber", "99", 0},
+        {Model4566, "option: 7", "SA_Option", "7", 0},
+        {Model4566, "articlenumber: 2202", "SA_ArticleNumber", "2202", 0},
+        {Model4566, "date: 1.1.2000", "SA_Date", "1.1.2000", 0},
+        {Model4566, "bootloaderversion: 0.9", "SA_BootLoaderVer", "0.9", 0},
+        {Model4566, "sw type: B", "SA_SWType", "B", 0},
+        {Model4566, "frequency: 2500", "SA_Samplerate", nullptr, 2500},
+        {Model4566, "average-type: rek.", "SA_AvType", nullptr, 0},
+        {Model4566, "hold value: yes", "SA_ErrorHandler", nullptr, 1},
+        {Model4566, "triggermode: level L", "SA_Sync_TrgMode", nullptr, 3},
+        {Model4566, "ASCII-output: yes", "SA_ASCII", nullptr, 1},
+        {Model4566, "Keylock: yes", "SA_Keylock", nullptr, 1},
+        {Model4566, "Flash enable: yes", "SA_EnableFlash", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.line) + "\r\n";
+        ParamExchange p;
+        if (c.parser == Long) {
+            PRXFrames::ParseInfoAnswer(text.data(), int32(text.size()), p, 24);
+        } else if (c.parser == Tab) {
+            PRXFrames::ParseTabInfoAnswer(text.data(), int32(text.size()), p);
+        } else {
+            PRXFrames::ParseInfoAnswer4566(text.data(), int32(text.size()), p);
+        }
+        if (c.text) {
+            EXPECT_EQ(PRXText(p, c.param), c.text) << c.line;
+        } else if (p.FindParameter(c.param, ParamExchange::INT32)) {
+            EXPECT_EQ(PRXInt(p, c.param), int32(c.number)) << c.line;
+        } else {
+            EXPECT_DOUBLE_EQ(PRXDouble(p, c.param), c.number) << c.line;
+        }
+        EXPECT_EQ(p.GetParameterCount(), 1) << c.line;
+    }
+}
+
 std::string WordsOf(std::initializer_list<uint32> words)
 {
     std::string out;
