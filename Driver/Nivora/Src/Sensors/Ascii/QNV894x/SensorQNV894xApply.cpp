@@ -211,70 +211,9 @@ ERR_CODE SensorQNV894x::ApplyOutputSignal(ParamExchange& parameters, const char*
         return ShowSensorError(__FILE__, __LINE__,
                                "paramValues+= parameters.ExtractParameterStr (statisticName, m_SensorErrorMsg)");
     }
-    std::vector<XJStringA> words;
-    SplitString(paramValues, words, " ");
-    bool calc[MaxQueue][MaxComp] = {};
-    bool stat[kStatisticPlaces][kStatisticKinds] = {};
-    for (const XJStringA& word : words) {
-        // An empty word (two blanks in a row) names nothing: an inactive
-        // slot must never be selected through it.
-        if (word.IsEmpty()) {
-            continue;
-        }
-        bool found = false;
-        for (int32 q = 0; q < MaxQueue; ++q) {
-            for (int32 p = 0; p < MaxComp; ++p) {
-                const CalcStatSlot& slot = m_Computation[q][p];
-                if (slot.m_Active && slot.m_Name == word) {
-                    calc[q][p] = true;
-                    found = true;
-                }
-            }
-        }
-        for (int32 p = 0; p < kStatisticPlaces; ++p) {
-            for (int32 k = 0; k < kStatisticKinds; ++k) {
-                const CalcStatSlot& slot = m_Statistic[p][k];
-                if (slot.m_Active && slot.m_Name == word) {
-                    stat[p][k] = true;
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            // m_OutputChanged stays: flags the same command changed before
-            // still need their layout.
-            return m_SensorErrorMsg.SetError(
-                ERR_APPLYING_PARAMS, location,
-                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", word.c_str()));
-        }
-    }
-    auto changed = [&]() {
-        ApplyParam::MarkOutputChanged(*this);
-        m_SettingsChanged.store(true);
-    };
-    for (int32 q = 0; q < MaxQueue; ++q) {
-        for (int32 p = 0; p < MaxComp; ++p) {
-            if (calc[q][p] != m_Output.oCalculation[q][p]) {
-                m_Output.oCalculation[q][p] = calc[q][p];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(p),
-                                 BoolToText(calc[q][p]));
-                changed();
-            }
-        }
-    }
-    for (int32 p = 0; p < kStatisticPlaces; ++p) {
-        for (int32 k = 0; k < kStatisticKinds; ++k) {
-            if (stat[p][k] != m_Output.oStatistic[p][k]) {
-                m_Output.oStatistic[p][k] = stat[p][k];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(k),
-                                 BoolToText(stat[p][k]));
-                changed();
-            }
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::SelectCalcStat(*this, paramValues, m_Computation, m_Statistic, &CalcStatSlot::m_Active,
+                                         m_Output.oCalculation, m_Output.oStatistic, location, ERR_APPLYING_PARAMS,
+                                         location);
 }
 
 ERR_CODE SensorQNV894x::ApplyStatisticSignalTable(ParamExchange& parameters, int32 mode)

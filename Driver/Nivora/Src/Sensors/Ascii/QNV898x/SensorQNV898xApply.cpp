@@ -198,70 +198,9 @@ ERR_CODE SensorQNV898x::ApplyOutputSignal(ParamExchange& parameters, const char*
         return ShowSensorError(__FILE__, __LINE__,
                                "paramValues+= parameters.ExtractParameterStr (paramName2, m_SensorErrorMsg)");
     }
-    std::vector<XJStringA> names;
-    SplitString(paramValues, names, " ");
-    bool calc[MaxQueue][MaxID] = {};
-    bool stat[kStatisticPlaces][kStatisticTypes] = {};
-    for (const XJStringA& name : names) {
-        // An empty name (two blanks in a row) selects nothing: only used
-        // entries carry a name, and an unused one must not match it.
-        if (name.IsEmpty()) {
-            continue;
-        }
-        bool found = false;
-        for (int32 q = 0; q < MaxQueue; ++q) {
-            for (int32 id = 0; id < MaxID; ++id) {
-                const SignalListEntry& e = m_CalculationList[q][id];
-                if (e.m_Used && e.m_Name == name) {
-                    calc[q][id] = true;
-                    found = true;
-                }
-            }
-        }
-        for (int32 p = 0; p < kStatisticPlaces; ++p) {
-            for (int32 t = 0; t < kStatisticTypes; ++t) {
-                const SignalListEntry& e = m_StatisticList[p][t];
-                if (e.m_Used && e.m_Name == name) {
-                    stat[p][t] = true;
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            // m_OutputChanged stays: rows the same command changed still
-            // need their layout.
-            return m_SensorErrorMsg.SetError(
-                ERR_UNKNOWN_SENSOR_ANSWER, "SensorQNV898x::ApplyOutputSignal",
-                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", name.c_str()));
-        }
-    }
-    auto changed = [&]() {
-        ApplyParam::MarkOutputChanged(*this);
-        m_SettingsChanged.store(true);
-    };
-    for (int32 q = 0; q < MaxQueue; ++q) {
-        for (int32 id = 0; id < MaxID; ++id) {
-            if (calc[q][id] != m_Output.oCalculation[q][id]) {
-                m_Output.oCalculation[q][id] = calc[q][id];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(id),
-                                 BoolToText(calc[q][id]));
-                changed();
-            }
-        }
-    }
-    for (int32 p = 0; p < kStatisticPlaces; ++p) {
-        for (int32 t = 0; t < kStatisticTypes; ++t) {
-            if (stat[p][t] != m_Output.oStatistic[p][t]) {
-                m_Output.oStatistic[p][t] = stat[p][t];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(t),
-                                 BoolToText(stat[p][t]));
-                changed();
-            }
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::SelectCalcStat(*this, paramValues, m_CalculationList, m_StatisticList,
+                                         &SignalListEntry::m_Used, m_Output.oCalculation, m_Output.oStatistic, location,
+                                         ERR_UNKNOWN_SENSOR_ANSWER, "SensorQNV898x::ApplyOutputSignal");
 }
 
 // ---------------------------------------------------------------------------

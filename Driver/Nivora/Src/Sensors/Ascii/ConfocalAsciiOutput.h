@@ -1,0 +1,138 @@
+// What the two-channel confocal controllers on the ASCII command set
+// (SensorQNV894x, SensorQNV898x) share of their output selection: the
+// bits of the flag words and the choice of calculation and statistic
+// outputs by name.
+#pragma once
+
+#include "Base/XJTextUtil.h"
+#include "Src/Core/SensorApplyParams.h"
+
+#include <vector>
+
+struct ConfocalAsciiBits {
+    enum Queue : int32 { Ch1 = 0, Ch2 = 1, Sys = 2, MaxQueue = 3 };
+    enum RangeBound : int32 { LOWER = 0, UPPER = 1 };
+
+    // The first flag word; the QNV898x series sends distance 1 only.
+    enum OutputBit : uint32 {
+        oDistance1_Ch1 = 1u << 0,
+        oDistance2_Ch1 = 1u << 1,
+        oDistance3_Ch1 = 1u << 2,
+        oDistance4_Ch1 = 1u << 3,
+        oDistance5_Ch1 = 1u << 4,
+        oDistance6_Ch1 = 1u << 5,
+        oDistance1_Ch2 = 1u << 6,
+        oDistance2_Ch2 = 1u << 7,
+        oDistance3_Ch2 = 1u << 8,
+        oDistance4_Ch2 = 1u << 9,
+        oDistance5_Ch2 = 1u << 10,
+        oDistance6_Ch2 = 1u << 11,
+        oAddIntensity_Ch1 = 1u << 12,
+        oAddIntensity_Ch2 = 1u << 13,
+        oUnlinDist_Ch1 = 1u << 14,
+        oUnlinDist_Ch2 = 1u << 15,
+        oPeakSymmetry_Ch1 = 1u << 16,
+        oPeakSymmetry_Ch2 = 1u << 17,
+        oAddShutter_Ch1 = 1u << 18,
+        oAddEncoder1_Ch1 = 1u << 19,
+        oAddEncoder2_Ch1 = 1u << 20,
+        oAddEncoder3_Ch1 = 1u << 21,
+        oAddShutter_Ch2 = 1u << 22,
+        oAddEncoder1_Ch2 = 1u << 23,
+        oAddEncoder2_Ch2 = 1u << 24,
+        oAddEncoder3_Ch2 = 1u << 25,
+        oAddMeasrate = 1u << 26,
+        oAddTrgTimeDiff = 1u << 27,
+        oAddTimestamp = 1u << 28,
+        oAddTimestampLo = 1u << 29,
+        oAddTimestampHi = 1u << 30,
+        oAddCounter = 1u << 31,
+    };
+    // The video flag word.
+    enum VideoBit : uint32 {
+        oVideoRaw_Ch1 = 1u << 0,
+        oVideoDark_Ch1 = 1u << 1,
+        oVideoLight_Ch1 = 1u << 2,
+        oVideoRaw_Ch2 = 1u << 3,
+        oVideoDark_Ch2 = 1u << 4,
+        oVideoLight_Ch2 = 1u << 5,
+    };
+};
+
+namespace ConfocalAscii {
+
+// Selects the calculation and statistic outputs the blank-separated names
+// stand for: each name must match a slot in use (used: its flag), else the
+// command is refused with notFound at notFoundLocation and nothing changes
+// here (flags the same command changed before keep m_OutputChanged set).
+// A changed selection is logged at location and marks the output changed.
+template <class Sensor, class Slot, int32 Q, int32 C, int32 P, int32 K>
+ERR_CODE SelectCalcStat(Sensor& s, const XJStringA& names, const Slot (&calcSlots)[Q][C], const Slot (&statSlots)[P][K],
+                        bool Slot::*used, bool (&calcOut)[Q][C], bool (&statOut)[P][K], const char* location,
+                        ERR_CODE notFound, const char* notFoundLocation)
+{
+    std::vector<XJStringA> words;
+    SplitString(names, words, " ");
+    bool calc[Q][C] = {};
+    bool stat[P][K] = {};
+    for (const XJStringA& word : words) {
+        // An empty word (two blanks in a row) names nothing: a slot not in
+        // use must never be selected through it.
+        if (word.IsEmpty()) {
+            continue;
+        }
+        bool found = false;
+        for (int32 q = 0; q < Q; ++q) {
+            for (int32 c = 0; c < C; ++c) {
+                const Slot& slot = calcSlots[q][c];
+                if (slot.*used && slot.m_Name == word) {
+                    calc[q][c] = true;
+                    found = true;
+                }
+            }
+        }
+        for (int32 p = 0; p < P; ++p) {
+            for (int32 k = 0; k < K; ++k) {
+                const Slot& slot = statSlots[p][k];
+                if (slot.*used && slot.m_Name == word) {
+                    stat[p][k] = true;
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            return s.m_SensorErrorMsg.SetError(
+                notFound, notFoundLocation,
+                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", word.c_str()));
+        }
+    }
+    auto changed = [&]() {
+        ApplyParam::MarkOutputChanged(s);
+        s.m_SettingsChanged.store(true);
+    };
+    for (int32 q = 0; q < Q; ++q) {
+        for (int32 c = 0; c < C; ++c) {
+            if (calc[q][c] != calcOut[q][c]) {
+                calcOut[q][c] = calc[q][c];
+                s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                   "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(c),
+                                   BoolToText(calc[q][c]));
+                changed();
+            }
+        }
+    }
+    for (int32 p = 0; p < P; ++p) {
+        for (int32 k = 0; k < K; ++k) {
+            if (stat[p][k] != statOut[p][k]) {
+                statOut[p][k] = stat[p][k];
+                s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                   "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(k),
+                                   BoolToText(stat[p][k]));
+                changed();
+            }
+        }
+    }
+    return s.VerifyNoSensorError();
+}
+
+}  // namespace ConfocalAscii
