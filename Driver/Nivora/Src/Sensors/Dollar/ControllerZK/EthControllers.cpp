@@ -452,32 +452,9 @@ ERR_CODE ControllerKH0366::ApplySensorParams(ParamExchange& parameters)
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerKH0366");
     SHOW_SENSOR_ERROR_TEXT("FormatApplyParams (classFuncParam, parameters, \"ControllerKH0366\")");
-    switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        m_SampleTime.store(-1.0);
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        m_SampleTime.store(-1.0);
-        break;
-    case ZKCmd::FactoryDefaults:
-    case ZKCmd::GetStatus:
-        if (index == ZKCmd::FactoryDefaults) {
-            SetSensorDataChanged(parameters);
-        }
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 4, "m_AvrType= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, 2147483647, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    default:
-        break;
+    static const RateLimits kRates{13, 2147483647, RateLimits::BaseAvrNbr, RateLimits::StatusAll, 4, true};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return EthQJ4618::ApplySensorParams(parameters);
 }

@@ -4,7 +4,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/FrameDecoders.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWAnswerTaken.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include <algorithm>
@@ -13,23 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Tells the command interface that the answer was taken, on every way out.
-class QNVAnswerTaken {
-public:
-    explicit QNVAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~QNVAnswerTaken()
-    {
-        if (m_Hw) {
-            m_Hw->AnswerReceived();
-        }
-    }
-    QNVAnswerTaken(const QNVAnswerTaken&) = delete;
-    QNVAnswerTaken& operator=(const QNVAnswerTaken&) = delete;
-
-private:
-    HWInterface* m_Hw;
-};
 
 namespace QNVIndex {
 constexpr SCmd_t SetActiveSensor = 1;
@@ -389,7 +372,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorQNV::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    const QNVAnswerTaken taken(cmd);
+    const HWAnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }

@@ -5,6 +5,7 @@
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
@@ -226,16 +227,7 @@ ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         }
         break;
     }
-    if (!handled) {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
@@ -260,18 +252,8 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
         if (a.index != index) {
             continue;
         }
-        if (a.isDouble) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, v, true);
-        } else {
-            int32 v = 0;
-            if (!ParseDecimalInt(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, int32_t(v), true);
+        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
+            return missing(a.name);
         }
         return VerifyNoSensorError();
     }

@@ -4,6 +4,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
@@ -471,16 +472,9 @@ ERR_CODE SensorQNV89x4::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         if (index == Q89x4Index::SetBinning) {
             params.SetParameter("CP_SensorAnswerTimeout", 2000.0, false);
         }
-    } else {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
     }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    const bool handled = row || index == Q89x4Index::StartSpectrum || index == Q89x4Index::EndSpectrum;
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 bool SensorQNV89x4::BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, const ModelCommand* rows,
@@ -599,18 +593,8 @@ ERR_CODE SensorQNV89x4::InterpretAnswer(ParamExchange& params)
             continue;
         }
         Q89x4Skip(cursor, a.skip);
-        if (a.kind == Q89x4Value::Double) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, v, true);
-        } else {
-            int32 v = 0;
-            if (!ParseDecimalInt(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, int32_t(v), true);
+        if (!TakeAnswerNumber(cursor, a.kind == Q89x4Value::Double, a.name, params)) {
+            return missing(a.name);
         }
         if (a.toLineEnd) {
             Q89x4SkipBehindLfCr(cursor);
