@@ -5,8 +5,10 @@
 #pragma once
 
 #include "Base/XJTextUtil.h"
+#include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/SensorApplyParams.h"
 
+#include <limits>
 #include <vector>
 
 struct ConfocalAsciiBits {
@@ -60,6 +62,13 @@ struct ConfocalAsciiBits {
 };
 
 namespace ConfocalAscii {
+
+// A step that found nothing to change still fails while an error is
+// pending (one left by a step whose result is not examined).
+inline int Pending(ZKSensor& s, int result)
+{
+    return result == 0 && s.m_SensorErrorMsg.HasError() ? -1 : result;
+}
 
 // Selects the calculation and statistic outputs the blank-separated names
 // stand for: each name must match a slot in use (used: its flag), else the
@@ -135,4 +144,54 @@ ERR_CODE SelectCalcStat(Sensor& s, const XJStringA& names, const Slot (&calcSlot
     return s.VerifyNoSensorError();
 }
 
+// The range, name and serial number of one channel's sensor from Get_Info
+// (suffix "") or its "_Ch1"/"_Ch2" forms, logged as m_SensorInfo[ch].
+// True when a step failed; result is then the error path's code.
+template <class Sensor, class Info>
+bool ApplyChannelInfo(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam, const char* suffix,
+                      const char* ch, Info& info, ERR_CODE& result)
+{
+    const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
+    const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
+    const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);
+    auto failed = [&](int step, const char* macro) {
+        if (Pending(s, step) >= 0) {
+            return false;
+        }
+        result = s.ShowSensorError(__FILE__, __LINE__, macro);
+        return true;
+    };
+    return failed(ApplyParam::Dbl(s, classFuncParam, parameters, XJStringA::FormatS("SA_Range%s", suffix).c_str(),
+                                  info.m_Range[ConfocalAsciiBits::UPPER], 0.0, std::numeric_limits<double>::max(),
+                                  rangeHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_DBL_PARAM macro") ||
+           failed(ApplyParam::Str(s, classFuncParam, parameters, XJStringA::FormatS("SA_Name%s", suffix).c_str(),
+                                  info.m_SensorName, nameHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_STR_PARAM macro") ||
+           failed(ApplyParam::Str(s, classFuncParam, parameters, XJStringA::FormatS("SA_Serial%s", suffix).c_str(),
+                                  info.m_SerialNumber, serialHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_STR_PARAM macro");
+}
+
 }  // namespace ConfocalAscii
+
+// The apply steps of the appliers: they need parameters and classFuncParam
+// in scope and return the error path's code from the enclosing member.
+#define CONFOCAL_ASCII_STEP(stepText, call)                                                                            \
+    do {                                                                                                               \
+        if (ConfocalAscii::Pending(*this, (call)) < 0) {                                                               \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
+    } while (0)
+#define CONFOCAL_ASCII_INT(name, member, minValue, maxValue, head)                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member,      \
+                                                                 minValue, maxValue, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_DBL(name, member, minValue, maxValue, head)                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member,      \
+                                                                 minValue, maxValue, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_STR(name, member, head)                                                                         \
+    CONFOCAL_ASCII_STEP("APPLY_STR_PARAM macro",                                                                       \
+                        ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_BIT(name, word, mask, head)                                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_BIT_PARAM macro",                                                                       \
+                        ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
