@@ -5,6 +5,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
+#include "Src/Finder/EthernetBrowsing.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
@@ -121,23 +122,7 @@ int32 ControllerKH0866::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* brow
     if (!browser) {
         return 0;
     }
-    bool any = false;
-    if (browser->SendUPnPRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    if (browser->SendENETIPListIdentityRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    if (browser->SendProfinetDCPIndentityRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    return any ? 40 : 0;
+    return SendEthernetIdentityRequests(*browser) ? 40 : 0;
 }
 
 ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
@@ -151,24 +136,11 @@ ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<P
 
 ERR_CODE ControllerKH0866::SetIPConfig(ParamExchange& params)
 {
-    static const char* const kLocation = "ControllerKH0866::SetIPConfig";
     const XJStringA protocol = params.ExtractParameterStr("IP_SearchProtocol", XJStringA("SSDP"), m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("params.ExtractParameterStr (IP_SearchProtocol)");
-    UDPSensorBrowser browser(*m_SensorLogs);
-    ERR_CODE r = ERR_NOERROR;
-    if (protocol == "PNET/DCP") {
-        r = browser.SendProfinetDCPIPConfig(params);
-    } else if (protocol == "SSDP") {
-        std::vector<XJStringA> addresses;
-        UDPSensorBrowser::CollectLocalIPv4Addresses(addresses, nullptr);
-        r = browser.SendUPnPIPConfig(addresses, params);
-    } else {
-        return m_SensorErrorMsg.SetError(
-            ERR_WRONG_PARAMETER, kLocation,
-            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
-    }
-    if (r != ERR_NOERROR) {
-        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    if (const ERR_CODE r = SendIPConfigByProtocol(protocol, params, *m_SensorLogs, m_SensorErrorMsg,
+                                                  "ControllerKH0866::SetIPConfig")) {
+        return r;
     }
     return VerifyNoSensorError();
 }

@@ -21,6 +21,10 @@ constexpr SCmd_t SetMeasureMode = 48;
 constexpr SCmd_t GetMeasureMode = 49;
 constexpr SCmd_t SetRefractIndex = 50;
 constexpr SCmd_t GetRefractIndex = 51;
+constexpr SCmd_t SetAveraging = 80;
+constexpr SCmd_t GetAveraging = 81;
+constexpr SCmd_t SetSpectralAv = 82;
+constexpr SCmd_t GetSpectralAv = 83;
 constexpr SCmd_t Continue = 96;
 constexpr SCmd_t StartTrigger = 97;
 constexpr SCmd_t SingleShotTrg = 99;
@@ -562,6 +566,32 @@ void SensorQNV::ApplyDataArrivingMode(const XJStringA& location, int32 mode)
                          TimestampHelper::DataArrivingModeText(mode));
         m_SettingsChanged.store(true);
     }
+}
+
+ERR_CODE SensorQNV::ApplyAveragingParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index)
+{
+    CONFOCAL_APPLY_BEGIN;
+    switch (index) {
+    case QNVIndex::SetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNVIndex::GetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        break;
+    case QNVIndex::SetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNVIndex::GetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        break;
+    default:
+        break;
+    }
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorQNV::ApplySensorParams(ParamExchange& parameters)

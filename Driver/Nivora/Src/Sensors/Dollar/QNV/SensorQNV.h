@@ -124,6 +124,9 @@ public:
     std::atomic<bool> m_TriggerPending{false};
 
 protected:
+    // Set/Get_Averaging and Set/Get_SpectralAv of the models that keep them
+    // (a new value marks the data changed); 0 or the error path's code.
+    ERR_CODE ApplyAveragingParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index);
     // Applies the data-arriving mode; a change is logged and counts as a
     // changed setting.
     void ApplyDataArrivingMode(const XJStringA& location, int32 mode);

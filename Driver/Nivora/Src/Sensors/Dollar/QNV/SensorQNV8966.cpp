@@ -363,6 +363,9 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorQNV8966");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorQNV8966\")");
     CONFOCAL_APPLY_BEGIN;
+    if (const ERR_CODE r = ApplyAveragingParams(parameters, classFuncParam, index)) {
+        return r;
+    }
     switch (index) {
     case QNV8966Index::SetSRIndex:
         CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
@@ -380,22 +383,6 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
         break;
     case QNV8966Index::GetSumFreq:
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SA_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX, "m_FreeSR= %.1f (from ");
-        break;
-    case QNV8966Index::SetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        break;
-    case QNV8966Index::SetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
         break;
     default:
         break;
