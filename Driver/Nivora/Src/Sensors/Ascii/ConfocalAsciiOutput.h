@@ -144,13 +144,16 @@ ERR_CODE SelectCalcStat(Sensor& s, const XJStringA& names, const Slot (&calcSlot
     return s.VerifyNoSensorError();
 }
 
-// The range, name and serial number of one channel's sensor from Get_Info
-// (suffix "") or its "_Ch1"/"_Ch2" forms, logged as m_SensorInfo[ch].
-// True when a step failed; result is then the error path's code.
+// The range, name and serial number of a channel's sensor from Get_Info
+// (command 35, channel 1) or its _Ch1/_Ch2 forms (550, 551). True when a
+// step failed; result is then the error path's code.
 template <class Sensor, class Info>
-bool ApplyChannelInfo(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam, const char* suffix,
-                      const char* ch, Info& info, ERR_CODE& result)
+bool ApplyChannelInfo(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t cmdIndex,
+                      Info (&infos)[ConfocalAsciiBits::MaxQueue], ERR_CODE& result)
 {
+    const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
+    const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
+    Info& info = infos[cmdIndex == 551 ? ConfocalAsciiBits::Ch2 : ConfocalAsciiBits::Ch1];
     const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
     const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
     const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);

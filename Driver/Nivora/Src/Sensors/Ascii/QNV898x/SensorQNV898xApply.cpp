@@ -214,16 +214,11 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
         break;
     case 35:
     case 550:
-    case 551: {
-        const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
-        const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
-        ERR_CODE failed = ERR_NOERROR;
-        if (ConfocalAscii::ApplyChannelInfo(*this, parameters, classFuncParam, suffix, ch,
-                                            m_SensorInfo[cmdIndex == 551 ? Ch2 : Ch1], failed)) {
-            return failed;
+    case 551:
+        if (ConfocalAscii::ApplyChannelInfo(*this, parameters, classFuncParam, cmdIndex, m_SensorInfo, r)) {
+            return r;
         }
         break;
-    }
     case 517:
     case 518: {
         const bool isSet = cmdIndex == 517;

@@ -17,6 +17,8 @@ namespace {
 namespace QNVIndex {
 constexpr SCmd_t SetActiveSensor = 1;
 constexpr SCmd_t GetRange = 3;
+constexpr SCmd_t SetSRIndex = 16;
+constexpr SCmd_t GetSRIndex = 17;
 constexpr SCmd_t SetMeasureMode = 48;
 constexpr SCmd_t GetMeasureMode = 49;
 constexpr SCmd_t SetRefractIndex = 50;
@@ -566,6 +568,19 @@ void SensorQNV::ApplyDataArrivingMode(const XJStringA& location, int32 mode)
                          TimestampHelper::DataArrivingModeText(mode));
         m_SettingsChanged.store(true);
     }
+}
+
+ERR_CODE SensorQNV::ApplyRateIndex(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
+                                   int32 minIndex, int32 maxIndex)
+{
+    CONFOCAL_APPLY_BEGIN;
+    if (index == QNVIndex::SetSRIndex) {
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, minIndex, maxIndex, "m_SRIndex= %d (from ");
+        SetSensorDataChanged(parameters);
+    } else if (index == QNVIndex::GetSRIndex || index == QNVIndex::GetStatus) {
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, minIndex, maxIndex, "m_SRIndex= %d (from ");
+    }
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorQNV::ApplyAveragingParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index)

@@ -422,15 +422,10 @@ ERR_CODE SensorQNV8916::ApplySensorParams(ParamExchange& parameters)
         m_SettingsChanged.store(true);
         return 1;
     };
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 0, 12)) {
+        return r;
+    }
     switch (index) {
-    case QNV8916Index::SetSRIndex:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8916Index::GetSRIndex:
-    case QNV8916Index::GetStatus:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
-        break;
     case QNV8916Index::SetFreeSR:
         if (freeRate("m_FreeSR= %.1f, m_SRIndex= 0 (from ") < 0) {
             return ShowSensorError(__FILE__, __LINE__, "APPLY_INT_PARAM macro");

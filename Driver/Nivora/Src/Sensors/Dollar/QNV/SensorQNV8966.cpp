@@ -366,15 +366,10 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
     if (const ERR_CODE r = ApplyAveragingParams(parameters, classFuncParam, index)) {
         return r;
     }
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 3, 6)) {
+        return r;
+    }
     switch (index) {
-    case QNV8966Index::SetSRIndex:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetSRIndex:
-    case QNV8966Index::GetStatus:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
-        break;
     case QNV8966Index::SetSumFreq:
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SP_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX,
                                  "m_FreeSR= %.1f, m_SRIndex= 0 (from ");
