@@ -37,6 +37,7 @@ class DiagnosticBlock;
 class ElecFixBlock;
 class ElecLiveBlock;
 class FunctionBlock;
+class IdentityBlock;
 class ManageBlock;
 class PasswordBlock;
 class SensorBlock;
@@ -399,9 +400,17 @@ private:
     // the entry deleted when that fails.
     template <class T>
     T* ReadFixedPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, double* specialTimeout);
+    // A block of one page that is its fixed part alone, read and dumped.
+    template <class T>
+    T* ReadWholeFixedBlock(ParamExchange& errorOut, uint8 blockIdx, const char* location, double* specialTimeout);
     // A variable part of count bytes at offset; false when the read failed.
     bool ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, uint8 offset, int32 count,
                      XJBinaryBuffer& received, double* specialTimeout);
+    // The byte order check and the supported-block list of a manage or
+    // bootloader block whose fixed part was read; false (the entry deleted
+    // when the byte order is wrong) when that fails.
+    bool ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, uint8 blockIdx, const char* location,
+                            double* specialTimeout);
     ERR_CODE SetUseDefaults(ParamExchange& params, const XJStringA& classFuncParam);
     // Lock the flash, write what store() changed in the live block, read it
     // back, unlock, let beforeFinalWrite() decide, write again. A failure
@@ -421,6 +430,10 @@ private:
     // The function block from the store, else read (null with the error set).
     FunctionBlock* FunctionBlockOf(ParamExchange& params, double* specialTimeout);
     ElecLiveBlock* ElecLiveBlockOf(ParamExchange& params, double* specialTimeout);
+    // The live and function blocks a setting writes; -18 at location when
+    // one is missing, with lockFlash also when the flash cannot be locked.
+    ERR_CODE SettingBlocks(ParamExchange& params, double* specialTimeout, const char* location, bool lockFlash,
+                           ElecLiveBlock*& live, FunctionBlock*& function);
     ElecFixBlock* ElecFixBlockOf(ParamExchange& params, double* specialTimeout);
 
     // Frames of one measure block (caller's thread only).

@@ -218,6 +218,18 @@ T* ZKbus::ReadFixedPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, d
     return block;
 }
 
+template <class T>
+T* ZKbus::ReadWholeFixedBlock(ParamExchange& errorOut, uint8 blockIdx, const char* location, double* specialTimeout)
+{
+    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, location, "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
+    T* block = ReadFixedPart<T>(errorOut, blockIdx, Block::DefaultPage, specialTimeout);
+    if (block) {
+        block->Dump(m_SensorLogs);
+    }
+    return block;
+}
+
 bool ZKbus::ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, uint8 offset, int32 count,
                         XJBinaryBuffer& received, double* specialTimeout)
 {
@@ -229,33 +241,37 @@ bool ZKbus::ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, u
     return true;
 }
 
+bool ZKbus::ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, uint8 blockIdx, const char* location,
+                               double* specialTimeout)
+{
+    if (block.Endian() != 0) {
+        DeleteBlock(blockIdx, Block::DefaultPage);
+        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, location, "Only sensors with little endian are currently supported");
+        return false;
+    }
+    const uint8 count = block.BlockCnt();
+    if (count == 0) {
+        block.ClearBlockIndex();
+        return true;
+    }
+    XJBinaryBuffer list;
+    if (!ReadVarPart(errorOut, blockIdx, Block::DefaultPage, block.FixLength(0), count, list, specialTimeout)) {
+        return false;
+    }
+    if (list.GetLength() == count) {
+        block.SetBlockIndex(reinterpret_cast<const uint8*>(list.c_str()), size_t(count));
+    }
+    return true;
+}
+
 ManageBlock* ZKbus::ReadManageBlock(ParamExchange& errorOut, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::ReadManageBlock";
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]",
                      static_cast<void*>(this), static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
     ManageBlock* block = ReadFixedPart<ManageBlock>(errorOut, Block::ManageIdx, Block::DefaultPage, specialTimeout);
-    if (!block) {
+    if (!block || !ReadBlockIndexList(errorOut, *block, Block::ManageIdx, kLocation, specialTimeout)) {
         return nullptr;
-    }
-    if (block->Endian() != 0) {
-        DeleteBlock(Block::ManageIdx, Block::DefaultPage);
-        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation,
-                                  "Only sensors with little endian are currently supported");
-        return nullptr;
-    }
-    const uint8 count = block->BlockCnt();
-    if (count == 0) {
-        block->ClearBlockIndex();
-    } else {
-        XJBinaryBuffer list;
-        if (!ReadVarPart(errorOut, Block::ManageIdx, Block::DefaultPage, ManageBlock::kFixLength, count, list,
-                         specialTimeout)) {
-            return nullptr;
-        }
-        if (list.GetLength() == count) {
-            block->SetBlockIndex(reinterpret_cast<const uint8*>(list.c_str()), size_t(count));
-        }
     }
     m_IsInBootloader = false;
     block->Dump(m_SensorLogs);
@@ -273,27 +289,8 @@ BootloaderBlock* ZKbus::ReadBootloaderBlock(ParamExchange& errorOut, uint8 bootl
                      ZKbusTimeoutValue(specialTimeout));
     BootloaderBlock* block =
         ReadFixedPart<BootloaderBlock>(errorOut, bootloaderIdx, Block::DefaultPage, specialTimeout);
-    if (!block) {
+    if (!block || !ReadBlockIndexList(errorOut, *block, bootloaderIdx, kLocation, specialTimeout)) {
         return nullptr;
-    }
-    if (block->Endian() != 0) {
-        DeleteBlock(bootloaderIdx, Block::DefaultPage);
-        m_SensorErrorMsg.SetError(ERR_CANNOT_OPEN, kLocation,
-                                  "Only sensors with little endian are currently supported");
-        return nullptr;
-    }
-    const uint8 count = block->BlockCnt();
-    if (count == 0) {
-        block->ClearBlockIndex();
-    } else {
-        XJBinaryBuffer list;
-        if (!ReadVarPart(errorOut, bootloaderIdx, Block::DefaultPage, BootloaderBlock::kFixLength, count, list,
-                         specialTimeout)) {
-            return nullptr;
-        }
-        if (list.GetLength() == count) {
-            block->SetBlockIndex(reinterpret_cast<const uint8*>(list.c_str()), size_t(count));
-        }
     }
     m_IsInBootloader = bootloaderIdx == Block::BootloaderIdx;
     block->Dump(m_SensorLogs);
@@ -442,27 +439,12 @@ ValueConfBlock* ZKbus::ReadValueConfBlock(ParamExchange& errorOut, uint8 valueCo
 
 FunctionBlock* ZKbus::ReadFunctionBlock(ParamExchange& errorOut, double* specialTimeout)
 {
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "ZKbus::ReadFunctionBlock",
-                     "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
-                     static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
-    FunctionBlock* block =
-        ReadFixedPart<FunctionBlock>(errorOut, Block::FunctionIdx, Block::DefaultPage, specialTimeout);
-    if (block) {
-        block->Dump(m_SensorLogs);
-    }
-    return block;
+    return ReadWholeFixedBlock<FunctionBlock>(errorOut, Block::FunctionIdx, "ZKbus::ReadFunctionBlock", specialTimeout);
 }
 
 ControlBlock* ZKbus::ReadControlBlock(ParamExchange& errorOut, double* specialTimeout)
 {
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "ZKbus::ReadControlBlock",
-                     "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
-                     static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
-    ControlBlock* block = ReadFixedPart<ControlBlock>(errorOut, Block::ControlIdx, Block::DefaultPage, specialTimeout);
-    if (block) {
-        block->Dump(m_SensorLogs);
-    }
-    return block;
+    return ReadWholeFixedBlock<ControlBlock>(errorOut, Block::ControlIdx, "ZKbus::ReadControlBlock", specialTimeout);
 }
 
 DiagnosticBlock* ZKbus::ReadDiagnosticBlock(ParamExchange& errorOut, uint8, uint8 pageNo, double* specialTimeout)
@@ -483,15 +465,8 @@ DiagnosticBlock* ZKbus::ReadDiagnosticBlock(ParamExchange& errorOut, uint8, uint
 
 UserLevelBlock* ZKbus::ReadUserLevelBlock(ParamExchange& errorOut, double* specialTimeout)
 {
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "ZKbus::ReadUserLevelBlock",
-                     "Enter, this= %lpPtr, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
-                     static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
-    UserLevelBlock* block =
-        ReadFixedPart<UserLevelBlock>(errorOut, Block::UserLevelIdx, Block::DefaultPage, specialTimeout);
-    if (block) {
-        block->Dump(m_SensorLogs);
-    }
-    return block;
+    return ReadWholeFixedBlock<UserLevelBlock>(errorOut, Block::UserLevelIdx, "ZKbus::ReadUserLevelBlock",
+                                               specialTimeout);
 }
 
 PasswordBlock* ZKbus::ReadPasswordBlock(ParamExchange& errorOut, double* specialTimeout)

@@ -97,21 +97,32 @@ ERR_CODE ZKbus::LockedWriteWithReadBack(ParamExchange& params, FunctionBlock* fu
     return VerifyNoSensorError();
 }
 
+ERR_CODE ZKbus::SettingBlocks(ParamExchange& params, double* specialTimeout, const char* location, bool lockFlash,
+                              ElecLiveBlock*& live, FunctionBlock*& function)
+{
+    live = ElecLiveBlockOf(params, specialTimeout);
+    ZKBUS_STEP(0, "ElecLiveBlockOf (paramExchange, specialTimeout)");
+    function = FunctionBlockOf(params, specialTimeout);
+    ZKBUS_STEP(0, "FunctionBlockOf (paramExchange, specialTimeout)");
+    if (!live || !function) {
+        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, location, "");
+    }
+    if (lockFlash && !function->CanLockFlash()) {
+        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, location, "Lock flash is not supported");
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Measuring rate, averaging, trigger, range.
 
 ERR_CODE ZKbus::SetSampleTime(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::SetSampleTime";
-    ElecLiveBlock* live = ElecLiveBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "ElecLiveBlockOf (paramExchange, specialTimeout)");
-    FunctionBlock* function = FunctionBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "FunctionBlockOf (paramExchange, specialTimeout)");
-    if (!live || !function) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    if (!function->CanLockFlash()) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Lock flash is not supported");
+    ElecLiveBlock* live = nullptr;
+    FunctionBlock* function = nullptr;
+    if (const ERR_CODE r = SettingBlocks(params, specialTimeout, kLocation, true, live, function)) {
+        return r;
     }
     ZKbusSettingTimeout(params, specialTimeout, 500.0);
     const double rate = params.ExtractParameter("SP_Measrate", 0.0, 65536000000.0, m_SensorErrorMsg);
@@ -142,11 +153,12 @@ ERR_CODE ZKbus::SetFilterType(ParamExchange& params, double* specialTimeout)
     static const char* const kLocation = "ZKbus::SetFilterType";
     ElecFixBlock* fix = ElecFixBlockOf(params, specialTimeout);
     ZKBUS_STEP(0, "ElecFixBlockOf (paramExchange, specialTimeout)");
-    ElecLiveBlock* live = ElecLiveBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "ElecLiveBlockOf (paramExchange, specialTimeout)");
-    FunctionBlock* function = FunctionBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "FunctionBlockOf (paramExchange, specialTimeout)");
-    if (!fix || !live || !function) {
+    ElecLiveBlock* live = nullptr;
+    FunctionBlock* function = nullptr;
+    if (const ERR_CODE r = SettingBlocks(params, specialTimeout, kLocation, false, live, function)) {
+        return r;
+    }
+    if (!fix) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
     }
     if (!function->CanLockFlash()) {
@@ -299,12 +311,10 @@ ERR_CODE ZKbus::SetRangeCommandHandler(ParamExchange& params, double* specialTim
 ERR_CODE ZKbus::SetBaudrate(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::SetBaudrate";
-    ElecLiveBlock* live = ElecLiveBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "ElecLiveBlockOf (paramExchange, specialTimeout)");
-    FunctionBlock* function = FunctionBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "FunctionBlockOf (paramExchange, specialTimeout)");
-    if (!live || !function) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
+    ElecLiveBlock* live = nullptr;
+    FunctionBlock* function = nullptr;
+    if (const ERR_CODE r = SettingBlocks(params, specialTimeout, kLocation, false, live, function)) {
+        return r;
     }
     ZKbusSettingTimeout(params, specialTimeout, 550.0);
     const int32 baudrate = params.ExtractParameterInt("SP_SensorBaudrate", m_SensorErrorMsg);
@@ -359,15 +369,10 @@ ERR_CODE ZKbus::SetBaudrate(ParamExchange& params, double* specialTimeout)
 ERR_CODE ZKbus::TestBaudrate(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::TestBaudrate";
-    ElecLiveBlock* live = ElecLiveBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "ElecLiveBlockOf (paramExchange, specialTimeout)");
-    FunctionBlock* function = FunctionBlockOf(params, specialTimeout);
-    ZKBUS_STEP(0, "FunctionBlockOf (paramExchange, specialTimeout)");
-    if (!live || !function) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    if (!function->CanLockFlash()) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation, "Lock flash is not supported");
+    ElecLiveBlock* live = nullptr;
+    FunctionBlock* function = nullptr;
+    if (const ERR_CODE r = SettingBlocks(params, specialTimeout, kLocation, true, live, function)) {
+        return r;
     }
     const Block::Position field{4, 4};
     ZKBUS_STEP(ReadFixBlockData(params, live, Block::ElecLiveIdx, field, Block::DefaultPage, specialTimeout),

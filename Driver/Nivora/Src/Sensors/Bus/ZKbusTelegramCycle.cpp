@@ -5,28 +5,10 @@
 #include "Src/Sensors/Bus/ZKbus.h"
 
 #include "Base/XJExactTime.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWAnswerTaken.h"
 #include "Src/Sensors/Bus/ZKbusTelegrams.h"
 
 namespace {
-
-// Tells the command interface that the answer was taken, on every way out
-// of the answer reading.
-class ZKbusAnswerTaken {
-public:
-    explicit ZKbusAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~ZKbusAnswerTaken()
-    {
-        if (m_Hw) {
-            m_Hw->AnswerReceived();
-        }
-    }
-    ZKbusAnswerTaken(const ZKbusAnswerTaken&) = delete;
-    ZKbusAnswerTaken& operator=(const ZKbusAnswerTaken&) = delete;
-
-private:
-    HWInterface* m_Hw;
-};
 
 struct ZKbusValidator {
     SCmd_t index;
@@ -206,7 +188,7 @@ ERR_CODE ZKbus::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "ZKbus::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    const ZKbusAnswerTaken taken(cmd);
+    const HWAnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }

@@ -3,7 +3,8 @@
 #include "Base/DriverUtil.h"
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWAnswerTaken.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <algorithm>
@@ -11,23 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Tells the command interface that the answer was taken, on every way out.
-class DollarAnswerTaken {
-public:
-    explicit DollarAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~DollarAnswerTaken()
-    {
-        if (m_Hw) {
-            m_Hw->AnswerReceived();
-        }
-    }
-    DollarAnswerTaken(const DollarAnswerTaken&) = delete;
-    DollarAnswerTaken& operator=(const DollarAnswerTaken&) = delete;
-
-private:
-    HWInterface* m_Hw;
-};
 
 namespace DollarIndex {
 constexpr SCmd_t SetSRIndex = 16;
@@ -635,23 +619,14 @@ ERR_CODE SensorZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
         }
         break;
     }
-    if (!handled) {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorZK::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    const DollarAnswerTaken taken(cmd);
+    const HWAnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
@@ -928,6 +903,72 @@ ERR_CODE SensorZK::ApplySampleTime(ParamExchange& parameters, const XJStringA& c
     m_SRIndex.store(-1);
     ENDIF
     return VerifyNoSensorError();
+}
+
+ERR_CODE SensorZK::ApplyRateParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
+                                   const RateLimits& limits)
+{
+    const bool averaging = limits.avrNbr != RateLimits::BaseAvrNbr;
+    switch (index) {
+    case DollarIndex::SetSRIndex:
+        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        if (limits.rateForgetsSampleTime) {
+            m_SampleTime.store(-1.0);
+        }
+        SetSensorDataChanged(parameters);
+        break;
+    case DollarIndex::GetSRIndex:
+        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
+                        ApplyParam::NoOutput)
+        ENDIF
+        if (limits.rateForgetsSampleTime) {
+            m_SampleTime.store(-1.0);
+        }
+        break;
+    case DollarIndex::SetAvrNbr:
+        if (averaging) {
+            APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+            if (limits.avrNbr == RateLimits::OwnAvrNbrChangesData) {
+                SetSensorDataChanged(parameters);
+            }
+        }
+        break;
+    case DollarIndex::GetAvrNbr:
+        if (averaging) {
+            APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+        }
+        break;
+    case DollarIndex::FactoryDefaults:
+    case DollarIndex::GetStatus:
+        if (limits.status == RateLimits::StatusRate && index == DollarIndex::GetStatus) {
+            APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+        } else if (limits.status == RateLimits::StatusAll) {
+            if (index == DollarIndex::FactoryDefaults) {
+                SetSensorDataChanged(parameters);
+            }
+            APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+            APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, limits.statusAvrTypeMax, "m_AvrType= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+            APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+        }
+        break;
+    default:
+        break;
+    }
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorZK::ApplySensorParams(ParamExchange& parameters)

@@ -85,6 +85,25 @@ protected:
     // and counts as a changed setting.
     void ApplyTriggerMode(const XJStringA& location);
 
+    // The sample-rate index and averaging number a model keeps itself, and
+    // what its status answer (Get_Status, Factory_Defaults) carries of them.
+    struct RateLimits {
+        enum Status { NoStatus, StatusRate, StatusAll };
+        // Set/Get_AvrNbr: left to the base, or the model's (marking the data
+        // changed or not).
+        enum AvrNbr { BaseAvrNbr, OwnAvrNbr, OwnAvrNbrChangesData };
+        int32 srIndexMax;
+        int32 avrNbrMax;
+        AvrNbr avrNbr;
+        Status status;
+        int32 statusAvrTypeMax;
+        bool rateForgetsSampleTime;  // a rate index set or read drops the sample time
+    };
+    // The rate commands of index as limits give them; 0 or the error path's
+    // code. Other commands change nothing.
+    ERR_CODE ApplyRateParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
+                             const RateLimits& limits);
+
     // Set by the constructors of the classes whose frames come between the
     // answers on the command connection.
     bool m_WholeFramesOnly = false;

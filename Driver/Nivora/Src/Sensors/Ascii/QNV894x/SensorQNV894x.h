@@ -13,15 +13,14 @@
 // thread reads the flag words of m_Output, hence atomic.
 #pragma once
 
+#include "Src/Sensors/Ascii/ConfocalAsciiOutput.h"
 #include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <atomic>
 #include <vector>
 
-class SensorQNV894x : public SensorVQ {
+class SensorQNV894x : public SensorVQ, public ConfocalAsciiBits {
 public:
-    enum Queue : int32 { Ch1 = 0, Ch2 = 1, Sys = 2, MaxQueue = 3 };
-    enum RangeBound : int32 { LOWER = 0, UPPER = 1 };
     static constexpr int32 MaxComp = 10;
     static constexpr int32 kStatisticPlaces = 3;
     static constexpr int32 kStatisticKinds = 3;  // Min, Peak, Max
@@ -31,50 +30,6 @@ public:
     static constexpr int32 kFirstComputationSignal = 62;
     static constexpr int32 kFirstStatisticSignal = 92;
     static constexpr int32 kLastSignal = 100;
-
-    // The one-bit fields of m_Output, in their declared order.
-    enum OutputBit : uint32 {
-        oDistance1_Ch1 = 1u << 0,
-        oDistance2_Ch1 = 1u << 1,
-        oDistance3_Ch1 = 1u << 2,
-        oDistance4_Ch1 = 1u << 3,
-        oDistance5_Ch1 = 1u << 4,
-        oDistance6_Ch1 = 1u << 5,
-        oDistance1_Ch2 = 1u << 6,
-        oDistance2_Ch2 = 1u << 7,
-        oDistance3_Ch2 = 1u << 8,
-        oDistance4_Ch2 = 1u << 9,
-        oDistance5_Ch2 = 1u << 10,
-        oDistance6_Ch2 = 1u << 11,
-        oAddIntensity_Ch1 = 1u << 12,
-        oAddIntensity_Ch2 = 1u << 13,
-        oUnlinDist_Ch1 = 1u << 14,
-        oUnlinDist_Ch2 = 1u << 15,
-        oPeakSymmetry_Ch1 = 1u << 16,
-        oPeakSymmetry_Ch2 = 1u << 17,
-        oAddShutter_Ch1 = 1u << 18,
-        oAddEncoder1_Ch1 = 1u << 19,
-        oAddEncoder2_Ch1 = 1u << 20,
-        oAddEncoder3_Ch1 = 1u << 21,
-        oAddShutter_Ch2 = 1u << 22,
-        oAddEncoder1_Ch2 = 1u << 23,
-        oAddEncoder2_Ch2 = 1u << 24,
-        oAddEncoder3_Ch2 = 1u << 25,
-        oAddMeasrate = 1u << 26,
-        oAddTrgTimeDiff = 1u << 27,
-        oAddTimestamp = 1u << 28,
-        oAddTimestampLo = 1u << 29,
-        oAddTimestampHi = 1u << 30,
-        oAddCounter = 1u << 31,
-    };
-    enum VideoBit : uint32 {
-        oVideoRaw_Ch1 = 1u << 0,
-        oVideoDark_Ch1 = 1u << 1,
-        oVideoLight_Ch1 = 1u << 2,
-        oVideoRaw_Ch2 = 1u << 3,
-        oVideoDark_Ch2 = 1u << 4,
-        oVideoLight_Ch2 = 1u << 5,
-    };
 
     struct OutputSelection {
         std::atomic<uint32> m_Flags{0};

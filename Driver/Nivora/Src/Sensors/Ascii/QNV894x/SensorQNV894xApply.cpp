@@ -1,5 +1,6 @@
 // Applying answers and set commands to the state of the QNV894x series.
 #include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Sensors/Ascii/ConfocalAsciiOutput.h"
 #include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
 
 #include "Base/XJTextUtil.h"
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace {
-
-// A step that found nothing to change still fails while an error is
-// pending (one left by a step whose result is not examined).
-int q894Pending(ZKSensor& s, int result)
-{
-    return result == 0 && s.m_SensorErrorMsg.HasError() ? -1 : result;
-}
 
 const double kQ894Max = std::numeric_limits<double>::max();
 const double kQ894Lowest = std::numeric_limits<double>::lowest();
@@ -104,25 +98,6 @@ const Q894ClearField kQ894EthOnlyClears[] = {
 
 }  // namespace
 
-#define Q894_STEP(stepText, call)                                                                                      \
-    do {                                                                                                               \
-        if (q894Pending(*this, (call)) < 0) {                                                                          \
-            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
-        }                                                                                                              \
-    } while (0)
-
-#define Q894_INT(name, member, minValue, maxValue, head)                                                               \
-    Q894_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue,      \
-                                                       maxValue, head, ApplyParam::NoOutput))
-#define Q894_DBL(name, member, minValue, maxValue, head)                                                               \
-    Q894_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue,      \
-                                                       maxValue, head, ApplyParam::NoOutput))
-#define Q894_STR(name, member, head)                                                                                   \
-    Q894_STEP("APPLY_STR_PARAM macro",                                                                                 \
-              ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
-#define Q894_BIT(name, word, mask, head)                                                                               \
-    Q894_STEP("APPLY_BIT_PARAM macro", ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
-
 // ---------------------------------------------------------------------------
 // The computation slots and the selected calculation and statistic outputs.
 
@@ -211,70 +186,9 @@ ERR_CODE SensorQNV894x::ApplyOutputSignal(ParamExchange& parameters, const char*
         return ShowSensorError(__FILE__, __LINE__,
                                "paramValues+= parameters.ExtractParameterStr (statisticName, m_SensorErrorMsg)");
     }
-    std::vector<XJStringA> words;
-    SplitString(paramValues, words, " ");
-    bool calc[MaxQueue][MaxComp] = {};
-    bool stat[kStatisticPlaces][kStatisticKinds] = {};
-    for (const XJStringA& word : words) {
-        // An empty word (two blanks in a row) names nothing: an inactive
-        // slot must never be selected through it.
-        if (word.IsEmpty()) {
-            continue;
-        }
-        bool found = false;
-        for (int32 q = 0; q < MaxQueue; ++q) {
-            for (int32 p = 0; p < MaxComp; ++p) {
-                const CalcStatSlot& slot = m_Computation[q][p];
-                if (slot.m_Active && slot.m_Name == word) {
-                    calc[q][p] = true;
-                    found = true;
-                }
-            }
-        }
-        for (int32 p = 0; p < kStatisticPlaces; ++p) {
-            for (int32 k = 0; k < kStatisticKinds; ++k) {
-                const CalcStatSlot& slot = m_Statistic[p][k];
-                if (slot.m_Active && slot.m_Name == word) {
-                    stat[p][k] = true;
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            // m_OutputChanged stays: flags the same command changed before
-            // still need their layout.
-            return m_SensorErrorMsg.SetError(
-                ERR_APPLYING_PARAMS, location,
-                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", word.c_str()));
-        }
-    }
-    auto changed = [&]() {
-        ApplyParam::MarkOutputChanged(*this);
-        m_SettingsChanged.store(true);
-    };
-    for (int32 q = 0; q < MaxQueue; ++q) {
-        for (int32 p = 0; p < MaxComp; ++p) {
-            if (calc[q][p] != m_Output.oCalculation[q][p]) {
-                m_Output.oCalculation[q][p] = calc[q][p];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(p),
-                                 BoolToText(calc[q][p]));
-                changed();
-            }
-        }
-    }
-    for (int32 p = 0; p < kStatisticPlaces; ++p) {
-        for (int32 k = 0; k < kStatisticKinds; ++k) {
-            if (stat[p][k] != m_Output.oStatistic[p][k]) {
-                m_Output.oStatistic[p][k] = stat[p][k];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(k),
-                                 BoolToText(stat[p][k]));
-                changed();
-            }
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::SelectCalcStat(*this, paramValues, m_Computation, m_Statistic, &CalcStatSlot::m_Active,
+                                         m_Output.oCalculation, m_Output.oStatistic, location, ERR_APPLYING_PARAMS,
+                                         location);
 }
 
 ERR_CODE SensorQNV894x::ApplyStatisticSignalTable(ParamExchange& parameters, int32 mode)
@@ -414,7 +328,7 @@ ERR_CODE SensorQNV894x::ApplyOutputAnswer(ParamExchange& parameters, const XJStr
         const XJStringA name = XJStringA::FormatS("SA_%s_%s", row.middle, suffix);
         const XJStringA head = XJStringA::FormatS("m_Output.%s= %%d (from ", row.member);
         std::atomic<uint32>& word = row.video ? m_Output.m_Video : m_Output.m_Flags;
-        Q894_BIT(name.c_str(), word, row.mask, head.c_str());
+        CONFOCAL_ASCII_BIT(name.c_str(), word, row.mask, head.c_str());
     }
     if (variant != 1) {
         for (const Q894NumberedGroup& group : kQ894NumberedGroups) {
@@ -423,7 +337,7 @@ ERR_CODE SensorQNV894x::ApplyOutputAnswer(ParamExchange& parameters, const XJStr
             for (int32 n = 1; n <= 6; ++n) {
                 const XJStringA name = XJStringA::FormatS("SA_Output%s%d_Ch1_%s", group.signal, int(n), suffix);
                 const XJStringA head = XJStringA::FormatS("iVal[%d]= %%d (from ", int(n - 1));
-                Q894_BIT(name.c_str(), iVal[n - 1], 1u, head.c_str());
+                CONFOCAL_ASCII_BIT(name.c_str(), iVal[n - 1], 1u, head.c_str());
             }
             bool any = false;
             for (uint32 v : iVal) {
@@ -450,28 +364,30 @@ ERR_CODE SensorQNV894x::ApplyOutputAnswer(ParamExchange& parameters, const XJStr
 
 ERR_CODE SensorQNV894x::ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam)
 {
-    Q894_INT("SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ");
     ApplyDataOutInterface(parameters, classFuncParam.c_str(), "SA_OutputRS422", "SA_OutputEthernet");
-    Q894_INT("SA_TriggerSource", m_TriggerMode, 0, 7, "m_TriggerMode= %d (from ");
-    Q894_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_TriggerSource", m_TriggerMode, 0, 7, "m_TriggerMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
     ChannelSensorInfo& ch1 = m_SensorInfo[Ch1];
     ChannelSensorInfo& ch2 = m_SensorInfo[Ch2];
     ChannelSensorInfo& sys = m_SensorInfo[Sys];
-    Q894_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    Q894_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    Q894_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    Q894_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    Q894_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    Q894_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    Q894_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    Q894_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    Q894_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    Q894_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ894Lowest, kQ894Max,
-             "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    Q894_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ894Lowest, kQ894Max,
-             "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ894Max,
+                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ894Max,
+                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ894Lowest, kQ894Max,
+                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ894Lowest, kQ894Max,
+                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
 
     ApplyComputationTable(parameters, 0);
     ApplyStatisticSignalTable(parameters, 0);
@@ -496,29 +412,21 @@ ERR_CODE SensorQNV894x::ApplySensorParams(ParamExchange& parameters)
     ERR_CODE r = ERR_NOERROR;
     switch (cmdIndex) {
     case 3:
-        Q894_INT("SP_SyncMode", m_SyncMode, 0, 4, "m_SyncMode= %d (from ");
+        CONFOCAL_ASCII_INT("SP_SyncMode", m_SyncMode, 0, 4, "m_SyncMode= %d (from ");
         break;
     case 4:
-        Q894_INT("SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ");
+        CONFOCAL_ASCII_INT("SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ");
         break;
     case 5:
         r = ApplyAllParameters(parameters, classFuncParam);
         break;
     case 35:
     case 550:
-    case 551: {
-        const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
-        ChannelSensorInfo& info = m_SensorInfo[cmdIndex == 551 ? Ch2 : Ch1];
-        const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
-        const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
-        const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
-        const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);
-        Q894_DBL(XJStringA::FormatS("SA_Range%s", suffix).c_str(), info.m_Range[UPPER], 0.0, kQ894Max,
-                 rangeHead.c_str());
-        Q894_STR(XJStringA::FormatS("SA_Name%s", suffix).c_str(), info.m_SensorName, nameHead.c_str());
-        Q894_STR(XJStringA::FormatS("SA_Serial%s", suffix).c_str(), info.m_SerialNumber, serialHead.c_str());
+    case 551:
+        if (ConfocalAscii::ApplyChannelInfo(*this, parameters, classFuncParam, cmdIndex, m_SensorInfo, r)) {
+            return r;
+        }
         break;
-    }
     case 169:
         ApplyStatisticSignalTable(parameters, 1);
         break;
@@ -549,18 +457,18 @@ ERR_CODE SensorQNV894x::ApplySensorParams(ParamExchange& parameters)
     case 517:
     case 518: {
         const bool isSet = cmdIndex == 517;
-        Q894_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                 m_SensorInfo[Sys].m_Range[LOWER], kQ894Lowest, kQ894Max,
-                 "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        Q894_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                 m_SensorInfo[Sys].m_Range[UPPER], kQ894Lowest, kQ894Max,
-                 "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
+                           m_SensorInfo[Sys].m_Range[LOWER], kQ894Lowest, kQ894Max,
+                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
+                           m_SensorInfo[Sys].m_Range[UPPER], kQ894Lowest, kQ894Max,
+                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
         break;
     }
     case 564:
     case 565:
-        Q894_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 7,
-                 "m_TriggerMode= %d (from ");
+        CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 7,
+                           "m_TriggerMode= %d (from ");
         ApplyArrivingMode(classFuncParam);
         if (cmdIndex == 564) {
             SetSensorDataChanged(parameters);
@@ -601,7 +509,7 @@ ERR_CODE SensorQNV894x::ApplyModelOutputSelection(ParamExchange& parameters, con
         const XJStringA name = XJStringA::FormatS("SP_%s_%s", row.middle, suffix);
         const XJStringA head = XJStringA::FormatS("m_Output.%s= %%d (from ", row.member);
         std::atomic<uint32>& word = row.video ? m_Output.m_Video : m_Output.m_Flags;
-        Q894_BIT(name.c_str(), word, row.mask, head.c_str());
+        CONFOCAL_ASCII_BIT(name.c_str(), word, row.mask, head.c_str());
     }
     const ERR_CODE r = ApplyOutputLists(parameters, classFuncParam,
                                         ethernet ? "SP_OutputCalculation_ETH" : "SP_OutputCalculation_RS422",

@@ -137,6 +137,23 @@ void q894dAppendFlags(XJStringA& line, uint32 flags, int32 first, int32 count)
 
 const char* const kQ894dMicroseconds = "\xC2\xB5s";
 
+// The values named by their place in a group of six, numbered from 1.
+struct Q894dNameRange {
+    int32 first;
+    int32 last;
+    const char* format;
+};
+const Q894dNameRange kQ894dNameRanges[] = {
+    {0, 5, "Distance%d_Ch1"},
+    {6, 11, "Distance%d_Ch2"},
+    {12, 17, "Intensity%d_Ch1"},
+    {18, 23, "Intensity%d_Ch2"},
+    {24, 29, "Distance%d_Ch1 (Unlinearized)"},
+    {30, 35, "Distance%d_Ch2 (Unlinearized)"},
+    {36, 41, "PeakSymmetry%d_Ch1"},
+    {42, 47, "PeakSymmetry%d_Ch2"},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -148,29 +165,10 @@ XJStringA SensorQNV894x::GetValueName(int32 out)
         const CalcStatSlot* slot = GetCalcStatSlot(signal);
         return slot && slot->m_Active ? slot->m_Name : XJStringA();
     };
-    if (q894dIn(out, 0, 5)) {
-        return XJStringA::FormatS("Distance%d_Ch1", int(out + 1));
-    }
-    if (q894dIn(out, 6, 11)) {
-        return XJStringA::FormatS("Distance%d_Ch2", int(out - 5));
-    }
-    if (q894dIn(out, 12, 17)) {
-        return XJStringA::FormatS("Intensity%d_Ch1", int(out - 11));
-    }
-    if (q894dIn(out, 18, 23)) {
-        return XJStringA::FormatS("Intensity%d_Ch2", int(out - 17));
-    }
-    if (q894dIn(out, 24, 29)) {
-        return XJStringA::FormatS("Distance%d_Ch1 (Unlinearized)", int(out - 23));
-    }
-    if (q894dIn(out, 30, 35)) {
-        return XJStringA::FormatS("Distance%d_Ch2 (Unlinearized)", int(out - 29));
-    }
-    if (q894dIn(out, 36, 41)) {
-        return XJStringA::FormatS("PeakSymmetry%d_Ch1", int(out - 35));
-    }
-    if (q894dIn(out, 42, 47)) {
-        return XJStringA::FormatS("PeakSymmetry%d_Ch2", int(out - 41));
+    for (const Q894dNameRange& r : kQ894dNameRanges) {
+        if (q894dIn(out, r.first, r.last)) {
+            return XJStringA::FormatS(r.format, int(out - r.first + 1));
+        }
     }
     if (out == 49 || out == 50) {
         return XJStringA::FormatS("Additional Encoder%d_Ch1", int(out - 48));

@@ -4,6 +4,7 @@
 // configuration of a found controller).
 #include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
 
+#include "Src/Finder/EthernetBrowsing.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 
 namespace {
@@ -186,19 +187,7 @@ int32 SensorQNV894x::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
     if (!browser) {
         return 0;
     }
-    bool sent = false;
-    // One protocol that cannot be used must not spoil the others.
-    auto take = [&](ERR_CODE r) {
-        if (r == ERR_NOERROR) {
-            sent = true;
-        } else {
-            browser->m_BrowserErrorMsg.Clear();
-        }
-    };
-    take(browser->SendUPnPRequest());
-    take(browser->SendENETIPListIdentityRequest());
-    take(browser->SendProfinetDCPIndentityRequest());
-    return sent ? 40 : 0;
+    return SendEthernetIdentityRequests(*browser) ? 40 : 0;
 }
 
 ERR_CODE SensorQNV894x::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
@@ -212,23 +201,10 @@ ERR_CODE SensorQNV894x::BrowseSensor(UDPSensorBrowser* browser, std::vector<Para
 
 ERR_CODE SensorQNV894x::SetIPConfig(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV894x::SetIPConfig";
     const XJStringA protocol = params.ExtractParameterStr("IP_SearchProtocol", XJStringA("SSDP"), m_SensorErrorMsg);
-    UDPSensorBrowser browser(*m_SensorLogs);
-    ERR_CODE r = ERR_NOERROR;
-    if (protocol == "PNET/DCP") {
-        r = browser.SendProfinetDCPIPConfig(params);
-    } else if (protocol == "SSDP") {
-        std::vector<XJStringA> localIPAddresses;
-        UDPSensorBrowser::CollectLocalIPv4Addresses(localIPAddresses, nullptr);
-        r = browser.SendUPnPIPConfig(localIPAddresses, params);
-    } else {
-        return m_SensorErrorMsg.SetError(
-            ERR_WRONG_PARAMETER, kLocation,
-            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
-    }
-    if (r != ERR_NOERROR) {
-        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    if (const ERR_CODE r =
+            SendIPConfigByProtocol(protocol, params, *m_SensorLogs, m_SensorErrorMsg, "SensorQNV894x::SetIPConfig")) {
+        return r;
     }
     return VerifyNoSensorError();
 }

@@ -9,54 +9,18 @@
 // frame layout that CalcTransmittedData builds.
 #pragma once
 
+#include "Src/Sensors/Ascii/ConfocalAsciiOutput.h"
 #include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <atomic>
 #include <vector>
 
-class SensorQNV898x : public SensorVQ {
+class SensorQNV898x : public SensorVQ, public ConfocalAsciiBits {
 public:
-    enum Queue : int32 { Ch1 = 0, Ch2 = 1, Sys = 2, MaxQueue = 3 };
-    enum RangeBound : int32 { LOWER = 0, UPPER = 1 };
     static constexpr int32 MaxID = 10;
     static constexpr int32 kStatisticPlaces = 10;
     static constexpr int32 kStatisticTypes = 3;
     static constexpr int32 kMaxTransmittedValues = 122;
-
-    // Bits of the first flag word of m_Output.
-    enum OutputBit : uint32 {
-        oDistance1_Ch1 = 1u << 0,
-        oDistance1_Ch2 = 1u << 6,
-        oAddIntensity_Ch1 = 1u << 12,
-        oAddIntensity_Ch2 = 1u << 13,
-        oUnlinDist_Ch1 = 1u << 14,
-        oUnlinDist_Ch2 = 1u << 15,
-        oPeakSymmetry_Ch1 = 1u << 16,
-        oPeakSymmetry_Ch2 = 1u << 17,
-        oAddShutter_Ch1 = 1u << 18,
-        oAddEncoder1_Ch1 = 1u << 19,
-        oAddEncoder2_Ch1 = 1u << 20,
-        oAddEncoder3_Ch1 = 1u << 21,
-        oAddShutter_Ch2 = 1u << 22,
-        oAddEncoder1_Ch2 = 1u << 23,
-        oAddEncoder2_Ch2 = 1u << 24,
-        oAddEncoder3_Ch2 = 1u << 25,
-        oAddMeasrate = 1u << 26,
-        oAddTrgTimeDiff = 1u << 27,
-        oAddTimestamp = 1u << 28,
-        oAddTimestampLo = 1u << 29,
-        oAddTimestampHi = 1u << 30,
-        oAddCounter = 1u << 31,
-    };
-    // Bits of the video flag word.
-    enum VideoBit : uint32 {
-        oVideoRaw_Ch1 = 1u << 0,
-        oVideoDark_Ch1 = 1u << 1,
-        oVideoLight_Ch1 = 1u << 2,
-        oVideoRaw_Ch2 = 1u << 3,
-        oVideoDark_Ch2 = 1u << 4,
-        oVideoLight_Ch2 = 1u << 5,
-    };
 
     struct OutputSelection {
         std::atomic<uint32> m_Flags{0};

@@ -1,5 +1,6 @@
 // Applying answers and set commands to the state of the QNV898x family.
 #include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Sensors/Ascii/ConfocalAsciiOutput.h"
 #include "Src/Sensors/Ascii/QNV898x/SensorQNV898x.h"
 
 #include "Base/XJTextUtil.h"
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace {
-
-// A step that found nothing to change still fails while an error is
-// pending (one left by a step whose result is not examined).
-int q898Pending(ZKSensor& s, int result)
-{
-    return result == 0 && s.m_SensorErrorMsg.HasError() ? -1 : result;
-}
 
 const double kQ898Max = std::numeric_limits<double>::max();
 const double kQ898Lowest = std::numeric_limits<double>::lowest();
@@ -88,25 +82,6 @@ const Q898NumberedGroup kQ898NumberedGroups[] = {
 };
 
 }  // namespace
-
-#define Q898_STEP(stepText, call)                                                                                      \
-    do {                                                                                                               \
-        if (q898Pending(*this, (call)) < 0) {                                                                          \
-            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
-        }                                                                                                              \
-    } while (0)
-
-#define Q898_INT(name, member, minValue, maxValue, head)                                                               \
-    Q898_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member, minValue,      \
-                                                       maxValue, head, ApplyParam::NoOutput))
-#define Q898_DBL(name, member, minValue, maxValue, head)                                                               \
-    Q898_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member, minValue,      \
-                                                       maxValue, head, ApplyParam::NoOutput))
-#define Q898_STR(name, member, head)                                                                                   \
-    Q898_STEP("APPLY_STR_PARAM macro",                                                                                 \
-              ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
-#define Q898_BIT(name, word, mask, head)                                                                               \
-    Q898_STEP("APPLY_BIT_PARAM macro", ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
 
 // ---------------------------------------------------------------------------
 // The calculation list and the selected calculation and statistic outputs.
@@ -198,70 +173,9 @@ ERR_CODE SensorQNV898x::ApplyOutputSignal(ParamExchange& parameters, const char*
         return ShowSensorError(__FILE__, __LINE__,
                                "paramValues+= parameters.ExtractParameterStr (paramName2, m_SensorErrorMsg)");
     }
-    std::vector<XJStringA> names;
-    SplitString(paramValues, names, " ");
-    bool calc[MaxQueue][MaxID] = {};
-    bool stat[kStatisticPlaces][kStatisticTypes] = {};
-    for (const XJStringA& name : names) {
-        // An empty name (two blanks in a row) selects nothing: only used
-        // entries carry a name, and an unused one must not match it.
-        if (name.IsEmpty()) {
-            continue;
-        }
-        bool found = false;
-        for (int32 q = 0; q < MaxQueue; ++q) {
-            for (int32 id = 0; id < MaxID; ++id) {
-                const SignalListEntry& e = m_CalculationList[q][id];
-                if (e.m_Used && e.m_Name == name) {
-                    calc[q][id] = true;
-                    found = true;
-                }
-            }
-        }
-        for (int32 p = 0; p < kStatisticPlaces; ++p) {
-            for (int32 t = 0; t < kStatisticTypes; ++t) {
-                const SignalListEntry& e = m_StatisticList[p][t];
-                if (e.m_Used && e.m_Name == name) {
-                    stat[p][t] = true;
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            // m_OutputChanged stays: rows the same command changed still
-            // need their layout.
-            return m_SensorErrorMsg.SetError(
-                ERR_UNKNOWN_SENSOR_ANSWER, "SensorQNV898x::ApplyOutputSignal",
-                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", name.c_str()));
-        }
-    }
-    auto changed = [&]() {
-        ApplyParam::MarkOutputChanged(*this);
-        m_SettingsChanged.store(true);
-    };
-    for (int32 q = 0; q < MaxQueue; ++q) {
-        for (int32 id = 0; id < MaxID; ++id) {
-            if (calc[q][id] != m_Output.oCalculation[q][id]) {
-                m_Output.oCalculation[q][id] = calc[q][id];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(id),
-                                 BoolToText(calc[q][id]));
-                changed();
-            }
-        }
-    }
-    for (int32 p = 0; p < kStatisticPlaces; ++p) {
-        for (int32 t = 0; t < kStatisticTypes; ++t) {
-            if (stat[p][t] != m_Output.oStatistic[p][t]) {
-                m_Output.oStatistic[p][t] = stat[p][t];
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
-                                 "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(t),
-                                 BoolToText(stat[p][t]));
-                changed();
-            }
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::SelectCalcStat(*this, paramValues, m_CalculationList, m_StatisticList,
+                                         &SignalListEntry::m_Used, m_Output.oCalculation, m_Output.oStatistic, location,
+                                         ERR_UNKNOWN_SENSOR_ANSWER, "SensorQNV898x::ApplyOutputSignal");
 }
 
 // ---------------------------------------------------------------------------
@@ -290,44 +204,36 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
     ERR_CODE r = ERR_NOERROR;
     switch (cmdIndex) {
     case 3:
-        Q898_INT("SP_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+        CONFOCAL_ASCII_INT("SP_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
         break;
     case 4:
-        Q898_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+        CONFOCAL_ASCII_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
         break;
     case 5:
         r = ApplyAllParameters(parameters, classFuncParam);
         break;
     case 35:
     case 550:
-    case 551: {
-        const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
-        SensorInfo& info = m_SensorInfo[cmdIndex == 551 ? Ch2 : Ch1];
-        const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
-        const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
-        const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
-        const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);
-        Q898_DBL(XJStringA::FormatS("SA_Range%s", suffix).c_str(), info.m_Range[UPPER], 0.0, kQ898Max,
-                 rangeHead.c_str());
-        Q898_STR(XJStringA::FormatS("SA_Name%s", suffix).c_str(), info.m_SensorName, nameHead.c_str());
-        Q898_STR(XJStringA::FormatS("SA_Serial%s", suffix).c_str(), info.m_SerialNumber, serialHead.c_str());
+    case 551:
+        if (ConfocalAscii::ApplyChannelInfo(*this, parameters, classFuncParam, cmdIndex, m_SensorInfo, r)) {
+            return r;
+        }
         break;
-    }
     case 517:
     case 518: {
         const bool isSet = cmdIndex == 517;
-        Q898_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                 m_SensorInfo[Sys].m_Range[LOWER], kQ898Lowest, kQ898Max,
-                 "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        Q898_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                 m_SensorInfo[Sys].m_Range[UPPER], kQ898Lowest, kQ898Max,
-                 "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
+                           m_SensorInfo[Sys].m_Range[LOWER], kQ898Lowest, kQ898Max,
+                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
+                           m_SensorInfo[Sys].m_Range[UPPER], kQ898Lowest, kQ898Max,
+                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
         break;
     }
     case 564:
     case 565:
-        Q898_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 6,
-                 "m_TriggerMode= %d (from ");
+        CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 6,
+                           "m_TriggerMode= %d (from ");
         ApplyArrivingMode(classFuncParam);
         if (cmdIndex == 564) {
             SetSensorDataChanged(parameters);
@@ -391,7 +297,7 @@ ERR_CODE SensorQNV898x::ApplySingleOutputRows(ParamExchange& parameters, const X
         const XJStringA name = XJStringA::FormatS("%s%s_%s", prefix, row.middle, suffix);
         const XJStringA head = XJStringA::FormatS("m_Output.%s= %%d (from ", row.member);
         std::atomic<uint32>& word = row.video ? m_Output.m_Video : m_Output.m_Flags;
-        Q898_BIT(name.c_str(), word, row.mask, head.c_str());
+        CONFOCAL_ASCII_BIT(name.c_str(), word, row.mask, head.c_str());
     }
     return ERR_NOERROR;
 }
@@ -411,7 +317,7 @@ ERR_CODE SensorQNV898x::ApplyNumberedGroups(ParamExchange& parameters, const XJS
             const XJStringA name =
                 XJStringA::FormatS("SA_Output%s%d_Ch%d_%s", group.signal, int(n), int(group.channel), suffix);
             const XJStringA head = XJStringA::FormatS("iVal[%d]= %%d (from ", int(n - 1));
-            Q898_BIT(name.c_str(), iVal[n - 1], 1u, head.c_str());
+            CONFOCAL_ASCII_BIT(name.c_str(), iVal[n - 1], 1u, head.c_str());
         }
         bool any = false;
         for (uint32 v : iVal) {
@@ -445,28 +351,30 @@ ERR_CODE SensorQNV898x::ApplyOutputLists(ParamExchange& parameters, const XJStri
 
 ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam)
 {
-    Q898_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_SyncMode", m_SyncMode, 0, 3, "m_SyncMode= %d (from ");
     ApplyFamilyDataOutInterface(parameters, classFuncParam, "SA_OutputRS422", "SA_OutputEthernet");
-    Q898_INT("SA_TriggerSource", m_TriggerMode, 0, 6, "m_TriggerMode= %d (from ");
-    Q898_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_TriggerSource", m_TriggerMode, 0, 6, "m_TriggerMode= %d (from ");
+    CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
     SensorInfo& ch1 = m_SensorInfo[Ch1];
     SensorInfo& ch2 = m_SensorInfo[Ch2];
     SensorInfo& sys = m_SensorInfo[Sys];
-    Q898_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    Q898_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    Q898_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    Q898_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    Q898_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    Q898_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    Q898_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    Q898_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    Q898_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    Q898_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ898Lowest, kQ898Max,
-             "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    Q898_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ898Lowest, kQ898Max,
-             "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ898Max,
+                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ898Max,
+                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
+    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
+    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ898Lowest, kQ898Max,
+                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
+    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ898Lowest, kQ898Max,
+                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
 
     ApplyComputationTable(parameters, 0);
     UpdateStatisticSignalTable(parameters, false);

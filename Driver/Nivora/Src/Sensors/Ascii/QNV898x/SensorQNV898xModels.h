@@ -5,38 +5,62 @@
 
 #include "Src/Sensors/Ascii/QNV898x/SensorQNV898x.h"
 
-class SensorQNV8984 : public SensorQNV898x {
+// The model level over a series: the commands every model builds and reads
+// itself (key functions, error outputs, master and statistic targets, web
+// channel), named in errors and logs after the model class.
+template <class Series>
+class QNV898xModel : public Series {
 public:
-    explicit SensorQNV8984(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
-    ~SensorQNV8984() override = default;
+    QNV898xModel(XJLogFileList& parentLogs, const char* model)
+        : Series(parentLogs),
+          m_BuildLocation(XJStringA(model) + "::BuildCommand"),
+          m_AnswerLocation(XJStringA(model) + "::InterpretGenericAnswer")
+    {
+    }
+
+    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override
+    {
+        ERR_CODE result = ERR_NOERROR;
+        if (this->BuildModelCommand(params, command, m_BuildLocation.c_str(), result)) {
+            return result;
+        }
+        return Series::BuildCommand(params, command);
+    }
+
+    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override
+    {
+        ERR_CODE result = ERR_NOERROR;
+        if (this->InterpretModelAnswer(params, cursor, cmdIndex, m_AnswerLocation.c_str(), result)) {
+            return result;
+        }
+        return Series::InterpretGenericAnswer(params, cursor, cmdIndex);
+    }
+
+private:
+    const XJStringA m_BuildLocation;
+    const XJStringA m_AnswerLocation;
+};
+
+class SensorQNV8984 : public QNV898xModel<SensorQNV898x> {
+public:
+    explicit SensorQNV8984(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8984") {}
     int32 SensorType() override { return 46; }
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
-class SensorQNV8988 : public SensorQNV898x {
+class SensorQNV8988 : public QNV898xModel<SensorQNV898x> {
 public:
-    explicit SensorQNV8988(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
-    ~SensorQNV8988() override = default;
+    explicit SensorQNV8988(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8988") {}
     int32 SensorType() override { return 47; }
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
-class SensorQNV8903 : public SensorQNV890x {
+class SensorQNV8903 : public QNV898xModel<SensorQNV890x> {
 public:
-    explicit SensorQNV8903(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
-    ~SensorQNV8903() override = default;
+    explicit SensorQNV8903(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8903") {}
     int32 SensorType() override { return 62; }
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
 
-class SensorQNV8900 : public SensorQNV890x {
+class SensorQNV8900 : public QNV898xModel<SensorQNV890x> {
 public:
-    explicit SensorQNV8900(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
-    ~SensorQNV8900() override = default;
+    explicit SensorQNV8900(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8900") {}
     int32 SensorType() override { return 63; }
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };

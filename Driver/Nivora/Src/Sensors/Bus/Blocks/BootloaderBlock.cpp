@@ -1,15 +1,5 @@
 #include "Src/Sensors/Bus/Blocks/BootloaderBlock.h"
 
-uint8 BootloaderBlock::FixLength(uint8) const
-{
-    return kFixLength;
-}
-
-uint8 BootloaderBlock::VarLength() const
-{
-    return uint8(m_BlockIndex.size());
-}
-
 void BootloaderBlock::Dump(XJLogFileList* logs) const
 {
     if (!DumpWanted(logs)) {

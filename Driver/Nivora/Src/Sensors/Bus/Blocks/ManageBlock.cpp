@@ -1,15 +1,5 @@
 #include "Src/Sensors/Bus/Blocks/ManageBlock.h"
 
-uint8 ManageBlock::FixLength(uint8) const
-{
-    return kFixLength;
-}
-
-uint8 ManageBlock::VarLength() const
-{
-    return uint8(m_BlockIndex.size());
-}
-
 void ManageBlock::Dump(XJLogFileList* logs) const
 {
     if (!DumpWanted(logs)) {

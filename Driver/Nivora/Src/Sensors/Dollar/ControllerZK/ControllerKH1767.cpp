@@ -7,6 +7,7 @@
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKNumberParams.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <algorithm>
@@ -64,13 +65,7 @@ ERR_CODE ControllerKH1767::BuildCommand(ParamExchange& params, XJBinaryBuffer& c
     } else {
         return ControllerZK::BuildCommand(params, command);
     }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PutDollarCommand(*this, keyword, text, command);
 }
 
 ERR_CODE ControllerKH1767::InterpretAnswer(ParamExchange& params)
@@ -109,19 +104,9 @@ ERR_CODE ControllerKH1767::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerKH1767");
     SHOW_SENSOR_ERROR_TEXT(
         "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerKH1767\")");
-    switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-    case ZKCmd::GetStatus:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    default:
-        break;
+    static const RateLimits kRates{10, 0, RateLimits::BaseAvrNbr, RateLimits::StatusRate, 0, false};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return ControllerZK::ApplySensorParams(parameters);
 }

@@ -7,6 +7,7 @@
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKNumberParams.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <algorithm>
@@ -82,13 +83,7 @@ ERR_CODE ControllerRVM0126::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
     default:
         return ControllerZK::BuildCommand(params, command);
     }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PutDollarCommand(*this, keyword, text, command);
 }
 
 ERR_CODE ControllerRVM0126::InterpretAnswer(ParamExchange& params)
@@ -164,15 +159,6 @@ ERR_CODE ControllerRVM0126::ApplySensorParams(ParamExchange& parameters)
     SHOW_SENSOR_ERROR_TEXT(
         "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerRVM0126\")");
     switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 3, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 3, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
     case ZKCmd::SetAvrType:
         // Two averaging types only: the dollar base's wider range must not
         // apply, so the sensor base follows directly.
@@ -184,29 +170,12 @@ ERR_CODE ControllerRVM0126::ApplySensorParams(ParamExchange& parameters)
         APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 1, "m_AvrType= %d (from ", ApplyParam::NoOutput)
         ENDIF
         return ZKSensor::ApplySensorParams(parameters);
-    case ZKCmd::SetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::FactoryDefaults:
-    case ZKCmd::GetStatus:
-        if (index == ZKCmd::FactoryDefaults) {
-            SetSensorDataChanged(parameters);
-        }
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 3, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 1, "m_AvrType= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
     default:
         break;
+    }
+    static const RateLimits kRates{3, INT_MAX, RateLimits::OwnAvrNbrChangesData, RateLimits::StatusAll, 1, false};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return ControllerZK::ApplySensorParams(parameters);
 }

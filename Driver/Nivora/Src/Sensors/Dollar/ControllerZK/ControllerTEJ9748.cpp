@@ -26,38 +26,9 @@ ERR_CODE ControllerTEJ9748::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerTEJ9748");
     SHOW_SENSOR_ERROR_TEXT(
         "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"ControllerTEJ9748\")");
-    switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::SetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::GetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::FactoryDefaults:
-    case ZKCmd::GetStatus:
-        if (index == ZKCmd::FactoryDefaults) {
-            SetSensorDataChanged(parameters);
-        }
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 10, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 3, "m_AvrType= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    default:
-        break;
+    static const RateLimits kRates{10, INT_MAX, RateLimits::OwnAvrNbr, RateLimits::StatusAll, 3, false};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return ControllerZK::ApplySensorParams(parameters);
 }

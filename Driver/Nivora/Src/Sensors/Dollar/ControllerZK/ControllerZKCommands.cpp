@@ -10,6 +10,7 @@
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKNumberParams.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <algorithm>
@@ -104,13 +105,7 @@ ERR_CODE ControllerZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
     default:
         return SensorZK::BuildCommand(params, command);
     }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PutDollarCommand(*this, keyword, text, command);
 }
 
 ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)

@@ -5,6 +5,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
+#include "Src/Finder/EthernetBrowsing.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
@@ -121,23 +122,7 @@ int32 ControllerKH0866::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* brow
     if (!browser) {
         return 0;
     }
-    bool any = false;
-    if (browser->SendUPnPRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    if (browser->SendENETIPListIdentityRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    if (browser->SendProfinetDCPIndentityRequest() == ERR_NOERROR) {
-        any = true;
-    } else {
-        browser->m_BrowserErrorMsg.Clear();
-    }
-    return any ? 40 : 0;
+    return SendEthernetIdentityRequests(*browser) ? 40 : 0;
 }
 
 ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
@@ -151,24 +136,11 @@ ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<P
 
 ERR_CODE ControllerKH0866::SetIPConfig(ParamExchange& params)
 {
-    static const char* const kLocation = "ControllerKH0866::SetIPConfig";
     const XJStringA protocol = params.ExtractParameterStr("IP_SearchProtocol", XJStringA("SSDP"), m_SensorErrorMsg);
     SHOW_SENSOR_ERROR_TEXT("params.ExtractParameterStr (IP_SearchProtocol)");
-    UDPSensorBrowser browser(*m_SensorLogs);
-    ERR_CODE r = ERR_NOERROR;
-    if (protocol == "PNET/DCP") {
-        r = browser.SendProfinetDCPIPConfig(params);
-    } else if (protocol == "SSDP") {
-        std::vector<XJStringA> addresses;
-        UDPSensorBrowser::CollectLocalIPv4Addresses(addresses, nullptr);
-        r = browser.SendUPnPIPConfig(addresses, params);
-    } else {
-        return m_SensorErrorMsg.SetError(
-            ERR_WRONG_PARAMETER, kLocation,
-            XJStringA::FormatS("Invalid protocol specified at IP_SearchProtocol: %s", protocol.c_str()));
-    }
-    if (r != ERR_NOERROR) {
-        return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
+    if (const ERR_CODE r = SendIPConfigByProtocol(protocol, params, *m_SensorLogs, m_SensorErrorMsg,
+                                                  "ControllerKH0866::SetIPConfig")) {
+        return r;
     }
     return VerifyNoSensorError();
 }
@@ -452,32 +424,9 @@ ERR_CODE ControllerKH0366::ApplySensorParams(ParamExchange& parameters)
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "ControllerKH0366");
     SHOW_SENSOR_ERROR_TEXT("FormatApplyParams (classFuncParam, parameters, \"ControllerKH0366\")");
-    switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        m_SampleTime.store(-1.0);
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        m_SampleTime.store(-1.0);
-        break;
-    case ZKCmd::FactoryDefaults:
-    case ZKCmd::GetStatus:
-        if (index == ZKCmd::FactoryDefaults) {
-            SetSensorDataChanged(parameters);
-        }
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 4, "m_AvrType= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, 2147483647, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    default:
-        break;
+    static const RateLimits kRates{13, 2147483647, RateLimits::BaseAvrNbr, RateLimits::StatusAll, 4, true};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return EthQJ4618::ApplySensorParams(parameters);
 }

@@ -7,6 +7,7 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <cfloat>
@@ -182,13 +183,7 @@ ERR_CODE EthQJ4618::BuildBaseCommand(ParamExchange& params, XJBinaryBuffer& comm
         handled = false;
         return VerifyNoSensorError();
     }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PutDollarCommand(*this, keyword, text, command);
 }
 
 ERR_CODE EthQJ4618::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)

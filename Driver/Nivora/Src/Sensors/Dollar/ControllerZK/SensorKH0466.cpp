@@ -8,6 +8,7 @@
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKNumberParams.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 #include <algorithm>
@@ -153,13 +154,7 @@ ERR_CODE SensorKH0466::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
         break;
     }
     }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
+    return PutDollarCommand(*this, keyword, text, command);
 }
 
 ERR_CODE SensorKH0466::InterpretAnswer(ParamExchange& params)
@@ -244,39 +239,9 @@ ERR_CODE SensorKH0466::ApplySensorParams(ParamExchange& parameters)
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorKH0466");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorKH0466\")");
-    switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::SetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    case ZKCmd::FactoryDefaults:
-    case ZKCmd::GetStatus:
-        if (index == ZKCmd::FactoryDefaults) {
-            SetSensorDataChanged(parameters);
-        }
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 13, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrType", m_AvrType, 0, 3, "m_AvrType= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, INT_MAX, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
-    default:
-        break;
+    static const RateLimits kRates{13, INT_MAX, RateLimits::OwnAvrNbrChangesData, RateLimits::StatusAll, 3, false};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
     }
     return SensorZK::ApplySensorParams(parameters);
 }

@@ -727,16 +727,12 @@ ERR_CODE SensorKH1466::ApplySensorParams(ParamExchange& parameters)
     XJStringA classFuncParam;
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorKH1466");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorKH1466\")");
+    // The status of this sensor is Get_Settings, below.
+    static const RateLimits kRates{2, 3, RateLimits::OwnAvrNbrChangesData, RateLimits::NoStatus, 0, false};
+    if (const ERR_CODE r = ApplyRateParams(parameters, classFuncParam, index, kRates)) {
+        return r;
+    }
     switch (index) {
-    case ZKCmd::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 2, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 2, "m_SRIndex= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        break;
     case ZKCmd::SetMeasureCnt:
         APPLY_INT_PARAM(parameters, "SP_MeasureCount", m_MeasureCnt, 1, 9999, "m_MeasureCnt= %d (from ",
                         ApplyParam::NoOutput)
@@ -759,15 +755,6 @@ ERR_CODE SensorKH1466::ApplySensorParams(ParamExchange& parameters)
                         ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
-        break;
-    case ZKCmd::SetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, 3, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        SetSensorDataChanged(parameters);
-        break;
-    case ZKCmd::GetAvrNbr:
-        APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, 3, "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
-        ENDIF
         break;
     case ZKCmd::SetDefaults:
     case ZKCmd::GetSettings:

@@ -4,7 +4,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/FrameDecoders.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWAnswerTaken.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include <algorithm>
@@ -14,30 +14,19 @@
 
 namespace {
 
-// Tells the command interface that the answer was taken, on every way out.
-class QNVAnswerTaken {
-public:
-    explicit QNVAnswerTaken(HWInterface* hw) : m_Hw(hw) {}
-    ~QNVAnswerTaken()
-    {
-        if (m_Hw) {
-            m_Hw->AnswerReceived();
-        }
-    }
-    QNVAnswerTaken(const QNVAnswerTaken&) = delete;
-    QNVAnswerTaken& operator=(const QNVAnswerTaken&) = delete;
-
-private:
-    HWInterface* m_Hw;
-};
-
 namespace QNVIndex {
 constexpr SCmd_t SetActiveSensor = 1;
 constexpr SCmd_t GetRange = 3;
+constexpr SCmd_t SetSRIndex = 16;
+constexpr SCmd_t GetSRIndex = 17;
 constexpr SCmd_t SetMeasureMode = 48;
 constexpr SCmd_t GetMeasureMode = 49;
 constexpr SCmd_t SetRefractIndex = 50;
 constexpr SCmd_t GetRefractIndex = 51;
+constexpr SCmd_t SetAveraging = 80;
+constexpr SCmd_t GetAveraging = 81;
+constexpr SCmd_t SetSpectralAv = 82;
+constexpr SCmd_t GetSpectralAv = 83;
 constexpr SCmd_t Continue = 96;
 constexpr SCmd_t StartTrigger = 97;
 constexpr SCmd_t SingleShotTrg = 99;
@@ -389,7 +378,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorQNV::ReadAnswer";
     HWInterface* cmd = CmdHWDev();
-    const QNVAnswerTaken taken(cmd);
+    const HWAnswerTaken taken(cmd);
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
@@ -579,6 +568,45 @@ void SensorQNV::ApplyDataArrivingMode(const XJStringA& location, int32 mode)
                          TimestampHelper::DataArrivingModeText(mode));
         m_SettingsChanged.store(true);
     }
+}
+
+ERR_CODE SensorQNV::ApplyRateIndex(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
+                                   int32 minIndex, int32 maxIndex)
+{
+    CONFOCAL_APPLY_BEGIN;
+    if (index == QNVIndex::SetSRIndex) {
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, minIndex, maxIndex, "m_SRIndex= %d (from ");
+        SetSensorDataChanged(parameters);
+    } else if (index == QNVIndex::GetSRIndex || index == QNVIndex::GetStatus) {
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, minIndex, maxIndex, "m_SRIndex= %d (from ");
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV::ApplyAveragingParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index)
+{
+    CONFOCAL_APPLY_BEGIN;
+    switch (index) {
+    case QNVIndex::SetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNVIndex::GetAveraging:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
+        break;
+    case QNVIndex::SetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        SetSensorDataChanged(parameters);
+        break;
+    case QNVIndex::GetSpectralAv:
+        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
+                                 "m_SpectralAv= %d (from ");
+        break;
+    default:
+        break;
+    }
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorQNV::ApplySensorParams(ParamExchange& parameters)

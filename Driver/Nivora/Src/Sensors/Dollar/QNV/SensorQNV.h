@@ -124,6 +124,13 @@ public:
     std::atomic<bool> m_TriggerPending{false};
 
 protected:
+    // Set_SRIndex (marks the data changed), Get_SRIndex and the index of
+    // Get_Status within the model's bounds; 0 or the error path's code.
+    ERR_CODE ApplyRateIndex(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index, int32 minIndex,
+                            int32 maxIndex);
+    // Set/Get_Averaging and Set/Get_SpectralAv of the models that keep them
+    // (a new value marks the data changed); 0 or the error path's code.
+    ERR_CODE ApplyAveragingParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index);
     // Applies the data-arriving mode; a change is logged and counts as a
     // changed setting.
     void ApplyDataArrivingMode(const XJStringA& location, int32 mode);

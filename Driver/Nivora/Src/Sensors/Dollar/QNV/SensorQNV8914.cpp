@@ -77,15 +77,10 @@ ERR_CODE SensorQNV8914::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorQNV8914");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorQNV8914\")");
     CONFOCAL_APPLY_BEGIN;
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 0, 9)) {
+        return r;
+    }
     switch (index) {
-    case 16:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 9, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case 17:
-    case 112:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 9, "m_SRIndex= %d (from ");
-        break;
     case 203:
         CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Binning", m_Binning, 1, 2, "m_Binning= %d (from ");
         SetSensorDataChanged(parameters);

@@ -5,6 +5,7 @@
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
@@ -288,16 +289,7 @@ ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         }
         break;
     }
-    if (!handled) {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 ERR_CODE SensorQNV8916::SendDone(ParamExchange& params, int32 sendResult)
@@ -344,18 +336,8 @@ ERR_CODE SensorQNV8916::InterpretAnswer(ParamExchange& params)
         for (int32 i = 0; i < a.skip && *cursor; ++i) {
             ++cursor;
         }
-        if (a.isDouble) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, v, true);
-        } else {
-            int32 v = 0;
-            if (!ParseDecimalInt(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, int32_t(v), true);
+        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
+            return missing(a.name);
         }
         return VerifyNoSensorError();
     }
@@ -440,15 +422,10 @@ ERR_CODE SensorQNV8916::ApplySensorParams(ParamExchange& parameters)
         m_SettingsChanged.store(true);
         return 1;
     };
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 0, 12)) {
+        return r;
+    }
     switch (index) {
-    case QNV8916Index::SetSRIndex:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8916Index::GetSRIndex:
-    case QNV8916Index::GetStatus:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 12, "m_SRIndex= %d (from ");
-        break;
     case QNV8916Index::SetFreeSR:
         if (freeRate("m_FreeSR= %.1f, m_SRIndex= 0 (from ") < 0) {
             return ShowSensorError(__FILE__, __LINE__, "APPLY_INT_PARAM macro");

@@ -132,15 +132,10 @@ ERR_CODE SensorQNV8964::ApplySensorParams(ParamExchange& parameters)
         m_DoubleFreqMode = value != 0;
         return 1;
     };
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 0, 5)) {
+        return r;
+    }
     switch (index) {
-    case 16:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, 5, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case 17:
-    case 112:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, 5, "m_SRIndex= %d (from ");
-        break;
     case 27:
     case 28:
         if (doubleFrequency(index == 27 ? "SP_DoubleFrequency" : "SA_DoubleFrequency") < 0) {

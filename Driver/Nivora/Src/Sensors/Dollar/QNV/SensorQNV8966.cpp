@@ -5,6 +5,7 @@
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
@@ -226,16 +227,7 @@ ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         }
         break;
     }
-    if (!handled) {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-    }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
@@ -260,18 +252,8 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
         if (a.index != index) {
             continue;
         }
-        if (a.isDouble) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, v, true);
-        } else {
-            int32 v = 0;
-            if (!ParseDecimalInt(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, int32_t(v), true);
+        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
+            return missing(a.name);
         }
         return VerifyNoSensorError();
     }
@@ -381,15 +363,13 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t index = FormatApplyParams(classFuncParam, parameters, "SensorQNV8966");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorQNV8966\")");
     CONFOCAL_APPLY_BEGIN;
+    if (const ERR_CODE r = ApplyAveragingParams(parameters, classFuncParam, index)) {
+        return r;
+    }
+    if (const ERR_CODE r = ApplyRateIndex(parameters, classFuncParam, index, 3, 6)) {
+        return r;
+    }
     switch (index) {
-    case QNV8966Index::SetSRIndex:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetSRIndex:
-    case QNV8966Index::GetStatus:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 3, 6, "m_SRIndex= %d (from ");
-        break;
     case QNV8966Index::SetSumFreq:
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SP_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX,
                                  "m_FreeSR= %.1f, m_SRIndex= 0 (from ");
@@ -398,22 +378,6 @@ ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)
         break;
     case QNV8966Index::GetSumFreq:
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SA_SumFreq", m_FreeSR, INT32_MIN, INT32_MAX, "m_FreeSR= %.1f (from ");
-        break;
-    case QNV8966Index::SetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        break;
-    case QNV8966Index::SetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case QNV8966Index::GetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
@@ -471,16 +472,9 @@ ERR_CODE SensorQNV89x4::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         if (index == Q89x4Index::SetBinning) {
             params.SetParameter("CP_SensorAnswerTimeout", 2000.0, false);
         }
-    } else {
-        const ERR_CODE r = ZKSensor::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
     }
-    XJStringA line;
-    DollarFrames::BuildDollarCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return m_SensorErrorMsg.GetErrorCode();
+    const bool handled = row || index == Q89x4Index::StartSpectrum || index == Q89x4Index::EndSpectrum;
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
 }
 
 bool SensorQNV89x4::BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, const ModelCommand* rows,
@@ -599,18 +593,8 @@ ERR_CODE SensorQNV89x4::InterpretAnswer(ParamExchange& params)
             continue;
         }
         Q89x4Skip(cursor, a.skip);
-        if (a.kind == Q89x4Value::Double) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, v, true);
-        } else {
-            int32 v = 0;
-            if (!ParseDecimalInt(cursor, v)) {
-                return missing(a.name);
-            }
-            params.SetParameter(a.name, int32_t(v), true);
+        if (!TakeAnswerNumber(cursor, a.kind == Q89x4Value::Double, a.name, params)) {
+            return missing(a.name);
         }
         if (a.toLineEnd) {
             Q89x4SkipBehindLfCr(cursor);
@@ -702,68 +686,24 @@ ERR_CODE SensorQNV89x4::InterpretGetStatus(const char*& cursor, int32 length, Pa
     if (!cursor || !*cursor || length <= 0) {
         return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kLocation, "No status in answer");
     }
-    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    const char* const begin = cursor;
-    struct IntKey {
-        const char* key;
-        const char* name;
-    };
-    static const IntKey kIntKeys[] = {{"SRA", "SA_SRIndex"},
-                                      {"MOD", "SA_MeasureMode"},
-                                      {"SEN", "SA_Sensor"},
-                                      {"SRC", "SA_Source"},
-                                      {"AVR", "SA_Averaging"}};
-    auto toNextKey = [&]() {
-        while (*cursor && !(*cursor >= 'A' && *cursor <= 'Z')) {
-            ++cursor;
-        }
-    };
-    while (*cursor && cursor - begin < length) {
-        SkipWhitespace(cursor);
-        if (!*cursor) {
-            break;
-        }
-        char key[4] = {};
-        for (int i = 0; i < 3 && *cursor; ++i) {
-            key[i] = *cursor++;
-        }
-        bool known = false;
-        for (const IntKey& k : kIntKeys) {
-            if (std::strcmp(key, k.key) == 0) {
-                int32 v = 0;
-                if (!ParseDecimalInt(cursor, v)) {
-                    return missing(k.name);
-                }
-                params.SetParameter(k.name, int32_t(v), true);
-                known = true;
-            }
-        }
-        if (known) {
-        } else if (std::strcmp(key, "ASC") == 0 || std::strcmp(key, "BIN") == 0) {
-            params.SetParameter("SA_ASCII", int32_t(key[0] == 'A' ? 1 : 0), true);
-        } else if (std::strcmp(key, "SOD") == 0) {
-            SHOW_SENSOR_ERROR(InterpretOutputData(cursor, params, "SA_X%d"));
-            MarkOutputDataStale();
-            toNextKey();
-        } else if (std::strcmp(key, "ANA") == 0) {
-            const ERR_CODE r = InterpretAnalogOut(cursor, params);
-            if (r != 0) {
-                ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
-                return r;
-            }
-            toNextKey();
-        } else if (std::strcmp(key, "SCA") == 0) {
-            double v = 0.0;
-            if (!ParseDouble(cursor, v)) {
-                return missing("SA_Range");
-            }
-            params.SetParameter("SA_Range", v, true);
-        }
-        if (*cursor == ',') {
-            ++cursor;
-        }
+    return InterpretStatus(kLocation, cursor, length, params);
+}
+
+ERR_CODE SensorQNV89x4::InterpretStatusKey(const char*, const char* key, const char*& cursor, ParamExchange& params,
+                                           bool& known)
+{
+    // Keys of other models are passed over.
+    known = std::strcmp(key, "ANA") == 0;
+    if (!known) {
+        return ERR_NOERROR;
     }
-    return VerifyNoSensorError();
+    const ERR_CODE r = InterpretAnalogOut(cursor, params);
+    if (r != 0) {
+        ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
+        return r;
+    }
+    SkipToStatusKey(cursor);
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorQNV89x4::InterpretAnalogOut(const char*& cursor, ParamExchange& params)
@@ -812,6 +752,9 @@ ERR_CODE SensorQNV89x4::ApplySensorParams(ParamExchange& parameters)
         m_SettingsChanged.store(true);
         return true;
     };
+    if (const ERR_CODE r = ApplyAveragingParams(parameters, classFuncParam, index)) {
+        return r;
+    }
     switch (index) {
     case Q89x4Index::SetFreeSR:
         CONFOCAL_APPLY_I2D_PARAM(parameters, "SA_FreeSR", m_FreeSR, INT32_MIN, INT32_MAX,
@@ -834,22 +777,6 @@ ERR_CODE SensorQNV89x4::ApplySensorParams(ParamExchange& parameters)
         if (!exposure(false)) {
             return ShowSensorError(__FILE__, __LINE__, "parameters.ExtractParameter (\"SA_Exposure\", iVal, ...)");
         }
-        break;
-    case Q89x4Index::SetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case Q89x4Index::GetAveraging:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_Averaging", m_Average, INT32_MIN, INT32_MAX, "m_Average= %d (from ");
-        break;
-    case Q89x4Index::SetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SP_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
-        SetSensorDataChanged(parameters);
-        break;
-    case Q89x4Index::GetSpectralAv:
-        CONFOCAL_APPLY_INT_PARAM(parameters, "SA_SpectralAv", m_SpectralAv, INT32_MIN, INT32_MAX,
-                                 "m_SpectralAv= %d (from ");
         break;
     default:
         break;

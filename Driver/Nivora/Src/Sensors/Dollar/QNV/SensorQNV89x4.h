@@ -56,6 +56,9 @@ public:
     virtual int32 SpectrumValueCount() { return PixelCount(); }
 
     ERR_CODE InterpretGetStatus(const char*& cursor, int32 length, ParamExchange& params);
+    // ANA: the analog outputs of the status.
+    ERR_CODE InterpretStatusKey(const char* location, const char* key, const char*& cursor, ParamExchange& params,
+                                bool& known) override;
     ERR_CODE InterpretAnalogOut(const char*& cursor, ParamExchange& params);
 
     // The spectrum stream.

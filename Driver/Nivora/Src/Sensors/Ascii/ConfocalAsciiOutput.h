@@ -1,0 +1,200 @@
+// What the two-channel confocal controllers on the ASCII command set
+// (SensorQNV894x, SensorQNV898x) share of their output selection: the
+// bits of the flag words and the choice of calculation and statistic
+// outputs by name.
+#pragma once
+
+#include "Base/XJTextUtil.h"
+#include "Src/Core/ConfocalApplyParams.h"
+#include "Src/Core/SensorApplyParams.h"
+
+#include <limits>
+#include <vector>
+
+struct ConfocalAsciiBits {
+    enum Queue : int32 { Ch1 = 0, Ch2 = 1, Sys = 2, MaxQueue = 3 };
+    enum RangeBound : int32 { LOWER = 0, UPPER = 1 };
+
+    // The first flag word; the QNV898x series sends distance 1 only.
+    enum OutputBit : uint32 {
+        oDistance1_Ch1 = 1u << 0,
+        oDistance2_Ch1 = 1u << 1,
+        oDistance3_Ch1 = 1u << 2,
+        oDistance4_Ch1 = 1u << 3,
+        oDistance5_Ch1 = 1u << 4,
+        oDistance6_Ch1 = 1u << 5,
+        oDistance1_Ch2 = 1u << 6,
+        oDistance2_Ch2 = 1u << 7,
+        oDistance3_Ch2 = 1u << 8,
+        oDistance4_Ch2 = 1u << 9,
+        oDistance5_Ch2 = 1u << 10,
+        oDistance6_Ch2 = 1u << 11,
+        oAddIntensity_Ch1 = 1u << 12,
+        oAddIntensity_Ch2 = 1u << 13,
+        oUnlinDist_Ch1 = 1u << 14,
+        oUnlinDist_Ch2 = 1u << 15,
+        oPeakSymmetry_Ch1 = 1u << 16,
+        oPeakSymmetry_Ch2 = 1u << 17,
+        oAddShutter_Ch1 = 1u << 18,
+        oAddEncoder1_Ch1 = 1u << 19,
+        oAddEncoder2_Ch1 = 1u << 20,
+        oAddEncoder3_Ch1 = 1u << 21,
+        oAddShutter_Ch2 = 1u << 22,
+        oAddEncoder1_Ch2 = 1u << 23,
+        oAddEncoder2_Ch2 = 1u << 24,
+        oAddEncoder3_Ch2 = 1u << 25,
+        oAddMeasrate = 1u << 26,
+        oAddTrgTimeDiff = 1u << 27,
+        oAddTimestamp = 1u << 28,
+        oAddTimestampLo = 1u << 29,
+        oAddTimestampHi = 1u << 30,
+        oAddCounter = 1u << 31,
+    };
+    // The video flag word.
+    enum VideoBit : uint32 {
+        oVideoRaw_Ch1 = 1u << 0,
+        oVideoDark_Ch1 = 1u << 1,
+        oVideoLight_Ch1 = 1u << 2,
+        oVideoRaw_Ch2 = 1u << 3,
+        oVideoDark_Ch2 = 1u << 4,
+        oVideoLight_Ch2 = 1u << 5,
+    };
+};
+
+namespace ConfocalAscii {
+
+// A step that found nothing to change still fails while an error is
+// pending (one left by a step whose result is not examined).
+inline int Pending(ZKSensor& s, int result)
+{
+    return result == 0 && s.m_SensorErrorMsg.HasError() ? -1 : result;
+}
+
+// Selects the calculation and statistic outputs the blank-separated names
+// stand for: each name must match a slot in use (used: its flag), else the
+// command is refused with notFound at notFoundLocation and nothing changes
+// here (flags the same command changed before keep m_OutputChanged set).
+// A changed selection is logged at location and marks the output changed.
+template <class Sensor, class Slot, int32 Q, int32 C, int32 P, int32 K>
+ERR_CODE SelectCalcStat(Sensor& s, const XJStringA& names, const Slot (&calcSlots)[Q][C], const Slot (&statSlots)[P][K],
+                        bool Slot::*used, bool (&calcOut)[Q][C], bool (&statOut)[P][K], const char* location,
+                        ERR_CODE notFound, const char* notFoundLocation)
+{
+    std::vector<XJStringA> words;
+    SplitString(names, words, " ");
+    bool calc[Q][C] = {};
+    bool stat[P][K] = {};
+    for (const XJStringA& word : words) {
+        // An empty word (two blanks in a row) names nothing: a slot not in
+        // use must never be selected through it.
+        if (word.IsEmpty()) {
+            continue;
+        }
+        bool found = false;
+        for (int32 q = 0; q < Q; ++q) {
+            for (int32 c = 0; c < C; ++c) {
+                const Slot& slot = calcSlots[q][c];
+                if (slot.*used && slot.m_Name == word) {
+                    calc[q][c] = true;
+                    found = true;
+                }
+            }
+        }
+        for (int32 p = 0; p < P; ++p) {
+            for (int32 k = 0; k < K; ++k) {
+                const Slot& slot = statSlots[p][k];
+                if (slot.*used && slot.m_Name == word) {
+                    stat[p][k] = true;
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            return s.m_SensorErrorMsg.SetError(
+                notFound, notFoundLocation,
+                XJStringA::FormatS("Parameter value %s is not found in calculation or statistic list", word.c_str()));
+        }
+    }
+    auto changed = [&]() {
+        ApplyParam::MarkOutputChanged(s);
+        s.m_SettingsChanged.store(true);
+    };
+    for (int32 q = 0; q < Q; ++q) {
+        for (int32 c = 0; c < C; ++c) {
+            if (calc[q][c] != calcOut[q][c]) {
+                calcOut[q][c] = calc[q][c];
+                s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                   "m_Output.oCalculation[%d][%d]= %s, set m_OutputChanged to true", int(q), int(c),
+                                   BoolToText(calc[q][c]));
+                changed();
+            }
+        }
+    }
+    for (int32 p = 0; p < P; ++p) {
+        for (int32 k = 0; k < K; ++k) {
+            if (stat[p][k] != statOut[p][k]) {
+                statOut[p][k] = stat[p][k];
+                s.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                                   "m_Output.oStatistic[%d][%d]= %s, set m_OutputChanged to true", int(p), int(k),
+                                   BoolToText(stat[p][k]));
+                changed();
+            }
+        }
+    }
+    return s.VerifyNoSensorError();
+}
+
+// The range, name and serial number of a channel's sensor from Get_Info
+// (command 35, channel 1) or its _Ch1/_Ch2 forms (550, 551). True when a
+// step failed; result is then the error path's code.
+template <class Sensor, class Info>
+bool ApplyChannelInfo(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t cmdIndex,
+                      Info (&infos)[ConfocalAsciiBits::MaxQueue], ERR_CODE& result)
+{
+    const char* suffix = cmdIndex == 35 ? "" : (cmdIndex == 550 ? "_Ch1" : "_Ch2");
+    const char* ch = cmdIndex == 551 ? "Ch2" : "Ch1";
+    Info& info = infos[cmdIndex == 551 ? ConfocalAsciiBits::Ch2 : ConfocalAsciiBits::Ch1];
+    const XJStringA rangeHead = XJStringA::FormatS("m_SensorInfo[%s].m_Range[UPPER]= %%.3f (from ", ch);
+    const XJStringA nameHead = XJStringA::FormatS("m_SensorInfo[%s].m_SensorName= %%s (from ", ch);
+    const XJStringA serialHead = XJStringA::FormatS("m_SensorInfo[%s].m_SerialNumber= %%s (from ", ch);
+    auto failed = [&](int step, const char* macro) {
+        if (Pending(s, step) >= 0) {
+            return false;
+        }
+        result = s.ShowSensorError(__FILE__, __LINE__, macro);
+        return true;
+    };
+    return failed(ApplyParam::Dbl(s, classFuncParam, parameters, XJStringA::FormatS("SA_Range%s", suffix).c_str(),
+                                  info.m_Range[ConfocalAsciiBits::UPPER], 0.0, std::numeric_limits<double>::max(),
+                                  rangeHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_DBL_PARAM macro") ||
+           failed(ApplyParam::Str(s, classFuncParam, parameters, XJStringA::FormatS("SA_Name%s", suffix).c_str(),
+                                  info.m_SensorName, nameHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_STR_PARAM macro") ||
+           failed(ApplyParam::Str(s, classFuncParam, parameters, XJStringA::FormatS("SA_Serial%s", suffix).c_str(),
+                                  info.m_SerialNumber, serialHead.c_str(), ApplyParam::NoOutput),
+                  "APPLY_STR_PARAM macro");
+}
+
+}  // namespace ConfocalAscii
+
+// The apply steps of the appliers: they need parameters and classFuncParam
+// in scope and return the error path's code from the enclosing member.
+#define CONFOCAL_ASCII_STEP(stepText, call)                                                                            \
+    do {                                                                                                               \
+        if (ConfocalAscii::Pending(*this, (call)) < 0) {                                                               \
+            return ShowSensorError(__FILE__, __LINE__, stepText);                                                      \
+        }                                                                                                              \
+    } while (0)
+#define CONFOCAL_ASCII_INT(name, member, minValue, maxValue, head)                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_INT_PARAM macro", ApplyParam::Int(*this, classFuncParam, parameters, name, member,      \
+                                                                 minValue, maxValue, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_DBL(name, member, minValue, maxValue, head)                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_DBL_PARAM macro", ApplyParam::Dbl(*this, classFuncParam, parameters, name, member,      \
+                                                                 minValue, maxValue, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_STR(name, member, head)                                                                         \
+    CONFOCAL_ASCII_STEP("APPLY_STR_PARAM macro",                                                                       \
+                        ApplyParam::Str(*this, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput))
+#define CONFOCAL_ASCII_BIT(name, word, mask, head)                                                                     \
+    CONFOCAL_ASCII_STEP("APPLY_BIT_PARAM macro",                                                                       \
+                        ConfocalApply::Bit(*this, classFuncParam, parameters, name, word, mask, head))
