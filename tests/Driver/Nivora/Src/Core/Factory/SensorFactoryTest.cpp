@@ -58,6 +58,51 @@ TEST(SensorFactory, EveryTypeCodeCreatesAnObjectOfThatTypeAndNoOtherCodeDoes)
     EXPECT_EQ(LiveSensorCount(), 0);
 }
 
+typedef const int32* (ZKSensor::*SerialListGetter)(int32& count) const;
+
+std::vector<int32> ListOf(const ZKSensor& sensor, SerialListGetter getter)
+{
+    int32 count = -1;
+    const int32* values = (sensor.*getter)(count);
+    return values && count > 0 ? std::vector<int32>(values, values + count) : std::vector<int32>();
+}
+
+std::vector<int32> ListOf(const SensorSerialList& list)
+{
+    return list.values ? std::vector<int32>(list.values, list.values + list.count) : std::vector<int32>();
+}
+
+// What a new object of each code answers before it is opened: its type,
+// its answer time-out and the serial settings the finder tries, all as its
+// row says.
+TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
+{
+    for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        if (!info)
+            continue;
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        ASSERT_NE(sensor, nullptr) << code;
+        EXPECT_EQ(sensor->SensorType(), info->code);
+        EXPECT_EQ(sensor->DefaultSensorAnswerTimeout(), info->answerTimeout) << code;
+        EXPECT_GT(info->answerTimeout, 0.0) << code;
+
+        const std::vector<int32> rates = ListOf(info->baudrates);
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedBaudrates), rates) << code;
+        // A serial model names its whole line; a model without one lists nothing.
+        ASSERT_EQ(info->line != nullptr, !rates.empty()) << code;
+        const SensorSerialList none = {nullptr, 0};
+        const SensorSerialLine& line = info->line ? *info->line : SensorSerialLine{none, none, none, none};
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedByteSizes), ListOf(line.byteSizes)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedParities), ListOf(line.parities)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedStopbits), ListOf(line.stopbits)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedSensorAddresses), ListOf(line.addresses)) << code;
+        for (const SensorSerialList* list : {&line.byteSizes, &line.parities, &line.stopbits, &line.addresses})
+            EXPECT_EQ(list->count > 0, info->line != nullptr) << code;
+        CloseAndDeleteSensor(sensor);
+    }
+}
+
 TEST(SensorFactory, ObjectWritesToTheParentsLogFilesWhichOutliveIt)
 {
     XJLogFileList parent;
