@@ -1,11 +1,26 @@
 // The sensor type codes as data: the class each code selects, the type name
-// it answers, the texts a device of that class reports to the finder, and
-// the interface kinds the class accepts. Also the name table that turns a
+// it answers, the texts a device of that class reports to the finder, the
+// interface kinds the class accepts, its default answer time-out and the
+// serial settings it accepts. Also the name table that turns a
 // free text (type name, model, brand name with model number) into a code.
 #pragma once
 
 #include "Platform/XJTypes.h"
 #include "Src/Core/SensorTypes.h"
+
+// The accepted values of one serial setting, the default first.
+struct SensorSerialList {
+    const int32* values;
+    int32 count;
+};
+
+// The settings of a serial line beside its baud rates.
+struct SensorSerialLine {
+    SensorSerialList byteSizes;
+    SensorSerialList parities;
+    SensorSerialList stopbits;
+    SensorSerialList addresses;
+};
 
 struct SensorTypeInfo {
     int32 code;
@@ -17,6 +32,11 @@ struct SensorTypeInfo {
     const char* browserNames;
     // Bit n set: "IP_Interface" index n is accepted.
     uint32 interfaces;
+    // What a command waits for its answer when the caller names no time (ms).
+    double answerTimeout;
+    // Empty baud rates and a null line: the class lists no serial settings.
+    SensorSerialList baudrates;
+    const SensorSerialLine* line;
 };
 
 // The row of an assigned code; null for 0, 11, negative codes and codes

@@ -8,6 +8,8 @@
 #include "Src/Core/SensorPlaceholder.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4964.h"
+#include "Src/Sensors/Dollar/ControllerZK/EthControllers.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,77 @@ TEST(SensorFactory, EveryTypeCodeCreatesAnObjectOfThatTypeAndNoOtherCodeDoes)
         EXPECT_EQ(g_SensorList.IndexOf(deleted), -1) << code;
     }
     EXPECT_EQ(LiveSensorCount(), before);
+    EXPECT_EQ(LiveSensorCount(), 0);
+}
+
+typedef const int32* (ZKSensor::*SerialListGetter)(int32& count) const;
+
+std::vector<int32> ListOf(const ZKSensor& sensor, SerialListGetter getter)
+{
+    int32 count = -1;
+    const int32* values = (sensor.*getter)(count);
+    return values && count > 0 ? std::vector<int32>(values, values + count) : std::vector<int32>();
+}
+
+std::vector<int32> ListOf(const SensorSerialList& list)
+{
+    return list.values ? std::vector<int32>(list.values, list.values + list.count) : std::vector<int32>();
+}
+
+// What a new object of each code answers before it is opened: its type,
+// its answer time-out and the serial settings the finder tries, all as its
+// row says.
+TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
+{
+    for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        if (!info)
+            continue;
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        ASSERT_NE(sensor, nullptr) << code;
+        EXPECT_EQ(sensor->SensorType(), info->code);
+        EXPECT_EQ(sensor->DefaultSensorAnswerTimeout(), info->answerTimeout) << code;
+        EXPECT_GT(info->answerTimeout, 0.0) << code;
+
+        const std::vector<int32> rates = ListOf(info->baudrates);
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedBaudrates), rates) << code;
+        // A serial model names its whole line; a model without one lists nothing.
+        ASSERT_EQ(info->line != nullptr, !rates.empty()) << code;
+        const SensorSerialList none = {nullptr, 0};
+        const SensorSerialLine& line = info->line ? *info->line : SensorSerialLine{none, none, none, none};
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedByteSizes), ListOf(line.byteSizes)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedParities), ListOf(line.parities)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedStopbits), ListOf(line.stopbits)) << code;
+        EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedSensorAddresses), ListOf(line.addresses)) << code;
+        for (const SensorSerialList* list : {&line.byteSizes, &line.parities, &line.stopbits, &line.addresses})
+            EXPECT_EQ(list->count > 0, info->line != nullptr) << code;
+        CloseAndDeleteSensor(sensor);
+    }
+}
+
+// Classes the tests derive from a model, as they do to reach its insides.
+class DerivedPRX4964 : public SensorPRX4964 {
+public:
+    using SensorPRX4964::SensorPRX4964;
+};
+
+// An object built without the factory answers the code its class was
+// registered for; one of a class derived from a model, the model's code.
+TEST(SensorFactory, ObjectsBuiltDirectlyAnswerTheirRegisteredClassesCode)
+{
+    XJLogFileList logs;
+    EXPECT_EQ(SensorPRX4964(logs).SensorType(), 1);
+    EXPECT_EQ(EthQJ4618(logs).SensorType(), 34);
+    // registered itself below a registered base
+    EXPECT_EQ(ControllerKH0366(logs).SensorType(), 15);
+    {
+        DerivedPRX4964 derived(logs);
+        EXPECT_EQ(derived.SensorType(), 1);
+        EXPECT_EQ(derived.DefaultSensorAnswerTimeout(), 200.0);
+        EXPECT_STREQ(derived.SensorTypeName(), "PRX4964");
+    }
+    // A class with a rule of its own keeps it.
+    EXPECT_EQ(FactoryTestSensor(logs, 7, "X", "X").SensorType(), 7);
     EXPECT_EQ(LiveSensorCount(), 0);
 }
 
