@@ -135,6 +135,20 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
     }
 
+    // The scaling of each value index, worked out once for the conversion.
+    thread_local std::vector<ValueScalePlan> plans;
+    bool planned = false;
+    if (scaledValues) {
+        plans.assign(size_t(std::max(vpf, 0)), ValueScalePlan());
+        for (int32 j = 0; j < vpf; ++j) {
+            ValueScalePlan& plan = plans[size_t(j)];
+            if (!sensor.PlanValueScale(j, plan)) {
+                plan = ValueScalePlan();
+            }
+            planned = planned || plan.kind != ValueScalePlan::Call;
+        }
+    }
+
     int32 position = 0;
     int32 i = 0;
     int32 k = 0;
@@ -172,7 +186,16 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 rawValues[i] = raw;
             }
             if (scaledValues) {
-                scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
+                const ValueScalePlan* plan = planned ? &plans[size_t(j)] : nullptr;
+                if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
+                    const double scaled = plan->Apply(raw);
+                    if (plan->last) {
+                        *plan->last = scaled;
+                    }
+                    scaledValues[i] = scaled;
+                } else {
+                    scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
+                }
             }
             ++i;
         }
