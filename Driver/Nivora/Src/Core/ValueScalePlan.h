@@ -41,11 +41,15 @@ struct ValueScalePlan {
     {
         const uint32 bits = uint32(raw) & mask;
         const double x = unsignedRaw ? double(bits) : double(int32(bits));
-        double y = x * mul / div;
+        // x * 1.0 and x / 1.0 are x exactly: skipping them changes no bit.
+        double y = mul != 1.0 ? x * mul : x;
+        if (div != 1.0) {
+            y /= div;
+        }
         if (kind == ScaleOffset) {
             y += offset;
         }
-        return y * factor;
+        return factor != 1.0 ? y * factor : y;
     }
 
     // Builders for the usual forms.

@@ -148,6 +148,9 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             planned = planned || plan.kind != ValueScalePlan::Call;
         }
     }
+    // Read through plain pointers: a thread_local is looked up on every use.
+    const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
+    const char* const keepOf = selected ? keep.data() : nullptr;
 
     int32 position = 0;
     int32 i = 0;
@@ -179,20 +182,20 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             if (ownTimestamps) {
                 sensor.ExtractSensorTimestamp(j, raw);
             }
-            if (selected && !keep[size_t(j)]) {
+            if (keepOf && !keepOf[j]) {
                 continue;
             }
             if (rawValues) {
                 rawValues[i] = raw;
             }
             if (scaledValues) {
-                const ValueScalePlan* plan = planned ? &plans[size_t(j)] : nullptr;
+                const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
                 if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
                     const double scaled = plan->Apply(raw);
+                    scaledValues[i] = scaled;
                     if (plan->last) {
                         *plan->last = scaled;
                     }
-                    scaledValues[i] = scaled;
                 } else {
                     scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
                 }
