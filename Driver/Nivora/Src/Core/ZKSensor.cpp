@@ -527,6 +527,11 @@ double ZKSensor::ScaleRawValue(int32 rawValue, int32, double)
     return double(rawValue);
 }
 
+bool ZKSensor::PlanValueScale(int32, ValueScalePlan&)
+{
+    return false;
+}
+
 bool ZKSensor::CheckFrameStart(const uint8*, int32, int32&)
 {
     return false;

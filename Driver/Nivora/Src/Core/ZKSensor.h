@@ -27,6 +27,7 @@
 #include "Src/Core/NonCopyable.h"
 #include "Src/Core/SensorHelperHooks.h"
 #include "Src/Core/SensorTypes.h"
+#include "Src/Core/ValueScalePlan.h"
 #include "Src/Drivers/HWSensorHooks.h"
 
 #include <atomic>
@@ -264,6 +265,10 @@ public:
     virtual int32 ValueOutputIndex(int32 valueIndex);
     virtual double RawToScaled(int32 rawValue, int32 outputIndex);
     virtual double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion);
+    // The scaling of a value index for one conversion; false (the default)
+    // leaves every value of it to ScaleRawValue. A subclass that changes
+    // the scaling of a class that plans must plan (or refuse) as well.
+    virtual bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan);
     // Moves position to the next frame start (true) or as far as a start
     // could be ruled out (false).
     virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);

@@ -135,6 +135,23 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
     }
 
+    // The scaling of each value index, worked out once for the conversion.
+    thread_local std::vector<ValueScalePlan> plans;
+    bool planned = false;
+    if (scaledValues) {
+        plans.assign(size_t(std::max(vpf, 0)), ValueScalePlan());
+        for (int32 j = 0; j < vpf; ++j) {
+            ValueScalePlan& plan = plans[size_t(j)];
+            if (!sensor.PlanValueScale(j, plan)) {
+                plan = ValueScalePlan();
+            }
+            planned = planned || plan.kind != ValueScalePlan::Call;
+        }
+    }
+    // Read through plain pointers: a thread_local is looked up on every use.
+    const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
+    const char* const keepOf = selected ? keep.data() : nullptr;
+
     int32 position = 0;
     int32 i = 0;
     int32 k = 0;
@@ -165,14 +182,23 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             if (ownTimestamps) {
                 sensor.ExtractSensorTimestamp(j, raw);
             }
-            if (selected && !keep[size_t(j)]) {
+            if (keepOf && !keepOf[j]) {
                 continue;
             }
             if (rawValues) {
                 rawValues[i] = raw;
             }
             if (scaledValues) {
-                scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
+                const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
+                if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
+                    const double scaled = plan->Apply(raw);
+                    scaledValues[i] = scaled;
+                    if (plan->last) {
+                        *plan->last = scaled;
+                    }
+                } else {
+                    scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
+                }
             }
             ++i;
         }

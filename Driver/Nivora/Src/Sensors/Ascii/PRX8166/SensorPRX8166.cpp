@@ -615,6 +615,70 @@ bool SensorPRX8166::IsRawErrorValue(int32 r, int32 valueIndex)
     }
 }
 
+// IsValidValue and RawToScaled of a valid value, as one plan.
+bool SensorPRX8166::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 s = SignalOfPosition(valueIndex);
+    if (s < 0 || s >= kSignalCount) {
+        return false;
+    }
+    const double range = m_Range.load();
+    switch (m_DataOutInterface.load()) {
+    case 1: {
+        // Distances relative to the middle of the range when mastered.
+        const bool centred = m_IsMastered.load() && m_MeasureMode.load() != 2;
+        if (s >= 4 && s <= 7) {
+            plan = P::Scaled(1.0, 1023.0, 100.0).ValidIn(INT32_MIN, 1023);
+        } else if (s == 14) {
+            plan = P::Scaled(12.5, 1000.0).ValidIn(INT32_MIN, 0x1FFFF);
+        } else if (s >= 15 && s <= 17) {
+            plan = s == 16 ? P::Scaled(256.0, 1e6).Unsigned() : P::Scaled(1.0, 1.0);
+            plan.ValidIn(INT32_MIN, 0x3FFFF);
+        } else if (s == 21) {
+            return false;
+        } else if (s == 22) {
+            plan = P::Scaled(0.25, 1.0).ValidIn(-512, 511);
+        } else {
+            if (range == 0.0) {
+                plan = P::Scaled(1.0, 1.0);
+            } else if (s >= 8 && s <= 13) {
+                plan = P::Scaled(1.02, 65520.0, range);
+            } else if (s >= 18 && s <= 20 && m_MeasureMode.load() == 2) {
+                plan = P::Scaled(1.02, 65520.0, range);
+            } else {
+                plan = P::Offset(1.02, 65520.0, centred ? -0.51 : -0.01, range);
+            }
+            plan.ValidIn(0, 262072);
+        }
+        break;
+    }
+    case 2:
+        if (s >= 4 && s <= 7) {
+            plan = P::Scaled(1.0, 1023.0, 100.0).Masked(0x3FF).ValidIn(INT32_MIN, 0x1FFFFFF, 0x3C00);
+        } else if (s == 14) {
+            plan = P::Scaled(12.5, 1000.0).Masked(0x1FFFF).ValidIn(INT32_MIN, 0x1FFFF);
+        } else if (s == 15) {
+            plan = P::Scaled(1.0, 1.0).Unsigned().ValidIn(0, INT32_MAX);
+        } else if (s == 16) {
+            plan = P::Scaled(1.0, 1e6).Unsigned();
+        } else if (s == 17) {
+            plan = P::Scaled(1.0, 1.0).Unsigned().ValidIn(INT32_MIN, 0x3FFFF, 0x7F80);
+        } else if (s == 21) {
+            plan = P::Scaled(1.0, 1.0).Unsigned().ValidIn(INT32_MIN, INT32_MAX, 0x4000C000);
+        } else if (s == 22) {
+            plan = P::Scaled(0.25, 1.0).ValidIn(-512, 511);
+        } else {
+            plan = P::Scaled(1.0, 1e6).ValidIn(INT32_MIN, 0x7FFFFEFF);
+        }
+        break;
+    default:
+        return false;
+    }
+    plan.last = &m_LastValue[s];
+    return true;
+}
+
 int32 SensorPRX8166::SensorTimestampKind()
 {
     const uint32 out = m_Output.load();

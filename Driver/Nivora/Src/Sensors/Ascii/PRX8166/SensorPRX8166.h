@@ -57,6 +57,7 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;

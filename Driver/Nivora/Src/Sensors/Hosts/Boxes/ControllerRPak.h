@@ -80,6 +80,8 @@ public:
     bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    // A hosted value plans as its object does, the box's own as RawToScaled.
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;

@@ -170,6 +170,60 @@ double ControllerRPak::ScaleRawValue(int32 rawValue, int32 valueIndex, double co
     return SensorVQ::ScaleRawValue(rawValue, valueIndex, companion);
 }
 
+bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 id = ValueOutputIndex(valueIndex);
+    const int32 output = m_DataOutInterface.load();
+    const int32 channel = HostedChannelOf(id);
+    if (channel >= 0) {
+        ZKSensor* hosted = HostedSensor(channel);
+        const int32 h = m_HostedIndex[id].load();
+        if (hosted && h != -1) {
+            return hosted->PlanValueScale(h, plan);
+        }
+        // A main value without its object is never valid.
+        if (id == 0 || id == 2) {
+            return false;
+        }
+        plan = P::Scaled(1.0, 1.0);
+    } else if (id == 8 || id == 11) {
+        plan = IsTemperatureValue(id) ? P::Scaled(0.25, 1.0) : P::Scaled(1.0, 1.0).Unsigned();
+    } else if (id == 4) {
+        const double lo = m_RPakRangeMin.load();
+        const double hi = m_RPakRangeMax.load();
+        if (SerialCoding(output)) {
+            plan = lo != hi ? P::Offset(hi - lo, 131072.0, lo, 1.0) : P::Scaled(1.0, 1.0);
+            plan.ValidIn(0, 131071);
+        } else if (output == 2) {
+            plan = P::Scaled(1.0, 1000000.0).ValidIn(INT32_MIN, 2147483391);
+        } else {
+            return false;
+        }
+    } else if (id == 5 || id == 12 || id == 13 || id == 14) {
+        if (id == CounterValueId() || id == DigitalValueId()) {
+            plan = P::Scaled(1.0, 1.0).Unsigned();
+        } else if (id == TimestampValueId() && SerialCoding(output)) {
+            plan = P::Scaled(256.0, 1000000.0).Unsigned();
+        } else if (id == TimestampValueId() && output == 2) {
+            plan = P::Scaled(1.0, 1000000.0).Unsigned();
+        } else {
+            plan = P::Scaled(1.0, 1.0);
+        }
+        if (id == 14) {
+            plan.ValidIn(0, 8191);
+        } else if (SerialCoding(output)) {
+            plan.ValidIn(0, 262143);
+        } else if (output != 2) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    plan.last = &m_LastValue[id];
+    return true;
+}
+
 double ControllerRPak::ScaleOutputValue(int32 rawValue, int32 valueIndex)
 {
     return RawToScaled(rawValue, ValueOutputIndex(valueIndex));

@@ -44,10 +44,10 @@ struct BoxStream {
     int counterAt;
 };
 
-inline double CpuSeconds()
+inline double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -77,6 +77,8 @@ struct Run {
     uint64_t lost = 0;
     double seconds = 0.0;
     double cpu = 0.0;
+    // The caller's thread alone: the transfers and their conversion.
+    double callerCpu = 0.0;
     int32_t perFrame = 0;
     std::string error;
 };
@@ -97,7 +99,8 @@ inline Run Driver(const BoxStream& box, bool hosted)
     SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
     SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
     SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
-    SetParameterInt(handle, "IP_RingBufferSize", 1 << 24);
+    // The whole run fits: a reader this machine starves is no driver loss.
+    SetParameterInt(handle, "IP_RingBufferSize", 1 << 25);
     if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
         run.error = Error(handle);
         ReleaseSensorInstance(handle);
@@ -113,6 +116,7 @@ inline Run Driver(const BoxStream& box, bool hosted)
     int32_t previous = -1;
     sim.SetStreamLimit(kFrames);
     const double cpu0 = CpuSeconds();
+    const double caller0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     sim.SetStreaming(true);
     Clock::time_point last = start;
@@ -145,6 +149,7 @@ inline Run Driver(const BoxStream& box, bool hosted)
     run.seconds = std::chrono::duration<double>(last - start).count();
     // The simulator's thread runs in this process too: its share is in here.
     run.cpu = CpuSeconds() - cpu0;
+    run.callerCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
@@ -194,15 +199,19 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
         state.counters["plain_frames_per_s"] = plainFps;
         state.counters["ratio_to_plain"] = plainFps > 0 ? driverFps / plainFps : 0.0;
         state.counters["cpu_s_per_million_values"] = values > 0 ? driver.cpu / values * 1e6 : 0.0;
+        state.counters["caller_cpu_ns_per_value"] = values > 0 ? driver.callerCpu / values * 1e9 : 0.0;
+        state.counters["plain_caller_cpu_ns_per_value"] =
+            plain.frames > 0 ? plain.callerCpu / (double(plain.frames) * box.values) * 1e9 : 0.0;
         state.counters["lost_frames"] = double(driver.lost);
         state.counters["drain_lost_frames"] = double(drain.lost);
         // Also when the run is marked failed (the counters are not shown then).
         std::fprintf(stderr,
-                     "hosted %.0f frames/s (%llu frames, %llu lost), without hosted sensors %.0f frames/s "
-                     "(ratio %.2f), drain %.0f frames/s (ratio %.2f)\n",
+                     "hosted %.0f frames/s (%llu frames, %llu lost, caller %.1f ns CPU a value), without hosted "
+                     "sensors %.0f frames/s (ratio %.2f), drain %.0f frames/s (ratio %.2f)\n",
                      driverFps, static_cast<unsigned long long>(driver.frames),
-                     static_cast<unsigned long long>(driver.lost), plainFps, plainFps > 0 ? driverFps / plainFps : 0.0,
-                     drainFps, drainFps > 0 ? driverFps / drainFps : 0.0);
+                     static_cast<unsigned long long>(driver.lost), values > 0 ? driver.callerCpu / values * 1e9 : 0.0,
+                     plainFps, plainFps > 0 ? driverFps / plainFps : 0.0, drainFps,
+                     drainFps > 0 ? driverFps / drainFps : 0.0);
         if (!driver.error.empty() || !plain.error.empty() || !drain.error.empty()) {
             state.SkipWithError((driver.error + " / " + plain.error + " / " + drain.error).c_str());
         } else if (driver.perFrame != box.values) {
