@@ -253,10 +253,12 @@ struct PlainPair {
 };
 
 // A plain blocking recv loop that keeps what it receives where a reader can
-// take it: straight into the free space of a ring of the interface's size
-// (no copy beyond the kernel's), each read committed with its time as the
-// interface's owner commits it, and consumed by the same reader. At most one
-// interface piece per call, so both sides ask the kernel for the same sizes.
+// take it, doing the interface's work without its machinery: reads of at
+// most one interface piece into a buffer of that size, each copied into a
+// ring of the interface's size with its time, as the interface's owner
+// stores it, and consumed by the same reader. (Receiving straight into the
+// ring's free space measured slower here: the kernel's copy into memory
+// the cache does not hold costs more than a copy out of a warm buffer.)
 void BM_PlainRecvLoop(benchmark::State& state)
 {
     double seconds = 0.0;
@@ -279,26 +281,33 @@ void BM_PlainRecvLoop(benchmark::State& state)
         const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double start = GetSystemTimeMs(true);
         std::thread sender([&pair] { SendAll(pair.tx, kTotalBytes); });
+        std::vector<uint8> piece(size_t(HWTCPIP::kMaxStreamPiece));
         int64 received = 0;
         while (received < kTotalBytes) {
-            ring.Lock(XJRingBuffer::kLockWrite);
-            int32 room = 0;
-            uint8* dest = ring.GetWritePointer(room, false);
-            if (!dest || room <= 0) {
-                ring.Unlock(XJRingBuffer::kLockWrite);
-                break;
-            }
-            const ssize_t n = ::recv(pair.rx, dest, size_t(std::min(room, HWTCPIP::kMaxStreamPiece)), 0);
-            const double receiveTime = GetSystemTimeMs(true);
-            if (n > 0) {
-                ring.CommitWrite(int32(n), &receiveTime);
-            }
-            ring.Unlock(XJRingBuffer::kLockWrite);
+            const ssize_t n = ::recv(pair.rx, piece.data(), piece.size(), 0);
             if (n <= 0) {
                 break;
             }
+            const double receiveTime = GetSystemTimeMs(true);
+            ring.Lock(XJRingBuffer::kLockWrite);
+            const uint8* from = piece.data();
+            int32 remaining = int32(n);
+            while (remaining > 0) {
+                int32 room = 0;
+                uint8* dest = ring.GetWritePointer(room, false);
+                if (!dest || room <= 0) {
+                    break;
+                }
+                const int32 part = std::min(room, remaining);
+                std::memcpy(dest, from, size_t(part));
+                ring.CommitWrite(part, &receiveTime);
+                from += part;
+                remaining -= part;
+                ++stores;
+            }
+            ring.Unlock(XJRingBuffer::kLockWrite);
             received += n;
-            ++stores;
+            lost += remaining;
         }
         const double elapsed = GetSystemTimeMs(true) - start;
         sender.join();
