@@ -158,11 +158,17 @@ bool SetEvent(EventHandle event)
     event->signalled = true;
     SyncDescriptor(event);
     for (Waiter* w : event->waiters) {
+        // A waiter already woken has a wake-up on its way and looks at every
+        // event once it runs: a second one would only cost a system call.
+        bool wake;
         {
             std::lock_guard<std::mutex> wg(w->m);
+            wake = !w->woken;
             w->woken = true;
         }
-        w->cv.notify_all();
+        if (wake) {
+            w->cv.notify_all();
+        }
     }
     return true;
 }

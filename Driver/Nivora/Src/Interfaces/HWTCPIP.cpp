@@ -11,9 +11,6 @@
 
 namespace {
 
-// Largest piece of a stream read at once.
-constexpr int32 kMaxStreamPiece = 256 * 1024;
-
 // A ms value that the caller may give as int32 or as double; absent: the default.
 bool ExtractMs(ParamExchange& params, const char* name, double defaultValue, double min, double max, double& value,
                ErrorMsg& err)

@@ -46,6 +46,10 @@ public:
 
     // One read event drains the socket for at most this long.
     static constexpr double kMaxReadMs = 50.0;
+    // Largest piece of a stream read at once. Each piece is stored as soon as
+    // it is read: a larger one keeps the first bytes from the ring buffer
+    // while the kernel goes on copying what arrives meanwhile.
+    static constexpr int32 kMaxStreamPiece = 64 * 1024;
 
     HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs);
     ~HWTCPIP() override;

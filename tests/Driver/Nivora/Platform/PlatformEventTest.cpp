@@ -218,3 +218,40 @@ TEST(PlatformEvent, PingPongLosesNoWakeUp)
     CloseEvent(pong);
     CloseEvent(never);
 }
+
+// Both events of a waiter set back to back each round: the second set finds
+// the waiter already woken. Every round's two signals must still be taken
+// well within the time-out, in either order.
+TEST(PlatformEvent, BackToBackSetsOfOneWaiterLoseNoWakeUp)
+{
+    EventHandle events[2] = {CreateEvent(false, false), CreateEvent(false, false)};
+    EventHandle done = CreateEvent(false, false);
+    constexpr int kRounds = 5000;
+    std::atomic<int> missed{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            bool taken[2] = {false, false};
+            while (!(taken[0] && taken[1])) {
+                const uint32 r = WaitForMultipleObjects(2, events, false, 10000);
+                if (r != kWaitObject0 && r != kWaitObject0 + 1) {
+                    ++missed;
+                    break;
+                }
+                taken[r - kWaitObject0] = true;
+            }
+            SetEvent(done);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        SetEvent(events[i % 2]);
+        SetEvent(events[1 - i % 2]);
+        if (WaitForSingleObject(done, 10000) != kWaitObject0) {
+            ++missed;
+        }
+    }
+    waiter.join();
+    EXPECT_EQ(missed.load(), 0);
+    CloseEvent(events[0]);
+    CloseEvent(events[1]);
+    CloseEvent(done);
+}

@@ -1,6 +1,8 @@
 // 100 MB over loopback into the TCP/IP interface's ring buffer, beside the
-// same transfer into a plain recv loop; and the time from a paced sender's
-// send to the bytes standing in the ring buffer.
+// same transfer into a plain recv loop that fills a ring buffer of the same
+// size read by the same reader (and, for reference, one that drops what it
+// receives); and the time from a paced sender's send to the bytes standing
+// in the ring buffer.
 #include "Src/Interfaces/HWTCPIP.h"
 
 #include "Base/XJAutoLock.h"
@@ -209,6 +211,7 @@ private:
 
 double g_PlainBytesPerSecond = 0.0;
 double g_PlainCpuMsPer100MB = 0.0;
+double g_DiscardBytesPerSecond = 0.0;
 
 // CPU time of the whole process (sender, receiver, reader), in ms per 100 MB
 // received: steadier than the wall time on a loaded machine.
@@ -217,30 +220,130 @@ double CpuMsPer100MB(double cpuMs, int64 iterations)
     return iterations > 0 ? cpuMs * double(100LL * 1024 * 1024) / (double(iterations) * double(kTotalBytes)) : 0.0;
 }
 
-void BM_PlainRecvLoop(benchmark::State& state)
-{
-    double seconds = 0.0;
-    double cpuMs = 0.0;
-    for (auto _ : state) {
+// A connected loopback pair for the plain loops: rx is a blocking socket
+// with the system's default options, as the interface's own.
+struct PlainPair {
+    int listener = -1;
+    int rx = -1;
+    int tx = -1;
+
+    bool Open()
+    {
         int port = 0;
-        const int listener = ListenLoopback(port);
-        const int rx = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener = ListenLoopback(port);
+        rx = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (listener < 0 || rx < 0 || ::connect(rx, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            return false;
+        }
+        tx = AcceptWithin(listener, 5000);
+        return tx >= 0;
+    }
+    ~PlainPair()
+    {
+        for (int fd : {tx, rx, listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+};
+
+// A plain blocking recv loop that keeps what it receives where a reader can
+// take it, doing the interface's work without its machinery: reads of at
+// most one interface piece into a buffer of that size, each copied into a
+// ring of the interface's size with its time, as the interface's owner
+// stores it, and consumed by the same reader. (Receiving straight into the
+// ring's free space measured slower here: the kernel's copy into memory
+// the cache does not hold costs more than a copy out of a warm buffer.)
+void BM_PlainRecvLoop(benchmark::State& state)
+{
+    double seconds = 0.0;
+    double cpuMs = 0.0;
+    int64 lost = 0;
+    int64 stores = 0;
+    for (auto _ : state) {
+        PlainPair pair;
+        XJRingBuffer ring;
+        if (!pair.Open() || ring.Create(kRingSize) != XJRingBuffer::kOk) {
             state.SkipWithError("loopback connection failed");
             break;
         }
-        const int tx = AcceptWithin(listener, 5000);
+        std::vector<uint8> zeros(1 << 20);
+        for (int32 done = 0; done < kRingSize; done += int32(zeros.size())) {
+            ring.Write(zeros.data(), int32(zeros.size()), true);
+        }
+        ring.Clear();
+        RingReader reader(ring);
         const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double start = GetSystemTimeMs(true);
-        std::thread sender([tx] { SendAll(tx, kTotalBytes); });
-        std::vector<char> buffer(1 << 20);
+        std::thread sender([&pair] { SendAll(pair.tx, kTotalBytes); });
+        std::vector<uint8> piece(size_t(HWTCPIP::kMaxStreamPiece));
         int64 received = 0;
         while (received < kTotalBytes) {
-            const ssize_t n = ::recv(rx, buffer.data(), buffer.size(), 0);
+            const ssize_t n = ::recv(pair.rx, piece.data(), piece.size(), 0);
+            if (n <= 0) {
+                break;
+            }
+            const double receiveTime = GetSystemTimeMs(true);
+            ring.Lock(XJRingBuffer::kLockWrite);
+            const uint8* from = piece.data();
+            int32 remaining = int32(n);
+            while (remaining > 0) {
+                int32 room = 0;
+                uint8* dest = ring.GetWritePointer(room, false);
+                if (!dest || room <= 0) {
+                    break;
+                }
+                const int32 part = std::min(room, remaining);
+                std::memcpy(dest, from, size_t(part));
+                ring.CommitWrite(part, &receiveTime);
+                from += part;
+                remaining -= part;
+                ++stores;
+            }
+            ring.Unlock(XJRingBuffer::kLockWrite);
+            received += n;
+            lost += remaining;
+        }
+        const double elapsed = GetSystemTimeMs(true) - start;
+        sender.join();
+        cpuMs += BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        lost += kTotalBytes - received + ring.GetLostBytes();
+        state.SetIterationTime(elapsed / 1000.0);
+        seconds += elapsed / 1000.0;
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
+    g_PlainBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
+    g_PlainCpuMsPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
+    state.counters["cpu_ms_per_100MB"] = g_PlainCpuMsPer100MB;
+    state.counters["stores"] = double(stores);
+    BenchMeasure::FailOnLoss(state, double(lost), "bytes");
+}
+BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The floor: the same recv calls into one reused buffer, the bytes dropped.
+// Does less than any receiver that keeps its data; shown for reference.
+void BM_PlainRecvDiscard(benchmark::State& state)
+{
+    double seconds = 0.0;
+    double cpuMs = 0.0;
+    for (auto _ : state) {
+        PlainPair pair;
+        if (!pair.Open()) {
+            state.SkipWithError("loopback connection failed");
+            break;
+        }
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double start = GetSystemTimeMs(true);
+        std::thread sender([&pair] { SendAll(pair.tx, kTotalBytes); });
+        std::vector<char> buffer(static_cast<size_t>(HWTCPIP::kMaxStreamPiece));
+        int64 received = 0;
+        while (received < kTotalBytes) {
+            const ssize_t n = ::recv(pair.rx, buffer.data(), buffer.size(), 0);
             if (n <= 0) {
                 break;
             }
@@ -249,18 +352,15 @@ void BM_PlainRecvLoop(benchmark::State& state)
         const double elapsed = GetSystemTimeMs(true) - start;
         sender.join();
         cpuMs += BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        ::close(tx);
-        ::close(rx);
-        ::close(listener);
         state.SetIterationTime(elapsed / 1000.0);
         seconds += elapsed / 1000.0;
+        BenchMeasure::FailOnLoss(state, double(kTotalBytes - received), "bytes");
     }
     state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
-    g_PlainBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
-    g_PlainCpuMsPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
-    state.counters["cpu_ms_per_100MB"] = g_PlainCpuMsPer100MB;
+    g_DiscardBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
+    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(cpuMs, int64(state.iterations()));
 }
-BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecvDiscard)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HWTCPIPReceive(benchmark::State& state)
 {
@@ -299,6 +399,9 @@ void BM_HWTCPIPReceive(benchmark::State& state)
     const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
     if (g_PlainBytesPerSecond > 0.0) {
         state.counters["vs_plain_recv"] = bytesPerSecond / g_PlainBytesPerSecond;
+    }
+    if (g_DiscardBytesPerSecond > 0.0) {
+        state.counters["vs_recv_discard"] = bytesPerSecond / g_DiscardBytesPerSecond;
     }
     const double cpuPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
     state.counters["cpu_ms_per_100MB"] = cpuPer100MB;

@@ -338,6 +338,34 @@ TEST(HWTCPIPReadPath, ClearBuffersDropsWhatTheSocketHolds)
     EXPECT_TRUE(WaitUntil([&] { return rig.sensor.StoredBytes() == "fresh"; })) << rig.sensor.StoredBytes();
 }
 
+// A stream of many pieces: every byte in order, each piece stored as it was
+// read and none larger than a piece.
+TEST(HWTCPIPReadPath, LongStreamArrivesWholeInPiecesStoredAsRead)
+{
+    const int port = FreePort(false, false);
+    PeerSocket listener;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", port));
+    Rig rig;
+    ASSERT_EQ(rig.Open(Rig::Params(0, "127.0.0.1", port)), 0) << rig.OpenError();
+    PeerSocket sensor;
+    ASSERT_TRUE(listener.Accept(sensor));
+
+    // A period of 251 never lines up with a piece boundary.
+    std::string stream(768 * 1024, '\0');
+    for (size_t i = 0; i < stream.size(); ++i) {
+        stream[i] = char(i % 251);
+    }
+    ASSERT_TRUE(sensor.Send(stream));
+    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.StoredBytes().size() >= stream.size(); }))
+        << rig.sensor.StoredBytes().size();
+    EXPECT_TRUE(rig.sensor.StoredBytes() == stream);
+    const std::vector<FakeSensor::Block> blocks = rig.sensor.Blocks();
+    EXPECT_GT(blocks.size(), stream.size() / size_t(HWTCPIP::kMaxStreamPiece));
+    for (const FakeSensor::Block& b : blocks) {
+        EXPECT_LE(b.bytes.size(), size_t(HWTCPIP::kMaxStreamPiece));
+    }
+}
+
 TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableReturnsAtOnce)
 {
     const int port = FreePort(false, false);
