@@ -145,14 +145,7 @@ double SensorPRK4454::CalcDatarate()
                      "Enter, this= %lpPtr, m_DistanceTracking= %s, m_Average= %d", static_cast<void*>(this),
                      BoolToText(tracking), int(average));
     const double desired = tracking && average > 0 ? m_Samplerate.load() / double(average) : 0.0;
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                     "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
-    return SetDatarate(CalcDatarateOfBaudrate(desired), false);
-}
-
-int32 SensorPRK4454::MaxValuesPerFrame()
-{
-    return 4;
+    return SetDesiredDatarate(desired, kLocation);
 }
 
 int32 SensorPRK4454::ValueOutputIndex(int32 valueIndex)

@@ -135,14 +135,7 @@ double SensorPRK4474::CalcDatarate()
             rate /= 25.0;
         }
     }
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                     "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", rate);
-    return SetDatarate(CalcDatarateOfBaudrate(rate), false);
-}
-
-int32 SensorPRK4474::MaxValuesPerFrame()
-{
-    return 4;
+    return SetDesiredDatarate(rate, kLocation);
 }
 
 int32 SensorPRK4474::ValueOutputIndex(int32 valueIndex)
@@ -158,11 +151,6 @@ int32 SensorPRK4474::BytesPerFrameFromSensor()
 int32 SensorPRK4474::ValsPerFrameFromSensor()
 {
     return VeltraneStream::ValuesPerFrame4474(m_OutputContent.load(), SpeedActive());
-}
-
-XJStringA SensorPRK4474::DataConvHint()
-{
-    return SensorVeltranePRK::DataConvHint();
 }
 
 ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)

@@ -200,6 +200,8 @@ public:
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     // The data rate the line can carry at most, or desiredDatarate.
     double CalcDatarateOfBaudrate(double desiredDatarate);
+    // The LDM modules' frames hold up to four values.
+    int32 MaxValuesPerFrame() override;
 
     // Checks a complete answer against the command sent: its index and the
     // cursor of its first value (null: none).
@@ -313,6 +315,8 @@ protected:
     // The kept rest and the new bytes through the model's converter into m_DriverData.
     XJBinaryBuffer& ConvertPending(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest, int32 growth,
                                    const char* location, StreamConverter convert);
+    // The end of CalcDatarate: the desired rate as far as the line carries it.
+    double SetDesiredDatarate(double desired, const char* location);
     // The keyword, its parameters and CR.
     ERR_CODE AssembleCommand(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& args);
 
