@@ -151,6 +151,14 @@ ERR_CODE AnswerObject(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
+// The rows that only run one checked interpreter on the data.
+ERR_CODE AnswerChecked(LpaAnswer& a)
+{
+    a.row->checked(a.sensor, a.params, a.data, a.row->prefix);
+    LPA_ANSWER_ERROR_TEXT(a.row->step);
+    return ERR_NOERROR;
+}
+
 // The emission settings of a binary emitter.
 const LpaCopiedMember kEmitterMembers[] = {
     {"SA_PeriodTime", 3, "period"},
@@ -410,32 +418,11 @@ ERR_CODE AnswerGetSensorColorSpaceListSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetSensorColorSpace(LpaAnswer& a)
-{
-    InterpretColorSpace(a.sensor, a.params, a.data, "SA_ColorSpace");
-    LPA_ANSWER_ERROR_TEXT("InterpretColorSpace");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetDetectionProfileSerial(LpaAnswer& a)
-{
-    InterpretColorSpace(a.sensor, a.params, a.data, "SA_DetectionProfileColorSpace");
-    LPA_ANSWER_ERROR_TEXT("InterpretColorSpace");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetDetectionProfileList(LpaAnswer& a)
 {
     Required(a.params, "SA_CurrentProfileUUID", 4, a.data, "current_profile_id");
     return a.CheckedList(LpaAt(a.data, "profiles"), "SA_DetectionProfile%d", "SA_DetectionProfileEntries",
                          "InterpretDetectionProfile", InterpretDetectionProfile);
-}
-
-ERR_CODE AnswerAddDetectionProfile(LpaAnswer& a)
-{
-    InterpretDetectionProfile(a.sensor, a.params, a.data, "SA_DetectionProfile");
-    LPA_ANSWER_ERROR_TEXT("InterpretDetectionProfile");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerExecDetectionProfileAutoGain(LpaAnswer& a)
@@ -457,13 +444,6 @@ ERR_CODE AnswerGetSensorMatcherList(LpaAnswer& a)
     const json::Array& matchers =
         a.serial ? static_cast<const json::Array&>(a.data) : static_cast<const json::Array&>(LpaAt(a.data, "matchers"));
     return a.CheckedList(matchers, "SA_Matcher%d", "SA_MatcherEntries", "InterpretMatcher", InterpretMatcher);
-}
-
-ERR_CODE AnswerSetSensorMatcher(LpaAnswer& a)
-{
-    InterpretMatcher(a.sensor, a.params, a.data, "SA_Matcher");
-    LPA_ANSWER_ERROR_TEXT("InterpretMatcher");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetSensorMatcherSerial(LpaAnswer& a)
@@ -587,13 +567,6 @@ ERR_CODE AnswerSetNetworkInterface(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetNetworkInterface(LpaAnswer& a)
-{
-    InterpretNetworkInterface(a.sensor, a.params, a.data, "SA_NetworkInterface");
-    LPA_ANSWER_ERROR_TEXT("InterpretNetworkInterface");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetNetworkInterfaceSerial(LpaAnswer& a)
 {
     static const char* const kLists[] = {nullptr, "SA_NetworkInterfaceIPv4Current", "SA_NetworkInterfaceIPv4Config",
@@ -637,13 +610,6 @@ ERR_CODE AnswerGetActionTriggerList(LpaAnswer& a)
 {
     return a.CheckedList(LpaAt(a.data, "action_triggers"), "SA_ActionTrigger%d", "SA_ActionTriggerEntries",
                          "InterpretActionTrigger", InterpretActionTrigger);
-}
-
-ERR_CODE AnswerAddActionTrigger(LpaAnswer& a)
-{
-    InterpretActionTrigger(a.sensor, a.params, a.data, "SA_ActionTrigger");
-    LPA_ANSWER_ERROR_TEXT("InterpretActionTrigger");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetActionList(LpaAnswer& a)
@@ -774,25 +740,124 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {SensorLPA::cGetSensorColorSpaceList, "Get_SensorColorSpaceList", AnswerGetSensorColorSpaceList},
     {SensorLPA::cGetSensorColorSpaceList + SensorLPA::cSerialOffset, "Get_SensorColorSpaceList",
      AnswerGetSensorColorSpaceListSerial},
-    {SensorLPA::cGetSensorColorSpace, "Get_SensorColorSpace", AnswerGetSensorColorSpace},
-    {SensorLPA::cGetSensorColorSpace + SensorLPA::cSerialOffset, "Get_SensorColorSpace", AnswerGetSensorColorSpace},
-    {4275, "Set_DetectionProfile", AnswerSetDetectionProfileSerial},
+    {SensorLPA::cGetSensorColorSpace,
+     "Get_SensorColorSpace",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_ColorSpace",
+     nullptr,
+     nullptr,
+     InterpretColorSpace,
+     "InterpretColorSpace"},
+    {SensorLPA::cGetSensorColorSpace + SensorLPA::cSerialOffset,
+     "Get_SensorColorSpace",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_ColorSpace",
+     nullptr,
+     nullptr,
+     InterpretColorSpace,
+     "InterpretColorSpace"},
+    {4275,
+     "Set_DetectionProfile",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_DetectionProfileColorSpace",
+     nullptr,
+     nullptr,
+     InterpretColorSpace,
+     "InterpretColorSpace"},
     {SensorLPA::cGetDetectionProfileList, "Get_DetectionProfileList", AnswerGetDetectionProfileList},
     {SensorLPA::cSelectDetectionProfile, "Select_DetectionProfile", AnswerGetDetectionProfileList},
-    {178, "Add_DetectionProfile", AnswerAddDetectionProfile},
-    {179, "Set_DetectionProfile", AnswerAddDetectionProfile},
-    {180, "Get_DetectionProfile", AnswerAddDetectionProfile},
+    {178,
+     "Add_DetectionProfile",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_DetectionProfile",
+     nullptr,
+     nullptr,
+     InterpretDetectionProfile,
+     "InterpretDetectionProfile"},
+    {179,
+     "Set_DetectionProfile",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_DetectionProfile",
+     nullptr,
+     nullptr,
+     InterpretDetectionProfile,
+     "InterpretDetectionProfile"},
+    {180,
+     "Get_DetectionProfile",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_DetectionProfile",
+     nullptr,
+     nullptr,
+     InterpretDetectionProfile,
+     "InterpretDetectionProfile"},
     {182, "Exec_DetectionProfileAutoGain", AnswerExecDetectionProfileAutoGain},
     {4278, "Exec_DetectionProfileAutoGain", AnswerExecDetectionProfileAutoGain},
     {183, "Get_DetectionProfileWhiteRef", AnswerGetDetectionProfileWhiteRef},
     {184, "Exec_DetectionProfileWhiteRef", AnswerGetDetectionProfileWhiteRef},
     {SensorLPA::cGetSensorMatcherList, "Get_SensorMatcherList", AnswerGetSensorMatcherList},
     {SensorLPA::cGetSensorMatcherList + SensorLPA::cSerialOffset, "Get_SensorMatcherList", AnswerGetSensorMatcherList},
-    {194, "Set_SensorMatcher", AnswerSetSensorMatcher},
-    {195, "Get_SensorMatcher", AnswerSetSensorMatcher},
-    {196, "Add_SensorMatcher", AnswerSetSensorMatcher},
-    {4290, "Set_SensorMatcher", AnswerSetSensorMatcher},
-    {4292, "Add_SensorMatcher", AnswerSetSensorMatcher},
+    {194,
+     "Set_SensorMatcher",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_Matcher",
+     nullptr,
+     nullptr,
+     InterpretMatcher,
+     "InterpretMatcher"},
+    {195,
+     "Get_SensorMatcher",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_Matcher",
+     nullptr,
+     nullptr,
+     InterpretMatcher,
+     "InterpretMatcher"},
+    {196,
+     "Add_SensorMatcher",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_Matcher",
+     nullptr,
+     nullptr,
+     InterpretMatcher,
+     "InterpretMatcher"},
+    {4290,
+     "Set_SensorMatcher",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_Matcher",
+     nullptr,
+     nullptr,
+     InterpretMatcher,
+     "InterpretMatcher"},
+    {4292,
+     "Add_SensorMatcher",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_Matcher",
+     nullptr,
+     nullptr,
+     InterpretMatcher,
+     "InterpretMatcher"},
     {4291, "Get_SensorMatcher", AnswerGetSensorMatcherSerial},
     {4293, "Delete_SensorMatcher", AnswerMembers, {{"SA_MatcherUUID", 4, "uuid"}}},
     {4115, "Get_Defaults", AnswerGetDefaultsSerial},
@@ -824,14 +889,59 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {65, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {4161, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {66, "Set_NetworkInterface", AnswerSetNetworkInterface},
-    {67, "Get_NetworkInterface", AnswerGetNetworkInterface},
-    {4162, "Set_NetworkInterface", AnswerGetNetworkInterface},
+    {67,
+     "Get_NetworkInterface",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_NetworkInterface",
+     nullptr,
+     nullptr,
+     InterpretNetworkInterface,
+     "InterpretNetworkInterface"},
+    {4162,
+     "Set_NetworkInterface",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_NetworkInterface",
+     nullptr,
+     nullptr,
+     InterpretNetworkInterface,
+     "InterpretNetworkInterface"},
     {4163, "Get_NetworkInterface", AnswerGetNetworkInterfaceSerial},
     {98, "Get_TriggerSources", AnswerGetTriggerSources},
     {256, "Get_ActionTriggerList", AnswerGetActionTriggerList},
-    {257, "Add_ActionTrigger", AnswerAddActionTrigger},
-    {259, "Set_ActionTrigger", AnswerAddActionTrigger},
-    {260, "Get_ActionTrigger", AnswerAddActionTrigger},
+    {257,
+     "Add_ActionTrigger",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_ActionTrigger",
+     nullptr,
+     nullptr,
+     InterpretActionTrigger,
+     "InterpretActionTrigger"},
+    {259,
+     "Set_ActionTrigger",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_ActionTrigger",
+     nullptr,
+     nullptr,
+     InterpretActionTrigger,
+     "InterpretActionTrigger"},
+    {260,
+     "Get_ActionTrigger",
+     AnswerChecked,
+     {},
+     nullptr,
+     "SA_ActionTrigger",
+     nullptr,
+     nullptr,
+     InterpretActionTrigger,
+     "InterpretActionTrigger"},
     {262, "Get_ActionList", AnswerGetActionList},
     {263, "Get_Action", AnswerObject, {}, InterpretAction, "SA_Action"},
     {240, "Set_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
