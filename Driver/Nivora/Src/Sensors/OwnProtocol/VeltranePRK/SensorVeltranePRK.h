@@ -100,10 +100,17 @@ public:
 
     // A value of an answer: 'i' an int, 'd' a double, 'a' the autostart
     // keyword; skipBefore is a token passed over in front of it (null: none).
+    // In a command: 'i' "%d", 'f' "%f", 'g' "%g".
     struct AnswerValue {
         char kind;
         const char* name;
         const char* skipBefore = nullptr;
+    };
+    // The values a setting sends and the answer time-out it needs (0: the default).
+    struct CommandArgs {
+        SCmd_t idx;
+        AnswerValue values[4];
+        double timeout = 0.0;
     };
     // The values of the echo answers of a setting and its query.
     struct EchoAnswer {
@@ -144,7 +151,8 @@ public:
         Rows<ParameterLine> lines;
         // Lines looked up after the model's own (null: none).
         const Rows<ParameterLine>* sharedLines;
-        // Echo answers looked up before the family's.
+        // Settings and echo answers looked up before the family's.
+        Rows<CommandArgs> commands;
         Rows<EchoAnswer> answers;
         // None: the core's error values.
         Rows<ErrorNumber> errorNumbers;
