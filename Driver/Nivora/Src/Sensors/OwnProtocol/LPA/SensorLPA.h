@@ -281,6 +281,11 @@ struct LpaAnswerRow {
     const char* prefix = nullptr;
     const char* list = nullptr;
     const char* entries = nullptr;
+    // For the rows that only run one interpreter that leaves its error on
+    // the sensor: it, on the data under prefix; step names it in the error.
+    int32 (*checked)(ZKSensor& sensor, ParamExchange& params, const json::UnknownElement& element,
+                     const std::string& prefix) = nullptr;
+    const char* step = nullptr;
 };
 extern const LpaAnswerRow kLpaAnswerRows[];
 extern const size_t kLpaAnswerRowCount;

@@ -151,6 +151,60 @@ ERR_CODE AnswerObject(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
+// The rows that only run one checked interpreter on the data.
+ERR_CODE AnswerChecked(LpaAnswer& a)
+{
+    a.row->checked(a.sensor, a.params, a.data, a.row->prefix);
+    LPA_ANSWER_ERROR_TEXT(a.row->step);
+    return ERR_NOERROR;
+}
+
+// A row that runs one checked interpreter on the data under prefix; the
+// interpreter's name is the step of its error.
+constexpr LpaAnswerRow LpaCheckedRow(SCmd_t code, const char* name,
+                                     int32 (*checked)(ZKSensor&, ParamExchange&, const json::UnknownElement&,
+                                                      const std::string&),
+                                     const char* prefix, const char* step)
+{
+    LpaAnswerRow row{code, name, AnswerChecked};
+    row.checked = checked;
+    row.prefix = prefix;
+    row.step = step;
+    return row;
+}
+#define LPA_CHECKED_ROW(code, name, interpret, prefix) LpaCheckedRow(code, name, interpret, prefix, #interpret)
+
+// A row that copies members, for member lists several rows share.
+template <size_t N>
+constexpr LpaAnswerRow LpaMembersRow(SCmd_t code, const char* name, const LpaCopiedMember (&members)[N])
+{
+    static_assert(N <= 3, "a row copies three members at the most");
+    LpaAnswerRow row{code, name, AnswerMembers};
+    for (size_t i = 0; i < N; ++i) {
+        row.members[i] = members[i];
+    }
+    return row;
+}
+
+// A row that runs one interpreter on each element of the data's list member.
+constexpr LpaAnswerRow LpaListRow(SCmd_t code, const char* name,
+                                  void (*object)(ParamExchange&, const json::UnknownElement&, const std::string&),
+                                  const char* prefix, const char* list, const char* entries)
+{
+    LpaAnswerRow row{code, name, AnswerObject};
+    row.object = object;
+    row.prefix = prefix;
+    row.list = list;
+    row.entries = entries;
+    return row;
+}
+
+constexpr LpaCopiedMember kKeypadMembers[] = {{"SA_KeypadVisualizationURL", 4, "visualization_url", false},
+                                              {"SA_KeypadLocked", 5, "locked"}};
+constexpr LpaCopiedMember kFirmwareStatusMembers[] = {{"SA_FirmwareSourceURL", 4, "source_url", false},
+                                                      {"SA_FirmwareBuildID", 4, "build_id"},
+                                                      {"SA_FirmwareVersion", 4, "version"}};
+
 // The emission settings of a binary emitter.
 const LpaCopiedMember kEmitterMembers[] = {
     {"SA_PeriodTime", 3, "period"},
@@ -410,32 +464,11 @@ ERR_CODE AnswerGetSensorColorSpaceListSerial(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetSensorColorSpace(LpaAnswer& a)
-{
-    InterpretColorSpace(a.sensor, a.params, a.data, "SA_ColorSpace");
-    LPA_ANSWER_ERROR_TEXT("InterpretColorSpace");
-    return ERR_NOERROR;
-}
-
-ERR_CODE AnswerSetDetectionProfileSerial(LpaAnswer& a)
-{
-    InterpretColorSpace(a.sensor, a.params, a.data, "SA_DetectionProfileColorSpace");
-    LPA_ANSWER_ERROR_TEXT("InterpretColorSpace");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetDetectionProfileList(LpaAnswer& a)
 {
     Required(a.params, "SA_CurrentProfileUUID", 4, a.data, "current_profile_id");
     return a.CheckedList(LpaAt(a.data, "profiles"), "SA_DetectionProfile%d", "SA_DetectionProfileEntries",
                          "InterpretDetectionProfile", InterpretDetectionProfile);
-}
-
-ERR_CODE AnswerAddDetectionProfile(LpaAnswer& a)
-{
-    InterpretDetectionProfile(a.sensor, a.params, a.data, "SA_DetectionProfile");
-    LPA_ANSWER_ERROR_TEXT("InterpretDetectionProfile");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerExecDetectionProfileAutoGain(LpaAnswer& a)
@@ -457,13 +490,6 @@ ERR_CODE AnswerGetSensorMatcherList(LpaAnswer& a)
     const json::Array& matchers =
         a.serial ? static_cast<const json::Array&>(a.data) : static_cast<const json::Array&>(LpaAt(a.data, "matchers"));
     return a.CheckedList(matchers, "SA_Matcher%d", "SA_MatcherEntries", "InterpretMatcher", InterpretMatcher);
-}
-
-ERR_CODE AnswerSetSensorMatcher(LpaAnswer& a)
-{
-    InterpretMatcher(a.sensor, a.params, a.data, "SA_Matcher");
-    LPA_ANSWER_ERROR_TEXT("InterpretMatcher");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetSensorMatcherSerial(LpaAnswer& a)
@@ -587,13 +613,6 @@ ERR_CODE AnswerSetNetworkInterface(LpaAnswer& a)
     return ERR_NOERROR;
 }
 
-ERR_CODE AnswerGetNetworkInterface(LpaAnswer& a)
-{
-    InterpretNetworkInterface(a.sensor, a.params, a.data, "SA_NetworkInterface");
-    LPA_ANSWER_ERROR_TEXT("InterpretNetworkInterface");
-    return ERR_NOERROR;
-}
-
 ERR_CODE AnswerGetNetworkInterfaceSerial(LpaAnswer& a)
 {
     static const char* const kLists[] = {nullptr, "SA_NetworkInterfaceIPv4Current", "SA_NetworkInterfaceIPv4Config",
@@ -637,13 +656,6 @@ ERR_CODE AnswerGetActionTriggerList(LpaAnswer& a)
 {
     return a.CheckedList(LpaAt(a.data, "action_triggers"), "SA_ActionTrigger%d", "SA_ActionTriggerEntries",
                          "InterpretActionTrigger", InterpretActionTrigger);
-}
-
-ERR_CODE AnswerAddActionTrigger(LpaAnswer& a)
-{
-    InterpretActionTrigger(a.sensor, a.params, a.data, "SA_ActionTrigger");
-    LPA_ANSWER_ERROR_TEXT("InterpretActionTrigger");
-    return ERR_NOERROR;
 }
 
 ERR_CODE AnswerGetActionList(LpaAnswer& a)
@@ -729,39 +741,16 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {48, "Get_RecoveryFirmware", AnswerObject, {}, InterpretFirmware, "SA_RecoveryFirmware"},
     {50, "Get_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
     {59, "Set_FirmwareSettings", AnswerMembers, {{"SA_FirmwareReleaseChannel", 4, "release_channel"}}},
-    {51,
-     "Get_FirmwareStatus",
-     AnswerMembers,
-     {{"SA_FirmwareSourceURL", 4, "source_url", false},
-      {"SA_FirmwareBuildID", 4, "build_id"},
-      {"SA_FirmwareVersion", 4, "version"}}},
+    LpaMembersRow(51, "Get_FirmwareStatus", kFirmwareStatusMembers),
     {54, "Get_FirmwareList", AnswerGetFirmwareList},
     {56, "Get_Firmware", AnswerObject, {}, InterpretFirmwareUpload, "SA_Firmware"},
-    {SensorLPA::cSetKeypad,
-     "Set_Keypad",
-     AnswerMembers,
-     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
-    {SensorLPA::cGetKeypad,
-     "Get_Keypad",
-     AnswerMembers,
-     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
-    {SensorLPA::cSetKeypad + SensorLPA::cSerialOffset,
-     "Set_Keypad",
-     AnswerMembers,
-     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
-    {SensorLPA::cGetKeypad + SensorLPA::cSerialOffset,
-     "Get_Keypad",
-     AnswerMembers,
-     {{"SA_KeypadVisualizationURL", 4, "visualization_url", false}, {"SA_KeypadLocked", 5, "locked"}}},
+    LpaMembersRow(SensorLPA::cSetKeypad, "Set_Keypad", kKeypadMembers),
+    LpaMembersRow(SensorLPA::cGetKeypad, "Get_Keypad", kKeypadMembers),
+    LpaMembersRow(SensorLPA::cSetKeypad + SensorLPA::cSerialOffset, "Set_Keypad", kKeypadMembers),
+    LpaMembersRow(SensorLPA::cGetKeypad + SensorLPA::cSerialOffset, "Get_Keypad", kKeypadMembers),
     {82, "Get_KeypadEvents", AnswerGetKeypadEvents},
-    {112,
-     "Get_KeypadOutputList",
-     AnswerObject,
-     {},
-     InterpretKeypadOutput,
-     "SA_KeypadOutput%d",
-     "outputs",
-     "SA_KeypadOutputEntries"},
+    LpaListRow(112, "Get_KeypadOutputList", InterpretKeypadOutput, "SA_KeypadOutput%d", "outputs",
+               "SA_KeypadOutputEntries"),
     {113, "Get_KeypadOutput", AnswerObject, {}, InterpretKeypadOutput, "SA_KeypadOutput"},
     {99, "Set_RS232Settings", AnswerSetRS232Settings},
     {100, "Get_RS232Settings", AnswerSetRS232Settings},
@@ -774,25 +763,26 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {SensorLPA::cGetSensorColorSpaceList, "Get_SensorColorSpaceList", AnswerGetSensorColorSpaceList},
     {SensorLPA::cGetSensorColorSpaceList + SensorLPA::cSerialOffset, "Get_SensorColorSpaceList",
      AnswerGetSensorColorSpaceListSerial},
-    {SensorLPA::cGetSensorColorSpace, "Get_SensorColorSpace", AnswerGetSensorColorSpace},
-    {SensorLPA::cGetSensorColorSpace + SensorLPA::cSerialOffset, "Get_SensorColorSpace", AnswerGetSensorColorSpace},
-    {4275, "Set_DetectionProfile", AnswerSetDetectionProfileSerial},
+    LPA_CHECKED_ROW(SensorLPA::cGetSensorColorSpace, "Get_SensorColorSpace", InterpretColorSpace, "SA_ColorSpace"),
+    LPA_CHECKED_ROW(SensorLPA::cGetSensorColorSpace + SensorLPA::cSerialOffset, "Get_SensorColorSpace",
+                    InterpretColorSpace, "SA_ColorSpace"),
+    LPA_CHECKED_ROW(4275, "Set_DetectionProfile", InterpretColorSpace, "SA_DetectionProfileColorSpace"),
     {SensorLPA::cGetDetectionProfileList, "Get_DetectionProfileList", AnswerGetDetectionProfileList},
     {SensorLPA::cSelectDetectionProfile, "Select_DetectionProfile", AnswerGetDetectionProfileList},
-    {178, "Add_DetectionProfile", AnswerAddDetectionProfile},
-    {179, "Set_DetectionProfile", AnswerAddDetectionProfile},
-    {180, "Get_DetectionProfile", AnswerAddDetectionProfile},
+    LPA_CHECKED_ROW(178, "Add_DetectionProfile", InterpretDetectionProfile, "SA_DetectionProfile"),
+    LPA_CHECKED_ROW(179, "Set_DetectionProfile", InterpretDetectionProfile, "SA_DetectionProfile"),
+    LPA_CHECKED_ROW(180, "Get_DetectionProfile", InterpretDetectionProfile, "SA_DetectionProfile"),
     {182, "Exec_DetectionProfileAutoGain", AnswerExecDetectionProfileAutoGain},
     {4278, "Exec_DetectionProfileAutoGain", AnswerExecDetectionProfileAutoGain},
     {183, "Get_DetectionProfileWhiteRef", AnswerGetDetectionProfileWhiteRef},
     {184, "Exec_DetectionProfileWhiteRef", AnswerGetDetectionProfileWhiteRef},
     {SensorLPA::cGetSensorMatcherList, "Get_SensorMatcherList", AnswerGetSensorMatcherList},
     {SensorLPA::cGetSensorMatcherList + SensorLPA::cSerialOffset, "Get_SensorMatcherList", AnswerGetSensorMatcherList},
-    {194, "Set_SensorMatcher", AnswerSetSensorMatcher},
-    {195, "Get_SensorMatcher", AnswerSetSensorMatcher},
-    {196, "Add_SensorMatcher", AnswerSetSensorMatcher},
-    {4290, "Set_SensorMatcher", AnswerSetSensorMatcher},
-    {4292, "Add_SensorMatcher", AnswerSetSensorMatcher},
+    LPA_CHECKED_ROW(194, "Set_SensorMatcher", InterpretMatcher, "SA_Matcher"),
+    LPA_CHECKED_ROW(195, "Get_SensorMatcher", InterpretMatcher, "SA_Matcher"),
+    LPA_CHECKED_ROW(196, "Add_SensorMatcher", InterpretMatcher, "SA_Matcher"),
+    LPA_CHECKED_ROW(4290, "Set_SensorMatcher", InterpretMatcher, "SA_Matcher"),
+    LPA_CHECKED_ROW(4292, "Add_SensorMatcher", InterpretMatcher, "SA_Matcher"),
     {4291, "Get_SensorMatcher", AnswerGetSensorMatcherSerial},
     {4293, "Delete_SensorMatcher", AnswerMembers, {{"SA_MatcherUUID", 4, "uuid"}}},
     {4115, "Get_Defaults", AnswerGetDefaultsSerial},
@@ -807,31 +797,25 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4261, "Add_SensorDetectable", AnswerObject, {}, InterpretSensorDetectable, "SA_SensorDetectable"},
     {4259, "Get_SensorDetectable", AnswerGetSensorDetectableSerial},
     {4262, "Delete_SensorDetectable", AnswerMembers, {{"SA_SensorDetectableUUID", 4, "uuid"}}},
-    {208,
-     "Get_SensorSampleList",
-     AnswerObject,
-     {},
-     InterpretSensorSample,
-     "SA_SensorSample%d",
-     "samples",
-     "SA_SensorSampleEntries"},
+    LpaListRow(208, "Get_SensorSampleList", InterpretSensorSample, "SA_SensorSample%d", "samples",
+               "SA_SensorSampleEntries"),
     {SensorLPA::cGetSensorSample, "Get_SensorSample", AnswerGetSensorSample},
     {SensorLPA::cGetSensorSample + SensorLPA::cSerialOffset, "Get_SensorSample", AnswerGetSensorSampleSerial},
-    {1, "Get_UserList", AnswerObject, {}, InterpretUser, "SA_User%d", "users", "SA_UserEntries"},
+    LpaListRow(1, "Get_UserList", InterpretUser, "SA_User%d", "users", "SA_UserEntries"),
     {2, "Get_User", AnswerObject, {}, InterpretUser, "SA_User"},
     {3, "Add_User", AnswerObject, {}, InterpretUser, "SA_User"},
     {9, "Set_User", AnswerObject, {}, InterpretUser, "SA_User"},
     {65, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {4161, "Get_NetworkInterfaces", AnswerGetNetworkInterfaces},
     {66, "Set_NetworkInterface", AnswerSetNetworkInterface},
-    {67, "Get_NetworkInterface", AnswerGetNetworkInterface},
-    {4162, "Set_NetworkInterface", AnswerGetNetworkInterface},
+    LPA_CHECKED_ROW(67, "Get_NetworkInterface", InterpretNetworkInterface, "SA_NetworkInterface"),
+    LPA_CHECKED_ROW(4162, "Set_NetworkInterface", InterpretNetworkInterface, "SA_NetworkInterface"),
     {4163, "Get_NetworkInterface", AnswerGetNetworkInterfaceSerial},
     {98, "Get_TriggerSources", AnswerGetTriggerSources},
     {256, "Get_ActionTriggerList", AnswerGetActionTriggerList},
-    {257, "Add_ActionTrigger", AnswerAddActionTrigger},
-    {259, "Set_ActionTrigger", AnswerAddActionTrigger},
-    {260, "Get_ActionTrigger", AnswerAddActionTrigger},
+    LPA_CHECKED_ROW(257, "Add_ActionTrigger", InterpretActionTrigger, "SA_ActionTrigger"),
+    LPA_CHECKED_ROW(259, "Set_ActionTrigger", InterpretActionTrigger, "SA_ActionTrigger"),
+    LPA_CHECKED_ROW(260, "Get_ActionTrigger", InterpretActionTrigger, "SA_ActionTrigger"),
     {262, "Get_ActionList", AnswerGetActionList},
     {263, "Get_Action", AnswerObject, {}, InterpretAction, "SA_Action"},
     {240, "Set_System", AnswerMembers, {{"SA_Hostname", 4, "hostname"}}},
@@ -847,6 +831,7 @@ const LpaAnswerRow kLpaAnswerRows[] = {
     {4345, "Set_Timezone", AnswerMembers, {{"SA_Timezone", 4, nullptr}}},
     {264, "Exec_Action", AnswerExecAction},
 };
+#undef LPA_CHECKED_ROW
 const size_t kLpaAnswerRowCount = sizeof(kLpaAnswerRows) / sizeof(kLpaAnswerRows[0]);
 
 const LpaAnswerRow* FindLpaAnswerRow(SCmd_t code)

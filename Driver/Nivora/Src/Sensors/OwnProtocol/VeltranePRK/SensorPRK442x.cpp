@@ -70,6 +70,19 @@ const Line kPRK442xLines[] = {
     {"[OF]", {{'d', "SA_Offset"}}},
 };
 
+// The values of the model's own settings; the rest are the family's.
+const SensorVeltranePRK::CommandArgs kPRK442xCommands[] = {
+    {SensorVeltranePRK::SetRemovalMeasVal,
+     {{'i', "SP_PrecedingValues"}, {'g', "SP_ValidRange"}, {'i', "SP_InvalidValues"}}},
+    {SensorVeltranePRK::SetAlarmStart, {{'g', "SP_AlarmStart"}}},
+    {SensorVeltranePRK::SetAlarmHysteresis, {{'g', "SP_AlarmHysteresis"}}},
+    {SensorVeltranePRK::SetAlarmWidth, {{'g', "SP_AlarmWidth"}}},
+    {SensorVeltranePRK::SetRangeBegin4mA, {{'g', "SP_RangeBegin"}}},
+    {SensorVeltranePRK::SetRangeEnd20mA, {{'g', "SP_RangeEnd"}}},
+    {SensorVeltranePRK::SetMeasureTime, {{'i', "SP_MeasureTime"}}},
+    {SensorVeltranePRK::SetTriggerMode, {{'i', "SP_AutostartTrigger"}, {'i', "SP_AutostartEdge"}}},
+};
+
 // The echo answers of the model's own commands; the rest are the family's.
 const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
     {SensorVeltranePRK::SetRemovalMeasVal,
@@ -90,7 +103,7 @@ const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
 };
 
 const SensorVeltranePRK::Model kPRK442xModel = {
-    "SensorPRK442x", kPRK442xAutostart, kPRK442xLines, nullptr, kPRK442xAnswers, {}, false, false};
+    "SensorPRK442x", kPRK442xAutostart, kPRK442xLines, nullptr, kPRK442xCommands, kPRK442xAnswers, {}, false, false};
 
 // Two frame periods at the least.
 double StreamWait442x(double waitMs, double rate)
@@ -206,39 +219,12 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     case CurrentDistAsOffset:
         SetInternalAnswerTimeout(params, 60000.0, 0);
         break;
-    case SetRemovalMeasVal:
-        AddIntParameter(params, args, "SP_PrecedingValues");
-        AddDoubleParameter(params, args, "SP_ValidRange", "%g", false);
-        AddIntParameter(params, args, "SP_InvalidValues");
-        break;
-    case SetAlarmStart:
-        AddDoubleParameter(params, args, "SP_AlarmStart", "%g", false);
-        break;
-    case SetAlarmHysteresis:
-        AddDoubleParameter(params, args, "SP_AlarmHysteresis", "%g", false);
-        break;
-    case SetAlarmWidth:
-        AddDoubleParameter(params, args, "SP_AlarmWidth", "%g", false);
-        break;
-    case SetRangeBegin4mA:
-        AddDoubleParameter(params, args, "SP_RangeBegin", "%g", false);
-        break;
-    case SetRangeEnd20mA:
-        AddDoubleParameter(params, args, "SP_RangeEnd", "%g", false);
-        break;
-    case SetMeasureTime:
-        AddIntParameter(params, args, "SP_MeasureTime");
-        break;
     case SetTriggerDelay: {
         const int32 delay = params.ExtractParameter("SP_TriggerDelay", int32_t(0), int32_t(9999), m_SensorErrorMsg);
         const int32 edge = params.ExtractParameter("SP_TriggerEdge", int32_t(0), int32_t(1), m_SensorErrorMsg);
         args.Format("%d %d", int(delay), int(edge));
         break;
     }
-    case SetTriggerMode:
-        AddIntParameter(params, args, "SP_AutostartTrigger");
-        AddIntParameter(params, args, "SP_AutostartEdge");
-        break;
     case SetAutostart: {
         const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(8), m_SensorErrorMsg);
         args = kPRK442xAutostart[index];

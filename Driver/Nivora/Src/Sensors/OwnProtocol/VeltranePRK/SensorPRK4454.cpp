@@ -75,6 +75,19 @@ const SensorVeltranePRK::ErrorNumber kPRK4454Errors[] = {
     {10, -34, "Internal laser voltage lower than the defined minimum voltage"},
 };
 
+// The values of the model's own settings; the rest are the family's.
+const SensorVeltranePRK::CommandArgs kPRK4454Commands[] = {
+    {SensorVeltranePRK::SetTriggerInput, {{'i', "SP_TriggerInEdge"}, {'i', "SP_TriggerInDelay"}}},
+    {SensorVeltranePRK::SetTriggerOutput, {{'i', "SP_TriggerOutEdge"}}},
+    {SensorVeltranePRK::SetUnitBinary, {{'f', "SP_UnitBinary"}}},
+    {SensorVeltranePRK::SetMeasureWindow,
+     {{'f', "SP_WindowMin"}, {'f', "SP_WindowMax"}, {'i', "SP_OutputBehaviour"}},
+     500.0},
+    {SensorVeltranePRK::SetGain, {{'i', "SP_Gain"}}},
+    {SensorVeltranePRK::SetTimeCalibration, {{'i', "SP_TimeCalibration"}}},
+    {SensorVeltranePRK::SetSelectedTarget, {{'i', "SP_SelectedTarget"}}},
+};
+
 // The echo answers of the model's own commands; the rest are the family's.
 const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
     {SensorVeltranePRK::SetTriggerInput,
@@ -94,9 +107,15 @@ const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
 };
 
 // The model's own lines come before the module's.
-const SensorVeltranePRK::Model kPRK4454Model = {
-    "SensorPRK4454", kPRK4454Autostart, kPRK4454Lines, &SensorVeltranePRK::kModuleLines,
-    kPRK4454Answers, kPRK4454Errors,    true,          false};
+const SensorVeltranePRK::Model kPRK4454Model = {"SensorPRK4454",
+                                                kPRK4454Autostart,
+                                                kPRK4454Lines,
+                                                &SensorVeltranePRK::kModuleLines,
+                                                kPRK4454Commands,
+                                                kPRK4454Answers,
+                                                kPRK4454Errors,
+                                                true,
+                                                false};
 
 }  // namespace
 
@@ -145,14 +164,7 @@ double SensorPRK4454::CalcDatarate()
                      "Enter, this= %lpPtr, m_DistanceTracking= %s, m_Average= %d", static_cast<void*>(this),
                      BoolToText(tracking), int(average));
     const double desired = tracking && average > 0 ? m_Samplerate.load() / double(average) : 0.0;
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                     "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
-    return SetDatarate(CalcDatarateOfBaudrate(desired), false);
-}
-
-int32 SensorPRK4454::MaxValuesPerFrame()
-{
-    return 4;
+    return SetDesiredDatarate(desired, kLocation);
 }
 
 int32 SensorPRK4454::ValueOutputIndex(int32 valueIndex)
@@ -255,25 +267,6 @@ ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             SetInternalAnswerTimeout(params, 100.0, 2);
         }
         break;
-    case SetTriggerInput:
-        AddIntParameter(params, args, "SP_TriggerInEdge");
-        AddIntParameter(params, args, "SP_TriggerInDelay");
-        break;
-    case SetTriggerOutput:
-        AddIntParameter(params, args, "SP_TriggerOutEdge");
-        break;
-    case SetUnitBinary:
-        AddDoubleParameter(params, args, "SP_UnitBinary", "%f", false);
-        break;
-    case SetMeasureWindow:
-        AddDoubleParameter(params, args, "SP_WindowMin", "%f", false);
-        AddDoubleParameter(params, args, "SP_WindowMax", "%f", false);
-        AddIntParameter(params, args, "SP_OutputBehaviour");
-        SetInternalAnswerTimeout(params, 500.0, 0);
-        break;
-    case SetGain:
-        AddIntParameter(params, args, "SP_Gain");
-        break;
     case SetAutostart: {
         const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(28), m_SensorErrorMsg);
         SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
@@ -286,12 +279,6 @@ ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         args = word;
         break;
     }
-    case SetTimeCalibration:
-        AddIntParameter(params, args, "SP_TimeCalibration");
-        break;
-    case SetSelectedTarget:
-        AddIntParameter(params, args, "SP_SelectedTarget");
-        break;
     default: {
         const ERR_CODE r = SensorVeltranePRK::BuildCommand(params, command);
         if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {

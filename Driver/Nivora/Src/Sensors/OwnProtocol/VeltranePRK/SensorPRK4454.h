@@ -16,7 +16,6 @@ public:
     int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
-    int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;

@@ -42,6 +42,14 @@ const SensorVeltranePRK::ErrorNumber kPRK4474Errors[] = {
     {4, -32, "Laser defective"},
 };
 
+// The values of the model's own settings; the rest are the family's.
+const SensorVeltranePRK::CommandArgs kPRK4474Commands[] = {
+    {20, {{'i', "SP_SSIFormat"}}},  // Set_FormatSSI
+    {SensorVeltranePRK::SetMeasureWindow, {{'f', "SP_WindowMin"}, {'f', "SP_WindowMax"}}},
+    {82, {{'i', "SP_PilotLaser"}}},                                                // Set_PilotLaser
+    {92, {{'i', "SP_HeaterThresholdValueX"}, {'i', "SP_HeaterThresholdValueY"}}},  // Set_HeaterThreshold
+};
+
 // The echo answers of the model's own commands; the rest are the family's.
 const SensorVeltranePRK::EchoAnswer kPRK4474Answers[] = {
     {20, 21, {{'i', "SA_SSIFormat"}}},  // Set_FormatSSI, Get_FormatSSI
@@ -54,9 +62,15 @@ const SensorVeltranePRK::EchoAnswer kPRK4474Answers[] = {
 };
 
 // The model's own lines come before the module's.
-const SensorVeltranePRK::Model kPRK4474Model = {
-    "SensorPRK4474", kPRK4474Autostart, kPRK4474Lines, &SensorVeltranePRK::kModuleLines,
-    kPRK4474Answers, kPRK4474Errors,    true,          true};
+const SensorVeltranePRK::Model kPRK4474Model = {"SensorPRK4474",
+                                                kPRK4474Autostart,
+                                                kPRK4474Lines,
+                                                &SensorVeltranePRK::kModuleLines,
+                                                kPRK4474Commands,
+                                                kPRK4474Answers,
+                                                kPRK4474Errors,
+                                                true,
+                                                true};
 
 // The middle one of the three: two frame periods, but 10 ms at least and
 // no more than the wait.
@@ -135,14 +149,7 @@ double SensorPRK4474::CalcDatarate()
             rate /= 25.0;
         }
     }
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation,
-                     "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", rate);
-    return SetDatarate(CalcDatarateOfBaudrate(rate), false);
-}
-
-int32 SensorPRK4474::MaxValuesPerFrame()
-{
-    return 4;
+    return SetDesiredDatarate(rate, kLocation);
 }
 
 int32 SensorPRK4474::ValueOutputIndex(int32 valueIndex)
@@ -158,11 +165,6 @@ int32 SensorPRK4474::BytesPerFrameFromSensor()
 int32 SensorPRK4474::ValsPerFrameFromSensor()
 {
     return VeltraneStream::ValuesPerFrame4474(m_OutputContent.load(), SpeedActive());
-}
-
-XJStringA SensorPRK4474::DataConvHint()
-{
-    return SensorVeltranePRK::DataConvHint();
 }
 
 ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
@@ -224,26 +226,12 @@ ERR_CODE SensorPRK4474::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
     XJStringA args;
     switch (idx) {
-    case 20:  // Set_FormatSSI
-        AddIntParameter(params, args, "SP_SSIFormat");
-        break;
-    case SetMeasureWindow:
-        AddDoubleParameter(params, args, "SP_WindowMin", "%f", false);
-        AddDoubleParameter(params, args, "SP_WindowMax", "%f", false);
-        break;
     case SetAutostart: {
         const int32 value = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(27), m_SensorErrorMsg);
         SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
         args = value < 28 ? kPRK4474Autostart[value] : nullptr;
         break;
     }
-    case 82:  // Set_PilotLaser
-        AddIntParameter(params, args, "SP_PilotLaser");
-        break;
-    case 92:  // Set_HeaterThreshold
-        AddIntParameter(params, args, "SP_HeaterThresholdValueX");
-        AddIntParameter(params, args, "SP_HeaterThresholdValueY");
-        break;
     default: {
         const ERR_CODE r = SensorVeltranePRK::BuildCommand(params, command);
         if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {

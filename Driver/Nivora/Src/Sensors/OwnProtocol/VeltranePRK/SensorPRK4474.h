@@ -21,11 +21,9 @@ public:
     int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
-    int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
     int32 ValsPerFrameFromSensor() override;
-    XJStringA DataConvHint() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;

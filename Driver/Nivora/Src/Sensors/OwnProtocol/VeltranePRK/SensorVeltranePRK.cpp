@@ -390,6 +390,40 @@ ERR_CODE SensorVeltranePRK::GetSensorProperties(ParamExchange& params)
     return ZKSensor::GetSensorProperties(params);
 }
 
+namespace {
+
+const SensorVeltranePRK::CommandArgs kFamilyCommands[] = {
+    {SensorVeltranePRK::SetOutputFormat, {{'i', "SP_OutputFormat"}, {'i', "SP_OutputContent"}}},
+    {SensorVeltranePRK::SetTerminatingChar, {{'i', "SP_TerminationChar"}}},
+    {SensorVeltranePRK::SetScaleFactor, {{'f', "SP_ScaleFactor"}}},
+    {SensorVeltranePRK::SetOffset, {{'f', "SP_Offset"}}},
+    {SensorVeltranePRK::SetErrorMode, {{'i', "SP_ErrorMode"}}},
+    {SensorVeltranePRK::SetAnalogOutLimits, {{'f', "SP_RangeBegin"}, {'f', "SP_RangeEnd"}}, 500.0},
+    {SensorVeltranePRK::SetOut1Parameters,
+     {{'f', "SP_Q1Start"}, {'f', "SP_Q1Width"}, {'f', "SP_Q1Hysteresis"}, {'i', "SP_Q1Negation"}},
+     500.0},
+    {SensorVeltranePRK::SetOut2Parameters,
+     {{'f', "SP_Q2Start"}, {'f', "SP_Q2Width"}, {'f', "SP_Q2Hysteresis"}, {'i', "SP_Q2Negation"}},
+     500.0},
+    {SensorVeltranePRK::SetAverageValue, {{'i', "SP_Average"}}},
+    {SensorVeltranePRK::SetTriggerDelay, {{'f', "SP_TriggerDelay"}, {'i', "SP_TriggerEdge"}, {'i', "SP_TriggerMode"}}},
+    {SensorVeltranePRK::SetBaudrate, {{'i', "SP_SensorBaudrate"}}},
+    {SensorVeltranePRK::SetMeasFreq, {{'i', "SP_MeasFrequency"}}},
+};
+
+const SensorVeltranePRK::CommandArgs*
+FindCommandArgs(const SensorVeltranePRK::Rows<SensorVeltranePRK::CommandArgs>& rows, SCmd_t idx)
+{
+    for (int32 i = 0; i < rows.count; ++i) {
+        if (rows.rows[i].idx == idx) {
+            return &rows.rows[i];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorVeltranePRK::BuildCommand";
@@ -400,6 +434,26 @@ ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
         return m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_COMMAND, kLocation, CommandName(params));
     }
     XJStringA args;
+    const CommandArgs* row = FindCommandArgs(m_Model.commands, idx);
+    if (!row) {
+        row = FindCommandArgs(kFamilyCommands, idx);
+    }
+    if (row) {
+        for (const AnswerValue& value : row->values) {
+            if (!value.name) {
+                break;
+            }
+            if (value.kind == 'i') {
+                AddIntParameter(params, args, value.name);
+            } else {
+                AddDoubleParameter(params, args, value.name, value.kind == 'g' ? "%g" : "%f", false);
+            }
+        }
+        if (row->timeout > 0.0) {
+            SetInternalAnswerTimeout(params, row->timeout, 0);
+        }
+        return AssembleCommand(command, keyword, args);
+    }
     switch (idx) {
     case DistanceTracking:
     case DistanceTracking7m:
@@ -416,55 +470,8 @@ ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
             params.SetParameter("CP_SleepBeforeSensorAnswer", 100.0, true);
         }
         return VerifyNoSensorError();
-    case SetOutputFormat:
-        AddIntParameter(params, args, "SP_OutputFormat");
-        AddIntParameter(params, args, "SP_OutputContent");
-        break;
-    case SetTerminatingChar:
-        AddIntParameter(params, args, "SP_TerminationChar");
-        break;
-    case SetScaleFactor:
-        AddDoubleParameter(params, args, "SP_ScaleFactor", "%f", false);
-        break;
-    case SetOffset:
-        AddDoubleParameter(params, args, "SP_Offset", "%f", false);
-        break;
     case CurrentDistAsOffset:
         SetInternalAnswerTimeout(params, 750.0, 0);
-        break;
-    case SetErrorMode:
-        AddIntParameter(params, args, "SP_ErrorMode");
-        break;
-    case SetAnalogOutLimits:
-        AddDoubleParameter(params, args, "SP_RangeBegin", "%f", false);
-        AddDoubleParameter(params, args, "SP_RangeEnd", "%f", false);
-        SetInternalAnswerTimeout(params, 500.0, 0);
-        break;
-    case SetOut1Parameters:
-    case SetOut2Parameters: {
-        const char* const q1[] = {"SP_Q1Start", "SP_Q1Width", "SP_Q1Hysteresis", "SP_Q1Negation"};
-        const char* const q2[] = {"SP_Q2Start", "SP_Q2Width", "SP_Q2Hysteresis", "SP_Q2Negation"};
-        const char* const* names = idx == SetOut1Parameters ? q1 : q2;
-        for (int i = 0; i < 3; ++i) {
-            AddDoubleParameter(params, args, names[i], "%f", false);
-        }
-        AddIntParameter(params, args, names[3]);
-        SetInternalAnswerTimeout(params, 500.0, 0);
-        break;
-    }
-    case SetAverageValue:
-        AddIntParameter(params, args, "SP_Average");
-        break;
-    case SetTriggerDelay:
-        AddDoubleParameter(params, args, "SP_TriggerDelay", "%f", false);
-        AddIntParameter(params, args, "SP_TriggerEdge");
-        AddIntParameter(params, args, "SP_TriggerMode");
-        break;
-    case SetBaudrate:
-        AddIntParameter(params, args, "SP_SensorBaudrate");
-        break;
-    case SetMeasFreq:
-        AddIntParameter(params, args, "SP_MeasFrequency");
         break;
     case GetAllParameters:
         SetInternalAnswerTimeout(params, 1500.0, 0);

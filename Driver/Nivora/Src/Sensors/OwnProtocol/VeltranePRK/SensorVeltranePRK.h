@@ -100,10 +100,17 @@ public:
 
     // A value of an answer: 'i' an int, 'd' a double, 'a' the autostart
     // keyword; skipBefore is a token passed over in front of it (null: none).
+    // In a command: 'i' "%d", 'f' "%f", 'g' "%g".
     struct AnswerValue {
         char kind;
         const char* name;
         const char* skipBefore = nullptr;
+    };
+    // The values a setting sends and the answer time-out it needs (0: the default).
+    struct CommandArgs {
+        SCmd_t idx;
+        AnswerValue values[4];
+        double timeout = 0.0;
     };
     // The values of the echo answers of a setting and its query.
     struct EchoAnswer {
@@ -144,7 +151,8 @@ public:
         Rows<ParameterLine> lines;
         // Lines looked up after the model's own (null: none).
         const Rows<ParameterLine>* sharedLines;
-        // Echo answers looked up before the family's.
+        // Settings and echo answers looked up before the family's.
+        Rows<CommandArgs> commands;
         Rows<EchoAnswer> answers;
         // None: the core's error values.
         Rows<ErrorNumber> errorNumbers;
@@ -200,6 +208,8 @@ public:
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     // The data rate the line can carry at most, or desiredDatarate.
     double CalcDatarateOfBaudrate(double desiredDatarate);
+    // The LDM modules' frames hold up to four values.
+    int32 MaxValuesPerFrame() override;
 
     // Checks a complete answer against the command sent: its index and the
     // cursor of its first value (null: none).
@@ -313,6 +323,8 @@ protected:
     // The kept rest and the new bytes through the model's converter into m_DriverData.
     XJBinaryBuffer& ConvertPending(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest, int32 growth,
                                    const char* location, StreamConverter convert);
+    // The end of CalcDatarate: the desired rate as far as the line carries it.
+    double SetDesiredDatarate(double desired, const char* location);
     // The keyword, its parameters and CR.
     ERR_CODE AssembleCommand(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& args);
 

@@ -38,6 +38,18 @@ double SensorVeltranePRK::CalcDatarateOfBaudrate(double desiredDatarate)
     return rate;
 }
 
+double SensorVeltranePRK::SetDesiredDatarate(double desired, const char* location)
+{
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, location,
+                     "Leave, newDatarate= %.3f, return SetDatarate (CalcDatarateOfBaudrate())", desired);
+    return SetDatarate(CalcDatarateOfBaudrate(desired), false);
+}
+
+int32 SensorVeltranePRK::MaxValuesPerFrame()
+{
+    return 4;
+}
+
 // ---------------------------------------------------------------------------
 // Sending.
 

@@ -150,4 +150,37 @@ TEST(SensorLPAAnswerRows, MembersBecomeParameters)
     }
 }
 
+// Rows whose interpreter leaves its error on the sensor: the values under
+// the row's prefix, and the error as the answer's result.
+TEST(SensorLPAAnswerRows, CheckedInterpretersWriteUnderTheirPrefix)
+{
+    const std::string space = "{\"name\":\"Lab space\",\"space_id\":\"Luv\","
+                              "\"axes\":[{\"label\":\"L\",\"minimum\":0,\"maximum\":100}]}";
+    const struct {
+        SCmd_t code;
+        const char* prefix;
+    } rows[] = {{SensorLPA::cGetSensorColorSpace, "SA_ColorSpace"},
+                {SensorLPA::cGetSensorColorSpace + kSerial, "SA_ColorSpace"},
+                {4275, "SA_DetectionProfileColorSpace"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        XJLogFileList logs;
+        SensorLPA sensor(logs);
+        ParamExchange params;
+        ASSERT_EQ(InterpretLpaAnswer(sensor, params, row.code, ParseJsonText(space.c_str(), int(space.size()))), 0);
+        const std::vector<std::string> entries = Entries(params);
+        const std::string p = row.prefix;
+        for (const std::string& expected : {p + "Name=Lab space", p + "ID=1", p + "Axis1Label=L", p + "Axis1Max=100"}) {
+            EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end()) << expected;
+        }
+
+        const std::string unknown = "{\"name\":\"x\",\"space_id\":\"RGB\",\"axes\":[]}";
+        XJLogFileList otherLogs;
+        SensorLPA other(otherLogs);
+        ParamExchange refused;
+        EXPECT_NE(InterpretLpaAnswer(other, refused, row.code, ParseJsonText(unknown.c_str(), int(unknown.size()))), 0);
+        EXPECT_TRUE(other.m_SensorErrorMsg.HasError());
+    }
+}
+
 }  // namespace
