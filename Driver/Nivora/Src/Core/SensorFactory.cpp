@@ -5,7 +5,12 @@
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,6 +18,32 @@ namespace {
 // other files' static initialisers are safe in any order. Atomic because
 // tests register while other threads create.
 std::atomic<SensorCreateFunction> g_RegisteredClasses[NUMBER_OF_SENSORS + 1];
+
+// The registered classes' codes. Written by the registrations during static
+// initialisation only, read without a lock afterwards; built on first use,
+// so the order of the files is free.
+struct ClassCodeTable {
+    std::unordered_map<std::type_index, int32> codes;
+    std::vector<std::pair<SensorClassTest, int32>> tests;
+};
+
+ClassCodeTable& ClassCodes()
+{
+    static ClassCodeTable table;
+    return table;
+}
+
+// What the classes not registered themselves answer, found once per class.
+struct DerivedClassCodes {
+    std::mutex lock;
+    std::unordered_map<std::type_index, int32> codes;
+};
+
+DerivedClassCodes& DerivedCodes()
+{
+    static DerivedClassCodes table;
+    return table;
+}
 
 }  // namespace
 
@@ -33,9 +64,44 @@ SensorCreateFunction RegisteredSensorClass(int32 code)
     return g_RegisteredClasses[code].load();
 }
 
+int32 RegisteredClassCode(const ZKSensor& sensor)
+{
+    const std::type_index type(typeid(sensor));
+    const ClassCodeTable& registered = ClassCodes();
+    const auto found = registered.codes.find(type);
+    if (found != registered.codes.end())
+        return found->second;
+    DerivedClassCodes& derived = DerivedCodes();
+    std::lock_guard<std::mutex> hold(derived.lock);
+    const auto known = derived.codes.find(type);
+    if (known != derived.codes.end())
+        return known->second;
+    int32 code = 0;
+    for (const std::pair<SensorClassTest, int32>& entry : registered.tests) {
+        if (entry.first(sensor)) {
+            // Below two registered classes (one derived from the other) the
+            // object cannot tell which one it stands for.
+            code = code == 0 ? entry.second : -1;
+        }
+    }
+    code = code < 0 ? 0 : code;
+    derived.codes.emplace(type, code);
+    return code;
+}
+
 SensorClassRegistration::SensorClassRegistration(int32 code, SensorCreateFunction create)
 {
     RegisterSensorClass(code, create);
+}
+
+SensorClassRegistration::SensorClassRegistration(int32 code, SensorCreateFunction create,
+                                                 const std::type_info& sensorClass, SensorClassTest isOfClass)
+{
+    if (!RegisterSensorClass(code, create))
+        return;
+    ClassCodeTable& registered = ClassCodes();
+    registered.codes[std::type_index(sensorClass)] = code;
+    registered.tests.emplace_back(isOfClass, code);
 }
 
 ZKSensor* ZKSensor::CreateSensor(int32 type, XJLogFileList* parentLogs)

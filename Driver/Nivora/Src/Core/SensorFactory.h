@@ -5,6 +5,8 @@
 
 #include "Platform/XJTypes.h"
 
+#include <typeinfo>
+
 class XJLogFileList;
 class ZKSensor;
 
@@ -28,9 +30,27 @@ ZKSensor* CreateSensorObject(XJLogFileList& logs)
     return new SensorClass(logs);
 }
 
-// Registers during static initialisation (see the macros below).
+// Whether the object is of the class (or derives from it).
+typedef bool (*SensorClassTest)(const ZKSensor& sensor);
+
+template <class SensorClass>
+bool IsSensorOfClass(const ZKSensor& sensor)
+{
+    return dynamic_cast<const SensorClass*>(&sensor) != nullptr;
+}
+
+// The type an object answers: the code its class was registered for by
+// NIVORA_REGISTER_SENSOR_CLASS, however the object was built; for a class
+// not registered, the code of the one registered class it derives from.
+// 0 when there is none, or more than one.
+int32 RegisteredClassCode(const ZKSensor& sensor);
+
+// Registers during static initialisation (see the macros below); with a
+// class, its objects answer code as their type.
 struct SensorClassRegistration {
     SensorClassRegistration(int32 code, SensorCreateFunction create);
+    SensorClassRegistration(int32 code, SensorCreateFunction create, const std::type_info& sensorClass,
+                            SensorClassTest isOfClass);
 };
 
 #define NIVORA_SENSOR_REGISTRATION_NAME2(a, b) a##b
@@ -41,7 +61,7 @@ struct SensorClassRegistration {
 //   NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
 #define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                                                \
     static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_, __COUNTER__)(          \
-        code, &CreateSensorObject<SensorClass>)
+        code, &CreateSensorObject<SensorClass>, typeid(SensorClass), &IsSensorOfClass<SensorClass>)
 
 // For a class built by a function of its own (a leaf built on its base's
 // constructor that then sets its own start values):

@@ -1,6 +1,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -881,7 +882,8 @@ ERR_CODE ZKSensor::OnReadAnswerError(ParamExchange& params, ERR_CODE error, cons
 
 double ZKSensor::DefaultSensorAnswerTimeout()
 {
-    return 100.0;
+    const SensorTypeInfo* info = FindSensorTypeInfo(SensorType());
+    return info ? info->answerTimeout : m_AnswerTimeoutOutsideTable;
 }
 
 ERR_CODE ZKSensor::ReadAnswer(ParamExchange&)
@@ -924,7 +926,13 @@ bool ZKSensor::ExpectsMoreAnswerData(const void*, size_t)
     return true;
 }
 
-// A model's names and interfaces are its type table row's.
+// A model's type is its registered class's; its names and interfaces are
+// its type table row's.
+int32 ZKSensor::SensorType()
+{
+    return RegisteredClassCode(*this);
+}
+
 bool ZKSensor::IsInterfaceSupported(int32 interfaceType)
 {
     return SensorTypeSupportsInterface(SensorType(), interfaceType == 0 ? m_InterfaceType : interfaceType);

@@ -221,7 +221,9 @@ public:
     virtual bool IsInterfaceSupported(int32 interfaceType);
     virtual bool SpecialClassFlag();
     virtual int32 HWInterfaceType(int32 interfaceNumber);
-    int32 SensorType() override = 0;
+    // The code the object's class (or the registered class it derives from)
+    // was registered for; a class with a rule of its own answers its own.
+    int32 SensorType() override;
     // Default: the type table's row.
     virtual const char* SensorTypeName();
     virtual int32 NumHWDev();
@@ -330,6 +332,7 @@ public:
                                        const XJBinaryBuffer* answer);
     virtual ERR_CODE OnReadAnswerError(ParamExchange& params, ERR_CODE error, const char* errMsg,
                                        const XJBinaryBuffer* answer);
+    // Default: the type table row's; m_AnswerTimeoutOutsideTable for a code without one.
     virtual double DefaultSensorAnswerTimeout();
     virtual ERR_CODE ReadAnswer(ParamExchange& params);
     virtual ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx);
@@ -393,7 +396,8 @@ public:
     bool PauseMs(double ms);
     // Bytes per second of the data link; 0.0 without bits per character.
     double DataLinkByteRate(double* baudrate = nullptr, int32* bitsPerCharacter = nullptr);
-    // The supported serial settings; first value = default.
+    // The supported serial settings; first value = default. A list the class
+    // set itself, else its type table row's.
     const int32* GetSupportedBaudrates(int32& count) const;
     const int32* GetSupportedByteSizes(int32& count) const;
     const int32* GetSupportedParities(int32& count) const;
@@ -587,6 +591,7 @@ protected:
     void SetSerialDefaults8N1(const int32* baudrates, int32 count);
 
 private:
+    const int32* SupportedSerialList(SerialDefaultList list, int32& count) const;
     // Helpers of Open.
     ERR_CODE FailOpen(const char* step);
     ERR_CODE ReleaseInterfaces();
@@ -660,6 +665,9 @@ public:
     std::atomic<bool> m_OutputChanged{false};
     int32 m_AutomaticMode = 0;
     double m_BaseLevelTimeout = 0.0;
+    // The answer time-out (ms) of an object whose type has no table row: the
+    // family base keeps one for the classes it serves outside the table.
+    double m_AnswerTimeoutOutsideTable = 100.0;
     // Read by the reader threads to tell answers from data.
     std::atomic<int32> m_SensorCommandDepth{0};
     // Time since the last data block; guarded by m_DataStateLock.

@@ -2,6 +2,8 @@
 // creates, the link categories and the default interface parameters.
 #include "Src/Core/ZKSensor.h"
 
+#include "Src/Core/SensorTypeTable.h"
+
 #include "Base/XJExactTime.h"
 
 #include "Src/Interfaces/HWGeneric.h"
@@ -250,17 +252,20 @@ void ZKSensor::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
     if ((local == 1 || local == 3) && type != SensorTypeCode::kPCICardQJ8669 &&
         type != SensorTypeCode::kPCICardQJ8662 && type != SensorTypeCode::kUSBAdapterQJ8669 &&
         type != SensorTypeCode::kEthAdapterQJ8662) {
+        const int32* first[SERIAL_LIST_COUNT];
         for (int i = 0; i < SERIAL_LIST_COUNT; ++i) {
-            if (m_SerialDefaultsCount[i] <= 0) {
+            int32 count = 0;
+            first[i] = SupportedSerialList(SerialDefaultList(i), count);
+            if (count <= 0) {
                 // A class that lists no settings leaves all of them to the caller.
                 return;
             }
         }
-        params.SetParameter("IP_Baudrate", int32_t(m_SerialDefaults[SERIAL_BAUDRATES][0]), false);
-        params.SetParameter("IP_ByteSize", int32_t(m_SerialDefaults[SERIAL_BYTESIZES][0]), false);
-        params.SetParameter("IP_Parity", int32_t(m_SerialDefaults[SERIAL_PARITIES][0]), false);
-        params.SetParameter("IP_Stopbits", int32_t(m_SerialDefaults[SERIAL_STOPBITS][0]), false);
-        params.SetParameter("IP_SensorAddress", int32_t(m_SerialDefaults[SERIAL_SENSORADDRESSES][0]), false);
+        params.SetParameter("IP_Baudrate", int32_t(*first[SERIAL_BAUDRATES]), false);
+        params.SetParameter("IP_ByteSize", int32_t(*first[SERIAL_BYTESIZES]), false);
+        params.SetParameter("IP_Parity", int32_t(*first[SERIAL_PARITIES]), false);
+        params.SetParameter("IP_Stopbits", int32_t(*first[SERIAL_STOPBITS]), false);
+        params.SetParameter("IP_SensorAddress", int32_t(*first[SERIAL_SENSORADDRESSES]), false);
         params.SetParameter("IP_ReadTimeout", 8.0, false);
         // A bad value is the interface's to report when it applies it.
         ErrorMsg dropped;
@@ -299,32 +304,49 @@ double ZKSensor::DataLinkByteRate(double* baudrate, int32* bitsPerCharacter)
     return bits > 0 ? rate / double(bits) : 0.0;
 }
 
+const int32* ZKSensor::SupportedSerialList(SerialDefaultList list, int32& count) const
+{
+    if (m_SerialDefaultsCount[list] > 0) {
+        count = m_SerialDefaultsCount[list];
+        return m_SerialDefaults[list];
+    }
+    // SensorType() reads no state of the object.
+    const SensorTypeInfo* info = FindSensorTypeInfo(const_cast<ZKSensor*>(this)->SensorType());
+    if (info && info->line) {
+        const SensorSerialList* rowLists[SERIAL_LIST_COUNT] = {&info->baudrates, &info->line->byteSizes,
+                                                               &info->line->parities, &info->line->stopbits,
+                                                               &info->line->addresses};
+        const SensorSerialList& row = *rowLists[list];
+        if (row.values && row.count > 0) {
+            count = row.count;
+            return row.values;
+        }
+    }
+    count = 0;
+    return m_SerialDefaults[list];
+}
+
 const int32* ZKSensor::GetSupportedBaudrates(int32& count) const
 {
-    count = m_SerialDefaultsCount[SERIAL_BAUDRATES];
-    return m_SerialDefaults[SERIAL_BAUDRATES];
+    return SupportedSerialList(SERIAL_BAUDRATES, count);
 }
 
 const int32* ZKSensor::GetSupportedByteSizes(int32& count) const
 {
-    count = m_SerialDefaultsCount[SERIAL_BYTESIZES];
-    return m_SerialDefaults[SERIAL_BYTESIZES];
+    return SupportedSerialList(SERIAL_BYTESIZES, count);
 }
 
 const int32* ZKSensor::GetSupportedParities(int32& count) const
 {
-    count = m_SerialDefaultsCount[SERIAL_PARITIES];
-    return m_SerialDefaults[SERIAL_PARITIES];
+    return SupportedSerialList(SERIAL_PARITIES, count);
 }
 
 const int32* ZKSensor::GetSupportedStopbits(int32& count) const
 {
-    count = m_SerialDefaultsCount[SERIAL_STOPBITS];
-    return m_SerialDefaults[SERIAL_STOPBITS];
+    return SupportedSerialList(SERIAL_STOPBITS, count);
 }
 
 const int32* ZKSensor::GetSupportedSensorAddresses(int32& count) const
 {
-    count = m_SerialDefaultsCount[SERIAL_SENSORADDRESSES];
-    return m_SerialDefaults[SERIAL_SENSORADDRESSES];
+    return SupportedSerialList(SERIAL_SENSORADDRESSES, count);
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,9 @@ bool ModelEndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// A code without a type table row: the object answers what the base keeps.
+constexpr int32 kCodeWithoutRow = 11;
 
 }  // namespace
 
@@ -62,7 +66,7 @@ TEST(ZKSensorObjectModel, SensorListAddsOnceAndRemovesWithLaterEntriesMovingDown
 TEST(ZKSensorObjectModel, StartValues)
 {
     XJLogFileList parent;
-    TestSensor s(parent);
+    TestSensor s(parent, kCodeWithoutRow);
     EXPECT_EQ(s.m_InterfaceType, 0);
     EXPECT_EQ(s.CmdHWDev(), nullptr);
     EXPECT_EQ(s.m_hwIf[1].load(), nullptr);
@@ -292,9 +296,37 @@ TEST(ZKSensorObjectModel, BaseRefusalsAndEmptyAnswers)
 
     EXPECT_EQ(s.ErrorValue(5, 0, 0), -1e10);
     EXPECT_EQ(s.MaxOutputIndex(), 0);
-    EXPECT_EQ(s.DefaultSensorAnswerTimeout(), 100.0);
+    EXPECT_EQ(s.DefaultSensorAnswerTimeout(), 500.0) << "the row of the test sensor's code";
     EXPECT_TRUE(s.ExpectsMoreAnswerData(nullptr, 0));
     EXPECT_STREQ(s.SensorBrowserName(), TestSensor::kDefaultName);
+}
+
+// A class answers its row's time-out and serial lists; a list it sets
+// itself wins, the others stay the row's.
+TEST(ZKSensorObjectModel, TimeoutAndSerialListsAreTheRowsUnlessTheClassSetsItsOwn)
+{
+    XJLogFileList parent;
+    TestSensor s(parent, 25);
+    EXPECT_EQ(s.DefaultSensorAnswerTimeout(), 200.0);
+    int32 count = 0;
+    const int32* rates = s.GetSupportedBaudrates(count);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(std::vector<int32>(rates, rates + count), (std::vector<int32>{19200, 115200, 57600, 38400, 9600}));
+
+    s.SetSerialLists({4800, 2400});
+    rates = s.GetSupportedBaudrates(count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(rates[0], 4800);
+    const int32* addresses = s.GetSupportedSensorAddresses(count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(addresses[0], 2147483647);
+
+    TestSensor outside(parent, kCodeWithoutRow);
+    EXPECT_EQ(outside.DefaultSensorAnswerTimeout(), 100.0);
+    outside.m_AnswerTimeoutOutsideTable = 750.0;
+    EXPECT_EQ(outside.DefaultSensorAnswerTimeout(), 750.0);
+    s.m_AnswerTimeoutOutsideTable = 750.0;
+    EXPECT_EQ(s.DefaultSensorAnswerTimeout(), 200.0) << "the row holds over the base's own";
 }
 
 TEST(ZKSensorObjectModel, ErrorValueTextOfTheBaseStartsWithTheLineForZero)

@@ -8,6 +8,8 @@
 #include "Src/Core/SensorPlaceholder.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRX4964.h"
+#include "Src/Sensors/Dollar/ControllerZK/EthControllers.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,32 @@ TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
             EXPECT_EQ(list->count > 0, info->line != nullptr) << code;
         CloseAndDeleteSensor(sensor);
     }
+}
+
+// Classes the tests derive from a model, as they do to reach its insides.
+class DerivedPRX4964 : public SensorPRX4964 {
+public:
+    using SensorPRX4964::SensorPRX4964;
+};
+
+// An object built without the factory answers the code its class was
+// registered for; one of a class derived from a model, the model's code.
+TEST(SensorFactory, ObjectsBuiltDirectlyAnswerTheirRegisteredClassesCode)
+{
+    XJLogFileList logs;
+    EXPECT_EQ(SensorPRX4964(logs).SensorType(), 1);
+    EXPECT_EQ(EthQJ4618(logs).SensorType(), 34);
+    // registered itself below a registered base
+    EXPECT_EQ(ControllerKH0366(logs).SensorType(), 15);
+    {
+        DerivedPRX4964 derived(logs);
+        EXPECT_EQ(derived.SensorType(), 1);
+        EXPECT_EQ(derived.DefaultSensorAnswerTimeout(), 200.0);
+        EXPECT_STREQ(derived.SensorTypeName(), "PRX4964");
+    }
+    // A class with a rule of its own keeps it.
+    EXPECT_EQ(FactoryTestSensor(logs, 7, "X", "X").SensorType(), 7);
+    EXPECT_EQ(LiveSensorCount(), 0);
 }
 
 TEST(SensorFactory, ObjectWritesToTheParentsLogFilesWhichOutliveIt)

@@ -326,7 +326,8 @@ TEST(GetSensorProperties, EveryAssignedTypeAnswersAndOthersAreRefused)
 TEST(SupportedSerialSettings, ClassesWithoutListsAnswerTheEmptyList)
 {
     XJLogFileList logs;
-    FactoryTestSensor object(logs, 6, "QNV8966", "");
+    // a model of a row without a serial line
+    FactoryTestSensor object(logs, 16, "KH0466", "");
     ZKSensor* sensor = &object;
     int32 count = -1;
     EXPECT_NE(sensor->GetSupportedBaudrates(count), nullptr);
