@@ -37,16 +37,10 @@ const PRXCommandRow kPRX4168Commands[] = {
 
 SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4168Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4168::SensorType()
-{
-    return kType;
 }
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)

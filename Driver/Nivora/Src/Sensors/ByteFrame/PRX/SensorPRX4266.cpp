@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(3, SensorPRX4266);
 
 namespace {
 
-const int32 kPRX4266Baudrates[] = {115200, 691200};
-
 const PRXCommandRow kPRX4266Rows[] = {
     {0x075, {"SP_AvIndex"}, 0.0, 0.0, 15},
     {0x07A, {"SP_NumberLayers"}, 0.0, 0.0, 3},
@@ -46,7 +44,6 @@ std::string PRX4266Word(const char* text, int n)
 
 SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4266Baudrates, 2);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);

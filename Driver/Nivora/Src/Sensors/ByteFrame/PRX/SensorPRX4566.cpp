@@ -53,16 +53,10 @@ double PRXDatarateOfLine(double desired, double baudrate, int32 bitsPerByte, int
 
 SensorPRX4566::SensorPRX4566(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4566Baudrates, 4);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4566::SensorType()
-{
-    return kType;
 }
 
 // The sensor divides its 3 MHz clock down to the line rate.
@@ -281,11 +275,6 @@ ERR_CODE SensorPRX4566::SendDone(ParamExchange& params, int32 sendResult)
         return CheckHWParameter(params, true);
     }
     return VerifyNoSensorError();
-}
-
-double SensorPRX4566::DefaultSensorAnswerTimeout()
-{
-    return 2000.0;
 }
 
 ERR_CODE SensorPRX4566::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)

@@ -47,16 +47,10 @@ const PRXCommandRow kPRX4968Commands[] = {
 
 SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4968Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4968::SensorType()
-{
-    return kType;
 }
 
 void SensorPRX4968::ResetMembers()
@@ -331,11 +325,6 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     }
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();
-}
-
-double SensorPRX4968::DefaultSensorAnswerTimeout()
-{
-    return 200.0;
 }
 
 ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)

@@ -17,8 +17,6 @@ NIVORA_REGISTER_SENSOR_CLASS(5, SensorPRX8866);
 
 namespace {
 
-const int32 kPRX8866Baudrates[] = {691200, 1250000, 115200};
-
 // The model's parameter words (family rows: code, parameter, ..., maximum).
 const PRXCommandRow kPRX8866Rows[] = {
     {0x110, {"SP_TransmitIntensity"}, 0.0, 0.0, 1},
@@ -64,7 +62,6 @@ std::string PRX8866Word(const char* text, int n)
 
 SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX8866Baudrates, 3);
     m_RawMin.store(0);
     m_RawMax.store(65520);
     m_ErrorRawMin.store(65522);
