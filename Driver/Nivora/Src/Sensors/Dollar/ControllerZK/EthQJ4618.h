@@ -26,7 +26,6 @@ public:
     explicit EthQJ4618(XJLogFileList& parentLogs);
     ~EthQJ4618() override;
 
-    int32 SensorType() override { return 34; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;
