@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(61, SensorBKT);
 
 namespace BKTClass {
 
-const int32 kBaudrates[] = {115200, 9600, 230400};
-
 // Colour scaling by colour space (0..4) and component: divisor, offset.
 struct Scaling {
     double divisor;
@@ -53,7 +51,6 @@ SensorBKT::SensorBKT(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorBKT::~SensorBKT() = default;
