@@ -16,8 +16,6 @@ NIVORA_REGISTER_SENSOR_CLASS(35, SensorEZH5666);
 
 namespace EZH5666Class {
 
-const int32 kBaudrates[] = {115200, 3500000, 2000000, 1500000, 921600, 691200, 460800, 230400, 9600};
-
 // Header word and bit of a flag in the Ethernet packet header (-1: none).
 struct HeaderBit {
     int32 word;
@@ -128,7 +126,6 @@ SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorEZH5666::~SensorEZH5666() = default;
