@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(32, ControllerHMQ8662);
 
 namespace {
 
-const int32 kHmqBaudrates[] = {115200, 691200};
-
 }  // namespace
 
 ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
@@ -23,7 +21,6 @@ ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(paren
     for (std::atomic<int32>& k : m_SelectedData) {
         k.store(0);
     }
-    SetSerialDefaults8N1(kHmqBaudrates, 2);
 }
 
 ERR_CODE ControllerHMQ8662::Open(ParamExchange& params)
