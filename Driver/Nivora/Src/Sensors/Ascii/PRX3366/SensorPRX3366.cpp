@@ -14,8 +14,6 @@ namespace {
 const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
 const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
 
-const int32 kP3366Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-
 const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
 const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
@@ -170,7 +168,6 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kTableEntries;
     m_StatisticSignalSlots = kTableEntries;
     m_MasterSignalSlots = kTableEntries;
-    SetSerialDefaults8N1(kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
 }
 
 double SensorPRX3366::SensorUartClock()
