@@ -62,7 +62,6 @@ namespace {
 
 const char* const kTwinBaudrateText =
     "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
-const int32 kTwinBaudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
 
 const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
 // The PRX4536 has no "MEDIUM": it takes the first three words.
@@ -207,7 +206,6 @@ SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Mod
     m_QueueNameCount = 1;
     m_ComputationQueues = 1;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults8N1(kTwinBaudrates, PRX3366Words::Count(kTwinBaudrates));
 }
 
 bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)

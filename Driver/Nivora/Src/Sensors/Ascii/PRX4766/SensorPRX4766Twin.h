@@ -92,9 +92,6 @@ public:
     const PRX4766Model& Model() const { return m_Model; }
 
     // Identity, interfaces, properties and texts.
-    int32 SensorType() override { return m_Model.type; }
-    const char* SensorTypeName() override { return m_Model.typeName; }
-    const char* SensorBrowserName() override { return m_Model.browserNames; }
     bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 9e7; }
     double RealSensorBaudrate(int32 nominalBaudrate) override;
