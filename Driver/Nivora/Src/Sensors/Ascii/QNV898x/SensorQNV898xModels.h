@@ -9,7 +9,6 @@ class SensorQNV8984 : public SensorQNV898x {
 public:
     explicit SensorQNV8984(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
     ~SensorQNV8984() override = default;
-    int32 SensorType() override { return 46; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -18,7 +17,6 @@ class SensorQNV8988 : public SensorQNV898x {
 public:
     explicit SensorQNV8988(XJLogFileList& parentLogs) : SensorQNV898x(parentLogs) {}
     ~SensorQNV8988() override = default;
-    int32 SensorType() override { return 47; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -27,7 +25,6 @@ class SensorQNV8903 : public SensorQNV890x {
 public:
     explicit SensorQNV8903(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
     ~SensorQNV8903() override = default;
-    int32 SensorType() override { return 62; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -36,7 +33,6 @@ class SensorQNV8900 : public SensorQNV890x {
 public:
     explicit SensorQNV8900(XJLogFileList& parentLogs) : SensorQNV890x(parentLogs) {}
     ~SensorQNV8900() override = default;
-    int32 SensorType() override { return 63; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
