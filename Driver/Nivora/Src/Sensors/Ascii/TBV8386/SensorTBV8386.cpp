@@ -16,9 +16,6 @@ NIVORA_REGISTER_SENSOR_CLASS(37, SensorTBV8386);
 
 namespace {
 
-const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
-                               1500000, 921600,  691200,  460800,  230400,  9600};
-
 // Header word and bit of each flag in the Ethernet packet header (word -1:
 // none); the video bits count in video packets only.
 struct T86HeaderBit {
@@ -112,7 +109,6 @@ SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
 SensorTBV8386::~SensorTBV8386() = default;
