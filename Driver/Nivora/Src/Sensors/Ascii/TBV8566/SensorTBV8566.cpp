@@ -18,8 +18,6 @@ NIVORA_REGISTER_SENSOR_CLASS(70, SensorTBV8566);
 
 namespace {
 
-const int32 kT66Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-
 // Raw values of the positions and the values scaled like them.
 bool T66IsPositionCode(int32 c)
 {
@@ -67,7 +65,6 @@ SensorTBV8566::SensorTBV8566(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kCalculations;
     m_SignalNames = TBV8566Tables::kSignalNames;
     m_SignalNameCount = 36;
-    SetSerialDefaults8N1(kT66Baudrates, int32(sizeof kT66Baudrates / sizeof kT66Baudrates[0]));
     m_VariableDecoder = new VariableFormatDecoder();
 }
 
