@@ -112,13 +112,11 @@ public:
     // A request that met the connection the sensor was closing goes once
     // more over a new connection.
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
     void InterfaceClosed(HWInterface* source) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     // The sample stream (reader thread) and its values in the ring buffer.
