@@ -12,19 +12,12 @@
 #include <climits>
 #include <cstring>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK442x::kType, SensorPRK442x);
 
-const int32 kPRK442xBaudrates[] = {9600, 38400, 19200, 4800, 2400};
+namespace {
 
 const char* const kPRK442xAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
 const char kFormatLetters[] = {'d', 'h', 'b', 's'};
-
-ZKSensor* CreatePRK442x(XJLogFileList& logs)
-{
-    return new SensorPRK442x(logs);
-}
-
-const SensorClassRegistration g_PRK442xRegistration(SensorPRK442x::kType, CreatePRK442x);
 
 int32 FormatOfLetter(char c)
 {
@@ -50,15 +43,7 @@ struct PRK442xAnswerTaken {
 
 }  // namespace
 
-SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
-{
-    SetSerialDefaults8N1(kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
-}
-
-int32 SensorPRK442x::SensorType()
-{
-    return kType;
-}
+SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs) {}
 
 ERR_CODE SensorPRK442x::Open(ParamExchange& params)
 {

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK4454::kType, SensorPRK4454);
 
-const int32 kPRK4454Baudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230400, 38400, 19200, 9600};
+namespace {
 
 // Autostart keywords by index; null: no keyword.
 const char* const kPRK4454Autostart[29] = {
@@ -22,13 +22,6 @@ const char* const kPRK4454Autostart[29] = {
     "SE", "Q1", "Q2", "QA",    "BR",    "SD",    "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?",   "PR"};
 // The order in which an answer's two-letter keyword is looked up.
 const int32 kAutostartLookup[] = {0, 1, 2, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 28};
-
-ZKSensor* CreatePRK4454(XJLogFileList& logs)
-{
-    return new SensorPRK4454(logs);
-}
-
-const SensorClassRegistration g_PRK4454Registration(SensorPRK4454::kType, CreatePRK4454);
 
 bool SameLetters(const char* a, const char* b, size_t n)
 {
@@ -42,15 +35,7 @@ bool SameLetters(const char* a, const char* b, size_t n)
 
 }  // namespace
 
-SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
-{
-    SetSerialDefaults8N1(kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
-}
-
-int32 SensorPRK4454::SensorType()
-{
-    return kType;
-}
+SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs) {}
 
 const char* SensorPRK4454::AutostartKeyword(int32 index)
 {

@@ -12,20 +12,13 @@
 #include <chrono>
 #include <cstring>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK4474::kType, SensorPRK4474);
 
-const int32 kPRK4474Baudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
+namespace {
 
 const char* const kPRK4474Autostart[28] = {"ID", "DM", "DT", "DF", "VM", "VT", "TP", "HW", "PA", "MF",
                                            "TD", "SA", "SF", "MW", "OF", "SE", "Q1", "Q2", "QA", "BR",
                                            "SD", "TE", "BB", "AB", "SC", "PL", "AS", "ID?"};
-
-ZKSensor* CreatePRK4474(XJLogFileList& logs)
-{
-    return new SensorPRK4474(logs);
-}
-
-const SensorClassRegistration g_PRK4474Registration(SensorPRK4474::kType, CreatePRK4474);
 
 bool SameLetters4474(const char* a, const char* b, size_t n)
 {
@@ -49,15 +42,7 @@ VeltraneStream::Format4474 CurrentFormat(const SensorPRK4474& s)
 
 }  // namespace
 
-SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs)
-{
-    SetSerialDefaults8N1(kPRK4474Baudrates, int32(sizeof(kPRK4474Baudrates) / sizeof(kPRK4474Baudrates[0])));
-}
-
-int32 SensorPRK4474::SensorType()
-{
-    return kType;
-}
+SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs) {}
 
 const char* SensorPRK4474::AutostartKeyword(int32 value)
 {

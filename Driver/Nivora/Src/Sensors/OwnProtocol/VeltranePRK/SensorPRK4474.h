@@ -18,7 +18,6 @@ public:
 
     explicit SensorPRK4474(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;

@@ -152,6 +152,8 @@ const SensorCmdEntry SensorVeltranePRK::kCommandTable[SensorVeltranePRK::kComman
 
 SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 400.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
 }
@@ -517,11 +519,6 @@ ERR_CODE SensorVeltranePRK::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         }
     }
     return ZKSensor::PrepareSending(params, cmdIdx);
-}
-
-double SensorVeltranePRK::DefaultSensorAnswerTimeout()
-{
-    return 400.0;
 }
 
 // ---------------------------------------------------------------------------
