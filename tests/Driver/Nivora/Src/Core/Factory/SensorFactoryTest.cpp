@@ -105,6 +105,36 @@ TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
     }
 }
 
+// The baud rates a model reports among its properties are the ones the
+// finder tries, in the same order; PRX8166 lists its own order, and the
+// layerPROBE and the generic sensor report none.
+TEST(SensorFactory, EveryModelsPropertiesListTheBaudRatesOfItsRow)
+{
+    for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
+        const SensorTypeInfo* info = FindSensorTypeInfo(code);
+        if (!info)
+            continue;
+        ZKSensor* sensor = ZKSensor::CreateSensor(code);
+        ASSERT_NE(sensor, nullptr) << code;
+        ParamExchange params;
+        EXPECT_EQ(sensor->GetSensorProperties(params), ERR_NOERROR) << code;
+        const ParamExchange::Entry* listed = params.FindParameter("CA_SupportedBaudrates", ParamExchange::STRING);
+        ASSERT_NE(listed, nullptr) << code;
+        std::string rows;
+        for (int32 rate : ListOf(info->baudrates))
+            rows += (rows.empty() ? "" : "\r\n") + std::to_string(rate);
+        EXPECT_EQ(std::string(sensor->SupportedBaudratesText().c_str()), rows) << code;
+        std::string expected = rows;
+        if (code == 29)
+            expected = "115200\r\n691200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                       "921600\r\n460800\r\n230400\r\n9600";
+        else if (code == 48 || code == 49)
+            expected.clear();
+        EXPECT_EQ(std::string(listed->m_StringValue.c_str()), expected) << code;
+        CloseAndDeleteSensor(sensor);
+    }
+}
+
 // Classes the tests derive from a model, as they do to reach its insides.
 class DerivedPRX4964 : public SensorPRX4964 {
 public:
