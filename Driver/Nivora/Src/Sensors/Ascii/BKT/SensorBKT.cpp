@@ -80,7 +80,7 @@ ERR_CODE SensorBKT::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 100.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n9600\r\n230400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
