@@ -219,7 +219,7 @@ ERR_CODE ControllerHMQ8662::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 100000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 
