@@ -60,9 +60,6 @@ const PRX4766Model kPRX4536Model = {
 
 namespace {
 
-const char* const kTwinBaudrateText =
-    "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
-
 const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
 // The PRX4536 has no "MEDIUM": it takes the first three words.
 const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
@@ -328,7 +325,7 @@ ERR_CODE SensorPRX4766Twin::GetSensorProperties(ParamExchange& params)
         params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     }
     params.SetParameter("CA_MaximumDatarate", m_Model.maximumDatarate, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA(kTwinBaudrateText), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 
