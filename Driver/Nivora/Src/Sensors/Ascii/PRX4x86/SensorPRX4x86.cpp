@@ -583,10 +583,7 @@ ERR_CODE SensorPRX4x86::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("921600\r\n1000000\r\n691200\r\n460800\r\n256000\r\n230400\r\n128000\r\n115200\r\n"
-                                  "56000\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 
