@@ -99,13 +99,7 @@ ERR_CODE SensorVQ_QNV::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    XJStringA rates;
-    int32 count = 0;
-    const int32* list = GetSupportedBaudrates(count);
-    for (int32 i = 0; i < count; ++i) {
-        rates.FormatAppend(rates.IsEmpty() ? "%d" : "\r\n%d", int(list[i]));
-    }
-    params.SetParameter("CA_SupportedBaudrates", rates, false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
