@@ -325,7 +325,7 @@ ERR_CODE SensorSilvarnPRK::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 20.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n9600\r\n230400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 
