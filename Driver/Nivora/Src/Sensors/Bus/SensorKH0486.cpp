@@ -32,7 +32,7 @@ ERR_CODE SensorKH0486::DetectSensor(ParamExchange& params, bool findSimilarSenso
 ERR_CODE SensorKH0486::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n921600\r\n460800\r\n230400\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKbus::GetSensorProperties(params);
 }
 

@@ -28,7 +28,6 @@ ERR_CODE SensorOnZKbus::DetectSensor(ParamExchange& params, bool findSimilarSens
 
 ERR_CODE SensorOnZKbus::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n921600\r\n460800\r\n256000\r\n230400\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKbus::GetSensorProperties(params);
 }
