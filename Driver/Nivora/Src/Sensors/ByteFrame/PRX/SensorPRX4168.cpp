@@ -161,7 +161,7 @@ ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specia
 ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 750.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

@@ -80,7 +80,7 @@ ERR_CODE SensorPRX4266::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX4266::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 5000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

@@ -119,7 +119,7 @@ ERR_CODE SensorPRX4964::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX4964::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 1000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("38400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

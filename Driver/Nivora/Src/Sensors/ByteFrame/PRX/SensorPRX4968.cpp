@@ -292,7 +292,7 @@ ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specia
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 1500.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

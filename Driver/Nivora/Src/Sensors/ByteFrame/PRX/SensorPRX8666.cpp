@@ -167,7 +167,7 @@ double SensorPRX8666::RawToScaled(int32 rawValue, int32)
 ERR_CODE SensorPRX8666::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 10000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

@@ -144,7 +144,7 @@ ERR_CODE SensorPRX8866::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRX8866::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 20000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("691200\r\n1250000\r\n115200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 
