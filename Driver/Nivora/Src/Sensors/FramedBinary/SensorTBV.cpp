@@ -374,7 +374,7 @@ ERR_CODE SensorTBV::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 2300.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
