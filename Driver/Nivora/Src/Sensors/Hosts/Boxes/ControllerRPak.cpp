@@ -380,10 +380,7 @@ ERR_CODE ControllerRPak::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceUSB", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 80000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n8000000\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000"
-                                  "\r\n921600\r\n691200\r\n460800\r\n230400\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 
