@@ -354,7 +354,7 @@ ERR_CODE SensorOptarinPRK::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 344.8, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("38400\r\n57600\r\n19200\r\n9600\r\n4800"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
