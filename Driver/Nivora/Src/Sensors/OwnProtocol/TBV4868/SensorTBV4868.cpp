@@ -160,7 +160,7 @@ ERR_CODE SensorTBV4868::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 0.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("19200\r\n115200\r\n57600\r\n38400\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
