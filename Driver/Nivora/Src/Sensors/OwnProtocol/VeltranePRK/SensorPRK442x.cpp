@@ -112,7 +112,7 @@ ERR_CODE SensorPRK442x::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK442x::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 50.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("9600\r\n38400\r\n19200\r\n4800\r\n2400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 

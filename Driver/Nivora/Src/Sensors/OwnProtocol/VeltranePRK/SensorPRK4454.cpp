@@ -183,9 +183,7 @@ ERR_CODE SensorPRK4454::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4454::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 40000.0, false);
-    params.SetParameter(
-        "CA_SupportedBaudrates",
-        XJStringA("115200\r\n2000000\r\n1843200\r\n921600\r\n460800\r\n230400\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 

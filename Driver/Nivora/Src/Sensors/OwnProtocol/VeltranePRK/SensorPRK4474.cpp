@@ -208,8 +208,7 @@ ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4474::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 
