@@ -9,10 +9,7 @@
 #include <cstring>
 
 const PRX4766Model kPRX4766Model = {
-    58,
-    "PRX4766",
     "SensorPRX4766",
-    "PRX4766\r\nPRX474\r\nPRX457",
     true,
     "RS422\r\nTCPIP",
     10000.0,
@@ -34,10 +31,7 @@ const PRX4766Model kPRX4766Model = {
 };
 
 const PRX4766Model kPRX4536Model = {
-    51,
-    "PRX4536",
     "SensorPRX4536",
-    "PRX4536\r\nPRX450",
     false,
     "RS422",
     7500.0,

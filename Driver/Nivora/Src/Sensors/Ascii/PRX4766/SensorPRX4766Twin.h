@@ -17,11 +17,9 @@
 #include <atomic>
 
 // One of the two models, as data.
+// Its code, type name and identification texts are its type table row's.
 struct PRX4766Model {
-    int32 type;
-    const char* typeName;
     const char* className;
-    const char* browserNames;
     bool tcpip;
     const char* supportedInterfaces;
     double maximumDatarate;
