@@ -30,7 +30,6 @@ public:
     // Added to the type code while a command is looked up.
     static constexpr uint32 kHttpVariant = 0x10000000u;
     static constexpr uint32 kSerialVariant = 0x20000000u;
-    static constexpr double kDefaultAnswerTimeout = 5000.0;
     static constexpr int32 kBrowseSteps = 40;
 
     // Command codes the class switches on.
