@@ -141,6 +141,17 @@ public:
     using SensorPRX4964::SensorPRX4964;
 };
 
+// Below a model that is itself derived from a model.
+class DerivedKH0366 : public ControllerKH0366 {
+public:
+    using ControllerKH0366::ControllerKH0366;
+};
+
+class DerivedEthQJ4618 : public EthQJ4618 {
+public:
+    using EthQJ4618::EthQJ4618;
+};
+
 // An object built without the factory answers the code its class was
 // registered for; one of a class derived from a model, the model's code.
 TEST(SensorFactory, ObjectsBuiltDirectlyAnswerTheirRegisteredClassesCode)
@@ -156,6 +167,9 @@ TEST(SensorFactory, ObjectsBuiltDirectlyAnswerTheirRegisteredClassesCode)
         EXPECT_EQ(derived.DefaultSensorAnswerTimeout(), 200.0);
         EXPECT_STREQ(derived.SensorTypeName(), "PRX4964");
     }
+    // the nearer of two models, whichever was registered first
+    EXPECT_EQ(DerivedKH0366(logs).SensorType(), 15);
+    EXPECT_EQ(DerivedEthQJ4618(logs).SensorType(), 34);
     // A class with a rule of its own keeps it.
     EXPECT_EQ(FactoryTestSensor(logs, 7, "X", "X").SensorType(), 7);
     EXPECT_EQ(LiveSensorCount(), 0);
