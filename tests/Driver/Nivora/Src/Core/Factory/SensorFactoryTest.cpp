@@ -76,7 +76,9 @@ std::vector<int32> ListOf(const SensorSerialList& list)
 
 // What a new object of each code answers before it is opened: its type,
 // its answer time-out and the serial settings the finder tries, all as its
-// row says.
+// row says. The baud rates it reports among its properties are the same,
+// in the same order; PRX8166 lists its own order, and the layerPROBE and
+// the generic sensor report none.
 TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
 {
     for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
@@ -101,27 +103,13 @@ TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
         EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedSensorAddresses), ListOf(line.addresses)) << code;
         for (const SensorSerialList* list : {&line.byteSizes, &line.parities, &line.stopbits, &line.addresses})
             EXPECT_EQ(list->count > 0, info->line != nullptr) << code;
-        CloseAndDeleteSensor(sensor);
-    }
-}
 
-// The baud rates a model reports among its properties are the ones the
-// finder tries, in the same order; PRX8166 lists its own order, and the
-// layerPROBE and the generic sensor report none.
-TEST(SensorFactory, EveryModelsPropertiesListTheBaudRatesOfItsRow)
-{
-    for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
-        const SensorTypeInfo* info = FindSensorTypeInfo(code);
-        if (!info)
-            continue;
-        ZKSensor* sensor = ZKSensor::CreateSensor(code);
-        ASSERT_NE(sensor, nullptr) << code;
         ParamExchange params;
         EXPECT_EQ(sensor->GetSensorProperties(params), ERR_NOERROR) << code;
         const ParamExchange::Entry* listed = params.FindParameter("CA_SupportedBaudrates", ParamExchange::STRING);
         ASSERT_NE(listed, nullptr) << code;
         std::string rows;
-        for (int32 rate : ListOf(info->baudrates))
+        for (int32 rate : rates)
             rows += (rows.empty() ? "" : "\r\n") + std::to_string(rate);
         EXPECT_EQ(std::string(sensor->SupportedBaudratesText().c_str()), rows) << code;
         std::string expected = rows;
