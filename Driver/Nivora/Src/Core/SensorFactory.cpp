@@ -22,9 +22,16 @@ std::atomic<SensorCreateFunction> g_RegisteredClasses[NUMBER_OF_SENSORS + 1];
 // The registered classes' codes. Written by the registrations during static
 // initialisation only, read without a lock afterwards; built on first use,
 // so the order of the files is free.
+struct RegisteredClass {
+    int32 code;
+    SensorClassTest isOfClass;
+    SensorClassThrow thrower;
+    SensorClassCatch catcher;
+};
+
 struct ClassCodeTable {
     std::unordered_map<std::type_index, int32> codes;
-    std::vector<std::pair<SensorClassTest, int32>> tests;
+    std::vector<RegisteredClass> classes;
 };
 
 ClassCodeTable& ClassCodes()
@@ -76,15 +83,14 @@ int32 RegisteredClassCode(const ZKSensor& sensor)
     const auto known = derived.codes.find(type);
     if (known != derived.codes.end())
         return known->second;
-    int32 code = 0;
-    for (const std::pair<SensorClassTest, int32>& entry : registered.tests) {
-        if (entry.first(sensor)) {
-            // Below two registered classes (one derived from the other) the
-            // object cannot tell which one it stands for.
-            code = code == 0 ? entry.second : -1;
-        }
+    // Below a registered class derived from another registered one, the
+    // nearer of the two.
+    const RegisteredClass* nearest = nullptr;
+    for (const RegisteredClass& entry : registered.classes) {
+        if (entry.isOfClass(sensor) && (!nearest || !entry.catcher(nearest->thrower)))
+            nearest = &entry;
     }
-    code = code < 0 ? 0 : code;
+    const int32 code = nearest ? nearest->code : 0;
     derived.codes.emplace(type, code);
     return code;
 }
@@ -95,13 +101,14 @@ SensorClassRegistration::SensorClassRegistration(int32 code, SensorCreateFunctio
 }
 
 SensorClassRegistration::SensorClassRegistration(int32 code, SensorCreateFunction create,
-                                                 const std::type_info& sensorClass, SensorClassTest isOfClass)
+                                                 const std::type_info& sensorClass, SensorClassTest isOfClass,
+                                                 SensorClassThrow thrower, SensorClassCatch catcher)
 {
     if (!RegisterSensorClass(code, create))
         return;
     ClassCodeTable& registered = ClassCodes();
     registered.codes[std::type_index(sensorClass)] = code;
-    registered.tests.emplace_back(isOfClass, code);
+    registered.classes.push_back({code, isOfClass, thrower, catcher});
 }
 
 ZKSensor* ZKSensor::CreateSensor(int32 type, XJLogFileList* parentLogs)

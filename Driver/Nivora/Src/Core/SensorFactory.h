@@ -39,10 +39,33 @@ bool IsSensorOfClass(const ZKSensor& sensor)
     return dynamic_cast<const SensorClass*>(&sensor) != nullptr;
 }
 
+// Tells two registered classes apart without an object: the pointer one
+// throws is caught as the other's where the first derives from it.
+typedef void (*SensorClassThrow)();
+typedef bool (*SensorClassCatch)(SensorClassThrow thrower);
+
+template <class SensorClass>
+void ThrowSensorClassPointer()
+{
+    throw static_cast<const SensorClass*>(nullptr);
+}
+
+template <class SensorClass>
+bool CatchesSensorClassPointer(SensorClassThrow thrower)
+{
+    try {
+        thrower();
+    } catch (const SensorClass*) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 // The type an object answers: the code its class was registered for by
 // NIVORA_REGISTER_SENSOR_CLASS, however the object was built; for a class
-// not registered, the code of the one registered class it derives from.
-// 0 when there is none, or more than one.
+// not registered, the code of the nearest registered class it derives
+// from; 0 when it derives from none.
 int32 RegisteredClassCode(const ZKSensor& sensor);
 
 // Registers during static initialisation (see the macros below); with a
@@ -50,7 +73,7 @@ int32 RegisteredClassCode(const ZKSensor& sensor);
 struct SensorClassRegistration {
     SensorClassRegistration(int32 code, SensorCreateFunction create);
     SensorClassRegistration(int32 code, SensorCreateFunction create, const std::type_info& sensorClass,
-                            SensorClassTest isOfClass);
+                            SensorClassTest isOfClass, SensorClassThrow thrower, SensorClassCatch catcher);
 };
 
 #define NIVORA_SENSOR_REGISTRATION_NAME2(a, b) a##b
@@ -61,7 +84,8 @@ struct SensorClassRegistration {
 //   NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
 #define NIVORA_REGISTER_SENSOR_CLASS(code, SensorClass)                                                                \
     static const SensorClassRegistration NIVORA_SENSOR_REGISTRATION_NAME(s_SensorRegistration_, __COUNTER__)(          \
-        code, &CreateSensorObject<SensorClass>, typeid(SensorClass), &IsSensorOfClass<SensorClass>)
+        code, &CreateSensorObject<SensorClass>, typeid(SensorClass), &IsSensorOfClass<SensorClass>,                    \
+        &ThrowSensorClassPointer<SensorClass>, &CatchesSensorClassPointer<SensorClass>)
 
 // For a class built by a function of its own (a leaf built on its base's
 // constructor that then sets its own start values):

@@ -408,6 +408,8 @@ public:
     const int32* GetSupportedParities(int32& count) const;
     const int32* GetSupportedStopbits(int32& count) const;
     const int32* GetSupportedSensorAddresses(int32& count) const;
+    // The baud rates as the "CA_SupportedBaudrates" property lists them, one a line.
+    XJStringA SupportedBaudratesText() const;
 
     // Replaces the process's constructor for an interface kind (tests put
     // their own interfaces in); null restores the built-in one. Returns the

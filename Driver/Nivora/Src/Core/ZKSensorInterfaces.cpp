@@ -326,6 +326,17 @@ const int32* ZKSensor::SupportedSerialList(SerialDefaultList list, int32& count)
     return m_SerialDefaults[list];
 }
 
+XJStringA ZKSensor::SupportedBaudratesText() const
+{
+    int32 count = 0;
+    const int32* rates = GetSupportedBaudrates(count);
+    XJStringA text;
+    for (int32 i = 0; i < count; ++i) {
+        text.FormatAppend(i == 0 ? "%d" : "\r\n%d", int(rates[i]));
+    }
+    return text;
+}
+
 const int32* ZKSensor::GetSupportedBaudrates(int32& count) const
 {
     return SupportedSerialList(SERIAL_BAUDRATES, count);

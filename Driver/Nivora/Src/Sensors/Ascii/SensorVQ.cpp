@@ -6,6 +6,8 @@
 
 SensorVQ::SensorVQ(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 300.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = kPairLimit;

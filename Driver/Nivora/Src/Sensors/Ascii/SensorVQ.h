@@ -83,7 +83,6 @@ public:
     // data output interface follows it (reader thread). True when it changed.
     bool CheckOutputChanged(int32 remoteInterfaceType);
 
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     // The commands of the set that never reach the sensor as such.
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;

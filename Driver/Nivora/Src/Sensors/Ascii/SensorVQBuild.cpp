@@ -256,11 +256,6 @@ const QuotedRow kQuotedRows[] = {
 
 }  // namespace
 
-double SensorVQ::DefaultSensorAnswerTimeout()
-{
-    return 300.0;
-}
-
 XJStringA SensorVQ::SafeLineText(ParamExchange& params, const char* name, const char* location)
 {
     XJStringA value = params.ExtractParameter(name, m_SensorErrorMsg);

@@ -138,13 +138,13 @@ ERR_CODE SensorVQMirror::BuildCommand(ParamExchange& params, XJBinaryBuffer& com
         m_CommandFallback);
 }
 
-ERR_CODE SensorVQMirror::SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates)
+ERR_CODE SensorVQMirror::SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", maximumDatarate, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA(baudrates), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

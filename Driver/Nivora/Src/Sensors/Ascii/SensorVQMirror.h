@@ -89,7 +89,7 @@ protected:
                    int32 timestampIndex);
 
     // The fixed properties of a model on RS-422 and Ethernet.
-    ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate, const char* baudrates);
+    ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate);
 
     void FillLayout(int32 outputIndex);
     // The output indices of a frame from the mirror into list (room for

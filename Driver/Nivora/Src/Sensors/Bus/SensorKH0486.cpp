@@ -3,40 +3,11 @@
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Bus/ZKbusSteps.h"
 
-#include <array>
 #include <cfloat>
 
 NIVORA_REGISTER_SENSOR_CLASS(40, SensorKH0486);
 
-namespace {
-
-// The order the finder tries; the first of each is the default.
-const int32 kKH0486Baudrates[] = {115200, 921600, 460800, 230400, 9600};
-const int32 kKH0486ByteSizes[] = {8};
-// Even parity, one stop bit.
-const int32 kKH0486Parities[] = {2};
-const int32 kKH0486Stopbits[] = {0};
-
-constexpr std::array<int32, 126> KH0486AddressList()
-{
-    std::array<int32, 126> values{};
-    for (size_t i = 0; i < values.size(); ++i) {
-        values[i] = int32(126 - i);
-    }
-    return values;
-}
-constexpr std::array<int32, 126> kKH0486Addresses = KH0486AddressList();
-
-}  // namespace
-
-SensorKH0486::SensorKH0486(XJLogFileList& parentLogs) : ZKbus(parentLogs)
-{
-    SetSerialDefaults(SERIAL_BAUDRATES, kKH0486Baudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kKH0486ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kKH0486Parities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kKH0486Stopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kKH0486Addresses.data(), int32(kKH0486Addresses.size()));
-}
+SensorKH0486::SensorKH0486(XJLogFileList& parentLogs) : ZKbus(parentLogs) {}
 
 SensorKH0486::~SensorKH0486() = default;
 
@@ -61,7 +32,7 @@ ERR_CODE SensorKH0486::DetectSensor(ParamExchange& params, bool findSimilarSenso
 ERR_CODE SensorKH0486::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n921600\r\n460800\r\n230400\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKbus::GetSensorProperties(params);
 }
 

@@ -13,7 +13,6 @@ public:
     explicit SensorKH0486(XJLogFileList& parentLogs);
     ~SensorKH0486() override;
 
-    int32 SensorType() override { return kType; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE GetSensorInfo(ParamExchange& params, double* specialTimeout) override;

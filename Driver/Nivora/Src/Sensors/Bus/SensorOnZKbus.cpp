@@ -3,47 +3,11 @@
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Bus/ZKbusSteps.h"
 
-#include <array>
-
 NIVORA_REGISTER_SENSOR_CLASS(43, SensorOnZKbus);
 
-namespace {
-
-// Serial candidates in the order tried; the first of each is the default.
-const int32 kOnZKbusBaudrates[] = {115200, 921600, 460800, 256000, 230400, 9600};
-const int32 kOnZKbusByteSizes[] = {8};
-// Even parity, one stop bit.
-const int32 kOnZKbusParities[] = {2};
-const int32 kOnZKbusStopbits[] = {0};
-
-// 126, 125, ... 1: the default address first.
-constexpr std::array<int32, 126> OnZKbusAddressList()
-{
-    std::array<int32, 126> values{};
-    for (size_t i = 0; i < values.size(); ++i) {
-        values[i] = int32(126 - i);
-    }
-    return values;
-}
-constexpr std::array<int32, 126> kOnZKbusAddresses = OnZKbusAddressList();
-
-}  // namespace
-
-SensorOnZKbus::SensorOnZKbus(XJLogFileList& parentLogs) : ZKbus(parentLogs)
-{
-    SetSerialDefaults(SERIAL_BAUDRATES, kOnZKbusBaudrates, 6);
-    SetSerialDefaults(SERIAL_BYTESIZES, kOnZKbusByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kOnZKbusParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kOnZKbusStopbits, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kOnZKbusAddresses.data(), int32(kOnZKbusAddresses.size()));
-}
+SensorOnZKbus::SensorOnZKbus(XJLogFileList& parentLogs) : ZKbus(parentLogs) {}
 
 SensorOnZKbus::~SensorOnZKbus() = default;
-
-int32 SensorOnZKbus::SensorType()
-{
-    return kType;
-}
 
 ERR_CODE SensorOnZKbus::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
 {
@@ -64,7 +28,6 @@ ERR_CODE SensorOnZKbus::DetectSensor(ParamExchange& params, bool findSimilarSens
 
 ERR_CODE SensorOnZKbus::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n921600\r\n460800\r\n256000\r\n230400\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKbus::GetSensorProperties(params);
 }

@@ -12,7 +12,6 @@ public:
     explicit SensorOnZKbus(XJLogFileList& parentLogs);
     ~SensorOnZKbus() override;
 
-    int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
 };

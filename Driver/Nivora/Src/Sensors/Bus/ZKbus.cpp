@@ -20,6 +20,8 @@ uint16 ZKbusBlockKey(uint8 blockIdx, uint8 pageNo)
 
 ZKbus::ZKbus(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = kDefaultAnswerTimeout;
     const std::vector<SensorCmdEntry>& table = ZKbusCommandEntries();
     m_CmdTable = table.data();
     m_CmdTableSize = int32(table.size());
@@ -131,11 +133,6 @@ ERR_CODE ZKbus::IsTriggerModeActive(ParamExchange& params, double* specialTimeou
     }
     params.SetParameter("CA_TriggerModeActive", int32_t(m_TriggerMode != 0 ? 1 : 0), true);
     return VerifyNoSensorError();
-}
-
-double ZKbus::DefaultSensorAnswerTimeout()
-{
-    return kDefaultAnswerTimeout;
 }
 
 // ---------------------------------------------------------------------------

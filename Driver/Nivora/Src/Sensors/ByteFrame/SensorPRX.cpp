@@ -98,6 +98,8 @@ const SensorCmdEntry SensorPRX::kCommandTable[SensorPRX::kCommandCount] = {
 
 SensorPRX::SensorPRX(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 300.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = 0;
@@ -333,11 +335,6 @@ ERR_CODE SensorPRX::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
         }
     }
     return ZKSensor::ReadAnswerDone(params, cmdIdx);
-}
-
-double SensorPRX::DefaultSensorAnswerTimeout()
-{
-    return 300.0;
 }
 
 ERR_CODE SensorPRX::ReadAnswer(ParamExchange& params)

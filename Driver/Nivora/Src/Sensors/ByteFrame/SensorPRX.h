@@ -71,7 +71,6 @@ public:
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

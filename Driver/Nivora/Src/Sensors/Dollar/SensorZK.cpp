@@ -273,6 +273,8 @@ const SensorCmdEntry SensorZK::kCommandTable[SensorZK::kCommandCount] = {
 
 SensorZK::SensorZK(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 300.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = 70;
@@ -304,11 +306,6 @@ ERR_CODE SensorZK::Open(ParamExchange& params)
 bool SensorZK::IsInterfaceSupported(int32 interfaceType)
 {
     return (interfaceType == 0 ? m_InterfaceType : interfaceType) == HWInterface::kTypeTCPIP;
-}
-
-double SensorZK::DefaultSensorAnswerTimeout()
-{
-    return 300.0;
 }
 
 bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime)

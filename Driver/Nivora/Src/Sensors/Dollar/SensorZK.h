@@ -55,7 +55,6 @@ public:
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;

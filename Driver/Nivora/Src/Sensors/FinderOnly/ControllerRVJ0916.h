@@ -11,7 +11,6 @@ public:
     explicit ControllerRVJ0916(XJLogFileList& parentLogs);
     ~ControllerRVJ0916() override;
 
-    int32 SensorType() override { return 75; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;

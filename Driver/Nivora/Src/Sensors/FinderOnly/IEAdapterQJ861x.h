@@ -17,7 +17,6 @@ public:
     explicit IEAdapterQJ861x(XJLogFileList& parentLogs);
     ~IEAdapterQJ861x() override;
 
-    int32 SensorType() override { return kTypeCode; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;

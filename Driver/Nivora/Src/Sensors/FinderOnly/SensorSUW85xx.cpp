@@ -16,11 +16,6 @@ SensorSUW85xx::SensorSUW85xx(XJLogFileList& parentLogs) : ZKSensor(parentLogs) {
 
 SensorSUW85xx::~SensorSUW85xx() = default;
 
-int32 SensorSUW85xx::SensorType()
-{
-    return kTypeCode;
-}
-
 ERR_CODE SensorSUW85xx::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)
 {
     // Nothing to ask: the scanner was recognised by its discovery answer.

@@ -11,7 +11,6 @@ public:
     explicit SensorSUW85xx(XJLogFileList& parentLogs);
     ~SensorSUW85xx() override;
 
-    int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
     ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;

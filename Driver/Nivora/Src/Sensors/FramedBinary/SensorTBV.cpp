@@ -22,12 +22,6 @@ namespace {
         }                                                                                                              \
     }
 
-const int32 kTBVBaudrates[] = {115200, 691200, 38400, 19200, 9600};
-const int32 kTBVByteSizes[] = {8};
-const int32 kTBVParities[] = {0, 1, 2};
-const int32 kTBVStopbits[] = {2, 0};
-const int32 kTBVAddresses[] = {0};
-
 const char* const kTBVErrorValueLines = "-35: No edge\r\n"
                                         "-36: At the beginning of the picture\r\n"
                                         "-37: At the end of the picture\r\n"
@@ -141,17 +135,14 @@ const SensorCmdEntry SensorTBV::kCommandTable[SensorTBV::kCommandCount] = {
 
 SensorTBV::SensorTBV(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 600.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = 1;
     for (std::atomic<double>& v : m_LastScaledValue) {
         v.store(0.0);
     }
-    SetSerialDefaults(SERIAL_BAUDRATES, kTBVBaudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kTBVByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kTBVParities, 3);
-    SetSerialDefaults(SERIAL_STOPBITS, kTBVStopbits, 2);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kTBVAddresses, 1);
 }
 
 // The interfaces go while the class's frame operations still answer.
@@ -384,7 +375,7 @@ ERR_CODE SensorTBV::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 2300.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
@@ -430,11 +421,6 @@ ERR_CODE SensorTBV::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
     }
     MakeCommandFrame(command, uint8(code & 0xFF), uint8((code >> 8) & 0xFF), count, count ? words : nullptr);
     return m_SensorErrorMsg.GetErrorCode();
-}
-
-double SensorTBV::DefaultSensorAnswerTimeout()
-{
-    return 600.0;
 }
 
 ERR_CODE SensorTBV::ReadAnswer(ParamExchange& params)

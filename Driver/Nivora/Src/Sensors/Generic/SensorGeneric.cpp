@@ -13,9 +13,6 @@ NIVORA_REGISTER_SENSOR_CLASS(49, SensorGeneric);
 
 namespace {
 
-// One setting per serial list: the device is whatever the caller attached.
-const int32 kBaudrates[] = {115200};
-
 // Tells the command interface that the answer was taken, on every way out
 // of the answer reading.
 class AnswerTaken {
@@ -36,20 +33,12 @@ private:
 
 }  // namespace
 
-SensorGeneric::SensorGeneric(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
-{
-    SetSerialDefaults8N1(kBaudrates, 1);
-}
+SensorGeneric::SensorGeneric(XJLogFileList& parentLogs) : ZKSensor(parentLogs) {}
 
 // The interfaces go while the class's frame operations still answer.
 SensorGeneric::~SensorGeneric()
 {
     ZKSensor::Close();
-}
-
-int32 SensorGeneric::SensorType()
-{
-    return kType;
 }
 
 ERR_CODE SensorGeneric::DetectSensor(ParamExchange& params, bool findSimilarSensors, double*)
@@ -121,11 +110,6 @@ ERR_CODE SensorGeneric::GetPossibleVideoSignals(ParamExchange& params, double* s
     params.SetParameter("SA_ROIParameter", XJStringA(), true);
     params.SetParameter("SA_ROIMax", int32_t(0), true);
     return ZKSensor::GetPossibleVideoSignals(params, specialTimeout);
-}
-
-double SensorGeneric::DefaultSensorAnswerTimeout()
-{
-    return 300.0;
 }
 
 ERR_CODE SensorGeneric::ReadAnswer(ParamExchange& params)

@@ -32,7 +32,6 @@ public:
     explicit SensorGeneric(XJLogFileList& parentLogs);
     ~SensorGeneric() override;
 
-    int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
@@ -44,7 +43,6 @@ public:
     XJStringA DataConvHint() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;

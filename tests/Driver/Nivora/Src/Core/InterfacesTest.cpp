@@ -21,7 +21,8 @@ class SetHWParamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Sensor = std::make_unique<TestSensor>(m_Logs);
+        // A code without a row: the lists are the ones a test sets.
+        m_Sensor = std::make_unique<TestSensor>(m_Logs, 11);
         m_Cmd = std::make_unique<FakeHWInterface>(m_Sensor.get(), m_Logs);
         m_Data = std::make_unique<FakeHWInterface>(m_Sensor.get(), m_Logs);
         m_Sensor->m_hwIf[0].store(m_Cmd.get());
@@ -260,8 +261,9 @@ TEST_F(SetHWParamTest, AdapterSerialChannelGetsSerialAndNetworkDefaults)
     EXPECT_EQ(IntOf(p, "IP_RemotePort"), 23);
     EXPECT_EQ(m_Sensor->RemoteInterfaceType(), 1);
 
-    // A class without lists stops before the network defaults too.
-    TestSensor bare(m_Logs);
+    // A class without lists (and a code without a row) stops before the
+    // network defaults too.
+    TestSensor bare(m_Logs, 11);
     bare.m_InterfaceType = 10;
     bare.m_hwIf[0].store(m_Cmd.get());
     ParamExchange q;

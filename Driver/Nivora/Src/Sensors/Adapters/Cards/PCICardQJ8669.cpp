@@ -116,11 +116,6 @@ ERR_CODE PCICardQJ8669::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     return ZKSensor::PrepareSending(params, cmdIdx);
 }
 
-double PCICardQJ8669::DefaultSensorAnswerTimeout()
-{
-    return ZKSensor::DefaultSensorAnswerTimeout();
-}
-
 ERR_CODE PCICardQJ8669::ReadAnswer(ParamExchange&)
 {
     return VerifyNoSensorError();

@@ -22,7 +22,6 @@ public:
     explicit PCICardQJ8669(XJLogFileList& parentLogs);
     ~PCICardQJ8669() override;
 
-    int32 SensorType() override { return kTypeCode; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
@@ -34,7 +33,6 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;

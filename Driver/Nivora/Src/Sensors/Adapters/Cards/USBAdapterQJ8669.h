@@ -30,7 +30,6 @@ public:
     explicit USBAdapterQJ8669(XJLogFileList& parentLogs);
     ~USBAdapterQJ8669() override;
 
-    int32 SensorType() override { return kTypeCode; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;

@@ -4,7 +4,6 @@
 #include "Base/XJAutoLock.h"
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/SensorFactory.h"
-#include "Src/Core/SensorTypeTable.h"
 #include "Src/Drivers/QJ8662_EthDrv.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Adapters/EthAdapter/EthAdapterText.h"
@@ -121,17 +120,6 @@ bool EthAdapterQJ8662::IsInterfaceSupported(int32 interfaceType)
 {
     const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
     return kind == (IsLowlevelInterface() ? kTCPIP : kQJ8662_ETH);
-}
-
-int32 EthAdapterQJ8662::SensorType()
-{
-    return kTypeCode;
-}
-
-const char* EthAdapterQJ8662::SensorBrowserName()
-{
-    const SensorTypeInfo* info = FindSensorTypeInfo(kTypeCode);
-    return info ? SensorBrowserNamesOf(*info) : "QJ8662ETH";
 }
 
 double EthAdapterQJ8662::SensorUartClock()

@@ -44,7 +44,6 @@ public:
     // Slots of the sensor core, in slot order.
     int32 RemoteInterfaceType() override;
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     double CalcDatarate() override;
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
@@ -70,7 +69,6 @@ public:
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& parameters) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;
     double SensorUartClock() override;

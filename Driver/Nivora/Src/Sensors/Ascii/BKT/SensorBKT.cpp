@@ -15,8 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(61, SensorBKT);
 
 namespace BKTClass {
 
-const int32 kBaudrates[] = {115200, 9600, 230400};
-
 // Colour scaling by colour space (0..4) and component: divisor, offset.
 struct Scaling {
     double divisor;
@@ -54,7 +52,6 @@ SensorBKT::SensorBKT(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : m_TransmittedData) {
         s.store(0);
     }
-    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorBKT::~SensorBKT() = default;
@@ -84,7 +81,7 @@ ERR_CODE SensorBKT::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 100.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n9600\r\n230400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 

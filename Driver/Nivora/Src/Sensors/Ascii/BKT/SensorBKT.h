@@ -33,9 +33,7 @@ public:
     ~SensorBKT() override;
 
     // Identity, properties, texts.
-    int32 SensorType() override { return kType; }
     double SensorUartClock() override { return 0.0; }
-    double DefaultSensorAnswerTimeout() override { return 2000.0; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;

@@ -16,8 +16,6 @@ NIVORA_REGISTER_SENSOR_CLASS(35, SensorEZH5666);
 
 namespace EZH5666Class {
 
-const int32 kBaudrates[] = {115200, 3500000, 2000000, 1500000, 921600, 691200, 460800, 230400, 9600};
-
 using S = SensorEZH5666;
 
 // Where each flag stands in the Ethernet packet header.
@@ -108,7 +106,6 @@ SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(paren
          FollowCounts | FollowDataChanged | ModeIsEnum},
         {"DeltaMode", &m_DeltaMode, 6, "m_DeltaMode= %d (from ", FollowCounts | FollowDataChanged},
     };
-    SetSerialDefaults8N1(kBaudrates, int32(sizeof kBaudrates / sizeof kBaudrates[0]));
 }
 
 SensorEZH5666::~SensorEZH5666() = default;
@@ -163,8 +160,7 @@ ERR_CODE SensorEZH5666::GetSensorStateDescription(ParamExchange& params)
 
 ERR_CODE SensorEZH5666::GetSensorProperties(ParamExchange& params)
 {
-    return SetRs422TcpipProperties(
-        params, 2000.0, "115200\r\n3500000\r\n2000000\r\n1500000\r\n921600\r\n691200\r\n460800\r\n230400\r\n9600");
+    return SetRs422TcpipProperties(params, 2000.0);
 }
 
 ERR_CODE SensorEZH5666::ErrorValueText(ParamExchange& params)

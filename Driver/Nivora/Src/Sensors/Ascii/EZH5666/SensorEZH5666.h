@@ -70,7 +70,6 @@ public:
     ~SensorEZH5666() override;
 
     // Identity, properties, texts.
-    int32 SensorType() override { return kType; }
     double SensorUartClock() override { return 96000000.0; }
     int32 SyncModeValue() override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;

@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(32, ControllerHMQ8662);
 
 namespace {
 
-const int32 kHmqBaudrates[] = {115200, 691200};
-
 }  // namespace
 
 ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
@@ -23,7 +21,6 @@ ControllerHMQ8662::ControllerHMQ8662(XJLogFileList& parentLogs) : SensorVQ(paren
     for (std::atomic<int32>& k : m_SelectedData) {
         k.store(0);
     }
-    SetSerialDefaults8N1(kHmqBaudrates, 2);
 }
 
 ERR_CODE ControllerHMQ8662::Open(ParamExchange& params)
@@ -222,7 +219,7 @@ ERR_CODE ControllerHMQ8662::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 100000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

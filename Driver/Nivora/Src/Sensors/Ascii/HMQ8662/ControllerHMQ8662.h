@@ -29,7 +29,6 @@ public:
 
     explicit ControllerHMQ8662(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 32; }
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;

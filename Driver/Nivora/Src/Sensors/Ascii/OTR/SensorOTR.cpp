@@ -7,8 +7,6 @@
 
 namespace {
 
-const int32 kOtrBaudrates[] = {115200, 4000000, 3000000, 2000000, 921600, 691200, 460800, 230400, 9600};
-
 const char* const kOtrSignalNames[SensorOTR::MajorSignalSize] = {
     "01PEAK01", "01PEAK02", "01PEAK03", "01PEAK04", "01PEAK05", "01PEAK06", "01PEAK07", "01PEAK08",
     "01PEAK09", "01PEAK10", "01PEAK11", "01PEAK12", "01PEAK13", "01PEAK14", "01PEAK15", "01PEAK16",
@@ -27,7 +25,6 @@ SensorOTR::SensorOTR(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = MaxID;
     m_StatisticSignalSlots = MaxStatisticSignals;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults8N1(kOtrBaudrates, int32(sizeof kOtrBaudrates / sizeof kOtrBaudrates[0]));
     // The serial binary frames: a decoder in its start state (freed by SensorVQ).
     m_VariableDecoder = new VariableFormatDecoder();
 }

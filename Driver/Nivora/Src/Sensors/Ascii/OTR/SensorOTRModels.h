@@ -10,7 +10,6 @@
 class SensorOTR3866 : public SensorOTR {
 public:
     explicit SensorOTR3866(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
-    int32 SensorType() override { return 73; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     double RawToScaled(int32 rawValue, int32 kind) override;
     ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
@@ -22,7 +21,6 @@ protected:
 class SensorOTR3966 : public SensorOTR {
 public:
     explicit SensorOTR3966(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
-    int32 SensorType() override { return 55; }
     // The finder takes both names for this model.
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };
@@ -30,6 +28,5 @@ public:
 class SensorOTR3066 : public SensorOTR {
 public:
     explicit SensorOTR3066(XJLogFileList& parentLogs) : SensorOTR(parentLogs) {}
-    int32 SensorType() override { return 59; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };

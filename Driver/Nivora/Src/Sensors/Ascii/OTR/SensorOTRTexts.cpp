@@ -214,10 +214,7 @@ ERR_CODE SensorOTR::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 6000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n4000000\r\n3000000\r\n2000000\r\n921600\r\n691200\r\n460800\r\n230400\r\n"
-                                  "9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 

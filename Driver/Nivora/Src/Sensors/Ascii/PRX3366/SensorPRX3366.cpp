@@ -16,8 +16,6 @@ namespace {
 const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
 const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
 
-const int32 kP3366Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-
 const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
 const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
@@ -138,7 +136,6 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kTableEntries;
     m_StatisticSignalSlots = kTableEntries;
     m_MasterSignalSlots = kTableEntries;
-    SetSerialDefaults8N1(kP3366Baudrates, int32(sizeof kP3366Baudrates / sizeof kP3366Baudrates[0]));
 }
 
 double SensorPRX3366::SensorUartClock()
@@ -208,10 +205,7 @@ ERR_CODE SensorPRX3366::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 75000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("921600\r\n8000000\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n"
-                                  "115200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

@@ -56,7 +56,6 @@ public:
     explicit SensorPRX3366(XJLogFileList& parentLogs);
 
     // Identity, interfaces, properties and texts.
-    int32 SensorType() override { return 71; }
     double SensorUartClock() override;
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double CalcSamplerate() override;

@@ -11,10 +11,7 @@
 #include <iterator>
 
 const PRX4766Model kPRX4766Model = {
-    58,
-    "PRX4766",
     "SensorPRX4766",
-    "PRX4766\r\nPRX474\r\nPRX457",
     true,
     "RS422\r\nTCPIP",
     10000.0,
@@ -36,10 +33,7 @@ const PRX4766Model kPRX4766Model = {
 };
 
 const PRX4766Model kPRX4536Model = {
-    51,
-    "PRX4536",
     "SensorPRX4536",
-    "PRX4536\r\nPRX450",
     false,
     "RS422",
     7500.0,
@@ -61,10 +55,6 @@ const PRX4766Model kPRX4536Model = {
 };
 
 namespace {
-
-const char* const kTwinBaudrateText =
-    "921600\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n230400\r\n115200\r\n9600";
-const int32 kTwinBaudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
 
 const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
 // The PRX4536 has no "MEDIUM": it takes the first three words.
@@ -175,7 +165,6 @@ SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Mod
     m_QueueNameCount = 1;
     m_ComputationQueues = 1;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults8N1(kTwinBaudrates, PRX3366Words::Count(kTwinBaudrates));
 }
 
 bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)
@@ -253,7 +242,7 @@ ERR_CODE SensorPRX4766Twin::GetSensorProperties(ParamExchange& params)
         params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     }
     params.SetParameter("CA_MaximumDatarate", m_Model.maximumDatarate, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA(kTwinBaudrateText), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

@@ -17,11 +17,9 @@
 #include <atomic>
 
 // One of the two models, as data.
+// Its code, type name and identification texts are its type table row's.
 struct PRX4766Model {
-    int32 type;
-    const char* typeName;
     const char* className;
-    const char* browserNames;
     bool tcpip;
     const char* supportedInterfaces;
     double maximumDatarate;
@@ -92,9 +90,6 @@ public:
     const PRX4766Model& Model() const { return m_Model; }
 
     // Identity, interfaces, properties and texts.
-    int32 SensorType() override { return m_Model.type; }
-    const char* SensorTypeName() override { return m_Model.typeName; }
-    const char* SensorBrowserName() override { return m_Model.browserNames; }
     bool IsInterfaceSupported(int32 interfaceType) override;
     double SensorUartClock() override { return 9e7; }
     double RealSensorBaudrate(int32 nominalBaudrate) override;

@@ -11,8 +11,6 @@
 
 namespace {
 
-const int32 kPrxBaudrates[] = {921600, 1000000, 691200, 460800, 256000, 230400, 128000, 115200, 56000, 19200, 9600};
-
 struct PrxKindInfo {
     const char* name;
     const char* unit;
@@ -215,7 +213,6 @@ SensorPRX4x86::SensorPRX4x86(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& k : m_ValueKind) {
         k.store(-1);
     }
-    SetSerialDefaults8N1(kPrxBaudrates, int32(sizeof kPrxBaudrates / sizeof kPrxBaudrates[0]));
 }
 
 int32 SensorPRX4x86::KindOf(int32 valueIndex) const
@@ -555,10 +552,7 @@ ERR_CODE SensorPRX4x86::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("921600\r\n1000000\r\n691200\r\n460800\r\n256000\r\n230400\r\n128000\r\n115200\r\n"
-                                  "56000\r\n19200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

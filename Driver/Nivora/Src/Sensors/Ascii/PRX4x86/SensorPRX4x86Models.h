@@ -8,7 +8,6 @@
 class SensorPRX4886 : public SensorPRX4x86 {
 public:
     explicit SensorPRX4886(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
-    int32 SensorType() override { return 56; }
     int32 MaxValuesPerFrame() override { return 2; }
     int32 MaxOutputIndex() override { return 3; }
     bool CanSwitchDataOutInterface() override;
@@ -22,7 +21,6 @@ public:
 class SensorPRX4186 : public SensorPRX4x86 {
 public:
     explicit SensorPRX4186(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
-    int32 SensorType() override { return 41; }
     double CalcDatarate() override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
@@ -33,7 +31,6 @@ public:
 class SensorPRX4986 : public SensorPRX4x86 {
 public:
     explicit SensorPRX4986(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
-    int32 SensorType() override { return 42; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;

@@ -12,9 +12,6 @@ NIVORA_REGISTER_SENSOR_CLASS(29, SensorPRX8166);
 
 namespace {
 
-const int32 kP8166Baudrates[] = {691200,  4000000, 3500000, 3000000, 2500000, 2000000,
-                                 1500000, 921600,  460800,  230400,  115200,  9600};
-
 const char* const kP8166SyncModes[] = {"NONE", "SLAVE", "MASTER", "MASTER_ALT"};
 const char* const kP8166Terminations[] = {"TERMOFF", "TERMON"};
 const char* const kP8166TriggerModes[] = {"NONE", "EDGE", "PULSE", "SOFTWARE"};
@@ -380,7 +377,6 @@ SensorPRX8166::SensorPRX8166(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& s : selectedData) {
         s.store(0);
     }
-    SetSerialDefaults8N1(kP8166Baudrates, int32(sizeof kP8166Baudrates / sizeof kP8166Baudrates[0]));
 }
 
 int32 SensorPRX8166::SignalOfPosition(int32 valueIndex) const

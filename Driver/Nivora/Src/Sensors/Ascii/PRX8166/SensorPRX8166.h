@@ -44,7 +44,6 @@ public:
 
     explicit SensorPRX8166(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 29; }
     double SensorUartClock() override;
     double CalcSamplerate() override;
     int32 SyncModeValue() override;

@@ -8,7 +8,6 @@ namespace {
 
 const char* const kQ894QueueNames[] = {"CH01"};
 const char* const kQ894SignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6"};
-const int32 kQ894Baudrates[] = {921600, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
 
 }  // namespace
 
@@ -22,7 +21,6 @@ SensorQNV894x::SensorQNV894x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_SignalNameCount = 6;
     m_StatisticSignalSlots = 3;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults8N1(kQ894Baudrates, int32(sizeof kQ894Baudrates / sizeof kQ894Baudrates[0]));
 }
 
 SensorQNV894x::~SensorQNV894x() = default;

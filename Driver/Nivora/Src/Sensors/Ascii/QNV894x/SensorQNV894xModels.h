@@ -5,14 +5,11 @@
 
 #include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
 
-#define NIVORA_QNV894X_MODEL(cls, type, typeName, browserName, sixDistances, maxRate)                                  \
+#define NIVORA_QNV894X_MODEL(cls, sixDistances, maxRate)                                                               \
     class cls : public SensorQNV894x {                                                                                 \
     public:                                                                                                            \
         explicit cls(XJLogFileList& parentLogs) : SensorQNV894x(parentLogs) {}                                         \
         ~cls() override = default;                                                                                     \
-        int32 SensorType() override { return type; }                                                                   \
-        const char* SensorTypeName() override { return typeName; }                                                     \
-        const char* SensorBrowserName() override { return browserName; }                                               \
         ERR_CODE GetSensorProperties(ParamExchange& params) override                                                   \
         {                                                                                                              \
             params.SetParameter("CA_MaximumDatarate", double(maxRate), false);                                         \
@@ -28,9 +25,9 @@
         }                                                                                                              \
     }
 
-NIVORA_QNV894X_MODEL(SensorQNV8946, 64, "QNV8946", "QNV8946", false, 8000.0);
-NIVORA_QNV894X_MODEL(SensorQNV8944, 65, "QNV8944", "QNW8944", false, 8000.0);
-NIVORA_QNV894X_MODEL(SensorQNV8943, 66, "QNV8943", "QNV8943", true, 25000.0);
-NIVORA_QNV894X_MODEL(SensorQNV8940, 67, "QNV8940", "QNW8940", true, 25000.0);
+NIVORA_QNV894X_MODEL(SensorQNV8946, false, 8000.0);
+NIVORA_QNV894X_MODEL(SensorQNV8944, false, 8000.0);
+NIVORA_QNV894X_MODEL(SensorQNV8943, true, 25000.0);
+NIVORA_QNV894X_MODEL(SensorQNV8940, true, 25000.0);
 
 #undef NIVORA_QNV894X_MODEL

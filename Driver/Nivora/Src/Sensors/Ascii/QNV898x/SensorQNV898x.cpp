@@ -9,8 +9,6 @@ namespace {
 const char* const kQnv898xQueueNames[] = {"CH01", "CH02", "SYS"};
 const char* const kQnv898xSignalNames[] = {"01DIST1", "01DIST2", "01DIST3", "01DIST4", "01DIST5", "01DIST6",
                                            "02DIST1", "02DIST2", "02DIST3", "02DIST4", "02DIST5", "02DIST6"};
-const int32 kQnv898xBaudrates[] = {115200, 4000000, 3000000, 2000000, 921600, 781250,
-                                   691200, 460800,  230400,  38400,   9600};
 
 }  // namespace
 
@@ -24,7 +22,6 @@ SensorQNV898x::SensorQNV898x(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_SignalNameCount = 12;
     m_StatisticSignalSlots = 10;
     m_MasterSignalSlots = 10;
-    SetSerialDefaults8N1(kQnv898xBaudrates, int32(sizeof kQnv898xBaudrates / sizeof kQnv898xBaudrates[0]));
 }
 
 SensorQNV898x::~SensorQNV898x() = default;

@@ -44,23 +44,19 @@ private:
 class SensorQNV8984 : public QNV898xModel<SensorQNV898x> {
 public:
     explicit SensorQNV8984(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8984") {}
-    int32 SensorType() override { return 46; }
 };
 
 class SensorQNV8988 : public QNV898xModel<SensorQNV898x> {
 public:
     explicit SensorQNV8988(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8988") {}
-    int32 SensorType() override { return 47; }
 };
 
 class SensorQNV8903 : public QNV898xModel<SensorQNV890x> {
 public:
     explicit SensorQNV8903(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8903") {}
-    int32 SensorType() override { return 62; }
 };
 
 class SensorQNV8900 : public QNV898xModel<SensorQNV890x> {
 public:
     explicit SensorQNV8900(XJLogFileList& logs) : QNV898xModel(logs, "SensorQNV8900") {}
-    int32 SensorType() override { return 63; }
 };

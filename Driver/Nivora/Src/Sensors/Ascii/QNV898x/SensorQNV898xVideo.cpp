@@ -131,10 +131,7 @@ ERR_CODE SensorQNV898x::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 10000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n4000000\r\n3000000\r\n2000000\r\n921600\r\n781250\r\n691200\r\n460800\r\n"
-                                  "230400\r\n38400\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

@@ -23,7 +23,6 @@ class SensorQNV8993 : public SensorVQ_QNVModel {
 public:
     explicit SensorQNV8993(XJLogFileList& parentLogs);
     ~SensorQNV8993() override = default;
-    int32 SensorType() override { return 39; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };
@@ -32,20 +31,17 @@ class SensorQNV8934 : public SensorVQ_QNVModel {
 public:
     explicit SensorQNV8934(XJLogFileList& parentLogs);
     ~SensorQNV8934() override = default;
-    int32 SensorType() override { return 30; }
 };
 
 class SensorQNV8904 : public SensorVQ_QNVModel {
 public:
     explicit SensorQNV8904(XJLogFileList& parentLogs);
     ~SensorQNV8904() override = default;
-    int32 SensorType() override { return 44; }
 };
 
 class SensorQNV8954 : public SensorVQ_QNVModel {
 public:
     explicit SensorQNV8954(XJLogFileList& parentLogs);
     ~SensorQNV8954() override = default;
-    int32 SensorType() override { return 26; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
 };

@@ -7,9 +7,6 @@
 
 namespace {
 
-const int32 kVqqBaudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
-                               1500000, 921600,  691200,  460800,  230400,  9600};
-
 // The fields of the state word ("Additional State").
 struct VqqStateField {
     uint32 mask;
@@ -62,7 +59,6 @@ SensorVQ_QNV::SensorVQ_QNV(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     for (std::atomic<int32>& p : m_SelectedData) {
         p.store(0);
     }
-    SetSerialDefaults8N1(kVqqBaudrates, int32(sizeof kVqqBaudrates / sizeof kVqqBaudrates[0]));
 }
 
 SensorVQ_QNV::~SensorVQ_QNV() = default;
@@ -103,11 +99,7 @@ ERR_CODE SensorVQ_QNV::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    XJStringA rates;
-    for (int32 rate : kVqqBaudrates) {
-        rates.FormatAppend(rates.IsEmpty() ? "%d" : "\r\n%d", int(rate));
-    }
-    params.SetParameter("CA_SupportedBaudrates", rates, false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 

@@ -10,8 +10,6 @@ class SensorPRK8836 : public SensorSilvarnPRK {
 public:
     explicit SensorPRK8836(XJLogFileList& parentLogs);
     ~SensorPRK8836() override;
-
-    int32 SensorType() override { return 60; }
 };
 
 class SensorPRK1266 : public SensorSilvarnPRK {
@@ -19,7 +17,6 @@ public:
     explicit SensorPRK1266(XJLogFileList& parentLogs);
     ~SensorPRK1266() override;
 
-    int32 SensorType() override { return 72; }
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-const int32 kSlvBaudrates[] = {115200, 9600, 230400};
-
 // The module's error numbers that have a code of their own.
 struct SlvModuleError {
     int32 first;
@@ -59,7 +57,6 @@ SensorSilvarnPRK::SensorSilvarnPRK(XJLogFileList& parentLogs) : SensorVQ(parentL
     for (std::atomic<int32>& output : m_TransmittedOutputs) {
         output.store(0);
     }
-    SetSerialDefaults8N1(kSlvBaudrates, int32(sizeof kSlvBaudrates / sizeof kSlvBaudrates[0]));
     // The RS-422 frames: a decoder in its start state (freed by SensorVQ).
     m_VariableDecoder = new VariableFormatDecoder();
 }
@@ -328,7 +325,7 @@ ERR_CODE SensorSilvarnPRK::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 20.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n9600\r\n230400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

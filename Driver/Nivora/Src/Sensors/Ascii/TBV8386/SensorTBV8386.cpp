@@ -16,9 +16,6 @@ NIVORA_REGISTER_SENSOR_CLASS(37, SensorTBV8386);
 
 namespace {
 
-const int32 kT86Baudrates[] = {115200,  4000000, 3500000, 3000000, 2500000, 2000000,
-                               1500000, 921600,  691200,  460800,  230400,  9600};
-
 using S = SensorTBV8386;
 
 // Where each flag stands in the Ethernet packet header; the video bits
@@ -92,7 +89,6 @@ SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(paren
         {"TriggerMode", &m_TriggerMode, 3, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
         {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowDataChanged},
     };
-    SetSerialDefaults8N1(kT86Baudrates, int32(sizeof kT86Baudrates / sizeof kT86Baudrates[0]));
 }
 
 SensorTBV8386::~SensorTBV8386() = default;
@@ -153,9 +149,7 @@ ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
 
 ERR_CODE SensorTBV8386::GetSensorProperties(ParamExchange& params)
 {
-    return SetRs422TcpipProperties(params, 2500.0,
-                                   "115200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
-                                   "921600\r\n691200\r\n460800\r\n230400\r\n9600");
+    return SetRs422TcpipProperties(params, 2500.0);
 }
 
 ERR_CODE SensorTBV8386::ErrorValueText(ParamExchange& params)

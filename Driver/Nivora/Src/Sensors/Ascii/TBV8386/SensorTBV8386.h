@@ -57,7 +57,6 @@ public:
     explicit SensorTBV8386(XJLogFileList& parentLogs);
     ~SensorTBV8386() override;
 
-    int32 SensorType() override { return kType; }
     double SensorUartClock() override;
     double CalcSamplerate() override;
     double CalcDatarateOfBaudrate(double desiredDatarate) override;

@@ -19,8 +19,6 @@ NIVORA_REGISTER_SENSOR_CLASS(70, SensorTBV8566);
 
 namespace {
 
-const int32 kT66Baudrates[] = {921600, 8000000, 4000000, 3000000, 2000000, 691200, 460800, 230400, 115200, 9600};
-
 // Raw values of the positions and the values scaled like them.
 bool T66IsPositionCode(int32 c)
 {
@@ -68,7 +66,6 @@ SensorTBV8566::SensorTBV8566(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kCalculations;
     m_SignalNames = TBV8566Tables::kSignalNames;
     m_SignalNameCount = 36;
-    SetSerialDefaults8N1(kT66Baudrates, int32(sizeof kT66Baudrates / sizeof kT66Baudrates[0]));
     m_VariableDecoder = new VariableFormatDecoder();
 }
 
@@ -216,10 +213,7 @@ ERR_CODE SensorTBV8566::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 5000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("921600\r\n8000000\r\n4000000\r\n3000000\r\n2000000\r\n691200\r\n460800\r\n"
-                                  "230400\r\n115200\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

@@ -76,7 +76,6 @@ public:
     explicit SensorTBV8566(XJLogFileList& parentLogs);
     ~SensorTBV8566() override;
 
-    int32 SensorType() override { return kType; }
     double SensorUartClock() override { return 225000000.0; }
     int32 SyncModeValue() override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,

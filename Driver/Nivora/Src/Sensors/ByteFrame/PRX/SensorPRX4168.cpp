@@ -36,16 +36,10 @@ const PRXCommandRow kPRX4168Commands[] = {
 
 SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4168Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4168::SensorType()
-{
-    return kType;
 }
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
@@ -125,7 +119,7 @@ ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specia
 ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 750.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

@@ -12,7 +12,6 @@ public:
 
     explicit SensorPRX4168(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;

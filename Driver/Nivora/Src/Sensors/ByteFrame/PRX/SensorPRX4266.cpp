@@ -15,8 +15,6 @@ NIVORA_REGISTER_SENSOR_CLASS(3, SensorPRX4266);
 
 namespace {
 
-const int32 kPRX4266Baudrates[] = {115200, 691200};
-
 const PRXCommandRow kPRX4266Rows[] = {
     {0x075, {"SP_AvIndex"}, 0.0, 0.0, 15},
     {0x07A, {"SP_NumberLayers"}, 0.0, 0.0, 3},
@@ -27,7 +25,6 @@ const PRXCommandRow kPRX4266Rows[] = {
 
 SensorPRX4266::SensorPRX4266(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4266Baudrates, 2);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
@@ -53,7 +50,7 @@ ERR_CODE SensorPRX4266::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX4266::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 5000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

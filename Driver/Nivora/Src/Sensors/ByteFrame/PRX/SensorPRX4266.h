@@ -15,7 +15,6 @@ public:
 
     explicit SensorPRX4266(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return kType; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -54,16 +54,10 @@ double PRXDatarateOfLine(double desired, double baudrate, int32 bitsPerByte, int
 
 SensorPRX4566::SensorPRX4566(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4566Baudrates, 4);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4566::SensorType()
-{
-    return kType;
 }
 
 // The sensor divides its 3 MHz clock down to the line rate.
@@ -192,7 +186,7 @@ ERR_CODE SensorPRX4566::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX4566::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2500.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 
@@ -243,11 +237,6 @@ ERR_CODE SensorPRX4566::SendDone(ParamExchange& params, int32 sendResult)
         return CheckHWParameter(params, true);
     }
     return VerifyNoSensorError();
-}
-
-double SensorPRX4566::DefaultSensorAnswerTimeout()
-{
-    return 2000.0;
 }
 
 ERR_CODE SensorPRX4566::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)

@@ -14,7 +14,6 @@ public:
 
     explicit SensorPRX4566(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
@@ -29,7 +28,6 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

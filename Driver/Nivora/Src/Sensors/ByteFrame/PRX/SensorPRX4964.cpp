@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(1, SensorPRX4964);
 
 namespace {
 
-const int32 kPRX4964Baudrates[] = {38400};
-
 // The options whose sensors deliver 14-bit values with error codes.
 bool PRX4964IsFourteenBitOption(int32 option)
 {
@@ -24,15 +22,7 @@ bool PRX4964IsFourteenBitOption(int32 option)
 
 }  // namespace
 
-SensorPRX4964::SensorPRX4964(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
-{
-    SetSerialDefaults8N1(kPRX4964Baudrates, 1);
-}
-
-int32 SensorPRX4964::SensorType()
-{
-    return kType;
-}
+SensorPRX4964::SensorPRX4964(XJLogFileList& parentLogs) : SensorPRX(parentLogs) {}
 
 void SensorPRX4964::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
 {
@@ -100,7 +90,7 @@ ERR_CODE SensorPRX4964::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 ERR_CODE SensorPRX4964::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 1000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("38400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 
@@ -135,11 +125,6 @@ ERR_CODE SensorPRX4964::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     }
     PRXFrames::BuildShortCommandFrame(command, uint8(code & 0xFF), dataName ? 1 : 0, &data);
     return m_SensorErrorMsg.GetErrorCode();
-}
-
-double SensorPRX4964::DefaultSensorAnswerTimeout()
-{
-    return 200.0;
 }
 
 ERR_CODE SensorPRX4964::ReadAnswer(ParamExchange& params)

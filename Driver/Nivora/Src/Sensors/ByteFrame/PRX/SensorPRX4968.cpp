@@ -47,16 +47,10 @@ const PRXCommandRow kPRX4968Commands[] = {
 
 SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX4968Baudrates, 5);
     m_RawMin.store(0);
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-}
-
-int32 SensorPRX4968::SensorType()
-{
-    return kType;
 }
 
 void SensorPRX4968::ResetMembers()
@@ -258,7 +252,7 @@ ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specia
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 1500.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("115200\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 
@@ -281,11 +275,6 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         return VerifyNoSensorError();
     }
     return BuildRowCommand(params, command, code, kPRX4968Commands, std::size(kPRX4968Commands));
-}
-
-double SensorPRX4968::DefaultSensorAnswerTimeout()
-{
-    return 200.0;
 }
 
 ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)

@@ -14,7 +14,6 @@ public:
 
     explicit SensorPRX4968(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,
                                     double* completeTimeout) override;
@@ -29,7 +28,6 @@ public:
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

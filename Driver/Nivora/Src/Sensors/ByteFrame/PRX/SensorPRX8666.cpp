@@ -11,10 +11,6 @@ NIVORA_REGISTER_SENSOR_CLASS(4, SensorPRX8666);
 
 namespace {
 
-const int32 kPRX8666Baudrates[] = {691200};
-const int32 kPRX8666ByteSizes[] = {16};
-const int32 kPRX8666Zero[] = {0};
-
 struct PRX8666Guard {
     std::mutex lock;
     std::vector<uint16> words;
@@ -83,11 +79,6 @@ const char* PRX8666StatusText(uint32 status)
 SensorPRX8666::SensorPRX8666(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
     m_Samplerate.store(10000.0);
-    SetSerialDefaults(SERIAL_BAUDRATES, kPRX8666Baudrates, 1);
-    SetSerialDefaults(SERIAL_BYTESIZES, kPRX8666ByteSizes, 1);
-    SetSerialDefaults(SERIAL_PARITIES, kPRX8666Zero, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kPRX8666Zero, 1);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kPRX8666Zero, 1);
     m_RawMin.store(0);
     m_RawMax.store(65534);
     m_ErrorRawMin.store(65535);
@@ -176,7 +167,7 @@ double SensorPRX8666::RawToScaled(int32 rawValue, int32)
 ERR_CODE SensorPRX8666::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 10000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("691200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

@@ -32,14 +32,12 @@ public:
     static std::string SetAvXFrame(int32 averagingIndex);
     static std::string SaveEepromFrame(const std::vector<uint16>& guardWords);
 
-    int32 SensorType() override { return kType; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    double DefaultSensorAnswerTimeout() override { return 500.0; }
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
 };

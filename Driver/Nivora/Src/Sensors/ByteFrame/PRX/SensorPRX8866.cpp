@@ -18,8 +18,6 @@ NIVORA_REGISTER_SENSOR_CLASS(5, SensorPRX8866);
 
 namespace {
 
-const int32 kPRX8866Baudrates[] = {691200, 1250000, 115200};
-
 // The model's parameter words (family rows: code, parameter, ..., maximum).
 const PRXCommandRow kPRX8866Rows[] = {
     {0x110, {"SP_TransmitIntensity"}, 0.0, 0.0, 1},
@@ -44,7 +42,6 @@ bool PRX8866KnownRange(uint32 range)
 
 SensorPRX8866::SensorPRX8866(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    SetSerialDefaults8N1(kPRX8866Baudrates, 3);
     m_RawMin.store(0);
     m_RawMax.store(65520);
     m_ErrorRawMin.store(65522);
@@ -119,7 +116,7 @@ ERR_CODE SensorPRX8866::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRX8866::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 20000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("691200\r\n1250000\r\n115200"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorPRX::GetSensorProperties(params);
 }
 

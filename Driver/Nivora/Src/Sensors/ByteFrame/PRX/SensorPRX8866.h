@@ -20,7 +20,6 @@ public:
 
     explicit SensorPRX8866(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return kType; }
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override { return 2; }

@@ -11,7 +11,6 @@ class ControllerKH1767 : public ControllerZK {
 public:
     explicit ControllerKH1767(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 27; }
     double CalcSamplerate() override;
     double CalcDatarate() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -10,7 +10,6 @@ class ControllerRVM0126 : public ControllerZK {
 public:
     explicit ControllerRVM0126(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 18; }
     double CalcSamplerate() override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -9,7 +9,6 @@ class ControllerTEJ9748 : public ControllerZK {
 public:
     explicit ControllerTEJ9748(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 17; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     int32 GetMaxChannelCnt() override { return 16; }

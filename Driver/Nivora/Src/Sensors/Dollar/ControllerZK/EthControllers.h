@@ -11,7 +11,6 @@ class ControllerKH0866 : public EthQJ4618 {
 public:
     explicit ControllerKH0866(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
-    int32 SensorType() override { return 33; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return m_MaxChannelCnt; }
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
@@ -31,7 +30,6 @@ class ControllerKH0366 : public EthQJ4618 {
 public:
     explicit ControllerKH0366(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 15; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 8; }
     int32 NumHWDev() override { return m_InterfaceMode; }
@@ -70,7 +68,6 @@ class ControllerKH0310 : public EthQJ4618 {
 public:
     explicit ControllerKH0310(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
-    int32 SensorType() override { return 54; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 6; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
@@ -81,7 +78,6 @@ class ControllerRVM09xx : public EthQJ4618 {
 public:
     explicit ControllerRVM09xx(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
-    int32 SensorType() override { return 45; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 4; }
     int32 GetMaxMathChannelCnt() override { return 3; }
@@ -98,7 +94,6 @@ class SensorKH1606 : public EthQJ4618 {
 public:
     explicit SensorKH1606(XJLogFileList& parentLogs) : EthQJ4618(parentLogs) {}
 
-    int32 SensorType() override { return 50; }
     bool IsInterfaceOnly() override { return false; }
     int32 GetMaxChannelCnt() override { return 3; }
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -4,7 +4,6 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Core/SensorFactory.h"
-#include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Interfaces/HWTCPIP.h"
@@ -605,13 +604,6 @@ ERR_CODE EthQJ4618::SetIPConfig(ParamExchange& params)
         return m_SensorErrorMsg.Move(browser.m_BrowserErrorMsg);
     }
     return VerifyNoSensorError();
-}
-
-const char* EthQJ4618::SensorBrowserName()
-{
-    const SensorTypeInfo* info = FindSensorTypeInfo(SensorType());
-    const char* names = info ? SensorBrowserNamesOf(*info) : nullptr;
-    return names ? names : SensorTypeName();
 }
 
 ERR_CODE EthQJ4618::GetSensorProperties(ParamExchange& params)

@@ -26,7 +26,6 @@ public:
     explicit EthQJ4618(XJLogFileList& parentLogs);
     ~EthQJ4618() override;
 
-    int32 SensorType() override { return 34; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;
@@ -58,7 +57,6 @@ public:
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
     // The finder's name lines of the type ("QJ4618", "KH08", "!KH0310\r\nKH03" ...).
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Poll(int32* rawValues, double* scaledValues, int32 wanted) override;
     ERR_CODE TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,

@@ -10,7 +10,6 @@ class SensorKH0466 : public SensorZK {
 public:
     explicit SensorKH0466(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 16; }
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;

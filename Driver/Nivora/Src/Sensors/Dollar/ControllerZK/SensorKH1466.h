@@ -19,7 +19,6 @@ class SensorKH1466 : public SensorZK {
 public:
     explicit SensorKH1466(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 28; }
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;

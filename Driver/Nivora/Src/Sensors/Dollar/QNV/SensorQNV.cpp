@@ -225,10 +225,10 @@ const SensorCmdEntry SensorQNV::kCommandTable[SensorQNV::kCommandCount] = {
 
 SensorQNV::SensorQNV(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {
-    static const int32 kBaudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 500.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
-    SetSerialDefaults8N1(kBaudrates, 7);
     std::fill(m_LastScaledValue, m_LastScaledValue + kMaxOutputs, 0.0);
     std::fill(m_OutputIndex, m_OutputIndex + kMaxOutputs, uint8(0));
 }
@@ -257,11 +257,6 @@ ERR_CODE SensorQNV::Open(ParamExchange& params)
         m_TriggerPending.store(false);
     }
     return ZKSensor::Open(params);
-}
-
-double SensorQNV::DefaultSensorAnswerTimeout()
-{
-    return 500.0;
 }
 
 void SensorQNV::DataRead(int32 bytes)

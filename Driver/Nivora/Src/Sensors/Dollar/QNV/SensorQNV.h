@@ -50,7 +50,6 @@ public:
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;

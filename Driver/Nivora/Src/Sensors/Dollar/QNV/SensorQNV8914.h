@@ -13,7 +13,6 @@ public:
     explicit SensorQNV8914(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs) {}
     ~SensorQNV8914() override = default;
 
-    int32 SensorType() override { return 13; }
     double CalcSamplerate() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;

@@ -13,7 +13,6 @@ class SensorQNV8916 : public SensorQNV {
 public:
     explicit SensorQNV8916(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 7; }
     int32 NumHWDev() override;
     HWInterface* DataHWDev() override;
     HWInterface* DataHWDevForParams() override;

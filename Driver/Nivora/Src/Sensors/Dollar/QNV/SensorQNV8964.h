@@ -10,7 +10,6 @@ public:
     explicit SensorQNV8964(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs) {}
     ~SensorQNV8964() override = default;
 
-    int32 SensorType() override { return 12; }
     double CalcSamplerate() override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -176,8 +176,7 @@ ERR_CODE SensorQNV8966::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 1000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 

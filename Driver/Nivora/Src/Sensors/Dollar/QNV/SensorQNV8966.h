@@ -10,7 +10,6 @@ class SensorQNV8966 : public SensorQNV {
 public:
     explicit SensorQNV8966(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 6; }
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override { return 8; }

@@ -20,11 +20,6 @@ SensorTBV8066::SensorTBV8066(XJLogFileList& parentLogs) : SensorTBV(parentLogs)
     m_Range.store(40.0);
 }
 
-int32 SensorTBV8066::SensorType()
-{
-    return kType;
-}
-
 int32 SensorTBV8066::MaxValuesPerFrame()
 {
     return 4;

@@ -14,7 +14,6 @@ public:
 
     explicit SensorTBV8066(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     double CalcDatarate() override;
     int32 MaxValuesPerFrame() override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;

@@ -18,11 +18,6 @@ SensorTBV8366::SensorTBV8366(XJLogFileList& parentLogs) : SensorTBV(parentLogs)
     m_Range.store(34.0);
 }
 
-int32 SensorTBV8366::SensorType()
-{
-    return kType;
-}
-
 int32 SensorTBV8366::MaxValuesPerFrame()
 {
     return 2;

@@ -11,7 +11,6 @@ public:
 
     explicit SensorTBV8366(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     int32 MaxValuesPerFrame() override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;

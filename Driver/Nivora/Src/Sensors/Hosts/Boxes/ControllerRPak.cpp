@@ -20,9 +20,6 @@ NIVORA_REGISTER_SENSOR_CLASS(38, ControllerRPak);
 
 namespace {
 
-const int32 kRPakBaudrates[] = {115200,  8000000, 4000000, 3500000, 3000000, 2500000, 2000000,
-                                1500000, 921600,  691200,  460800,  230400,  9600};
-
 const char* const kRPakGuid = "3cc908d9-8d44-406e-94c8-200cbbae5cf5";
 
 // The box is known by its interface GUID only: the vendor and product id
@@ -59,7 +56,6 @@ const int32 ControllerRPak::kFrameOrder[ControllerRPak::kValueCount] = {0,  1,  
 
 ControllerRPak::ControllerRPak(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2)
 {
-    SetSerialDefaults8N1(kRPakBaudrates, int32(sizeof(kRPakBaudrates) / sizeof(kRPakBaudrates[0])));
     for (int32 i = 0; i < kValueCount; ++i) {
         m_SelectedData[i].store(0);
         m_HostedIndex[i].store(0);
@@ -384,10 +380,7 @@ ERR_CODE ControllerRPak::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceUSB", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 80000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n8000000\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000"
-                                  "\r\n921600\r\n691200\r\n460800\r\n230400\r\n9600"),
-                        false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVQ::GetSensorProperties(params);
 }
 

@@ -48,7 +48,6 @@ public:
 
     int32 RemoteInterfaceType() override;
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override { return 38; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,

@@ -69,7 +69,6 @@ public:
 
     explicit ControllerWYE(XJLogFileList& parentLogs);
 
-    int32 SensorType() override { return 68; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;

@@ -13,7 +13,6 @@ public:
     explicit LayerProbe(XJLogFileList& parentLogs) : ControllerRPak(parentLogs) {}
 
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override { return 48; }
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;

@@ -7,16 +7,7 @@
 
 #include <limits>
 
-namespace {
-
-ZKSensor* CreateMultiSensor(XJLogFileList& logs)
-{
-    return new MultiSensor(logs);
-}
-
-const SensorClassRegistration g_MultiSensorRegistration(MultiSensor::kType, CreateMultiSensor);
-
-}  // namespace
+NIVORA_REGISTER_SENSOR_CLASS(MultiSensor::kType, MultiSensor);
 
 MultiSensor::MultiSensor(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 {

@@ -65,7 +65,6 @@ public:
 
     // Overrides of the core.
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override { return kType; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     int32 MaxValuesPerFrame() override { return m_TotalMaxValsPerFrame; }

@@ -12,9 +12,6 @@
 
 namespace {
 
-const int32 kLPABaudrates[] = {19200, 115200, 9600};
-
-const char* const kLPABrowserNames = "zk_lpa_466\r\nzk_lpa_866\r\nzk_lpa_836\r\nLPA466\r\nLPA866\r\nLPA836";
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
 
 const char* LpaBool(bool value)
@@ -41,7 +38,6 @@ SensorLPA::SensorLPA(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdTable = kLPACommandTable;
     m_CmdTableSize = kLPACommandTableSize;
     m_CmdPairLimit = 1;
-    SetSerialDefaults8N1(kLPABaudrates, 3);
 }
 
 SensorLPA::~SensorLPA()
@@ -81,16 +77,6 @@ HWInterface* SensorLPA::DataHWDev()
 HWInterface* SensorLPA::DataHWDevForParams()
 {
     return DataHWDev();
-}
-
-const char* SensorLPA::SensorBrowserName()
-{
-    return kLPABrowserNames;
-}
-
-double SensorLPA::DefaultSensorAnswerTimeout()
-{
-    return kDefaultAnswerTimeout;
 }
 
 bool SensorLPA::IsBinaryStreamActive() const
@@ -136,7 +122,7 @@ ERR_CODE SensorLPA::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 20.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("19200\r\n115200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 

@@ -30,7 +30,6 @@ public:
     // Added to the type code while a command is looked up.
     static constexpr uint32 kHttpVariant = 0x10000000u;
     static constexpr uint32 kSerialVariant = 0x20000000u;
-    static constexpr double kDefaultAnswerTimeout = 5000.0;
     static constexpr int32 kBrowseSteps = 40;
 
     // Command codes the class switches on.
@@ -112,13 +111,11 @@ public:
     // A request that met the connection the sensor was closing goes once
     // more over a new connection.
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
     void InterfaceClosed(HWInterface* source) override;
-    const char* SensorBrowserName() override;
     ERR_CODE Open(ParamExchange& params) override;
 
     // The sample stream (reader thread) and its values in the ring buffer.

@@ -201,8 +201,8 @@ ERR_CODE SensorLPA::CheckInternalCommand(ParamExchange& params, const XJStringA&
         }
         params.SetParameter("SA_MatcherIDList", text, true);
         if (m_ShowSensorAnswerTimeouts) {
-            params.SetParameter("CA_CompleteSensorAnswerTimeout", kDefaultAnswerTimeout, true);
-            params.SetParameter("CA_RestSensorAnswerTimeout", kDefaultAnswerTimeout, true);
+            params.SetParameter("CA_CompleteSensorAnswerTimeout", DefaultSensorAnswerTimeout(), true);
+            params.SetParameter("CA_RestSensorAnswerTimeout", DefaultSensorAnswerTimeout(), true);
         }
         return VerifyNoSensorError();
     }

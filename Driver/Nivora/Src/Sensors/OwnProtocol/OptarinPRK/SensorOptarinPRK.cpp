@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+NIVORA_REGISTER_SENSOR_CLASS(SensorOptarinPRK::kType, SensorOptarinPRK);
+
 namespace {
 
 #define OPTARIN_ROW(name, keyword, index)                                                                              \
@@ -18,12 +20,6 @@ namespace {
             19                                                                                                         \
         }                                                                                                              \
     }
-
-const int32 kOptarinBaudrates[] = {38400, 57600, 19200, 9600, 4800};
-const int32 kOptarinByteSizes[] = {7, 8};
-const int32 kOptarinParities[] = {2};
-const int32 kOptarinStopbits[] = {0, 2};
-const int32 kOptarinAddresses[] = {0};
 
 const char kSTX = '\x02';
 const char kEOT = '\x04';
@@ -59,13 +55,6 @@ bool IsAcknowledged(SCmd_t index)
     return index == 16 || index == 17 || (index >= 32 && index <= 44) || index == 48 || index == 49 || index == 65 ||
            index == 66;
 }
-
-ZKSensor* CreateOptarin(XJLogFileList& logs)
-{
-    return new SensorOptarinPRK(logs);
-}
-
-const SensorClassRegistration g_OptarinRegistration(SensorOptarinPRK::kType, CreateOptarin);
 
 XJStringA CommandNameOf(ParamExchange& params)
 {
@@ -212,11 +201,6 @@ SensorOptarinPRK::SensorOptarinPRK(XJLogFileList& parentLogs) : ZKSensor(parentL
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_Samplerate.store(344.8);
-    SetSerialDefaults(SERIAL_BAUDRATES, kOptarinBaudrates, 5);
-    SetSerialDefaults(SERIAL_BYTESIZES, kOptarinByteSizes, 2);
-    SetSerialDefaults(SERIAL_PARITIES, kOptarinParities, 1);
-    SetSerialDefaults(SERIAL_STOPBITS, kOptarinStopbits, 2);
-    SetSerialDefaults(SERIAL_SENSORADDRESSES, kOptarinAddresses, 1);
 }
 
 // The interfaces go while the class's frame operations still answer.
@@ -230,11 +214,6 @@ bool SensorOptarinPRK::IsInterfaceSupported(int32 interfaceType)
     const int32 kind = interfaceType == 0 ? m_InterfaceType : interfaceType;
     return kind == HWInterface::kTypeRS232 || kind == HWInterface::kTypeQJ8662 ||
            kind == HWInterface::kTypeQJ8669_USB || kind == HWInterface::kTypeQJ8662_ETH;
-}
-
-int32 SensorOptarinPRK::SensorType()
-{
-    return kType;
 }
 
 ERR_CODE SensorOptarinPRK::Open(ParamExchange& params)
@@ -375,13 +354,8 @@ ERR_CODE SensorOptarinPRK::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 344.8, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("38400\r\n57600\r\n19200\r\n9600\r\n4800"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
-}
-
-double SensorOptarinPRK::DefaultSensorAnswerTimeout()
-{
-    return 200.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -36,7 +36,6 @@ public:
     ~SensorOptarinPRK() override;
 
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     bool CheckDataOn() override;
@@ -50,7 +49,6 @@ public:
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

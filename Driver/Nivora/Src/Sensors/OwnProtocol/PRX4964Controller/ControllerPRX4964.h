@@ -66,7 +66,6 @@ public:
     static bool GetUsbDeviceId(uint16& vendorId, uint16& productId);
 
     bool IsInterfaceSupported(int32 interfaceType) override;
-    int32 SensorType() override { return 14; }
     void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
@@ -85,7 +84,6 @@ public:
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    double DefaultSensorAnswerTimeout() override { return 100.0; }
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

@@ -21,7 +21,6 @@ namespace {
         }                                                                                                              \
     }
 
-const int32 kBaudrates[] = {19200, 115200, 57600, 38400, 9600};
 const int32 kRateOfCode[] = {9600, 19200, 38400, 57600, 115200};
 
 class TBV4868AnswerTaken {
@@ -69,17 +68,11 @@ SensorTBV4868::SensorTBV4868(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
     m_CmdPairLimit = 0;
-    SetSerialDefaults8N1(kBaudrates, 5);
 }
 
 SensorTBV4868::~SensorTBV4868()
 {
     ZKSensor::Close();
-}
-
-int32 SensorTBV4868::SensorType()
-{
-    return kType;
 }
 
 void SensorTBV4868::ResetValues()
@@ -167,7 +160,7 @@ ERR_CODE SensorTBV4868::GetSensorProperties(ParamExchange& params)
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_MaximumDatarate", 0.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("19200\r\n115200\r\n57600\r\n38400\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }
 
@@ -205,11 +198,6 @@ ERR_CODE SensorTBV4868::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         m_SettingsChanged.store(true);
     }
     return ZKSensor::PrepareSending(params, cmdIdx);
-}
-
-double SensorTBV4868::DefaultSensorAnswerTimeout()
-{
-    return 200.0;
 }
 
 ERR_CODE SensorTBV4868::ReadAnswer(ParamExchange& params)

@@ -21,7 +21,6 @@ public:
     explicit SensorTBV4868(XJLogFileList& parentLogs);
     ~SensorTBV4868() override;
 
-    int32 SensorType() override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double LastValidValue(int32 outputIndex) override;
@@ -36,7 +35,6 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;

@@ -13,19 +13,12 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK442x::kType, SensorPRK442x);
 
-const int32 kPRK442xBaudrates[] = {9600, 38400, 19200, 4800, 2400};
+namespace {
 
 const char* const kPRK442xAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
 const char kFormatLetters[] = {'d', 'h', 'b', 's'};
-
-ZKSensor* CreatePRK442x(XJLogFileList& logs)
-{
-    return new SensorPRK442x(logs);
-}
-
-const SensorClassRegistration g_PRK442xRegistration(SensorPRK442x::kType, CreatePRK442x);
 
 int32 FormatOfLetter(char c)
 {
@@ -114,15 +107,7 @@ double StreamWait442x(double waitMs, double rate)
 
 }  // namespace
 
-SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK442xModel)
-{
-    SetSerialDefaults8N1(kPRK442xBaudrates, int32(sizeof(kPRK442xBaudrates) / sizeof(kPRK442xBaudrates[0])));
-}
-
-int32 SensorPRK442x::SensorType()
-{
-    return kType;
-}
+SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK442xModel) {}
 
 ERR_CODE SensorPRK442x::Open(ParamExchange& params)
 {
@@ -191,7 +176,7 @@ ERR_CODE SensorPRK442x::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK442x::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 50.0, false);
-    params.SetParameter("CA_SupportedBaudrates", XJStringA("9600\r\n38400\r\n19200\r\n4800\r\n2400"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 

@@ -12,7 +12,6 @@ public:
 
     explicit SensorPRK442x(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     double CalcSamplerate() override;
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;

@@ -13,21 +13,14 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK4454::kType, SensorPRK4454);
 
-const int32 kPRK4454Baudrates[] = {115200, 2000000, 1843200, 921600, 460800, 230400, 38400, 19200, 9600};
+namespace {
 
 // Autostart keywords by index; null: no keyword.
 const char* const kPRK4454Autostart[29] = {
     "ID", "DM", "DT", nullptr, nullptr, nullptr, "TP", "HW",    "PA",    "MF",    nullptr, "SA",    nullptr, "MW", "OF",
     "SE", "Q1", "Q2", "QA",    "BR",    "SD",    "TE", nullptr, nullptr, nullptr, nullptr, nullptr, "ID?",   "PR"};
-
-ZKSensor* CreatePRK4454(XJLogFileList& logs)
-{
-    return new SensorPRK4454(logs);
-}
-
-const SensorClassRegistration g_PRK4454Registration(SensorPRK4454::kType, CreatePRK4454);
 
 bool ReadTriggerInput(const XJStringA& part, ParamExchange& paramsOut)
 {
@@ -119,15 +112,7 @@ const SensorVeltranePRK::Model kPRK4454Model = {"SensorPRK4454",
 
 }  // namespace
 
-SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4454Model)
-{
-    SetSerialDefaults8N1(kPRK4454Baudrates, int32(sizeof(kPRK4454Baudrates) / sizeof(kPRK4454Baudrates[0])));
-}
-
-int32 SensorPRK4454::SensorType()
-{
-    return kType;
-}
+SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4454Model) {}
 
 void SensorPRK4454::Init4454()
 {
@@ -217,9 +202,7 @@ ERR_CODE SensorPRK4454::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4454::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 40000.0, false);
-    params.SetParameter(
-        "CA_SupportedBaudrates",
-        XJStringA("115200\r\n2000000\r\n1843200\r\n921600\r\n460800\r\n230400\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 

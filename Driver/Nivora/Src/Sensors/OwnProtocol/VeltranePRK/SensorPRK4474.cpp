@@ -13,20 +13,13 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+NIVORA_REGISTER_SENSOR_CLASS(SensorPRK4474::kType, SensorPRK4474);
 
-const int32 kPRK4474Baudrates[] = {115200, 460800, 230400, 57600, 38400, 19200, 9600};
+namespace {
 
 const char* const kPRK4474Autostart[28] = {"ID", "DM", "DT", "DF", "VM", "VT", "TP", "HW", "PA", "MF",
                                            "TD", "SA", "SF", "MW", "OF", "SE", "Q1", "Q2", "QA", "BR",
                                            "SD", "TE", "BB", "AB", "SC", "PL", "AS", "ID?"};
-
-ZKSensor* CreatePRK4474(XJLogFileList& logs)
-{
-    return new SensorPRK4474(logs);
-}
-
-const SensorClassRegistration g_PRK4474Registration(SensorPRK4474::kType, CreatePRK4474);
 
 using Line = SensorVeltranePRK::ParameterLine;
 const Line kPRK4474Lines[] = {
@@ -94,15 +87,7 @@ VeltraneStream::Format4474 CurrentFormat(const SensorPRK4474& s)
 
 }  // namespace
 
-SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4474Model)
-{
-    SetSerialDefaults8N1(kPRK4474Baudrates, int32(sizeof(kPRK4474Baudrates) / sizeof(kPRK4474Baudrates[0])));
-}
-
-int32 SensorPRK4474::SensorType()
-{
-    return kType;
-}
+SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4474Model) {}
 
 void SensorPRK4474::Init()
 {
@@ -211,8 +196,7 @@ ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
 ERR_CODE SensorPRK4474::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates",
-                        XJStringA("115200\r\n460800\r\n230400\r\n57600\r\n38400\r\n19200\r\n9600"), false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return SensorVeltranePRK::GetSensorProperties(params);
 }
 

@@ -18,7 +18,6 @@ public:
 
     explicit SensorPRK4474(XJLogFileList& parentLogs);
 
-    int32 SensorType() override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
     int32 ValueOutputIndex(int32 valueIndex) override;

@@ -144,6 +144,8 @@ SensorVeltranePRK::AnswerTaken::~AnswerTaken()
 SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model)
     : ZKSensor(parentLogs), m_Model(model)
 {
+    // For the classes this base serves outside the type table.
+    m_AnswerTimeoutOutsideTable = 400.0;
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
 }
@@ -513,11 +515,6 @@ ERR_CODE SensorVeltranePRK::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         }
     }
     return ZKSensor::PrepareSending(params, cmdIdx);
-}
-
-double SensorVeltranePRK::DefaultSensorAnswerTimeout()
-{
-    return 400.0;
 }
 
 // ---------------------------------------------------------------------------

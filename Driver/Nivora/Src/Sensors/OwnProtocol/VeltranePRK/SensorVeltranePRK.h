@@ -189,7 +189,6 @@ public:
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    double DefaultSensorAnswerTimeout() override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;

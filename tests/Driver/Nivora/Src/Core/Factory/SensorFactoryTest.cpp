@@ -76,7 +76,9 @@ std::vector<int32> ListOf(const SensorSerialList& list)
 
 // What a new object of each code answers before it is opened: its type,
 // its answer time-out and the serial settings the finder tries, all as its
-// row says.
+// row says. The baud rates it reports among its properties are the same,
+// in the same order; PRX8166 lists its own order, and the layerPROBE and
+// the generic sensor report none.
 TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
 {
     for (int32 code = 1; code <= NUMBER_OF_SENSORS; ++code) {
@@ -101,6 +103,22 @@ TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
         EXPECT_EQ(ListOf(*sensor, &ZKSensor::GetSupportedSensorAddresses), ListOf(line.addresses)) << code;
         for (const SensorSerialList* list : {&line.byteSizes, &line.parities, &line.stopbits, &line.addresses})
             EXPECT_EQ(list->count > 0, info->line != nullptr) << code;
+
+        ParamExchange params;
+        EXPECT_EQ(sensor->GetSensorProperties(params), ERR_NOERROR) << code;
+        const ParamExchange::Entry* listed = params.FindParameter("CA_SupportedBaudrates", ParamExchange::STRING);
+        ASSERT_NE(listed, nullptr) << code;
+        std::string rows;
+        for (int32 rate : rates)
+            rows += (rows.empty() ? "" : "\r\n") + std::to_string(rate);
+        EXPECT_EQ(std::string(sensor->SupportedBaudratesText().c_str()), rows) << code;
+        std::string expected = rows;
+        if (code == 29)
+            expected = "115200\r\n691200\r\n4000000\r\n3500000\r\n3000000\r\n2500000\r\n2000000\r\n1500000\r\n"
+                       "921600\r\n460800\r\n230400\r\n9600";
+        else if (code == 48 || code == 49)
+            expected.clear();
+        EXPECT_EQ(std::string(listed->m_StringValue.c_str()), expected) << code;
         CloseAndDeleteSensor(sensor);
     }
 }
@@ -109,6 +127,17 @@ TEST(SensorFactory, EveryTypeCodeAnswersItsRowsTimeoutAndSerialSettings)
 class DerivedPRX4964 : public SensorPRX4964 {
 public:
     using SensorPRX4964::SensorPRX4964;
+};
+
+// Below a model that is itself derived from a model.
+class DerivedKH0366 : public ControllerKH0366 {
+public:
+    using ControllerKH0366::ControllerKH0366;
+};
+
+class DerivedEthQJ4618 : public EthQJ4618 {
+public:
+    using EthQJ4618::EthQJ4618;
 };
 
 // An object built without the factory answers the code its class was
@@ -126,6 +155,9 @@ TEST(SensorFactory, ObjectsBuiltDirectlyAnswerTheirRegisteredClassesCode)
         EXPECT_EQ(derived.DefaultSensorAnswerTimeout(), 200.0);
         EXPECT_STREQ(derived.SensorTypeName(), "PRX4964");
     }
+    // the nearer of two models, whichever was registered first
+    EXPECT_EQ(DerivedKH0366(logs).SensorType(), 15);
+    EXPECT_EQ(DerivedEthQJ4618(logs).SensorType(), 34);
     // A class with a rule of its own keeps it.
     EXPECT_EQ(FactoryTestSensor(logs, 7, "X", "X").SensorType(), 7);
     EXPECT_EQ(LiveSensorCount(), 0);
