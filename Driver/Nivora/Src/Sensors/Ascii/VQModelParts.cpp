@@ -2,7 +2,45 @@
 
 #include "Base/DriverUtil.h"
 
+#include <cstring>
+
 namespace VQModel {
+
+namespace {
+
+bool EndsWith(const XJStringA& word, const char* tail)
+{
+    const int n = int(std::strlen(tail));
+    return word.GetLength() >= n && std::strcmp(word.c_str() + word.GetLength() - n, tail) == 0;
+}
+
+}  // namespace
+
+void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName)
+{
+    XJStringA statistics;
+    XJStringA calculations;
+    int32 statCount = 0;
+    int32 calcCount = 0;
+    for (const XJStringA& word : rest) {
+        const bool statistic = EndsWith(word, "_MIN") || EndsWith(word, "_PEAK") || EndsWith(word, "_MAX");
+        XJStringA& list = statistic ? statistics : calculations;
+        int32& count = statistic ? statCount : calcCount;
+        if (!list.IsEmpty()) {
+            list += ' ';
+        }
+        list += word;
+        ++count;
+        params.SetParameter(XJStringA::FormatS(statistic ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s",
+                                               int(count), interfaceName)
+                                .c_str(),
+                            word, true);
+    }
+    params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", interfaceName).c_str(), statistics, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", interfaceName).c_str(), statCount, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", interfaceName).c_str(), calculations, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount, true);
+}
 
 bool BeginLayoutRebuild(SensorVQ& s)
 {

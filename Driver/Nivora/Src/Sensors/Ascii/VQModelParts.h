@@ -7,8 +7,14 @@
 #include "Src/Sensors/Ascii/SensorVQ.h"
 
 #include <functional>
+#include <vector>
 
 namespace VQModel {
+
+// The rest words of an output answer: statistic names (ending in "_MIN",
+// "_PEAK", "_MAX") and calculation names, each numbered and as one list,
+// with their counts, for the interface name.
+void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName);
 
 // One line of a state description: the bit mask and its text.
 struct StateLine {

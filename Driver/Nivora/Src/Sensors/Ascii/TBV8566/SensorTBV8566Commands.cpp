@@ -439,34 +439,6 @@ ERR_CODE SensorTBV8566::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 // ---------------------------------------------------------------------------
 // Answers.
 
-void SensorTBV8566::InterpretOutputSignalList(ParamExchange& params, const std::vector<XJStringA>& rest,
-                                              const char* suffix)
-{
-    XJStringA stats;
-    XJStringA calcs;
-    int32 nStat = 0;
-    int32 nCalc = 0;
-    for (const XJStringA& word : rest) {
-        const int len = word.GetLength();
-        const bool stat = (len >= 4 && (word.Right(4) == "_MIN" || word.Right(4) == "_MAX")) ||
-                          (len >= 5 && word.Right(5) == "_PEAK");
-        XJStringA& list = stat ? stats : calcs;
-        int32& n = stat ? nStat : nCalc;
-        ++n;
-        params.SetParameter(
-            XJStringA::FormatS(stat ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s", int(n), suffix).c_str(),
-            word, true);
-        if (!list.IsEmpty()) {
-            list += ' ';
-        }
-        list += word;
-    }
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", suffix).c_str(), stats, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", suffix).c_str(), nStat, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", suffix).c_str(), calcs, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", suffix).c_str(), nCalc, true);
-}
-
 ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     static const char* const kLocation = "SensorTBV8566::InterpretGenericAnswer";
@@ -583,7 +555,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
                                       "&rest)")) {
             return r;
         }
-        InterpretOutputSignalList(params, rest, kT66Suffix[iface]);
+        VQModel::StoreOutputSignalLists(params, rest, kT66Suffix[iface]);
         return VerifyNoSensorError();
     }
     if (name == "Get_AnalogOutput" || name == "Get_EdgeFilter1Signal" || name == "Get_EdgeFilter2Signal") {
