@@ -117,6 +117,13 @@ void AppendStateLine(XJStringA& text, uint32 mask, const char* line)
     text.FormatAppend("0x%08X: %s", unsigned(mask), line);
 }
 
+void AppendStateBits(XJStringA& text, const StateLine* lines, int32 count, int32 bitCount)
+{
+    for (int32 bit = 0; bit < bitCount; ++bit) {
+        AppendStateLine(text, 1u << bit, StateLineText(lines, count, 1u << bit));
+    }
+}
+
 ERR_CODE SetStateDescription(SensorVQ& s, ParamExchange& params, const char* signalName, const XJStringA& text)
 {
     params.SetParameter("SA_StateSignalName", XJStringA(signalName), true);

@@ -40,6 +40,13 @@ void LogFlagCleared(SensorVQ& s, const char* location, const char* fieldName);
 const char* StateLineText(const StateLine* lines, int32 count, uint32 mask);
 // "0x%08X: text" behind text, one line a mask.
 void AppendStateLine(XJStringA& text, uint32 mask, const char* line);
+// One line for each of the bits 0..bitCount-1, from lines or "Reserved".
+void AppendStateBits(XJStringA& text, const StateLine* lines, int32 count, int32 bitCount);
+template <size_t N>
+void AppendStateBits(XJStringA& text, const StateLine (&lines)[N], int32 bitCount)
+{
+    AppendStateBits(text, lines, int32(N), bitCount);
+}
 ERR_CODE SetStateDescription(SensorVQ& s, ParamExchange& params, const char* signalName, const XJStringA& text);
 
 // The sensor offers no reduced rate: what the link cannot carry is 0.

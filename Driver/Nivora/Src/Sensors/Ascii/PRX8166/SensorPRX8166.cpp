@@ -1,4 +1,5 @@
 #include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorFactory.h"
@@ -438,10 +439,7 @@ double SensorPRX8166::CalcSamplerate()
 ERR_CODE SensorPRX8166::GetSensorStateDescription(ParamExchange& params)
 {
     // The fields of the sensor's state word.
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
+    static const VQModel::StateLine kFields[] = {
         {0x00000001, "Peak 1 starts before ROI:|active"}, {0x00000002, "Peak 1 ends after ROI:|active"},
         {0x00000004, "No peak 1 found:|active"},          {0x00000008, "Peak 2 starts before ROI:|active"},
         {0x00000010, "Peak 2 ends after ROI:|active"},    {0x00000020, "No peak 2 found:|active"},
@@ -449,16 +447,7 @@ ERR_CODE SensorPRX8166::GetSensorStateDescription(ParamExchange& params)
         {0x00000100, "Distance 2 before SMR:|active"},    {0x00000200, "Distance 2 after EMR:|active"},
     };
     XJStringA text;
-    for (int bit = 0; bit < 31; ++bit) {
-        const uint32 mask = 1u << bit;
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(bit == 30 ? "0x%08X: %s" : "0x%08X: %s\r\n", mask, line);
-    }
+    VQModel::AppendStateBits(text, kFields, 31);
     params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
     params.SetParameter("SA_SensorStateDescription", text, true);
     return VerifyNoSensorError();
@@ -1207,12 +1196,7 @@ void SensorPRX8166::CalcTransmittedData()
         }
         list[n++] = slot.signal;
     }
-    for (int32 j = 0; j < kSignalCount; ++j) {
-        selectedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
+    VQModel::StoreLayout(*this, selectedData, kSignalCount, list, n);
 }
 
 void SensorPRX8166::ClearBit(uint32 bit, const char* location)
@@ -1392,14 +1376,8 @@ ERR_CODE SensorPRX8166::GetPossibleVideoSignals(ParamExchange& params, double* s
 
 void SensorPRX8166::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = (m_MeasureMode.load() == 3 || m_TriggerMode.load() != 0) ? TimestampHelper::SingleTriggered
-                                                                                : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    // Video frames come one at a time, as triggered ones do.
+    VQModel::SetDataArrivingMode(*this, m_MeasureMode.load() == 3 || m_TriggerMode.load() != 0, location);
 }
 
 namespace {
