@@ -5,6 +5,7 @@
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cstring>
 #include <string>
@@ -26,20 +27,15 @@ const char* const kP8166MeasurePeaks[] = {"DISTA", "DISTW", "DIST1"};
 const char* const kP8166LaserPowers[] = {"FULL", "REDUCED", "OFF"};
 const char* const kP8166DataOut[] = {"NONE", "RS422", "ETHERNET", "HTTP"};
 
-struct P8166Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-const P8166Choice kP8166BuildChoices[] = {
+using VQModelText::Choice;
+const Choice kP8166BuildChoices[] = {
     {"Set_MeasureMode", "SP_MeasureMode", kP8166MeasureModes, 4},
     {"Set_ShutterMode", "SP_ShutterMode", kP8166ShutterModes, 4},
     {"Set_MeasurePeak", "SP_MeasurePeak", kP8166MeasurePeaks, 3},
     {"Set_LaserPower", "SP_LaserPower", kP8166LaserPowers, 3},
     {"Set_DataOutInterface", "SP_DataOutInterface", kP8166DataOut, 4},
 };
-const P8166Choice kP8166AnswerChoices[] = {
+const Choice kP8166AnswerChoices[] = {
     {"Get_MeasureMode", "SA_MeasureMode", kP8166MeasureModes, 4},
     {"Get_ShutterMode", "SA_ShutterMode", kP8166ShutterModes, 4},
     {"Get_MeasurePeak", "SA_MeasurePeak", kP8166MeasurePeaks, 3},
@@ -919,11 +915,9 @@ SCmd_t SensorPRX8166::CommandOf(ParamExchange& params, XJStringA& name, XJString
 
 bool SensorPRX8166::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
-    for (const P8166Choice& c : kP8166BuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kP8166BuildChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     for (const P8166FlagList& f : kP8166SetFlags) {
         if (name == f.command) {
@@ -1073,11 +1067,9 @@ ERR_CODE SensorPRX8166::InterpretGenericAnswer(ParamExchange& params, const char
         }
         return m_SensorErrorMsg.GetErrorCode();
     };
-    for (const P8166Choice& c : kP8166AnswerChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kP8166AnswerChoices, name)) {
+        InterpretNormalAnswer(params, cursor, c->texts, c->count, c->param, true);
+        return VerifyNoSensorError();
     }
     for (const P8166FlagList& f : kP8166GetFlags) {
         if (name == f.command) {
