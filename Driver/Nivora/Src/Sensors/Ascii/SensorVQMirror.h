@@ -39,16 +39,11 @@ public:
         const char* activate;
         const char* read;
     };
-    // A mode a Set_/Get_ pair of commands carries ("SP_"/"SA_" + name), and
-    // what follows its application.
-    enum ModeFollow : int32 { FollowArriving = 1, FollowCounts = 2, FollowDataChanged = 4, ModeIsEnum = 8 };
-    struct ModeRow {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        int32 follow;
-    };
+    using ModeRow = VQModel::ModeRow;
+    static constexpr int32 FollowArriving = VQModel::FollowArriving;
+    static constexpr int32 FollowCounts = VQModel::FollowCounts;
+    static constexpr int32 FollowDataChanged = VQModel::FollowDataChanged;
+    static constexpr int32 ModeIsEnum = VQModel::ModeIsEnum;
     using FlagNameOf = const char* (*)(int32 flag);
 
     int32 MaxValuesPerFrame() override { return m_LayoutSize; }

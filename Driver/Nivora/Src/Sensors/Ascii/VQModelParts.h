@@ -6,6 +6,7 @@
 
 #include "Src/Sensors/Ascii/SensorVQ.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,23 @@ namespace VQModel {
 // "_PEAK", "_MAX") and calculation names, each numbered and as one list,
 // with their counts, for the interface name.
 void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName);
+
+// A mode a Set_/Get_ pair of commands carries ("SP_"/"SA_" + name), and
+// what follows its application.
+enum ModeFollow : int32 { FollowArriving = 1, FollowCounts = 2, FollowDataChanged = 4, ModeIsEnum = 8 };
+struct ModeRow {
+    const char* name;
+    std::atomic<int32>* member;
+    int32 max;
+    const char* format;
+    int32 follow;
+};
+// The row of the Set_/Get_ command applied (applied: nullptr for none),
+// its parameter into the member; an error is shown as the macros do.
+ERR_CODE ApplyModeRow(SensorVQ& s, ParamExchange& params, const XJStringA& location, const XJStringA& command,
+                      const ModeRow* rows, int32 count, const ModeRow*& applied);
+// The SA_ answer of one row into its member.
+ERR_CODE ApplyModeAnswer(SensorVQ& s, ParamExchange& params, const XJStringA& location, const ModeRow& row);
 
 // One line of a state description: the bit mask and its text.
 struct StateLine {
