@@ -273,34 +273,12 @@ bool SensorVQMirror::TakeHeaderFlags(uint64& out, const uint32* words, const Hea
 
 void SensorVQMirror::ModeCountsChanged(const char*) {}
 
-namespace {
-
-// "SP_"/"SA_" + name of one mode row into its member: the ApplyParam step.
-int ApplyModeStep(ZKSensor& s, const XJStringA& location, ParamExchange& params, const char* param,
-                  const SensorVQMirror::ModeRow& m)
-{
-    if (m.follow & SensorVQMirror::ModeIsEnum) {
-        return ApplyParam::Enum(s, location, params, param, *m.member, m.max + 1, m.format, ApplyParam::Output);
-    }
-    return ApplyParam::Int(s, location, params, param, *m.member, 0, m.max, m.format, ApplyParam::NoOutput);
-}
-
-const char* ModeStepName(const SensorVQMirror::ModeRow& m)
-{
-    return (m.follow & SensorVQMirror::ModeIsEnum) ? "APPLY_ENUM_PARAM macro" : "APPLY_INT_PARAM macro";
-}
-
-}  // namespace
-
 ERR_CODE SensorVQMirror::ApplyModeAnswers(ParamExchange& params, const XJStringA& location)
 {
     for (const ModeRow& m : m_ModeRows) {
-        const XJStringA param = XJStringA("SA_") + m.name;
-        if (ApplyModeStep(*this, location, params, param.c_str(), m) < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, ModeStepName(m), param.c_str());
-        }
-        if (m_SensorErrorMsg.HasError()) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
+        const ERR_CODE r = VQModel::ApplyModeAnswer(*this, params, location, m);
+        if (r != ERR_NOERROR) {
+            return r;
         }
     }
     return ERR_NOERROR;
@@ -317,30 +295,21 @@ ERR_CODE SensorVQMirror::ApplySensorParams(ParamExchange& parameters)
     if (begun != ERR_NOERROR) {
         return begun;
     }
-    const bool set = command.Left(4) == "Set_";
-    bool handled = false;
-    for (size_t i = 0; i < m_ModeRows.size() && !handled; ++i) {
-        const ModeRow& m = m_ModeRows[i];
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        handled = true;
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.name;
-        if (ApplyModeStep(*this, classFuncParam, parameters, param.c_str(), m) < 0) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, ModeStepName(m), param.c_str());
-        }
-        if (m_SensorErrorMsg.HasError()) {
-            return ApplyParam::ShowError(*this, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
-        }
-        if (m.follow & FollowArriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        if (m.follow & FollowCounts) {
-            ModeCountsChanged(classFuncParam.c_str());
-        }
-        if (set && (m.follow & FollowDataChanged)) {
-            SetSensorDataChanged(parameters);
-        }
+    const ModeRow* mode = nullptr;
+    const ERR_CODE applied = VQModel::ApplyModeRow(*this, parameters, classFuncParam, command, m_ModeRows.data(),
+                                                   int32(m_ModeRows.size()), mode);
+    if (applied != ERR_NOERROR) {
+        return applied;
+    }
+    bool handled = mode != nullptr;
+    if (mode && (mode->follow & FollowArriving)) {
+        UpdateDataArrivingMode(classFuncParam);
+    }
+    if (mode && (mode->follow & FollowCounts)) {
+        ModeCountsChanged(classFuncParam.c_str());
+    }
+    if (mode && (mode->follow & FollowDataChanged) && command.Left(4) == "Set_") {
+        SetSensorDataChanged(parameters);
     }
     if (!handled && command == "Get_AllParameters") {
         handled = true;

@@ -1,9 +1,12 @@
 // SensorVQMirror: the base of the ASCII models that mirror their output
-// selection in the driver and derive the frame layout from it (the
-// colour measuring system, the micrometers). It owns what those models
-// did alike: the layout array and its rebuild, the output index of a
-// frame position, the time stamp value, the packet-header flag check, the
-// Ethernet video signal list, the baud-rate reset after "Set_Default".
+// selection in one 64-bit word and derive the frame layout from it (the
+// colour measuring system EZH5666, the micrometer TBV8386). It owns what
+// those models did alike: the layout array and its rebuild, the modes of
+// Set_/Get_ pairs as rows, the output index of a frame position, the time
+// stamp value, the packet-header flag check, the Ethernet video signal
+// list, the baud-rate reset after "Set_Default". A model gives its rows
+// and tables and answers the hooks (layout list, header words, output
+// commands, its own command texts).
 //
 // Threads: as in the models, the layout is written under the data
 // interface's lock (commands inside ApplySensorParams, the reader's header
@@ -36,16 +39,11 @@ public:
         const char* activate;
         const char* read;
     };
-    // A mode a Set_/Get_ pair of commands carries ("SP_"/"SA_" + name), and
-    // what follows its application.
-    enum ModeFollow : int32 { FollowArriving = 1, FollowCounts = 2, FollowDataChanged = 4, ModeIsEnum = 8 };
-    struct ModeRow {
-        const char* name;
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        int32 follow;
-    };
+    using ModeRow = VQModel::ModeRow;
+    static constexpr int32 FollowArriving = VQModel::FollowArriving;
+    static constexpr int32 FollowCounts = VQModel::FollowCounts;
+    static constexpr int32 FollowDataChanged = VQModel::FollowDataChanged;
+    static constexpr int32 ModeIsEnum = VQModel::ModeIsEnum;
     using FlagNameOf = const char* (*)(int32 flag);
 
     int32 MaxValuesPerFrame() override { return m_LayoutSize; }

@@ -1,8 +1,86 @@
 #include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include "Base/DriverUtil.h"
+#include "Src/Core/SensorApplyParams.h"
+
+#include <cstring>
 
 namespace VQModel {
+
+namespace {
+
+bool EndsWith(const XJStringA& word, const char* tail)
+{
+    const int n = int(std::strlen(tail));
+    return word.GetLength() >= n && std::strcmp(word.c_str() + word.GetLength() - n, tail) == 0;
+}
+
+// "SP_"/"SA_" + name of one mode row into its member, as the macros do.
+ERR_CODE ApplyModeParam(SensorVQ& s, ParamExchange& params, const XJStringA& location, const char* param,
+                        const ModeRow& m)
+{
+    const bool isEnum = (m.follow & ModeIsEnum) != 0;
+    const int step =
+        isEnum ? ApplyParam::Enum(s, location, params, param, *m.member, m.max + 1, m.format, ApplyParam::Output)
+               : ApplyParam::Int(s, location, params, param, *m.member, 0, m.max, m.format, ApplyParam::NoOutput);
+    if (step < 0) {
+        return ApplyParam::ShowError(s, __FILE__, __LINE__, isEnum ? "APPLY_ENUM_PARAM macro" : "APPLY_INT_PARAM macro",
+                                     param);
+    }
+    if (s.m_SensorErrorMsg.HasError()) {
+        return ApplyParam::ShowError(s, __FILE__, __LINE__, "ENDIF macro", "ENDIF");
+    }
+    return ERR_NOERROR;
+}
+
+}  // namespace
+
+ERR_CODE ApplyModeRow(SensorVQ& s, ParamExchange& params, const XJStringA& location, const XJStringA& command,
+                      const ModeRow* rows, int32 count, const ModeRow*& applied)
+{
+    applied = nullptr;
+    for (int32 i = 0; i < count; ++i) {
+        const ModeRow& m = rows[i];
+        if (command == XJStringA("Set_") + m.name || command == XJStringA("Get_") + m.name) {
+            applied = &m;
+            const XJStringA param = XJStringA(command.Left(4) == "Set_" ? "SP_" : "SA_") + m.name;
+            return ApplyModeParam(s, params, location, param.c_str(), m);
+        }
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE ApplyModeAnswer(SensorVQ& s, ParamExchange& params, const XJStringA& location, const ModeRow& row)
+{
+    const XJStringA param = XJStringA("SA_") + row.name;
+    return ApplyModeParam(s, params, location, param.c_str(), row);
+}
+
+void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName)
+{
+    XJStringA statistics;
+    XJStringA calculations;
+    int32 statCount = 0;
+    int32 calcCount = 0;
+    for (const XJStringA& word : rest) {
+        const bool statistic = EndsWith(word, "_MIN") || EndsWith(word, "_PEAK") || EndsWith(word, "_MAX");
+        XJStringA& list = statistic ? statistics : calculations;
+        int32& count = statistic ? statCount : calcCount;
+        if (!list.IsEmpty()) {
+            list += ' ';
+        }
+        list += word;
+        ++count;
+        params.SetParameter(XJStringA::FormatS(statistic ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s",
+                                               int(count), interfaceName)
+                                .c_str(),
+                            word, true);
+    }
+    params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", interfaceName).c_str(), statistics, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", interfaceName).c_str(), statCount, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", interfaceName).c_str(), calculations, true);
+    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount, true);
+}
 
 bool BeginLayoutRebuild(SensorVQ& s)
 {
@@ -77,6 +155,13 @@ void AppendStateLine(XJStringA& text, uint32 mask, const char* line)
         text += "\r\n";
     }
     text.FormatAppend("0x%08X: %s", unsigned(mask), line);
+}
+
+void AppendStateBits(XJStringA& text, const StateLine* lines, int32 count, int32 bitCount)
+{
+    for (int32 bit = 0; bit < bitCount; ++bit) {
+        AppendStateLine(text, 1u << bit, StateLineText(lines, count, 1u << bit));
+    }
 }
 
 ERR_CODE SetStateDescription(SensorVQ& s, ParamExchange& params, const char* signalName, const XJStringA& text)

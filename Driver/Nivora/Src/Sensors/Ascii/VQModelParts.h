@@ -6,9 +6,33 @@
 
 #include "Src/Sensors/Ascii/SensorVQ.h"
 
+#include <atomic>
 #include <functional>
+#include <vector>
 
 namespace VQModel {
+
+// The rest words of an output answer: statistic names (ending in "_MIN",
+// "_PEAK", "_MAX") and calculation names, each numbered and as one list,
+// with their counts, for the interface name.
+void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName);
+
+// A mode a Set_/Get_ pair of commands carries ("SP_"/"SA_" + name), and
+// what follows its application.
+enum ModeFollow : int32 { FollowArriving = 1, FollowCounts = 2, FollowDataChanged = 4, ModeIsEnum = 8 };
+struct ModeRow {
+    const char* name;
+    std::atomic<int32>* member;
+    int32 max;
+    const char* format;
+    int32 follow;
+};
+// The row of the Set_/Get_ command applied (applied: nullptr for none),
+// its parameter into the member; an error is shown as the macros do.
+ERR_CODE ApplyModeRow(SensorVQ& s, ParamExchange& params, const XJStringA& location, const XJStringA& command,
+                      const ModeRow* rows, int32 count, const ModeRow*& applied);
+// The SA_ answer of one row into its member.
+ERR_CODE ApplyModeAnswer(SensorVQ& s, ParamExchange& params, const XJStringA& location, const ModeRow& row);
 
 // One line of a state description: the bit mask and its text.
 struct StateLine {
@@ -34,6 +58,13 @@ void LogFlagCleared(SensorVQ& s, const char* location, const char* fieldName);
 const char* StateLineText(const StateLine* lines, int32 count, uint32 mask);
 // "0x%08X: text" behind text, one line a mask.
 void AppendStateLine(XJStringA& text, uint32 mask, const char* line);
+// One line for each of the bits 0..bitCount-1, from lines or "Reserved".
+void AppendStateBits(XJStringA& text, const StateLine* lines, int32 count, int32 bitCount);
+template <size_t N>
+void AppendStateBits(XJStringA& text, const StateLine (&lines)[N], int32 bitCount)
+{
+    AppendStateBits(text, lines, int32(N), bitCount);
+}
 ERR_CODE SetStateDescription(SensorVQ& s, ParamExchange& params, const char* signalName, const XJStringA& text);
 
 // The sensor offers no reduced rate: what the link cannot carry is 0.

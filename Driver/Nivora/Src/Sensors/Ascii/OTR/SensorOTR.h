@@ -156,7 +156,6 @@ public:
     ERR_CODE InterpretGetMaterialInfo(const char* suffix, const char* text, int32 length, ParamExchange& params);
     ERR_CODE InterpretGetSensorTable(const char* text, int32 length, ParamExchange& params);
     // The statistic and calculation names among the rest words of an output answer.
-    void StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest, const char* interfaceName);
 
     // Members, in declaration order.
     std::atomic<int32> m_TransmittedValues[kMaxTransmittedValues] = {};

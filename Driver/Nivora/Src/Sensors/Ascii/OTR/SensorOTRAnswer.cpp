@@ -5,6 +5,7 @@
 #include "Src/Sensors/Ascii/OTR/OTROutputWords.h"
 #include "Src/Sensors/Ascii/OTR/SensorOTR.h"
 #include "Src/Sensors/Ascii/VQModelCommand.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include "Base/DriverUtil.h"
 
@@ -100,12 +101,6 @@ const OtraOutputAnswer kOtraOutputAnswers[] = {
     {"Get_OutputMeas_HTTP", OtrHttpMeasWords, "HTTP"},
 };
 
-bool OtraEndsWith(const XJStringA& word, const char* tail)
-{
-    const int n = int(std::strlen(tail));
-    return word.GetLength() >= n && std::strcmp(word.c_str() + word.GetLength() - n, tail) == 0;
-}
-
 // The text up to CR LF (or the end); the cursor moves behind it.
 XJStringA OtraLine(const char*& cursor, bool unquote)
 {
@@ -132,33 +127,6 @@ int32 OtraCountOf(const char* text, const char* part)
 }
 
 }  // namespace
-
-void SensorOTR::StoreOutputSignalLists(ParamExchange& params, const std::vector<XJStringA>& rest,
-                                       const char* interfaceName)
-{
-    XJStringA statistics;
-    XJStringA calculations;
-    int32 statCount = 0;
-    int32 calcCount = 0;
-    for (const XJStringA& word : rest) {
-        const bool statistic = OtraEndsWith(word, "_MIN") || OtraEndsWith(word, "_PEAK") || OtraEndsWith(word, "_MAX");
-        XJStringA& list = statistic ? statistics : calculations;
-        int32& count = statistic ? statCount : calcCount;
-        if (!list.IsEmpty()) {
-            list += ' ';
-        }
-        list += word;
-        ++count;
-        params.SetParameter(XJStringA::FormatS(statistic ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s",
-                                               int(count), interfaceName)
-                                .c_str(),
-                            word, true);
-    }
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", interfaceName).c_str(), statistics, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", interfaceName).c_str(), statCount, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", interfaceName).c_str(), calculations, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", interfaceName).c_str(), calcCount, true);
-}
 
 ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
@@ -213,7 +181,7 @@ ERR_CODE SensorOTR::InterpretGenericAnswer(ParamExchange& params, const char** c
             const std::vector<MultiParamKeyword> pairs = OtrOutputPairs(words.data(), names);
             std::vector<XJStringA> rest;
             InterpretMultiParamAnswer(params, cursor, pairs.data(), int32(pairs.size()), &rest);
-            StoreOutputSignalLists(params, rest, o.interfaceName);
+            VQModel::StoreOutputSignalLists(params, rest, o.interfaceName);
             return checked(ERR_NOERROR, "InterpretMultiParamAnswer (paramExchange, answer, ...)");
         }
     }

@@ -1,9 +1,11 @@
 #include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
+#include "Src/Sensors/Ascii/VQModelParts.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Ascii/VQDataPackets.h"
+#include "Src/Sensors/Ascii/VQModelCommand.h"
 
 #include <cstring>
 #include <string>
@@ -22,20 +24,15 @@ const char* const kP8166MeasurePeaks[] = {"DISTA", "DISTW", "DIST1"};
 const char* const kP8166LaserPowers[] = {"FULL", "REDUCED", "OFF"};
 const char* const kP8166DataOut[] = {"NONE", "RS422", "ETHERNET", "HTTP"};
 
-struct P8166Choice {
-    const char* command;
-    const char* param;
-    const char* const* texts;
-    int32 count;
-};
-const P8166Choice kP8166BuildChoices[] = {
+using VQModelText::Choice;
+const Choice kP8166BuildChoices[] = {
     {"Set_MeasureMode", "SP_MeasureMode", kP8166MeasureModes, 4},
     {"Set_ShutterMode", "SP_ShutterMode", kP8166ShutterModes, 4},
     {"Set_MeasurePeak", "SP_MeasurePeak", kP8166MeasurePeaks, 3},
     {"Set_LaserPower", "SP_LaserPower", kP8166LaserPowers, 3},
     {"Set_DataOutInterface", "SP_DataOutInterface", kP8166DataOut, 4},
 };
-const P8166Choice kP8166AnswerChoices[] = {
+const Choice kP8166AnswerChoices[] = {
     {"Get_MeasureMode", "SA_MeasureMode", kP8166MeasureModes, 4},
     {"Get_ShutterMode", "SA_ShutterMode", kP8166ShutterModes, 4},
     {"Get_MeasurePeak", "SA_MeasurePeak", kP8166MeasurePeaks, 3},
@@ -434,10 +431,7 @@ double SensorPRX8166::CalcSamplerate()
 ERR_CODE SensorPRX8166::GetSensorStateDescription(ParamExchange& params)
 {
     // The fields of the sensor's state word.
-    static const struct {
-        uint32 mask;
-        const char* text;
-    } kFields[] = {
+    static const VQModel::StateLine kFields[] = {
         {0x00000001, "Peak 1 starts before ROI:|active"}, {0x00000002, "Peak 1 ends after ROI:|active"},
         {0x00000004, "No peak 1 found:|active"},          {0x00000008, "Peak 2 starts before ROI:|active"},
         {0x00000010, "Peak 2 ends after ROI:|active"},    {0x00000020, "No peak 2 found:|active"},
@@ -445,16 +439,7 @@ ERR_CODE SensorPRX8166::GetSensorStateDescription(ParamExchange& params)
         {0x00000100, "Distance 2 before SMR:|active"},    {0x00000200, "Distance 2 after EMR:|active"},
     };
     XJStringA text;
-    for (int bit = 0; bit < 31; ++bit) {
-        const uint32 mask = 1u << bit;
-        const char* line = "Reserved";
-        for (const auto& f : kFields) {
-            if (f.mask == mask) {
-                line = f.text;
-            }
-        }
-        text.FormatAppend(bit == 30 ? "0x%08X: %s" : "0x%08X: %s\r\n", mask, line);
-    }
+    VQModel::AppendStateBits(text, kFields, 31);
     params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
     params.SetParameter("SA_SensorStateDescription", text, true);
     return VerifyNoSensorError();
@@ -990,11 +975,9 @@ SCmd_t SensorPRX8166::CommandOf(ParamExchange& params, XJStringA& name, XJString
 
 bool SensorPRX8166::BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
-    for (const P8166Choice& c : kP8166BuildChoices) {
-        if (name == c.command) {
-            ParameterToString(params, text, c.param, c.texts, c.count);
-            return true;
-        }
+    if (const Choice* c = VQModelText::FindChoice(kP8166BuildChoices, name)) {
+        VQModelText::BuildChoice(*this, *c, params, text);
+        return true;
     }
     for (const P8166FlagList& f : kP8166SetFlags) {
         if (name == f.command) {
@@ -1144,11 +1127,9 @@ ERR_CODE SensorPRX8166::InterpretGenericAnswer(ParamExchange& params, const char
         }
         return m_SensorErrorMsg.GetErrorCode();
     };
-    for (const P8166Choice& c : kP8166AnswerChoices) {
-        if (name == c.command) {
-            InterpretNormalAnswer(params, cursor, c.texts, c.count, c.param, true);
-            return VerifyNoSensorError();
-        }
+    if (const Choice* c = VQModelText::FindChoice(kP8166AnswerChoices, name)) {
+        InterpretNormalAnswer(params, cursor, c->texts, c->count, c->param, true);
+        return VerifyNoSensorError();
     }
     for (const P8166FlagList& f : kP8166GetFlags) {
         if (name == f.command) {
@@ -1267,12 +1248,7 @@ void SensorPRX8166::CalcTransmittedData()
         }
         list[n++] = slot.signal;
     }
-    for (int32 j = 0; j < kSignalCount; ++j) {
-        selectedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
-    SensorVQ::CalcTransmittedData();
+    VQModel::StoreLayout(*this, selectedData, kSignalCount, list, n);
 }
 
 void SensorPRX8166::ClearBit(uint32 bit, const char* location)
@@ -1452,14 +1428,8 @@ ERR_CODE SensorPRX8166::GetPossibleVideoSignals(ParamExchange& params, double* s
 
 void SensorPRX8166::UpdateDataArrivingMode(const XJStringA& location)
 {
-    const int32 mode = (m_MeasureMode.load() == 3 || m_TriggerMode.load() != 0) ? TimestampHelper::SingleTriggered
-                                                                                : TimestampHelper::Continuous;
-    if (m_TimestampHelper.GetDataArrivingMode() != mode) {
-        m_TimestampHelper.SetDataArrivingMode(mode);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_DataArrivingMode= %s",
-                         TimestampHelper::DataArrivingModeText(mode));
-        m_SettingsChanged.store(true);
-    }
+    // Video frames come one at a time, as triggered ones do.
+    VQModel::SetDataArrivingMode(*this, m_MeasureMode.load() == 3 || m_TriggerMode.load() != 0, location);
 }
 
 namespace {

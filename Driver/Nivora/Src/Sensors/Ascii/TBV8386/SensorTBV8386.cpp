@@ -138,9 +138,7 @@ ERR_CODE SensorTBV8386::GetSensorStateDescription(ParamExchange& params)
     };
     XJStringA text;
     // One line a bit up to bit 23, then the four two-bit LED fields.
-    for (int bit = 0; bit < 24; ++bit) {
-        VQModel::AppendStateLine(text, 1u << bit, VQModel::StateLineText(kLines, 10, 1u << bit));
-    }
+    VQModel::AppendStateBits(text, kLines, 24);
     for (int i = 6; i < 10; ++i) {
         VQModel::AppendStateLine(text, kLines[i].mask, kLines[i].text);
     }

@@ -200,10 +200,7 @@ ERR_CODE SensorTBV8566::GetSensorStateDescription(ParamExchange& params)
         {0x80000000, "Shaping-state error:|active"},
     };
     XJStringA text;
-    for (int bit = 0; bit < 32; ++bit) {
-        VQModel::AppendStateLine(text, 1u << bit,
-                                 VQModel::StateLineText(kLines, int32(sizeof kLines / sizeof kLines[0]), 1u << bit));
-    }
+    VQModel::AppendStateBits(text, kLines, 32);
     return VQModel::SetStateDescription(*this, params, "Additional State", text);
 }
 

@@ -136,8 +136,6 @@ public:
                                const char* paramName2);
     ERR_CODE ApplyComputationTable(ParamExchange& parameters, int32 mode);
     ERR_CODE ApplyStatisticSignalTable(ParamExchange& parameters, int32 mode);
-    // The rest words of an output answer as calculation and statistic names.
-    void InterpretOutputSignalList(ParamExchange& params, const std::vector<XJStringA>& rest, const char* suffix);
     ERR_CODE GetLEDControl(ParamExchange& errorOut, int32& ledControl, XJStringA& allAnswers, double* specialTimeout);
     ERR_CODE SetLEDControl(ParamExchange& errorOut, int32 ledControl, XJStringA& allAnswers, double* specialTimeout);
 

@@ -439,34 +439,6 @@ ERR_CODE SensorTBV8566::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 // ---------------------------------------------------------------------------
 // Answers.
 
-void SensorTBV8566::InterpretOutputSignalList(ParamExchange& params, const std::vector<XJStringA>& rest,
-                                              const char* suffix)
-{
-    XJStringA stats;
-    XJStringA calcs;
-    int32 nStat = 0;
-    int32 nCalc = 0;
-    for (const XJStringA& word : rest) {
-        const int len = word.GetLength();
-        const bool stat = (len >= 4 && (word.Right(4) == "_MIN" || word.Right(4) == "_MAX")) ||
-                          (len >= 5 && word.Right(5) == "_PEAK");
-        XJStringA& list = stat ? stats : calcs;
-        int32& n = stat ? nStat : nCalc;
-        ++n;
-        params.SetParameter(
-            XJStringA::FormatS(stat ? "SA_OutputStatistic%d_%s" : "SA_OutputCalculation%d_%s", int(n), suffix).c_str(),
-            word, true);
-        if (!list.IsEmpty()) {
-            list += ' ';
-        }
-        list += word;
-    }
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatistic_%s", suffix).c_str(), stats, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputStatisticEntries_%s", suffix).c_str(), nStat, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculation_%s", suffix).c_str(), calcs, true);
-    params.SetParameter(XJStringA::FormatS("SA_OutputCalculationEntries_%s", suffix).c_str(), nCalc, true);
-}
-
 ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     static const char* const kLocation = "SensorTBV8566::InterpretGenericAnswer";
@@ -583,7 +555,7 @@ ERR_CODE SensorTBV8566::InterpretGenericAnswer(ParamExchange& params, const char
                                       "&rest)")) {
             return r;
         }
-        InterpretOutputSignalList(params, rest, kT66Suffix[iface]);
+        VQModel::StoreOutputSignalLists(params, rest, kT66Suffix[iface]);
         return VerifyNoSensorError();
     }
     if (name == "Get_AnalogOutput" || name == "Get_EdgeFilter1Signal" || name == "Get_EdgeFilter2Signal") {
@@ -874,35 +846,24 @@ ERR_CODE SensorTBV8566::ApplySensorParams(ParamExchange& parameters)
     // the data lock (recursive: the core usually holds it already).
     XJAutoLock lock(DataLock());
     const bool set = command.Left(4) == "Set_";
-    struct Mode {
-        const char* name;   // after Set_/Get_
-        const char* param;  // after SP_/SA_
-        std::atomic<int32>* member;
-        int32 max;
-        const char* format;
-        bool arriving;
-        bool dataChanged;
+    using VQModel::FollowArriving;
+    using VQModel::FollowDataChanged;
+    const VQModel::ModeRow modes[] = {
+        {"SyncMode", &m_SyncMode, 4, "m_SyncMode= %d (from ", 0},
+        {"MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"TriggerSource", &m_TriggerMode, 4, "m_TriggerMode= %d (from ", FollowArriving | FollowDataChanged},
+        {"ShapingOutputMode", &m_ShapingOutputMode, 2, "m_ShapingOutputMode= %d (from ", FollowArriving},
     };
-    const Mode modes[] = {
-        {"SyncMode", "SyncMode", &m_SyncMode, 4, "m_SyncMode= %d (from ", false, false},
-        {"MeasureMode", "MeasureMode", &m_MeasureMode, 4, "m_MeasureMode= %d (from ", true, true},
-        {"TriggerSource", "TriggerSource", &m_TriggerMode, 4, "m_TriggerMode= %d (from ", true, true},
-        {"ShapingOutputMode", "ShapingOutputMode", &m_ShapingOutputMode, 2, "m_ShapingOutputMode= %d (from ", true,
-         false},
-    };
-    for (const Mode& m : modes) {
-        if (command != XJStringA("Set_") + m.name && command != XJStringA("Get_") + m.name) {
-            continue;
-        }
-        const XJStringA param = XJStringA(set ? "SP_" : "SA_") + m.param;
-        APPLY_INT_PARAM(parameters, param.c_str(), *m.member, 0, m.max, m.format, ApplyParam::NoOutput)
-        ENDIF
-        if (m.arriving) {
-            UpdateDataArrivingMode(classFuncParam);
-        }
-        if (set && m.dataChanged) {
-            SetSensorDataChanged(parameters);
-        }
+    const VQModel::ModeRow* mode = nullptr;
+    const ERR_CODE applied = VQModel::ApplyModeRow(*this, parameters, classFuncParam, command, modes, 4, mode);
+    if (applied != ERR_NOERROR) {
+        return applied;
+    }
+    if (mode && (mode->follow & FollowArriving)) {
+        UpdateDataArrivingMode(classFuncParam);
+    }
+    if (mode && set && (mode->follow & FollowDataChanged)) {
+        SetSensorDataChanged(parameters);
     }
     bool isSetOutput = false;
     const int32 outputIface = T66OutputInterface(command, isSetOutput);
