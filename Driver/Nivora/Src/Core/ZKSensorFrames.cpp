@@ -148,6 +148,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             planned = planned || plan.kind != ValueScalePlan::Call;
         }
     }
+    const bool words = sensor.FramesOfWords32();
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
@@ -178,7 +179,14 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
         for (int32 j = 0; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
-            const int32 raw = sensor.ExtractRawValue(data, position, j, companion);
+            int32 raw = 0;
+            if (words) {
+                const uint8* w = data + position;
+                raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
+                position += 4;
+            } else {
+                raw = sensor.ExtractRawValue(data, position, j, companion);
+            }
             if (ownTimestamps) {
                 sensor.ExtractSensorTimestamp(j, raw);
             }

@@ -82,6 +82,8 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     // A hosted value plans as its object does, the box's own as RawToScaled.
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // The Ethernet frames: words, read as SensorVQ does.
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;
