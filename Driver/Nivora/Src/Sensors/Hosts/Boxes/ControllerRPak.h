@@ -113,6 +113,9 @@ public:
     int32 DigitalValueId() const;
     bool IsTemperatureValue(int32 valueId) const;
     static int32 HostedChannelOf(int32 valueId);
+    // A sensor's value id: its channel's object (or null) and the value's
+    // position in that object (-1 none); false for the box's own values.
+    bool HostedValue(int32 valueId, ZKSensor*& hosted, int32& hostedIndex) const;
 
     std::atomic<int32> m_RPakType{RPak_Unknown};
     std::atomic<double> m_RPakRangeMin{0.0};
