@@ -17,6 +17,9 @@ namespace {
 // class that peeks a little past its frame reads no foreign memory.
 constexpr size_t kConvertPadding = 16;
 
+// Conversions of fewer frames scale every value through ScaleRawValue.
+constexpr int32 kFramesToPlan = 4;
+
 // Takes a copy of the time-stamp state for one conversion (kind 0 needs
 // none) and the reset count it belongs to.
 uint32 LoadClock(ZKSensor& sensor, TimestampFrameClock& clock)
@@ -135,10 +138,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
     }
 
-    // The scaling of each value index, worked out once for the conversion.
+    // The scaling of each value index, worked out once for the conversion;
+    // for a few frames asking costs about what it saves.
     thread_local std::vector<ValueScalePlan> plans;
     bool planned = false;
-    if (scaledValues) {
+    if (scaledValues && count / bpf >= kFramesToPlan) {
         plans.assign(size_t(std::max(vpf, 0)), ValueScalePlan());
         for (int32 j = 0; j < vpf; ++j) {
             ValueScalePlan& plan = plans[size_t(j)];
