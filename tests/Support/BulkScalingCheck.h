@@ -17,14 +17,19 @@ namespace BulkScalingCheck {
 // Spare bytes behind the frames, as the driver's transfer buffer has.
 constexpr size_t kPadding = 16;
 
-// output 1: RS-422 groups (18 bits a value), 2: Ethernet words.
+// output 1 or 5: RS-422 groups (18 bits a value), 2: Ethernet words.
+inline bool SerialCoding(int32 output)
+{
+    return output == 1 || output == 5;
+}
+
 inline std::vector<uint8> EncodeFrames(int32 output, const std::vector<int32>& values, int32 vpf)
 {
     std::vector<uint8> bytes;
     for (size_t i = 0; i < values.size(); ++i) {
         const uint32 v = uint32(values[i]);
         const bool first = i % size_t(vpf) == 0;
-        if (output == 1) {
+        if (SerialCoding(output)) {
             bytes.push_back(uint8(v & 0x3F));
             bytes.push_back(uint8(0x40 | ((v >> 6) & 0x3F)));
             bytes.push_back(uint8((first ? 0x80 : 0xC0) | ((v >> 12) & 0x3F)));
@@ -50,7 +55,7 @@ inline std::vector<int32> Values(int32 output, const std::vector<int32>& edges, 
         const uint32 pick = rng() % 4;
         if (pick < 2) {
             v = edges[rng() % edges.size()];
-        } else if (output == 1) {
+        } else if (SerialCoding(output)) {
             v = int32(rng() % 262144);
         } else {
             v = pick == 2 ? int32(rng()) : int32(rng() % 4000000) - 1000000;
