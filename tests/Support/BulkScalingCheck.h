@@ -66,10 +66,10 @@ inline std::vector<int32> Values(int32 output, const std::vector<int32>& edges, 
 
 // bulk converts the frames of values; single, set up the same way, scales
 // each value in turn (so that its last valid values follow the same way).
-inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, int32 output, const std::vector<int32>& values,
-                                  int32 vpf)
+// The same for frames a test encoded itself (kPadding bytes behind them).
+inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, const std::vector<uint8>& bytes,
+                                  const std::vector<int32>& values, int32 vpf)
 {
-    const std::vector<uint8> bytes = EncodeFrames(output, values, vpf);
     const int32 count = int32(bytes.size() - kPadding);
     ASSERT_EQ(count, int32(values.size() / size_t(vpf)) * bulk.BytesPerFrameInRingBuffer());
     std::vector<int32> raw(values.size());
@@ -88,6 +88,12 @@ inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, int32 output
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, int32 output, const std::vector<int32>& values,
+                                  int32 vpf)
+{
+    ExpectSameAsEachValue(bulk, single, EncodeFrames(output, values, vpf), values, vpf);
 }
 
 // Where the sensor plans a value index, the plan gives for every valid raw

@@ -536,6 +536,11 @@ bool ZKSensor::FramesOfWords32()
     return false;
 }
 
+bool ZKSensor::FramesOfGroups4()
+{
+    return false;
+}
+
 bool ZKSensor::CheckFrameStart(const uint8*, int32, int32&)
 {
     return false;

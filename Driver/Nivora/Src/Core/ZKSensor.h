@@ -272,6 +272,9 @@ public:
     // all ExtractRawValue does then (no companion); the conversion reads
     // them itself. Only a class whose ExtractRawValue is that may say so.
     virtual bool FramesOfWords32();
+    // The same for a dollar controller's 4-byte value groups
+    // (FrameDecoders::Decode4ByteValue for the sensor's type code).
+    virtual bool FramesOfGroups4();
     // Moves position to the next frame start (true) or as far as a start
     // could be ruled out (false).
     virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);

@@ -4,6 +4,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/FrameDecoders.h"
 #include "Src/Core/TimestampFrameClock.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -153,6 +154,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
     }
     const bool words = sensor.FramesOfWords32();
+    const bool groups = !words && sensor.FramesOfGroups4();
+    const int32 typeCode = groups ? sensor.SensorType() : 0;
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
@@ -188,6 +191,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 const uint8* w = data + position;
                 raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
                 position += 4;
+            } else if (groups) {
+                raw = FrameDecoders::Decode4ByteValue(data, position, typeCode);
             } else {
                 raw = sensor.ExtractRawValue(data, position, j, companion);
             }

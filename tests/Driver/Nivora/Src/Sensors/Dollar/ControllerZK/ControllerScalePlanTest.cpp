@@ -1,7 +1,10 @@
 // The per-transfer scaling plan of the dollar controllers gives, bit for
 // bit, what scaling each value on its own gives, for channels with and
 // without raw range, offset or span; the Ethernet controllers, which scale
-// their own way, make no plan.
+// their own way, make no plan. Frames of value groups converted in bulk
+// give the same raw and scaled values as each value on its own.
+#include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
+#include "Src/Sensors/Dollar/ControllerZK/ControllerRVM0126.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerTEJ9748.h"
 #include "Src/Sensors/Dollar/ControllerZK/EthControllers.h"
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace zk_scale_plan {
@@ -47,6 +51,47 @@ TEST(ControllerScalePlan, PlanMatchesScalingEachValueBitForBit)
     ControllerKH0366 eth(logs);
     ValueScalePlan plan;
     EXPECT_FALSE(eth.PlanValueScale(0, plan));
+}
+
+// Eight channels of the table, the frame's groups in reverse channel order.
+void SetUpChannels(ControllerZK& c)
+{
+    for (int32 i = 0; i < 8; ++i) {
+        ControllerChannel& ch = c.m_Channels[i];
+        ch.m_Range = kChannels[i].range;
+        ch.m_Offset = kChannels[i].offset;
+        ch.m_RawRangeMin = kChannels[i].rawMin;
+        ch.m_RawRangeMax = kChannels[i].rawMax;
+        c.m_SelectedData[i] = 7 - i;
+    }
+    c.m_TransmittedDataCnt = 8;
+}
+
+TEST(ControllerScalePlan, GroupFramesConvertedInBulkMatchEachValue)
+{
+    XJLogFileList logs;
+    ControllerTEJ9748 tej(logs), tejSingle(logs);
+    ControllerRVM0126 rvm(logs), rvmSingle(logs);
+    struct {
+        ControllerZK* bulk;
+        ControllerZK* single;
+        bool signedGroups;
+    } const cases[] = {{&tej, &tejSingle, false}, {&rvm, &rvmSingle, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bulk->SensorType());
+        SetUpChannels(*c.bulk);
+        SetUpChannels(*c.single);
+        ASSERT_EQ(c.bulk->BytesPerFrameInRingBuffer(), 32);
+        std::mt19937 rng(uint32(c.bulk->SensorType()));
+        std::vector<int32> values(8 * 2000);
+        std::vector<uint8> bytes(values.size() * 4 + BulkScalingCheck::kPadding, 0);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int32 v = int32(rng() % 16777216u);
+            values[i] = c.signedGroups && (rng() & 1) ? v - 16777216 : v;
+            ControllerFrames::EncodeGroup(bytes.data() + 4 * i, c.bulk->SensorType(), 7 - int32(i % 8), values[i]);
+        }
+        BulkScalingCheck::ExpectSameAsEachValue(*c.bulk, *c.single, bytes, values, 8);
+    }
 }
 
 }  // namespace zk_scale_plan
