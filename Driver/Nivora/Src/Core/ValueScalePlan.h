@@ -14,49 +14,63 @@ struct ValueScalePlan {
     enum Kind : uint8 {
         // ScaleRawValue for every raw value.
         Call = 0,
-        // (x * mul / div) * factor
-        Scale,
-        // (x * mul / div + offset) * factor
-        ScaleOffset,
+        // ((x + before) * mul / div + after) * factor, each step only where
+        // the sensor's own scaling has it.
+        Linear,
     };
 
     Kind kind = Call;
     // x is the masked raw value, as unsigned or as signed 32 bits.
     bool unsignedRaw = false;
     uint32 mask = 0xFFFFFFFFu;
-    // Valid: none of invalidBits set and lo <= raw <= hi (signed).
+    // Valid: none of invalidBits set and lo <= the raw value's checkMask
+    // bits <= hi (signed).
     uint32 invalidBits = 0;
+    uint32 checkMask = 0xFFFFFFFFu;
     int32 lo = INT32_MIN;
     int32 hi = INT32_MAX;
+    bool addBefore = false;
+    bool addAfter = false;
+    double before = 0.0;
     double mul = 1.0;
     double div = 1.0;
-    double offset = 0.0;
+    double after = 0.0;
     double factor = 1.0;
     // Where the sensor keeps the last valid value of this output (or null).
     double* last = nullptr;
 
-    bool IsValid(int32 raw) const { return (uint32(raw) & invalidBits) == 0 && raw >= lo && raw <= hi; }
+    bool IsValid(int32 raw) const
+    {
+        const int32 checked = int32(uint32(raw) & checkMask);
+        return (uint32(raw) & invalidBits) == 0 && checked >= lo && checked <= hi;
+    }
 
     double Apply(int32 raw) const
     {
         const uint32 bits = uint32(raw) & mask;
-        const double x = unsignedRaw ? double(bits) : double(int32(bits));
+        double y = unsignedRaw ? double(bits) : double(int32(bits));
         // x * 1.0 and x / 1.0 are x exactly: skipping them changes no bit.
-        double y = mul != 1.0 ? x * mul : x;
+        if (addBefore) {
+            y += before;
+        }
+        if (mul != 1.0) {
+            y *= mul;
+        }
         if (div != 1.0) {
             y /= div;
         }
-        if (kind == ScaleOffset) {
-            y += offset;
+        if (addAfter) {
+            y += after;
         }
         return factor != 1.0 ? y * factor : y;
     }
 
-    // Builders for the usual forms.
+    // Builders for the usual forms: (x * mul / div) * factor,
+    // (x * mul / div + offset) * factor and (x + offset) * mul / div.
     static ValueScalePlan Scaled(double mul, double div, double factor = 1.0)
     {
         ValueScalePlan p;
-        p.kind = Scale;
+        p.kind = Linear;
         p.mul = mul;
         p.div = div;
         p.factor = factor;
@@ -65,8 +79,15 @@ struct ValueScalePlan {
     static ValueScalePlan Offset(double mul, double div, double offset, double factor)
     {
         ValueScalePlan p = Scaled(mul, div, factor);
-        p.kind = ScaleOffset;
-        p.offset = offset;
+        p.addAfter = true;
+        p.after = offset;
+        return p;
+    }
+    static ValueScalePlan OffsetFirst(double offset, double mul, double div)
+    {
+        ValueScalePlan p = Scaled(mul, div);
+        p.addBefore = true;
+        p.before = offset;
         return p;
     }
     ValueScalePlan& Unsigned()
@@ -79,11 +100,12 @@ struct ValueScalePlan {
         mask = m;
         return *this;
     }
-    ValueScalePlan& ValidIn(int32 low, int32 high, uint32 forbidden = 0)
+    ValueScalePlan& ValidIn(int32 low, int32 high, uint32 forbidden = 0, uint32 checked = 0xFFFFFFFFu)
     {
         lo = low;
         hi = high;
         invalidBits = forbidden;
+        checkMask = checked;
         return *this;
     }
 };

@@ -532,6 +532,16 @@ bool ZKSensor::PlanValueScale(int32, ValueScalePlan&)
     return false;
 }
 
+bool ZKSensor::FramesOfWords32()
+{
+    return false;
+}
+
+bool ZKSensor::FramesOfGroups4()
+{
+    return false;
+}
+
 bool ZKSensor::CheckFrameStart(const uint8*, int32, int32&)
 {
     return false;

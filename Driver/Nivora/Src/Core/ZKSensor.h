@@ -269,6 +269,14 @@ public:
     // leaves every value of it to ScaleRawValue. A subclass that changes
     // the scaling of a class that plans must plan (or refuse) as well.
     virtual bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan);
+    // True while every value of a frame is its raw value as a little-endian
+    // 32-bit word, one after the other behind the frame header, which is
+    // all ExtractRawValue does then (no companion); the conversion reads
+    // them itself. Only a class whose ExtractRawValue is that may say so.
+    virtual bool FramesOfWords32();
+    // The same for a dollar controller's 4-byte value groups
+    // (FrameDecoders::Decode4ByteValue for the sensor's type code).
+    virtual bool FramesOfGroups4();
     // Moves position to the next frame start (true) or as far as a start
     // could be ruled out (false).
     virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);

@@ -4,6 +4,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/FrameDecoders.h"
 #include "Src/Core/TimestampFrameClock.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -16,6 +17,9 @@ namespace {
 // Spare zero bytes behind the frames handed to a conversion, so that a
 // class that peeks a little past its frame reads no foreign memory.
 constexpr size_t kConvertPadding = 16;
+
+// Conversions of fewer frames scale every value through ScaleRawValue.
+constexpr int32 kFramesToPlan = 4;
 
 // Takes a copy of the time-stamp state for one conversion (kind 0 needs
 // none) and the reset count it belongs to.
@@ -135,10 +139,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
     }
 
-    // The scaling of each value index, worked out once for the conversion.
+    // The scaling of each value index, worked out once for the conversion;
+    // for a few frames asking costs about what it saves.
     thread_local std::vector<ValueScalePlan> plans;
     bool planned = false;
-    if (scaledValues) {
+    if (scaledValues && count / bpf >= kFramesToPlan) {
         plans.assign(size_t(std::max(vpf, 0)), ValueScalePlan());
         for (int32 j = 0; j < vpf; ++j) {
             ValueScalePlan& plan = plans[size_t(j)];
@@ -148,6 +153,9 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             planned = planned || plan.kind != ValueScalePlan::Call;
         }
     }
+    const bool words = sensor.FramesOfWords32();
+    const bool groups = !words && sensor.FramesOfGroups4();
+    const int32 typeCode = groups ? sensor.SensorType() : 0;
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
@@ -178,7 +186,16 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
         for (int32 j = 0; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
-            const int32 raw = sensor.ExtractRawValue(data, position, j, companion);
+            int32 raw = 0;
+            if (words) {
+                const uint8* w = data + position;
+                raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
+                position += 4;
+            } else if (groups) {
+                raw = FrameDecoders::Decode4ByteValue(data, position, typeCode);
+            } else {
+                raw = sensor.ExtractRawValue(data, position, j, companion);
+            }
             if (ownTimestamps) {
                 sensor.ExtractSensorTimestamp(j, raw);
             }

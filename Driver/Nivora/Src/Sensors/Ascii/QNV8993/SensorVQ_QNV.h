@@ -111,6 +111,9 @@ public:
     // One value in one pass over the pinned layout: validity, scaling or
     // the error value.
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // The Ethernet frames: words, read as SensorVQ does.
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     int32 SensorTimestampKind() override;
     void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;

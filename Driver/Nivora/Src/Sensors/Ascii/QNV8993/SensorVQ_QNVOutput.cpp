@@ -340,6 +340,80 @@ double SensorVQ_QNV::ScaleRawValue(int32 rawValue, int32 valueIndex, double comp
     return -1e10;
 }
 
+// IsValidRaw and ScaledRaw of a valid value, as one plan; the measuring
+// rate (a quotient of the value) and the model-limited shutter stay calls.
+bool SensorVQ_QNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 i = ValueOutputIndex(valueIndex);
+    const int32 ifc = VQO_PINNED ? t_VqoPinned.ifc : m_DataOutInterface.load();
+    const uint32 word1 = VQO_PINNED ? t_VqoPinned.word1 : m_Output.m_Word1.load();
+    const double range = VQO_PINNED ? t_VqoPinned.range : m_SensorInfo[Ch1].m_Range[UPPER].load();
+    if ((ifc != 1 && ifc != 2) || i < 0 || i > 37) {
+        return false;
+    }
+    const bool eth = ifc == 2;
+    const bool unlin = (word1 & oUnlinMode) != 0;
+    switch (VqoKindOf(i)) {
+    case kVqoDistance:
+        if (eth) {
+            plan = P::Scaled(1.0, unlin ? 512.0 : 1000000.0);
+            plan.ValidIn(unlin ? 0 : INT32_MIN, unlin ? 262143 : 0x7FFFFEFF);
+        } else {
+            plan = range == 0.0 ? P::Scaled(1.0, 1.0)
+                   : unlin      ? P::Scaled(1.0, 512.0)
+                                : P::OffsetFirst(-98232.0, range, 65536.0);
+            plan.ValidIn(0, 262072);
+        }
+        break;
+    case kVqoIntensity:
+        plan = P::Scaled(1.0, 1024.0, 100.0);
+        if (eth) {
+            plan.Masked(0x7FFu).ValidIn(0, 1024, 0xC000F800u, 0x7FFu);
+        } else {
+            plan.ValidIn(0, 1024);
+        }
+        break;
+    case kVqoShutter:
+        if (eth) {
+            if (m_ModelLimits) {
+                return false;
+            }
+            plan = P::Scaled(25.0, 1000.0).Masked(0xFFFFFu).ValidIn(INT32_MIN, INT32_MAX, 0x0CF00000u);
+        } else {
+            // x * 4 is exact, so x * 4 * 25 rounds as x * 100.
+            plan = P::Scaled(100.0, 1000.0).ValidIn(0, 262143);
+        }
+        break;
+    case kVqoCounter:
+    case kVqoEncoder:
+    case kVqoTimestamp:
+    case kVqoState: {
+        const bool stamp = VqoKindOf(i) == kVqoTimestamp;
+        if (eth) {
+            plan = (stamp ? P::Scaled(1.0, 1000000.0) : P::Scaled(1.0, 1.0)).Unsigned();
+            if (VqoKindOf(i) == kVqoState) {
+                plan.ValidIn(INT32_MIN, INT32_MAX, 0x380u | 0x4000u | 0xC00000u | 0x12000000u | 0x80000000u);
+            }
+        } else {
+            plan = stamp ? P::Scaled(256.0, 1000000.0) : P::Scaled(1.0, 1.0);
+            plan.ValidIn(0, VqoKindOf(i) == kVqoState ? 65535 : 262143);
+        }
+        break;
+    }
+    case kVqoTrigDiff:
+        if (!m_ModelLimits || m_ModelLimits->trigDiffMax > uint32(INT32_MAX)) {
+            return false;
+        }
+        plan = P::Scaled(100.0, 1000.0).ValidIn(0, int32(m_ModelLimits->trigDiffMax));
+        break;
+    default:
+        return false;
+    }
+    plan.last = &m_LastValue[i];
+    return true;
+}
+
 ERR_CODE SensorVQ_QNV::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read,
                                     double* timestamp)
 {

@@ -164,6 +164,25 @@ double ControllerZK::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
     return RawToScaled(rawValue, GetChannelOfValue(valueIndex));
 }
 
+// RawToScaled of the value's channel as one plan (every raw value is valid).
+bool ControllerZK::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    const int32 channelIndex = GetChannelOfValue(valueIndex);
+    if (uint32(channelIndex) >= uint32(MaxValuesPerFrame()) || uint32(channelIndex) >= uint32(kChannelCount)) {
+        return false;
+    }
+    const ControllerChannel& c = m_Channels[channelIndex];
+    const double span = c.m_RawRangeMax - c.m_RawRangeMin;
+    if (span == 0.0) {
+        return false;
+    }
+    // x - min is x + (-min) exactly.
+    plan = ValueScalePlan::OffsetFirst(-c.m_RawRangeMin, c.m_Range, span);
+    plan.addAfter = true;
+    plan.after = c.m_Offset;
+    return true;
+}
+
 bool ControllerZK::CheckFrameStart(const uint8* data, int32 count, int32& position)
 {
     if (!IsDirectModel()) {

@@ -42,6 +42,9 @@ public:
     int32 MaxValuesPerFrame() override;
     int32 MaxOutputIndex() override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    // Its own scaling: every value through ScaleRawValue.
+    bool PlanValueScale(int32, ValueScalePlan&) override { return false; }
+    bool FramesOfGroups4() override { return false; }
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameInRingBuffer() override;

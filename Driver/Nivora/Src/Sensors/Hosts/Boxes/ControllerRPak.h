@@ -81,6 +81,8 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     // A hosted value plans as its object does, the box's own as RawToScaled.
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // The Ethernet frames: words, read as SensorVQ does.
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;
@@ -110,6 +112,9 @@ public:
     int32 DigitalValueId() const;
     bool IsTemperatureValue(int32 valueId) const;
     static int32 HostedChannelOf(int32 valueId);
+    // A sensor's value id: its channel's object (or null) and the value's
+    // position in that object (-1 none); false for the box's own values.
+    bool HostedValue(int32 valueId, ZKSensor*& hosted, int32& hostedIndex) const;
 
     std::atomic<int32> m_RPakType{RPak_Unknown};
     std::atomic<double> m_RPakRangeMin{0.0};

@@ -95,15 +95,25 @@ bool ControllerRPak::IsTemperatureValue(int32 valueId) const
     return hosted && hosted->SensorType() == 29;
 }
 
+bool ControllerRPak::HostedValue(int32 valueId, ZKSensor*& hosted, int32& hostedIndex) const
+{
+    const int32 channel = HostedChannelOf(valueId);
+    if (channel < 0) {
+        return false;
+    }
+    hosted = HostedSensor(channel);
+    hostedIndex = m_HostedIndex[valueId].load();
+    return true;
+}
+
 bool ControllerRPak::IsValidValue(int32 rawValue, int32 valueIndex, double companion)
 {
     const int32 id = ValueOutputIndex(valueIndex);
     const int32 output = m_DataOutInterface.load();
     const uint32 r = uint32(rawValue);
-    const int32 channel = HostedChannelOf(id);
-    if (channel >= 0) {
-        ZKSensor* hosted = HostedSensor(channel);
-        const int32 h = m_HostedIndex[id].load();
+    ZKSensor* hosted = nullptr;
+    int32 h = -1;
+    if (HostedValue(id, hosted, h)) {
         if (id == 0 || id == 2) {
             return hosted && h != -1 && hosted->IsValidValue(rawValue, h, companion);
         }
@@ -136,10 +146,9 @@ bool ControllerRPak::IsRawErrorValue(int32 rawValue, int32 valueIndex)
 {
     const int32 id = ValueOutputIndex(valueIndex);
     const int32 output = m_DataOutInterface.load();
-    const int32 channel = HostedChannelOf(id);
-    if (channel >= 0) {
-        ZKSensor* hosted = HostedSensor(channel);
-        const int32 h = m_HostedIndex[id].load();
+    ZKSensor* hosted = nullptr;
+    int32 h = -1;
+    if (HostedValue(id, hosted, h)) {
         return !hosted || h == -1 || hosted->IsRawErrorValue(rawValue, h);
     }
     if (id == 4) {
@@ -154,10 +163,9 @@ bool ControllerRPak::IsRawErrorValue(int32 rawValue, int32 valueIndex)
 double ControllerRPak::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
 {
     const int32 id = ValueOutputIndex(valueIndex);
-    const int32 channel = HostedChannelOf(id);
-    if (channel >= 0) {
-        ZKSensor* hosted = HostedSensor(channel);
-        const int32 h = m_HostedIndex[id].load();
+    ZKSensor* hosted = nullptr;
+    int32 h = -1;
+    if (HostedValue(id, hosted, h)) {
         if (hosted && h != -1) {
             return hosted->ScaleRawValue(rawValue, h, companion);
         }
@@ -175,10 +183,9 @@ bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
     using P = ValueScalePlan;
     const int32 id = ValueOutputIndex(valueIndex);
     const int32 output = m_DataOutInterface.load();
-    const int32 channel = HostedChannelOf(id);
-    if (channel >= 0) {
-        ZKSensor* hosted = HostedSensor(channel);
-        const int32 h = m_HostedIndex[id].load();
+    ZKSensor* hosted = nullptr;
+    int32 h = -1;
+    if (HostedValue(id, hosted, h)) {
         if (hosted && h != -1) {
             return hosted->PlanValueScale(h, plan);
         }
@@ -235,10 +242,9 @@ double ControllerRPak::RawToScaled(int32 rawValue, int32 outputIndex)
     const uint32 r = uint32(rawValue);
     const int32 i = rawValue;
     const int32 output = m_DataOutInterface.load();
-    const int32 channel = HostedChannelOf(id);
-    if (channel >= 0) {
-        ZKSensor* hosted = HostedSensor(channel);
-        const int32 h = m_HostedIndex[id].load();
+    ZKSensor* hosted = nullptr;
+    int32 h = -1;
+    if (HostedValue(id, hosted, h)) {
         if (hosted && h != -1) {
             return hosted->ScaleRawValue(rawValue, h, 0.0);
         }

@@ -101,6 +101,10 @@ public:
     int32 MaxOutputIndex() override { return kKindCount - 1; }
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    // A value its place's object scales plans as that object does.
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // The Ethernet frames: words, read as SensorVQ does.
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     // The conversion of a raw value of an output kind.

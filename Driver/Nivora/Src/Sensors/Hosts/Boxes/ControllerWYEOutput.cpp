@@ -151,6 +151,21 @@ double ControllerWYE::ScaleRawValue(int32 rawValue, int32 valueIndex, double com
     return object->ScaleRawValue(rawValue, c, companion);
 }
 
+bool ControllerWYE::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    const int32 kind = ValueOutputIndex(valueIndex);
+    ZKSensor* object = PlaceObject(PlaceOfKind(kind));
+    if (!object) {
+        return false;
+    }
+    const int32 c = m_ValInFrame[kind].load();
+    // Passed-through values keep their own path.
+    if (c == -1 || (object->SensorType() == 70 && m_DataOutInterface.load() == 5)) {
+        return false;
+    }
+    return object->PlanValueScale(c, plan);
+}
+
 double ControllerWYE::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 {
     return UnitErrorValue(*this, rawValue, valueIndex, mode);

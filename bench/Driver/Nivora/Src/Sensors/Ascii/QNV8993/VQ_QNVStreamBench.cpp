@@ -5,13 +5,16 @@
 // its data port. The simulator runs in a child process. Once into
 // libNivora.so (OpenSensorTCPIP learns the selection from the controller's
 // parameter list, then TransferDataTS), and once, in the same run, into a
-// plain recv() loop that parses the same packets. The counter value of
-// frame n is n modulo 2^18, so both sides see a lost frame; the driver must
-// also report no loss (-26). Counters: frames/s of both and their ratio,
+// plain recv() loop that parses the same packets and, as the driver, hands
+// out every value raw and scaled. The counter value of frame n is n modulo
+// 2^18, so both sides see a lost frame; the driver must also report no
+// loss (-26). Counters: frames/s of both and their ratio,
 // frames lost, the driver's CPU time per million values. The run fails on a
 // lost frame, on a frame that is not 39 values long, and below 350 000
 // frames/s (five times the controller's 70 kHz) unless the plain drain is
-// held below that by the sender.
+// held below that by the sender. The simulator's packets are built before
+// the run and sent as fast as each side reads (NIVORA_BENCH_LIVE_SIM=1:
+// built while streaming, as the simulator does).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
@@ -19,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -45,6 +49,8 @@ constexpr int kQnvValues = 39;
 constexpr uint64_t kQnvFrames = 600000;
 constexpr int32_t kQnvRing = 128 << 20;
 constexpr int kQnvPerPacket = 16;
+// Frames the simulator's stream builds at a time (whole packets).
+constexpr uint64_t kQnvPiece = 1024;
 // The counter's position in a frame of every output: shutter, measuring
 // rate, three encoders, counter.
 constexpr int kQnvCounterAt = 5;
@@ -100,13 +106,34 @@ struct QnvSimChild {
             if (!sim.StartTcp()) {
                 _exit(3);
             }
+            // The stream's packets, built before the run in the pieces the
+            // stream sends: the feeder then costs both sides the same
+            // little, and the run measures the receivers, not the
+            // simulator's packet building.
+            const bool live = std::getenv("NIVORA_BENCH_LIVE_SIM") != nullptr;
+            std::vector<std::string> pieces;
+            for (uint64_t sent = 0; !live && sent < kQnvFrames; sent += kQnvPiece) {
+                pieces.push_back(sim.StreamBytes(sent, int(std::min<uint64_t>(kQnvPiece, kQnvFrames - sent))));
+            }
             const uint16_t p[2] = {sim.TcpPort(), sim.DataTcpPort()};
             if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) {
                 _exit(4);
             }
             char c = 0;
             if (read(start[0], &c, 1) == 1) {
-                sim.SetStreaming(true);
+                if (live) {
+                    sim.SetStreaming(true);
+                } else {
+                    const auto until = Clock::now() + std::chrono::seconds(10);
+                    while (!sim.DataPeer() && Clock::now() < until) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    for (const std::string& piece : pieces) {
+                        if (!sim.SendData(piece)) {
+                            break;
+                        }
+                    }
+                }
                 // Until the parent closes the pipe.
                 while (read(start[0], &c, 1) > 0) {
                 }
@@ -209,6 +236,16 @@ QnvResult QnvDrainPlain(QnvSimChild& sim, std::string& error)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<uint8_t> pending;
     std::vector<uint8_t> chunk(1 << 16);
+    // Every value decoded and scaled, as the driver hands them out: raw
+    // words and doubles (a factor a position: peaks, thicknesses and
+    // statistics in mm, the rest as they come).
+    std::vector<int32_t> raw(size_t(kQnvValues) * 2048);
+    std::vector<double> scaled(raw.size());
+    double factor[kQnvValues];
+    for (int v = 0; v < kQnvValues; ++v) {
+        factor[v] = v >= 7 && v != 19 && v != 20 ? 1e-6 : 1.0;
+    }
+    size_t out = 0;
     QnvCounterCheck check;
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -241,7 +278,17 @@ QnvResult QnvDrainPlain(QnvSimChild& sim, std::string& error)
                 break;
             }
             for (uint32_t f = 0; f < frames; ++f) {
-                check.Take(QnvLE32(h + kQnvHeader + size_t(f) * frameLen + size_t(kQnvCounterAt) * 4));
+                const uint8_t* frame = h + kQnvHeader + size_t(f) * frameLen;
+                if (out + kQnvValues > raw.size()) {
+                    out = 0;
+                }
+                for (int v = 0; v < kQnvValues; ++v) {
+                    const int32_t word = int32_t(QnvLE32(frame + size_t(v) * 4));
+                    raw[out + size_t(v)] = word;
+                    scaled[out + size_t(v)] = double(word) * factor[v];
+                }
+                check.Take(uint32_t(raw[out + size_t(kQnvCounterAt)]));
+                out += kQnvValues;
                 ++result.frames;
             }
             head += packet;
@@ -249,6 +296,7 @@ QnvResult QnvDrainPlain(QnvSimChild& sim, std::string& error)
         last = Clock::now();
     }
     close(fd);
+    benchmark::DoNotOptimize(scaled.data());
     QnvFinish(result, check, start, last);
     return result;
 }

@@ -5,13 +5,11 @@
 #include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
-#include "Base/XJRingBuffer.h"
+#include "Support/BulkScalingCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -103,48 +101,6 @@ protected:
         return box;
     }
 
-    // frames of vpf values: edge values and random ones of the coding.
-    std::vector<int32> Values(int32 output, int32 vpf, int32 frames, uint32 seed)
-    {
-        std::mt19937 rng(seed);
-        const std::vector<int32> edges = EdgeValues(output);
-        std::vector<int32> values(size_t(vpf) * size_t(frames));
-        for (int32& v : values) {
-            const uint32 pick = rng() % 4;
-            if (pick < 2) {
-                v = edges[rng() % edges.size()];
-            } else if (output == 1) {
-                v = int32(rng() % 262144);
-            } else {
-                v = pick == 2 ? int32(rng()) : int32(rng() % 4000000) - 1000000;
-            }
-        }
-        return values;
-    }
-
-    static std::vector<uint8> Encode(int32 output, const std::vector<int32>& values, int32 vpf)
-    {
-        std::vector<uint8> bytes;
-        for (size_t i = 0; i < values.size(); ++i) {
-            const uint32 v = uint32(values[i]);
-            const bool first = i % size_t(vpf) == 0;
-            if (output == 1) {
-                bytes.push_back(uint8(v & 0x3F));
-                bytes.push_back(uint8(0x40 | ((v >> 6) & 0x3F)));
-                bytes.push_back(uint8((first ? 0x80 : 0xC0) | ((v >> 12) & 0x3F)));
-            } else {
-                if (first) {
-                    bytes.insert(bytes.end(), 4, 0xFF);
-                }
-                for (int b = 0; b < 4; ++b) {
-                    bytes.push_back(uint8(v >> (8 * b)));
-                }
-            }
-        }
-        bytes.insert(bytes.end(), 16, 0);
-        return bytes;
-    }
-
     XJLogFileList m_Logs;
 };
 
@@ -157,29 +113,9 @@ TEST_F(RPakConversion, BulkConversionMatchesScalingEachValueBitForBit)
             std::unique_ptr<TestBox> single = MakeBox(c, round);
             const int32 vpf = bulk->ValsPerFrameInRingBuffer();
             ASSERT_EQ(vpf, R::kValueCount);
-            const int32 frames = 3000;
-            const std::vector<int32> values = Values(c.output, vpf, frames, uint32(round * 31 + c.output));
-            const std::vector<uint8> bytes = Encode(c.output, values, vpf);
-            ASSERT_EQ(int32(bytes.size()) - 16, frames * bulk->BytesPerFrameInRingBuffer());
-
-            std::vector<int32> raw(values.size());
-            std::vector<double> scaled(values.size());
-            XJReadTimestamps stamps;
-            int32 written = 0;
-            EXPECT_EQ(bulk->ConvertData(bytes.data(), int32(bytes.size()) - 16, stamps, raw.data(), scaled.data(),
-                                        int32(raw.size()), &written),
-                      0);
-            ASSERT_EQ(written, int32(values.size()));
-            ASSERT_EQ(raw, values);
-            int32 mismatches = 0;
-            for (size_t i = 0; i < values.size(); ++i) {
-                const double expected = single->ScaleRawValue(values[i], int32(i % size_t(vpf)), 0.0);
-                if (std::memcmp(&expected, &scaled[i], sizeof expected) != 0 && ++mismatches <= 5) {
-                    ADD_FAILURE() << "value " << i % size_t(vpf) << " of frame " << i / size_t(vpf) << ", raw "
-                                  << values[i] << ": " << scaled[i] << " instead of " << expected;
-                }
-            }
-            EXPECT_EQ(mismatches, 0);
+            const std::vector<int32> values = BulkScalingCheck::Values(
+                c.output, EdgeValues(c.output), size_t(vpf) * 3000, uint32(round * 31 + c.output));
+            BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, vpf);
         }
     }
 }

@@ -3,7 +3,9 @@
 // leave, the conversion of its frames' values by the channel objects, and
 // the answers it gives without the unit.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
+#include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
 
+#include "Support/BulkScalingCheck.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +533,72 @@ TEST_F(WYEModel, DataPacketSelectionWord)
         EXPECT_EQ(m_Unit->CheckDataOutputChanged(header, skip, overflow), c.changed) << std::hex << c.word;
         EXPECT_EQ(overflow, c.overflow) << std::hex << c.word;
         EXPECT_EQ(m_Unit->m_Output.load(), c.output) << std::hex << c.word;
+    }
+}
+
+// A unit whose channels hold objects a test made.
+class HostingUnit : public ControllerWYE {
+public:
+    using ControllerWYE::ControllerWYE;
+    void Host(int32 place, ZKSensor* sensor)
+    {
+        ZKSensor* old = m_SensorInst[place].exchange(sensor);
+        CloseAndDeleteSensor(old);
+    }
+};
+
+// Every output, a PRX8166 in both channels (round moves which of its
+// signals each channel value is): converting the frames in bulk gives, bit
+// for bit, what scaling each value on its own gives.
+TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
+{
+    XJLogFileList logs;
+    for (int32 output : {2, 5}) {
+        std::vector<int32> edges = {0,      1,      1023,   1024,   0x1FFFF, 0x20000, 131071,
+                                    131072, 261895, 262072, 262073, 262079,  262143};
+        if (output == 2) {
+            edges.insert(edges.end(), {-1, 0x7FFFFF07, 0x7FFFFEFF, 0x7FFFFF00, 2147483391, 2147483392, INT32_MIN});
+        }
+        for (int32 round = 0; round < 4; ++round) {
+            SCOPED_TRACE("output " + std::to_string(output) + ", round " + std::to_string(round));
+            auto make = [&]() {
+                std::unique_ptr<HostingUnit> unit(new HostingUnit(logs));
+                unit->m_ScaleErrorValues = round % 2 ? ZKSensor::LastValid : ZKSensor::NegativeError;
+                unit->m_DataOutInterface.store(output);
+                for (int32 place = W::ChIdx1; place <= W::ChWYE; ++place) {
+                    unit->CheckSensorInst(place, nullptr);
+                }
+                unit->Calc()->m_DataOutInterface.store(output);
+                unit->Calc()->m_RangeMax.store(10.0);
+                unit->RetriveSensorParameters(W::ChWYE);
+                for (int32 place = W::ChIdx1; place <= W::ChIdx2; ++place) {
+                    SensorPRX8166* s = new SensorPRX8166(logs);
+                    s->m_DataOutInterface.store(output == 5 ? 1 : 2);
+                    s->m_Range.store(10.0);
+                    s->m_ScaleErrorValues = unit->m_ScaleErrorValues;
+                    for (int32 p = 0; p < SensorPRX8166::kSignalCount; ++p) {
+                        s->selectedData[p].store((p + 7 * round) % SensorPRX8166::kSignalCount);
+                    }
+                    unit->Host(place, s);
+                }
+                // The channels' kinds at positions 0..13 of their objects.
+                const int32 kinds[] = {0, 1, 2, 3, 12, 13, 14, 4, 5, 6, 7, 15, 16, 17};
+                for (int32 k = 0; k < 14; ++k) {
+                    unit->m_ValInFrame[kinds[k]].store(k % 7);
+                }
+                unit->m_Output.store(0x1FFFFFu);
+                unit->m_OutputChanged.store(true);
+                unit->CalcTransmittedData();
+                return unit;
+            };
+            std::unique_ptr<HostingUnit> bulk = make();
+            std::unique_ptr<HostingUnit> single = make();
+            const int32 vpf = bulk->ValsPerFrameInRingBuffer();
+            ASSERT_EQ(vpf, W::kKindCount);
+            const std::vector<int32> values =
+                BulkScalingCheck::Values(output, edges, size_t(vpf) * 2000, uint32(round + output));
+            BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, output, values, vpf);
+        }
     }
 }
 
