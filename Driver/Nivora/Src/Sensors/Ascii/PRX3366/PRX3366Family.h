@@ -19,8 +19,9 @@ namespace PRX3366Family {
 int32 SyncRole(int32 syncMode);
 
 // SA_StateSignalName and SA_SensorStateDescription; withRoi names the two
-// bits of a peak outside the region of interest.
-void DescribeState(ParamExchange& params, bool withRoi);
+// bits of a peak outside the region of interest, lineEnds ends every line
+// (the last too) with CR LF instead of only separating them.
+void DescribeState(ParamExchange& params, bool withRoi, bool lineEnds = false);
 
 struct KeywordList {
     const MultiParamKeyword* entries;

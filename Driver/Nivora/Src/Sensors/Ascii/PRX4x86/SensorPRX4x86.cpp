@@ -1,4 +1,5 @@
 #include "Src/Sensors/Ascii/PRX4x86/SensorPRX4x86.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
@@ -296,38 +297,7 @@ ERR_CODE SensorPRX4x86::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX4x86::GetSensorStateDescription(ParamExchange& params)
 {
-    struct Bit {
-        uint32 mask;
-        const char* text;
-    };
-    static const Bit kBits[] = {
-        {0x00000001, "Peak starts before ROI:|active"},
-        {0x00000002, "Peak ends after ROI:|active"},
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    for (int bit = 0; bit < 32; ++bit) {
-        const uint32 mask = 1u << bit;
-        if (mask == 0x10000 || mask == 0x20000) {
-            if (mask == 0x10000) {
-                text.FormatAppend("0x%08X: %s\r\n", 0x00030000u, "LED Status:off|green|red|yellow");
-            }
-            continue;
-        }
-        const char* line = "Reserved";
-        for (const Bit& b : kBits) {
-            if (b.mask == mask) {
-                line = b.text;
-            }
-        }
-        text.FormatAppend("0x%08X: %s\r\n", mask, line);
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, true, true);
     return VerifyNoSensorError();
 }
 
