@@ -599,6 +599,13 @@ bool SensorPRX4x86::BuildFamilyCommand(ParamExchange& params, const XJStringA& n
 
 ERR_CODE SensorPRX4x86::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
+    if (m_OutputLists) {
+        bool handled = false;
+        const ERR_CODE r = BuildOutputListCommand(params, command, *m_OutputLists, handled);
+        if (handled) {
+            return r;
+        }
+    }
     XJStringA name;
     XJStringA keyword;
     const SCmd_t index = CommandOf(params, name, keyword);
@@ -649,6 +656,9 @@ ERR_CODE SensorPRX4x86::InterpretGenericAnswer(ParamExchange& params, const char
     static const char* const kLocation = "SensorPRX4x86::InterpretGenericAnswer";
     XJStringA name;
     CommandNameFromIndex(cmdIndex, name);
+    if (m_OutputLists && InterpretOutputListAnswer(params, cursor, name, *m_OutputLists)) {
+        return VerifyNoSensorError();
+    }
     if (cmdIndex == kResetBoot) {
         ClearData(false);
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);

@@ -121,6 +121,9 @@ protected:
     // The command name, its keyword and index; 0 when the model lacks it.
     SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);
 
+    // The model's output lists (null: none of its own); BuildCommand and
+    // InterpretGenericAnswer handle their commands first.
+    const OutputLists* m_OutputLists = nullptr;
     // The two Set_ output commands; handled is false for any other.
     ERR_CODE BuildOutputListCommand(ParamExchange& params, XJBinaryBuffer& command, const OutputLists& lists,
                                     bool& handled);

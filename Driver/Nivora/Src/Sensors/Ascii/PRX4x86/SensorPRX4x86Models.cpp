@@ -185,6 +185,11 @@ ERR_CODE SensorPRX4x86::GetVideoSignalsWithoutROI(ParamExchange& params, double*
 // ---------------------------------------------------------------------------
 // PRX4886
 
+SensorPRX4886::SensorPRX4886(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
+{
+    m_OutputLists = &kPrx4886Lists;
+}
+
 bool SensorPRX4886::CanSwitchDataOutInterface()
 {
     return FirmwareVersionAtLeast(1.062);
@@ -198,11 +203,6 @@ double SensorPRX4886::CalcDatarate()
 
 ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4886Lists, handled);
-    if (handled) {
-        return r;
-    }
     if (PrxIsCommand(params, "Set_TriggerMode")) {
         XJStringA name;
         XJStringA keyword;
@@ -230,9 +230,6 @@ ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 ERR_CODE SensorPRX4886::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     const XJStringA name = PrxCommandName(*this, cmdIndex);
-    if (InterpretOutputListAnswer(params, cursor, name, kPrx4886Lists)) {
-        return VerifyNoSensorError();
-    }
     if (name == "Get_TriggerMode") {
         InterpretNormalAnswer(params, cursor, kPrx4886TriggerModes, 3, "SA_TriggerMode", true);
         return VerifyNoSensorError();
@@ -254,25 +251,15 @@ ERR_CODE SensorPRX4886::GetSensorProperties(ParamExchange& params)
 // ---------------------------------------------------------------------------
 // PRX4186
 
+SensorPRX4186::SensorPRX4186(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
+{
+    m_OutputLists = &kPrx4186Lists;
+}
+
 double SensorPRX4186::CalcDatarate()
 {
     m_ResamplingCount.store(1);
     return SensorVQ::CalcDatarate();
-}
-
-ERR_CODE SensorPRX4186::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4186Lists, handled);
-    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
-}
-
-ERR_CODE SensorPRX4186::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4186Lists)) {
-        return VerifyNoSensorError();
-    }
-    return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
 }
 
 ERR_CODE SensorPRX4186::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
@@ -289,19 +276,9 @@ ERR_CODE SensorPRX4186::GetSensorProperties(ParamExchange& params)
 // ---------------------------------------------------------------------------
 // PRX4986
 
-ERR_CODE SensorPRX4986::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+SensorPRX4986::SensorPRX4986(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
 {
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4986Lists, handled);
-    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
-}
-
-ERR_CODE SensorPRX4986::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4986Lists)) {
-        return VerifyNoSensorError();
-    }
-    return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
+    m_OutputLists = &kPrx4986Lists;
 }
 
 ERR_CODE SensorPRX4986::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
