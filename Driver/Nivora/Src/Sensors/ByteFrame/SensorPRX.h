@@ -109,8 +109,12 @@ public:
     std::atomic<int32> m_OutputTime{-1};
 
 protected:
-    // The answer of the current command, checked; data points into bytes.
+    // The answer of the current command, checked; data points into bytes,
+    // so the record is not copied.
     struct CheckedAnswer {
+        CheckedAnswer() = default;
+        CheckedAnswer(const CheckedAnswer&) = delete;
+        CheckedAnswer& operator=(const CheckedAnswer&) = delete;
         XJBinaryBuffer bytes;
         int32 code = 0;
         int32 count = 0;

@@ -1,6 +1,9 @@
 // What the PRX3366 and the PRX4766 twin do alike beyond their keyword
-// lists: the sync role, the state word's description, the lists of the
-// Reset_Counter line and of the HTTP output answers, and the command line.
+// lists: the keyword choices both have, the sync role, the state word's
+// description (the PRX4x86 family's too), the multi-keyword lists, the
+// network search, the computation lines, the automatic setup and the
+// command line. Free functions over the ASCII base: the models share no
+// class of their own.
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
