@@ -392,14 +392,9 @@ ERR_CODE SensorPRX::ReadAnswer(ParamExchange& params)
         static const char kSimulated[12] = {'P', 'R', 'X', '2', char(0x90), 0x02, 0x00, 0x02, 0x20, 0x20, 0x0D, 0x0A};
         answer = XJBinaryBuffer(kSimulated, 12);
     } else {
-        const int length = 4 * words + 4;
-        int read = 0;
-        r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
-        answer.SetLength(std::max(read, 0));
-        params.SetParameter("SA_CompleteAnswer", answer, true);
-        if (r != 0 || read < length) {
-            return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
-                                     &answer);
+        ERR_CODE failed = ERR_NOERROR;
+        if (!ReadAnswerBytes(cmd, params, 4 * words + 4, rest, "Reading sensor answer", answer, failed)) {
+            return failed;
         }
     }
     params.SetParameter("SA_CompleteAnswer", answer, true);
@@ -568,15 +563,10 @@ ERR_CODE SensorPRX::ReadShortAnswer(ParamExchange& params, const char* location,
     if (r != 0) {
         return OnReadAnswerError(params, r, "Waiting for answer length", nullptr);
     }
-    const int length = int(count) + 4;
     XJBinaryBuffer answer;
-    int read = 0;
-    r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
-    answer.SetLength(std::max(read, 0));
-    params.SetParameter("SA_CompleteAnswer", answer, true);
-    if (r != 0 || read < length) {
-        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
-                                 &answer);
+    ERR_CODE failed = ERR_NOERROR;
+    if (!ReadAnswerBytes(cmd, params, int(count) + 4, rest, "Reading sensor answer", answer, failed)) {
+        return failed;
     }
     return LogTimeoutAndLeave(params, location, text, completeTimeout, std::max(rest, 0.0));
 }
@@ -931,4 +921,18 @@ ERR_CODE SensorPRX::FinishModelFrame(ParamExchange& params, XJBinaryBuffer& comm
     SHOW_SENSOR_ERROR_TEXT("the command's parameter");
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();
+}
+
+bool SensorPRX::ReadAnswerBytes(HWInterface* cmd, ParamExchange& params, int length, double& rest, const char* what,
+                                XJBinaryBuffer& answer, ERR_CODE& result)
+{
+    int read = 0;
+    const int r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
+    answer.SetLength(std::max(read, 0));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    if (r != 0 || read < length) {
+        result = OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, what, &answer);
+        return false;
+    }
+    return true;
 }

@@ -190,6 +190,11 @@ protected:
     ERR_CODE CodeToBuild(const char* location, ParamExchange& params, SCmd_t& code);
     // The words of "Set_Av" and "Set_TeachValue"; false for another code.
     bool AveragingOrTeachWords(SCmd_t code, ParamExchange& params, std::vector<int32>& words);
+    // Reads length answer bytes into answer and SA_CompleteAnswer; false,
+    // with result the error of the read, when they did not all come (a
+    // short read fails even when the read reported no error).
+    bool ReadAnswerBytes(HWInterface* cmd, ParamExchange& params, int length, double& rest, const char* what,
+                         XJBinaryBuffer& answer, ERR_CODE& result);
     // The short answer "QX" + flags + count + data into SA_CompleteAnswer.
     ERR_CODE ReadShortAnswer(ParamExchange& params, const char* location, const char* text);
     // An optional int32 answer of which only a value other than 0 counts

@@ -317,13 +317,9 @@ ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
         return OnReadAnswerError(params, r, "Waiting for '---4'", nullptr);
     }
     XJBinaryBuffer answer;
-    int read = 0;
-    r = cmd->ReadData(answer.GetBufferSetLength(8), 8, &read, &rest, false);
-    answer.SetLength(std::max(read, 0));
-    params.SetParameter("SA_CompleteAnswer", answer, true);
-    if (r != 0 || read < 8) {
-        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Waiting for answer to ---R",
-                                 &answer);
+    ERR_CODE failed = ERR_NOERROR;
+    if (!ReadAnswerBytes(cmd, params, 8, rest, "Waiting for answer to ---R", answer, failed)) {
+        return failed;
     }
     return LogTimeoutAndLeave(params, kLocation, "(---R)", completeTimeout, std::max(rest, 0.0));
 }
