@@ -521,8 +521,29 @@ int32 SensorPRX4x86::FirstOutputOfKind2()
     return -1;
 }
 
+double SensorPRX4x86::CalcDatarate()
+{
+    if (m_NoResampling) {
+        m_ResamplingCount.store(1);
+    }
+    return SensorVQ::CalcDatarate();
+}
+
+ERR_CODE SensorPRX4x86::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
+{
+    if (m_VideoWithoutROI) {
+        params.SetParameter("SA_ROICmd", XJStringA(), true);
+        params.SetParameter("SA_ROIParameter", XJStringA(), true);
+        params.SetParameter("SA_ROIMax", int32_t(0), true);
+    }
+    return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
+}
+
 ERR_CODE SensorPRX4x86::GetSensorProperties(ParamExchange& params)
 {
+    if (m_MaximumDatarate > 0) {
+        params.SetParameter("CA_MaximumDatarate", int32_t(m_MaximumDatarate), false);
+    }
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedBaudrates",

@@ -191,3 +191,28 @@ TEST(PRX4x86State, EveryBitOnALineEndedByCrLf)
         EXPECT_EQ(PrxText(state, "SA_StateSignalName"), "Additional State") << type;
     }
 }
+
+// The top data rate each model reports, and which of them offer their video
+// signals with the family's region of interest (the PRX4986 only).
+TEST(PRX4x86State, EachModelsRateAndVideoRegion)
+{
+    struct Case {
+        int32 type;
+        int32 maximumDatarate;
+        const char* roiCommand;
+        int32 roiMax;
+    };
+    const Case cases[] = {{56, 2000, "", 0}, {41, 4000, "", 0}, {42, 8000, "ROI", 511}};
+    XJLogFileList logs;
+    for (const Case& c : cases) {
+        std::unique_ptr<ZKSensor> sensor(ZKSensor::CreateSensor(c.type, &logs));
+        ASSERT_TRUE(sensor) << c.type;
+        ParamExchange properties;
+        ASSERT_EQ(sensor->GetSensorProperties(properties), 0) << c.type;
+        EXPECT_EQ(PrxInt(properties, "CA_MaximumDatarate"), c.maximumDatarate) << c.type;
+        ParamExchange video;
+        ASSERT_EQ(sensor->GetPossibleVideoSignals(video, nullptr), 0) << c.type;
+        EXPECT_EQ(PrxText(video, "SA_ROICmd"), c.roiCommand) << c.type;
+        EXPECT_EQ(PrxInt(video, "SA_ROIMax"), c.roiMax) << c.type;
+    }
+}
