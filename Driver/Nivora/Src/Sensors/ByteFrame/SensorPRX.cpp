@@ -936,3 +936,29 @@ bool SensorPRX::ReadAnswerBytes(HWInterface* cmd, ParamExchange& params, int len
     }
     return true;
 }
+
+int32 SensorPRX::FrameTrailerBytes()
+{
+    if (!m_AsciiTrailer) {
+        return ZKSensor::FrameTrailerBytes();
+    }
+    return m_Ascii.load() ? 1 : 0;
+}
+
+ERR_CODE SensorPRX::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
+{
+    if (!m_OutputModes) {
+        return ZKSensor::IsTriggerModeActive(params, specialTimeout);
+    }
+    const XJStringA location = XJStringA::FormatS("%s::IsTriggerModeActive", m_ClassName);
+    return ReportTriggerMode(location.c_str(), params, specialTimeout);
+}
+
+ERR_CODE SensorPRX::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
+{
+    if (!m_OutputModes) {
+        return ZKSensor::DisableTriggerMode(params, specialTimeout);
+    }
+    const XJStringA location = XJStringA::FormatS("%s::DisableTriggerMode", m_ClassName);
+    return LeaveTriggerMode(location.c_str(), params, specialTimeout);
+}

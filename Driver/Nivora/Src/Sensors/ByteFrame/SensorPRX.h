@@ -76,6 +76,12 @@ public:
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
+    // The models that set m_AsciiTrailer end an ASCII value with one byte;
+    // those that set m_OutputModes answer the trigger-mode queries from
+    // m_OutputMode. The others keep the core's answers.
+    int32 FrameTrailerBytes() override;
+    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     // True when the block shows that the sensor's output configuration changed.
     virtual bool CheckOutputChangeInData(const uint8* data, int32 length, HWInterface* dataInterface);
 
@@ -109,6 +115,12 @@ public:
     std::atomic<int32> m_OutputTime{-1};
 
 protected:
+    // What the models set in their constructors: the class name of their
+    // trace lines, and the two behaviours above.
+    const char* m_ClassName = "SensorPRX";
+    bool m_AsciiTrailer = false;
+    bool m_OutputModes = false;
+
     // The answer of the current command, checked; data points into bytes,
     // so the record is not copied.
     struct CheckedAnswer {

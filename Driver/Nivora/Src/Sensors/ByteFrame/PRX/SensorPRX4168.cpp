@@ -41,6 +41,9 @@ SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
+    m_ClassName = "SensorPRX4168";
+    m_AsciiTrailer = true;
+    m_OutputModes = true;
 }
 
 int32 SensorPRX4168::SensorType()
@@ -102,24 +105,9 @@ ERR_CODE SensorPRX4168::ErrorValueText(ParamExchange& params)
                               "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
 }
 
-int32 SensorPRX4168::FrameTrailerBytes()
-{
-    return m_Ascii.load() ? 1 : 0;
-}
-
 ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     return OneCommandSetup("SensorPRX4168::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Settings", 1);
-}
-
-ERR_CODE SensorPRX4168::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
-{
-    return ReportTriggerMode("SensorPRX4168::IsTriggerModeActive", params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
-{
-    return LeaveTriggerMode("SensorPRX4168::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)

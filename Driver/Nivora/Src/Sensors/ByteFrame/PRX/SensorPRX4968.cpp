@@ -52,6 +52,9 @@ SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
+    m_ClassName = "SensorPRX4968";
+    m_AsciiTrailer = true;
+    m_OutputModes = true;
 }
 
 int32 SensorPRX4968::SensorType()
@@ -206,11 +209,6 @@ ERR_CODE SensorPRX4968::ErrorValueText(ParamExchange& params)
     return EditErrorValueText(params, nullptr, kMovingTargetErrorLines);
 }
 
-int32 SensorPRX4968::FrameTrailerBytes()
-{
-    return m_Ascii.load() ? 1 : 0;
-}
-
 ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX4968::AutomaticSetup";
@@ -243,16 +241,6 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
     return LeaveSetup(kLocation);
-}
-
-ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
-{
-    return ReportTriggerMode("SensorPRX4968::IsTriggerModeActive", params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
-{
-    return LeaveTriggerMode("SensorPRX4968::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
