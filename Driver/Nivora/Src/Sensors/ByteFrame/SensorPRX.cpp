@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -19,6 +20,24 @@ namespace {
             __VA_ARGS__                                                                                                \
         }                                                                                                              \
     }
+
+// The commands of the PRX4168 and PRX4968 with the same words.
+const PRXCommandRow kOutputModeRows[] = {
+    {0x103, {}, 0.0, 500.0, -1},
+    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
+    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
+    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
+    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
+    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
+    {0x0F0, {}, 2400.0, 0.0, -1},
+    {0x0F1, {}, 2400.0, 0.0, -1},
+    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
+    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
+    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
+    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
+    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
+    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
+};
 
 const char* const kPRXErrorValueLines = "-4: No peak detected\r\n"
                                         "-5: Peak is located in front of the measuring range\r\n"
@@ -897,7 +916,11 @@ ERR_CODE SensorPRX::BuildRowCommand(ParamExchange& params, XJBinaryBuffer& comma
 {
     std::vector<int32> words;
     if (!AveragingOrTeachWords(code, params, words)) {
-        if (const PRXCommandRow* row = FindCommandRow(rows, rowCount, code)) {
+        const PRXCommandRow* row = FindCommandRow(rows, rowCount, code);
+        if (!row) {
+            row = FindCommandRow(kOutputModeRows, std::size(kOutputModeRows), code);
+        }
+        if (row) {
             ReadCommandRow(params, *row, words);
         } else {
             ZKSensor::BuildCommand(params, command);

@@ -177,8 +177,9 @@ protected:
     // on, when given, tells whether it was 1.
     ERR_CODE ApplyDataOutputStep(ParamExchange& parameters, const char* name, const XJStringA& classFuncParam,
                                  bool* on = nullptr);
-    // The long frame of a command with "Set_Av", "Set_TeachValue" or a row
-    // of the model; other codes go to the core first.
+    // The long frame of a command with "Set_Av", "Set_TeachValue", a row of
+    // the model or one of the rows both output-mode models have; other codes
+    // go to the core first.
     ERR_CODE BuildRowCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, const PRXCommandRow* rows,
                              size_t rowCount);
     // The long frame of a code with the words the model gathered (own);

@@ -20,27 +20,14 @@ constexpr int32 kPRX4968GetCIMode = 0x200;
 constexpr int32 kPRX4968InfoCompMode = 0x20C;
 constexpr int32 kPRX4968SetCIMode4968 = 0x211;
 
+// Beside the rows both output-mode models have (SensorPRX).
 const PRXCommandRow kPRX4968Commands[] = {
     {0x049, {}, 0.0, 870.0, -1},
-    {0x103, {}, 0.0, 500.0, -1},
-    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
-    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
-    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
     {0x085, {"SP_Speed"}, 2400.0, 0.0, -1},
-    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
-    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
     {0x0E0, {"SP_OperationMode"}, 0.0, 0.0, -1},
     {0x0E1, {"SP_LaserDiode1"}, 0.0, 0.0, -1},
     {0x0E2, {"SP_LaserDiode2"}, 0.0, 0.0, -1},
-    {0x0F0, {}, 2400.0, 0.0, -1},
-    {0x0F1, {}, 2400.0, 0.0, -1},
     {0x0F2, {}, 2400.0, 0.0, -1},
-    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
-    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
-    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
-    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
-    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
-    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
 };
 
 }  // namespace
