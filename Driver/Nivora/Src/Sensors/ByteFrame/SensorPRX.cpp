@@ -985,3 +985,10 @@ ERR_CODE SensorPRX::DisableTriggerMode(ParamExchange& params, double* specialTim
     const XJStringA location = XJStringA::FormatS("%s::DisableTriggerMode", m_ClassName);
     return LeaveTriggerMode(location.c_str(), params, specialTimeout);
 }
+
+void SensorPRX::SetOutputModeModel(const char* className)
+{
+    m_ClassName = className;
+    m_AsciiTrailer = true;
+    m_OutputModes = true;
+}

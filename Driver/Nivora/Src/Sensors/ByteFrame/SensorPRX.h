@@ -120,6 +120,8 @@ protected:
     const char* m_ClassName = "SensorPRX";
     bool m_AsciiTrailer = false;
     bool m_OutputModes = false;
+    // Both for the output-mode models (PRX4168, PRX4968).
+    void SetOutputModeModel(const char* className);
 
     // The answer of the current command, checked; data points into bytes,
     // so the record is not copied.

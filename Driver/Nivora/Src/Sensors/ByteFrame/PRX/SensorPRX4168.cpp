@@ -28,9 +28,7 @@ SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-    m_ClassName = "SensorPRX4168";
-    m_AsciiTrailer = true;
-    m_OutputModes = true;
+    SetOutputModeModel("SensorPRX4168");
 }
 
 int32 SensorPRX4168::SensorType()

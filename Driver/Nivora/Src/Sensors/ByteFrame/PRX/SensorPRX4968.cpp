@@ -39,9 +39,7 @@ SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
-    m_ClassName = "SensorPRX4968";
-    m_AsciiTrailer = true;
-    m_OutputModes = true;
+    SetOutputModeModel("SensorPRX4968");
 }
 
 int32 SensorPRX4968::SensorType()
