@@ -180,10 +180,12 @@ public:
     // The data-arriving mode of the trigger source (any trigger: one value
     // per trigger), logged and noted when it changes.
     void UpdateTriggerArrivingMode(const XJStringA& location);
-    // Set_/Get_SyncMode into m_SyncMode, Set_/Get_TriggerSource into
-    // m_TriggerMode and the arriving mode; handled: the command was one of them.
-    ERR_CODE ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam, const XJStringA& command,
-                                 bool& handled);
+    // The first step of a model's ApplySensorParams: the command's name into
+    // command, and Set_/Get_SyncMode into m_SyncMode, Set_/Get_TriggerSource
+    // into m_TriggerMode and the arriving mode. True when the model is done:
+    // result is then what it returns (the error, or the ASCII base's apply).
+    bool ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t cmdIndex,
+                             XJStringA& command, ERR_CODE& result);
     bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     ERR_CODE LogSensorInformation(XJStringA& text) override;
     // Whether the sensor's data output to outputInterface (1 RS-422, 2

@@ -61,25 +61,41 @@ void SensorVQ::UpdateTriggerArrivingMode(const XJStringA& location)
     }
 }
 
-ERR_CODE SensorVQ::ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam,
-                                       const XJStringA& command, bool& handled)
+bool SensorVQ::ApplySyncAndTrigger(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t cmdIndex,
+                                   XJStringA& command, ERR_CODE& result)
 {
-    const bool set = command.Left(4) == "Set_";
-    handled = true;
-    if (command == "Set_SyncMode" || command == "Get_SyncMode") {
-        APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-    } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
-        APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
-                        "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        UpdateTriggerArrivingMode(classFuncParam);
-        if (set) {
-            SetSensorDataChanged(parameters);
-        }
-    } else {
-        handled = false;
+    if (cmdIndex != 0) {
+        ErrorMsgNoError ignored;
+        parameters.ExtractParameter("S_Command", command, ignored, false);
     }
-    return ERR_NOERROR;
+    const bool set = command.Left(4) == "Set_";
+    bool handled = true;
+    // The apply steps leave the lambda on an error.
+    const auto step = [&]() -> ERR_CODE {
+        if (command == "Set_SyncMode" || command == "Get_SyncMode") {
+            APPLY_INT_PARAM(parameters, set ? "SP_SyncMode" : "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ",
+                            ApplyParam::NoOutput)
+            ENDIF
+        } else if (command == "Set_TriggerSource" || command == "Get_TriggerSource") {
+            APPLY_INT_PARAM(parameters, set ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 3,
+                            "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+            ENDIF
+            UpdateTriggerArrivingMode(classFuncParam);
+            if (set) {
+                SetSensorDataChanged(parameters);
+            }
+        } else {
+            handled = false;
+        }
+        return ERR_NOERROR;
+    };
+    result = step();
+    if (result != ERR_NOERROR) {
+        return true;
+    }
+    if (!handled) {
+        return false;
+    }
+    result = SensorVQ::ApplySensorParams(parameters);
+    return true;
 }

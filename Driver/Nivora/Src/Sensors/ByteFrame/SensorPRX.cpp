@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -19,6 +20,24 @@ namespace {
             __VA_ARGS__                                                                                                \
         }                                                                                                              \
     }
+
+// The commands of the PRX4168 and PRX4968 with the same words.
+const PRXCommandRow kOutputModeRows[] = {
+    {0x103, {}, 0.0, 500.0, -1},
+    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
+    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
+    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
+    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
+    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
+    {0x0F0, {}, 2400.0, 0.0, -1},
+    {0x0F1, {}, 2400.0, 0.0, -1},
+    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
+    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
+    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
+    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
+    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
+    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
+};
 
 const char* const kPRXErrorValueLines = "-4: No peak detected\r\n"
                                         "-5: Peak is located in front of the measuring range\r\n"
@@ -389,14 +408,9 @@ ERR_CODE SensorPRX::ReadAnswer(ParamExchange& params)
         static const char kSimulated[12] = {'P', 'R', 'X', '2', char(0x90), 0x02, 0x00, 0x02, 0x20, 0x20, 0x0D, 0x0A};
         answer = XJBinaryBuffer(kSimulated, 12);
     } else {
-        const int length = 4 * words + 4;
-        int read = 0;
-        r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
-        answer.SetLength(std::max(read, 0));
-        params.SetParameter("SA_CompleteAnswer", answer, true);
-        if (r != 0 || read < length) {
-            return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
-                                     &answer);
+        ERR_CODE failed = ERR_NOERROR;
+        if (!ReadAnswerBytes(cmd, params, 4 * words + 4, rest, "Reading sensor answer", answer, failed)) {
+            return failed;
         }
     }
     params.SetParameter("SA_CompleteAnswer", answer, true);
@@ -565,15 +579,10 @@ ERR_CODE SensorPRX::ReadShortAnswer(ParamExchange& params, const char* location,
     if (r != 0) {
         return OnReadAnswerError(params, r, "Waiting for answer length", nullptr);
     }
-    const int length = int(count) + 4;
     XJBinaryBuffer answer;
-    int read = 0;
-    r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
-    answer.SetLength(std::max(read, 0));
-    params.SetParameter("SA_CompleteAnswer", answer, true);
-    if (r != 0 || read < length) {
-        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer",
-                                 &answer);
+    ERR_CODE failed = ERR_NOERROR;
+    if (!ReadAnswerBytes(cmd, params, int(count) + 4, rest, "Reading sensor answer", answer, failed)) {
+        return failed;
     }
     return LogTimeoutAndLeave(params, location, text, completeTimeout, std::max(rest, 0.0));
 }
@@ -904,7 +913,11 @@ ERR_CODE SensorPRX::BuildRowCommand(ParamExchange& params, XJBinaryBuffer& comma
 {
     std::vector<int32> words;
     if (!AveragingOrTeachWords(code, params, words)) {
-        if (const PRXCommandRow* row = FindCommandRow(rows, rowCount, code)) {
+        const PRXCommandRow* row = FindCommandRow(rows, rowCount, code);
+        if (!row) {
+            row = FindCommandRow(kOutputModeRows, std::size(kOutputModeRows), code);
+        }
+        if (row) {
             ReadCommandRow(params, *row, words);
         } else {
             ZKSensor::BuildCommand(params, command);
@@ -928,4 +941,51 @@ ERR_CODE SensorPRX::FinishModelFrame(ParamExchange& params, XJBinaryBuffer& comm
     SHOW_SENSOR_ERROR_TEXT("the command's parameter");
     FinishLongFrame(command, code, words);
     return m_SensorErrorMsg.GetErrorCode();
+}
+
+bool SensorPRX::ReadAnswerBytes(HWInterface* cmd, ParamExchange& params, int length, double& rest, const char* what,
+                                XJBinaryBuffer& answer, ERR_CODE& result)
+{
+    int read = 0;
+    const int r = cmd->ReadData(answer.GetBufferSetLength(length), length, &read, &rest, false);
+    answer.SetLength(std::max(read, 0));
+    params.SetParameter("SA_CompleteAnswer", answer, true);
+    if (r != 0 || read < length) {
+        result = OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, what, &answer);
+        return false;
+    }
+    return true;
+}
+
+int32 SensorPRX::FrameTrailerBytes()
+{
+    if (!m_AsciiTrailer) {
+        return ZKSensor::FrameTrailerBytes();
+    }
+    return m_Ascii.load() ? 1 : 0;
+}
+
+ERR_CODE SensorPRX::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
+{
+    if (!m_OutputModes) {
+        return ZKSensor::IsTriggerModeActive(params, specialTimeout);
+    }
+    const XJStringA location = XJStringA::FormatS("%s::IsTriggerModeActive", m_ClassName);
+    return ReportTriggerMode(location.c_str(), params, specialTimeout);
+}
+
+ERR_CODE SensorPRX::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
+{
+    if (!m_OutputModes) {
+        return ZKSensor::DisableTriggerMode(params, specialTimeout);
+    }
+    const XJStringA location = XJStringA::FormatS("%s::DisableTriggerMode", m_ClassName);
+    return LeaveTriggerMode(location.c_str(), params, specialTimeout);
+}
+
+void SensorPRX::SetOutputModeModel(const char* className)
+{
+    m_ClassName = className;
+    m_AsciiTrailer = true;
+    m_OutputModes = true;
 }

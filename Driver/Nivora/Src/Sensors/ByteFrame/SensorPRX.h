@@ -75,6 +75,12 @@ public:
     ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
+    // The models that set m_AsciiTrailer end an ASCII value with one byte;
+    // those that set m_OutputModes answer the trigger-mode queries from
+    // m_OutputMode. The others keep the core's answers.
+    int32 FrameTrailerBytes() override;
+    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
+    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     // True when the block shows that the sensor's output configuration changed.
     virtual bool CheckOutputChangeInData(const uint8* data, int32 length, HWInterface* dataInterface);
 
@@ -108,8 +114,20 @@ public:
     std::atomic<int32> m_OutputTime{-1};
 
 protected:
-    // The answer of the current command, checked; data points into bytes.
+    // What the models set in their constructors: the class name of their
+    // trace lines, and the two behaviours above.
+    const char* m_ClassName = "SensorPRX";
+    bool m_AsciiTrailer = false;
+    bool m_OutputModes = false;
+    // Both for the output-mode models (PRX4168, PRX4968).
+    void SetOutputModeModel(const char* className);
+
+    // The answer of the current command, checked; data points into bytes,
+    // so the record is not copied.
     struct CheckedAnswer {
+        CheckedAnswer() = default;
+        CheckedAnswer(const CheckedAnswer&) = delete;
+        CheckedAnswer& operator=(const CheckedAnswer&) = delete;
         XJBinaryBuffer bytes;
         int32 code = 0;
         int32 count = 0;
@@ -160,8 +178,9 @@ protected:
     // on, when given, tells whether it was 1.
     ERR_CODE ApplyDataOutputStep(ParamExchange& parameters, const char* name, const XJStringA& classFuncParam,
                                  bool* on = nullptr);
-    // The long frame of a command with "Set_Av", "Set_TeachValue" or a row
-    // of the model; other codes go to the core first.
+    // The long frame of a command with "Set_Av", "Set_TeachValue", a row of
+    // the model or one of the rows both output-mode models have; other codes
+    // go to the core first.
     ERR_CODE BuildRowCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, const PRXCommandRow* rows,
                              size_t rowCount);
     // The long frame of a code with the words the model gathered (own);
@@ -185,6 +204,11 @@ protected:
     ERR_CODE CodeToBuild(const char* location, ParamExchange& params, SCmd_t& code);
     // The words of "Set_Av" and "Set_TeachValue"; false for another code.
     bool AveragingOrTeachWords(SCmd_t code, ParamExchange& params, std::vector<int32>& words);
+    // Reads length answer bytes into answer and SA_CompleteAnswer; false,
+    // with result the error of the read, when they did not all come (a
+    // short read fails even when the read reported no error).
+    bool ReadAnswerBytes(HWInterface* cmd, ParamExchange& params, int length, double& rest, const char* what,
+                         XJBinaryBuffer& answer, ERR_CODE& result);
     // The short answer "QX" + flags + count + data into SA_CompleteAnswer.
     ERR_CODE ReadShortAnswer(ParamExchange& params, const char* location, const char* text);
     // An optional int32 answer of which only a value other than 0 counts

@@ -140,30 +140,9 @@ const Field kOptionFields[] = {
     {12, kU16, 2, "SP_LaserIntensity", "SA_LaserIntensity"},
     {14, kU16, 2, "SP_Contrast", "SA_Contrast"},
     {16, kU16, 2, "SP_Reserve_3", "SA_Reserve_3"},
-    {18, kU16, 2, "SP_ActiveSerialIf", "SA_ActiveSerialIf"},
-    {20, kI32, 4, "SP_RS232_Baudrate", "SA_RS232_Baudrate"},
-    {24, kU16, 2, "SP_RS232_Parity", "SA_RS232_Parity"},
-    {26, kU16, 2, "SP_RS232_StopBits", "SA_RS232_StopBits"},
-    {28, kU16, 2, "SP_RS232_TimeoutSend", "SA_RS232_TimeoutSend"},
-    {30, kU16, 2, "SP_RS232_TimeoutRecv", "SA_RS232_TimeoutRecv"},
-    {32, kI32, 4, "SP_RS422_Baudrate", "SA_RS422_Baudrate"},
-    {36, kU16, 2, "SP_RS422_Parity", "SA_RS422_Parity"},
-    {38, kU16, 2, "SP_RS422_StopBits", "SA_RS422_StopBits"},
-    {40, kU16, 2, "SP_RS422_TimeoutSend", "SA_RS422_TimeoutSend"},
-    {42, kU16, 2, "SP_RS422_TimeoutRecv", "SA_RS422_TimeoutRecv"},
 };
 
 const Field kProgramFields[] = {
-    {0, kU16, 2, "SP_UserMeasProgNumber", "SA_MeasProgNumber"},
-    {2, kText, 8, "SP_MeasProgName", "SA_MeasProgName"},
-    {12, kF32, 4, "SP_AnalogOffset", "SA_AnalogOffset"},
-    {16, kF32, 4, "SP_AnalogGain", "SA_AnalogGain"},
-    {20, kF32, 4, "SP_DisplayOffset", "SA_DisplayOffset"},
-    {24, kF32, 4, "SP_DisplayGain", "SA_DisplayGain"},
-    {28, kF32, 4, "SP_UpperLimit", "SA_UpperLimit"},
-    {32, kF32, 4, "SP_LowerLimit", "SA_LowerLimit"},
-    {36, kF32, 4, "SP_UpperWarning", "SA_UpperWarning"},
-    {40, kF32, 4, "SP_LowerWarning", "SA_LowerWarning"},
     {44, kU16, 2, "SP_Target_Distance", "SA_Target_Distance"},
     {46, kU16, 2, "SP_Average_for_reading", "SA_Average_for_reading"},
     {48, kU16, 2, "SP_Reserve_4", "SA_Reserve_4"},
@@ -201,6 +180,11 @@ constexpr int32 CountOf(const Field (&)[N])
     return int32(N);
 }
 
+const Field& FieldAt(const Layout& layout, int32 i)
+{
+    return i < layout.count ? layout.fields[i] : layout.more[i - layout.count];
+}
+
 void PutU16(uint8* p, uint32 v)
 {
     p[0] = uint8(v);
@@ -209,8 +193,38 @@ void PutU16(uint8* p, uint32 v)
 
 }  // namespace
 
-const Layout kOptionData = {kOptionFields, CountOf(kOptionFields), 11};
-const Layout kMeasProgData = {kProgramFields, CountOf(kProgramFields), 15};
+const Field kSerialPortFields[11] = {
+    {18, kU16, 2, "SP_ActiveSerialIf", "SA_ActiveSerialIf"},
+    {20, kI32, 4, "SP_RS232_Baudrate", "SA_RS232_Baudrate"},
+    {24, kU16, 2, "SP_RS232_Parity", "SA_RS232_Parity"},
+    {26, kU16, 2, "SP_RS232_StopBits", "SA_RS232_StopBits"},
+    {28, kU16, 2, "SP_RS232_TimeoutSend", "SA_RS232_TimeoutSend"},
+    {30, kU16, 2, "SP_RS232_TimeoutRecv", "SA_RS232_TimeoutRecv"},
+    {32, kI32, 4, "SP_RS422_Baudrate", "SA_RS422_Baudrate"},
+    {36, kU16, 2, "SP_RS422_Parity", "SA_RS422_Parity"},
+    {38, kU16, 2, "SP_RS422_StopBits", "SA_RS422_StopBits"},
+    {40, kU16, 2, "SP_RS422_TimeoutSend", "SA_RS422_TimeoutSend"},
+    {42, kU16, 2, "SP_RS422_TimeoutRecv", "SA_RS422_TimeoutRecv"},
+};
+
+const Field kProgramHeadFields[10] = {
+    {0, kU16, 2, "SP_UserMeasProgNumber", "SA_MeasProgNumber"},
+    {2, kText, 8, "SP_MeasProgName", "SA_MeasProgName"},
+    {12, kF32, 4, "SP_AnalogOffset", "SA_AnalogOffset"},
+    {16, kF32, 4, "SP_AnalogGain", "SA_AnalogGain"},
+    {20, kF32, 4, "SP_DisplayOffset", "SA_DisplayOffset"},
+    {24, kF32, 4, "SP_DisplayGain", "SA_DisplayGain"},
+    {28, kF32, 4, "SP_UpperLimit", "SA_UpperLimit"},
+    {32, kF32, 4, "SP_LowerLimit", "SA_LowerLimit"},
+    {36, kF32, 4, "SP_UpperWarning", "SA_UpperWarning"},
+    {40, kF32, 4, "SP_LowerWarning", "SA_LowerWarning"},
+};
+
+// The fields stay in the payload's byte order: the program head first, the
+// serial ports last.
+const Layout kOptionData = {kOptionFields, CountOf(kOptionFields), 11, kSerialPortFields, CountOf(kSerialPortFields)};
+const Layout kMeasProgData = {kProgramHeadFields, CountOf(kProgramHeadFields), 15, kProgramFields,
+                              CountOf(kProgramFields)};
 const Layout kInfo = {kInfoFields, CountOf(kInfoFields), 12};
 const Layout kMinMax = {kMinMaxFields, CountOf(kMinMaxFields), 2};
 const Layout kSwitchEdge = {kSwitchEdgeFields, CountOf(kSwitchEdgeFields), 2};
@@ -253,8 +267,8 @@ bool FindFrameStart(const uint8* data, int32 length, int32& position, int32 valu
 void EncodePayload(const Layout& layout, ParamExchange& params, ErrorMsg& err, std::vector<int32>& words)
 {
     std::vector<uint8> bytes(size_t(layout.words) * 4, 0);
-    for (int32 i = 0; i < layout.count; ++i) {
-        const Field& f = layout.fields[i];
+    for (int32 i = 0; i < layout.count + layout.moreCount; ++i) {
+        const Field& f = FieldAt(layout, i);
         if (!f.command) {
             continue;
         }
@@ -302,8 +316,8 @@ bool DecodePayload(const Layout& layout, const uint8* payload, int32 wordCount, 
     if (!payload || wordCount < layout.words) {
         return false;
     }
-    for (int32 i = 0; i < layout.count; ++i) {
-        const Field& f = layout.fields[i];
+    for (int32 i = 0; i < layout.count + layout.moreCount; ++i) {
+        const Field& f = FieldAt(layout, i);
         if (!f.answer) {
             continue;
         }

@@ -72,11 +72,20 @@ struct Field {
     const char* answer;   // SA_ name read (null: not read)
 };
 
+// The fields of a payload: its own, then (more) a block the models share.
 struct Layout {
     const Field* fields;
     int32 count;
     int32 words;
+    const Field* more = nullptr;
+    int32 moreCount = 0;
 };
+
+// Blocks of fields the models' payloads share: the serial ports of the
+// option data (bytes 18-45) and the head of a measuring program (bytes
+// 0-43: number, name, offsets, gains and limits).
+extern const Field kSerialPortFields[11];
+extern const Field kProgramHeadFields[10];
 
 // The TBV8366's payloads.
 extern const Layout kOptionData;    // Write_OptionData, Read_OptionData, Read_OptionFlash

@@ -82,7 +82,7 @@ int32 SyncRole(int32 syncMode)
     }
 }
 
-void DescribeState(ParamExchange& params, bool withRoi)
+void DescribeState(ParamExchange& params, bool withRoi, bool lineEnds)
 {
     static const struct {
         uint32 mask;
@@ -112,7 +112,11 @@ void DescribeState(ParamExchange& params, bool withRoi)
                 line = f.text;
             }
         }
-        text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
+        if (lineEnds) {
+            text.FormatAppend("0x%08X: %s\r\n", mask, line);
+        } else {
+            text.FormatAppend(lines == 0 ? "0x%08X: %s" : "\r\n0x%08X: %s", mask, line);
+        }
         ++lines;
     }
     params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);

@@ -1,6 +1,9 @@
 // What the PRX3366 and the PRX4766 twin do alike beyond their keyword
-// lists: the sync role, the state word's description, the lists of the
-// Reset_Counter line and of the HTTP output answers, and the command line.
+// lists: the keyword choices both have, the sync role, the state word's
+// description (the PRX4x86 family's too), the multi-keyword lists, the
+// network search, the computation lines, the automatic setup and the
+// command line. Free functions over the ASCII base: the models share no
+// class of their own.
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
@@ -19,8 +22,9 @@ namespace PRX3366Family {
 int32 SyncRole(int32 syncMode);
 
 // SA_StateSignalName and SA_SensorStateDescription; withRoi names the two
-// bits of a peak outside the region of interest.
-void DescribeState(ParamExchange& params, bool withRoi);
+// bits of a peak outside the region of interest, lineEnds ends every line
+// (the last too) with CR LF instead of only separating them.
+void DescribeState(ParamExchange& params, bool withRoi, bool lineEnds = false);
 
 struct KeywordList {
     const MultiParamKeyword* entries;

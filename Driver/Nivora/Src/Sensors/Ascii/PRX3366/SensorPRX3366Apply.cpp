@@ -86,20 +86,12 @@ ERR_CODE SensorPRX3366::ApplySensorParams(ParamExchange& parameters)
     const SCmd_t cmdIndex = FormatApplyParams(classFuncParam, parameters, "SensorPRX3366");
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX3366\")");
     XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
+    ERR_CODE r = ERR_NOERROR;
+    if (ApplySyncAndTrigger(parameters, classFuncParam, cmdIndex, command, r)) {
+        return r;
     }
     const bool set = command.Left(4) == "Set_";
     const int32 iface = m_DataOutInterface.load();
-    ERR_CODE r = ERR_NOERROR;
-    bool handled = false;
-    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
-        return r;
-    }
-    if (handled) {
-        return SensorVQ::ApplySensorParams(parameters);
-    }
     if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF

@@ -127,19 +127,11 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
                                "const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, className)");
     }
     XJStringA command;
-    if (cmdIndex != 0) {
-        ErrorMsgNoError ignored;
-        parameters.ExtractParameter("S_Command", command, ignored, false);
-    }
-    const bool set = command.Left(4) == "Set_";
     ERR_CODE r = ERR_NOERROR;
-    bool handled = false;
-    if ((r = ApplySyncAndTrigger(parameters, classFuncParam, command, handled)) != ERR_NOERROR) {
+    if (ApplySyncAndTrigger(parameters, classFuncParam, cmdIndex, command, r)) {
         return r;
     }
-    if (handled) {
-        return SensorVQ::ApplySensorParams(parameters);
-    }
+    const bool set = command.Left(4) == "Set_";
     if (command == "Get_AllParameters") {
         APPLY_INT_PARAM(parameters, "SA_SyncMode", m_SyncMode, 0, 5, "m_SyncMode= %d (from ", ApplyParam::NoOutput)
         ENDIF

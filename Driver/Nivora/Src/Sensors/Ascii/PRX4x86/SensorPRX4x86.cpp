@@ -1,4 +1,5 @@
 #include "Src/Sensors/Ascii/PRX4x86/SensorPRX4x86.h"
+#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
 #include "Base/DriverUtil.h"
 #include "Base/XJAutoLock.h"
@@ -293,38 +294,7 @@ ERR_CODE SensorPRX4x86::ErrorValueText(ParamExchange& params)
 
 ERR_CODE SensorPRX4x86::GetSensorStateDescription(ParamExchange& params)
 {
-    struct Bit {
-        uint32 mask;
-        const char* text;
-    };
-    static const Bit kBits[] = {
-        {0x00000001, "Peak starts before ROI:|active"},
-        {0x00000002, "Peak ends after ROI:|active"},
-        {0x00000004, "No peak found:|active"},
-        {0x00000020, "Distance before SMR (extended):|active"},
-        {0x00000040, "Distance after EMR (extended):|active"},
-        {0x00008000, "Measuring value is triggered:|active"},
-        {0x00030000, "LED Status:off|green|red|yellow"},
-    };
-    XJStringA text;
-    for (int bit = 0; bit < 32; ++bit) {
-        const uint32 mask = 1u << bit;
-        if (mask == 0x10000 || mask == 0x20000) {
-            if (mask == 0x10000) {
-                text.FormatAppend("0x%08X: %s\r\n", 0x00030000u, "LED Status:off|green|red|yellow");
-            }
-            continue;
-        }
-        const char* line = "Reserved";
-        for (const Bit& b : kBits) {
-            if (b.mask == mask) {
-                line = b.text;
-            }
-        }
-        text.FormatAppend("0x%08X: %s\r\n", mask, line);
-    }
-    params.SetParameter("SA_StateSignalName", XJStringA("Additional State"), true);
-    params.SetParameter("SA_SensorStateDescription", text, false);
+    PRX3366Family::DescribeState(params, true, true);
     return VerifyNoSensorError();
 }
 
@@ -548,8 +518,29 @@ int32 SensorPRX4x86::FirstOutputOfKind2()
     return -1;
 }
 
+double SensorPRX4x86::CalcDatarate()
+{
+    if (m_NoResampling) {
+        m_ResamplingCount.store(1);
+    }
+    return SensorVQ::CalcDatarate();
+}
+
+ERR_CODE SensorPRX4x86::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
+{
+    if (m_VideoWithoutROI) {
+        params.SetParameter("SA_ROICmd", XJStringA(), true);
+        params.SetParameter("SA_ROIParameter", XJStringA(), true);
+        params.SetParameter("SA_ROIMax", int32_t(0), true);
+    }
+    return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
+}
+
 ERR_CODE SensorPRX4x86::GetSensorProperties(ParamExchange& params)
 {
+    if (m_MaximumDatarate > 0) {
+        params.SetParameter("CA_MaximumDatarate", int32_t(m_MaximumDatarate), false);
+    }
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
     params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
@@ -623,6 +614,13 @@ bool SensorPRX4x86::BuildFamilyCommand(ParamExchange& params, const XJStringA& n
 
 ERR_CODE SensorPRX4x86::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
+    if (m_OutputLists) {
+        bool handled = false;
+        const ERR_CODE r = BuildOutputListCommand(params, command, *m_OutputLists, handled);
+        if (handled) {
+            return r;
+        }
+    }
     XJStringA name;
     XJStringA keyword;
     const SCmd_t index = CommandOf(params, name, keyword);
@@ -673,6 +671,9 @@ ERR_CODE SensorPRX4x86::InterpretGenericAnswer(ParamExchange& params, const char
     static const char* const kLocation = "SensorPRX4x86::InterpretGenericAnswer";
     XJStringA name;
     CommandNameFromIndex(cmdIndex, name);
+    if (m_OutputLists && InterpretOutputListAnswer(params, cursor, name, *m_OutputLists)) {
+        return VerifyNoSensorError();
+    }
     if (cmdIndex == kResetBoot) {
         ClearData(false);
         return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);

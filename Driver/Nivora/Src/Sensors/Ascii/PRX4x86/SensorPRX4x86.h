@@ -88,6 +88,8 @@ public:
     int32 FirstOutputOfKind1() override;
     int32 FirstOutputOfKind2() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    double CalcDatarate() override;
+    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
@@ -121,12 +123,19 @@ protected:
     // The command name, its keyword and index; 0 when the model lacks it.
     SCmd_t CommandOf(ParamExchange& params, XJStringA& name, XJStringA& keyword);
 
+    // The model's output lists (null: none of its own); BuildCommand and
+    // InterpretGenericAnswer handle their commands first.
+    const OutputLists* m_OutputLists = nullptr;
+    // The top data rate the model reports (0: none of its own), whether its
+    // data rate counts every value once (no resampling), and whether it
+    // offers its video signals without a region of interest.
+    int32 m_MaximumDatarate = 0;
+    bool m_NoResampling = false;
+    bool m_VideoWithoutROI = false;
     // The two Set_ output commands; handled is false for any other.
     ERR_CODE BuildOutputListCommand(ParamExchange& params, XJBinaryBuffer& command, const OutputLists& lists,
                                     bool& handled);
     // The answers of the three Get_ output commands; false for another name.
     bool InterpretOutputListAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
                                    const OutputLists& lists);
-    // No region of interest to offer, then the family's video signals.
-    ERR_CODE GetVideoSignalsWithoutROI(ParamExchange& params, double* specialTimeout);
 };

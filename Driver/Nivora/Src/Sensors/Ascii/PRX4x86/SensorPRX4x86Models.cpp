@@ -174,35 +174,24 @@ bool SensorPRX4x86::InterpretOutputListAnswer(ParamExchange& params, const char*
     return true;
 }
 
-ERR_CODE SensorPRX4x86::GetVideoSignalsWithoutROI(ParamExchange& params, double* specialTimeout)
-{
-    params.SetParameter("SA_ROICmd", XJStringA(), true);
-    params.SetParameter("SA_ROIParameter", XJStringA(), true);
-    params.SetParameter("SA_ROIMax", int32_t(0), true);
-    return SensorPRX4x86::GetPossibleVideoSignals(params, specialTimeout);
-}
-
 // ---------------------------------------------------------------------------
 // PRX4886
+
+SensorPRX4886::SensorPRX4886(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
+{
+    m_OutputLists = &kPrx4886Lists;
+    m_MaximumDatarate = 2000;
+    m_NoResampling = true;
+    m_VideoWithoutROI = true;
+}
 
 bool SensorPRX4886::CanSwitchDataOutInterface()
 {
     return FirmwareVersionAtLeast(1.062);
 }
 
-double SensorPRX4886::CalcDatarate()
-{
-    m_ResamplingCount.store(1);
-    return SensorVQ::CalcDatarate();
-}
-
 ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4886Lists, handled);
-    if (handled) {
-        return r;
-    }
     if (PrxIsCommand(params, "Set_TriggerMode")) {
         XJStringA name;
         XJStringA keyword;
@@ -230,9 +219,6 @@ ERR_CODE SensorPRX4886::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 ERR_CODE SensorPRX4886::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
 {
     const XJStringA name = PrxCommandName(*this, cmdIndex);
-    if (InterpretOutputListAnswer(params, cursor, name, kPrx4886Lists)) {
-        return VerifyNoSensorError();
-    }
     if (name == "Get_TriggerMode") {
         InterpretNormalAnswer(params, cursor, kPrx4886TriggerModes, 3, "SA_TriggerMode", true);
         return VerifyNoSensorError();
@@ -240,68 +226,24 @@ ERR_CODE SensorPRX4886::InterpretGenericAnswer(ParamExchange& params, const char
     return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
 }
 
-ERR_CODE SensorPRX4886::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
-{
-    return GetVideoSignalsWithoutROI(params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4886::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", int32_t(2000), false);
-    return SensorPRX4x86::GetSensorProperties(params);
-}
-
 // ---------------------------------------------------------------------------
 // PRX4186
 
-double SensorPRX4186::CalcDatarate()
+SensorPRX4186::SensorPRX4186(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
 {
-    m_ResamplingCount.store(1);
-    return SensorVQ::CalcDatarate();
-}
-
-ERR_CODE SensorPRX4186::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4186Lists, handled);
-    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
-}
-
-ERR_CODE SensorPRX4186::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4186Lists)) {
-        return VerifyNoSensorError();
-    }
-    return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
-}
-
-ERR_CODE SensorPRX4186::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
-{
-    return GetVideoSignalsWithoutROI(params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4186::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", int32_t(4000), false);
-    return SensorPRX4x86::GetSensorProperties(params);
+    m_OutputLists = &kPrx4186Lists;
+    m_MaximumDatarate = 4000;
+    m_NoResampling = true;
+    m_VideoWithoutROI = true;
 }
 
 // ---------------------------------------------------------------------------
 // PRX4986
 
-ERR_CODE SensorPRX4986::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+SensorPRX4986::SensorPRX4986(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs)
 {
-    bool handled = false;
-    const ERR_CODE r = BuildOutputListCommand(params, command, kPrx4986Lists, handled);
-    return handled ? r : SensorPRX4x86::BuildCommand(params, command);
-}
-
-ERR_CODE SensorPRX4986::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    if (InterpretOutputListAnswer(params, cursor, PrxCommandName(*this, cmdIndex), kPrx4986Lists)) {
-        return VerifyNoSensorError();
-    }
-    return SensorPRX4x86::InterpretGenericAnswer(params, cursor, cmdIndex);
+    m_OutputLists = &kPrx4986Lists;
+    m_MaximumDatarate = 8000;
 }
 
 ERR_CODE SensorPRX4986::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
@@ -314,12 +256,6 @@ ERR_CODE SensorPRX4986::GetPossibleVideoSignals(ParamExchange& params, double* s
     params.SetParameter("SA_ActivateSignalCmd", XJStringA("S_Command=Update_Output_RS422"), true);
     params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
     return SensorPRX4x86::GetPossibleVideoSignals(params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4986::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", int32_t(8000), false);
-    return SensorPRX4x86::GetSensorProperties(params);
 }
 
 ERR_CODE SensorPRX4986::DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout)

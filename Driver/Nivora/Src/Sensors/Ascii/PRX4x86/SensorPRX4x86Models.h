@@ -7,33 +7,22 @@
 
 class SensorPRX4886 : public SensorPRX4x86 {
 public:
-    explicit SensorPRX4886(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
+    explicit SensorPRX4886(XJLogFileList& parentLogs);
     int32 MaxValuesPerFrame() override { return 2; }
     int32 MaxOutputIndex() override { return 3; }
     bool CanSwitchDataOutInterface() override;
-    double CalcDatarate() override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
 };
 
 class SensorPRX4186 : public SensorPRX4x86 {
 public:
-    explicit SensorPRX4186(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
-    double CalcDatarate() override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    explicit SensorPRX4186(XJLogFileList& parentLogs);
 };
 
 class SensorPRX4986 : public SensorPRX4x86 {
 public:
-    explicit SensorPRX4986(XJLogFileList& parentLogs) : SensorPRX4x86(parentLogs) {}
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
+    explicit SensorPRX4986(XJLogFileList& parentLogs);
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout) override;
 };

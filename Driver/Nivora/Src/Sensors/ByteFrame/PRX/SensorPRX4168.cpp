@@ -14,22 +14,9 @@ namespace {
 
 const int32 kPRX4168Baudrates[] = {115200, 57600, 38400, 19200, 9600};
 
+// Beside the rows both output-mode models have (SensorPRX).
 const PRXCommandRow kPRX4168Commands[] = {
     {0x049, {}, 0.0, 900.0, -1},
-    {0x103, {}, 0.0, 500.0, -1},
-    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
-    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
-    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
-    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
-    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
-    {0x0F0, {}, 2400.0, 0.0, -1},
-    {0x0F1, {}, 2400.0, 0.0, -1},
-    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
-    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
-    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
-    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
-    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
-    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
 };
 
 }  // namespace
@@ -40,6 +27,7 @@ SensorPRX4168::SensorPRX4168(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(4095);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
+    SetOutputModeModel("SensorPRX4168");
 }
 
 ERR_CODE SensorPRX4168::LogSensorInformation(XJStringA& text)
@@ -96,24 +84,9 @@ ERR_CODE SensorPRX4168::ErrorValueText(ParamExchange& params)
                               "-12: Target moves towards the sensor\r\n-13: Target moves away from sensor\r\n");
 }
 
-int32 SensorPRX4168::FrameTrailerBytes()
-{
-    return m_Ascii.load() ? 1 : 0;
-}
-
 ERR_CODE SensorPRX4168::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     return OneCommandSetup("SensorPRX4168::AutomaticSetup", params, mode, answer, specialTimeout, "Get_Settings", 1);
-}
-
-ERR_CODE SensorPRX4168::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
-{
-    return ReportTriggerMode("SensorPRX4168::IsTriggerModeActive", params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4168::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
-{
-    return LeaveTriggerMode("SensorPRX4168::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4168::GetSensorProperties(ParamExchange& params)

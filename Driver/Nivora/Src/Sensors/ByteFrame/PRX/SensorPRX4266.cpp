@@ -116,14 +116,11 @@ ERR_CODE SensorPRX4266::InterpretAnswer(ParamExchange& params)
     if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
         return r;
     }
-    const int32 code = answer.code;
-    const int32 count = answer.count;
-    const uint8* data = answer.data;
-    if (code == kGetInfo) {
-        ParseInfoText(reinterpret_cast<const char*>(data), 4 * count, params);
-    } else if (code == kGetVersion && count >= 4) {
-        params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%d", int(int32(PRXFrames::WordAt(data + 12)))),
-                            true);
+    if (answer.code == kGetInfo) {
+        ParseInfoText(answer.text(), 4 * answer.count, params);
+    } else if (answer.code == kGetVersion && answer.count >= 4) {
+        params.SetParameter("SA_Softwareversion",
+                            XJStringA::FormatS("%d", int(int32(PRXFrames::WordAt(answer.data + 12)))), true);
     }
     return VerifyNoSensorError();
 }

@@ -58,6 +58,8 @@ SensorPRX4566::SensorPRX4566(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
+    m_ClassName = "SensorPRX4566";
+    m_AsciiTrailer = true;
 }
 
 // The sensor divides its 3 MHz clock down to the line rate.
@@ -170,11 +172,6 @@ double SensorPRX4566::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
 ERR_CODE SensorPRX4566::ErrorValueText(ParamExchange& params)
 {
     return EditErrorValueText(params, nullptr, "-11: Sensor in trigger mode Trigger and pulses come to fast\r\n");
-}
-
-int32 SensorPRX4566::FrameTrailerBytes()
-{
-    return m_Ascii.load() ? 1 : 0;
 }
 
 ERR_CODE SensorPRX4566::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)

@@ -139,10 +139,7 @@ ERR_CODE SensorPRX4964::InterpretAnswer(ParamExchange& params)
     if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
         return r;
     }
-    const int32 code = answer.code;
-    const int32 count = answer.count;
-    const uint8* data = answer.data;
-    switch (code) {
+    switch (answer.code) {
     case 0x01: {
         // After its answer the sensor sends a count byte and that many bytes more.
         HWInterface* cmd = CmdHWDev();
@@ -157,13 +154,13 @@ ERR_CODE SensorPRX4964::InterpretAnswer(ParamExchange& params)
         break;
     }
     case 0x09:
-        if (count >= 1) {
-            params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%u", unsigned(data[0])), true);
+        if (answer.count >= 1) {
+            params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%u", unsigned(answer.data[0])), true);
         }
         break;
     case 0x0C:
         m_FirstData.store(-1);
-        ParseTabInfoAnswer(reinterpret_cast<const char*>(data), count, params);
+        ParseTabInfoAnswer(answer.text(), answer.count, params);
         break;
     default:
         break;

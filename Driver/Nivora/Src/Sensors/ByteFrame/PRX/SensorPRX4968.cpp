@@ -20,27 +20,14 @@ constexpr int32 kPRX4968GetCIMode = 0x200;
 constexpr int32 kPRX4968InfoCompMode = 0x20C;
 constexpr int32 kPRX4968SetCIMode4968 = 0x211;
 
+// Beside the rows both output-mode models have (SensorPRX).
 const PRXCommandRow kPRX4968Commands[] = {
     {0x049, {}, 0.0, 870.0, -1},
-    {0x103, {}, 0.0, 500.0, -1},
-    {0x060, {"SP_Keylock"}, 0.0, 0.0, -1},
-    {0x080, {"SP_SensorBaudrate"}, 2400.0, 0.0, 4},
-    {0x081, {"SP_ErrorHandler"}, 0.0, 0.0, -1},
     {0x085, {"SP_Speed"}, 2400.0, 0.0, -1},
-    {0x088, {"SP_ASCII"}, 0.0, 0.0, -1},
-    {0x090, {"SP_OutputType"}, 0.0, 0.0, -1},
     {0x0E0, {"SP_OperationMode"}, 0.0, 0.0, -1},
     {0x0E1, {"SP_LaserDiode1"}, 0.0, 0.0, -1},
     {0x0E2, {"SP_LaserDiode2"}, 0.0, 0.0, -1},
-    {0x0F0, {}, 2400.0, 0.0, -1},
-    {0x0F1, {}, 2400.0, 0.0, -1},
     {0x0F2, {}, 2400.0, 0.0, -1},
-    {0x0F4, {"SP_OutputMode"}, 0.0, 0.0, -1},
-    {0x0F5, {"SP_OutputTime"}, 0.0, 0.0, -1},
-    {0x0F7, {"SP_SaveSettingsMode"}, 0.0, 0.0, -1},
-    {0x0F8, {"SP_ExtInputMode"}, 0.0, 0.0, -1},
-    {0x0FB, {"SP_PeakSearching"}, 0.0, 0.0, -1},
-    {0x0FC, {"SP_Threshold"}, 0.0, 0.0, -1},
 };
 
 }  // namespace
@@ -51,6 +38,7 @@ SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
     m_RawMax.store(16367);
     m_ErrorRawMin.store(16370);
     m_ErrorRawMax.store(16383);
+    SetOutputModeModel("SensorPRX4968");
 }
 
 void SensorPRX4968::ResetMembers()
@@ -200,11 +188,6 @@ ERR_CODE SensorPRX4968::ErrorValueText(ParamExchange& params)
     return EditErrorValueText(params, nullptr, kMovingTargetErrorLines);
 }
 
-int32 SensorPRX4968::FrameTrailerBytes()
-{
-    return m_Ascii.load() ? 1 : 0;
-}
-
 ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
     static const char* const kLocation = "SensorPRX4968::AutomaticSetup";
@@ -237,16 +220,6 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
         SHOW_SENSOR_ERROR(StartOutputOfSetup(kLocation, params, answer, specialTimeout));
     }
     return LeaveSetup(kLocation);
-}
-
-ERR_CODE SensorPRX4968::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
-{
-    return ReportTriggerMode("SensorPRX4968::IsTriggerModeActive", params, specialTimeout);
-}
-
-ERR_CODE SensorPRX4968::DisableTriggerMode(ParamExchange& params, double* specialTimeout)
-{
-    return LeaveTriggerMode("SensorPRX4968::DisableTriggerMode", params, specialTimeout);
 }
 
 ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
@@ -306,13 +279,9 @@ ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
         return OnReadAnswerError(params, r, "Waiting for '---4'", nullptr);
     }
     XJBinaryBuffer answer;
-    int read = 0;
-    r = cmd->ReadData(answer.GetBufferSetLength(8), 8, &read, &rest, false);
-    answer.SetLength(std::max(read, 0));
-    params.SetParameter("SA_CompleteAnswer", answer, true);
-    if (r != 0 || read < 8) {
-        return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR, "Waiting for answer to ---R",
-                                 &answer);
+    ERR_CODE failed = ERR_NOERROR;
+    if (!ReadAnswerBytes(cmd, params, 8, rest, "Waiting for answer to ---R", answer, failed)) {
+        return failed;
     }
     return LogTimeoutAndLeave(params, kLocation, "(---R)", completeTimeout, std::max(rest, 0.0));
 }

@@ -22,10 +22,7 @@ public:
     double CalcSamplerate() override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
-    int32 FrameTrailerBytes() override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
-    ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;

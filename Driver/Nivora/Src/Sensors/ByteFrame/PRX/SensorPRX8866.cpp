@@ -289,16 +289,13 @@ ERR_CODE SensorPRX8866::InterpretAnswer(ParamExchange& params)
     if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
         return r;
     }
-    const int32 code = answer.code;
-    const int32 count = answer.count;
-    const uint8* data = answer.data;
-    auto word = [data](int32 i) { return PRXFrames::WordAt(data + 4 * i); };
-    switch (code) {
+    auto word = [&answer](int32 i) { return PRXFrames::WordAt(answer.data + 4 * i); };
+    switch (answer.code) {
     case kGetInfo:
-        ParseInfoText(reinterpret_cast<const char*>(data), 4 * count, params);
+        ParseInfoText(answer.text(), 4 * answer.count, params);
         break;
     case kGetSettings: {
-        if (count < 10) {
+        if (answer.count < 10) {
             break;
         }
         static const char* const kNames[] = {"SA_Speed", "SA_AvIndex", "SA_ErrorHandler", "SA_AvType"};
@@ -319,7 +316,7 @@ ERR_CODE SensorPRX8866::InterpretAnswer(ParamExchange& params)
         break;
     }
     case kGetVersion:
-        if (count >= 4) {
+        if (answer.count >= 4) {
             params.SetParameter("SA_Softwareversion", XJStringA::FormatS("%u", unsigned(word(3))), true);
         }
         break;

@@ -23,30 +23,9 @@ const Field k8066OptionFields[] = {
     {14, kU8, 1, "SP_Contrast", "SA_Contrast"},
     {15, kU8, 1, "SP_EdgeDetectThreshold", "SA_EdgeDetectThreshold"},
     {16, kU16, 2, "SP_Reserve_2", "SA_Reserve_2"},
-    {18, kU16, 2, "SP_ActiveSerialIf", "SA_ActiveSerialIf"},
-    {20, kI32, 4, "SP_RS232_Baudrate", "SA_RS232_Baudrate"},
-    {24, kU16, 2, "SP_RS232_Parity", "SA_RS232_Parity"},
-    {26, kU16, 2, "SP_RS232_StopBits", "SA_RS232_StopBits"},
-    {28, kU16, 2, "SP_RS232_TimeoutSend", "SA_RS232_TimeoutSend"},
-    {30, kU16, 2, "SP_RS232_TimeoutRecv", "SA_RS232_TimeoutRecv"},
-    {32, kI32, 4, "SP_RS422_Baudrate", "SA_RS422_Baudrate"},
-    {36, kU16, 2, "SP_RS422_Parity", "SA_RS422_Parity"},
-    {38, kU16, 2, "SP_RS422_StopBits", "SA_RS422_StopBits"},
-    {40, kU16, 2, "SP_RS422_TimeoutSend", "SA_RS422_TimeoutSend"},
-    {42, kU16, 2, "SP_RS422_TimeoutRecv", "SA_RS422_TimeoutRecv"},
 };
 
 const Field k8066ProgramFields[] = {
-    {0, kU16, 2, "SP_UserMeasProgNumber", "SA_MeasProgNumber"},
-    {2, kText, 8, "SP_MeasProgName", "SA_MeasProgName"},
-    {12, kF32, 4, "SP_AnalogOffset", "SA_AnalogOffset"},
-    {16, kF32, 4, "SP_AnalogGain", "SA_AnalogGain"},
-    {20, kF32, 4, "SP_DisplayOffset", "SA_DisplayOffset"},
-    {24, kF32, 4, "SP_DisplayGain", "SA_DisplayGain"},
-    {28, kF32, 4, "SP_UpperLimit", "SA_UpperLimit"},
-    {32, kF32, 4, "SP_LowerLimit", "SA_LowerLimit"},
-    {36, kF32, 4, "SP_UpperWarning", "SA_UpperWarning"},
-    {40, kF32, 4, "SP_LowerWarning", "SA_LowerWarning"},
     {44, kU16, 2, "SP_Reserve_3", "SA_Reserve_3"},
     {46, kU16, 2, "SP_MeasMode", "SA_MeasMode"},
     {48, kU16, 2, "SP_Median", "SA_Median"},
@@ -93,8 +72,10 @@ constexpr int32 Count8066(const Field (&)[N])
 
 }  // namespace
 
-const TBVFrames::Layout kOptionData = {k8066OptionFields, Count8066(k8066OptionFields), 11};
-const TBVFrames::Layout kMeasProgData = {k8066ProgramFields, Count8066(k8066ProgramFields), 20};
+const TBVFrames::Layout kOptionData = {k8066OptionFields, Count8066(k8066OptionFields), 11,
+                                       TBVFrames::kSerialPortFields, Count8066(TBVFrames::kSerialPortFields)};
+const TBVFrames::Layout kMeasProgData = {TBVFrames::kProgramHeadFields, Count8066(TBVFrames::kProgramHeadFields), 20,
+                                         k8066ProgramFields, Count8066(k8066ProgramFields)};
 const TBVFrames::Layout kInfo = {k8066InfoFields, Count8066(k8066InfoFields), 14};
 const TBVFrames::Layout kSwitchEdge = {k8066SwitchEdgeFields, Count8066(k8066SwitchEdgeFields), 4};
 

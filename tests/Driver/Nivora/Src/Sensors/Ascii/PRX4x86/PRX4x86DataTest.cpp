@@ -167,3 +167,52 @@ TEST_F(PRX4x86OnPty, PRX4886ReadsMoreOutputKeywordsThanItSends)
     s.m_TriggerMode.store(-1);
     EXPECT_DOUBLE_EQ(s.CalcSamplerate(), 0.0);
 }
+
+// Unlike the PRX3366's, the family's state description ends every line,
+// the last one too, and names the two region-of-interest bits.
+TEST(PRX4x86State, EveryBitOnALineEndedByCrLf)
+{
+    XJLogFileList logs;
+    for (int32 type : {56, 41, 42}) {
+        std::unique_ptr<ZKSensor> sensor(ZKSensor::CreateSensor(type, &logs));
+        ASSERT_TRUE(sensor) << type;
+        ParamExchange state;
+        ASSERT_EQ(sensor->GetSensorStateDescription(state), 0) << type;
+        const std::string text = PrxText(state, "SA_SensorStateDescription");
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 31) << type;
+        EXPECT_EQ(
+            text.find("0x00000001: Peak starts before ROI:|active\r\n0x00000002: Peak ends after ROI:|active\r\n"), 0u)
+            << type;
+        EXPECT_NE(text.find("0x00008000: Measuring value is triggered:|active\r\n0x00030000: LED "
+                            "Status:off|green|red|yellow\r\n0x00040000: Reserved\r\n"),
+                  std::string::npos)
+            << type;
+        EXPECT_EQ(text.substr(text.size() - 22), "0x80000000: Reserved\r\n") << type;
+        EXPECT_EQ(PrxText(state, "SA_StateSignalName"), "Additional State") << type;
+    }
+}
+
+// The top data rate each model reports, and which of them offer their video
+// signals with the family's region of interest (the PRX4986 only).
+TEST(PRX4x86State, EachModelsRateAndVideoRegion)
+{
+    struct Case {
+        int32 type;
+        int32 maximumDatarate;
+        const char* roiCommand;
+        int32 roiMax;
+    };
+    const Case cases[] = {{56, 2000, "", 0}, {41, 4000, "", 0}, {42, 8000, "ROI", 511}};
+    XJLogFileList logs;
+    for (const Case& c : cases) {
+        std::unique_ptr<ZKSensor> sensor(ZKSensor::CreateSensor(c.type, &logs));
+        ASSERT_TRUE(sensor) << c.type;
+        ParamExchange properties;
+        ASSERT_EQ(sensor->GetSensorProperties(properties), 0) << c.type;
+        EXPECT_EQ(PrxInt(properties, "CA_MaximumDatarate"), c.maximumDatarate) << c.type;
+        ParamExchange video;
+        ASSERT_EQ(sensor->GetPossibleVideoSignals(video, nullptr), 0) << c.type;
+        EXPECT_EQ(PrxText(video, "SA_ROICmd"), c.roiCommand) << c.type;
+        EXPECT_EQ(PrxInt(video, "SA_ROIMax"), c.roiMax) << c.type;
+    }
+}
