@@ -652,7 +652,7 @@ TEST(BufferedChannel, WideAntialiasedLineLooksAsQtStrokesEveryPoint)
     // 80 points per pixel, but 15 pixels with a zigzag of a point every 4 pixels.
     QVector<QPointF> withSparse;
     for (const QPointF& p : make([&](int i) { return std::sin(i * 0.004) * 30 + rng.generateDouble() * 4; })) {
-        if (p.x() < 60 || p.x() >= 65)
+        if (p.x() < 30 || p.x() >= 35)
             withSparse.append(p);
         else if (int(std::lround(p.x() * 100)) % 125 == 0)
             withSparse.append(QPointF(p.x(), int(std::lround(p.x() * 100)) % 250 ? 30 : -20));
