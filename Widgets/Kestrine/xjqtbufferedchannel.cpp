@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -56,11 +57,15 @@ struct PixelColumn
     int column;
     QPointF first;
     QPointF last;
-    double top;    // smallest pixel y of the extremes
-    double bottom; // largest pixel y of the extremes
-    QPointF early; // the extreme met first in the data
-    QPointF late;  // the other one
-    double travel; // pixels the line runs up and down inside the column
+    double top;     // smallest pixel y of the extremes
+    double bottom;  // largest pixel y of the extremes
+    QPointF early;  // the extreme met first in the data
+    QPointF late;   // the other one
+    double travel;  // pixels the line runs up and down inside the column
+    int firstIndex; // the data indices of first, early, late and last
+    int earlyIndex;
+    int lateIndex;
+    int lastIndex;
 };
 
 // The pixel columns of data[first..last].
@@ -170,7 +175,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         const double y1 = pixelY(yMin);
         const double y2 = pixelY(yMax);
         out.append(PixelColumn{int(column), pixel(i), pixel(end - 1), std::min(y1, y2), std::max(y1, y2),
-                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel});
+                               pixel(std::min(iMin, iMax)), pixel(std::max(iMin, iMax)), std::fabs(sy) * travel, i,
+                               std::min(iMin, iMax), std::max(iMin, iMax), end - 1});
         i = end;
     }
 }
@@ -225,6 +231,264 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         painter.drawLines(longJoins);
 }
 
+// Antialiased wide solid lines over thinned columns are drawn from their coverage: Qt's
+// wide-line stroker spends tens of milliseconds on a dense curve, whose stroke in a pixel
+// column is a vertical run with soft ends. Each pixel column is cut into kCoverageSlices
+// slices; at each slice's centre the stroke is the span the segments' rectangles (and the
+// bevels between them) cross, and a pixel takes the share of its area its slices' spans
+// cover. A line crosses a vertical line through its stroke in one span: X ascends, and a
+// part steep enough to rise far within the pen's reach is wide enough sideways to join it.
+constexpr int kCoverageSlices = 4;
+
+// The top and bottom, per slice, of the stroke of a line drawn in slices; slice `base` is
+// index 0. Coordinates in pixels.
+class SliceSpans
+{
+public:
+    SliceSpans(int base, int count)
+        : m_base(base)
+        , m_top(size_t(count), HUGE_VAL)
+        , m_bottom(size_t(count), -HUGE_VAL)
+    {
+    }
+
+    // Adds the convex polygon p[0..n): its span at each slice centre it reaches. Every edge
+    // that crosses a centre widens that slice's span to the edge's point there.
+    void addConvex(const QPointF* p, int n)
+    {
+        constexpr int S = kCoverageSlices;
+        const double last = double(m_top.size()) - 1;
+        for (int i = 0; i < n; ++i) {
+            const QPointF& a = p[i];
+            const QPointF& b = p[i + 1 < n ? i + 1 : 0];
+            const double left = std::min(a.x(), b.x());
+            const double right = std::max(a.x(), b.x());
+            // Slice j's centre lies at (j + 0.5) / S pixels.
+            const double from = std::max(std::ceil(left * S - 0.5) - m_base, 0.0);
+            const double to = std::min(std::floor(right * S - 0.5) - m_base, last);
+            if (from > to)
+                continue;
+            const double run = b.x() - a.x();
+            const double perCentre = run != 0 ? 1.0 / (run * S) : 0.0;
+            const double rise = b.y() - a.y();
+            for (int j = int(from); j <= int(to); ++j) {
+                // Along the edge, clamped against rounding at its ends.
+                const double t = std::clamp((j + m_base + 0.5 - a.x() * S) * perCentre, 0.0, 1.0);
+                const double y = a.y() + t * rise;
+                m_top[size_t(j)] = std::min(m_top[size_t(j)], run != 0 ? y : std::min(a.y(), b.y()));
+                m_bottom[size_t(j)] = std::max(m_bottom[size_t(j)], run != 0 ? y : std::max(a.y(), b.y()));
+            }
+        }
+    }
+    double top(int slice) const { return m_top[size_t(slice - m_base)]; }
+    double bottom(int slice) const { return m_bottom[size_t(slice - m_base)]; }
+
+private:
+    int m_base;
+    std::vector<double> m_top;
+    std::vector<double> m_bottom;
+};
+
+// The polyline of thinned columns: per column the first point, the extremes in the order the
+// data meet them, the last point; repeated points left out.
+QPolygonF thinnedPolyline(const QVector<PixelColumn>& columns, bool wide)
+{
+    QPolygonF polyline;
+    polyline.reserve(columns.size() * 4);
+    auto add = [&polyline](const QPointF& p) {
+        if (polyline.isEmpty() || polyline.constLast() != p)
+            polyline.append(p);
+    };
+    // Between two dense columns of a thin line the join runs from one's last extreme to the
+    // next one's first; the first and last points of the run keep the line's true ends.
+    if (!columns.isEmpty())
+        add(columns.constFirst().first);
+    for (const PixelColumn& c : columns) {
+        if (wide)
+            add(c.first);
+        add(c.early);
+        add(c.late);
+        if (wide)
+            add(c.last);
+    }
+    if (!columns.isEmpty())
+        add(columns.constLast().last);
+    return polyline;
+}
+
+// Draws a wide antialiased line from `slices`, its columns thinned kCoverageSlices times finer
+// than pixels, into the pixel columns [firstColumn, endColumn) and rows [firstRow, endRow), as
+// Qt strokes a polyline: square caps, bevel joins. `pixelOf` maps a data index to pixels.
+void drawCoverage(QPainter& painter, const QVector<PixelColumn>& slices, const std::function<QPointF(int)>& pixelOf,
+                  double halfWidth, const QColor& colour, int firstColumn, int endColumn, int firstRow, int endRow)
+{
+    constexpr int S = kCoverageSlices;
+    if (slices.isEmpty() || endColumn <= firstColumn || endRow <= firstRow)
+        return;
+    // Per slice its first point, each extreme with the points before and after it, its last
+    // point: the steps beside an extreme give the line's direction there, so that a smooth
+    // peak stands as far beyond its extreme as the pen reaches and a sharp one as its bevel.
+    QPolygonF line;
+    line.reserve(slices.size() * 8);
+    for (const PixelColumn& c : slices) {
+        const int indices[8] = {c.firstIndex,    c.earlyIndex - 1, c.earlyIndex,    c.earlyIndex + 1,
+                                c.lateIndex - 1, c.lateIndex,      c.lateIndex + 1, c.lastIndex};
+        int previous = -1;
+        for (int o : indices) {
+            o = std::clamp(o, c.firstIndex, c.lastIndex);
+            if (o <= previous)
+                continue;
+            previous = o;
+            const QPointF p = pixelOf(o);
+            if (line.isEmpty() || line.constLast() != p)
+                line.append(p);
+        }
+    }
+    // Points far beyond the rows keep the line's direction in view and every sum finite.
+    for (QPointF& p : line)
+        p.setY(std::clamp(p.y(), firstRow - 1e7, endRow + 1e7));
+    // The square caps: the ends reach half the width on along the line.
+    auto cap = [halfWidth](QPointF& end, const QPointF& next) {
+        const QPointF along = end - next;
+        const double length = std::hypot(along.x(), along.y());
+        if (length > 0)
+            end += along * (halfWidth / length);
+    };
+    if (line.size() > 1) {
+        cap(line.first(), line.at(1));
+        cap(line.last(), line.at(line.size() - 2));
+    }
+
+    SliceSpans spans(firstColumn * S, (endColumn - firstColumn) * S);
+    QPointF previousNormal;
+    for (int i = 1; i < line.size(); ++i) {
+        const QPointF& a = line.at(i - 1);
+        const QPointF& b = line.at(i);
+        const QPointF along = b - a;
+        const double length = std::hypot(along.x(), along.y());
+        if (!(length > 0))
+            continue;
+        const QPointF normal(-along.y() / length * halfWidth, along.x() / length * halfWidth);
+        const QPointF rectangle[4] = {a + normal, b + normal, b - normal, a - normal};
+        spans.addConvex(rectangle, 4);
+        // The bevel on the outer side of the turn at a.
+        if (!previousNormal.isNull()) {
+            const double turn = previousNormal.x() * normal.y() - previousNormal.y() * normal.x();
+            // Nearly straight on or turning back, the rectangles cover the bevel.
+            if (std::fabs(turn) > 1e-3 * halfWidth * halfWidth) {
+                const QPointF bevel[3] = {a, turn > 0 ? a - previousNormal : a + previousNormal,
+                                          turn > 0 ? a - normal : a + normal};
+                spans.addConvex(bevel, 3);
+            }
+        }
+        previousNormal = normal;
+    }
+
+    // Per pixel column: the rows all slices cover in one solid run, the rows they cover in
+    // part as single pixels of their share, one drawRects per share.
+    const int alphaOfColour = colour.alpha();
+    QVector<QRect> solid;
+    solid.reserve(endColumn - firstColumn);
+    struct Partial
+    {
+        int alpha;
+        QRect rect;
+    };
+    std::vector<Partial> partial;
+    partial.reserve(size_t(endColumn - firstColumn) * 4);
+    for (int x = firstColumn; x < endColumn; ++x) {
+        double spanTop[S];
+        double spanBottom[S];
+        double lowestTop = HUGE_VAL, highestTop = -HUGE_VAL;
+        double lowestBottom = HUGE_VAL, highestBottom = -HUGE_VAL;
+        bool everySlice = true;
+        bool anySlice = false;
+        for (int s = 0; s < S; ++s) {
+            const double t = std::max(spans.top(x * S + s), double(firstRow));
+            const double b = std::min(spans.bottom(x * S + s), double(endRow));
+            spanTop[s] = t;
+            spanBottom[s] = b;
+            if (!(t < b)) {
+                everySlice = false;
+                continue;
+            }
+            anySlice = true;
+            lowestTop = std::min(lowestTop, t);
+            highestTop = std::max(highestTop, t);
+            lowestBottom = std::min(lowestBottom, b);
+            highestBottom = std::max(highestBottom, b);
+        }
+        if (!anySlice)
+            continue;
+        int solidFrom = endRow;
+        int solidTo = endRow;
+        if (everySlice) {
+            solidFrom = int(std::ceil(highestTop));
+            solidTo = std::max(solidFrom, int(std::floor(lowestBottom)));
+            if (solidTo > solidFrom)
+                solid.append(QRect(x, solidFrom, 1, solidTo - solidFrom));
+        }
+        const int rowFrom = int(std::floor(lowestTop));
+        const int rowTo = int(std::ceil(highestBottom));
+        QRect pending;
+        int pendingAlpha = 0;
+        auto flush = [&] {
+            if (pendingAlpha >= alphaOfColour)
+                solid.append(pending);
+            else if (pendingAlpha > 0)
+                partial.push_back(Partial{pendingAlpha, pending});
+            pendingAlpha = 0;
+        };
+        for (int r = rowFrom; r < rowTo; ++r) {
+            if (r == solidFrom && solidTo > solidFrom) {
+                r = solidTo - 1;
+                continue;
+            }
+            double covered = 0;
+            for (int s = 0; s < S; ++s)
+                covered += std::max(0.0, std::min(spanBottom[s], r + 1.0) - std::max(spanTop[s], double(r)));
+            const int alpha = int(covered / S * alphaOfColour + 0.5);
+            if (alpha == pendingAlpha && alpha > 0 && pending.bottom() + 1 == r) {
+                pending.setBottom(r);
+                continue;
+            }
+            flush();
+            pending = QRect(x, r, 1, 1);
+            pendingAlpha = alpha;
+        }
+        flush();
+    }
+
+    // The partial pixels grouped by share, a brush each.
+    std::vector<int> starts(size_t(alphaOfColour) + 2, 0);
+    for (const Partial& p : partial)
+        ++starts[size_t(p.alpha) + 1];
+    for (size_t a = 1; a < starts.size(); ++a)
+        starts[a] += starts[a - 1];
+    QVector<QRect> byAlpha(int(partial.size()));
+    {
+        std::vector<int> next(starts.begin(), starts.end() - 1);
+        for (const Partial& p : partial)
+            byAlpha[next[size_t(p.alpha)]++] = p.rect;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    if (!solid.isEmpty())
+        painter.drawRects(solid);
+    QColor shade = colour;
+    for (int a = 1; a < alphaOfColour; ++a) {
+        const int n = starts[size_t(a) + 1] - starts[size_t(a)];
+        if (n == 0)
+            continue;
+        shade.setAlpha(a);
+        painter.setBrush(shade);
+        painter.drawRects(byAlpha.constData() + starts[size_t(a)], n);
+    }
+    painter.restore();
+}
+
 // Share of a dash pattern that is gap.
 double gapShare(const QPen& pen)
 {
@@ -271,27 +535,7 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
 {
     // A wide pen shows the short joins inside a column too; a thin one only the extremes.
     const bool wide = painter.pen().widthF() > 1;
-
-    QPolygonF polyline;
-    polyline.reserve(columns.size() * 4);
-    auto add = [&polyline](const QPointF& p) {
-        if (polyline.isEmpty() || polyline.constLast() != p)
-            polyline.append(p);
-    };
-    // Between two dense columns of a thin line the join runs from one's last extreme to the
-    // next one's first; the first and last points of the run keep the line's true ends.
-    if (!columns.isEmpty())
-        add(columns.constFirst().first);
-    for (const PixelColumn& c : columns) {
-        if (wide)
-            add(c.first);
-        add(c.early);
-        add(c.late);
-        if (wide)
-            add(c.last);
-    }
-    if (!columns.isEmpty())
-        add(columns.constLast().last);
+    const QPolygonF polyline = thinnedPolyline(columns, wide);
     // A wide pen strokes a long polyline as one path, joins and all, at a cost that grows far
     // faster than the points; as separate segments whose square caps close the corners it
     // lights the same pixels many times sooner. A dash pattern runs along the whole line.
@@ -752,6 +996,10 @@ void XJQtBufferedChannel::paint(QPainter& painter)
         const bool wholePixels = w.dx() == std::floor(w.dx()) && w.dy() == std::floor(w.dy());
         const bool plainLine =
             deviceColumns && d->lineStyle == Qt::SolidLine && d->lineWidth % 2 == 1 && !d->antialiasing && wholePixels;
+        // An antialiased wide solid line is drawn from its coverage of the pixels, which
+        // needs whole device pixels too.
+        const bool wideCoverage =
+            deviceColumns && wholePixels && d->antialiasing && d->lineStyle == Qt::SolidLine && d->lineWidth >= 2;
         // Qt strokes lines into a rectangular clip far sooner than without one (the
         // antialiased line at about twice the speed); the device's own rectangle changes
         // no pixel.
@@ -775,7 +1023,26 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             int last = int(std::upper_bound(data.begin(), data.end(), xhi, lessXr) - data.begin());
             first = std::max(first, 0);
             last = std::min(last, n - 1);
-            if (last - first + 1 > 2 * ww) {
+            if (last - first + 1 > 2 * ww && wideCoverage) {
+                QVector<PixelColumn> slices;
+                slices.reserve(kCoverageSlices * (ww + 2 * int(outside)) + 8);
+                reduceToColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
+                                slices);
+                // The pixels the painter can change, the line's reach beyond the widget's edges
+                // included.
+                const QRect clip =
+                    painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : QRect(0, 0, ww, height());
+                const int reachOut = int(outside);
+                const bool logY = d->logY;
+                auto pixelOf = [&data, sx, dx, sy, dy, logY](int o) {
+                    const QPointF& p = data[o];
+                    return QPointF(sx * p.x() + dx, sy * (logY ? std::log10(p.y()) : p.y()) + dy);
+                };
+                drawCoverage(painter, slices, pixelOf, d->lineWidth / 2.0, d->lineColor,
+                             std::max(-reachOut, clip.left()), std::min(ww + reachOut, clip.right() + 1), clip.top(),
+                             clip.bottom() + 1);
+                thinned = true;
+            } else if (last - first + 1 > 2 * ww) {
                 QVector<PixelColumn> columns;
                 columns.reserve(ww + 8);
                 reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -355,6 +356,59 @@ QImage paintChannel(XJQtBufferedChannel& c, int w, int h)
     return image;
 }
 
+// The channel's points as QPainter draws every one of them, through the channel's snapped
+// mapping: the picture a thinned line must match. With `fine` > 1 the line is drawn aliased
+// at `fine` times the size and averaged down: each pixel gets the share of its area the
+// stroke covers (Qt's antialiased rasteriser adds up the coverage of the parts of one stroke
+// that overlap, so the edges of a dense line come out harder than their area).
+QImage everyPointPicture(const XJQtBufferedChannel& c, const QVector<QPointF>& points, const QPen& pen,
+                         bool antialiased, bool inverted, bool logY, int fine = 1)
+{
+    const int w = c.width();
+    const int h = c.height();
+    QImage reference = whiteImage(w * fine, h * fine);
+    QPainter p(&reference);
+    p.setRenderHint(QPainter::Antialiasing, antialiased && fine == 1);
+    QPen finePen = pen;
+    if (fine > 1) {
+        finePen.setCosmetic(false);
+        p.scale(fine, fine);
+    }
+    p.setPen(finePen);
+    const QRectF cv = c.canvas();
+    const double unit = cv.width() / w;
+    const double scale = w / cv.width();
+    const double sx = inverted ? -scale : scale;
+    const double dx = inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
+                               : (std::fmod(cv.left(), unit) - cv.left()) * scale;
+    auto scaleY = [logY](double v) { return logY ? std::log10(v) : v; };
+    const double sy = -h / (scaleY(cv.bottom()) - scaleY(cv.top()));
+    const double dy = -scaleY(cv.bottom()) * sy;
+    QPolygonF all;
+    all.reserve(points.size());
+    for (const QPointF& pt : points)
+        all.append(QPointF(sx * pt.x() + dx, sy * scaleY(pt.y()) + dy));
+    p.drawPolyline(all);
+    p.end();
+    if (fine == 1)
+        return reference;
+    QImage averaged = whiteImage(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int yy = y * fine; yy < (y + 1) * fine; ++yy)
+                for (int xx = x * fine; xx < (x + 1) * fine; ++xx) {
+                    const QRgb v = reference.pixel(xx, yy);
+                    r += qRed(v);
+                    g += qGreen(v);
+                    b += qBlue(v);
+                }
+            const int n = fine * fine;
+            averaged.setPixel(x, y, qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n));
+        }
+    return averaged;
+}
+
 } // namespace
 
 TEST(BufferedChannel, LineAndMarkersFollowWidthStyleAndSize)
@@ -511,26 +565,9 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
         reduced.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reduced.png").arg(tag)));
 
         // Reference: every point through the same snapped mapping.
-        QImage reference = whiteImage(400, 300);
-        {
-            QPainter p(&reference);
-            QPen pen(Qt::black, k.lineWidth, k.style);
-            pen.setCosmetic(true);
-            p.setPen(pen);
-            const QRectF cv = c.canvas();
-            const double unit = cv.width() / 400;
-            const double scale = 400 / cv.width();
-            const double sx = k.inverted ? -scale : scale;
-            const double dx = k.inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
-                                         : (std::fmod(cv.left(), unit) - cv.left()) * scale;
-            auto scaleY = [&k](double v) { return k.logY ? std::log10(v) : v; };
-            const double sy = -300 / (scaleY(cv.bottom()) - scaleY(cv.top()));
-            const double dy = -scaleY(cv.bottom()) * sy;
-            QPolygonF all;
-            for (const QPointF& pt : points)
-                all.append(QPointF(sx * pt.x() + dx, sy * scaleY(pt.y()) + dy));
-            p.drawPolyline(all);
-        }
+        QPen pen(Qt::black, k.lineWidth, k.style);
+        pen.setCosmetic(true);
+        const QImage reference = everyPointPicture(c, points, pen, false, k.inverted, k.logY);
         reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_dense_%1_reference.png").arg(tag)));
 
         int differing = 0;
@@ -565,5 +602,128 @@ TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
                 far += !inkedNear(other, xx, yy);
             }
         EXPECT_EQ(far, 0) << tag.toStdString();
+    }
+}
+
+namespace {
+
+// The largest grey difference between a pixel of one picture and the closest grey among the
+// pixels within one pixel of it in the other, both ways.
+int worstNearbyGreyDifference(const QImage& a, const QImage& b, QPoint* where = nullptr)
+{
+    int worst = 0;
+    for (const auto& [one, other] : {std::pair<const QImage*, const QImage*>{&a, &b}, {&b, &a}}) {
+        for (int y = 0; y < one->height(); ++y)
+            for (int x = 0; x < one->width(); ++x) {
+                const int g = qGray(one->pixel(x, y));
+                int best = 255;
+                for (int yy = std::max(0, y - 1); yy <= std::min(other->height() - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(other->width() - 1, x + 1); ++xx)
+                        best = std::min(best, std::abs(g - qGray(other->pixel(xx, yy))));
+                if (best > worst) {
+                    worst = best;
+                    if (where)
+                        *where = QPoint(x, y);
+                }
+            }
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(BufferedChannel, WideAntialiasedLineLooksAsQtStrokesEveryPoint)
+{
+    // Dense data of every kind a plot meets, drawn with a wide antialiased pen, against Qt
+    // stroking every point with the same pen (supersampled): each pixel has a pixel of nearly
+    // its grey in the other picture within one pixel, and the greys agree on the whole. Data
+    // with a NaN are not thinned: Qt draws every point.
+    constexpr int W = 300;
+    constexpr int H = 150;
+    constexpr int N = 24000;
+    QRandomGenerator rng(11);
+    auto make = [&](const std::function<double(int)>& y) {
+        QVector<QPointF> p;
+        p.reserve(N);
+        for (int i = 0; i < N; ++i)
+            p.append(QPointF(i * 0.01, y(i)));
+        return p;
+    };
+    // 80 points per pixel, but 15 pixels with a zigzag of a point every 4 pixels.
+    QVector<QPointF> withSparse;
+    for (const QPointF& p : make([&](int i) { return std::sin(i * 0.004) * 30 + rng.generateDouble() * 4; })) {
+        if (p.x() < 30 || p.x() >= 35)
+            withSparse.append(p);
+        else if (int(std::lround(p.x() * 100)) % 125 == 0)
+            withSparse.append(QPointF(p.x(), int(std::lround(p.x() * 100)) % 250 ? 30 : -20));
+    }
+    auto noise = [&](int i) { return std::sin(i * 0.001) * 20 + rng.generateDouble() * 10; };
+    struct Case
+    {
+        const char* name;
+        QVector<QPointF> points;
+        QRectF canvas; // null: from 10 units into the points, 50 units wide, with a margin in Y
+        int width = 3;
+        bool inverted = false;
+        QColor colour = Qt::black;
+        bool everyPoint = false;
+    };
+    const Case cases[] = {
+        {"noise", make(noise), {}},
+        {"smooth", make([](int i) { return 40 * std::sin(i * 0.0005); }), {}},
+        {"steep", make([](int i) { return 45 * std::sin(i * 0.03); }), {}},
+        {"flat", make([](int i) { return 0.001 * std::sin(i * 0.1); }), QRectF(10, -1, 50, 2)},
+        {"sparse_stretch", withSparse, {}},
+        // Beyond the image at the top and bottom, and the line's ends inside it.
+        {"clipped", make([&](int i) { return std::sin(i * 0.003) * 60 + rng.generateDouble() * 5; }),
+         QRectF(-5, -40, 250, 80)},
+        {"inverted", make(noise), {}, 3, true},
+        {"two_pixels", make([&](int i) { return std::sin(i * 0.002) * 20 + rng.generateDouble() * 2; }), {}, 2},
+        // Covered once however often the line passes: as light as one stroke.
+        {"translucent", make(noise), {}, 3, false, QColor(0, 0, 0, 128)},
+        {"nan_gaps",
+         make([&](int i) { return (i / 500) % 4 == 3 ? qQNaN() : rng.generateDouble() * 20; }),
+         {},
+         3,
+         false,
+         Qt::black,
+         true},
+    };
+    for (const Case& k : cases) {
+        XJQtBufferedChannel c;
+        c.resize(W, H);
+        c.setData(k.points);
+        const QRectF b = c.boundingRect();
+        c.setCanvas(k.canvas.isNull() ? QRectF(b.left() + 10.004, b.top() - 2, 50, b.height() + 4) : k.canvas);
+        c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
+        c.setLineColor(k.colour);
+        c.setLineWidth(k.width);
+        c.setAntialiasing(true);
+        const QImage drawn = paintChannel(c, W, H);
+        QPen pen(k.colour, k.width);
+        pen.setCosmetic(true);
+        const QImage reference = everyPointPicture(c, k.points, pen, true, k.inverted, false, k.everyPoint ? 1 : 4);
+        drawn.save(KestrineTest::artifactPath(QStringLiteral("buffered_wide_aa_%1.png").arg(k.name)));
+        reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_wide_aa_%1_reference.png").arg(k.name)));
+        if (k.everyPoint) {
+            EXPECT_EQ(drawn, reference) << k.name;
+            continue;
+        }
+        QPoint at;
+        const int worst = worstNearbyGreyDifference(drawn, reference, &at);
+        // Besides: no shift of the whole line, which the nearby pixels would hide.
+        qint64 difference = 0;
+        int inked = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int g = qGray(reference.pixel(x, y));
+                inked += g < 255;
+                difference += std::abs(qGray(drawn.pixel(x, y)) - g);
+            }
+        std::printf("wide aa %s: worst nearby grey difference %d at %d,%d, mean %.1f over %d inked pixels\n", k.name,
+                    worst, at.x(), at.y(), double(difference) / std::max(inked, 1), inked);
+        EXPECT_GT(inked, W) << k.name;
+        EXPECT_LE(worst, 80) << k.name << " at " << at.x() << "," << at.y();
+        EXPECT_LE(difference, 16 * qint64(inked)) << k.name;
     }
 }
