@@ -36,6 +36,7 @@ class ControlBlock;
 class DiagnosticBlock;
 class ElecFixBlock;
 class ElecLiveBlock;
+class EntryListBlock;
 class FunctionBlock;
 class IdentityBlock;
 class ManageBlock;
@@ -411,6 +412,12 @@ private:
     // when the byte order is wrong) when that fails.
     bool ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, uint8 blockIdx, const char* location,
                             double* specialTimeout);
+    // The entry list of a configuration description or value configuration
+    // whose fixed part announced that many entries; one that no telegram
+    // can carry is logged (paged: with its page) and none taken. False when
+    // the read failed.
+    bool ReadEntryList(ParamExchange& errorOut, EntryListBlock& block, uint8 blockIdx, uint8 pageNo, bool paged,
+                       uint8 announced, uint8 entryLength, const char* location, double* specialTimeout);
     ERR_CODE SetUseDefaults(ParamExchange& params, const XJStringA& classFuncParam);
     // Lock the flash, write what store() changed in the live block, read it
     // back, unlock, let beforeFinalWrite() decide, write again. A failure

@@ -264,6 +264,39 @@ bool ZKbus::ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, ui
     return true;
 }
 
+bool ZKbus::ReadEntryList(ParamExchange& errorOut, EntryListBlock& block, uint8 blockIdx, uint8 pageNo, bool paged,
+                          uint8 announced, uint8 entryLength, const char* location, double* specialTimeout)
+{
+    const int32 bytes = int32(announced) * entryLength;
+    if (bytes == 0) {
+        block.ClearEntries();
+        return true;
+    }
+    if (bytes > ZKbusReadLimit(pageNo)) {
+        // More entries than one answer can carry: none is taken.
+        if (!paged) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location,
+                             "Block 0x%02x announces %d entries (%d bytes), more than one telegram carries; none taken",
+                             blockIdx, int(announced), int(bytes));
+        } else {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location,
+                             "Block 0x%02x, Page %d announces %d entries (%d bytes), more than one telegram carries; "
+                             "none taken",
+                             blockIdx, pageNo, int(announced), int(bytes));
+        }
+        block.ClearEntries();
+        return true;
+    }
+    XJBinaryBuffer entries;
+    if (!ReadVarPart(errorOut, blockIdx, pageNo, block.FixLength(0), bytes, entries, specialTimeout)) {
+        return false;
+    }
+    if (entries.GetLength() == bytes) {
+        block.SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
+    }
+    return true;
+}
+
 ManageBlock* ZKbus::ReadManageBlock(ParamExchange& errorOut, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::ReadManageBlock";
@@ -403,24 +436,9 @@ ValueConfBlock* ZKbus::ReadValueConfBlock(ParamExchange& errorOut, uint8 valueCo
     if (!block) {
         return nullptr;
     }
-    const int32 bytes = int32(block->ValueConfSensorCnt()) * ValueConfBlock::kEntryLength;
-    if (bytes == 0) {
-        block->ClearEntries();
-    } else if (bytes > ZKbusReadLimit(Block::DefaultPage)) {
-        // More entries than one answer can carry: none is taken.
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                         "Block 0x%02x announces %d entries (%d bytes), more than one telegram carries; none taken",
-                         valueConfIdx, int(block->ValueConfSensorCnt()), int(bytes));
-        block->ClearEntries();
-    } else {
-        XJBinaryBuffer entries;
-        if (!ReadVarPart(errorOut, valueConfIdx, Block::DefaultPage, ValueConfBlock::kFixLength, bytes, entries,
-                         specialTimeout)) {
-            return nullptr;
-        }
-        if (entries.GetLength() == bytes) {
-            block->SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
-        }
+    if (!ReadEntryList(errorOut, *block, valueConfIdx, Block::DefaultPage, false, block->ValueConfSensorCnt(),
+                       ValueConfBlock::kEntryLength, kLocation, specialTimeout)) {
+        return nullptr;
     }
     block->Dump(m_SensorLogs);
     if (!active) {
@@ -495,24 +513,9 @@ ConfDescrBlock* ZKbus::ReadConfDescrBlock(ParamExchange& errorOut, uint8 confDes
     if (!block) {
         return nullptr;
     }
-    const int32 bytes = int32(block->NoOfEntries()) * ConfDescrBlock::kEntryLength;
-    if (bytes == 0) {
-        block->ClearEntries();
-    } else if (bytes > ZKbusReadLimit(pageNo)) {
-        // More entries than one answer can carry: none is taken.
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                         "Block 0x%02x, Page %d announces %d entries (%d bytes), more than one telegram carries; "
-                         "none taken",
-                         confDescrIdx, pageNo, int(block->NoOfEntries()), int(bytes));
-        block->ClearEntries();
-    } else {
-        XJBinaryBuffer entries;
-        if (!ReadVarPart(errorOut, confDescrIdx, pageNo, ConfDescrBlock::kFixLength, bytes, entries, specialTimeout)) {
-            return nullptr;
-        }
-        if (entries.GetLength() == bytes) {
-            block->SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
-        }
+    if (!ReadEntryList(errorOut, *block, confDescrIdx, pageNo, true, block->NoOfEntries(), ConfDescrBlock::kEntryLength,
+                       kLocation, specialTimeout)) {
+        return nullptr;
     }
     block->Dump(m_SensorLogs);
     if (m_PadByteCount == -1) {
