@@ -176,6 +176,81 @@ bool ApplyChannelInfo(Sensor& s, ParamExchange& parameters, const XJStringA& cla
                   "APPLY_STR_PARAM macro");
 }
 
+// The computation table into the slots: mode 0 (Get_AllParameters) clears
+// every slot first; an answer (fromAnswer) carries SA_ComputationEntries
+// numbered rows, Set_Computation one SP_ row. Operations 4-6 fill a slot,
+// the others clear it. nameRequired: the row's name must be there; idMax
+// names the bound in the step texts.
+template <class Sensor, class Slot, int32 Q, int32 C>
+ERR_CODE ApplyComputationTable(Sensor& s, ParamExchange& parameters, int32 mode, bool fromAnswer, Slot (&slots)[Q][C],
+                               bool Slot::*used, bool nameRequired, const char* idMax)
+{
+    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
+        return s.VerifyNoSensorError();
+    }
+    if (mode == 0) {
+        for (auto& queue : slots) {
+            for (Slot& slot : queue) {
+                slot.Clear();
+            }
+        }
+    }
+    ErrorMsg& error = s.m_SensorErrorMsg;
+    const char* prefix = fromAnswer ? "SA" : "SP";
+    int32 cnt = 1;
+    if (fromAnswer) {
+        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", error);
+        if (error.HasError()) {
+            return s.ShowSensorError(
+                __FILE__, __LINE__,
+                "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
+        }
+    }
+    const XJStringA idStep = XJStringA::FormatS("int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
+                                                "(\"%%s_ComputationID%%s\", prefix, index.c_str()), 1, %s, "
+                                                "m_SensorErrorMsg)-1",
+                                                idMax);
+    for (int32 i = 1; i <= cnt; ++i) {
+        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
+        auto name = [&](const char* field) {
+            return XJStringA::FormatS("%s_Computation%s%s", prefix, field, index.c_str());
+        };
+        const int32 queue = parameters.ExtractParameter(name("Queue").c_str(), ConfocalAsciiBits::Ch1, Q - 1, error);
+        if (error.HasError()) {
+            return s.ShowSensorError(__FILE__, __LINE__,
+                                     "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
+                                     "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
+                                     "m_SensorErrorMsg))");
+        }
+        const int32 id = parameters.ExtractParameter(name("ID").c_str(), 1, C, error) - 1;
+        if (error.HasError()) {
+            return s.ShowSensorError(__FILE__, __LINE__, idStep.c_str());
+        }
+        const int32 operation = parameters.ExtractParameter(name("Operation").c_str(), 0, 6, error);
+        if (error.HasError()) {
+            return s.ShowSensorError(__FILE__, __LINE__,
+                                     "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
+                                     "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
+        }
+        const XJStringA text = nameRequired ? parameters.ExtractParameterStr(name("Name").c_str(), error)
+                                            : parameters.ExtractParameterStr(name("Name").c_str(), XJStringA(), error);
+        if (error.HasError()) {
+            return s.ShowSensorError(__FILE__, __LINE__,
+                                     "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
+                                     "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
+        }
+        Slot& slot = slots[queue][id];
+        if (operation >= 4) {
+            slot.*used = true;
+            slot.m_Name = text;
+            slot.m_Queue = queue;
+        } else {
+            slot.Clear();
+        }
+    }
+    return s.VerifyNoSensorError();
+}
+
 }  // namespace ConfocalAscii
 
 // The apply steps of the appliers: they need parameters and classFuncParam

@@ -103,70 +103,8 @@ const Q894ClearField kQ894EthOnlyClears[] = {
 
 ERR_CODE SensorQNV894x::ApplyComputationTable(ParamExchange& parameters, int32 mode)
 {
-    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
-        return VerifyNoSensorError();
-    }
-    if (mode == 0) {
-        for (auto& queue : m_Computation) {
-            for (CalcStatSlot& slot : queue) {
-                slot.Clear();
-            }
-        }
-    }
-    const bool fromAnswer = mode != 1;
-    const char* prefix = fromAnswer ? "SA" : "SP";
-    int32 cnt = 1;
-    if (fromAnswer) {
-        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
-        }
-    }
-    for (int32 i = 1; i <= cnt; ++i) {
-        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
-                                        MaxQueue - 1, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
-                                   "m_SensorErrorMsg))");
-        }
-        const int32 id =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
-                                        MaxComp, m_SensorErrorMsg) -
-            1;
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationID%s\", prefix, index.c_str()), 1, MaxComp, m_SensorErrorMsg)-1");
-        }
-        const int32 operation = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationOperation%s", prefix, index.c_str()).c_str(), 0, 6, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
-        }
-        const XJStringA name = parameters.ExtractParameterStr(
-            XJStringA::FormatS("%s_ComputationName%s", prefix, index.c_str()).c_str(), XJStringA(), m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
-                                   "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
-        }
-        CalcStatSlot& slot = m_Computation[queue][id];
-        if (operation >= 4) {
-            slot.m_Active = true;
-            slot.m_Name = name;
-            slot.m_Queue = queue;
-        } else {
-            slot.Clear();
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::ApplyComputationTable(*this, parameters, mode, mode != 1, m_Computation,
+                                                &CalcStatSlot::m_Active, false, "MaxComp");
 }
 
 ERR_CODE SensorQNV894x::ApplyOutputSignal(ParamExchange& parameters, const char* location, const char* calculationName,

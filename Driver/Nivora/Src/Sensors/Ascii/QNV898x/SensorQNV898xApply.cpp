@@ -88,73 +88,8 @@ const Q898NumberedGroup kQ898NumberedGroups[] = {
 
 ERR_CODE SensorQNV898x::ApplyComputationTable(ParamExchange& parameters, int32 mode)
 {
-    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
-        return VerifyNoSensorError();
-    }
-    if (mode == 0) {
-        for (auto& queue : m_CalculationList) {
-            for (SignalListEntry& entry : queue) {
-                entry.Clear();
-            }
-        }
-    }
-    const bool fromAnswer = mode == 0 || mode == 2;
-    const char* prefix = fromAnswer ? "SA" : "SP";
-    int32 cnt = 1;
-    if (fromAnswer) {
-        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
-        }
-    }
-    if (cnt < 1) {
-        return VerifyNoSensorError();
-    }
-    for (int32 i = 1; i <= cnt; ++i) {
-        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
-                                        MaxQueue - 1, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
-                                   "m_SensorErrorMsg))");
-        }
-        const int32 id =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
-                                        MaxID, m_SensorErrorMsg) -
-            1;
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationID%s\", prefix, index.c_str()), 1, MaxID, m_SensorErrorMsg)-1");
-        }
-        const int32 operation = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationOperation%s", prefix, index.c_str()).c_str(), 0, 6, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
-        }
-        const XJStringA name = parameters.ExtractParameterStr(
-            XJStringA::FormatS("%s_ComputationName%s", prefix, index.c_str()).c_str(), m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
-                                   "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
-        }
-        SignalListEntry& entry = m_CalculationList[queue][id];
-        if (operation >= 4) {
-            entry.m_Used = true;
-            entry.m_Name = name;
-            entry.m_Queue = queue;
-        } else {
-            entry.Clear();
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::ApplyComputationTable(*this, parameters, mode, mode == 0 || mode == 2, m_CalculationList,
+                                                &SignalListEntry::m_Used, true, "MaxID");
 }
 
 ERR_CODE SensorQNV898x::ApplyOutputSignal(ParamExchange& parameters, const char* location, const char* paramName1,
