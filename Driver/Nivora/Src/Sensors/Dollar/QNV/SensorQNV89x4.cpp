@@ -383,6 +383,10 @@ ERR_CODE SensorQNV89x4::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorQNV89x4::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorQNV89x4::BuildCommand";
+    ERR_CODE result = 0;
+    if (m_ModelCommands && BuildModelCommand(params, command, m_ModelCommands, m_ModelCommandCount, result)) {
+        return result;
+    }
     XJStringA keyword;
     const SCmd_t index = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
