@@ -740,6 +740,17 @@ ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
     return VerifyNoSensorError();
 }
 
+ERR_CODE SensorZK::CheckedAnswerValues(ParamExchange& params, SCmd_t& index, XJStringA& values)
+{
+    XJStringA answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    const char* cursor = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    const int32 begin = int32(cursor - answer.c_str());
+    values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
+    return ERR_NOERROR;
+}
+
 ERR_CODE SensorZK::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorZK::InterpretAnswer";

@@ -68,6 +68,10 @@ public:
     // Checks the answer against the current S_Command; index and cursor
     // (behind "$" and the keyword) may be null.
     ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index, const char** cursor);
+    // SA_CompleteAnswer checked against the command: its index and the
+    // values between the echo and the closing "OK\r\n"; 0 or the error
+    // path's code.
+    ERR_CODE CheckedAnswerValues(ParamExchange& params, SCmd_t& index, XJStringA& values);
 
     std::atomic<int32> m_AvrType{-1};
     std::atomic<int32> m_AvrNbr{-1};

@@ -89,16 +89,14 @@ ERR_CODE ControllerRVM0126::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
 ERR_CODE ControllerRVM0126::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRVM0126::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     if (index != ZKCmd::GetTempCoeff && index != ZKCmd::GetUnlinEddyVal && index != ZKCmd::GetMathFunction) {
         return ControllerZK::InterpretAnswer(params);
     }
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
     auto skipOne = [&p]() {

@@ -199,14 +199,11 @@ ERR_CODE EthQJ4618::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "EthQJ4618::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
-    const int32 begin = int32(cursor - answer.c_str());
-    const int32 end = std::max(begin, answer.GetLength() - 4);
-    const XJStringA values = answer.Mid(begin, end - begin);
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
     auto skipOne = [&p]() {

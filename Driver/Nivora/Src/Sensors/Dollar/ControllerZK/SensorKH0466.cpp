@@ -160,16 +160,14 @@ ERR_CODE SensorKH0466::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
 ERR_CODE SensorKH0466::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorKH0466::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     if (index != ZKCmd::GetCoefficient && index != ZKCmd::GetLinMode && index != ZKCmd::GetLinPoint) {
         return SensorZK::InterpretAnswer(params);
     }
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
     int32 first = 0;

@@ -563,13 +563,11 @@ ERR_CODE SensorKH1466::InterpretGetStatus(const char* cursor, int32 bytesLeft, P
 ERR_CODE SensorKH1466::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorKH1466::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     const char* p = values.c_str();
     const int32 length = values.GetLength();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
