@@ -251,6 +251,20 @@ ERR_CODE ApplyComputationTable(Sensor& s, ParamExchange& parameters, int32 mode,
     return s.VerifyNoSensorError();
 }
 
+// The setup line that saves the measure setting of number setupIndex
+// (1 = the first the sensor lists) as "Save_MeasureParameters".
+template <class Sensor>
+bool AddSaveSetupCommand(Sensor& s, XJStringA& text, int32 setupIndex, double* specialTimeout)
+{
+    std::vector<XJStringA> names;
+    if (!s.GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
+        return false;
+    }
+    ParamExchange p;
+    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
+    return s.AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+}
+
 }  // namespace ConfocalAscii
 
 // The apply steps of the appliers: they need parameters and classFuncParam

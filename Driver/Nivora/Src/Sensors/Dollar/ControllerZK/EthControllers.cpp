@@ -10,6 +10,7 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 NIVORA_REGISTER_SENSOR_CLASS(33, ControllerKH0866);
@@ -83,17 +84,6 @@ XJStringA modelTrimmed(double value)
         --end;
     }
     return text.Left(end);
-}
-
-bool modelHasControlByte(const XJStringA& value)
-{
-    for (int i = 0; i < value.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(value.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -559,7 +549,7 @@ ERR_CODE SensorKH1606::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
         if (index == ModelCmd::SetParameter) {
             const XJStringA value = params.ExtractParameterStr("SP_Value", m_SensorErrorMsg);
             SHOW_SENSOR_ERROR_TEXT("params.ExtractParameterStr (SP_Value)");
-            if (modelHasControlByte(value)) {
+            if (HasControlByte(value)) {
                 return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, "SensorKH1606::BuildCommand",
                                                  "Parameter 'SP_Value' must not contain control characters!");
             }

@@ -6,6 +6,7 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,18 +184,6 @@ ERR_CODE InterpretKH1466List(ErrorMsg& err, const char* location, const char* cu
         }
     }
     return err.GetErrorCode();
-}
-
-// A control byte would end or change the command line.
-bool IsPlainTextField(const XJStringA& text)
-{
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -479,7 +468,7 @@ ERR_CODE SensorKH1466::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
         if (params.ExtractParameter(own->first, field, m_SensorErrorMsg, true)) {
             field.TrimLeft();
             field.TrimRight(true);
-            if (!IsPlainTextField(field)) {
+            if (HasControlByte(field)) {
                 m_SensorErrorMsg.SetError(
                     ERR_WRONG_PARAMETER, kKH1466BuildLocation,
                     XJStringA::FormatS("Parameter '%s' must not contain CR, LF, NUL or other control characters!",
