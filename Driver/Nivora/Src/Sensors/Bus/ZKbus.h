@@ -404,6 +404,12 @@ private:
     // A block of one page that is its fixed part alone, read and dumped.
     template <class T>
     T* ReadWholeFixedBlock(ParamExchange& errorOut, uint8 blockIdx, const char* location, double* specialTimeout);
+    // Page 1 of a paged block (from the store when useCached) and then each
+    // further page the first counts that the store lacks; no first page is
+    // -18 at location. The step texts name the reads in the error log.
+    template <class T, class Read, class Count>
+    ERR_CODE ReadMissingPages(uint8 blockIdx, bool useCached, const char* location, Read read, Count pageCount,
+                              const char* firstStep, const char* pageStep);
     // A variable part of count bytes at offset; false when the read failed.
     bool ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, uint8 offset, int32 count,
                      XJBinaryBuffer& received, double* specialTimeout);

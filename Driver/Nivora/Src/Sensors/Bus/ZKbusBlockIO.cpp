@@ -590,6 +590,29 @@ ConfParamBlock* ZKbus::ReadConfParamBlock(ParamExchange& errorOut, uint8 confPar
 // ---------------------------------------------------------------------------
 // All pages.
 
+template <class T, class Read, class Count>
+ERR_CODE ZKbus::ReadMissingPages(uint8 blockIdx, bool useCached, const char* location, Read read, Count pageCount,
+                                 const char* firstStep, const char* pageStep)
+{
+    T* first = useCached ? FindBlockOf<T>(blockIdx, Block::DefaultPage) : nullptr;
+    if (!first) {
+        first = read(Block::DefaultPage);
+        ZKBUS_STEP(0, firstStep);
+    }
+    if (!first) {
+        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, location, "");
+    }
+    const uint8 count = pageCount(*first);
+    for (int32 page = 2; page <= count; ++page) {
+        if (useCached && FindBlockOf<T>(blockIdx, uint8(page))) {
+            continue;
+        }
+        read(uint8(page));
+        ZKBUS_STEP(0, pageStep);
+    }
+    return VerifyNoSensorError();
+}
+
 ERR_CODE ZKbus::ReadSensorBlockAllPages(ParamExchange& errorOut, uint8 sensorIdx, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::ReadSensorBlockAllPages";
@@ -628,23 +651,11 @@ ERR_CODE ZKbus::ReadCableBlockAllPages(ParamExchange& errorOut, uint8 cableIdx, 
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
                      "Enter, this= %lpPtr, cableIndex= %02x, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
                      cableIdx, static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
-    CableBlock* first = FindBlockOf<CableBlock>(cableIdx, Block::DefaultPage);
-    if (!first) {
-        first = ReadCableBlock(errorOut, cableIdx, Block::DefaultPage, specialTimeout);
-        ZKBUS_STEP(0, "ReadCableBlock (errorOut, cableIndex, Block::DefaultPage, specialTimeout)");
-    }
-    if (!first) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    const uint8 count = first->PageCount();
-    for (int32 page = 2; page <= count; ++page) {
-        if (FindBlockOf<CableBlock>(cableIdx, uint8(page))) {
-            continue;
-        }
-        ReadCableBlock(errorOut, cableIdx, uint8(page), specialTimeout);
-        ZKBUS_STEP(0, "ReadCableBlock (errorOut, cableIndex, pageNo, specialTimeout)");
-    }
-    return VerifyNoSensorError();
+    return ReadMissingPages<CableBlock>(
+        cableIdx, true, kLocation, [&](uint8 page) { return ReadCableBlock(errorOut, cableIdx, page, specialTimeout); },
+        [](const CableBlock& first) { return first.PageCount(); },
+        "ReadCableBlock (errorOut, cableIndex, Block::DefaultPage, specialTimeout)",
+        "ReadCableBlock (errorOut, cableIndex, pageNo, specialTimeout)");
 }
 
 ERR_CODE ZKbus::ReadConfDescrBlockAllPages(ParamExchange& errorOut, uint8 confDescrIdx, bool useCached,
@@ -685,23 +696,12 @@ ERR_CODE ZKbus::ReadConfParamBlockAllPages(ParamExchange& errorOut, uint8 confPa
                      "Enter, this= %lpPtr, confParamIndex= %02x, useCached= %s, specialTimeout= %lpPtr[%.3f ms]",
                      static_cast<void*>(this), confParamIdx, BoolToText(useCached), static_cast<void*>(specialTimeout),
                      ZKbusTimeoutValue(specialTimeout));
-    ConfParamBlock* first = useCached ? FindBlockOf<ConfParamBlock>(confParamIdx, Block::DefaultPage) : nullptr;
-    if (!first) {
-        first = ReadConfParamBlock(errorOut, confParamIdx, Block::DefaultPage, specialTimeout);
-        ZKBUS_STEP(0, "ReadConfParamBlock (errorOut, confParamIndex, Block::DefaultPage, specialTimeout)");
-    }
-    if (!first) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    const uint8 count = first->PageNoMax();
-    for (int32 p = 2; p <= count; ++p) {
-        if (useCached && FindBlockOf<ConfParamBlock>(confParamIdx, uint8(p))) {
-            continue;
-        }
-        ReadConfParamBlock(errorOut, confParamIdx, uint8(p), specialTimeout);
-        ZKBUS_STEP(0, "ReadConfParamBlock (errorOut, confParamIndex, pageNo, specialTimeout)");
-    }
-    return VerifyNoSensorError();
+    return ReadMissingPages<ConfParamBlock>(
+        confParamIdx, useCached, kLocation,
+        [&](uint8 page) { return ReadConfParamBlock(errorOut, confParamIdx, page, specialTimeout); },
+        [](const ConfParamBlock& first) { return first.PageNoMax(); },
+        "ReadConfParamBlock (errorOut, confParamIndex, Block::DefaultPage, specialTimeout)",
+        "ReadConfParamBlock (errorOut, confParamIndex, pageNo, specialTimeout)");
 }
 
 ERR_CODE ZKbus::ReadDiagnosticBlockAllPages(ParamExchange& errorOut, double* specialTimeout)
