@@ -1,7 +1,7 @@
-// What the two-channel confocal controllers on the ASCII command set
-// (SensorQNV894x, SensorQNV898x) share of their output selection: the
-// bits of the flag words and the choice of calculation and statistic
-// outputs by name.
+// What the confocal controllers on the ASCII command set share: for the
+// two-channel ones (SensorQNV894x, SensorQNV898x) the bits of the flag
+// words, the choice of calculation and statistic outputs by name and their
+// apply steps; for all (also SensorVQ_QNV) the sync mode value.
 #pragma once
 
 #include "Base/XJTextUtil.h"
@@ -62,6 +62,16 @@ struct ConfocalAsciiBits {
 };
 
 namespace ConfocalAscii {
+
+// The core's sync mode value of a controller's sync mode: 0 and 1 as they
+// are, 2 up to last as 3, anything else -1.
+inline int32 SyncModeValueOf(int32 mode, int32 last)
+{
+    if (mode == 0 || mode == 1) {
+        return mode;
+    }
+    return mode >= 2 && mode <= last ? 3 : -1;
+}
 
 // A step that found nothing to change still fails while an error is
 // pending (one left by a step whose result is not examined).
@@ -263,6 +273,50 @@ bool AddSaveSetupCommand(Sensor& s, XJStringA& text, int32 setupIndex, double* s
     ParamExchange p;
     p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
     return s.AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+}
+
+// The sensor information of Get_AllParameters: ranges, names and serial
+// numbers of channel 1 (also without suffix) and 2, the system signal's
+// limits. True when a step failed; result is then the error path's code.
+template <class Sensor, class Info>
+bool ApplyAllSensorInfo(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam,
+                        Info (&infos)[ConfocalAsciiBits::MaxQueue], ERR_CODE& result)
+{
+    using Bits = ConfocalAsciiBits;
+    const double max = std::numeric_limits<double>::max();
+    const double lowest = std::numeric_limits<double>::lowest();
+    Info& ch1 = infos[Bits::Ch1];
+    Info& ch2 = infos[Bits::Ch2];
+    Info& sys = infos[Bits::Sys];
+    auto failed = [&](int step, const char* macro) {
+        if (Pending(s, step) >= 0) {
+            return false;
+        }
+        result = s.ShowSensorError(__FILE__, __LINE__, macro);
+        return true;
+    };
+    auto dbl = [&](const char* name, decltype(ch1.m_Range[0])& member, double minValue, const char* head) {
+        return failed(
+            ApplyParam::Dbl(s, classFuncParam, parameters, name, member, minValue, max, head, ApplyParam::NoOutput),
+            "APPLY_DBL_PARAM macro");
+    };
+    auto str = [&](const char* name, XJStringA& member, const char* head) {
+        return failed(ApplyParam::Str(s, classFuncParam, parameters, name, member, head, ApplyParam::NoOutput),
+                      "APPLY_STR_PARAM macro");
+    };
+    return dbl("SA_Range", ch1.m_Range[Bits::UPPER], 0.0, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ") ||
+           dbl("SA_Range_Ch1", ch1.m_Range[Bits::UPPER], 0.0, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ") ||
+           dbl("SA_Range_Ch2", ch2.m_Range[Bits::UPPER], 0.0, "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ") ||
+           str("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ") ||
+           str("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ") ||
+           str("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ") ||
+           str("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ") ||
+           str("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ") ||
+           str("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ") ||
+           dbl("SA_SystemSignalRangeLowerLimit", sys.m_Range[Bits::LOWER], lowest,
+               "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ") ||
+           dbl("SA_SystemSignalRangeUpperLimit", sys.m_Range[Bits::UPPER], lowest,
+               "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
 }
 
 }  // namespace ConfocalAscii

@@ -308,24 +308,10 @@ ERR_CODE SensorQNV894x::ApplyAllParameters(ParamExchange& parameters, const XJSt
     CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
-    ChannelSensorInfo& ch1 = m_SensorInfo[Ch1];
-    ChannelSensorInfo& ch2 = m_SensorInfo[Ch2];
-    ChannelSensorInfo& sys = m_SensorInfo[Sys];
-    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ894Max,
-                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ894Max,
-                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ894Lowest, kQ894Max,
-                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ894Lowest, kQ894Max,
-                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    ERR_CODE failed = ERR_NOERROR;
+    if (ConfocalAscii::ApplyAllSensorInfo(*this, parameters, classFuncParam, m_SensorInfo, failed)) {
+        return failed;
+    }
 
     ApplyComputationTable(parameters, 0);
     ApplyStatisticSignalTable(parameters, 0);

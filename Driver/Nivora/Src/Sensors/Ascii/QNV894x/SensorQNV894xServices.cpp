@@ -44,11 +44,7 @@ double SensorQNV894x::SensorUartClock()
 
 int32 SensorQNV894x::SyncModeValue()
 {
-    const int32 mode = m_SyncMode.load();
-    if (mode == 0 || mode == 1) {
-        return mode;
-    }
-    return mode >= 2 && mode <= 5 ? 3 : -1;
+    return ConfocalAscii::SyncModeValueOf(m_SyncMode.load(), 5);
 }
 
 int32 SensorQNV894x::EthernetHeaderKind()
@@ -193,9 +189,7 @@ int32 SensorQNV894x::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 ERR_CODE SensorQNV894x::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    MarkFoundNotAccessible(results);
     return r;
 }
 

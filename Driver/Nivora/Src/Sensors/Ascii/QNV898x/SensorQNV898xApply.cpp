@@ -292,24 +292,10 @@ ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJSt
     CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
-    SensorInfo& ch1 = m_SensorInfo[Ch1];
-    SensorInfo& ch2 = m_SensorInfo[Ch2];
-    SensorInfo& sys = m_SensorInfo[Sys];
-    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ898Max,
-                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ898Max,
-                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ898Lowest, kQ898Max,
-                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ898Lowest, kQ898Max,
-                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    ERR_CODE failed = ERR_NOERROR;
+    if (ConfocalAscii::ApplyAllSensorInfo(*this, parameters, classFuncParam, m_SensorInfo, failed)) {
+        return failed;
+    }
 
     ApplyComputationTable(parameters, 0);
     UpdateStatisticSignalTable(parameters, false);
@@ -319,13 +305,18 @@ ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJSt
         ClearOutputInfo();
         return ERR_NOERROR;
     }
-    const char* suffix = dataOut == 1 ? "RS422" : "ETH";
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, true);
-    if (r == ERR_NOERROR) {
+    return ApplyOutputParts(parameters, classFuncParam, "SA_", dataOut == 1 ? "RS422" : "ETH", true, true);
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputParts(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                                         const char* suffix, bool withVideoAndUnlin, bool numbered)
+{
+    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, prefix, suffix, withVideoAndUnlin);
+    if (r == ERR_NOERROR && numbered) {
         r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
     }
     if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
+        r = ApplyOutputLists(parameters, classFuncParam, prefix, suffix);
     }
     if (r != ERR_NOERROR) {
         return r;
@@ -340,18 +331,7 @@ ERR_CODE SensorQNV898x::ApplyOutputInfo(ParamExchange& parameters, const XJStrin
     if (m_DataOutInterface.load() != neededInterface) {
         return ERR_NOERROR;
     }
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, false);
-    if (r == ERR_NOERROR) {
-        r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
-    }
-    if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
-    }
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    CalcTransmittedData();
-    return ERR_NOERROR;
+    return ApplyOutputParts(parameters, classFuncParam, "SA_", suffix, false, true);
 }
 
 ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam,
@@ -360,14 +340,10 @@ ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJ
     if (m_DataOutInterface.load() != neededInterface) {
         return ERR_NOERROR;
     }
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, prefix, suffix, true);
-    if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, prefix, suffix);
-    }
+    const ERR_CODE r = ApplyOutputParts(parameters, classFuncParam, prefix, suffix, true, false);
     if (r != ERR_NOERROR) {
         return r;
     }
-    CalcTransmittedData();
     if (isSet) {
         SetSensorDataChanged(parameters);
     }

@@ -146,17 +146,7 @@ ERR_CODE SensorQNV890x::GetSensorProperties(ParamExchange& params)
 
 int32 SensorQNV898x::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 2:
-    case 3:
-        return 3;
-    default:
-        return -1;
-    }
+    return ConfocalAscii::SyncModeValueOf(m_SyncMode.load(), 3);
 }
 
 ERR_CODE SensorQNV898x::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,

@@ -118,9 +118,7 @@ int32 ControllerKH0866::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* brow
 ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = EthQJ4618::BrowseSensor(browser, results, step);
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    MarkFoundNotAccessible(results);
     return r;
 }
 
