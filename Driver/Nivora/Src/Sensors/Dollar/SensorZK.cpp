@@ -916,6 +916,25 @@ ERR_CODE SensorZK::ApplySampleTime(ParamExchange& parameters, const XJStringA& c
     return VerifyNoSensorError();
 }
 
+ERR_CODE SensorZK::SetupWithReadings(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                                     double* specialTimeout, std::initializer_list<const char*> readings,
+                                     const char* callText)
+{
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", callText);
+        for (const char* reading : readings) {
+            SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, reading, answer, specialTimeout));
+        }
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
 ERR_CODE SensorZK::ApplyRateParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
                                    const RateLimits& limits)
 {

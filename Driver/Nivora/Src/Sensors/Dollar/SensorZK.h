@@ -22,6 +22,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 class SensorZK : public ZKSensor {
@@ -89,6 +90,12 @@ protected:
     // and counts as a changed setting.
     void ApplyTriggerMode(const XJStringA& location);
 
+    // The dollar base's automatic setup, then in Nivora mode the answers of
+    // the reading commands appended to answer; logged at location, the
+    // readings with callText.
+    ERR_CODE SetupWithReadings(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                               double* specialTimeout, std::initializer_list<const char*> readings,
+                               const char* callText);
     // The sample-rate index and averaging number a model keeps itself, and
     // what its status answer (Get_Status, Factory_Defaults) carries of them.
     struct RateLimits {

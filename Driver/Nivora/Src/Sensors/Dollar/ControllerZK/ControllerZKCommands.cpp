@@ -284,18 +284,8 @@ ERR_CODE ControllerZK::ApplySensorParams(ParamExchange& params)
 
 ERR_CODE ControllerZK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "ControllerZK::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_Status");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Status", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReadings("ControllerZK::AutomaticSetup", params, mode, answer, specialTimeout, {"Get_Status"},
+                             "Call sensor command Get_Status");
 }
 
 ERR_CODE ControllerZK::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,

@@ -332,20 +332,9 @@ ERR_CODE SensorKH1466::CheckInternalCommand(ParamExchange& params, const XJStrin
 
 ERR_CODE SensorKH1466::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorKH1466::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Call sensor commands Get_Settings and Get_SensorInfo");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorInfo", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReadings("SensorKH1466::AutomaticSetup", params, mode, answer, specialTimeout,
+                             {"Get_Settings", "Get_SensorInfo"},
+                             "Call sensor commands Get_Settings and Get_SensorInfo");
 }
 
 ERR_CODE SensorKH1466::GetTransmittedDataInfo(ParamExchange& params)
