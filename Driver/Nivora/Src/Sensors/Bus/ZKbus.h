@@ -383,6 +383,10 @@ public:
     std::mutex m_StreamLock;
 
 protected:
+    // The first steps of finding a bus sensor: FDL_Status at the address in
+    // use (the station that answers names its own, which is kept), then
+    // Get_ControllerInfo into params; 0 or the error path's code.
+    ERR_CODE AskStationAndController(const char* location, ParamExchange& params, double* specialTimeout);
     // Whether the reading thread treats this chunk's telegram as the answer
     // of a Data_Exch: only while such a command runs.
     bool IsDataExchRunning() const;
