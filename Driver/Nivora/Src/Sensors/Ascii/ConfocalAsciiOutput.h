@@ -319,6 +319,39 @@ bool ApplyAllSensorInfo(Sensor& s, ParamExchange& parameters, const XJStringA& c
                "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
 }
 
+// A video signal the video page reads by a command of its own (the
+// correction tables).
+struct StaticVideoSignal {
+    const char* name;
+    const char* command;
+    const char* parameter;
+};
+
+// The fixed part of the video page's description: how a signal is switched
+// on for the data output (eth: Ethernet) and read, the static signals and
+// the threshold setting.
+inline void PutVideoPageCommands(ParamExchange& params, bool eth, const StaticVideoSignal* statics, int32 count)
+{
+    params.SetParameter("SA_ActivateSignalCmd",
+                        XJStringA(eth ? "S_Command=Update_Output_ETH" : "S_Command=Update_Output_RS422"), true);
+    params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
+    params.SetParameter("SA_StaticVideoSignalsCnt", count, true);
+    for (int32 j = 1; j <= count; ++j) {
+        const StaticVideoSignal& signal = statics[j - 1];
+        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalName#%d", int(j)).c_str(), XJStringA(signal.name),
+                            true);
+        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", int(j)).c_str(), XJStringA(signal.command),
+                            true);
+        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", int(j)).c_str(),
+                            XJStringA(signal.parameter), true);
+        params.SetParameter(XJStringA::FormatS("SA_StaticVideoPixelValueMax#%d", int(j)).c_str(), int32_t(4095), true);
+    }
+    params.SetParameter("SA_ThresholdCmd", XJStringA("MinimumThreshold"), true);
+    params.SetParameter("SA_ThresholdParameter", XJStringA("MinimumThreshold"), true);
+    params.SetParameter("SA_ThresholdMin", 0.5, true);
+    params.SetParameter("SA_ThresholdMax", 100.0, true);
+}
+
 }  // namespace ConfocalAscii
 
 // The apply steps of the appliers: they need parameters and classFuncParam
