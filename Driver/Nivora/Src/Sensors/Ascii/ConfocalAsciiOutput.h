@@ -275,6 +275,32 @@ bool AddSaveSetupCommand(Sensor& s, XJStringA& text, int32 setupIndex, double* s
     return s.AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
 }
 
+// The system signal's limits of Get_AllParameters or of
+// Set/Get_SystemSignalRange (prefix "SP" or "SA"). True when a step
+// failed; result is then the error path's code.
+template <class Sensor, class Info>
+bool ApplySystemSignalRange(Sensor& s, ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                            Info& sys, ERR_CODE& result)
+{
+    const double max = std::numeric_limits<double>::max();
+    const double lowest = std::numeric_limits<double>::lowest();
+    const XJStringA lower = XJStringA::FormatS("%s_SystemSignalRangeLowerLimit", prefix);
+    const XJStringA upper = XJStringA::FormatS("%s_SystemSignalRangeUpperLimit", prefix);
+    for (int bound = 0; bound < 2; ++bound) {
+        const int step =
+            ApplyParam::Dbl(s, classFuncParam, parameters, (bound == 0 ? lower : upper).c_str(),
+                            sys.m_Range[bound == 0 ? ConfocalAsciiBits::LOWER : ConfocalAsciiBits::UPPER], lowest, max,
+                            bound == 0 ? "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from "
+                                       : "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ",
+                            ApplyParam::NoOutput);
+        if (Pending(s, step) < 0) {
+            result = s.ShowSensorError(__FILE__, __LINE__, "APPLY_DBL_PARAM macro");
+            return true;
+        }
+    }
+    return false;
+}
+
 // The sensor information of Get_AllParameters: ranges, names and serial
 // numbers of channel 1 (also without suffix) and 2, the system signal's
 // limits. True when a step failed; result is then the error path's code.
@@ -284,7 +310,6 @@ bool ApplyAllSensorInfo(Sensor& s, ParamExchange& parameters, const XJStringA& c
 {
     using Bits = ConfocalAsciiBits;
     const double max = std::numeric_limits<double>::max();
-    const double lowest = std::numeric_limits<double>::lowest();
     Info& ch1 = infos[Bits::Ch1];
     Info& ch2 = infos[Bits::Ch2];
     Info& sys = infos[Bits::Sys];
@@ -313,10 +338,7 @@ bool ApplyAllSensorInfo(Sensor& s, ParamExchange& parameters, const XJStringA& c
            str("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ") ||
            str("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ") ||
            str("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ") ||
-           dbl("SA_SystemSignalRangeLowerLimit", sys.m_Range[Bits::LOWER], lowest,
-               "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ") ||
-           dbl("SA_SystemSignalRangeUpperLimit", sys.m_Range[Bits::UPPER], lowest,
-               "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+           ApplySystemSignalRange(s, parameters, classFuncParam, "SA", sys, result);
 }
 
 // A video signal the video page reads by a command of its own (the

@@ -5,13 +5,9 @@
 
 #include "Base/XJTextUtil.h"
 
-#include <limits>
 #include <vector>
 
 namespace {
-
-const double kQ894Max = std::numeric_limits<double>::max();
-const double kQ894Lowest = std::numeric_limits<double>::lowest();
 
 // Variants of the output sequence of the answers.
 enum Q894Variant : int { kQ894Info = 1, kQ894Output = 2, kQ894All = 4, kQ894Every = 7 };
@@ -379,16 +375,12 @@ ERR_CODE SensorQNV894x::ApplySensorParams(ParamExchange& parameters)
         ApplyComputationTable(parameters, 2);
         break;
     case 517:
-    case 518: {
-        const bool isSet = cmdIndex == 517;
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                           m_SensorInfo[Sys].m_Range[LOWER], kQ894Lowest, kQ894Max,
-                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                           m_SensorInfo[Sys].m_Range[UPPER], kQ894Lowest, kQ894Max,
-                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    case 518:
+        if (ConfocalAscii::ApplySystemSignalRange(*this, parameters, classFuncParam, cmdIndex == 517 ? "SP" : "SA",
+                                                  m_SensorInfo[Sys], r)) {
+            return r;
+        }
         break;
-    }
     case 564:
     case 565:
         CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 7,

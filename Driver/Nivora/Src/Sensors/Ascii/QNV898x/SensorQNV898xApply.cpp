@@ -5,13 +5,9 @@
 
 #include "Base/XJTextUtil.h"
 
-#include <limits>
 #include <vector>
 
 namespace {
-
-const double kQ898Max = std::numeric_limits<double>::max();
-const double kQ898Lowest = std::numeric_limits<double>::lowest();
 
 enum Q898Guard : int { kQ898Always = 0, kQ898TwoChannels = 1, kQ898PeakSymmetry = 2, kQ898Both = 3 };
 
@@ -155,16 +151,12 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
         }
         break;
     case 517:
-    case 518: {
-        const bool isSet = cmdIndex == 517;
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                           m_SensorInfo[Sys].m_Range[LOWER], kQ898Lowest, kQ898Max,
-                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                           m_SensorInfo[Sys].m_Range[UPPER], kQ898Lowest, kQ898Max,
-                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    case 518:
+        if (ConfocalAscii::ApplySystemSignalRange(*this, parameters, classFuncParam, cmdIndex == 517 ? "SP" : "SA",
+                                                  m_SensorInfo[Sys], r)) {
+            return r;
+        }
         break;
-    }
     case 564:
     case 565:
         CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 6,
