@@ -118,11 +118,6 @@ ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
     }
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    auto skipOne = [&p]() {
-        if (*p != '\0') {
-            ++p;
-        }
-    };
     switch (index) {
     case ZKCmd::ChannelStatus: {
         int32 count = 0;
@@ -143,12 +138,12 @@ ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
             return missing("SA_Chan");
         }
         params.SetParameter("SA_Chan", int32_t(chan), true);
-        skipOne();
+        SkipOneChar(p);
         if (!ControllerFrames::ParseSignedHexNumber(p, offset)) {
             return missing("SA_Offset");
         }
         params.SetParameter("SA_Offset", offset, true);
-        skipOne();
+        SkipOneChar(p);
         SHOW_SENSOR_ERROR(InterpretDblList(p, params, "SA_FactorCh"));
         break;
     }
@@ -159,11 +154,11 @@ ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
         if (!ParseDecimalInt(p, chan)) {
             return missing("SA_Chan");
         }
-        skipOne();
+        SkipOneChar(p);
         if (!ParseDecimalInt(p, position)) {
             return missing("SA_LinPos");
         }
-        skipOne();
+        SkipOneChar(p);
         if (!ControllerFrames::ParseSignedHexNumber(p, point)) {
             return missing("SA_LinPoint");
         }

@@ -573,23 +573,18 @@ ERR_CODE SensorKH1606::InterpretAnswer(ParamExchange& params)
     ModelAnswer a;
     SHOW_SENSOR_ERROR(modelValues(*this, params, a));
     const char* p = a.values.c_str();
-    auto skipOne = [&p]() {
-        if (*p) {
-            ++p;
-        }
-    };
     if (index == ModelCmd::GetParameter) {
         for (int i = 0; i < 3; ++i) {
             int32 ignored = 0;
             if (!ParseDecimalInt(p, ignored)) {
                 return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, "SA_Value");
             }
-            skipOne();
+            SkipOneChar(p);
         }
         params.SetParameter("SA_Value", XJStringA(p), true);
         return VerifyNoSensorError();
     }
-    skipOne();
+    SkipOneChar(p);
     int32 status = 0;
     if (!ParseDecimalInt(p, status)) {
         return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, "SA_Status");
@@ -600,7 +595,7 @@ ERR_CODE SensorKH1606::InterpretAnswer(ParamExchange& params)
     const char* const* names = index == ModelCmd::GetMeasure1 ? names1 : names2;
     const int count = index == ModelCmd::GetMeasure1 ? 2 : 3;
     for (int i = 0; i < count; ++i) {
-        skipOne();
+        SkipOneChar(p);
         double v = 0.0;
         if (!ParseDouble(p, v)) {
             return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, names[i]);

@@ -206,11 +206,6 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
     }
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    auto skipOne = [&p]() {
-        if (*p != '\0') {
-            ++p;
-        }
-    };
     auto readInt = [&](const char* name) {
         int32 v = 0;
         if (!ParseDecimalInt(p, v)) {
@@ -235,7 +230,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
             missing(name);
             return false;
         }
-        skipOne();
+        SkipOneChar(p);
         return true;
     };
     switch (index) {
@@ -250,7 +245,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         }
         params.SetParameter("SA_AnalogMathFunctionEnable", int32_t(1), true);
         for (const char* name : {"SA_AnalogFactor1", "SA_AnalogFactor2", "SA_AnalogFactor3"}) {
-            skipOne();
+            SkipOneChar(p);
             if (!readDbl(name)) {
                 return m_SensorErrorMsg.GetErrorCode();
             }
@@ -260,11 +255,11 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!readInt("SA_Chan")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         if (!readDbl("SA_RawRangeMin")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         if (!readDbl("SA_RawRangeMax")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
@@ -273,7 +268,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!readInt("SA_Chan")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         SHOW_SENSOR_ERROR(InterpretChannelInfo(p, params));
         break;
     case EthCmd::GetSensorInterface:
@@ -284,7 +279,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!ParseDouble(p, ignored)) {
             return missing("SA_SensorBaudrate");
         }
-        skipOne();
+        SkipOneChar(p);
         readInt("SA_SensorBaudrate");
         break;
     }
