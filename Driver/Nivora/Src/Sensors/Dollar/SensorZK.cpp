@@ -938,42 +938,35 @@ ERR_CODE SensorZK::SetupWithReadings(const char* location, ParamExchange& params
 ERR_CODE SensorZK::ApplyRateParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
                                    const RateLimits& limits)
 {
-    const bool averaging = limits.avrNbr != RateLimits::BaseAvrNbr;
     switch (index) {
     case DollarIndex::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
-                        ApplyParam::NoOutput)
+    case DollarIndex::GetSRIndex: {
+        const bool set = index == DollarIndex::SetSRIndex;
+        APPLY_INT_PARAM(parameters, set ? "SP_SRIndex" : "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax,
+                        "m_SRIndex= %d (from ", ApplyParam::NoOutput)
         ENDIF
         if (limits.rateForgetsSampleTime) {
             m_SampleTime.store(-1.0);
         }
-        SetSensorDataChanged(parameters);
-        break;
-    case DollarIndex::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        if (limits.rateForgetsSampleTime) {
-            m_SampleTime.store(-1.0);
+        if (set) {
+            SetSensorDataChanged(parameters);
         }
         break;
+    }
     case DollarIndex::SetAvrNbr:
-        if (averaging) {
-            APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
-                            ApplyParam::NoOutput)
-            ENDIF
-            if (limits.avrNbr == RateLimits::OwnAvrNbrChangesData) {
-                SetSensorDataChanged(parameters);
-            }
+    case DollarIndex::GetAvrNbr: {
+        if (limits.avrNbr == RateLimits::BaseAvrNbr) {
+            break;
+        }
+        const bool set = index == DollarIndex::SetAvrNbr;
+        APPLY_INT_PARAM(parameters, set ? "SP_AvrNbr" : "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax,
+                        "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        if (set && limits.avrNbr == RateLimits::OwnAvrNbrChangesData) {
+            SetSensorDataChanged(parameters);
         }
         break;
-    case DollarIndex::GetAvrNbr:
-        if (averaging) {
-            APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
-                            ApplyParam::NoOutput)
-            ENDIF
-        }
-        break;
+    }
     case DollarIndex::FactoryDefaults:
     case DollarIndex::GetStatus:
         if (limits.status == RateLimits::StatusRate && index == DollarIndex::GetStatus) {
