@@ -20,6 +20,13 @@ bool SendEthernetIdentityRequests(UDPSensorBrowser& browser)
     return sent;
 }
 
+void MarkFoundNotAccessible(std::vector<ParamExchange>& results)
+{
+    for (ParamExchange& entry : results) {
+        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
+    }
+}
+
 ERR_CODE SendIPConfigByProtocol(const XJStringA& protocol, ParamExchange& params, XJLogFileList& logs, ErrorMsg& error,
                                 const char* location)
 {

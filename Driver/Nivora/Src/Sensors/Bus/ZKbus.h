@@ -36,6 +36,7 @@ class ControlBlock;
 class DiagnosticBlock;
 class ElecFixBlock;
 class ElecLiveBlock;
+class EntryListBlock;
 class FunctionBlock;
 class IdentityBlock;
 class ManageBlock;
@@ -381,6 +382,10 @@ public:
     std::mutex m_StreamLock;
 
 protected:
+    // The first steps of finding a bus sensor: FDL_Status at the address in
+    // use (the station that answers names its own, which is kept), then
+    // Get_ControllerInfo into params; 0 or the error path's code.
+    ERR_CODE AskStationAndController(const char* location, ParamExchange& params, double* specialTimeout);
     // Whether the reading thread treats this chunk's telegram as the answer
     // of a Data_Exch: only while such a command runs.
     bool IsDataExchRunning() const;
@@ -402,6 +407,12 @@ private:
     // A block of one page that is its fixed part alone, read and dumped.
     template <class T>
     T* ReadWholeFixedBlock(ParamExchange& errorOut, uint8 blockIdx, const char* location, double* specialTimeout);
+    // Page 1 of a paged block (from the store when useCached) and then each
+    // further page the first counts that the store lacks; no first page is
+    // -18 at location. The step texts name the reads in the error log.
+    template <class T, class Read, class Count>
+    ERR_CODE ReadMissingPages(uint8 blockIdx, bool useCached, const char* location, Read read, Count pageCount,
+                              const char* firstStep, const char* pageStep);
     // A variable part of count bytes at offset; false when the read failed.
     bool ReadVarPart(ParamExchange& errorOut, uint8 blockIdx, uint8 pageNo, uint8 offset, int32 count,
                      XJBinaryBuffer& received, double* specialTimeout);
@@ -410,6 +421,12 @@ private:
     // when the byte order is wrong) when that fails.
     bool ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, uint8 blockIdx, const char* location,
                             double* specialTimeout);
+    // The entry list of a configuration description or value configuration
+    // whose fixed part announced that many entries; one that no telegram
+    // can carry is logged (paged: with its page) and none taken. False when
+    // the read failed.
+    bool ReadEntryList(ParamExchange& errorOut, EntryListBlock& block, uint8 blockIdx, uint8 pageNo, bool paged,
+                       uint8 announced, uint8 entryLength, const char* location, double* specialTimeout);
     ERR_CODE SetUseDefaults(ParamExchange& params, const XJStringA& classFuncParam);
     // Lock the flash, write what store() changed in the live block, read it
     // back, unlock, let beforeFinalWrite() decide, write again. A failure

@@ -264,6 +264,39 @@ bool ZKbus::ReadBlockIndexList(ParamExchange& errorOut, IdentityBlock& block, ui
     return true;
 }
 
+bool ZKbus::ReadEntryList(ParamExchange& errorOut, EntryListBlock& block, uint8 blockIdx, uint8 pageNo, bool paged,
+                          uint8 announced, uint8 entryLength, const char* location, double* specialTimeout)
+{
+    const int32 bytes = int32(announced) * entryLength;
+    if (bytes == 0) {
+        block.ClearEntries();
+        return true;
+    }
+    if (bytes > ZKbusReadLimit(pageNo)) {
+        // More entries than one answer can carry: none is taken.
+        if (!paged) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location,
+                             "Block 0x%02x announces %d entries (%d bytes), more than one telegram carries; none taken",
+                             blockIdx, int(announced), int(bytes));
+        } else {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location,
+                             "Block 0x%02x, Page %d announces %d entries (%d bytes), more than one telegram carries; "
+                             "none taken",
+                             blockIdx, pageNo, int(announced), int(bytes));
+        }
+        block.ClearEntries();
+        return true;
+    }
+    XJBinaryBuffer entries;
+    if (!ReadVarPart(errorOut, blockIdx, pageNo, block.FixLength(0), bytes, entries, specialTimeout)) {
+        return false;
+    }
+    if (entries.GetLength() == bytes) {
+        block.SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
+    }
+    return true;
+}
+
 ManageBlock* ZKbus::ReadManageBlock(ParamExchange& errorOut, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::ReadManageBlock";
@@ -403,24 +436,9 @@ ValueConfBlock* ZKbus::ReadValueConfBlock(ParamExchange& errorOut, uint8 valueCo
     if (!block) {
         return nullptr;
     }
-    const int32 bytes = int32(block->ValueConfSensorCnt()) * ValueConfBlock::kEntryLength;
-    if (bytes == 0) {
-        block->ClearEntries();
-    } else if (bytes > ZKbusReadLimit(Block::DefaultPage)) {
-        // More entries than one answer can carry: none is taken.
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                         "Block 0x%02x announces %d entries (%d bytes), more than one telegram carries; none taken",
-                         valueConfIdx, int(block->ValueConfSensorCnt()), int(bytes));
-        block->ClearEntries();
-    } else {
-        XJBinaryBuffer entries;
-        if (!ReadVarPart(errorOut, valueConfIdx, Block::DefaultPage, ValueConfBlock::kFixLength, bytes, entries,
-                         specialTimeout)) {
-            return nullptr;
-        }
-        if (entries.GetLength() == bytes) {
-            block->SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
-        }
+    if (!ReadEntryList(errorOut, *block, valueConfIdx, Block::DefaultPage, false, block->ValueConfSensorCnt(),
+                       ValueConfBlock::kEntryLength, kLocation, specialTimeout)) {
+        return nullptr;
     }
     block->Dump(m_SensorLogs);
     if (!active) {
@@ -495,24 +513,9 @@ ConfDescrBlock* ZKbus::ReadConfDescrBlock(ParamExchange& errorOut, uint8 confDes
     if (!block) {
         return nullptr;
     }
-    const int32 bytes = int32(block->NoOfEntries()) * ConfDescrBlock::kEntryLength;
-    if (bytes == 0) {
-        block->ClearEntries();
-    } else if (bytes > ZKbusReadLimit(pageNo)) {
-        // More entries than one answer can carry: none is taken.
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                         "Block 0x%02x, Page %d announces %d entries (%d bytes), more than one telegram carries; "
-                         "none taken",
-                         confDescrIdx, pageNo, int(block->NoOfEntries()), int(bytes));
-        block->ClearEntries();
-    } else {
-        XJBinaryBuffer entries;
-        if (!ReadVarPart(errorOut, confDescrIdx, pageNo, ConfDescrBlock::kFixLength, bytes, entries, specialTimeout)) {
-            return nullptr;
-        }
-        if (entries.GetLength() == bytes) {
-            block->SetEntries(reinterpret_cast<const uint8*>(entries.c_str()), size_t(bytes));
-        }
+    if (!ReadEntryList(errorOut, *block, confDescrIdx, pageNo, true, block->NoOfEntries(), ConfDescrBlock::kEntryLength,
+                       kLocation, specialTimeout)) {
+        return nullptr;
     }
     block->Dump(m_SensorLogs);
     if (m_PadByteCount == -1) {
@@ -587,6 +590,29 @@ ConfParamBlock* ZKbus::ReadConfParamBlock(ParamExchange& errorOut, uint8 confPar
 // ---------------------------------------------------------------------------
 // All pages.
 
+template <class T, class Read, class Count>
+ERR_CODE ZKbus::ReadMissingPages(uint8 blockIdx, bool useCached, const char* location, Read read, Count pageCount,
+                                 const char* firstStep, const char* pageStep)
+{
+    T* first = useCached ? FindBlockOf<T>(blockIdx, Block::DefaultPage) : nullptr;
+    if (!first) {
+        first = read(Block::DefaultPage);
+        ZKBUS_STEP(0, firstStep);
+    }
+    if (!first) {
+        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, location, "");
+    }
+    const uint8 count = pageCount(*first);
+    for (int32 page = 2; page <= count; ++page) {
+        if (useCached && FindBlockOf<T>(blockIdx, uint8(page))) {
+            continue;
+        }
+        read(uint8(page));
+        ZKBUS_STEP(0, pageStep);
+    }
+    return VerifyNoSensorError();
+}
+
 ERR_CODE ZKbus::ReadSensorBlockAllPages(ParamExchange& errorOut, uint8 sensorIdx, double* specialTimeout)
 {
     static const char* const kLocation = "ZKbus::ReadSensorBlockAllPages";
@@ -625,23 +651,11 @@ ERR_CODE ZKbus::ReadCableBlockAllPages(ParamExchange& errorOut, uint8 cableIdx, 
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation,
                      "Enter, this= %lpPtr, cableIndex= %02x, specialTimeout= %lpPtr[%.3f ms]", static_cast<void*>(this),
                      cableIdx, static_cast<void*>(specialTimeout), ZKbusTimeoutValue(specialTimeout));
-    CableBlock* first = FindBlockOf<CableBlock>(cableIdx, Block::DefaultPage);
-    if (!first) {
-        first = ReadCableBlock(errorOut, cableIdx, Block::DefaultPage, specialTimeout);
-        ZKBUS_STEP(0, "ReadCableBlock (errorOut, cableIndex, Block::DefaultPage, specialTimeout)");
-    }
-    if (!first) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    const uint8 count = first->PageCount();
-    for (int32 page = 2; page <= count; ++page) {
-        if (FindBlockOf<CableBlock>(cableIdx, uint8(page))) {
-            continue;
-        }
-        ReadCableBlock(errorOut, cableIdx, uint8(page), specialTimeout);
-        ZKBUS_STEP(0, "ReadCableBlock (errorOut, cableIndex, pageNo, specialTimeout)");
-    }
-    return VerifyNoSensorError();
+    return ReadMissingPages<CableBlock>(
+        cableIdx, true, kLocation, [&](uint8 page) { return ReadCableBlock(errorOut, cableIdx, page, specialTimeout); },
+        [](const CableBlock& first) { return first.PageCount(); },
+        "ReadCableBlock (errorOut, cableIndex, Block::DefaultPage, specialTimeout)",
+        "ReadCableBlock (errorOut, cableIndex, pageNo, specialTimeout)");
 }
 
 ERR_CODE ZKbus::ReadConfDescrBlockAllPages(ParamExchange& errorOut, uint8 confDescrIdx, bool useCached,
@@ -682,23 +696,12 @@ ERR_CODE ZKbus::ReadConfParamBlockAllPages(ParamExchange& errorOut, uint8 confPa
                      "Enter, this= %lpPtr, confParamIndex= %02x, useCached= %s, specialTimeout= %lpPtr[%.3f ms]",
                      static_cast<void*>(this), confParamIdx, BoolToText(useCached), static_cast<void*>(specialTimeout),
                      ZKbusTimeoutValue(specialTimeout));
-    ConfParamBlock* first = useCached ? FindBlockOf<ConfParamBlock>(confParamIdx, Block::DefaultPage) : nullptr;
-    if (!first) {
-        first = ReadConfParamBlock(errorOut, confParamIdx, Block::DefaultPage, specialTimeout);
-        ZKBUS_STEP(0, "ReadConfParamBlock (errorOut, confParamIndex, Block::DefaultPage, specialTimeout)");
-    }
-    if (!first) {
-        return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "");
-    }
-    const uint8 count = first->PageNoMax();
-    for (int32 p = 2; p <= count; ++p) {
-        if (useCached && FindBlockOf<ConfParamBlock>(confParamIdx, uint8(p))) {
-            continue;
-        }
-        ReadConfParamBlock(errorOut, confParamIdx, uint8(p), specialTimeout);
-        ZKBUS_STEP(0, "ReadConfParamBlock (errorOut, confParamIndex, pageNo, specialTimeout)");
-    }
-    return VerifyNoSensorError();
+    return ReadMissingPages<ConfParamBlock>(
+        confParamIdx, useCached, kLocation,
+        [&](uint8 page) { return ReadConfParamBlock(errorOut, confParamIdx, page, specialTimeout); },
+        [](const ConfParamBlock& first) { return first.PageNoMax(); },
+        "ReadConfParamBlock (errorOut, confParamIndex, Block::DefaultPage, specialTimeout)",
+        "ReadConfParamBlock (errorOut, confParamIndex, pageNo, specialTimeout)");
 }
 
 ERR_CODE ZKbus::ReadDiagnosticBlockAllPages(ParamExchange& errorOut, double* specialTimeout)

@@ -724,6 +724,21 @@ ERR_CODE ZKbus::GetTransmittedDataInfo(ParamExchange& params)
     return ZKSensor::GetTransmittedDataInfo(params);
 }
 
+ERR_CODE ZKbus::AskStationAndController(const char* location, ParamExchange& params, double* specialTimeout)
+{
+    ParamExchange status{XJStringA("FDL_Status")};
+    status.SetParameter("SP_SensorAddress", int32_t(m_SensorAddress), true);
+    ZKBUS_STEP(CallSensorCmd(location, params, status, specialTimeout),
+               "CallSensorCmd (__CLASS_FUNC__, paramExchange, localParamExchange, specialTimeout)");
+    // The station that answered names its own address.
+    m_SensorAddress = uint8(status.ExtractParameterInt("SA_SensorAddress", m_SensorErrorMsg));
+    ZKBUS_STEP(0, "localParamExchange.ExtractParameterInt (\"SA_SensorAddress\", m_SensorErrorMsg)");
+    // A sensor in its bootloader answers from its bootloader block.
+    ZKBUS_STEP(CallSensorCmdWithParams(location, params, "Get_ControllerInfo", specialTimeout),
+               "CallSensorCmd (__CLASS_FUNC__, paramExchange, \"Get_ControllerInfo\", specialTimeout)");
+    return ERR_NOERROR;
+}
+
 ERR_CODE ZKbus::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS485"), false);

@@ -36,6 +36,17 @@ ERR_CODE PutDollarCommandAfterCore(ZKSensor& sensor, bool handled, ParamExchange
     return sensor.m_SensorErrorMsg.GetErrorCode();
 }
 
+bool HasControlByte(const XJStringA& text)
+{
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TakeAnswerNumber(const char*& cursor, bool isDouble, const char* name, ParamExchange& params)
 {
     if (isDouble) {

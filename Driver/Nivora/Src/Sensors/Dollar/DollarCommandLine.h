@@ -14,6 +14,18 @@ ERR_CODE PutDollarCommand(ZKSensor& sensor, const XJStringA& keyword, const XJSt
 ERR_CODE PutDollarCommandAfterCore(ZKSensor& sensor, bool handled, ParamExchange& params, const XJStringA& keyword,
                                    const XJStringA& text, XJBinaryBuffer& command);
 
+// A control byte (below 0x20, or 0x7F) in text, which would end or change
+// the command line it is sent in.
+bool HasControlByte(const XJStringA& text);
+
+// Past one separator of an answer's values, unless at its end.
+inline void SkipOneChar(const char*& cursor)
+{
+    if (*cursor != '\0') {
+        ++cursor;
+    }
+}
+
 // The number at cursor as a double or an int32 answer parameter; false when
 // none stands there.
 bool TakeAnswerNumber(const char*& cursor, bool isDouble, const char* name, ParamExchange& params);

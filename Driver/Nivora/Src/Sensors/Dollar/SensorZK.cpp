@@ -737,6 +737,17 @@ ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
     return VerifyNoSensorError();
 }
 
+ERR_CODE SensorZK::CheckedAnswerValues(ParamExchange& params, SCmd_t& index, XJStringA& values)
+{
+    XJStringA answer;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
+    const char* cursor = nullptr;
+    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    const int32 begin = int32(cursor - answer.c_str());
+    values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
+    return ERR_NOERROR;
+}
+
 ERR_CODE SensorZK::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorZK::InterpretAnswer";
@@ -902,45 +913,57 @@ ERR_CODE SensorZK::ApplySampleTime(ParamExchange& parameters, const XJStringA& c
     return VerifyNoSensorError();
 }
 
+ERR_CODE SensorZK::SetupWithReadings(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                                     double* specialTimeout, std::initializer_list<const char*> readings,
+                                     const char* callText)
+{
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
+                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
+                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
+                     specialTimeout ? *specialTimeout : 0.0);
+    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
+    if (mode & AUTO_SETUP_NIVORA) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "%s", callText);
+        for (const char* reading : readings) {
+            SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(location, params, reading, answer, specialTimeout));
+        }
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, "Leave, returned VerifyNoSensorError()");
+    return VerifyNoSensorError();
+}
+
 ERR_CODE SensorZK::ApplyRateParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
                                    const RateLimits& limits)
 {
-    const bool averaging = limits.avrNbr != RateLimits::BaseAvrNbr;
     switch (index) {
     case DollarIndex::SetSRIndex:
-        APPLY_INT_PARAM(parameters, "SP_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
-                        ApplyParam::NoOutput)
+    case DollarIndex::GetSRIndex: {
+        const bool set = index == DollarIndex::SetSRIndex;
+        APPLY_INT_PARAM(parameters, set ? "SP_SRIndex" : "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax,
+                        "m_SRIndex= %d (from ", ApplyParam::NoOutput)
         ENDIF
         if (limits.rateForgetsSampleTime) {
             m_SampleTime.store(-1.0);
         }
-        SetSensorDataChanged(parameters);
-        break;
-    case DollarIndex::GetSRIndex:
-        APPLY_INT_PARAM(parameters, "SA_SRIndex", m_SRIndex, 0, limits.srIndexMax, "m_SRIndex= %d (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        if (limits.rateForgetsSampleTime) {
-            m_SampleTime.store(-1.0);
+        if (set) {
+            SetSensorDataChanged(parameters);
         }
         break;
+    }
     case DollarIndex::SetAvrNbr:
-        if (averaging) {
-            APPLY_INT_PARAM(parameters, "SP_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
-                            ApplyParam::NoOutput)
-            ENDIF
-            if (limits.avrNbr == RateLimits::OwnAvrNbrChangesData) {
-                SetSensorDataChanged(parameters);
-            }
+    case DollarIndex::GetAvrNbr: {
+        if (limits.avrNbr == RateLimits::BaseAvrNbr) {
+            break;
+        }
+        const bool set = index == DollarIndex::SetAvrNbr;
+        APPLY_INT_PARAM(parameters, set ? "SP_AvrNbr" : "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax,
+                        "m_AvrNbr= %d (from ", ApplyParam::NoOutput)
+        ENDIF
+        if (set && limits.avrNbr == RateLimits::OwnAvrNbrChangesData) {
+            SetSensorDataChanged(parameters);
         }
         break;
-    case DollarIndex::GetAvrNbr:
-        if (averaging) {
-            APPLY_INT_PARAM(parameters, "SA_AvrNbr", m_AvrNbr, 0, limits.avrNbrMax, "m_AvrNbr= %d (from ",
-                            ApplyParam::NoOutput)
-            ENDIF
-        }
-        break;
+    }
     case DollarIndex::FactoryDefaults:
     case DollarIndex::GetStatus:
         if (limits.status == RateLimits::StatusRate && index == DollarIndex::GetStatus) {

@@ -22,6 +22,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 class SensorZK : public ZKSensor {
@@ -67,6 +68,10 @@ public:
     // Checks the answer against the current S_Command; index and cursor
     // (behind "$" and the keyword) may be null.
     ERR_CODE CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index, const char** cursor);
+    // SA_CompleteAnswer checked against the command: its index and the
+    // values between the echo and the closing "OK\r\n"; 0 or the error
+    // path's code.
+    ERR_CODE CheckedAnswerValues(ParamExchange& params, SCmd_t& index, XJStringA& values);
 
     std::atomic<int32> m_AvrType{-1};
     std::atomic<int32> m_AvrNbr{-1};
@@ -84,6 +89,12 @@ protected:
     // and counts as a changed setting.
     void ApplyTriggerMode(const XJStringA& location);
 
+    // The dollar base's automatic setup, then in Nivora mode the answers of
+    // the reading commands appended to answer; logged at location, the
+    // readings with callText.
+    ERR_CODE SetupWithReadings(const char* location, ParamExchange& params, int32 mode, XJStringA& answer,
+                               double* specialTimeout, std::initializer_list<const char*> readings,
+                               const char* callText);
     // The sample-rate index and averaging number a model keeps itself, and
     // what its status answer (Get_Status, Factory_Defaults) carries of them.
     struct RateLimits {

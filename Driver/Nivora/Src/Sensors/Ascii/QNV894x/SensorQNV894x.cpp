@@ -60,11 +60,5 @@ bool SensorQNV894x::AddPostSensorSpecificStep(XJStringA& text, double* specialTi
 
 bool SensorQNV894x::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    ParamExchange p;
-    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
-    return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+    return ConfocalAscii::AddSaveSetupCommand(*this, text, setupIndex, specialTimeout);
 }

@@ -3,6 +3,7 @@
 // and calculation names, the material tables, the follow-up of a statistic
 // signal change, and the stored settings a setup record loads.
 #include "Src/Sensors/Ascii/QNV894x/SensorQNV894x.h"
+#include "Src/Sensors/Ascii/VQStoredSetups.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Core/SensorApplyParams.h"
@@ -468,11 +469,7 @@ ERR_CODE SensorQNV894x::InterpretGetMaterialTable(const char** cursor, int32 len
 
 int32 SensorQNV894x::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout)) {
-        return 0;
-    }
-    return int32(names.size());
+    return VqStoredSetups::Count(*this, text, specialTimeout);
 }
 
 bool SensorQNV894x::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,

@@ -5,13 +5,9 @@
 
 #include "Base/XJTextUtil.h"
 
-#include <limits>
 #include <vector>
 
 namespace {
-
-const double kQ894Max = std::numeric_limits<double>::max();
-const double kQ894Lowest = std::numeric_limits<double>::lowest();
 
 // Variants of the output sequence of the answers.
 enum Q894Variant : int { kQ894Info = 1, kQ894Output = 2, kQ894All = 4, kQ894Every = 7 };
@@ -103,70 +99,8 @@ const Q894ClearField kQ894EthOnlyClears[] = {
 
 ERR_CODE SensorQNV894x::ApplyComputationTable(ParamExchange& parameters, int32 mode)
 {
-    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
-        return VerifyNoSensorError();
-    }
-    if (mode == 0) {
-        for (auto& queue : m_Computation) {
-            for (CalcStatSlot& slot : queue) {
-                slot.Clear();
-            }
-        }
-    }
-    const bool fromAnswer = mode != 1;
-    const char* prefix = fromAnswer ? "SA" : "SP";
-    int32 cnt = 1;
-    if (fromAnswer) {
-        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
-        }
-    }
-    for (int32 i = 1; i <= cnt; ++i) {
-        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
-                                        MaxQueue - 1, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
-                                   "m_SensorErrorMsg))");
-        }
-        const int32 id =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
-                                        MaxComp, m_SensorErrorMsg) -
-            1;
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationID%s\", prefix, index.c_str()), 1, MaxComp, m_SensorErrorMsg)-1");
-        }
-        const int32 operation = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationOperation%s", prefix, index.c_str()).c_str(), 0, 6, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
-        }
-        const XJStringA name = parameters.ExtractParameterStr(
-            XJStringA::FormatS("%s_ComputationName%s", prefix, index.c_str()).c_str(), XJStringA(), m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
-                                   "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
-        }
-        CalcStatSlot& slot = m_Computation[queue][id];
-        if (operation >= 4) {
-            slot.m_Active = true;
-            slot.m_Name = name;
-            slot.m_Queue = queue;
-        } else {
-            slot.Clear();
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::ApplyComputationTable(*this, parameters, mode, mode != 1, m_Computation,
+                                                &CalcStatSlot::m_Active, false, "MaxComp");
 }
 
 ERR_CODE SensorQNV894x::ApplyOutputSignal(ParamExchange& parameters, const char* location, const char* calculationName,
@@ -370,24 +304,10 @@ ERR_CODE SensorQNV894x::ApplyAllParameters(ParamExchange& parameters, const XJSt
     CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
-    ChannelSensorInfo& ch1 = m_SensorInfo[Ch1];
-    ChannelSensorInfo& ch2 = m_SensorInfo[Ch2];
-    ChannelSensorInfo& sys = m_SensorInfo[Sys];
-    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ894Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ894Max,
-                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ894Max,
-                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ894Lowest, kQ894Max,
-                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ894Lowest, kQ894Max,
-                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    ERR_CODE failed = ERR_NOERROR;
+    if (ConfocalAscii::ApplyAllSensorInfo(*this, parameters, classFuncParam, m_SensorInfo, failed)) {
+        return failed;
+    }
 
     ApplyComputationTable(parameters, 0);
     ApplyStatisticSignalTable(parameters, 0);
@@ -455,16 +375,12 @@ ERR_CODE SensorQNV894x::ApplySensorParams(ParamExchange& parameters)
         ApplyComputationTable(parameters, 2);
         break;
     case 517:
-    case 518: {
-        const bool isSet = cmdIndex == 517;
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                           m_SensorInfo[Sys].m_Range[LOWER], kQ894Lowest, kQ894Max,
-                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                           m_SensorInfo[Sys].m_Range[UPPER], kQ894Lowest, kQ894Max,
-                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    case 518:
+        if (ConfocalAscii::ApplySystemSignalRange(*this, parameters, classFuncParam, cmdIndex == 517 ? "SP" : "SA",
+                                                  m_SensorInfo[Sys], r)) {
+            return r;
+        }
         break;
-    }
     case 564:
     case 565:
         CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 7,

@@ -41,11 +41,7 @@ double SensorQNV894x::SensorUartClock()
 
 int32 SensorQNV894x::SyncModeValue()
 {
-    const int32 mode = m_SyncMode.load();
-    if (mode == 0 || mode == 1) {
-        return mode;
-    }
-    return mode >= 2 && mode <= 5 ? 3 : -1;
+    return ConfocalAscii::SyncModeValueOf(m_SyncMode.load(), 5);
 }
 
 int32 SensorQNV894x::EthernetHeaderKind()
@@ -112,26 +108,11 @@ ERR_CODE SensorQNV894x::GetPossibleVideoSignals(ParamExchange& params, double* s
         return ShowSensorError(__FILE__, __LINE__, "DisableChartTypeCmd (paramOut, disableVideoCmd, specialTimeout)");
     }
     params.SetParameter("SA_PrepareVideosite", prepare, false);
-    params.SetParameter("SA_ActivateSignalCmd",
-                        XJStringA(eth ? "S_Command=Update_Output_ETH" : "S_Command=Update_Output_RS422"), true);
-    params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
-    params.SetParameter("SA_StaticVideoSignalsCnt", int32_t(2), true);
-    static const char* const kStatic[2][3] = {{"DarkCorrTable", "Get_DarkCorrTable", "SA_DarkCorrTable"},
-                                              {"LightCorrTable", "Get_LightCorrTable", "SA_LightCorrTable"}};
-    for (int i = 0; i < 2; ++i) {
-        const int n = i + 1;
-        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalName#%d", n).c_str(), XJStringA(kStatic[i][0]),
-                            true);
-        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", n).c_str(), XJStringA(kStatic[i][1]),
-                            true);
-        params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", n).c_str(), XJStringA(kStatic[i][2]),
-                            true);
-        params.SetParameter(XJStringA::FormatS("SA_StaticVideoPixelValueMax#%d", n).c_str(), int32_t(4095), true);
-    }
-    params.SetParameter("SA_ThresholdCmd", XJStringA("MinimumThreshold"), true);
-    params.SetParameter("SA_ThresholdParameter", XJStringA("MinimumThreshold"), true);
-    params.SetParameter("SA_ThresholdMin", 0.5, true);
-    params.SetParameter("SA_ThresholdMax", 100.0, true);
+    static const ConfocalAscii::StaticVideoSignal kStatic[] = {
+        {"DarkCorrTable", "Get_DarkCorrTable", "SA_DarkCorrTable"},
+        {"LightCorrTable", "Get_LightCorrTable", "SA_LightCorrTable"},
+    };
+    ConfocalAscii::PutVideoPageCommands(params, eth, kStatic, 2);
     return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
 }
 
@@ -190,9 +171,7 @@ int32 SensorQNV894x::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser
 ERR_CODE SensorQNV894x::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    MarkFoundNotAccessible(results);
     return r;
 }
 

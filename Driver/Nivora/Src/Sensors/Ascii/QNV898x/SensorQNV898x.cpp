@@ -65,13 +65,7 @@ bool SensorQNV898x::AddPostSensorSpecificStep(XJStringA& text, double* specialTi
 
 bool SensorQNV898x::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    ParamExchange p;
-    p.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
-    return AppendSetupCommandLine(text, "Save_MeasureParameters", &p, true);
+    return ConfocalAscii::AddSaveSetupCommand(*this, text, setupIndex, specialTimeout);
 }
 
 int32 SensorQNV898x::FirstOutputNotOfKind0()

@@ -168,6 +168,10 @@ protected:
     ERR_CODE ApplySingleOutputRows(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
                                    const char* suffix, bool withVideoAndUnlin);
     ERR_CODE ApplyNumberedGroups(ParamExchange& parameters, const XJStringA& classFuncParam, const char* suffix);
+    // The single rows, the numbered groups (numbered) and the lists of an
+    // output answer, then the layout; 0 or the first part's error.
+    ERR_CODE ApplyOutputParts(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                              const char* suffix, bool withVideoAndUnlin, bool numbered);
     // Calls ApplyOutputSignal and takes the error path with the caller's
     // statement text; a refused name still rebuilds a layout that earlier
     // rows of the same command changed.

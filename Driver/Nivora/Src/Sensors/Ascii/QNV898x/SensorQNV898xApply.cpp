@@ -5,13 +5,9 @@
 
 #include "Base/XJTextUtil.h"
 
-#include <limits>
 #include <vector>
 
 namespace {
-
-const double kQ898Max = std::numeric_limits<double>::max();
-const double kQ898Lowest = std::numeric_limits<double>::lowest();
 
 enum Q898Guard : int { kQ898Always = 0, kQ898TwoChannels = 1, kQ898PeakSymmetry = 2, kQ898Both = 3 };
 
@@ -88,73 +84,8 @@ const Q898NumberedGroup kQ898NumberedGroups[] = {
 
 ERR_CODE SensorQNV898x::ApplyComputationTable(ParamExchange& parameters, int32 mode)
 {
-    if (mode != 1 && parameters.FindParameter("SA_ComputationTable", ParamExchange::STRING) == nullptr) {
-        return VerifyNoSensorError();
-    }
-    if (mode == 0) {
-        for (auto& queue : m_CalculationList) {
-            for (SignalListEntry& entry : queue) {
-                entry.Clear();
-            }
-        }
-    }
-    const bool fromAnswer = mode == 0 || mode == 2;
-    const char* prefix = fromAnswer ? "SA" : "SP";
-    int32 cnt = 1;
-    if (fromAnswer) {
-        cnt = parameters.ExtractParameterInt("SA_ComputationEntries", m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "cnt= parameters.ExtractParameterInt (\"SA_ComputationEntries\", m_SensorErrorMsg)");
-        }
-    }
-    if (cnt < 1) {
-        return VerifyNoSensorError();
-    }
-    for (int32 i = 1; i <= cnt; ++i) {
-        const XJStringA index = fromAnswer ? XJStringA::FormatS("%d", int(i)) : XJStringA();
-        const int32 queue =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationQueue%s", prefix, index.c_str()).c_str(), Ch1,
-                                        MaxQueue - 1, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "Queue queue= static_cast<Queue>(parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationQueue%s\", prefix, index.c_str()), Ch1, MaxQueue-1, "
-                                   "m_SensorErrorMsg))");
-        }
-        const int32 id =
-            parameters.ExtractParameter(XJStringA::FormatS("%s_ComputationID%s", prefix, index.c_str()).c_str(), 1,
-                                        MaxID, m_SensorErrorMsg) -
-            1;
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t id= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationID%s\", prefix, index.c_str()), 1, MaxID, m_SensorErrorMsg)-1");
-        }
-        const int32 operation = parameters.ExtractParameter(
-            XJStringA::FormatS("%s_ComputationOperation%s", prefix, index.c_str()).c_str(), 0, 6, m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "int32_t operation= parameters.ExtractParameter (XJStringA::FormatS "
-                                   "(\"%s_ComputationOperation%s\", prefix, index.c_str()), 0, 6, m_SensorErrorMsg)");
-        }
-        const XJStringA name = parameters.ExtractParameterStr(
-            XJStringA::FormatS("%s_ComputationName%s", prefix, index.c_str()).c_str(), m_SensorErrorMsg);
-        if (m_SensorErrorMsg.HasError()) {
-            return ShowSensorError(__FILE__, __LINE__,
-                                   "XJStringA name= parameters.ExtractParameterStr (XJStringA::FormatS "
-                                   "(\"%s_ComputationName%s\", prefix, index.c_str()), m_SensorErrorMsg)");
-        }
-        SignalListEntry& entry = m_CalculationList[queue][id];
-        if (operation >= 4) {
-            entry.m_Used = true;
-            entry.m_Name = name;
-            entry.m_Queue = queue;
-        } else {
-            entry.Clear();
-        }
-    }
-    return VerifyNoSensorError();
+    return ConfocalAscii::ApplyComputationTable(*this, parameters, mode, mode == 0 || mode == 2, m_CalculationList,
+                                                &SignalListEntry::m_Used, true, "MaxID");
 }
 
 ERR_CODE SensorQNV898x::ApplyOutputSignal(ParamExchange& parameters, const char* location, const char* paramName1,
@@ -220,16 +151,12 @@ ERR_CODE SensorQNV898x::ApplySensorParams(ParamExchange& parameters)
         }
         break;
     case 517:
-    case 518: {
-        const bool isSet = cmdIndex == 517;
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeLowerLimit" : "SA_SystemSignalRangeLowerLimit",
-                           m_SensorInfo[Sys].m_Range[LOWER], kQ898Lowest, kQ898Max,
-                           "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-        CONFOCAL_ASCII_DBL(isSet ? "SP_SystemSignalRangeUpperLimit" : "SA_SystemSignalRangeUpperLimit",
-                           m_SensorInfo[Sys].m_Range[UPPER], kQ898Lowest, kQ898Max,
-                           "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    case 518:
+        if (ConfocalAscii::ApplySystemSignalRange(*this, parameters, classFuncParam, cmdIndex == 517 ? "SP" : "SA",
+                                                  m_SensorInfo[Sys], r)) {
+            return r;
+        }
         break;
-    }
     case 564:
     case 565:
         CONFOCAL_ASCII_INT(cmdIndex == 564 ? "SP_TriggerSource" : "SA_TriggerSource", m_TriggerMode, 0, 6,
@@ -357,24 +284,10 @@ ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJSt
     CONFOCAL_ASCII_INT("SA_ShutterMode", m_ShutterMode, 1, 4, "m_ShutterMode= %d (from ");
     ApplyArrivingMode(classFuncParam);
 
-    SensorInfo& ch1 = m_SensorInfo[Ch1];
-    SensorInfo& ch2 = m_SensorInfo[Ch2];
-    SensorInfo& sys = m_SensorInfo[Sys];
-    CONFOCAL_ASCII_DBL("SA_Range", ch1.m_Range[UPPER], 0.0, kQ898Max, "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch1", ch1.m_Range[UPPER], 0.0, kQ898Max,
-                       "m_SensorInfo[Ch1].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_DBL("SA_Range_Ch2", ch2.m_Range[UPPER], 0.0, kQ898Max,
-                       "m_SensorInfo[Ch2].m_Range[UPPER]= %.3f (from ");
-    CONFOCAL_ASCII_STR("SA_Name", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch1", ch1.m_SensorName, "m_SensorInfo[Ch1].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Name_Ch2", ch2.m_SensorName, "m_SensorInfo[Ch2].m_SensorName= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch1", ch1.m_SerialNumber, "m_SensorInfo[Ch1].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_STR("SA_Serial_Ch2", ch2.m_SerialNumber, "m_SensorInfo[Ch2].m_SerialNumber= %s (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeLowerLimit", sys.m_Range[LOWER], kQ898Lowest, kQ898Max,
-                       "m_SensorInfo[Sys].m_Range[LOWER]= %.6f (from ");
-    CONFOCAL_ASCII_DBL("SA_SystemSignalRangeUpperLimit", sys.m_Range[UPPER], kQ898Lowest, kQ898Max,
-                       "m_SensorInfo[Sys].m_Range[UPPER]= %.6f (from ");
+    ERR_CODE failed = ERR_NOERROR;
+    if (ConfocalAscii::ApplyAllSensorInfo(*this, parameters, classFuncParam, m_SensorInfo, failed)) {
+        return failed;
+    }
 
     ApplyComputationTable(parameters, 0);
     UpdateStatisticSignalTable(parameters, false);
@@ -384,13 +297,18 @@ ERR_CODE SensorQNV898x::ApplyAllParameters(ParamExchange& parameters, const XJSt
         ClearOutputInfo();
         return ERR_NOERROR;
     }
-    const char* suffix = dataOut == 1 ? "RS422" : "ETH";
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, true);
-    if (r == ERR_NOERROR) {
+    return ApplyOutputParts(parameters, classFuncParam, "SA_", dataOut == 1 ? "RS422" : "ETH", true, true);
+}
+
+ERR_CODE SensorQNV898x::ApplyOutputParts(ParamExchange& parameters, const XJStringA& classFuncParam, const char* prefix,
+                                         const char* suffix, bool withVideoAndUnlin, bool numbered)
+{
+    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, prefix, suffix, withVideoAndUnlin);
+    if (r == ERR_NOERROR && numbered) {
         r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
     }
     if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
+        r = ApplyOutputLists(parameters, classFuncParam, prefix, suffix);
     }
     if (r != ERR_NOERROR) {
         return r;
@@ -405,18 +323,7 @@ ERR_CODE SensorQNV898x::ApplyOutputInfo(ParamExchange& parameters, const XJStrin
     if (m_DataOutInterface.load() != neededInterface) {
         return ERR_NOERROR;
     }
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, "SA_", suffix, false);
-    if (r == ERR_NOERROR) {
-        r = ApplyNumberedGroups(parameters, classFuncParam, suffix);
-    }
-    if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, "SA_", suffix);
-    }
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    CalcTransmittedData();
-    return ERR_NOERROR;
+    return ApplyOutputParts(parameters, classFuncParam, "SA_", suffix, false, true);
 }
 
 ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJStringA& classFuncParam,
@@ -425,14 +332,10 @@ ERR_CODE SensorQNV898x::ApplyOutputSelection(ParamExchange& parameters, const XJ
     if (m_DataOutInterface.load() != neededInterface) {
         return ERR_NOERROR;
     }
-    ERR_CODE r = ApplySingleOutputRows(parameters, classFuncParam, prefix, suffix, true);
-    if (r == ERR_NOERROR) {
-        r = ApplyOutputLists(parameters, classFuncParam, prefix, suffix);
-    }
+    const ERR_CODE r = ApplyOutputParts(parameters, classFuncParam, prefix, suffix, true, false);
     if (r != ERR_NOERROR) {
         return r;
     }
-    CalcTransmittedData();
     if (isSet) {
         SetSensorDataChanged(parameters);
     }

@@ -1,6 +1,7 @@
 // The material table and material information answers of the QNV898x
 // family, and the stored measurement settings the setup writer reads.
 #include "Src/Sensors/Ascii/QNV898x/SensorQNV898x.h"
+#include "Src/Sensors/Ascii/VQStoredSetups.h"
 
 #include "Base/DriverUtil.h"
 
@@ -157,34 +158,12 @@ ERR_CODE SensorQNV898x::InterpretGetMaterialInfo(const char* suffix, const char*
 
 int32 SensorQNV898x::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
 {
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout)) {
-        return 0;
-    }
-    return int32(names.size());
+    return VqStoredSetups::Count(*this, text, specialTimeout);
 }
 
 bool SensorQNV898x::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
                               double* specialTimeout)
 {
-    static const char* const kLocation = "SensorQNV898x::LoadSetup";
-    std::vector<XJStringA> names;
-    if (!GetMeasSettingsList(text, names, specialTimeout) || setupIndex < 1 || setupIndex > int32(names.size())) {
-        return false;
-    }
-    const XJStringA& name = names[size_t(setupIndex - 1)];
-    header.Format("\r\n# Stored Setup %s\r\n", name.c_str());
-    ParamExchange outer;
-    if (withInterface) {
-        ParamExchange local{XJStringA("Load_InterfaceParameters")};
-        if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-            return AddSensorSetupError(text, "Load_InterfaceParameters");
-        }
-    }
-    ParamExchange local{XJStringA("Load_MeasureParameters")};
-    local.SetParameter("SP_SettingName", name, true);
-    if (CallSensorCmd(kLocation, outer, local, specialTimeout) != ERR_NOERROR) {
-        return AddSensorSetupError(text, "Load_MeasureParameters");
-    }
-    return true;
+    return VqStoredSetups::Load(*this, "SensorQNV898x::LoadSetup", text, setupIndex, header, withInterface,
+                                specialTimeout);
 }

@@ -18,16 +18,11 @@ const Q898vVideoSignal kQ898vVideoSignals[6] = {
     {"Light_Ch2", "SP_OutputVideoLight_Ch2%s", "SA_VideoLight_Ch2"},
 };
 
-struct Q898vStaticSignal {
-    const char* name;
-    const char* command;
-    const char* parameter;
-};
-const Q898vStaticSignal kQ898vStaticOne[2] = {
+const ConfocalAscii::StaticVideoSignal kQ898vStaticOne[2] = {
     {"DarkCorrTable", "Get_DarkCorrTable", "SA_DarkCorrTable"},
     {"LightCorrTable", "Get_LightCorrTable", "SA_LightCorrTable"},
 };
-const Q898vStaticSignal kQ898vStaticTwo[4] = {
+const ConfocalAscii::StaticVideoSignal kQ898vStaticTwo[4] = {
     {"DarkCorrTable_Ch1", "Get_DarkCorrTable_Ch1", "SA_DarkCorrTable_Ch1"},
     {"LightCorrTable_Ch1", "Get_LightCorrTable_Ch1", "SA_LightCorrTable_Ch1"},
     {"DarkCorrTable_Ch2", "Get_DarkCorrTable_Ch2", "SA_DarkCorrTable_Ch2"},
@@ -67,27 +62,8 @@ ERR_CODE SensorQNV898x::GetPossibleVideoSignals(ParamExchange& params, double* s
         SHOW_SENSOR_ERROR(CollectPossibleVideoSignals(params, eth ? 1 : 2, prepare, specialTimeout));
         SHOW_SENSOR_ERROR(GetChartTypeSetting(params, prepare, specialTimeout));
         params.SetParameter("SA_PrepareVideosite", prepare, false);
-        params.SetParameter("SA_ActivateSignalCmd",
-                            XJStringA(eth ? "S_Command=Update_Output_ETH" : "S_Command=Update_Output_RS422"), true);
-        params.SetParameter("SA_ReadSignalCmd", XJStringA("S_Command=Get_VideoStreamSignal"), true);
-        const Q898vStaticSignal* statics = twoChannels ? kQ898vStaticTwo : kQ898vStaticOne;
-        const int32 staticCount = twoChannels ? 4 : 2;
-        params.SetParameter("SA_StaticVideoSignalsCnt", staticCount, true);
-        for (int32 j = 1; j <= staticCount; ++j) {
-            const Q898vStaticSignal& s = statics[j - 1];
-            params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalName#%d", int(j)).c_str(), XJStringA(s.name),
-                                true);
-            params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalCmd#%d", int(j)).c_str(), XJStringA(s.command),
-                                true);
-            params.SetParameter(XJStringA::FormatS("SA_StaticVideoSignalParameter#%d", int(j)).c_str(),
-                                XJStringA(s.parameter), true);
-            params.SetParameter(XJStringA::FormatS("SA_StaticVideoPixelValueMax#%d", int(j)).c_str(), int32_t(4095),
-                                true);
-        }
-        params.SetParameter("SA_ThresholdCmd", XJStringA("MinimumThreshold"), true);
-        params.SetParameter("SA_ThresholdParameter", XJStringA("MinimumThreshold"), true);
-        params.SetParameter("SA_ThresholdMin", 0.5, true);
-        params.SetParameter("SA_ThresholdMax", 100.0, true);
+        ConfocalAscii::PutVideoPageCommands(params, eth, twoChannels ? kQ898vStaticTwo : kQ898vStaticOne,
+                                            twoChannels ? 4 : 2);
     }
     return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
 }
@@ -143,17 +119,7 @@ ERR_CODE SensorQNV890x::GetSensorProperties(ParamExchange& params)
 
 int32 SensorQNV898x::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 2:
-    case 3:
-        return 3;
-    default:
-        return -1;
-    }
+    return ConfocalAscii::SyncModeValueOf(m_SyncMode.load(), 3);
 }
 
 ERR_CODE SensorQNV898x::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber,

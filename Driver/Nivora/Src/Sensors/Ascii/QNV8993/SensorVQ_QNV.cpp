@@ -4,6 +4,7 @@
 
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Ascii/ConfocalAsciiOutput.h"
 
 namespace {
 
@@ -188,17 +189,7 @@ bool SensorVQ_QNV::AddSensorSpecificSetup(XJStringA& text, int32, double* specia
 
 int32 SensorVQ_QNV::SyncModeValue()
 {
-    switch (m_SyncMode.load()) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 2:
-    case 3:
-        return 3;
-    default:
-        return -1;
-    }
+    return ConfocalAscii::SyncModeValueOf(m_SyncMode.load(), 3);
 }
 
 int32 SensorVQ_QNV::FramesInBytes(int32 bytes, int32 bytesPerFrame)

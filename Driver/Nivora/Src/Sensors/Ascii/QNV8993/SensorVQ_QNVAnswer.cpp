@@ -168,6 +168,37 @@ bool VqaTableEnds(const char* p, const char* end)
     return p >= end || (end - p == 2 && p[0] == '-' && p[1] == '>');
 }
 
+// The rows of a table answer behind its header lines, trimmed and numbered
+// from 1 (empty rows passed over): the whole table goes to tableName, the
+// row count to countName, and cursor behind the answer. A row that returns
+// an error ends the table with it.
+template <class Row>
+ERR_CODE VqaEachRow(const char** cursor, int32 length, int headerLines, const char* tableName, const char* countName,
+                    ParamExchange& params, Row row)
+{
+    const char* const begin = cursor && *cursor ? *cursor : "";
+    const char* const end = begin + (length > 0 ? length : 0);
+    const char* p = VqaAfterLines(begin, end, headerLines);
+    params.SetParameter(tableName, XJStringA(p, int(end - p)), true);
+    int32 n = 0;
+    while (!VqaTableEnds(p, end)) {
+        const std::string text = VqaTrim(VqaRowText(p, end));
+        if (text.empty()) {
+            continue;
+        }
+        ++n;
+        const ERR_CODE r = row(text, std::to_string(n));
+        if (r != ERR_NOERROR) {
+            return r;
+        }
+    }
+    params.SetParameter(countName, int32_t(n), true);
+    if (cursor && *cursor) {
+        *cursor += length;
+    }
+    return ERR_NOERROR;
+}
+
 }  // namespace
 
 ERR_CODE SensorVQ_QNV::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
@@ -301,95 +332,71 @@ ERR_CODE SensorVQ_QNV::InterpretGetMaterialTable(const char** cursor, int32 leng
     static const char* const kIndices[3][2] = {{"SA_RefractiveIndex_nF", "SA_RefracticeIndex_nF"},
                                                {"SA_RefractiveIndex_nd", "SA_RefracticeIndex_nd"},
                                                {"SA_RefractiveIndex_nC", "SA_RefracticeIndex_nC"}};
-    const char* const begin = cursor && *cursor ? *cursor : "";
-    const char* const end = begin + (length > 0 ? length : 0);
-    const char* p = VqaAfterLines(begin, end, 2);
-    params.SetParameter("SA_MaterialTable", XJStringA(p, int(end - p)), true);
-    int32 n = 0;
-    while (!VqaTableEnds(p, end)) {
-        const std::string row = VqaTrim(VqaRowText(p, end));
-        if (row.empty()) {
-            continue;
-        }
-        ++n;
-        const std::string num = std::to_string(n);
-        const char* q = row.c_str();
-        int32 position = 0;
-        if (!ParseDecimalInt(q, position)) {
-            return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Pos" + num);
-        }
-        params.SetParameter(("SA_Pos" + num).c_str(), int32_t(position), true);
-        VqaSkip(q, 3);
-        const char* close = std::strstr(q, "\",");
-        params.SetParameter(("SA_MaterialName" + num).c_str(), close ? XJStringA(q, int(close - q)) : XJStringA(q),
-                            true);
-        q = close ? close + 2 : q + std::strlen(q);
-        for (const auto& index : kIndices) {
-            double v = 0.0;
-            if (!ParseDouble(q, v)) {
-                return VqaMissing(m_SensorErrorMsg, kLocation, index[0] + num);
-            }
-            params.SetParameter((index[0] + num).c_str(), v, true);
-            params.SetParameter((index[1] + num).c_str(), v, true);
-            VqaSkip(q, 2);
-        }
-        double vd = 0.0;
-        if (!ParseDouble(q, vd)) {
-            return VqaMissing(m_SensorErrorMsg, kLocation, "SA_AbbeNumber_vd" + num);
-        }
-        params.SetParameter(("SA_AbbeNumber_vd" + num).c_str(), vd, true);
-        VqaSkip(q, 2);
-        SkipToken(q, "\"");
-        params.SetParameter(("SA_Description" + num).c_str(), ExtractToken(q, "\""), true);
-    }
-    params.SetParameter("SA_MaterialTableCount", int32_t(n), true);
-    if (cursor && *cursor) {
-        *cursor += length;
-    }
-    return VerifyNoSensorError();
+    const ERR_CODE r =
+        VqaEachRow(cursor, length, 2, "SA_MaterialTable", "SA_MaterialTableCount", params,
+                   [&](const std::string& row, const std::string& num) {
+                       const char* q = row.c_str();
+                       int32 position = 0;
+                       if (!ParseDecimalInt(q, position)) {
+                           return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Pos" + num);
+                       }
+                       params.SetParameter(("SA_Pos" + num).c_str(), int32_t(position), true);
+                       VqaSkip(q, 3);
+                       const char* close = std::strstr(q, "\",");
+                       params.SetParameter(("SA_MaterialName" + num).c_str(),
+                                           close ? XJStringA(q, int(close - q)) : XJStringA(q), true);
+                       q = close ? close + 2 : q + std::strlen(q);
+                       for (const auto& index : kIndices) {
+                           double v = 0.0;
+                           if (!ParseDouble(q, v)) {
+                               return VqaMissing(m_SensorErrorMsg, kLocation, index[0] + num);
+                           }
+                           params.SetParameter((index[0] + num).c_str(), v, true);
+                           params.SetParameter((index[1] + num).c_str(), v, true);
+                           VqaSkip(q, 2);
+                       }
+                       double vd = 0.0;
+                       if (!ParseDouble(q, vd)) {
+                           return VqaMissing(m_SensorErrorMsg, kLocation, "SA_AbbeNumber_vd" + num);
+                       }
+                       params.SetParameter(("SA_AbbeNumber_vd" + num).c_str(), vd, true);
+                       VqaSkip(q, 2);
+                       SkipToken(q, "\"");
+                       params.SetParameter(("SA_Description" + num).c_str(), ExtractToken(q, "\""), true);
+                       return ERR_NOERROR;
+                   });
+    return r != ERR_NOERROR ? r : VerifyNoSensorError();
 }
 
 ERR_CODE SensorVQ_QNV::InterpretGetSensorTable_QNV(const char** cursor, int32 length, ParamExchange& params)
 {
     static const char* const kLocation = "SensorVQ_QNV::InterpretGetSensorTable";
-    const char* const begin = cursor && *cursor ? *cursor : "";
-    const char* const end = begin + (length > 0 ? length : 0);
-    const char* p = VqaAfterLines(begin, end, 1);
-    params.SetParameter("SA_SensorTable", XJStringA(p, int(end - p)), true);
-    int32 n = 0;
-    while (!VqaTableEnds(p, end)) {
-        const std::string row = VqaTrim(VqaRowText(p, end));
-        if (row.empty()) {
-            continue;
-        }
-        ++n;
-        const std::string num = std::to_string(n);
-        const char* q = row.c_str();
-        const char* rowEnd = q + row.size();
-        int32 position = 0;
-        if (!ParseDecimalInt(q, position)) {
-            return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Pos" + num);
-        }
-        params.SetParameter(("SA_Pos" + num).c_str(), int32_t(position), true);
-        VqaSkip(q, 2);
-        const char* comma = std::strchr(q, ',');
-        params.SetParameter(("SA_Name" + num).c_str(), XJStringA(q, int((comma ? comma : rowEnd) - q)), true);
-        q = comma ? comma + 1 : rowEnd;
-        double range = 0.0;
-        if (!ParseDouble(q, range)) {
-            return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Range" + num);
-        }
-        params.SetParameter(("SA_Range" + num).c_str(), range, true);
-        comma = std::strchr(q, ',');
-        params.SetParameter(("SA_Unit" + num).c_str(), XJStringA(q, int((comma ? comma : rowEnd) - q)), true);
-        q = comma ? comma + 1 : rowEnd;
-        SkipWhitespace(q);
-        const char* crlf = std::strstr(q, "\r\n");
-        params.SetParameter(("SA_Serial" + num).c_str(), XJStringA(q, int((crlf ? crlf : rowEnd) - q)), true);
-    }
-    params.SetParameter("SA_SensorTableCount", int32_t(n), true);
-    if (cursor && *cursor) {
-        *cursor += length;
-    }
-    return VerifyNoSensorError();
+    const ERR_CODE r = VqaEachRow(
+        cursor, length, 1, "SA_SensorTable", "SA_SensorTableCount", params,
+        [&](const std::string& row, const std::string& num) {
+            const char* q = row.c_str();
+            const char* rowEnd = q + row.size();
+            int32 position = 0;
+            if (!ParseDecimalInt(q, position)) {
+                return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Pos" + num);
+            }
+            params.SetParameter(("SA_Pos" + num).c_str(), int32_t(position), true);
+            VqaSkip(q, 2);
+            const char* comma = std::strchr(q, ',');
+            params.SetParameter(("SA_Name" + num).c_str(), XJStringA(q, int((comma ? comma : rowEnd) - q)), true);
+            q = comma ? comma + 1 : rowEnd;
+            double range = 0.0;
+            if (!ParseDouble(q, range)) {
+                return VqaMissing(m_SensorErrorMsg, kLocation, "SA_Range" + num);
+            }
+            params.SetParameter(("SA_Range" + num).c_str(), range, true);
+            comma = std::strchr(q, ',');
+            params.SetParameter(("SA_Unit" + num).c_str(), XJStringA(q, int((comma ? comma : rowEnd) - q)), true);
+            q = comma ? comma + 1 : rowEnd;
+            SkipWhitespace(q);
+            const char* crlf = std::strstr(q, "\r\n");
+            params.SetParameter(("SA_Serial" + num).c_str(), XJStringA(q, int((crlf ? crlf : rowEnd) - q)), true);
+            return ERR_NOERROR;
+        });
+    return r != ERR_NOERROR ? r : VerifyNoSensorError();
 }

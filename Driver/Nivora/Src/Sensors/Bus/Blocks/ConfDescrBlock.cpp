@@ -1,26 +1,5 @@
 #include "Src/Sensors/Bus/Blocks/ConfDescrBlock.h"
 
-uint8 ConfDescrBlock::FixLength(uint8) const
-{
-    return kFixLength;
-}
-
-uint8 ConfDescrBlock::VarLength() const
-{
-    return uint8(m_Entries.size());
-}
-
-void ConfDescrBlock::SetEntries(const uint8* data, size_t count)
-{
-    m_Entries.assign(data, data + (count / kEntryLength) * kEntryLength);
-}
-
-uint8 ConfDescrBlock::EntryByte(int32 i, int32 offset) const
-{
-    const size_t at = size_t(i) * kEntryLength + size_t(offset);
-    return i >= 0 && at < m_Entries.size() ? m_Entries[at] : 0;
-}
-
 XJStringA ConfDescrBlock::ParameterName(int32 i) const
 {
     if (i < 0 || i >= EntryCount()) {

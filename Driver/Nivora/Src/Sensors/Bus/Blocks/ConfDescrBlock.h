@@ -6,18 +6,15 @@
 // list that could not be read describes no parameter.
 #pragma once
 
-#include "Src/Sensors/Bus/Blocks/Block.h"
+#include "Src/Sensors/Bus/Blocks/EntryListBlock.h"
 
-class ConfDescrBlock : public Block {
+class ConfDescrBlock : public EntryListBlock {
 public:
-    static constexpr uint8 kFixLength = 8;
     static constexpr uint8 kEntryLength = 28;
     static constexpr size_t kNameWidth = 14;
 
-    ConfDescrBlock(uint8 blockIdx, uint8 pageNo) : Block(blockIdx, pageNo, kFixLength) {}
+    ConfDescrBlock(uint8 blockIdx, uint8 pageNo) : EntryListBlock(blockIdx, pageNo, kEntryLength) {}
 
-    uint8 FixLength(uint8 version) const override;
-    uint8 VarLength() const override;
     void Dump(XJLogFileList* logs) const override;
     uint8 NewestVersion() const override { return 2; }
 
@@ -29,9 +26,6 @@ public:
     // The number of entries the fixed part announces.
     uint8 NoOfEntries() const { return U8(7); }
 
-    int32 EntryCount() const { return int32(m_Entries.size() / kEntryLength); }
-    void SetEntries(const uint8* data, size_t count);
-    void ClearEntries() { m_Entries.clear(); }
     XJStringA ParameterName(int32 i) const;
     uint16 ParameterID(int32 i) const;
     uint8 Unit(int32 i) const { return EntryByte(i, 16); }
@@ -45,8 +39,5 @@ public:
     double Max(int32 i) const { return LimitValue(i, 24); }
 
 private:
-    uint8 EntryByte(int32 i, int32 offset) const;
     double LimitValue(int32 i, int32 offset) const;
-
-    std::vector<uint8> m_Entries;
 };

@@ -30,27 +30,6 @@ BusFormatRange BusIntegerRange(uint8 format)
 
 }  // namespace
 
-uint8 ValueConfBlock::FixLength(uint8) const
-{
-    return kFixLength;
-}
-
-uint8 ValueConfBlock::VarLength() const
-{
-    return uint8(m_Entries.size());
-}
-
-void ValueConfBlock::SetEntries(const uint8* data, size_t count)
-{
-    m_Entries.assign(data, data + (count / kEntryLength) * kEntryLength);
-}
-
-uint8 ValueConfBlock::EntryByte(int32 i, int32 offset) const
-{
-    const size_t at = size_t(i) * kEntryLength + size_t(offset);
-    return i >= 0 && at < m_Entries.size() ? m_Entries[at] : 0;
-}
-
 uint8 ValueConfBlock::SensorPage(int32 i) const
 {
     const uint8 page = BlockVersion() >= 3 ? EntryByte(i, 2) : 0;

@@ -8,19 +8,16 @@
 // announces: an entry list that could not be read leaves no values.
 #pragma once
 
-#include "Src/Sensors/Bus/Blocks/Block.h"
+#include "Src/Sensors/Bus/Blocks/EntryListBlock.h"
 
-class ValueConfBlock : public Block {
+class ValueConfBlock : public EntryListBlock {
 public:
-    static constexpr uint8 kFixLength = 8;
     static constexpr uint8 kEntryLength = 12;
     // Values per frame a measure block may describe.
     static constexpr int32 kMaxEntries = 32;
 
-    ValueConfBlock(uint8 blockIdx, uint8 pageNo) : Block(blockIdx, pageNo, kFixLength) {}
+    ValueConfBlock(uint8 blockIdx, uint8 pageNo) : EntryListBlock(blockIdx, pageNo, kEntryLength) {}
 
-    uint8 FixLength(uint8 version) const override;
-    uint8 VarLength() const override;
     void Dump(XJLogFileList* logs) const override;
     uint8 NewestVersion() const override { return 3; }
 
@@ -32,10 +29,6 @@ public:
     uint8 ValueConfSensorCnt() const { return U8(5); }
     uint8 ValuesPerArray() const { return U8(6); }
 
-    // The entries held.
-    int32 EntryCount() const { return int32(m_Entries.size() / kEntryLength); }
-    void SetEntries(const uint8* data, size_t count);
-    void ClearEntries() { m_Entries.clear(); }
     uint8 SensorBlockNumber(int32 i) const { return EntryByte(i, 0); }
     uint8 DataFormat(int32 i) const { return EntryByte(i, 1); }
     // Version 3: the sensor block's page (0 read as 1); 1 before.
@@ -66,9 +59,4 @@ public:
     // value, else the entry's limits.
     int32 RawMin(int32 i) const;
     int32 RawMax(int32 i) const;
-
-private:
-    uint8 EntryByte(int32 i, int32 offset) const;
-
-    std::vector<uint8> m_Entries;
 };

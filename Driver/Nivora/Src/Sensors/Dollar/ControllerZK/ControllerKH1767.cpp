@@ -71,16 +71,14 @@ ERR_CODE ControllerKH1767::BuildCommand(ParamExchange& params, XJBinaryBuffer& c
 ERR_CODE ControllerKH1767::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerKH1767::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     if (index != ZKCmd::GetRegister) {
         return ControllerZK::InterpretAnswer(params);
     }
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
     const char* p = values.c_str();
     int32 reg = 0;
     uint32 bits = 0;

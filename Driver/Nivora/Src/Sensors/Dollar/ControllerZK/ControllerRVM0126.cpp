@@ -89,23 +89,16 @@ ERR_CODE ControllerRVM0126::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
 ERR_CODE ControllerRVM0126::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRVM0126::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     if (index != ZKCmd::GetTempCoeff && index != ZKCmd::GetUnlinEddyVal && index != ZKCmd::GetMathFunction) {
         return ControllerZK::InterpretAnswer(params);
     }
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    auto skipOne = [&p]() {
-        if (*p != '\0') {
-            ++p;
-        }
-    };
     int32 chan = 0;
     double number = 0.0;
     if (index == ZKCmd::GetUnlinEddyVal) {
@@ -119,14 +112,14 @@ ERR_CODE ControllerRVM0126::InterpretAnswer(ParamExchange& params)
         return missing("SA_Chan");
     }
     params.SetParameter("SA_Chan", int32_t(chan), true);
-    skipOne();
+    SkipOneChar(p);
     if (index == ZKCmd::GetTempCoeff) {
         int32 parameter = 0;
         if (!ParseDecimalInt(p, parameter)) {
             return missing("SA_TempCoeffParam");
         }
         params.SetParameter("SA_TempCoeffParam", int32_t(parameter), true);
-        skipOne();
+        SkipOneChar(p);
         if (!ControllerFrames::ParseSignedHexNumber(p, number)) {
             return missing("SA_TemperatureCoeffizient");
         }
@@ -137,14 +130,14 @@ ERR_CODE ControllerRVM0126::InterpretAnswer(ParamExchange& params)
         return missing("SA_Offset");
     }
     params.SetParameter("SA_Offset", number, true);
-    skipOne();
+    SkipOneChar(p);
     double capa = 0.0;
     double eddy = 0.0;
     if (!ParseDouble(p, capa)) {
         return missing("SA_FactorCapa");
     }
     params.SetParameter("SA_FactorCapa", capa, true);
-    skipOne();
+    SkipOneChar(p);
     if (!ParseDouble(p, eddy)) {
         return missing("SA_FactorEddy");
     }

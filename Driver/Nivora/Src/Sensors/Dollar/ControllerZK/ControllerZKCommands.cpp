@@ -111,21 +111,13 @@ ERR_CODE ControllerZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
 ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerZK::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
-    const int32 begin = int32(cursor - answer.c_str());
-    const int32 end = std::max(begin, answer.GetLength() - 4);
-    const XJStringA values = answer.Mid(begin, end - begin);
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    auto skipOne = [&p]() {
-        if (*p != '\0') {
-            ++p;
-        }
-    };
     switch (index) {
     case ZKCmd::ChannelStatus: {
         int32 count = 0;
@@ -146,12 +138,12 @@ ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
             return missing("SA_Chan");
         }
         params.SetParameter("SA_Chan", int32_t(chan), true);
-        skipOne();
+        SkipOneChar(p);
         if (!ControllerFrames::ParseSignedHexNumber(p, offset)) {
             return missing("SA_Offset");
         }
         params.SetParameter("SA_Offset", offset, true);
-        skipOne();
+        SkipOneChar(p);
         SHOW_SENSOR_ERROR(InterpretDblList(p, params, "SA_FactorCh"));
         break;
     }
@@ -162,11 +154,11 @@ ERR_CODE ControllerZK::InterpretAnswer(ParamExchange& params)
         if (!ParseDecimalInt(p, chan)) {
             return missing("SA_Chan");
         }
-        skipOne();
+        SkipOneChar(p);
         if (!ParseDecimalInt(p, position)) {
             return missing("SA_LinPos");
         }
-        skipOne();
+        SkipOneChar(p);
         if (!ControllerFrames::ParseSignedHexNumber(p, point)) {
             return missing("SA_LinPoint");
         }
@@ -287,18 +279,8 @@ ERR_CODE ControllerZK::ApplySensorParams(ParamExchange& params)
 
 ERR_CODE ControllerZK::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "ControllerZK::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_Status");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Status", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReadings("ControllerZK::AutomaticSetup", params, mode, answer, specialTimeout, {"Get_Status"},
+                             "Call sensor command Get_Status");
 }
 
 ERR_CODE ControllerZK::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE warning, bool genericInit,

@@ -10,6 +10,7 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
 NIVORA_REGISTER_SENSOR_CLASS(33, ControllerKH0866);
@@ -85,17 +86,6 @@ XJStringA modelTrimmed(double value)
     return text.Left(end);
 }
 
-bool modelHasControlByte(const XJStringA& value)
-{
-    for (int i = 0; i < value.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(value.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -128,9 +118,7 @@ int32 ControllerKH0866::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* brow
 ERR_CODE ControllerKH0866::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
 {
     const ERR_CODE r = EthQJ4618::BrowseSensor(browser, results, step);
-    for (ParamExchange& entry : results) {
-        entry.SetParameter("SA_SensorAccessible", int32_t(0), true);
-    }
+    MarkFoundNotAccessible(results);
     return r;
 }
 
@@ -559,7 +547,7 @@ ERR_CODE SensorKH1606::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
         if (index == ModelCmd::SetParameter) {
             const XJStringA value = params.ExtractParameterStr("SP_Value", m_SensorErrorMsg);
             SHOW_SENSOR_ERROR_TEXT("params.ExtractParameterStr (SP_Value)");
-            if (modelHasControlByte(value)) {
+            if (HasControlByte(value)) {
                 return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, "SensorKH1606::BuildCommand",
                                                  "Parameter 'SP_Value' must not contain control characters!");
             }
@@ -585,23 +573,18 @@ ERR_CODE SensorKH1606::InterpretAnswer(ParamExchange& params)
     ModelAnswer a;
     SHOW_SENSOR_ERROR(modelValues(*this, params, a));
     const char* p = a.values.c_str();
-    auto skipOne = [&p]() {
-        if (*p) {
-            ++p;
-        }
-    };
     if (index == ModelCmd::GetParameter) {
         for (int i = 0; i < 3; ++i) {
             int32 ignored = 0;
             if (!ParseDecimalInt(p, ignored)) {
                 return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, "SA_Value");
             }
-            skipOne();
+            SkipOneChar(p);
         }
         params.SetParameter("SA_Value", XJStringA(p), true);
         return VerifyNoSensorError();
     }
-    skipOne();
+    SkipOneChar(p);
     int32 status = 0;
     if (!ParseDecimalInt(p, status)) {
         return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, "SA_Status");
@@ -612,7 +595,7 @@ ERR_CODE SensorKH1606::InterpretAnswer(ParamExchange& params)
     const char* const* names = index == ModelCmd::GetMeasure1 ? names1 : names2;
     const int count = index == ModelCmd::GetMeasure1 ? 2 : 3;
     for (int i = 0; i < count; ++i) {
-        skipOne();
+        SkipOneChar(p);
         double v = 0.0;
         if (!ParseDouble(p, v)) {
             return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, names[i]);

@@ -199,21 +199,13 @@ ERR_CODE EthQJ4618::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "EthQJ4618::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
-    const int32 begin = int32(cursor - answer.c_str());
-    const int32 end = std::max(begin, answer.GetLength() - 4);
-    const XJStringA values = answer.Mid(begin, end - begin);
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-    auto skipOne = [&p]() {
-        if (*p != '\0') {
-            ++p;
-        }
-    };
     auto readInt = [&](const char* name) {
         int32 v = 0;
         if (!ParseDecimalInt(p, v)) {
@@ -238,7 +230,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
             missing(name);
             return false;
         }
-        skipOne();
+        SkipOneChar(p);
         return true;
     };
     switch (index) {
@@ -253,7 +245,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         }
         params.SetParameter("SA_AnalogMathFunctionEnable", int32_t(1), true);
         for (const char* name : {"SA_AnalogFactor1", "SA_AnalogFactor2", "SA_AnalogFactor3"}) {
-            skipOne();
+            SkipOneChar(p);
             if (!readDbl(name)) {
                 return m_SensorErrorMsg.GetErrorCode();
             }
@@ -263,11 +255,11 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!readInt("SA_Chan")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         if (!readDbl("SA_RawRangeMin")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         if (!readDbl("SA_RawRangeMax")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
@@ -276,7 +268,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!readInt("SA_Chan")) {
             return m_SensorErrorMsg.GetErrorCode();
         }
-        skipOne();
+        SkipOneChar(p);
         SHOW_SENSOR_ERROR(InterpretChannelInfo(p, params));
         break;
     case EthCmd::GetSensorInterface:
@@ -287,7 +279,7 @@ ERR_CODE EthQJ4618::InterpretAnswer(ParamExchange& params)
         if (!ParseDouble(p, ignored)) {
             return missing("SA_SensorBaudrate");
         }
-        skipOne();
+        SkipOneChar(p);
         readInt("SA_SensorBaudrate");
         break;
     }

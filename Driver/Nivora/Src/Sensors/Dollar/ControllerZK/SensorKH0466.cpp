@@ -80,18 +80,8 @@ int32 SensorKH0466::ExtractRawValue(const uint8* data, int32& position, int32, d
 
 ERR_CODE SensorKH0466::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorKH0466::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_Status");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Status", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReadings("SensorKH0466::AutomaticSetup", params, mode, answer, specialTimeout, {"Get_Status"},
+                             "Call sensor command Get_Status");
 }
 
 ERR_CODE SensorKH0466::GetTransmittedDataInfo(ParamExchange& params)
@@ -160,16 +150,14 @@ ERR_CODE SensorKH0466::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
 ERR_CODE SensorKH0466::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorKH0466::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     if (index != ZKCmd::GetCoefficient && index != ZKCmd::GetLinMode && index != ZKCmd::GetLinPoint) {
         return SensorZK::InterpretAnswer(params);
     }
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
     const char* p = values.c_str();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
     int32 first = 0;

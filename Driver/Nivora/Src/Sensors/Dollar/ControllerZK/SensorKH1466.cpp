@@ -6,6 +6,7 @@
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -185,18 +186,6 @@ ERR_CODE InterpretKH1466List(ErrorMsg& err, const char* location, const char* cu
     return err.GetErrorCode();
 }
 
-// A control byte would end or change the command line.
-bool IsPlainTextField(const XJStringA& text)
-{
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 SensorKH1466::SensorKH1466(XJLogFileList& parentLogs) : SensorZK(parentLogs)
@@ -343,20 +332,9 @@ ERR_CODE SensorKH1466::CheckInternalCommand(ParamExchange& params, const XJStrin
 
 ERR_CODE SensorKH1466::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
 {
-    static const char* const kLocation = "SensorKH1466::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    SHOW_SENSOR_ERROR(SensorZK::AutomaticSetup(params, mode, answer, specialTimeout));
-    if (mode & AUTO_SETUP_NIVORA) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "Call sensor commands Get_Settings and Get_SensorInfo");
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_Settings", answer, specialTimeout));
-        SHOW_SENSOR_ERROR(CallSensorCmdGetAnswerText(kLocation, params, "Get_SensorInfo", answer, specialTimeout));
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
+    return SetupWithReadings("SensorKH1466::AutomaticSetup", params, mode, answer, specialTimeout,
+                             {"Get_Settings", "Get_SensorInfo"},
+                             "Call sensor commands Get_Settings and Get_SensorInfo");
 }
 
 ERR_CODE SensorKH1466::GetTransmittedDataInfo(ParamExchange& params)
@@ -479,7 +457,7 @@ ERR_CODE SensorKH1466::BuildCommand(ParamExchange& params, XJBinaryBuffer& comma
         if (params.ExtractParameter(own->first, field, m_SensorErrorMsg, true)) {
             field.TrimLeft();
             field.TrimRight(true);
-            if (!IsPlainTextField(field)) {
+            if (HasControlByte(field)) {
                 m_SensorErrorMsg.SetError(
                     ERR_WRONG_PARAMETER, kKH1466BuildLocation,
                     XJStringA::FormatS("Parameter '%s' must not contain CR, LF, NUL or other control characters!",
@@ -563,13 +541,11 @@ ERR_CODE SensorKH1466::InterpretGetStatus(const char* cursor, int32 bytesLeft, P
 ERR_CODE SensorKH1466::InterpretAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorKH1466::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
     SCmd_t index = 0;
-    const char* cursor = nullptr;
-    SHOW_SENSOR_ERROR(CheckValidAnswer(answer, params, &index, &cursor));
-    const int32 begin = int32(cursor - answer.c_str());
-    const XJStringA values = answer.Mid(begin, std::max(0, answer.GetLength() - 4 - begin));
+    XJStringA values;
+    if (const ERR_CODE r = CheckedAnswerValues(params, index, values)) {
+        return r;
+    }
     const char* p = values.c_str();
     const int32 length = values.GetLength();
     auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };

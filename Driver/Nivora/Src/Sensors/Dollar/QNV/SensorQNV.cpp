@@ -565,6 +565,40 @@ void SensorQNV::ApplyDataArrivingMode(const XJStringA& location, int32 mode)
     }
 }
 
+ERR_CODE SensorQNV::SendDoneBeforeNewRate(ParamExchange& params, int32 sendResult, bool& newRate)
+{
+    newRate = false;
+    const ERR_CODE sent = ZKSensor::SendDone(params, sendResult);
+    if (sent != 0) {
+        return sent;
+    }
+    XJStringA command;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
+    const int32 local = LocalInterfaceType();
+    if ((local == 1 || local == 3) && command == "Set_Baudrate") {
+        // The answer comes at the new rate.
+        SleepMs(15);
+        newRate = true;
+    }
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV::ReadAnalogOuts(const char* location, const char*& cursor, ParamExchange& params)
+{
+    static const char* const kNames[] = {"SA_0_SOD", "SA_0_0V", "SA_0_10V", "SA_1_SOD", "SA_1_0V", "SA_1_10V"};
+    for (const char* name : kNames) {
+        int32 v = 0;
+        if (!cursor || !ParseDecimalInt(cursor, v)) {
+            return SetMissingAnswerParamError(m_SensorErrorMsg, location, name);
+        }
+        params.SetParameter(name, int32_t(v), true);
+        if (*cursor == ',') {
+            ++cursor;
+        }
+    }
+    return VerifyNoSensorError();
+}
+
 ERR_CODE SensorQNV::ApplyRateIndex(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index,
                                    int32 minIndex, int32 maxIndex)
 {

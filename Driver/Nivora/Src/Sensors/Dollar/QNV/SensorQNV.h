@@ -123,6 +123,11 @@ public:
     std::atomic<bool> m_TriggerPending{false};
 
 protected:
+    // The core's SendDone; newRate when it sent Set_Baudrate on a serial
+    // link, whose answer comes at the new rate (after a short wait here).
+    ERR_CODE SendDoneBeforeNewRate(ParamExchange& params, int32 sendResult, bool& newRate);
+    // The six analog-output numbers (SA_0_SOD .. SA_1_10V), comma-separated.
+    ERR_CODE ReadAnalogOuts(const char* location, const char*& cursor, ParamExchange& params);
     // Set_SRIndex (marks the data changed), Get_SRIndex and the index of
     // Get_Status within the model's bounds; 0 or the error path's code.
     ERR_CODE ApplyRateIndex(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t index, int32 minIndex,

@@ -22,6 +22,11 @@ constexpr double kQNV8914BinningRate = 15625.0;
 
 }  // namespace
 
+SensorQNV8914::SensorQNV8914(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs)
+{
+    SetModelCommands(kQNV8914Commands);
+}
+
 ERR_CODE SensorQNV8914::Open(ParamExchange& params)
 {
     if (!IsSensorOpen()) {
@@ -59,16 +64,6 @@ ERR_CODE SensorQNV8914::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 31250.0, false);
     return SensorQNV89x4::GetSensorProperties(params);
-}
-
-ERR_CODE SensorQNV8914::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    ERR_CODE result = 0;
-    if (BuildModelCommand(params, command, kQNV8914Commands,
-                          int32(sizeof kQNV8914Commands / sizeof kQNV8914Commands[0]), result)) {
-        return result;
-    }
-    return SensorQNV89x4::BuildCommand(params, command);
 }
 
 ERR_CODE SensorQNV8914::ApplySensorParams(ParamExchange& parameters)

@@ -10,12 +10,11 @@
 
 class SensorQNV8914 : public SensorQNV89x4 {
 public:
-    explicit SensorQNV8914(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs) {}
+    explicit SensorQNV8914(XJLogFileList& parentLogs);
     ~SensorQNV8914() override = default;
 
     double CalcSamplerate() override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
     int32 PixelCount() override { return 1024; }

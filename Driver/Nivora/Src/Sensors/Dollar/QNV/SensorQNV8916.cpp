@@ -293,16 +293,11 @@ ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 
 ERR_CODE SensorQNV8916::SendDone(ParamExchange& params, int32 sendResult)
 {
-    const ERR_CODE sent = ZKSensor::SendDone(params, sendResult);
-    if (sent != 0) {
-        return sent;
+    bool newRate = false;
+    if (const ERR_CODE r = SendDoneBeforeNewRate(params, sendResult, newRate)) {
+        return r;
     }
-    XJStringA command;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Baudrate") {
-        // The answer comes at the new rate.
-        SleepMs(15);
+    if (newRate) {
         int32 baudrate = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_SensorBaudrate", baudrate, kQNV8916MinBaudrate,
                                                   kQNV8916MaxBaudrate, m_SensorErrorMsg, true));

@@ -24,6 +24,11 @@ const double kQNV8964Rates[] = {100.0, 200.0, 400.0, 1000.0, 2000.0};
 
 }  // namespace
 
+SensorQNV8964::SensorQNV8964(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs)
+{
+    SetModelCommands(kQNV8964Commands);
+}
+
 ERR_CODE SensorQNV8964::Open(ParamExchange& params)
 {
     if (!IsSensorOpen()) {
@@ -102,16 +107,6 @@ ERR_CODE SensorQNV8964::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_MaximumDatarate", 2000.0, false);
     return SensorQNV89x4::GetSensorProperties(params);
-}
-
-ERR_CODE SensorQNV8964::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    ERR_CODE result = 0;
-    if (BuildModelCommand(params, command, kQNV8964Commands,
-                          int32(sizeof kQNV8964Commands / sizeof kQNV8964Commands[0]), result)) {
-        return result;
-    }
-    return SensorQNV89x4::BuildCommand(params, command);
 }
 
 ERR_CODE SensorQNV8964::ApplySensorParams(ParamExchange& parameters)

@@ -7,13 +7,12 @@
 
 class SensorQNV8964 : public SensorQNV89x4 {
 public:
-    explicit SensorQNV8964(XJLogFileList& parentLogs) : SensorQNV89x4(parentLogs) {}
+    explicit SensorQNV8964(XJLogFileList& parentLogs);
     ~SensorQNV8964() override = default;
 
     double CalcSamplerate() override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
     int32 PixelCount() override { return 2048; }

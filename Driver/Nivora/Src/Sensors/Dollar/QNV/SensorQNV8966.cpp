@@ -341,19 +341,7 @@ ERR_CODE SensorQNV8966::FinishStatus(const char* location, ParamExchange& params
 
 ERR_CODE SensorQNV8966::InterpretAnalogOut(const char*& cursor, ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV8966::InterpretAnalogOut";
-    static const char* const kNames[] = {"SA_0_SOD", "SA_0_0V", "SA_0_10V", "SA_1_SOD", "SA_1_0V", "SA_1_10V"};
-    for (const char* name : kNames) {
-        int32 v = 0;
-        if (!cursor || !ParseDecimalInt(cursor, v)) {
-            return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name);
-        }
-        params.SetParameter(name, int32_t(v), true);
-        if (*cursor == ',') {
-            ++cursor;
-        }
-    }
-    return VerifyNoSensorError();
+    return ReadAnalogOuts("SensorQNV8966::InterpretAnalogOut", cursor, params);
 }
 
 ERR_CODE SensorQNV8966::ApplySensorParams(ParamExchange& parameters)

@@ -382,6 +382,10 @@ ERR_CODE SensorQNV89x4::GetSensorProperties(ParamExchange& params)
 ERR_CODE SensorQNV89x4::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorQNV89x4::BuildCommand";
+    ERR_CODE result = 0;
+    if (m_ModelCommands && BuildModelCommand(params, command, m_ModelCommands, m_ModelCommandCount, result)) {
+        return result;
+    }
     XJStringA keyword;
     const SCmd_t index = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
@@ -521,16 +525,11 @@ ERR_CODE SensorQNV89x4::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 
 ERR_CODE SensorQNV89x4::SendDone(ParamExchange& params, int32 sendResult)
 {
-    const ERR_CODE sent = ZKSensor::SendDone(params, sendResult);
-    if (sent != 0) {
-        return sent;
+    bool newRate = false;
+    if (const ERR_CODE r = SendDoneBeforeNewRate(params, sendResult, newRate)) {
+        return r;
     }
-    XJStringA command;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
-    const int32 local = LocalInterfaceType();
-    if ((local == 1 || local == 3) && command == "Set_Baudrate") {
-        // The answer comes at the new rate.
-        SleepMs(15);
+    if (newRate) {
         int32 rate = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_SensorBaudrate", rate, m_SensorErrorMsg, true));
         if (Q89x4IsSerialRate(rate)) {

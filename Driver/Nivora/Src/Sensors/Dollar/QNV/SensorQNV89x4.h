@@ -104,4 +104,15 @@ protected:
     // True when index is a row of the table; result is then the build's.
     bool BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, const ModelCommand* rows, int32 count,
                            ERR_CODE& result);
+    // The model's own command rows, which BuildCommand tries first.
+    template <int32 N>
+    void SetModelCommands(const ModelCommand (&rows)[N])
+    {
+        m_ModelCommands = rows;
+        m_ModelCommandCount = N;
+    }
+
+private:
+    const ModelCommand* m_ModelCommands = nullptr;
+    int32 m_ModelCommandCount = 0;
 };

@@ -141,4 +141,42 @@ TEST_F(QNV898xSetupOnPty, VideoOutputsOffOnTheConnectedInterfaceOnly)
     EXPECT_TRUE(SentSince(from).empty());
 }
 
+TEST_F(QNV898xSetupOnPty, VideoPageListsBothChannelsCorrectionTablesAndTheThreshold)
+{
+    ParamExchange p;
+    ASSERT_EQ(m_Sensor->GetPossibleVideoSignals(p, nullptr), ERR_NOERROR)
+        << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    auto text = [&](const char* name) {
+        const ParamExchange::Entry* e = p.FindParameter(name, ParamExchange::STRING);
+        return e ? std::string(e->m_StringValue.c_str()) : std::string("<missing>");
+    };
+    auto count = [&](const char* name) {
+        const ParamExchange::Entry* e = p.FindParameter(name, ParamExchange::INT32);
+        return e ? e->GetInt() : -1;
+    };
+    auto number = [&](const char* name) {
+        const ParamExchange::Entry* e = p.FindParameter(name, ParamExchange::DOUBLE);
+        return e ? e->GetDouble() : -1.0;
+    };
+    const bool eth = Family().m_DataOutInterface.load() == 2;
+    EXPECT_EQ(text("SA_ActivateSignalCmd"), eth ? "S_Command=Update_Output_ETH" : "S_Command=Update_Output_RS422");
+    EXPECT_EQ(text("SA_ReadSignalCmd"), "S_Command=Get_VideoStreamSignal");
+    EXPECT_EQ(count("SA_StaticVideoSignalsCnt"), 4);
+    const char* const kTables[] = {"DarkCorrTable_Ch1", "LightCorrTable_Ch1", "DarkCorrTable_Ch2",
+                                   "LightCorrTable_Ch2"};
+    for (int n = 1; n <= 4; ++n) {
+        const std::string table = kTables[n - 1];
+        const std::string index = "#" + std::to_string(n);
+        EXPECT_EQ(text(("SA_StaticVideoSignalName" + index).c_str()), table);
+        EXPECT_EQ(text(("SA_StaticVideoSignalCmd" + index).c_str()), "Get_" + table);
+        EXPECT_EQ(text(("SA_StaticVideoSignalParameter" + index).c_str()), "SA_" + table);
+        EXPECT_EQ(count(("SA_StaticVideoPixelValueMax" + index).c_str()), 4095);
+    }
+    EXPECT_EQ(p.FindParameter("SA_StaticVideoSignalName#5"), nullptr);
+    EXPECT_EQ(text("SA_ThresholdCmd"), "MinimumThreshold");
+    EXPECT_EQ(text("SA_ThresholdParameter"), "MinimumThreshold");
+    EXPECT_EQ(number("SA_ThresholdMin"), 0.5);
+    EXPECT_EQ(number("SA_ThresholdMax"), 100.0);
+}
+
 }  // namespace
